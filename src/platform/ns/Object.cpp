@@ -1,0 +1,91 @@
+#include "platform/ns/Object.h"
+
+#include "platform/ns/KeyValueCoding.h"
+#include "platform/ns/KeyValueObserving.h"
+
+#include <spdlog/spdlog.h>
+
+namespace ns {
+
+Object::Object() = default;
+Object::~Object() = default;
+
+const ClassInfo& Object::staticClassInfo() {
+    // The root class: no properties and no factory (nothing is a bare NSObject in an archive).
+    static const ClassInfo info(QStringLiteral("NSObject"), nullptr, {}, {});
+    return info;
+}
+
+const ClassInfo& Object::classInfo() const {
+    return staticClassInfo();
+}
+
+std::size_t Object::hash() const {
+    return std::hash<const void*>{}(this);
+}
+
+QString Object::description() const {
+    return QStringLiteral("<%1: 0x%2>")
+        .arg(className())
+        .arg(reinterpret_cast<quintptr>(this), 0, 16);
+}
+
+std::shared_ptr<Object> Object::copy() const {
+    std::shared_ptr<Object> other = classInfo().makeInstance();
+    if (!other)
+        return nullptr;
+    for (const PropertyInfo* p : classInfo().allProperties())
+        if (p->copied && p->set)
+            p->set(*other, p->get(*this));
+    return other;
+}
+
+Value Object::valueForKey(const QString& key) const {
+    if (const PropertyInfo* p = classInfo().property(key))
+        return p->get(*this);
+    return valueForUndefinedKey(key);
+}
+
+void Object::setValueForKey(const Value& value, const QString& key) {
+    const PropertyInfo* p = classInfo().property(key);
+    if (!p || p->isReadOnly()) {
+        setValueForUndefinedKey(value, key);
+        return;
+    }
+    if (value.isNil() && p->isScalar) {
+        setNilValueForKey(key);
+        return;
+    }
+    p->set(*this, value);
+}
+
+Value Object::valueForKeyPath(const QString& keyPath) const {
+    const qsizetype dot = keyPath.indexOf(u'.');
+    if (dot < 0)
+        return valueForKey(keyPath);
+    return ns::valueForKeyPath(valueForKey(keyPath.left(dot)), keyPath.mid(dot + 1));
+}
+
+void Object::setValueForKeyPath(const Value& value, const QString& keyPath) {
+    const qsizetype dot = keyPath.indexOf(u'.');
+    if (dot < 0) {
+        setValueForKey(value, keyPath);
+        return;
+    }
+    ns::setValueForKeyPath(valueForKey(keyPath.left(dot)), value, keyPath.mid(dot + 1));
+}
+
+Value Object::valueForUndefinedKey(const QString& key) const {
+    spdlog::warn("{} has no key \"{}\"", className().toStdString(), key.toStdString());
+    return {};
+}
+
+void Object::setValueForUndefinedKey(const Value&, const QString& key) {
+    spdlog::warn("{} cannot set key \"{}\"", className().toStdString(), key.toStdString());
+}
+
+void Object::setNilValueForKey(const QString&) {
+    // Keep the current value: an emptied field must not zero a scalar property.
+}
+
+} // namespace ns

@@ -1,0 +1,174 @@
+#pragma once
+// ns::Object: the base of every archivable, observable model class.
+//
+// A class declares each of its properties once, in its class declaration block (see
+// NS_DEFINE_CLASS below): name, typed getter and setter, archive key and coder type, and
+// flags. Key-value coding, observing, archiving, copying and bindings are all driven from
+// that one table. Setters with more to do (undo, change reports, live-layer refreshes) are
+// ordinary member functions that the table points at.
+//
+//   // Foo.h
+//   class Foo : public ns::Object {
+//       NS_DECLARE_CLASS(Foo)
+//   public:
+//       double opacity() const { return opacity_; }
+//       void setOpacity(double v) { setProperty(opacity_, v, "opacity"); }
+//   private:
+//       double opacity_ = 1;
+//   };
+//
+//   // Foo.cpp
+//   NS_DEFINE_CLASS(Foo, ns::Object) {
+//       cls.property("opacity", &Foo::opacity, &Foo::setOpacity)
+//           .archive("ZVPathOpacityKey", ns::Coder::Float);
+//   }
+#include "platform/ns/ClassInfo.h"
+#include "platform/ns/Value.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ns {
+
+class KeyedArchiver;
+class KeyedUnarchiver;
+class ObservationInfo;
+
+// Options of key-value observing.
+enum KeyValueObservingOption : unsigned {
+    ObservingOptionNew = 1u << 0,
+    ObservingOptionOld = 1u << 1,
+    ObservingOptionInitial = 1u << 2,
+    ObservingOptionPrior = 1u << 3,
+};
+using KeyValueObservingOptions = unsigned;
+
+enum class KeyValueChange { Setting = 1, Insertion = 2, Removal = 3, Replacement = 4 };
+
+// The change dictionary of an observation, typed.
+struct Change {
+    KeyValueChange kind = KeyValueChange::Setting;
+    Value newValue;            // present with ObservingOptionNew (not in the prior notification)
+    Value oldValue;            // present with ObservingOptionOld
+    std::vector<std::size_t> indexes; // for insertion, removal, replacement
+    bool isPrior = false;      // the "before" notification of ObservingOptionPrior
+};
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    static const ClassInfo& staticClassInfo();
+    virtual const ClassInfo& classInfo() const;
+    const QString& className() const { return classInfo().name(); }
+    bool isKindOfClass(const QString& name) const { return classInfo().isKindOf(name); }
+    bool isMemberOfClass(const QString& name) const { return className() == name; }
+
+    // Identity unless a class defines value equality.
+    virtual bool isEqual(const Object& other) const { return this == &other; }
+    virtual std::size_t hash() const;
+    virtual QString description() const;
+
+    // A new instance of the same class whose declared, copyable properties are set from this
+    // one through their setters. Classes with deeper copying rules override.
+    virtual std::shared_ptr<Object> copy() const;
+    template <class T>
+    std::shared_ptr<T> copyAs() const {
+        return std::dynamic_pointer_cast<T>(copy());
+    }
+
+    // ---- Key-value coding ----
+    Value valueForKey(const QString& key) const;
+    void setValueForKey(const Value& value, const QString& key);
+    // Dotted paths through object graphs; a collection in the middle maps the rest of the
+    // path over its elements, and "@count", "@sum", "@avg", "@min", "@max", "@median"
+    // reduce a collection.
+    virtual Value valueForKeyPath(const QString& keyPath) const;
+    virtual void setValueForKeyPath(const Value& value, const QString& keyPath);
+    // Hooks for keys no property declares; the default logs and answers nil / ignores.
+    virtual Value valueForUndefinedKey(const QString& key) const;
+    virtual void setValueForUndefinedKey(const Value& value, const QString& key);
+    // Nil given for a scalar property; the default keeps the current value.
+    virtual void setNilValueForKey(const QString& key);
+
+    // ---- Key-value observing ----
+    // Cocoa-style: the observer is held weakly and receives observeValueForKeyPath; no call
+    // reaches it after it is gone.
+    void addObserver(const std::shared_ptr<Object>& observer, const QString& keyPath,
+                     KeyValueObservingOptions options = 0, void* context = nullptr);
+    void removeObserver(const Object* observer, const QString& keyPath, void* context = nullptr);
+    void removeObserver(const Object* observer); // every key path
+    virtual void observeValueForKeyPath(const QString& keyPath, Object* object, const Change& change,
+                                        void* context);
+
+    // Closure-style: observing lasts as long as the returned token.
+    class Observation;
+    using ObservationCallback = std::function<void(const QString& keyPath, Object* object, const Change& change)>;
+    [[nodiscard]] std::shared_ptr<Observation> observe(const QString& keyPath, KeyValueObservingOptions options,
+                                                       ObservationCallback callback);
+
+    // Manual announcements; they nest (only the outermost pair of one key notifies).
+    void willChangeValueForKey(const QString& key);
+    void didChangeValueForKey(const QString& key);
+    void willChange(KeyValueChange kind, const std::vector<std::size_t>& indexes, const QString& key);
+    void didChange(KeyValueChange kind, const std::vector<std::size_t>& indexes, const QString& key);
+    bool hasObservers() const { return observationInfo_ != nullptr; }
+
+    // ---- Keyed archiving ----
+    // The defaults walk the declared properties with an archive key.
+    virtual void encodeWithCoder(KeyedArchiver& coder) const;
+    virtual bool initWithCoder(KeyedUnarchiver& coder);
+
+protected:
+    // Sets storage and announces the change to observers, only when the value changes.
+    template <class T>
+    bool setProperty(T& storage, const T& value, const QString& key) {
+        if (storage == value)
+            return false;
+        if (!observationInfo_) {
+            storage = value;
+            return true;
+        }
+        willChangeValueForKey(key);
+        storage = value;
+        didChangeValueForKey(key);
+        return true;
+    }
+
+private:
+    friend class ObservationInfo;
+    std::unique_ptr<ObservationInfo> observationInfo_;
+};
+
+} // namespace ns
+
+// Declares the class table of an ns::Object subclass (inside the class body).
+#define NS_DECLARE_CLASS(Class)                                                                    \
+public:                                                                                            \
+    static const ::ns::ClassInfo& staticClassInfo();                                               \
+    const ::ns::ClassInfo& classInfo() const override { return staticClassInfo(); }                \
+                                                                                                   \
+private:                                                                                           \
+    static void declareClass(::ns::ClassBuilder<Class>& cls);                                      \
+    friend class ::ns::ClassBuilder<Class>;                                                        \
+                                                                                                   \
+public:
+
+// Defines the class table; the block that follows declares the properties through `cls`.
+// The archived class name is the C++ class name unless NS_DEFINE_CLASS_NAMED gives another.
+#define NS_DEFINE_CLASS_NAMED(Class, Base, Name)                                                   \
+    const ::ns::ClassInfo& Class::staticClassInfo() {                                              \
+        static const ::ns::ClassInfo info =                                                        \
+            ::ns::ClassBuilder<Class>::build(QStringLiteral(Name), &Base::staticClassInfo());      \
+        return info;                                                                               \
+    }                                                                                              \
+    [[maybe_unused]] static const bool kRegistered_##Class =                                       \
+        ::ns::ClassRegistry::registerClass(Class::staticClassInfo());                              \
+    void Class::declareClass([[maybe_unused]] ::ns::ClassBuilder<Class>& cls)
+
+#define NS_DEFINE_CLASS(Class, Base) NS_DEFINE_CLASS_NAMED(Class, Base, #Class)

@@ -63,6 +63,8 @@ const char* kindName(ValueKind kind) {
     case ValueKind::OrderedSet: return "ordered set";
     case ValueKind::Set: return "set";
     case ValueKind::Object: return "object";
+    case ValueKind::IndexPath: return "index path";
+    case ValueKind::IndexSet: return "index set";
     }
     return "?";
 }
@@ -119,6 +121,8 @@ ValueKind Value::kind() const {
     case 17: return std::get<ArrayBox>(v_).kind;
     case 18: return ValueKind::Dictionary;
     case 19: return ValueKind::Object;
+    case 20: return ValueKind::IndexPath;
+    case 21: return ValueKind::IndexSet;
     }
     return ValueKind::Nil;
 }
@@ -257,6 +261,18 @@ cg::Color Value::toColor() const {
     return {};
 }
 
+IndexPath Value::toIndexPath() const {
+    if (auto* p = std::get_if<IndexPath>(&v_))
+        return *p;
+    return {};
+}
+
+IndexSet Value::toIndexSet() const {
+    if (auto* p = std::get_if<IndexSet>(&v_))
+        return *p;
+    return {};
+}
+
 const Array& Value::toArray() const {
     static const Array empty;
     if (auto* p = std::get_if<ArrayBox>(&v_))
@@ -381,6 +397,8 @@ std::size_t Value::hash() const {
                 return combine(h, x->hash());
             else if constexpr (std::is_same_v<X, SharedBox>)
                 return combine(h, std::hash<const void*>{}(x.ptr.get()));
+            else if constexpr (std::is_same_v<X, IndexPath> || std::is_same_v<X, IndexSet>)
+                return combine(h, x.hash());
             else
                 return h;
         },
@@ -435,6 +453,8 @@ QString Value::description() const {
         return QStringLiteral("{") + parts.join(QStringLiteral("; ")) + QStringLiteral("}");
     }
     case ValueKind::Object: return toObject()->description();
+    case ValueKind::IndexPath: return toIndexPath().description();
+    case ValueKind::IndexSet: return toIndexSet().description();
     default: return QStringLiteral("<%1>").arg(QString::fromLatin1(kindName(kind())));
     }
 }

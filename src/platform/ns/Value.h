@@ -6,6 +6,8 @@
 #include "platform/cg/Color.h"
 #include "platform/cg/Geometry.h"
 #include "platform/cg/Transform.h"
+#include "platform/ns/IndexPath.h"
+#include "platform/ns/IndexSet.h"
 
 #include <QByteArray>
 #include <QString>
@@ -72,6 +74,8 @@ enum class ValueKind {
     OrderedSet,
     Set,
     Object,
+    IndexPath,
+    IndexSet,
 };
 
 const char* kindName(ValueKind kind);
@@ -106,6 +110,8 @@ public:
     Value(const cg::AffineTransform& v) : v_(v) {}
     Value(const cg::Transform3D& v) : v_(std::make_shared<const cg::Transform3D>(v)) {}
     Value(const cg::Color& v) : v_(v) {}
+    Value(ns::IndexPath v) : v_(std::move(v)) {}
+    Value(ns::IndexSet v) : v_(std::move(v)) {}
     Value(std::shared_ptr<cg::BezierPath> v) { setShared(std::move(v)); }
     Value(std::shared_ptr<cg::Image> v) { setShared(std::move(v)); }
     Value(std::shared_ptr<cg::Gradient> v) { setShared(std::move(v)); }
@@ -150,6 +156,8 @@ public:
     cg::AffineTransform toAffineTransform() const;
     cg::Transform3D toTransform3D() const;
     cg::Color toColor() const;
+    ns::IndexPath toIndexPath() const;
+    ns::IndexSet toIndexSet() const;
     std::shared_ptr<cg::BezierPath> toPath() const { return getShared<cg::BezierPath>(); }
     std::shared_ptr<cg::Image> toImage() const { return getShared<cg::Image>(); }
     std::shared_ptr<cg::Gradient> toGradient() const { return getShared<cg::Gradient>(); }
@@ -208,7 +216,7 @@ private:
     std::variant<std::monostate, NullTag, bool, std::int64_t, float, double, QString, QByteArray, Date,
                  cg::Point, cg::Size, cg::Rect, cg::Range, cg::AffineTransform,
                  std::shared_ptr<const cg::Transform3D>, cg::Color, SharedBox, ArrayBox,
-                 std::shared_ptr<const Dictionary>, std::shared_ptr<Object>>
+                 std::shared_ptr<const Dictionary>, std::shared_ptr<Object>, ns::IndexPath, ns::IndexSet>
         v_;
 };
 

@@ -81,6 +81,8 @@ NS_SIMPLE_VALUE_TRAITS(std::shared_ptr<cg::Gradient>, Gradient, false, toGradien
 NS_SIMPLE_VALUE_TRAITS(std::shared_ptr<cg::Shadow>, Shadow, false, toShadow)
 NS_SIMPLE_VALUE_TRAITS(std::shared_ptr<cg::Font>, Font, false, toFont)
 NS_SIMPLE_VALUE_TRAITS(std::shared_ptr<cg::AttributedString>, AttributedString, false, toAttributedString)
+NS_SIMPLE_VALUE_TRAITS(IndexPath, IndexPath, false, toIndexPath)
+NS_SIMPLE_VALUE_TRAITS(IndexSet, IndexSet, false, toIndexSet)
 NS_SIMPLE_VALUE_TRAITS(Array, Array, false, toArray)
 NS_SIMPLE_VALUE_TRAITS(Dictionary, Dictionary, false, toDictionary)
 #undef NS_SIMPLE_VALUE_TRAITS

@@ -1,0 +1,69 @@
+#include "foundation/ColorHexString.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+long hexComponent(double component) {
+    if (!(component > 0)) // NaN and negatives
+        return 0;
+    return std::min(255L, long(std::floor(std::min(component, 1.0) * 255.0)));
+}
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// A pair is read from its first character as far as hexadecimal digits go; a pair that
+// opens with no digit reads as 0.
+std::int64_t scanPair(const QString& text, qsizetype at) {
+    std::int64_t value = 0;
+    for (qsizetype i = at; i < at + 2; ++i) {
+        const int d = hexDigit(text[i]);
+        if (d < 0)
+            break;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+} // namespace
+
+QString hexString(const cg::Color& color) {
+    return QStringLiteral("#%1%2%3")
+        .arg(hexComponent(color.red), 2, 16, QLatin1Char('0'))
+        .arg(hexComponent(color.green), 2, 16, QLatin1Char('0'))
+        .arg(hexComponent(color.blue), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+std::optional<cg::Color> colorWithHexString(const QString& text) { return colorWithHexString(text, 1.0); }
+
+std::optional<cg::Color> colorWithHexString(const QString& text, double alpha) {
+    if (text.size() != 7 || text[0] != u'#')
+        return std::nullopt;
+    return colorWith8BitRed(scanPair(text, 1), scanPair(text, 3), scanPair(text, 5), alpha);
+}
+
+cg::Color colorWith8BitRed(std::int64_t red, std::int64_t green, std::int64_t blue, double alpha) {
+    auto component = [](std::int64_t n) { return double(float(n) / 255.0f); };
+    return cg::Color{component(red), component(green), component(blue), alpha, cg::ColorSpace::CalibratedRGB};
+}
+
+cg::Color randomColor() {
+    auto channel = [] { return double(float(QRandomGenerator::global()->generate() % 255) / 255.0f); };
+    const double r = channel();
+    const double g = channel();
+    const double b = channel();
+    return cg::Color{r, g, b, 1.0, cg::ColorSpace::SRGB};
+}

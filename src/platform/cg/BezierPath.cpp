@@ -507,7 +507,7 @@ BezierPath BezierPath::bezierPathByStrokingPath() const {
     stroker.setCapStyle(toQt(lineCap_));
     stroker.setJoinStyle(toQt(lineJoin_));
     stroker.setMiterLimit(miterLimit_);
-    stroker.setCurveThreshold(std::max(flatness_, 0.01) / 4);
+    stroker.setCurveThreshold(std::max(flatness_, 0.01) / 2);
     if (!dash_.empty()) {
         // Qt measures dashes in line widths; ours are in user units.
         const double unit = lineWidth_ > 0 ? lineWidth_ : 1.0;

@@ -1,0 +1,188 @@
+#include "platform/ns/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using ns::PropertyList;
+using ns::PropertyListFormat;
+using ns::Value;
+
+namespace {
+
+Value sample() {
+    return Value(ns::Dictionary{
+        {"flag", Value(true)},
+        {"off", Value(false)},
+        {"count", Value(42)},
+        {"negative", Value(-7)},
+        {"largest", Value(std::numeric_limits<long long>::max())},
+        {"smallest", Value(std::numeric_limits<long long>::min())},
+        {"real", Value(0.1)},
+        {"name", Value(QStringLiteral("Überschrift <&> 図"))},
+        {"empty", Value(QString())},
+        {"data", Value(QByteArray("\x00\x01\xff", 3))},
+        {"when", Value(ns::Date{123456})}, // XML keeps whole seconds
+        {"list", Value(ns::Array{Value(1), Value("two"), Value(ns::Array{}), Value(ns::Dictionary{})})},
+        {"uid", PropertyList::uid(17)},
+        {"huge", PropertyList::unsignedInteger(std::numeric_limits<std::uint64_t>::max())},
+    });
+}
+
+class PropertyListRoundTrip : public testing::TestWithParam<PropertyListFormat> {};
+
+TEST_P(PropertyListRoundTrip, EveryTypeComesBack) {
+    ns::Error error;
+    const QByteArray bytes = PropertyList::write(sample(), GetParam(), &error);
+    ASSERT_FALSE(bytes.isEmpty()) << error.description.toStdString();
+    if (GetParam() == PropertyListFormat::Binary)
+        EXPECT_TRUE(bytes.startsWith("bplist00"));
+    else
+        EXPECT_TRUE(bytes.contains("<plist"));
+
+    PropertyListFormat format{};
+    const Value back = PropertyList::read(bytes, &error, &format);
+    EXPECT_EQ(format, GetParam());
+    EXPECT_TRUE(back.isEqual(sample())) << back.description().toStdString();
+
+    const ns::Dictionary& d = back.toDictionary();
+    EXPECT_EQ(d.at("real").kind(), ns::ValueKind::Double);
+    EXPECT_EQ(d.at("flag").kind(), ns::ValueKind::Bool);
+    EXPECT_EQ(d.at("negative").toInteger(), -7);
+    EXPECT_EQ(PropertyList::uidValue(d.at("uid")), 17u);
+    EXPECT_EQ(PropertyList::unsignedValue(d.at("huge")), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(PropertyList::unsignedValue(d.at("count")), 42u);
+    EXPECT_EQ(PropertyList::unsignedValue(d.at("negative")), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
+                         testing::Values(PropertyListFormat::Binary, PropertyListFormat::Xml));
+
+TEST(PropertyListTest, ReadsHandWrittenXml) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+    <key>Sizes</key>
+    <array>
+        <dict><key>width</key><integer>320</integer><key>height</key><real>480.5</real></dict>
+    </array>
+    <key>enabled</key><true/>
+</dict>
+</plist>)";
+    ns::Error error;
+    const Value v = PropertyList::read(xml, &error);
+    ASSERT_EQ(v.kind(), ns::ValueKind::Dictionary) << error.description.toStdString();
+    const ns::Dictionary& size = v.toDictionary().at("Sizes").toArray().at(0).toDictionary();
+    EXPECT_EQ(size.at("width").toInteger(), 320);
+    EXPECT_DOUBLE_EQ(size.at("height").toDouble(), 480.5);
+    EXPECT_TRUE(v.toDictionary().at("enabled").toBool());
+}
+
+TEST(PropertyListTest, FloatsAreWrittenAsTheirDoubleValue) {
+    const QByteArray bytes = PropertyList::write(Value(ns::Array{Value(1.1f)}));
+    const Value back = PropertyList::read(bytes);
+    EXPECT_EQ(back.toArray().at(0).toDouble(), double(1.1f));
+}
+
+struct BadInput {
+    const char* name;
+    QByteArray bytes;
+};
+
+class PropertyListBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(PropertyListBadInput, GivesNilAndAnError) {
+    ns::Error error;
+    const Value v = PropertyList::read(GetParam().bytes, &error);
+    EXPECT_TRUE(v.isNil());
+    EXPECT_EQ(error.domain, PropertyList::kErrorDomain);
+    EXPECT_EQ(error.code, PropertyList::ReadCorrupt);
+    EXPECT_FALSE(error.description.isEmpty());
+}
+
+QByteArray truncatedBinary() {
+    QByteArray bytes = PropertyList::write(sample());
+    return bytes.left(bytes.size() / 2);
+}
+
+QByteArray binaryWithBadOffsets() {
+    QByteArray bytes = PropertyList::write(sample());
+    // Point the top object at a table entry far past the end.
+    for (int i = 0; i < 8; ++i)
+        bytes[bytes.size() - 16 + i] = char(0x7f);
+    return bytes;
+}
+
+// A binary list whose object i is an array holding `refsPerObject` references to object
+// i + 1 (the last one, or `cycleTo` when set, closes the chain).
+QByteArray chainedArrays(int objects, int refsPerObject, int cycleTo = -1) {
+    QByteArray out("bplist00");
+    std::vector<quint32> offsets;
+    auto be = [&out](quint64 v, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xff));
+    };
+    for (int i = 0; i < objects; ++i) {
+        offsets.push_back(quint32(out.size()));
+        const bool last = i == objects - 1;
+        if (last && cycleTo < 0) {
+            out.append(char(0xA0));
+            continue;
+        }
+        out.append(char(0xA0 | refsPerObject));
+        for (int r = 0; r < refsPerObject; ++r)
+            be(last ? quint64(cycleTo) : quint64(i + 1), 4);
+    }
+    const quint64 table = quint64(out.size());
+    for (quint32 o : offsets)
+        be(o, 4);
+    out.append(QByteArray(6, 0));
+    out.append(char(4));
+    out.append(char(4));
+    be(quint64(objects), 8);
+    be(0, 8);
+    be(table, 8);
+    return out;
+}
+
+QByteArray deepXml(int depth) {
+    return "<plist>" + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth) + "</plist>";
+}
+
+TEST(PropertyListTest, ChainedArraysWithinLimitsAreRead) {
+    const Value v = PropertyList::read(chainedArrays(12, 2));
+    EXPECT_EQ(v.toArray().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PropertyListBadInput,
+    testing::Values(BadInput{"Empty", QByteArray()}, BadInput{"Text", QByteArray("hello, world")},
+                    BadInput{"Header", QByteArray("bplist00")}, BadInput{"Truncated", truncatedBinary()},
+                    BadInput{"BadOffsets", binaryWithBadOffsets()},
+                    BadInput{"UnclosedXml", QByteArray("<plist><dict><key>a</key><string>b")},
+                    BadInput{"DeepBinary", chainedArrays(100000, 1)}, BadInput{"SharedExpansion", chainedArrays(64, 2)},
+                    BadInput{"Cycle", chainedArrays(3, 1, 0)}, BadInput{"DeepXml", deepXml(100000)},
+                    BadInput{"DeepXmlBehindComment", "<plist><!-- </array> -->" + deepXml(5000).mid(7)}),
+    [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+
+TEST(PropertyListTest, ValuesAPropertyListCannotHoldAreRefused) {
+    const Value cases[] = {Value(), Value::null(), Value(cg::Point{1, 2}), Value(ns::Array{Value(cg::Rect{})}),
+                           Value(ns::Date{std::nan("")})};
+    for (const Value& v : cases) {
+        ns::Error error;
+        EXPECT_TRUE(PropertyList::write(v, PropertyListFormat::Binary, &error).isEmpty()) << v.description().toStdString();
+        EXPECT_EQ(error.code, PropertyList::WriteInvalid);
+    }
+}
+
+TEST(PropertyListTest, DeepNestingIsRefusedOnWrite) {
+    Value v = Value(ns::Array{});
+    for (int i = 0; i < PropertyList::kMaxDepth + 2; ++i)
+        v = Value(ns::Array{v});
+    ns::Error error;
+    EXPECT_TRUE(PropertyList::write(v, PropertyListFormat::Binary, &error).isEmpty());
+    EXPECT_EQ(error.code, PropertyList::WriteInvalid);
+}
+
+} // namespace

@@ -352,15 +352,15 @@ std::int64_t indexContainsReceiverStringFromStringArray(const QString& s, const 
     return kNotFound;
 }
 
-std::optional<std::vector<std::uint64_t>> indexesContainsReceiverStringFromStringArray(const QString& s,
+std::optional<ns::IndexSet> indexesContainsReceiverStringFromStringArray(const QString& s,
                                                                                        const QStringList& texts,
                                                                                        Qt::CaseSensitivity cs) {
     if (texts.isEmpty())
         return std::nullopt;
-    std::vector<std::uint64_t> result;
+    ns::IndexSet result;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (containsString(s, texts[i], cs))
-            result.push_back(std::uint64_t(i));
+            result.addIndex(std::size_t(i));
     }
     return result;
 }
@@ -494,14 +494,14 @@ std::int64_t indexOfObjectContainString(const QStringList& list, const QString& 
     return kNotFound;
 }
 
-std::optional<std::vector<std::uint64_t>> indexesOfObjectContainString(const QStringList& list, const QString& text,
+std::optional<ns::IndexSet> indexesOfObjectContainString(const QStringList& list, const QString& text,
                                                                        Qt::CaseSensitivity cs) {
     if (list.isEmpty())
         return std::nullopt;
-    std::vector<std::uint64_t> result;
+    ns::IndexSet result;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (containsString(list[i], text, cs))
-            result.push_back(std::uint64_t(i));
+            result.addIndex(std::size_t(i));
     }
     return result;
 }

@@ -9,6 +9,7 @@
 // breaks). A "word" is a linguistic word as QTextBoundaryFinder finds it: a segment that
 // holds at least one letter or digit.
 #include "platform/cg/Geometry.h"
+#include "platform/ns/IndexSet.h"
 
 #include <QFont>
 #include <QString>
@@ -89,7 +90,7 @@ cg::Range rangeOfAnyStrings(const QString& s, const QStringList& texts, std::int
 std::int64_t indexContainsReceiverStringFromStringArray(const QString& s, const QStringList& texts,
                                                         Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // All such indexes ascending; nullopt for an empty array.
-std::optional<std::vector<std::uint64_t>> indexesContainsReceiverStringFromStringArray(
+std::optional<ns::IndexSet> indexesContainsReceiverStringFromStringArray(
     const QString& s, const QStringList& texts, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Non-overlapping occurrences in order.
 std::vector<cg::Range> rangesOfString(const QString& s, const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive);
@@ -124,7 +125,7 @@ bool containsString(const QStringList& list, const QString& text);
 bool containsStringMatchedExactString(const QStringList& list, const QString& text, bool exact);
 std::int64_t indexOfObjectContainString(const QStringList& list, const QString& text,
                                         Qt::CaseSensitivity cs = Qt::CaseSensitive);
-std::optional<std::vector<std::uint64_t>> indexesOfObjectContainString(const QStringList& list, const QString& text,
+std::optional<ns::IndexSet> indexesOfObjectContainString(const QStringList& list, const QString& text,
                                                                        Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Pads each text with blanks to the widest one drawn in the font, then appends one tab and
 // the text (two tabs when half the padded width is not whole).

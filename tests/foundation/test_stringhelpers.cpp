@@ -186,7 +186,7 @@ TEST(StringHelpers, MutableStringsAndLists) {
     EXPECT_EQ(indexOfObjectContainString({QStringLiteral("xa"), QStringLiteral("ya")}, QStringLiteral("a")), 0);
     EXPECT_EQ(indexesOfObjectContainString({QStringLiteral("xa"), QStringLiteral("b"), QStringLiteral("ya")},
                                            QStringLiteral("a")),
-              (std::vector<std::uint64_t>{0, 2}));
+              (ns::IndexSet{0, 2}));
 }
 
 TEST(StringHelpers, FontsAndAlignment) {

@@ -1,0 +1,121 @@
+#pragma once
+// An image as the drawing platform sees one: a size in points, one or more bitmap
+// representations (QImage, any pixel size), and the encoded bytes it was read from.
+// Reading is bounded (allocation limit, pixel count) and fails with a message, never a crash.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/cg/Geometry.h"
+
+namespace cg {
+
+class GraphicsContext;
+
+// The platform's bitmap file types, with its numbering.
+enum class BitmapImageFileType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, JPEG2000 = 5 };
+
+// What the first bytes of a file say it is.
+enum class ImageDataType { Unknown, PNG, JPEG, GIF, TIFF, ICO, BMP, PDF, PSD, EPS, WebP };
+
+enum class CompositingOperation { Copy, SourceOver };
+
+struct ImageRep {
+    QImage bitmap;
+    Size size;  // in points
+    int pixelsWide() const { return bitmap.width(); }
+    int pixelsHigh() const { return bitmap.height(); }
+    bool hasAlpha() const { return bitmap.hasAlphaChannel(); }
+    friend bool operator==(const ImageRep& a, const ImageRep& b) {
+        return a.size == b.size && a.bitmap == b.bitmap;
+    }
+};
+
+class Image {
+public:
+    // Decoding refuses images over this many megabytes of pixels (Qt's allocation limit)
+    // and over kMaxPixelSide pixels on a side.
+    static constexpr int kAllocationLimitMB = 256;
+    static constexpr int kMaxPixelSide = 32768;
+
+    Image() = default;
+    // An image of `size` points with no representation yet (draw into it with imageWithSize).
+    explicit Image(Size size) : size_(size) {}
+    // One representation; `points` defaults to the pixel size (72 dpi).
+    explicit Image(const QImage& bitmap, Size points = {});
+
+    // Decodes PNG, JPEG, GIF, TIFF, ICO (and PDF when Qt has a reader for it). On failure
+    // answers nothing and puts a message in *error.
+    static std::optional<Image> imageWithData(const QByteArray& data, QString* error = nullptr);
+    static std::optional<Image> imageWithContentsOfFile(const QString& path, QString* error = nullptr);
+    // Draws with `draw` into a new image of `size` points at `scale` pixels per point.
+    static Image imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw,
+                               double scale = 1.0);
+    // The images the application ships, by name ("grid.png" or "grid"); see setResourceSearchPaths.
+    static std::optional<Image> imageNamed(const QString& name);
+    static void setResourceSearchPaths(const QStringList& folders);
+    static void registerImageNamed(const QString& name, const Image& image);
+
+    static ImageDataType imageTypeFromData(const QByteArray& data);
+    // The file types the image import offers, and the ones it names but cannot read here.
+    static QStringList importableTypes();      // "png", "jpg", "jpeg", "gif", "ico", "tiff", "tif"[, "pdf"]
+    static QStringList unsupportedTypes();     // "eps", "psd", "ai"[, "pdf"]
+    static bool isImportableType(const QString& extension);
+
+    bool isValid() const { return !reps_.empty() && !reps_.front().bitmap.isNull(); }
+    Size size() const { return size_; }
+    // Changes the point size only; the pixels stay.
+    void setSize(Size size) { size_ = size; }
+    const std::vector<ImageRep>& representations() const { return reps_; }
+    void addRepresentation(const ImageRep& rep);
+    // The representation with the most pixels (what drawing at a large scale would pick).
+    const ImageRep* bestRepresentation() const;
+    int pixelsWide() const { return isValid() ? reps_.front().pixelsWide() : 0; }
+    int pixelsHigh() const { return isValid() ? reps_.front().pixelsHigh() : 0; }
+    bool hasAlpha() const { return isValid() && reps_.front().hasAlpha(); }
+    // The first representation's pixels (the Core Graphics image).
+    QImage cgImage() const { return isValid() ? reps_.front().bitmap : QImage(); }
+
+    // The bytes the image was read from (empty for images made in memory), and their type.
+    const QByteArray& encodedData() const { return encoded_; }
+    ImageDataType encodedType() const { return imageTypeFromData(encoded_); }
+
+    // Encodings of the first representation. JPEG takes compressionFactor 0…1 as quality;
+    // the others ignore it. Empty on failure (no representation, or no writer).
+    QByteArray representationUsingType(BitmapImageFileType type, double compressionFactor = 1.0) const;
+    QByteArray TIFFRepresentation() const { return representationUsingType(BitmapImageFileType::TIFF); }
+
+    // New images; the receiver is left as it is.
+    // A part of the pixels, the rectangle in pixels from the top-left corner, made integral
+    // and cut to the image. Nothing when nothing remains.
+    std::optional<Image> croppedToRect(const Rect& pixelRect) const;
+    Image imageByResizingToSize(Size size) const;  // pixels = points at scale 1
+    Image imageByScalingProportionallyToSize(Size size) const;
+    Image imageRotatedByDegrees(double degrees) const;
+
+    // Draws `from` (points of this image; null rect: all) into `rect` of the context.
+    void drawInRect(GraphicsContext& context, const Rect& rect, const Rect& from = kRectZero,
+                    CompositingOperation op = CompositingOperation::SourceOver, double fraction = 1.0) const;
+
+    Image copy() const { return *this; }
+    bool isEqual(const Image& other) const { return *this == other; }
+    friend bool operator==(const Image& a, const Image& b) { return a.size_ == b.size_ && a.reps_ == b.reps_; }
+    std::size_t hash() const;
+
+private:
+    Size size_;
+    std::vector<ImageRep> reps_;
+    QByteArray encoded_;
+};
+
+} // namespace cg
+
+template <>
+struct std::hash<cg::Image> {
+    std::size_t operator()(const cg::Image& i) const { return i.hash(); }
+};

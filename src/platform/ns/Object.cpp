@@ -8,7 +8,14 @@
 namespace ns {
 
 Object::Object() = default;
-Object::~Object() = default;
+Object::~Object() {
+    // Detach observations before the table goes: observers of paths through this object are
+    // re-attached, and none of that may reach a half-destroyed table through this object.
+    if (observationInfo_) {
+        std::unique_ptr<ObservationInfo> info = std::move(observationInfo_);
+        info->ownerDestroyed();
+    }
+}
 
 const ClassInfo& Object::staticClassInfo() {
     // The root class: no properties and no factory (nothing is a bare NSObject in an archive).

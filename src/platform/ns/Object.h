@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ns {
 
@@ -54,6 +55,24 @@ struct Change {
     Value oldValue;            // present with ObservingOptionOld
     std::vector<std::size_t> indexes; // for insertion, removal, replacement
     bool isPrior = false;      // the "before" notification of ObservingOptionPrior
+    bool hasNewValue = false;  // newValue was asked for (it may still be nil)
+    bool hasOldValue = false;
+
+    // The change as a dictionary: "kind", "new" and "old" (null for nil), "indexes" (an index
+    // set) and "notificationIsPrior", each present when it applies.
+    Dictionary dictionary() const;
+};
+
+// Binding options understood by Object::bind.
+inline constexpr const char* kValueTransformerNameBindingOption = "NSValueTransformerName";
+inline constexpr const char* kNullPlaceholderBindingOption = "NSNullPlaceholder";
+
+// What infoForBinding answers: the observed object (null once it is gone), the key path on
+// it and the options given to bind.
+struct BindingInfo {
+    std::weak_ptr<Object> observedObject;
+    QString keyPath;
+    Dictionary options;
 };
 
 class Object : public std::enable_shared_from_this<Object> {
@@ -118,6 +137,18 @@ public:
     void willChange(KeyValueChange kind, const std::vector<std::size_t>& indexes, const QString& key);
     void didChange(KeyValueChange kind, const std::vector<std::size_t>& indexes, const QString& key);
     bool hasObservers() const { return observationInfo_ != nullptr; }
+
+    // ---- Bindings (one way: the observed key path pushes into this object's binding key) ----
+    // The binding's key is set at once and whenever the observed value changes, through the
+    // value transformer named by kValueTransformerNameBindingOption, with
+    // kNullPlaceholderBindingOption standing in for nil. Binding a name again replaces it;
+    // bindings end with unbind, or when either object is gone.
+    void bind(const QString& binding, const std::shared_ptr<Object>& observable, const QString& keyPath,
+              const Dictionary& options = {});
+    void unbind(const QString& binding);
+    std::optional<BindingInfo> infoForBinding(const QString& binding) const;
+    // For two-way controls: reverse-transforms `value` and sets it at the observed key path.
+    void setValueThroughBinding(const Value& value, const QString& binding);
 
     // ---- Keyed archiving ----
     // The defaults walk the declared properties with an archive key.

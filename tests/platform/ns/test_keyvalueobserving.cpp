@@ -1,0 +1,313 @@
+#include "platform/ns/KeyValueObserving.h"
+#include "platform/ns/Object.h"
+#include "platform/ns/ValueTransformer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KvoNode : public ns::Object {
+    NS_DECLARE_CLASS(KvoNode)
+public:
+    QString name() const { return name_; }
+    void setName(const QString& v) { setProperty(name_, v, QStringLiteral("name")); }
+    std::shared_ptr<KvoNode> child() const { return child_; }
+    void setChild(std::shared_ptr<KvoNode> v) { setProperty(child_, v, QStringLiteral("child")); }
+    // A back reference: it does not keep its object alive.
+    std::shared_ptr<KvoNode> buddy() const { return buddy_.lock(); }
+    void setBuddy(const std::shared_ptr<KvoNode>& v) {
+        willChangeValueForKey(QStringLiteral("buddy"));
+        buddy_ = v;
+        didChangeValueForKey(QStringLiteral("buddy"));
+    }
+    cg::Rect frame() const { return frame_; }
+    void setFrame(cg::Rect v) { setProperty(frame_, v, QStringLiteral("frame")); }
+    double height() const { return frame_.size.height; }
+    double area() const { return frame_.size.height * frame_.size.width; }
+    std::vector<QString> items() const { return items_; }
+    void insertItem(const QString& item, std::size_t index) {
+        willChange(ns::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
+        items_.insert(items_.begin() + std::ptrdiff_t(index), item);
+        didChange(ns::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
+    }
+    bool visible() const { return visible_; }
+    void setVisible(bool v) { setProperty(visible_, v, QStringLiteral("visible")); }
+    double label() const { return label_; }
+    void setLabel(double v) { label_ = v; }
+
+private:
+    QString name_;
+    std::shared_ptr<KvoNode> child_;
+    std::weak_ptr<KvoNode> buddy_;
+    cg::Rect frame_;
+    std::vector<QString> items_;
+    bool visible_ = true;
+    double label_ = 0;
+};
+
+NS_DEFINE_CLASS(KvoNode, ns::Object) {
+    cls.property("name", &KvoNode::name, &KvoNode::setName);
+    cls.property("child", &KvoNode::child, &KvoNode::setChild);
+    cls.property("buddy", &KvoNode::buddy, &KvoNode::setBuddy);
+    cls.property("frame", &KvoNode::frame, &KvoNode::setFrame);
+    cls.readOnly("height", &KvoNode::height).affectedBy({"frame"});
+    cls.readOnly("area", &KvoNode::area).affectedBy({"height"});
+    cls.readOnly("items", &KvoNode::items);
+    cls.property("visible", &KvoNode::visible, &KvoNode::setVisible);
+    cls.property("label", &KvoNode::label, &KvoNode::setLabel);
+}
+
+// Records every change it hears of, observer style.
+class Recorder : public ns::Object {
+public:
+    struct Heard {
+        QString keyPath;
+        ns::Change change;
+        void* context;
+    };
+    std::vector<Heard> heard;
+    void observeValueForKeyPath(const QString& keyPath, ns::Object*, const ns::Change& change, void* context) override {
+        heard.push_back({keyPath, change, context});
+    }
+};
+
+std::shared_ptr<KvoNode> node(const QString& name) {
+    auto n = std::make_shared<KvoNode>();
+    n->setName(name);
+    return n;
+}
+
+TEST(KeyValueObservingTest, AnnouncesOnlyRealChangesWithOldAndNewValues) {
+    auto n = node("a");
+    auto r = std::make_shared<Recorder>();
+    int context = 0;
+    n->addObserver(r, "name", ns::ObservingOptionNew | ns::ObservingOptionOld, &context);
+    n->setName("b");
+    n->setName("b"); // unchanged: no announcement
+    ASSERT_EQ(r->heard.size(), 1u);
+    EXPECT_EQ(r->heard[0].keyPath, "name");
+    EXPECT_EQ(r->heard[0].context, &context);
+    EXPECT_EQ(r->heard[0].change.oldValue.toString(), "a");
+    EXPECT_EQ(r->heard[0].change.newValue.toString(), "b");
+    n->removeObserver(r.get(), "name");
+    n->setName("c");
+    EXPECT_EQ(r->heard.size(), 1u);
+    EXPECT_FALSE(n->hasObservers()); // unobserved sets are cheap again
+}
+
+TEST(KeyValueObservingTest, ChainReattachesWhenAnIntermediateObjectIsReplaced) {
+    auto root = node("root");
+    auto middle = node("middle");
+    auto leaf = node("leaf");
+    root->setChild(middle);
+    middle->setChild(leaf);
+    std::vector<QString> seen;
+    auto token = root->observe("child.child.name", ns::ObservingOptionNew,
+                               [&](const QString& path, ns::Object* object, const ns::Change& c) {
+                                   EXPECT_EQ(path, "child.child.name");
+                                   EXPECT_EQ(object, root.get());
+                                   seen.push_back(c.newValue.isNil() ? "<nil>" : c.newValue.toString());
+                               });
+    leaf->setName("leaf2");
+    auto otherLeaf = node("other leaf");
+    middle->setChild(otherLeaf); // the last link changes: the path's value changes
+    leaf->setName("ignored");    // no longer on the path
+    auto otherMiddle = node("other middle");
+    otherMiddle->setChild(node("deep"));
+    root->setChild(otherMiddle); // the first link changes
+    otherLeaf->setName("ignored too");
+    otherMiddle->child()->setName("deep2");
+    root->setChild(nullptr);
+    EXPECT_EQ(seen, (std::vector<QString>{"leaf2", "other leaf", "deep", "deep2", "<nil>"}));
+    EXPECT_FALSE(middle->hasObservers());
+    EXPECT_FALSE(otherMiddle->hasObservers());
+}
+
+TEST(KeyValueObservingTest, ChainReattachesWhenAWeakLinkDies) {
+    auto root = node("root");
+    auto buddy = node("buddy");
+    root->setBuddy(buddy);
+    auto r = std::make_shared<Recorder>();
+    root->addObserver(r, "buddy.name", ns::ObservingOptionNew);
+    buddy->setName("renamed");
+    buddy.reset(); // the only owner goes: the path now ends at nil
+    ASSERT_EQ(r->heard.size(), 2u);
+    EXPECT_EQ(r->heard[0].change.newValue.toString(), "renamed");
+    EXPECT_TRUE(r->heard[1].change.newValue.isNil());
+    EXPECT_TRUE(r->heard[1].change.dictionary().at("new").isNull());
+    auto next = node("next");
+    root->setBuddy(next);
+    next->setName("next2");
+    ASSERT_EQ(r->heard.size(), 4u);
+    EXPECT_EQ(r->heard[3].change.newValue.toString(), "next2");
+}
+
+TEST(KeyValueObservingTest, InitialPriorAndChangeDictionary) {
+    auto n = node("a");
+    std::vector<ns::Dictionary> seen;
+    auto token = n->observe("name",
+                            ns::ObservingOptionNew | ns::ObservingOptionOld | ns::ObservingOptionInitial |
+                                ns::ObservingOptionPrior,
+                            [&](const QString&, ns::Object*, const ns::Change& c) { seen.push_back(c.dictionary()); });
+    n->setName("b");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].at("new").toString(), "a"); // initial
+    EXPECT_FALSE(seen[0].count("old"));
+    EXPECT_TRUE(seen[1].at("notificationIsPrior").toBool());
+    EXPECT_EQ(seen[1].at("old").toString(), "a");
+    EXPECT_FALSE(seen[1].count("new"));
+    EXPECT_EQ(seen[2].at("kind").toInteger(), 1);
+    EXPECT_EQ(seen[2].at("old").toString(), "a");
+    EXPECT_EQ(seen[2].at("new").toString(), "b");
+}
+
+TEST(KeyValueObservingTest, ManualAnnouncementsNestAndNotifyWithoutAChange) {
+    auto n = node("a");
+    int calls = 0;
+    auto token = n->observe("name", ns::ObservingOptionNew, [&](const QString&, ns::Object*, const ns::Change&) { ++calls; });
+    n->willChangeValueForKey("name");
+    n->willChangeValueForKey("name");
+    n->didChangeValueForKey("name");
+    EXPECT_EQ(calls, 0); // only the outermost pair notifies
+    n->didChangeValueForKey("name");
+    EXPECT_EQ(calls, 1);
+    n->didChangeValueForKey("name"); // unmatched: nothing to announce
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(KeyValueObservingTest, DependentKeysAreAnnouncedTransitively) {
+    auto n = node("a");
+    std::vector<QString> seen;
+    auto record = [&](const QString& path, ns::Object*, const ns::Change& c) {
+        seen.push_back(path + "=" + c.newValue.description());
+    };
+    auto t1 = n->observe("height", ns::ObservingOptionNew, record);
+    auto t2 = n->observe("area", ns::ObservingOptionNew, record);
+    n->setFrame({{0, 0}, {2, 3}});
+    EXPECT_EQ(seen, (std::vector<QString>{"height=3", "area=6"}));
+}
+
+TEST(KeyValueObservingTest, CollectionChangesCarryKindIndexesAndElements) {
+    auto n = node("a");
+    n->insertItem("x", 0);
+    std::vector<ns::Change> seen;
+    auto token = n->observe("items", ns::ObservingOptionNew | ns::ObservingOptionOld,
+                            [&](const QString&, ns::Object*, const ns::Change& c) { seen.push_back(c); });
+    n->insertItem("y", 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, ns::KeyValueChange::Insertion);
+    EXPECT_EQ(seen[0].indexes, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(seen[0].newValue, ns::Value(ns::Array{"y"}));
+    EXPECT_FALSE(seen[0].hasOldValue);
+    EXPECT_EQ(seen[0].dictionary().at("indexes").toIndexSet(), ns::IndexSet{0});
+}
+
+TEST(KeyValueObservingTest, NoCallbackAfterObserverOrObservedObjectIsGone) {
+    auto n = node("a");
+    auto r = std::make_shared<Recorder>();
+    n->addObserver(r, "name", ns::ObservingOptionNew);
+    r.reset(); // gone without removing itself
+    n->setName("b");
+    EXPECT_FALSE(n->hasObservers());
+
+    int calls = 0;
+    auto token = n->observe("child.name", 0, [&](const QString&, ns::Object*, const ns::Change&) { ++calls; });
+    auto child = node("c");
+    n->setChild(child);
+    EXPECT_EQ(calls, 1);
+    n.reset(); // the observed object goes first
+    child->setName("d");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(token->isValid());
+    EXPECT_FALSE(child->hasObservers());
+    token.reset(); // ending an observation of a dead object is harmless
+}
+
+TEST(KeyValueObservingTest, ObserversMayRemoveOthersOrDestroyTheObjectWhileTold) {
+    auto n = node("a");
+    int firstCalls = 0, secondCalls = 0;
+    std::shared_ptr<ns::Object::Observation> second;
+    auto first = n->observe("name", 0, [&](const QString&, ns::Object*, const ns::Change&) {
+        ++firstCalls;
+        second.reset();
+    });
+    second = n->observe("name", 0, [&](const QString&, ns::Object*, const ns::Change&) { ++secondCalls; });
+    n->setName("b");
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+
+    std::weak_ptr<KvoNode> weak = n;
+    auto killer = n->observe("name", 0, [&](const QString&, ns::Object*, const ns::Change&) { n.reset(); });
+    n->setName("c"); // the last owner lets go while the change is announced
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(KeyValueObservingTest, RemovingOneOfTwoRegistrationsKeepsTheOther) {
+    auto n = node("a");
+    auto r = std::make_shared<Recorder>();
+    int c1 = 1, c2 = 2;
+    n->addObserver(r, "name", 0, &c1);
+    n->addObserver(r, "name", 0, &c2);
+    n->removeObserver(r.get(), "name", &c1);
+    n->setName("b");
+    ASSERT_EQ(r->heard.size(), 1u);
+    EXPECT_EQ(r->heard[0].context, &c2);
+    n->removeObserver(r.get());
+    n->setName("c");
+    EXPECT_EQ(r->heard.size(), 1u);
+}
+
+TEST(BindingTest, PushesTransformedValuesAndReportsItsInfo) {
+    auto source = node("source");
+    auto target = node("target");
+    source->setChild(node("x"));
+    target->bind("visible", source, "child.name", {{ns::kValueTransformerNameBindingOption, "NSIsNil"}});
+    EXPECT_FALSE(target->visible());
+    source->setChild(nullptr);
+    EXPECT_TRUE(target->visible());
+
+    const auto info = target->infoForBinding("visible");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->observedObject.lock(), source);
+    EXPECT_EQ(info->keyPath, "child.name");
+    EXPECT_EQ(info->options.at(ns::kValueTransformerNameBindingOption).toString(), "NSIsNil");
+    EXPECT_FALSE(target->infoForBinding("name").has_value());
+
+    target->unbind("visible");
+    source->setChild(node("y"));
+    EXPECT_TRUE(target->visible());
+    EXPECT_FALSE(target->infoForBinding("visible").has_value());
+}
+
+TEST(BindingTest, NullPlaceholderRebindingAndCustomTransformers) {
+    ns::ValueTransformer::setValueTransformer(
+        ns::ValueTransformer::make([](const ns::Value& v) { return ns::Value(v.toDouble() * 2); },
+                                   [](const ns::Value& v) { return ns::Value(v.toDouble() / 2); }),
+        "Doubler");
+    auto a = node("a");
+    auto b = node("b");
+    auto target = node("t");
+    a->setFrame({{0, 0}, {1, 5}});
+    b->setFrame({{0, 0}, {1, 7}});
+    target->bind("label", a, "height", {{ns::kValueTransformerNameBindingOption, "Doubler"}});
+    EXPECT_DOUBLE_EQ(target->label(), 10);
+    target->bind("label", b, "height"); // rebinding replaces
+    a->setFrame({{0, 0}, {1, 100}});
+    EXPECT_DOUBLE_EQ(target->label(), 7);
+
+    target->bind("name", a, "child.name", {{ns::kNullPlaceholderBindingOption, "none"}});
+    EXPECT_EQ(target->name(), "none");
+
+    target->bind("label", a, "label", {{ns::kValueTransformerNameBindingOption, "Doubler"}});
+    target->setValueThroughBinding(8.0, "label"); // reverse-transformed onto the source
+    EXPECT_DOUBLE_EQ(a->label(), 4);
+
+    a.reset(); // a bound source going away ends its bindings quietly
+    EXPECT_TRUE(target->infoForBinding("name").has_value());
+    EXPECT_FALSE(target->infoForBinding("name")->observedObject.lock());
+    target.reset(); // and so does the bound object
+    b->setFrame({{0, 0}, {1, 1}});
+    EXPECT_FALSE(b->hasObservers());
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#pragma once
+// ns::RunLoop: deferred work on the main thread.
+//
+// - Delayed calls keyed by (target, selector key, argument), cancellable with
+//   cancelPreviousPerformRequests; they run in the default mode unless given other modes.
+// - Modes: while a mouse-tracking loop runs (ModeScope with EventTracking), only work
+//   scheduled for that mode or the common modes fires; default-mode work waits.
+// - Main-queue blocks after a delay (run in the common modes) and timers, one-shot or
+//   repeating.
+// - End-of-event callbacks: the event loop calls endOfEvent() each time it turns (before it
+//   waits for more events); undo groups by event close there.
+//
+// The main loop is driven by Qt's event loop. A loop made with Clock::Virtual never fires by
+// itself: tests move its clock with advance(seconds), which fires everything due in time
+// order, each at its own instant.
+#include "platform/ns/Value.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace ns {
+
+enum RunLoopMode : unsigned {
+    DefaultRunLoopMode = 1u << 0,
+    EventTrackingRunLoopMode = 1u << 1,
+    ModalPanelRunLoopMode = 1u << 2,
+    CommonRunLoopModes = DefaultRunLoopMode | EventTrackingRunLoopMode | ModalPanelRunLoopMode,
+};
+using RunLoopModes = unsigned;
+
+class RunLoop;
+
+class Timer {
+public:
+    double interval() const { return interval_; }
+    bool repeats() const { return repeats_; }
+    bool isValid() const { return loop_ != nullptr; }
+    // Stops the timer; a repeating timer may invalidate itself from its block.
+    void invalidate();
+
+private:
+    friend class RunLoop;
+    RunLoop* loop_ = nullptr;
+    std::uint64_t item_ = 0;
+    double interval_ = 0;
+    bool repeats_ = false;
+};
+
+class RunLoop {
+public:
+    enum class Clock { Qt, Virtual };
+
+    explicit RunLoop(Clock clock);
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // The application's loop, on Qt's event loop.
+    static RunLoop& main();
+    // Hooks endOfEvent() to the Qt event dispatcher; main() does it once a Qt application
+    // exists, the application may call it earlier.
+    void attachToEventDispatcher();
+
+    // Seconds since this loop was made (virtual: the sum of advance() calls).
+    double currentTime() const;
+    // The mode the loop runs in now: Default, or the innermost ModeScope's.
+    RunLoopModes currentMode() const { return modes_.empty() ? DefaultRunLoopMode : modes_.back(); }
+
+    // performSelector:withObject:afterDelay:(inModes:). The selector key and argument only
+    // identify the request for cancelling; `action` is what runs.
+    void perform(const void* target, const QString& selector, const Value& argument, double delay,
+                 std::function<void()> action, RunLoopModes modes = DefaultRunLoopMode);
+    // Cancels the pending requests with this target and selector whose argument isEqual
+    // `argument` (nil matches only nil).
+    void cancelPreviousPerformRequests(const void* target, const QString& selector, const Value& argument);
+    // Cancels every pending request of `target`.
+    void cancelPreviousPerformRequests(const void* target);
+    bool hasPendingRequest(const void* target, const QString& selector) const;
+
+    // A block on the main queue after `delay` seconds; it cannot be cancelled and runs in
+    // the common modes.
+    void dispatchAfter(double delay, std::function<void()> block);
+    void dispatchAsync(std::function<void()> block) { dispatchAfter(0, std::move(block)); }
+
+    // A scheduled timer; the loop keeps it until it is invalidated (one-shot timers after they
+    // fire). Intervals below 0.1 ms are raised to it.
+    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, std::function<void(Timer&)> block,
+                                         RunLoopModes modes = DefaultRunLoopMode);
+
+    // Runs the loop in another mode for the scope's life (a mouse-tracking loop).
+    class ModeScope {
+    public:
+        ModeScope(RunLoop& loop, RunLoopModes mode);
+        ~ModeScope();
+        ModeScope(const ModeScope&) = delete;
+        ModeScope& operator=(const ModeScope&) = delete;
+
+    private:
+        RunLoop& loop_;
+    };
+
+    // Runs once, at the end of the current event; callbacks added by callbacks run too.
+    void performAtEndOfEvent(std::function<void()> callback);
+    void endOfEvent();
+
+    // Virtual clock only: moves time on by `seconds`, firing in order what falls due.
+    void advance(double seconds);
+    // Fires what is due now in the current mode (the Qt timer's work; tests may call it).
+    void fireDue();
+    std::size_t pendingCount() const { return items_.size(); }
+
+private:
+    struct Item {
+        std::uint64_t id = 0;
+        double fireTime = 0;
+        std::uint64_t sequence = 0;
+        RunLoopModes modes = DefaultRunLoopMode;
+        const void* target = nullptr;
+        QString selector;
+        Value argument;
+        bool isRequest = false;
+        std::function<void()> action;
+        std::shared_ptr<Timer> timer; // held while scheduled
+        std::function<void(Timer&)> timerBlock;
+    };
+
+    std::uint64_t add(Item item);
+    void remove(std::uint64_t id);
+    // The earliest item that may fire in the current mode, or null.
+    const Item* nextEligible() const;
+    void fire(std::uint64_t id);
+    void arm();
+
+    friend class Timer;
+    Clock clock_;
+    double virtualNow_ = 0;
+    std::int64_t startNanoseconds_ = 0;
+    std::vector<Item> items_;
+    std::vector<RunLoopModes> modes_;
+    std::vector<std::function<void()>> endOfEvent_;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t nextSequence_ = 1;
+    std::unique_ptr<QTimer> qtTimer_;
+    bool attached_ = false;
+};
+
+} // namespace ns

@@ -1,0 +1,108 @@
+#include "platform/ns/RunLoop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ns::RunLoop;
+
+TEST(RunLoopTest, VirtualClockFiresDelayedCallsAndTimersInTimeOrder) {
+    RunLoop loop(RunLoop::Clock::Virtual);
+    std::vector<QString> log;
+    auto stamp = [&](const QString& what) { log.push_back(QStringLiteral("%1@%2").arg(what).arg(loop.currentTime())); };
+    int target = 0;
+    loop.perform(&target, "late", {}, 1.0, [&] { stamp("late"); });
+    loop.perform(&target, "early", {}, 0.25, [&] { stamp("early"); });
+    loop.dispatchAfter(0.5, [&] { stamp("block"); });
+    auto timer = loop.scheduleTimer(0.4, true, [&](ns::Timer& t) {
+        stamp("tick");
+        if (loop.currentTime() > 1.1)
+            t.invalidate();
+    });
+    // A call scheduled by a call fires in the same advance when it falls due.
+    loop.perform(&target, "chain", {}, 0.1, [&] {
+        stamp("chain");
+        loop.perform(&target, "chained", {}, 0.05, [&] { stamp("chained"); });
+    });
+    loop.advance(2.0);
+    EXPECT_EQ(log, (std::vector<QString>{"chain@0.1", "chained@0.15", "early@0.25", "tick@0.4", "block@0.5",
+                                         "tick@0.8", "late@1", "tick@1.2"}));
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(loop.pendingCount(), 0u);
+    EXPECT_DOUBLE_EQ(loop.currentTime(), 2.0);
+}
+
+TEST(RunLoopTest, CancelPreviousMatchesTargetSelectorAndArgument) {
+    RunLoop loop(RunLoop::Clock::Virtual);
+    int a = 0, b = 0;
+    std::vector<QString> fired;
+    auto schedule = [&](const void* target, const QString& selector, const ns::Value& argument, const QString& name) {
+        loop.perform(target, selector, argument, 1.0, [&fired, name] { fired.push_back(name); });
+    };
+    schedule(&a, "update", 1, "a-update-1");
+    schedule(&a, "update", 2, "a-update-2");
+    schedule(&a, "update", {}, "a-update-nil");
+    schedule(&a, "close", 1, "a-close-1");
+    schedule(&b, "update", 1, "b-update-1");
+    loop.cancelPreviousPerformRequests(&a, "update", 1.0); // equal argument, other kind
+    loop.cancelPreviousPerformRequests(&a, "update", {});
+    EXPECT_TRUE(loop.hasPendingRequest(&a, "update"));
+    loop.advance(1.0);
+    EXPECT_EQ(fired, (std::vector<QString>{"a-update-2", "a-close-1", "b-update-1"}));
+
+    fired.clear();
+    schedule(&a, "update", 1, "x");
+    schedule(&a, "close", 1, "y");
+    loop.cancelPreviousPerformRequests(&a);
+    loop.advance(5);
+    EXPECT_TRUE(fired.empty());
+}
+
+TEST(RunLoopTest, DefaultModeWorkWaitsWhileTrackingCommonModeWorkFires) {
+    RunLoop loop(RunLoop::Clock::Virtual);
+    std::vector<QString> fired;
+    int t = 0;
+    loop.perform(&t, "default", {}, 0.1, [&] { fired.push_back("default"); });
+    loop.perform(&t, "common", {}, 0.3, [&] { fired.push_back("common"); }, ns::CommonRunLoopModes);
+    loop.dispatchAfter(0.2, [&] { fired.push_back("block"); });
+    auto timer = loop.scheduleTimer(0.15, false, [&](ns::Timer&) { fired.push_back("tracking timer"); },
+                                    ns::EventTrackingRunLoopMode);
+    {
+        RunLoop::ModeScope tracking(loop, ns::EventTrackingRunLoopMode);
+        EXPECT_EQ(loop.currentMode(), ns::EventTrackingRunLoopMode);
+        loop.advance(1.0);
+        EXPECT_EQ(fired, (std::vector<QString>{"tracking timer", "block", "common"}));
+    }
+    loop.advance(0);
+    EXPECT_EQ(fired.back(), "default");
+}
+
+TEST(RunLoopTest, EndOfEventCallbacksRunOnceEach) {
+    RunLoop loop(RunLoop::Clock::Virtual);
+    int runs = 0;
+    loop.performAtEndOfEvent([&] {
+        ++runs;
+        loop.performAtEndOfEvent([&] { ++runs; });
+    });
+    loop.endOfEvent();
+    EXPECT_EQ(runs, 2);
+    loop.endOfEvent();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(RunLoopTest, MainLoopFiresOnQtsEventLoop) {
+    RunLoop& loop = RunLoop::main();
+    bool fired = false;
+    int target = 0;
+    loop.perform(&target, "ping", {}, 0.01, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!fired && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(fired);
+}
+
+} // namespace

@@ -1,10 +1,135 @@
+// The default keyed coding of model objects: every declared property with an archive key is
+// written under that key with its coder type, and read back from that key or, when it is
+// missing, from the first of its older keys that is present. A property whose keys are all
+// missing keeps the value the object was made with.
+//
+// Values read for object-typed properties must fit the property: a dictionary where a string
+// is declared, or an object of an unrelated class, fails the decoding rather than being
+// quietly converted.
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/Object.h"
 
-// First cut: objects archive nothing of their own until the keyed archiver lands.
 namespace ns {
 
-void Object::encodeWithCoder(KeyedArchiver&) const {}
-bool Object::initWithCoder(KeyedUnarchiver&) {
+namespace {
+
+bool isNumberKind(ValueKind k) {
+    return k == ValueKind::Bool || k == ValueKind::Integer || k == ValueKind::Float || k == ValueKind::Double;
+}
+
+bool isCollectionKind(ValueKind k) {
+    return k == ValueKind::Array || k == ValueKind::OrderedSet || k == ValueKind::Set;
+}
+
+// Whether a decoded value may be given to a property of kind `declared`.
+bool fits(ValueKind declared, const Value& v) {
+    const ValueKind k = v.kind();
+    if (declared == ValueKind::Nil || v.isNilOrNull())
+        return true;
+    if (isNumberKind(declared))
+        return isNumberKind(k);
+    if (isCollectionKind(declared))
+        return isCollectionKind(k);
+    return k == declared;
+}
+
+std::size_t nilCount(const Value& v) {
+    std::size_t n = 0;
+    for (const Value& e : v.toArray())
+        n += e.isNilOrNull() ? 1 : 0;
+    return n;
+}
+
+void encodeProperty(KeyedArchiver& coder, const PropertyInfo& p, const Value& v) {
+    switch (p.coder) {
+    case Coder::None: break;
+    case Coder::Object: coder.encodeObject(v, p.archiveKey); break;
+    case Coder::Bool: coder.encodeBool(v.toBool(), p.archiveKey); break;
+    case Coder::Integer: coder.encodeInteger(v.toInteger(), p.archiveKey); break;
+    case Coder::Int32: coder.encodeInt32(v.toInt32(), p.archiveKey); break;
+    case Coder::Float: coder.encodeFloat(v.toFloat(), p.archiveKey); break;
+    case Coder::Double: coder.encodeDouble(v.toDouble(), p.archiveKey); break;
+    case Coder::Point: coder.encodePoint(v.toPoint(), p.archiveKey); break;
+    case Coder::Size: coder.encodeSize(v.toSize(), p.archiveKey); break;
+    case Coder::Rect: coder.encodeRect(v.toRect(), p.archiveKey); break;
+    case Coder::ArchivedData: coder.encodeArchivedData(v, p.archiveKey); break;
+    }
+}
+
+Value decodeProperty(KeyedUnarchiver& coder, const PropertyInfo& p, const QString& key) {
+    switch (p.coder) {
+    case Coder::None: return {};
+    case Coder::Object: return coder.decodeObject(key);
+    case Coder::Bool: return Value(coder.decodeBool(key));
+    case Coder::Integer: return Value(static_cast<long long>(coder.decodeInteger(key)));
+    case Coder::Int32: return Value(coder.decodeInt32(key));
+    case Coder::Float: return Value(coder.decodeFloat(key));
+    case Coder::Double: return Value(coder.decodeDouble(key));
+    case Coder::Point: return Value(coder.decodePoint(key));
+    case Coder::Size: return Value(coder.decodeSize(key));
+    case Coder::Rect: return Value(coder.decodeRect(key));
+    case Coder::ArchivedData: return coder.decodeArchivedData(key);
+    }
+    return {};
+}
+
+} // namespace
+
+void Object::encodeWithCoder(KeyedArchiver& coder) const {
+    for (const PropertyInfo* p : classInfo().allProperties()) {
+        if (p->archiveKey.isEmpty() || p->coder == Coder::None || !p->get)
+            continue;
+        encodeProperty(coder, *p, p->get(*this));
+    }
+}
+
+bool Object::initWithCoder(KeyedUnarchiver& coder) {
+    for (const PropertyInfo* p : classInfo().allProperties()) {
+        if (p->archiveKey.isEmpty() || p->coder == Coder::None || !p->set)
+            continue;
+        const QString* key = nullptr;
+        if (coder.containsValueForKey(p->archiveKey)) {
+            key = &p->archiveKey;
+        } else {
+            for (const QString& older : p->olderArchiveKeys) {
+                if (coder.containsValueForKey(older)) {
+                    key = &older;
+                    break;
+                }
+            }
+        }
+        if (!key)
+            continue;
+        const Value v = decodeProperty(coder, *p, *key);
+        if (coder.hasFailed())
+            return false;
+        if (!fits(p->kind, v)) {
+            coder.failWithError(KeyedUnarchiver::WrongType,
+                                QStringLiteral("\"%1\" of %2 holds %3 where %4 was expected.")
+                                    .arg(*key, className(), QString::fromLatin1(kindName(v.kind())),
+                                         QString::fromLatin1(kindName(p->kind))));
+            return false;
+        }
+        if (v.isNilOrNull() && p->isScalar) {
+            setNilValueForKey(p->name);
+            continue;
+        }
+        p->set(*this, v);
+        // A typed setter drops objects of classes it does not take (and elements of them):
+        // that is a malformed archive, not a value to lose quietly.
+        if (p->get && (p->kind == ValueKind::Object || isCollectionKind(p->kind))) {
+            const Value stored = p->get(*this);
+            const bool lostObject = p->kind == ValueKind::Object && !v.isNilOrNull() && stored.isNil();
+            const bool lostElements = isCollectionKind(p->kind) && nilCount(stored) > nilCount(v);
+            if (lostObject || lostElements) {
+                coder.failWithError(KeyedUnarchiver::WrongType,
+                                    QStringLiteral("\"%1\" of %2 holds an object of a class it does not take.")
+                                        .arg(*key, className()));
+                return false;
+            }
+        }
+    }
     return true;
 }
 

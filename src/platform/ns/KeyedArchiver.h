@@ -1,0 +1,84 @@
+#pragma once
+// Writes keyed archives in the platform's public layout, as a binary property list:
+//
+//   {"$archiver": "NSKeyedArchiver", "$version": 100000, "$top": {"root": UID},
+//    "$objects": ["$null", …]}
+//
+// Every object is one entry of "$objects": strings, numbers and data as themselves, anything
+// else as a dictionary whose "$class" is the UID of {"$classname", "$classes"}. References
+// are UIDs; an object reachable twice is written once (model objects and drawing objects by
+// identity), so identity and cycles survive the round trip. Class descriptions are written
+// once per class.
+//
+// Model classes encode their fields in encodeWithCoder (by default their declared archive
+// keys); platform value classes (collections, NSValue boxes, colours, paths…) have fixed
+// forms, see ValueCoding.h.
+#include "platform/ns/Error.h"
+#include "platform/ns/Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace ns {
+
+class ClassInfo;
+class Object;
+
+class KeyedArchiver {
+public:
+    KeyedArchiver();
+    ~KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
+
+    static inline const QString kErrorDomain = QStringLiteral("KelvaneKeyedArchiveErrorDomain");
+
+    // A complete archive whose "root" is `root` (a model object or any value).
+    static QByteArray archivedDataWithRootObject(const Value& root, Error* error = nullptr);
+    // A copy made by archiving and unarchiving: what copying a model object through its
+    // archive gives (narrowed floats included). Nil when the object cannot be decoded.
+    static std::shared_ptr<Object> copyThroughArchive(const std::shared_ptr<Object>& object, Error* error = nullptr);
+    template <class T>
+    static std::shared_ptr<T> copyThroughArchive(const std::shared_ptr<T>& object, Error* error = nullptr) {
+        return std::dynamic_pointer_cast<T>(copyThroughArchive(std::shared_ptr<Object>(object), error));
+    }
+
+    // ---- Coder calls, valid inside encodeWithCoder ----
+    void encodeObject(const Value& value, const QString& key);
+    void encodeBool(bool value, const QString& key);
+    void encodeInteger(std::int64_t value, const QString& key);
+    void encodeInt32(std::int32_t value, const QString& key);
+    // Stored as a real of single precision: 1.1 comes back as (double)(float)1.1.
+    void encodeFloat(float value, const QString& key);
+    void encodeDouble(double value, const QString& key);
+    // Strings in the platform's text forms: "{x, y}", "{w, h}", "{{x, y}, {w, h}}".
+    void encodePoint(cg::Point value, const QString& key);
+    void encodeSize(cg::Size value, const QString& key);
+    void encodeRect(cg::Rect value, const QString& key);
+    // Raw bytes kept inside the object's own dictionary (not a separate data object).
+    void encodeBytes(const QByteArray& bytes, const QString& key);
+    // A complete archive of `value` stored as data: a nested archive.
+    void encodeArchivedData(const Value& value, const QString& key);
+    // An array of references ("NS.objects", "NS.keys") inside the current dictionary.
+    void encodeArrayOfObjects(const Array& values, const QString& key);
+
+    // Adds the root and answers the finished archive. The archiver is spent afterwards.
+    QByteArray finish(const Value& root, Error* error = nullptr);
+
+    // An encoding failure (a value the archive cannot hold): the archive answers empty.
+    void failWithError(const QString& description);
+
+private:
+    // Writes one value as an entry of "$objects" (or finds it already there); its UID.
+    std::uint64_t encodeEntry(const Value& value);
+
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace ns

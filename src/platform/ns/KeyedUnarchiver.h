@@ -1,0 +1,82 @@
+#pragma once
+// Reads keyed archives written by KeyedArchiver (the platform's public layout).
+//
+// Archives come from files, the pasteboard and other programs, so reading is defensive:
+// - only registered model classes and the known value classes are made;
+// - every decode call checks the stored type, every UID is range-checked;
+// - "$classes" lists, nesting depth, object counts and nested archives are bounded;
+// - the first violation becomes an Error value, the decode calls answer zero values from
+//   then on, and the top-level call answers nil: no partly decoded object is handed out.
+// A missing key reads as zero, NO, nil or the zero point / size / rect.
+#include "platform/ns/Error.h"
+#include "platform/ns/Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace ns {
+
+class ClassInfo;
+class Object;
+
+class KeyedUnarchiver {
+public:
+    static inline const QString kErrorDomain = QStringLiteral("KelvaneKeyedArchiveErrorDomain");
+    enum ErrorCode {
+        CorruptArchive = 4864,     // not an archive, or a malformed one
+        UnknownClass = 4865,       // a class we do not make
+        WrongType = 4866,          // a stored value of the wrong type for its decode call
+        LimitExceeded = 4867,      // too deep, too many objects or classes
+    };
+    static constexpr int kMaxDepth = 200;           // objects nested inside objects
+    static constexpr std::uint64_t kMaxObjects = 1u << 20;
+    static constexpr int kMaxClassChain = 64;       // entries of one "$classes"
+    static constexpr int kMaxNestedArchives = 8;    // archives stored as data, inside each other
+
+    // The root of an archive when it is a model object; nil (and *error) otherwise.
+    static std::shared_ptr<Object> unarchiveObjectWithData(const QByteArray& data, Error* error = nullptr);
+    // The root of an archive, whatever it is (a colour, an array, a model object…).
+    static Value unarchivedValueWithData(const QByteArray& data, Error* error = nullptr);
+
+    ~KeyedUnarchiver();
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
+
+    // ---- Coder calls, valid inside initWithCoder ----
+    bool containsValueForKey(const QString& key) const;
+    Value decodeObject(const QString& key);
+    bool decodeBool(const QString& key);
+    std::int64_t decodeInteger(const QString& key);
+    std::int32_t decodeInt32(const QString& key);
+    float decodeFloat(const QString& key);
+    double decodeDouble(const QString& key);
+    cg::Point decodePoint(const QString& key);
+    cg::Size decodeSize(const QString& key);
+    cg::Rect decodeRect(const QString& key);
+    // Bytes stored inside the object's own dictionary (encodeBytes), or a data object.
+    QByteArray decodeBytes(const QString& key);
+    // A nested archive stored as data, decoded with the same limits (one level deeper).
+    Value decodeArchivedData(const QString& key);
+    // An array of references ("NS.objects"); the null placeholder stays Value::null().
+    // False (with the error set) when the key holds something else.
+    bool decodeArrayOfObjects(const QString& key, Array* out);
+
+    // Stops decoding: the first error wins; the top-level call will answer nil.
+    void failWithError(int code, const QString& description);
+    bool hasFailed() const;
+    const Error& error() const;
+    // The "$classname" of the object being decoded.
+    QString currentClassName() const;
+
+    struct Impl; // internal state, opaque to callers
+
+private:
+    explicit KeyedUnarchiver(int nestingLevel);
+    std::unique_ptr<Impl> d_;
+    friend struct UnarchiverAccess;
+};
+
+} // namespace ns

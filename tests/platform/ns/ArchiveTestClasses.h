@@ -1,0 +1,54 @@
+#pragma once
+// Small model classes for the keyed-archive tests: one property of each coder type, owned
+// children, a weak back reference, a shared peer and a nested-archive option.
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/Object.h"
+
+#include <memory>
+#include <vector>
+
+namespace archivetest {
+
+class Node : public ns::Object {
+    NS_DECLARE_CLASS(Node)
+public:
+    QString name;
+    float opacity = 1;
+    std::int64_t count = 0;
+    std::int32_t small = 0;
+    bool visible = true;
+    double scale = 1;
+    cg::Point position;
+    cg::Size size;
+    cg::Rect frame;
+    std::vector<std::shared_ptr<Node>> children;
+    std::weak_ptr<Node> parent;
+    std::shared_ptr<Node> peer;
+    ns::Value options;   // stored as a nested archive
+    ns::Value extra;     // any value
+    QString legacy;      // read from an older key too
+
+    void addChild(const std::shared_ptr<Node>& child) {
+        children.push_back(child);
+        child->parent = std::static_pointer_cast<Node>(shared_from_this());
+    }
+};
+
+// Records what the decode calls answer for keys that are not there.
+class Probe : public ns::Object {
+    NS_DECLARE_CLASS(Probe)
+public:
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    bool contains = true;
+    ns::Value object = ns::Value("unset");
+    bool flag = true;
+    std::int64_t integer = 1;
+    std::int32_t int32 = 1;
+    float real32 = 1;
+    double real64 = 1;
+    cg::Point point{1, 1};
+    cg::Size size{1, 1};
+    cg::Rect rect{{1, 1}, {1, 1}};
+};
+
+} // namespace archivetest

@@ -1,0 +1,308 @@
+#include "ArchiveTestClasses.h"
+
+#include "platform/cg/BezierPath.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using archivetest::Node;
+using ns::KeyedArchiver;
+using ns::KeyedUnarchiver;
+using ns::Value;
+
+namespace {
+
+Value roundTrip(const Value& v) {
+    ns::Error error;
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(v, &error);
+    EXPECT_FALSE(data.isEmpty()) << error.description.toStdString();
+    const Value back = KeyedUnarchiver::unarchivedValueWithData(data, &error);
+    EXPECT_FALSE(error.isSet()) << error.description.toStdString();
+    return back;
+}
+
+std::shared_ptr<Node> roundTripNode(const std::shared_ptr<Node>& node) {
+    ns::Error error;
+    auto back = KeyedArchiver::copyThroughArchive(node, &error);
+    EXPECT_TRUE(back) << error.description.toStdString();
+    return back;
+}
+
+cg::BezierPath samplePath() {
+    cg::BezierPath p = cg::BezierPath::bezierPathWithRoundedRect({{1, 2}, {30, 40}}, 4, 5);
+    p.moveToPoint({100, 100});
+    p.lineToPoint({110.5, -3.25});
+    p.setLineWidth(2.5);
+    p.setLineCapStyle(cg::LineCapStyle::Round);
+    p.setLineJoinStyle(cg::LineJoinStyle::Bevel);
+    p.setWindingRule(cg::WindingRule::EvenOdd);
+    p.setMiterLimit(4);
+    const double dash[] = {3, 1.5};
+    p.setLineDash(dash, 2, 0.5);
+    return p;
+}
+
+struct ValueCase {
+    const char* name;
+    Value value;
+};
+
+class ValueClassRoundTrip : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueClassRoundTrip, ComesBackEqualAndOfTheSameKind) {
+    const Value& original = GetParam().value;
+    const Value back = roundTrip(original);
+    EXPECT_EQ(back.kind(), original.kind()) << ns::kindName(back.kind());
+    EXPECT_TRUE(back.isEqual(original)) << back.description().toStdString() << " vs "
+                                        << original.description().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValueClassRoundTrip,
+    testing::Values(
+        ValueCase{"String", Value(QStringLiteral("Ärger & \"Zitat\" 図"))}, ValueCase{"EmptyString", Value(QString())},
+        ValueCase{"Integer", Value(-1234567890123LL)}, ValueCase{"IntegerMax", Value(std::numeric_limits<long long>::max())},
+        ValueCase{"Bool", Value(true)}, ValueCase{"Double", Value(0.1)},
+        ValueCase{"Data", Value(QByteArray("\x00\xff\x10", 3))}, ValueCase{"Date", Value(ns::Date{-12345.25})},
+        ValueCase{"Null", Value::null()}, ValueCase{"Point", Value(cg::Point{0.1, -2e300})},
+        ValueCase{"Size", Value(cg::Size{320, 480.125})}, ValueCase{"Rect", Value(cg::Rect{{-1, 2}, {3.5, 1e-9}})},
+        ValueCase{"Range", Value(cg::Range{5, 12})},
+        ValueCase{"AffineTransform", Value(cg::AffineTransform{1, 0.5, -0.5, 2, 10, -20})},
+        ValueCase{"Transform3D", Value(cg::Transform3D{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1.0 / 500})},
+        ValueCase{"CalibratedRGB", Value(cg::Color::colorWithCalibratedRed(0.1, 0.2, 0.3, 0.4))},
+        ValueCase{"DeviceRGB", Value(cg::Color::colorWithDeviceRed(1, 0.5, 0))},
+        ValueCase{"SRGB", Value(cg::Color::colorWithSRGBRed(0.25, 0.5, 0.75, 1.0 / 3))},
+        ValueCase{"CalibratedWhite", Value(cg::Color::colorWithCalibratedWhite(2.0 / 3, 0.5))},
+        ValueCase{"DeviceWhite", Value(cg::Color::colorWithDeviceWhite(0))},
+        ValueCase{"IndexPathEmpty", Value(ns::IndexPath())}, ValueCase{"IndexPathOne", Value(ns::IndexPath(7))},
+        ValueCase{"IndexPathMany", Value(ns::IndexPath{0, 300, 70000, 2})}, ValueCase{"IndexSetEmpty", Value(ns::IndexSet())},
+        ValueCase{"IndexSetOneRange", Value(ns::IndexSet{3, 4, 5})},
+        ValueCase{"IndexSetRanges", Value(ns::IndexSet{0, 2, 3, 1000, 1001, 99999})},
+        ValueCase{"Array", Value(ns::Array{Value(1), Value("two"), Value::null(), Value(cg::Point{1, 2})})},
+        ValueCase{"NestedArrays", Value(ns::Array{Value(ns::Array{Value(ns::Array{})}), Value(ns::Array{Value(3.5)})})},
+        ValueCase{"Dictionary", Value(ns::Dictionary{{"a", Value(1)}, {"b", Value(ns::Dictionary{{"c", Value("d")}})}})},
+        ValueCase{"OrderedSet", Value::orderedSet({Value(3), Value(1), Value(2)})},
+        ValueCase{"Set", Value::set({Value("x"), Value("y")})}),
+    [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+TEST(KeyedArchiveTest, BezierPathRoundTripsWithItsSettings) {
+    // Built here rather than in the table above: path defaults are not ready during static
+    // initialisation.
+    const cg::BezierPath path = samplePath();
+    const Value back = roundTrip(Value(std::make_shared<cg::BezierPath>(path)));
+    ASSERT_TRUE(back.toPath());
+    EXPECT_TRUE(*back.toPath() == path);
+    EXPECT_EQ(back.toPath()->elementCount(), path.elementCount());
+    EXPECT_EQ(back.toPath()->lineDash(), path.lineDash());
+}
+
+TEST(KeyedArchiveTest, FloatsComeBackNarrowed) {
+    const Value back = roundTrip(Value(1.1f));
+    EXPECT_EQ(back.toDouble(), double(1.1f));
+
+    auto node = std::make_shared<Node>();
+    node->opacity = 1.1f;
+    auto copy = roundTripNode(node);
+    EXPECT_EQ(copy->opacity, 1.1f);
+    EXPECT_EQ(double(copy->opacity), double(float(1.1)));
+}
+
+TEST(KeyedArchiveTest, EveryCoderTypeOfAModelObjectRoundTrips) {
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("Layer \"1\"");
+    node->opacity = 0.3f;
+    node->count = -(1LL << 40);
+    node->small = -70000;
+    node->visible = false;
+    node->scale = 0.1;
+    node->position = {12.5, -3};
+    node->size = {100, 0.2};
+    node->frame = {{-1, -2}, {30, 40.75}};
+    node->extra = Value(ns::Array{Value(cg::Point{1, 2}), Value(cg::Color::colorWithCalibratedRed(1, 0, 0))});
+    node->legacy = QStringLiteral("kept");
+
+    auto copy = roundTripNode(node);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, node);
+    EXPECT_EQ(copy->name, node->name);
+    EXPECT_EQ(copy->opacity, 0.3f);
+    EXPECT_EQ(copy->count, node->count);
+    EXPECT_EQ(copy->small, node->small);
+    EXPECT_EQ(copy->visible, false);
+    EXPECT_EQ(copy->scale, 0.1);
+    EXPECT_EQ(copy->position, node->position);
+    EXPECT_EQ(copy->size, node->size);
+    EXPECT_EQ(copy->frame, node->frame);
+    EXPECT_TRUE(copy->extra.isEqual(node->extra));
+    EXPECT_EQ(copy->legacy, "kept");
+}
+
+TEST(KeyedArchiveTest, LayoutIsThePublicKeyedArchive) {
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("n");
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(node));
+    ASSERT_TRUE(data.startsWith("bplist00"));
+    const Value plist = ns::PropertyList::read(data);
+    const ns::Dictionary& top = plist.toDictionary();
+    EXPECT_EQ(top.at("$archiver").toString(), "NSKeyedArchiver");
+    EXPECT_EQ(top.at("$version").toInteger(), 100000);
+    const ns::Array& objects = top.at("$objects").toArray();
+    EXPECT_EQ(objects.at(0).toString(), "$null");
+    const auto rootUid = ns::PropertyList::uidValue(top.at("$top").toDictionary().at("root"));
+    ASSERT_TRUE(rootUid);
+    const ns::Dictionary& root = objects.at(*rootUid).toDictionary();
+    const auto classUid = ns::PropertyList::uidValue(root.at("$class"));
+    ASSERT_TRUE(classUid);
+    const ns::Dictionary& cls = objects.at(*classUid).toDictionary();
+    EXPECT_EQ(cls.at("$classname").toString(), "KATestNode");
+    EXPECT_TRUE(cls.at("$classes").isEqual(Value(ns::Array{Value("KATestNode"), Value("NSObject")})));
+    // Scalars sit inline; strings are objects of their own; geometry is text.
+    EXPECT_EQ(root.at("KAOpacityKey").kind(), ns::ValueKind::Double);
+    EXPECT_EQ(root.at("KAVisibleKey").kind(), ns::ValueKind::Bool);
+    EXPECT_EQ(root.at("KAFrameKey").toString(), "{{0, 0}, {0, 0}}");
+    EXPECT_EQ(objects.at(*ns::PropertyList::uidValue(root.at("KANameKey"))).toString(), "n");
+}
+
+TEST(KeyedArchiveTest, ValueBoxesAndColoursUseThePublicFields) {
+    const Value plist = ns::PropertyList::read(KeyedArchiver::archivedDataWithRootObject(
+        Value(ns::Array{Value(cg::Point{1.5, 2}), Value(cg::Color::colorWithCalibratedRed(1, 0.5, 0))})));
+    const ns::Array& objects = plist.toDictionary().at("$objects").toArray();
+    const ns::Dictionary* box = nullptr;
+    const ns::Dictionary* color = nullptr;
+    for (const Value& o : objects) {
+        const ns::Dictionary& d = o.toDictionary();
+        if (d.count("NS.special"))
+            box = &d;
+        if (d.count("NSRGB"))
+            color = &d;
+    }
+    ASSERT_TRUE(box && color);
+    EXPECT_EQ(box->at("NS.special").toInteger(), 1);
+    EXPECT_EQ(objects.at(*ns::PropertyList::uidValue(box->at("NS.pointval"))).toString(), "{1.5, 2}");
+    EXPECT_EQ(color->at("NSColorSpace").toInteger(), 1);
+    EXPECT_EQ(color->at("NSRGB").toData(), QByteArray("1 0.5 0\0", 8));
+}
+
+TEST(KeyedArchiveTest, SharedObjectsAreWrittenOnceAndDecodedOnce) {
+    auto root = std::make_shared<Node>();
+    auto shared = std::make_shared<Node>();
+    shared->name = QStringLiteral("shared");
+    auto a = std::make_shared<Node>();
+    auto b = std::make_shared<Node>();
+    a->peer = shared;
+    b->peer = shared;
+    root->addChild(a);
+    root->addChild(b);
+    root->extra = Value(ns::Array{Value(shared), Value(shared)});
+
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(root));
+    EXPECT_EQ(data.count("shared"), 1);
+    auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->children.size(), 2u);
+    EXPECT_EQ(copy->children[0]->peer, copy->children[1]->peer);
+    EXPECT_EQ(copy->children[0]->peer->name, "shared");
+    EXPECT_EQ(copy->extra.toArray().at(0).toObject(), copy->children[0]->peer);
+    EXPECT_EQ(copy->extra.toArray().at(1).toObject(), copy->children[0]->peer);
+}
+
+TEST(KeyedArchiveTest, CyclesThroughBackReferencesSurvive) {
+    auto root = std::make_shared<Node>();
+    auto child = std::make_shared<Node>();
+    auto grandchild = std::make_shared<Node>();
+    root->addChild(child);
+    child->addChild(grandchild);
+    grandchild->extra = Value(root);  // strong reference back to the root, decoded as the same object
+    auto copy = roundTripNode(root);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->children.size(), 1u);
+    auto c = copy->children[0];
+    EXPECT_EQ(c->parent.lock(), copy);
+    ASSERT_EQ(c->children.size(), 1u);
+    EXPECT_EQ(c->children[0]->parent.lock(), c);
+    EXPECT_EQ(c->children[0]->extra.toObject(), copy);
+    // Break the strong cycles so that both graphs are freed.
+    grandchild->extra = Value();
+    c->children[0]->extra = Value();
+}
+
+TEST(KeyedArchiveTest, NestedArchivesThreeDeep) {
+    // The document's archive holds "options" as data; the options' archive holds a colour
+    // as data in turn.
+    auto options = std::make_shared<Node>();
+    options->name = QStringLiteral("options");
+    options->options = Value(cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.8));
+    auto document = std::make_shared<Node>();
+    document->options = Value(options);
+
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(document));
+    const Value plist = ns::PropertyList::read(data);
+    const ns::Array& objects = plist.toDictionary().at("$objects").toArray();
+    bool nestedData = false;
+    for (const Value& o : objects)
+        nestedData = nestedData || (o.kind() == ns::ValueKind::Data && o.toData().startsWith("bplist00"));
+    EXPECT_TRUE(nestedData);
+
+    auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(copy);
+    auto copiedOptions = copy->options.toObjectOf<Node>();
+    ASSERT_TRUE(copiedOptions);
+    EXPECT_EQ(copiedOptions->name, "options");
+    EXPECT_EQ(copiedOptions->options.toColor(), cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.8));
+}
+
+TEST(KeyedArchiveTest, MissingKeysGiveZeroValues) {
+    auto probe = KeyedUnarchiver::unarchiveObjectWithData(
+        KeyedArchiver::archivedDataWithRootObject(Value(std::make_shared<archivetest::Probe>())));
+    auto p = std::dynamic_pointer_cast<archivetest::Probe>(probe);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->contains);
+    EXPECT_TRUE(p->object.isNil());
+    EXPECT_FALSE(p->flag);
+    EXPECT_EQ(p->integer, 0);
+    EXPECT_EQ(p->int32, 0);
+    EXPECT_EQ(p->real32, 0);
+    EXPECT_EQ(p->real64, 0);
+    EXPECT_EQ(p->point, cg::Point{});
+    EXPECT_EQ(p->size, cg::Size{});
+    EXPECT_EQ(p->rect, cg::Rect{});
+}
+
+TEST(KeyedArchiveTest, OlderKeysAreReadWhenTheCurrentOneIsMissing) {
+    // An archive of a node written when "legacy" had its older key.
+    auto node = std::make_shared<Node>();
+    node->legacy = QStringLiteral("from old file");
+    Value plist = ns::PropertyList::read(KeyedArchiver::archivedDataWithRootObject(Value(node)));
+    ns::Dictionary top = plist.toDictionary();
+    ns::Array objects = top.at("$objects").toArray();
+    const std::uint64_t rootUid = *ns::PropertyList::uidValue(top.at("$top").toDictionary().at("root"));
+    ns::Dictionary root = objects[rootUid].toDictionary();
+    root["KAOldLegacyKey"] = root.at("KALegacyKey");
+    root.erase("KALegacyKey");
+    root.erase("KAScaleKey");
+    objects[rootUid] = Value(root);
+    top["$objects"] = Value(objects);
+
+    auto copy = std::dynamic_pointer_cast<Node>(
+        KeyedUnarchiver::unarchiveObjectWithData(ns::PropertyList::write(Value(top))));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->legacy, "from old file");
+    EXPECT_EQ(copy->scale, 1) << "a missing key keeps the value the object was made with";
+}
+
+TEST(KeyedArchiveTest, NilRootAndNilFields) {
+    EXPECT_TRUE(roundTrip(Value()).isNil());
+    auto node = std::make_shared<Node>();
+    auto copy = roundTripNode(node);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->extra.isNil());
+    EXPECT_FALSE(copy->peer);
+    EXPECT_TRUE(copy->options.isNil());
+}
+
+} // namespace

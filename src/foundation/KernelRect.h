@@ -29,11 +29,6 @@ inline bool pointInRect(const cg::Point& p, const cg::Rect& r)
     return p.x >= rectMinX(r) && p.x < rectMaxX(r) && p.y >= rectMinY(r) && p.y < rectMaxY(r);
 }
 
-inline cg::Rect rectFromPoints(const cg::Point& a, const cg::Point& b)
-{
-    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::fabs(a.x - b.x), std::fabs(a.y - b.y)}};
-}
-
 inline cg::Rect insetRect(const cg::Rect& r, double dx, double dy)
 {
     return {{r.origin.x + dx, r.origin.y + dy}, {r.size.width - 2 * dx, r.size.height - 2 * dy}};

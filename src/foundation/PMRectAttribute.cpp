@@ -23,7 +23,7 @@ bool isCorner(PMRectAttribute a)
 
 cg::Rect ZTRectFromPoints(cg::Point a, cg::Point b)
 {
-    return rectFromPoints(a, b);
+    return cg::rectFromPoints(a, b);
 }
 
 cg::Rect ZTRectFromCenter(cg::Point center, cg::Size halfSize)

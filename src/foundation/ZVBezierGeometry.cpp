@@ -248,7 +248,7 @@ cg::Rect ZVRectMappedBetweenRects(cg::Rect rect, cg::Rect source, cg::Rect desti
     const cg::Point a = ZVPointMappedBetweenRects(rect.origin, source, destination);
     const cg::Point b = ZVPointMappedBetweenRects(
         {rect.origin.x + rect.size.width, rect.origin.y + rect.size.height}, source, destination);
-    return kernel::rectFromPoints(a, b);
+    return cg::rectFromPoints(a, b);
 }
 
 bool ZVRectsEqualWithTolerance(cg::Rect a, cg::Rect b, double tolerance)

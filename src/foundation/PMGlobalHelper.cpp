@@ -2,6 +2,7 @@
 
 #include "foundation/ColorHexString.h"
 #include "foundation/StringHelpers.h"
+#include "platform/ns/RunLoop.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QPalette>
 
-#include <chrono>
 
 namespace {
 
@@ -18,10 +18,7 @@ std::optional<bool>& darkModeOverride() {
     return dark;
 }
 
-double steadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+const QString kEndMouseDownSelector = QStringLiteral("endMouseDown");
 
 // The shipped cursor artwork: a black double arrow with a white outline, and a quarter-turn
 // arrow; drawn here so the cursors exist without image files.
@@ -81,30 +78,38 @@ cg::Color hexColor(const char* text) { return *colorWithHexString(QString::fromL
 } // namespace
 
 PMGlobalHelper& PMGlobalHelper::sharedInstance() {
-    static PMGlobalHelper instance;
-    return instance;
+    // Lives until the process ends and is never destroyed, so no exit-time destructor runs
+    // after the main run loop it schedules on is gone.
+    static PMGlobalHelper* const instance = new PMGlobalHelper();
+    return *instance;
 }
 
-PMGlobalHelper::PMGlobalHelper() : clock_(steadySeconds) {}
+PMGlobalHelper::PMGlobalHelper() = default;
+
+PMGlobalHelper::~PMGlobalHelper() {
+    // A pending clear must not outlive the instance it clears.
+    (runLoop_ ? *runLoop_ : ns::RunLoop::main()).cancelPreviousPerformRequests(this);
+}
 
 void PMGlobalHelper::userDefaultDidChange(const QString& key, const ns::Value& newValue) {
     if (key == kAutosaveDefaultsKey)
         canAutosave_ = newValue.toBool();
 }
 
-bool PMGlobalHelper::currentlyMouseDown() const {
-    return currentlyMouseDown_ && clock_() < mouseDownDeadline_;
-}
-
 void PMGlobalHelper::setCurrentlyMouseDown(bool down) {
     currentlyMouseDown_ = down;
-    // A YES always pushes the automatic clear to 0.5 s from now; a NO leaves the pending
-    // clear in place (clearing again is harmless).
-    if (down)
-        mouseDownDeadline_ = clock_() + kMouseDownClearDelay;
+    // An explicit NO leaves the pending clear in place: clearing again is harmless.
+    if (!down)
+        return;
+    ns::RunLoop& loop = runLoop_ ? *runLoop_ : ns::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, kEndMouseDownSelector, ns::Value());
+    loop.perform(this, kEndMouseDownSelector, ns::Value(), kMouseDownClearDelay, [this] { endMouseDown(); });
 }
 
-void PMGlobalHelper::setClock(std::function<double()> clock) { clock_ = clock ? std::move(clock) : steadySeconds; }
+void PMGlobalHelper::setRunLoop(ns::RunLoop* loop) {
+    (runLoop_ ? *runLoop_ : ns::RunLoop::main()).cancelPreviousPerformRequests(this);
+    runLoop_ = loop;
+}
 
 void PMGlobalHelper::addPathViewToList(const std::shared_ptr<PMPathViewInterface>& canvas) {
     if (canvas)

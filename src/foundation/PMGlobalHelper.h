@@ -29,7 +29,8 @@
 
 namespace ns {
 class Object;
-}
+class RunLoop;
+} // namespace ns
 
 // Which pane of the main window has the keyboard focus.
 enum PMMainFirstResponder : std::int32_t { PMMainFirstResponderCanvas = 0, PMMainFirstResponderTimeline = 1 };
@@ -100,6 +101,7 @@ public:
     static PMGlobalHelper& sharedInstance();
     // A private instance (tests); the application uses sharedInstance().
     PMGlobalHelper();
+    ~PMGlobalHelper();
     PMGlobalHelper(const PMGlobalHelper&) = delete;
     PMGlobalHelper& operator=(const PMGlobalHelper&) = delete;
 
@@ -110,14 +112,14 @@ public:
     void userDefaultDidChange(const QString& key, const ns::Value& newValue);
 
     // ---- Timeline mouse-down flag ----
-    // Setting YES (re)starts a 0.5 s countdown after which the flag reads NO again, whether or
-    // not an explicit NO arrives.
-    bool currentlyMouseDown() const;
+    // Setting YES cancels a pending clear and schedules endMouseDown 0.5 s later on the run
+    // loop (default mode), so the flag falls back to NO even when no explicit NO arrives.
+    bool currentlyMouseDown() const { return currentlyMouseDown_; }
     void setCurrentlyMouseDown(bool down);
     void endMouseDown() { currentlyMouseDown_ = false; }
-    // The clock the countdown reads, in seconds (a steady clock unless replaced, e.g. by a
-    // test's virtual clock).
-    void setClock(std::function<double()> clock);
+    // The loop the clear is scheduled on: the main loop unless replaced (tests pass a loop
+    // with a virtual clock).
+    void setRunLoop(ns::RunLoop* loop);
 
     // ---- Canvases and focus ----
     std::shared_ptr<PMPathViewInterface> mainPathView() const { return mainPathView_.lock(); }
@@ -204,8 +206,7 @@ private:
 
     bool canAutosave_ = false;
     bool currentlyMouseDown_ = false;
-    double mouseDownDeadline_ = 0;
-    std::function<double()> clock_;
+    ns::RunLoop* runLoop_ = nullptr; // not owned; null means the main loop
     std::int32_t defaultAttributeDistanceType_ = 0;
     QString mainPathViewUUID_;
     std::weak_ptr<PMPathViewInterface> mainPathView_;

@@ -1,5 +1,6 @@
 #include "foundation/ColorHexString.h"
 #include "foundation/PMGlobalHelper.h"
+#include "platform/ns/RunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -56,29 +57,40 @@ struct FakeDocuments : PMDocumentControllerInterface {
 class PMGlobalHelperTest : public ::testing::Test {
 protected:
     PMGlobalHelperTest() {
-        helper.setClock([this] { return now; });
+        helper.setRunLoop(&loop);
         helper.setDocumentController(documents);
     }
-    double now = 100;
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     PMGlobalHelper helper;
     std::shared_ptr<FakeDocuments> documents = std::make_shared<FakeDocuments>();
 };
 
 TEST_F(PMGlobalHelperTest, MouseDownClearsHalfASecondAfterTheLastYes) {
     helper.setCurrentlyMouseDown(true);
-    now += 0.3;
+    loop.advance(0.3);
     helper.setCurrentlyMouseDown(true);
-    now += 0.3;
+    loop.advance(0.3);
     helper.setCurrentlyMouseDown(true);
-    now += 0.49;
+    loop.advance(0.49);
     EXPECT_TRUE(helper.currentlyMouseDown());
-    now += 0.02;
+    loop.advance(0.02);
     EXPECT_FALSE(helper.currentlyMouseDown());
 
     helper.setCurrentlyMouseDown(true);
     helper.setCurrentlyMouseDown(false);
     EXPECT_FALSE(helper.currentlyMouseDown());
-    now += 1;
+    EXPECT_TRUE(loop.hasPendingRequest(&helper, QStringLiteral("endMouseDown")));
+    loop.advance(1);
+    EXPECT_FALSE(helper.currentlyMouseDown());
+
+    // A mouse-tracking loop holds the default-mode clear until it ends.
+    helper.setCurrentlyMouseDown(true);
+    {
+        ns::RunLoop::ModeScope tracking(loop, ns::EventTrackingRunLoopMode);
+        loop.advance(2);
+        EXPECT_TRUE(helper.currentlyMouseDown());
+    }
+    loop.fireDue();
     EXPECT_FALSE(helper.currentlyMouseDown());
 }
 

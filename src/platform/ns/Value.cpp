@@ -1,6 +1,10 @@
 #include "platform/ns/Value.h"
 
 #include "platform/ns/Object.h"
+#include "platform/cg/BezierPath.h"
+#include "platform/cg/Gradient.h"
+#include "platform/cg/Image.h"
+#include "platform/cg/Shadow.h"
 
 #include <QDateTime>
 
@@ -347,7 +351,23 @@ bool Value::isEqual(const Value& other) const {
         return **a == *std::get<std::shared_ptr<const cg::Transform3D>>(other.v_);
     if (auto* a = std::get_if<SharedBox>(&v_)) {
         const auto& b = std::get<SharedBox>(other.v_);
-        return a->kind == b.kind && a->ptr == b.ptr;
+        if (a->kind != b.kind)
+            return false;
+        if (a->ptr == b.ptr)
+            return true;
+        // Drawing objects are values: equal contents are equal. Fonts and attributed strings
+        // compare by identity until they define equality of their own.
+        const auto same = [&](auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            return static_cast<const T*>(a->ptr.get())->isEqual(*static_cast<const T*>(b.ptr.get()));
+        };
+        switch (a->kind) {
+        case ValueKind::Path: return same(static_cast<cg::BezierPath*>(nullptr));
+        case ValueKind::Image: return same(static_cast<cg::Image*>(nullptr));
+        case ValueKind::Gradient: return same(static_cast<cg::Gradient*>(nullptr));
+        case ValueKind::Shadow: return same(static_cast<cg::Shadow*>(nullptr));
+        default: return false;
+        }
     }
     return std::visit(
         [&other](const auto& x) -> bool {
@@ -395,8 +415,15 @@ std::size_t Value::hash() const {
                 return combine(h, x->size());
             else if constexpr (std::is_same_v<X, std::shared_ptr<Object>>)
                 return combine(h, x->hash());
-            else if constexpr (std::is_same_v<X, SharedBox>)
-                return combine(h, std::hash<const void*>{}(x.ptr.get()));
+            else if constexpr (std::is_same_v<X, SharedBox>) {
+                switch (x.kind) {
+                case ValueKind::Path: return combine(h, static_cast<const cg::BezierPath*>(x.ptr.get())->hash());
+                case ValueKind::Image: return combine(h, static_cast<const cg::Image*>(x.ptr.get())->hash());
+                case ValueKind::Gradient: return combine(h, static_cast<const cg::Gradient*>(x.ptr.get())->hash());
+                case ValueKind::Shadow: return combine(h, static_cast<const cg::Shadow*>(x.ptr.get())->hash());
+                default: return combine(h, std::hash<const void*>{}(x.ptr.get()));
+                }
+            }
             else if constexpr (std::is_same_v<X, IndexPath> || std::is_same_v<X, IndexSet>)
                 return combine(h, x.hash());
             else

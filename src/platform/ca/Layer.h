@@ -1,0 +1,399 @@
+#pragma once
+// ca::Layer: a node of the live-layer tree with the platform's layer properties, its own
+// media timing, and the animations attached to it.
+//
+// Model layers hold the values the app sets. The presentation of a layer at a time is a copy
+// whose properties are the animated values at that time, computed from the model tree, its
+// animations and the time alone (see presentationLayer / presentationTree): evaluation never
+// writes into the model.
+//
+// Every property is declared once in the class table (key-value coding, observing, archiving)
+// and animatable ones also in a typed table that animations resolve their key paths against,
+// so evaluation reads and writes typed fields without boxing.
+#include "platform/ca/AnimValue.h"
+#include "platform/ca/MediaTiming.h"
+#include "platform/cg/Color.h"
+#include "platform/cg/Geometry.h"
+#include "platform/cg/Transform.h"
+#include "platform/ns/Object.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+namespace cg {
+class Image;
+}
+
+namespace ca {
+
+class Animation;
+class Layer;
+
+// Typed access to one animatable property of a layer class.
+struct AnimatableProperty {
+    QString name;
+    AnimValue (*get)(const Layer&) = nullptr;
+    void (*set)(Layer&, const AnimValue&) = nullptr;
+};
+
+class AnimatableTable {
+public:
+    void add(AnimatableProperty p) { byName_.emplace(p.name, std::move(p)); }
+    const AnimatableProperty* find(const QString& key) const {
+        auto it = byName_.find(key);
+        return it == byName_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<QString, AnimatableProperty> byName_;
+};
+
+// Content gravity names.
+inline const QString kGravityCenter = QStringLiteral("center");
+inline const QString kGravityTop = QStringLiteral("top");
+inline const QString kGravityBottom = QStringLiteral("bottom");
+inline const QString kGravityLeft = QStringLiteral("left");
+inline const QString kGravityRight = QStringLiteral("right");
+inline const QString kGravityTopLeft = QStringLiteral("topLeft");
+inline const QString kGravityTopRight = QStringLiteral("topRight");
+inline const QString kGravityBottomLeft = QStringLiteral("bottomLeft");
+inline const QString kGravityBottomRight = QStringLiteral("bottomRight");
+inline const QString kGravityResize = QStringLiteral("resize");
+inline const QString kGravityResizeAspect = QStringLiteral("resizeAspect");
+inline const QString kGravityResizeAspectFill = QStringLiteral("resizeAspectFill");
+
+// Every stored base-layer property, copied whole into presentation copies.
+struct LayerState {
+    cg::Rect bounds;
+    cg::Point position;
+    cg::Point anchorPoint{0.5, 0.5};
+    double anchorPointZ = 0;
+    double zPosition = 0;
+    cg::Transform3D transform;
+    cg::Transform3D sublayerTransform;
+    float opacity = 1;
+    bool hidden = false;
+    bool masksToBounds = false;
+    bool doubleSided = true;
+    cg::Color backgroundColor;  // alpha 0: none
+    cg::Color borderColor{0, 0, 0, 1};
+    double borderWidth = 0;
+    double cornerRadius = 0;
+    cg::Color shadowColor{0, 0, 0, 1};
+    float shadowOpacity = 0;
+    double shadowRadius = 3;
+    cg::Size shadowOffset{0, -3};
+    PathRef shadowPath;
+    std::shared_ptr<cg::Image> contents;
+    QString contentsGravity = kGravityResize;
+    cg::Rect contentsRect{{0, 0}, {1, 1}};
+    cg::Rect contentsCenter{{0, 0}, {1, 1}};
+    double contentsScale = 1;
+    double rasterizationScale = 1;
+    bool shouldRasterize = false;
+    unsigned autoresizingMask = 0;
+    ns::Array filters;            // ca::Filter objects
+    ns::Array backgroundFilters;  // ca::Filter objects
+    ns::Value compositingFilter;
+    QString name;
+    MediaTiming timing;           // a layer's duration 0 means "forever"
+};
+
+class Layer : public ns::Object {
+    NS_DECLARE_CLASS(Layer)
+public:
+    Layer();
+    ~Layer() override;
+    struct CopyTag {};
+    // A copy of the properties (not the tree, animations or observers); used for
+    // presentation copies and Object::copy.
+    Layer(const Layer& other, CopyTag);
+
+    static std::shared_ptr<Layer> layer() { return std::make_shared<Layer>(); }
+
+    // ---- Geometry ----
+    cg::Rect bounds() const { return s_.bounds; }
+    void setBounds(const cg::Rect& v) { setLayerProperty(s_.bounds, v, QStringLiteral("bounds")); }
+    cg::Point position() const { return s_.position; }
+    void setPosition(const cg::Point& v) { setLayerProperty(s_.position, v, QStringLiteral("position")); }
+    cg::Point anchorPoint() const { return s_.anchorPoint; }
+    void setAnchorPoint(const cg::Point& v) { setLayerProperty(s_.anchorPoint, v, QStringLiteral("anchorPoint")); }
+    double anchorPointZ() const { return s_.anchorPointZ; }
+    void setAnchorPointZ(double v) { setLayerProperty(s_.anchorPointZ, v, QStringLiteral("anchorPointZ")); }
+    double zPosition() const { return s_.zPosition; }
+    void setZPosition(double v) { setLayerProperty(s_.zPosition, v, QStringLiteral("zPosition")); }
+    const cg::Transform3D& transform() const { return s_.transform; }
+    void setTransform(const cg::Transform3D& v) { setLayerProperty(s_.transform, v, QStringLiteral("transform")); }
+    const cg::Transform3D& sublayerTransform() const { return s_.sublayerTransform; }
+    void setSublayerTransform(const cg::Transform3D& v) {
+        setLayerProperty(s_.sublayerTransform, v, QStringLiteral("sublayerTransform"));
+    }
+    cg::AffineTransform affineTransform() const;
+    void setAffineTransform(const cg::AffineTransform& t);
+    // The bounding box of the bounds in the superlayer's coordinates.
+    cg::Rect frame() const;
+    // Sets bounds size and position so the untransformed frame is `frame` (the bounds origin
+    // is kept).
+    void setFrame(const cg::Rect& frame);
+
+    // ---- Visibility and style ----
+    float opacity() const { return s_.opacity; }
+    void setOpacity(float v) { setLayerProperty(s_.opacity, v, QStringLiteral("opacity")); }
+    bool isHidden() const { return s_.hidden; }
+    void setHidden(bool v) { setLayerProperty(s_.hidden, v, QStringLiteral("hidden")); }
+    bool masksToBounds() const { return s_.masksToBounds; }
+    void setMasksToBounds(bool v) { setLayerProperty(s_.masksToBounds, v, QStringLiteral("masksToBounds")); }
+    bool isDoubleSided() const { return s_.doubleSided; }
+    void setDoubleSided(bool v) { setLayerProperty(s_.doubleSided, v, QStringLiteral("doubleSided")); }
+    cg::Color backgroundColor() const { return s_.backgroundColor; }
+    void setBackgroundColor(const cg::Color& v) { setLayerProperty(s_.backgroundColor, v, QStringLiteral("backgroundColor")); }
+    cg::Color borderColor() const { return s_.borderColor; }
+    void setBorderColor(const cg::Color& v) { setLayerProperty(s_.borderColor, v, QStringLiteral("borderColor")); }
+    double borderWidth() const { return s_.borderWidth; }
+    void setBorderWidth(double v) { setLayerProperty(s_.borderWidth, v, QStringLiteral("borderWidth")); }
+    double cornerRadius() const { return s_.cornerRadius; }
+    void setCornerRadius(double v) { setLayerProperty(s_.cornerRadius, v, QStringLiteral("cornerRadius")); }
+
+    // ---- Shadow ----
+    cg::Color shadowColor() const { return s_.shadowColor; }
+    void setShadowColor(const cg::Color& v) { setLayerProperty(s_.shadowColor, v, QStringLiteral("shadowColor")); }
+    float shadowOpacity() const { return s_.shadowOpacity; }
+    void setShadowOpacity(float v) { setLayerProperty(s_.shadowOpacity, v, QStringLiteral("shadowOpacity")); }
+    double shadowRadius() const { return s_.shadowRadius; }
+    void setShadowRadius(double v) { setLayerProperty(s_.shadowRadius, v, QStringLiteral("shadowRadius")); }
+    cg::Size shadowOffset() const { return s_.shadowOffset; }
+    void setShadowOffset(const cg::Size& v) { setLayerProperty(s_.shadowOffset, v, QStringLiteral("shadowOffset")); }
+    PathRef shadowPath() const { return s_.shadowPath; }
+    void setShadowPath(const PathRef& v) { setLayerProperty(s_.shadowPath, v, QStringLiteral("shadowPath")); }
+
+    // ---- Contents ----
+    std::shared_ptr<cg::Image> contents() const { return s_.contents; }
+    void setContents(const std::shared_ptr<cg::Image>& v) { setLayerProperty(s_.contents, v, QStringLiteral("contents")); }
+    QString contentsGravity() const { return s_.contentsGravity; }
+    void setContentsGravity(const QString& v) { setLayerProperty(s_.contentsGravity, v, QStringLiteral("contentsGravity")); }
+    cg::Rect contentsRect() const { return s_.contentsRect; }
+    void setContentsRect(const cg::Rect& v) { setLayerProperty(s_.contentsRect, v, QStringLiteral("contentsRect")); }
+    cg::Rect contentsCenter() const { return s_.contentsCenter; }
+    void setContentsCenter(const cg::Rect& v) { setLayerProperty(s_.contentsCenter, v, QStringLiteral("contentsCenter")); }
+    double contentsScale() const { return s_.contentsScale; }
+    void setContentsScale(double v) { setLayerProperty(s_.contentsScale, v, QStringLiteral("contentsScale")); }
+    double rasterizationScale() const { return s_.rasterizationScale; }
+    void setRasterizationScale(double v) { setLayerProperty(s_.rasterizationScale, v, QStringLiteral("rasterizationScale")); }
+    bool shouldRasterize() const { return s_.shouldRasterize; }
+    void setShouldRasterize(bool v) { setLayerProperty(s_.shouldRasterize, v, QStringLiteral("shouldRasterize")); }
+    unsigned autoresizingMask() const { return s_.autoresizingMask; }
+    void setAutoresizingMask(unsigned v) { setLayerProperty(s_.autoresizingMask, v, QStringLiteral("autoresizingMask")); }
+
+    // ---- Filters ----
+    const ns::Array& filters() const { return s_.filters; }
+    void setFilters(const ns::Array& v) { setLayerProperty(s_.filters, v, QStringLiteral("filters")); }
+    const ns::Array& backgroundFilters() const { return s_.backgroundFilters; }
+    void setBackgroundFilters(const ns::Array& v) { setLayerProperty(s_.backgroundFilters, v, QStringLiteral("backgroundFilters")); }
+    ns::Value compositingFilter() const { return s_.compositingFilter; }
+    void setCompositingFilter(const ns::Value& v) { setLayerProperty(s_.compositingFilter, v, QStringLiteral("compositingFilter")); }
+
+    // ---- Identity ----
+    QString name() const { return s_.name; }
+    void setName(const QString& v) { setLayerProperty(s_.name, v, QStringLiteral("name")); }
+
+    // ---- Media timing ----
+    const MediaTiming& timing() const { return s_.timing; }
+    double beginTime() const { return s_.timing.beginTime; }
+    void setBeginTime(double v) { setLayerProperty(s_.timing.beginTime, v, QStringLiteral("beginTime")); }
+    double duration() const { return s_.timing.duration; }
+    void setDuration(double v) { setLayerProperty(s_.timing.duration, v, QStringLiteral("duration")); }
+    double speed() const { return s_.timing.speed; }
+    void setSpeed(double v) { setLayerProperty(s_.timing.speed, v, QStringLiteral("speed")); }
+    double timeOffset() const { return s_.timing.timeOffset; }
+    void setTimeOffset(double v) { setLayerProperty(s_.timing.timeOffset, v, QStringLiteral("timeOffset")); }
+    double repeatCount() const { return s_.timing.repeatCount; }
+    void setRepeatCount(double v) { setLayerProperty(s_.timing.repeatCount, v, QStringLiteral("repeatCount")); }
+    double repeatDuration() const { return s_.timing.repeatDuration; }
+    void setRepeatDuration(double v) { setLayerProperty(s_.timing.repeatDuration, v, QStringLiteral("repeatDuration")); }
+    bool autoreverses() const { return s_.timing.autoreverses; }
+    void setAutoreverses(bool v) { setLayerProperty(s_.timing.autoreverses, v, QStringLiteral("autoreverses")); }
+    QString fillMode() const { return s_.timing.fillMode; }
+    void setFillMode(const QString& v) { setLayerProperty(s_.timing.fillMode, v, QStringLiteral("fillMode")); }
+
+    // This layer's local time for a time of its superlayer (or of the media clock for a root):
+    // (t − beginTime) × speed + timeOffset, with its repeat and fill rules when it has a duration.
+    double localTimeFromParent(double parentTime) const;
+    // The local time at a media time, through every ancestor.
+    double localTimeAtMediaTime(double mediaTime) const;
+    // `t` in `layer`'s local time (media time when layer is null) converted to this layer's.
+    double convertTime(double t, const Layer* fromLayer) const;
+    double convertTimeToLayer(double t, const Layer* toLayer) const;
+    // The media time at which this layer's local time is `t` (speed 0 answers its begin).
+    double mediaTimeFromLocal(double t) const;
+
+    // ---- Tree ----
+    const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+    // Replaces every sublayer (an empty list removes them all).
+    void setSublayers(const std::vector<std::shared_ptr<Layer>>& layers);
+    std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
+    void addSublayer(const std::shared_ptr<Layer>& layer);
+    void insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
+    void insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer* sibling);
+    void insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling);
+    // False when `oldLayer` is not a sublayer.
+    bool replaceSublayer(const Layer* oldLayer, const std::shared_ptr<Layer>& with);
+    void removeFromSuperlayer();
+    // A mask layer is drawn through, not shown; it is not a sublayer and has no superlayer.
+    std::shared_ptr<Layer> mask() const { return mask_; }
+    void setMask(const std::shared_ptr<Layer>& mask);
+    // The layer this one masks, if it is a mask.
+    std::shared_ptr<Layer> maskedLayer() const { return maskedLayer_.lock(); }
+    // The first sublayer, depth first, with this name.
+    std::shared_ptr<Layer> sublayerNamed(const QString& name) const;
+    bool isDescendantOf(const Layer* ancestor) const;
+    // The top of the tree (through masks too).
+    const Layer* rootLayer() const;
+
+    // ---- Coordinate conversion (through 3D transforms; a plane is flattened at every
+    // non-transform layer, as drawn). A null layer means the root's coordinates. ----
+    cg::Point convertPoint(cg::Point p, const Layer* fromLayer) const;
+    cg::Point convertPointToLayer(cg::Point p, const Layer* toLayer) const;
+    cg::Rect convertRect(const cg::Rect& r, const Layer* fromLayer) const;
+    cg::Rect convertRectToLayer(const cg::Rect& r, const Layer* toLayer) const;
+    // Maps from this layer's bounds space to the superlayer's (the 4×4 before flattening).
+    cg::Transform3D transformToSuperlayer() const;
+    // True when sublayers keep their 3D depth instead of being flattened into this plane.
+    virtual bool preservesSublayerDepth() const { return false; }
+
+    // ---- Display ----
+    void setNeedsDisplay() { needsDisplay_ = true; }
+    bool needsDisplay() const { return needsDisplay_; }
+    void displayIfNeeded();
+    // Hooks for drawn layers: whether a change of `key` redraws, and the drawing itself.
+    virtual bool needsDisplayForKey(const QString& key) const;
+    virtual void display();
+    virtual void drawInContext(QPainter& painter) const;
+
+    // ---- Actions ----
+    // The implicit action for a change of `key`, or null. Only layers that ask for implicit
+    // animations answer one; the base layer answers none.
+    virtual std::shared_ptr<Animation> actionForKey(const QString& key) const;
+
+    // ---- Animations ----
+    // Adds a copy of `animation` under `key` (replacing one with the same key; an empty key
+    // adds an unnamed one). A begin time of 0 becomes the layer's local time when the
+    // current transaction commits.
+    virtual void addAnimation(const std::shared_ptr<Animation>& animation, const QString& key);
+    std::shared_ptr<Animation> animationForKey(const QString& key) const;
+    void removeAnimationForKey(const QString& key);
+    void removeAllAnimations();
+    QStringList animationKeys() const;
+    const std::vector<std::pair<QString, std::shared_ptr<Animation>>>& animations() const { return animations_; }
+    // Removes animations that finished by `mediaTime` and were to be removed on completion,
+    // telling their delegates; walks the subtree.
+    void removeCompletedAnimations(double mediaTime);
+
+    // ---- Presentation ----
+    // A copy of this layer (and of its subtree and ancestor chain) with the animated values
+    // at `mediaTime`. Its superlayer chain is made of ancestor copies (for conversions
+    // and times) whose sublayer lists are left empty.
+    std::shared_ptr<Layer> presentationLayer(double mediaTime) const;
+    // At the media clock's current time.
+    std::shared_ptr<Layer> presentationLayer() const;
+    // The presentation copy of this subtree where `parentTime` is the superlayer's local time;
+    // the renderer calls it directly (with shifted times for replicator instances).
+    std::shared_ptr<Layer> presentationTree(double parentTime) const;
+    // For a presentation copy: the model layer it was made from (otherwise this layer).
+    std::shared_ptr<Layer> modelLayer() const;
+    bool isPresentation() const { return isPresentation_; }
+    // Applies this layer's animations at local time `localTime` to `target` (a copy of this
+    // layer); subclasses with their own timed content may extend it.
+    virtual void applyAnimations(Layer& target, double localTime) const;
+
+    // ---- Key-value coding ----
+    ns::Value valueForKeyPath(const QString& keyPath) const override;
+    void setValueForKeyPath(const ns::Value& value, const QString& keyPath) override;
+    ns::Value valueForUndefinedKey(const QString& key) const override;
+    void setValueForUndefinedKey(const ns::Value& value, const QString& key) override;
+    // Keys set on the layer that no property declares ("user", "filter" …).
+    const ns::Dictionary& extraValues() const { return extras_; }
+
+    std::shared_ptr<ns::Object> copy() const override;
+
+    // ---- Typed property tables ----
+    static AnimatableTable& animatableTable();
+    // The typed access for `key` in this class or a superclass; null for undeclared keys.
+    virtual const AnimatableProperty* animatableProperty(const QString& key) const;
+    // A presentation-style copy of the properties of this class (no tree, no animations).
+    virtual std::shared_ptr<Layer> makeCopy() const;
+
+protected:
+    // Stores a property value: announces the change, marks the layer for display when the key
+    // asks for it, and runs the implicit action unless the transaction disables actions.
+    template <class T>
+    void setLayerProperty(T& storage, const T& value, const QString& key) {
+        if (storage == value)
+            return;
+        if (isPresentation_) {
+            storage = value;
+            return;
+        }
+        std::shared_ptr<Animation> action = implicitActionForKey(key);
+        setProperty(storage, value, key);
+        didChangeLayerProperty(key, action);
+    }
+    std::shared_ptr<Animation> implicitActionForKey(const QString& key) const;
+    void didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action);
+
+    LayerState s_;
+
+private:
+    friend struct LayerKeyPath;
+    void attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
+    void detachFromParent();
+    const Layer* timeParent() const;
+    std::shared_ptr<Layer> presentationChain(std::shared_ptr<Layer> copy) const;
+
+    std::vector<std::shared_ptr<Layer>> sublayers_;
+    std::weak_ptr<Layer> superlayer_;
+    std::shared_ptr<Layer> mask_;
+    std::weak_ptr<Layer> maskedLayer_;
+    std::vector<std::pair<QString, std::shared_ptr<Animation>>> animations_;
+    ns::Dictionary extras_;
+    std::weak_ptr<const Layer> model_;
+    // The ancestor copies of a presentation layer: they link to it only weakly (it is not in
+    // their sublayers), so it keeps them alive without a cycle.
+    std::vector<std::shared_ptr<Layer>> chainAncestors_;
+    bool isPresentation_ = false;
+    bool needsDisplay_ = false;
+};
+
+// Declares the typed property table and copy of a Layer subclass (inside the class body).
+#define CA_DECLARE_LAYER(Class, Base)                                                              \
+public:                                                                                            \
+    static ::ca::AnimatableTable& animatableTable();                                               \
+    const ::ca::AnimatableProperty* animatableProperty(const QString& key) const override {        \
+        (void)staticClassInfo();                                                                   \
+        if (const auto* p = animatableTable().find(key))                                           \
+            return p;                                                                              \
+        return Base::animatableProperty(key);                                                      \
+    }                                                                                              \
+    std::shared_ptr<::ca::Layer> makeCopy() const override {                                       \
+        return std::make_shared<Class>(*this, CopyTag{});                                          \
+    }
+
+// Declares a property in the class table and, typed, in the animatable table. `field` is a
+// captureless lambda answering a reference to the stored value.
+template <class L, class Field, class Getter, class Setter>
+auto animatable(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter getter, Setter setter) {
+    using T = std::decay_t<decltype(Field{}(std::declval<L&>()))>;
+    AnimatableProperty p;
+    p.name = name;
+    p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Field{}(const_cast<L&>(static_cast<const L&>(l)))); };
+    p.set = [](Layer& l, const AnimValue& v) { Field{}(static_cast<L&>(l)) = AnimTraits<T>::from(v); };
+    L::animatableTable().add(std::move(p));
+    return cls.property(name, getter, setter);
+}
+
+} // namespace ca

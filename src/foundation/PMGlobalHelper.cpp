@@ -3,6 +3,7 @@
 #include "foundation/ColorHexString.h"
 #include "foundation/StringHelpers.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/UserDefaults.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -84,7 +85,15 @@ PMGlobalHelper& PMGlobalHelper::sharedInstance() {
     return *instance;
 }
 
-PMGlobalHelper::PMGlobalHelper() = default;
+PMGlobalHelper::PMGlobalHelper(std::shared_ptr<ns::UserDefaults> defaults)
+    : defaults_(defaults ? std::move(defaults) : ns::UserDefaults::standardUserDefaults()) {
+    autosaveObservation_ =
+        defaults_->observe(kAutosaveDefaultsKey, ns::ObservingOptionNew,
+                           [this](const QString& keyPath, ns::Object*, const ns::Change& change) {
+                               userDefaultDidChange(keyPath, change.newValue);
+                           });
+    canAutosave_ = defaults_->boolForKey(kAutosaveDefaultsKey);
+}
 
 PMGlobalHelper::~PMGlobalHelper() {
     // A pending clear must not outlive the instance it clears.

@@ -12,6 +12,7 @@
 #include "foundation/WeakPointerArray.h"
 #include "platform/cg/Color.h"
 #include "platform/cg/Geometry.h"
+#include "platform/ns/Object.h"
 #include "platform/ns/Value.h"
 
 #include <QCursor>
@@ -30,6 +31,7 @@
 namespace ns {
 class Object;
 class RunLoop;
+class UserDefaults;
 } // namespace ns
 
 // Which pane of the main window has the keyboard focus.
@@ -99,8 +101,9 @@ public:
 
     // The process-wide instance, made on first use.
     static PMGlobalHelper& sharedInstance();
-    // A private instance (tests); the application uses sharedInstance().
-    PMGlobalHelper();
+    // A private instance (tests) following `defaults` (the standard user defaults when null);
+    // the application uses sharedInstance().
+    explicit PMGlobalHelper(std::shared_ptr<ns::UserDefaults> defaults = nullptr);
     ~PMGlobalHelper();
     PMGlobalHelper(const PMGlobalHelper&) = delete;
     PMGlobalHelper& operator=(const PMGlobalHelper&) = delete;
@@ -204,6 +207,8 @@ public:
 private:
     const QCursor& cursor(std::optional<QCursor>& slot, bool rotate, double degrees);
 
+    std::shared_ptr<ns::UserDefaults> defaults_;
+    std::shared_ptr<ns::Object::Observation> autosaveObservation_;
     bool canAutosave_ = false;
     bool currentlyMouseDown_ = false;
     ns::RunLoop* runLoop_ = nullptr; // not owned; null means the main loop

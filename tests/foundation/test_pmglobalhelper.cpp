@@ -1,6 +1,7 @@
 #include "foundation/ColorHexString.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ protected:
         helper.setDocumentController(documents);
     }
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
-    PMGlobalHelper helper;
+    std::shared_ptr<ns::UserDefaults> defaults = std::make_shared<ns::UserDefaults>();
+    PMGlobalHelper helper{defaults};
     std::shared_ptr<FakeDocuments> documents = std::make_shared<FakeDocuments>();
 };
 
@@ -150,12 +152,17 @@ TEST_F(PMGlobalHelperTest, CanvasesFocusAndAnimationTime) {
 }
 
 TEST_F(PMGlobalHelperTest, AutosaveFollowsTheDefault) {
-    helper.userDefaultDidChange(PMGlobalHelper::kAutosaveDefaultsKey, ns::Value(true));
-    EXPECT_TRUE(helper.canAutosave());
-    helper.userDefaultDidChange(QStringLiteral("other"), ns::Value(false));
-    EXPECT_TRUE(helper.canAutosave());
-    helper.userDefaultDidChange(PMGlobalHelper::kAutosaveDefaultsKey, ns::Value(false));
     EXPECT_FALSE(helper.canAutosave());
+    defaults->setBool(true, PMGlobalHelper::kAutosaveDefaultsKey);
+    EXPECT_TRUE(helper.canAutosave());
+    defaults->setBool(false, QStringLiteral("other"));
+    EXPECT_TRUE(helper.canAutosave());
+    defaults->setBool(false, PMGlobalHelper::kAutosaveDefaultsKey);
+    EXPECT_FALSE(helper.canAutosave());
+
+    defaults->setBool(true, PMGlobalHelper::kAutosaveDefaultsKey);
+    PMGlobalHelper later{defaults};
+    EXPECT_TRUE(later.canAutosave()); // the current value is read at creation
 }
 
 TEST_F(PMGlobalHelperTest, FixedValues) {

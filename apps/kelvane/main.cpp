@@ -1,4 +1,6 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
+#include "platform/ns/RunLoop.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -6,6 +8,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvane"));
+    // Delayed calls, timers and by-event undo groups run on Qt's event loop.
+    ns::RunLoop::main().attachToEventDispatcher();
 
     // A new document opens in an empty window until the document window is composed.
     QMainWindow window;

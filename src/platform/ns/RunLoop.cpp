@@ -160,6 +160,10 @@ void RunLoop::performAtEndOfEvent(std::function<void()> callback) {
 }
 
 void RunLoop::endOfEvent() {
+    // Only a turn of the loop in the default mode ends an event: the turns of a mouse-tracking
+    // loop belong to the drag, which stays one undo step.
+    if (!(currentMode() & DefaultRunLoopMode))
+        return;
     // Bounded: callbacks that keep adding callbacks cannot hold the loop forever.
     for (int round = 0; round < 16 && !endOfEvent_.empty(); ++round) {
         std::vector<std::function<void()>> callbacks;

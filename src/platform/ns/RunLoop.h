@@ -106,6 +106,7 @@ public:
     };
 
     // Runs once, at the end of the current event; callbacks added by callbacks run too.
+    // Turns of the loop in other modes than the default (mouse tracking) end no event.
     void performAtEndOfEvent(std::function<void()> callback);
     void endOfEvent();
 

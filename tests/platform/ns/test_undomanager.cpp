@@ -93,6 +93,21 @@ TEST_F(UndoFixture, OneEventIsOneStepAndNestedGroupsFoldIn) {
     EXPECT_EQ(s->width(), 5);
 }
 
+TEST_F(UndoFixture, AMouseTrackingLoopIsOneStep) {
+    auto s = std::make_shared<Shape>(undo.get());
+    {
+        ns::RunLoop::ModeScope tracking(loop, ns::EventTrackingRunLoopMode);
+        for (double w : {2.0, 3.0, 4.0}) {
+            s->setWidth(w);
+            loop.endOfEvent(); // the tracking loop turns between drag events
+        }
+    }
+    loop.endOfEvent(); // the mouse-up event ends
+    EXPECT_EQ(undo->undoCount(), 1u);
+    undo->undo();
+    EXPECT_EQ(s->width(), 1);
+}
+
 TEST_F(UndoFixture, DisablingIsCounted) {
     auto s = std::make_shared<Shape>(undo.get());
     undo->disableUndoRegistration();

@@ -36,6 +36,7 @@ void Timer::invalidate() {
 RunLoop::RunLoop(Clock clock) : clock_(clock), startNanoseconds_(monotonicNanoseconds()) {}
 
 RunLoop::~RunLoop() {
+    delete qtTimer_.data();
     for (Item& item : items_)
         if (item.timer)
             item.timer->loop_ = nullptr;
@@ -249,10 +250,10 @@ void RunLoop::arm() {
     if (clock_ != Clock::Qt || !QCoreApplication::instance())
         return;
     if (!qtTimer_) {
-        qtTimer_ = std::make_unique<QTimer>();
+        qtTimer_ = new QTimer(QCoreApplication::instance());
         qtTimer_->setSingleShot(true);
         qtTimer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(qtTimer_.get(), &QTimer::timeout, qtTimer_.get(), [this] { fireDue(); });
+        QObject::connect(qtTimer_.data(), &QTimer::timeout, qtTimer_.data(), [this] { fireDue(); });
     }
     const Item* next = nextEligible();
     if (!next) {

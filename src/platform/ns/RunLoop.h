@@ -15,14 +15,14 @@
 // order, each at its own instant.
 #include "platform/ns/Value.h"
 
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QTimer;
 
 namespace ns {
 
@@ -147,7 +147,8 @@ private:
     std::vector<std::function<void()>> endOfEvent_;
     std::uint64_t nextId_ = 1;
     std::uint64_t nextSequence_ = 1;
-    std::unique_ptr<QTimer> qtTimer_;
+    // A child of the Qt application, so it goes with the application's event dispatcher.
+    QPointer<QTimer> qtTimer_;
     bool attached_ = false;
 };
 

@@ -49,7 +49,7 @@ PathSampler::PathSampler(const PathRef& path) {
             lengths_.push_back(0);
             return;
         }
-        const cg::Point& last = points_.back();
+        const cg::Point last = points_.back();
         points_.push_back(p);
         lengths_.push_back(lengths_.back() + std::hypot(p.x - last.x, p.y - last.y));
     };

@@ -158,6 +158,12 @@ QString stringWithIntegers(const std::vector<std::int64_t>& integers) {
     return text + QStringLiteral("} \n");
 }
 
+QString ZVStringConcat(const QString& a, const QString& b) { return a.isNull() ? QString() : a + b; }
+
+QString ZVStringConcat3(const QString& a, const QString& b, const QString& c) {
+    return a.isNull() ? QString() : a + b + c;
+}
+
 // ---- Case of words ----
 
 QString capitalizedStringFirstWord(const QString& s) {

@@ -41,6 +41,10 @@ QString stringByReplacingStringBetween(const QString& s, const QString& subStrin
 // "{1, 2} \n" for 1 and 2; the empty string for none.
 QString stringWithIntegers(const std::vector<std::int64_t>& integers);
 
+// Concatenation as the code generator uses it: a null (nil) first text answers null.
+QString ZVStringConcat(const QString& a, const QString& b);
+QString ZVStringConcat3(const QString& a, const QString& b, const QString& c);
+
 // ---- Case of words ----
 QString capitalizedStringFirstWord(const QString& s);
 QString lowercaseStringFirstWord(const QString& s);

@@ -11,7 +11,9 @@
 
 #include "platform/ns/Object.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -84,6 +86,37 @@ TEST(PMTableView, ControllerJoinsAndLeavesTheChain) {
     table.setViewController(nullptr);
     EXPECT_EQ(table.nextResponder(), &former);
     EXPECT_EQ(PMTableView::nextResponderOf(&other), nullptr);
+}
+
+struct KeyRecorder : QObject {
+    int keys = 0;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::event(e);
+        ++keys;
+        e->accept();
+        return true;
+    }
+};
+
+TEST(PMTableView, UnhandledKeysReachTheController) {
+    PMTableView table;
+    KeyRecorder controller;
+    table.setViewController(&controller);
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&table, &f5);
+    EXPECT_EQ(controller.keys, 1);
+    EXPECT_TRUE(f5.isAccepted());
+}
+
+TEST(PMTextField, WheelNotchesAreUnitDeltas) {
+    PMTextField field;
+    field.setText(QStringLiteral("10"));
+    QWheelEvent notches(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&field, &notches);
+    EXPECT_EQ(field.text(), QStringLiteral("13"));
+    EXPECT_EQ(field.prevScrollDeltaY(), 3.0);
 }
 
 struct KeyDelegate : PMOutlineViewDelegate {

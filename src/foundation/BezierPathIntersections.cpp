@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/BezierPathSegments.h"
 #include "foundation/PathVector.h"
 #include "foundation/ZVBezierGeometry.h"
 #include "platform/cg/BezierMath.h"
@@ -17,17 +18,10 @@ namespace {
 
 constexpr double kParameterSlack = 0.0001;
 
-// A segment in power form: a0 + a1 t + a2 t^2 + a3 t^3 (a straight one has a2 = a3 = 0).
-struct Poly {
-    Point a0, a1, a2, a3;
-    Point at(double t) const { return add(mul(add(mul(add(mul(a3, t), a2), t), a1), t), a0); }
-    Point derivative(double t) const { return add(a1, mul(add(mul(a2, 2), mul(a3, 3 * t)), t)); }
-};
+using BezierPathSegments::CubicPowerForm;
+using Poly = CubicPowerForm;
 
-Poly cubicPoly(const ZVCubic& c) {
-    return {c[0], mul(sub(c[1], c[0]), 3), mul(add(sub(c[0], mul(c[1], 2)), c[2]), 3),
-            add(sub(c[3], c[0]), mul(sub(c[1], c[2]), 3))};
-}
+Poly cubicPoly(const ZVCubic& c) { return CubicPowerForm::fromCubic(c[0], c[1], c[2], c[3]); }
 
 struct Segment {
     std::int64_t element = 0;
@@ -42,7 +36,7 @@ Segment straightSegment(std::int64_t element, Point from, Point to) {
     Segment s;
     s.element = element;
     s.points = {from, from, to, to};
-    s.poly = {from, sub(to, from), {0, 0}, {0, 0}};
+    s.poly.a = {from, sub(to, from), Point{0, 0}, Point{0, 0}};
     return s;
 }
 
@@ -55,86 +49,37 @@ Segment curveSegment(std::int64_t element, const ZVCubic& c) {
     return s;
 }
 
-// The segments of the first subpath as the segment cursor walks them: it starts only on a
-// move followed by at least one element, a close is the last segment, a move ends the walk;
-// with `implicitClose` an open subpath gets a closing line to its start.
+// The segments of the first subpath as the segment cursor walks them; a close (or, with
+// `implicitClose`, the end of an open subpath) is the line back to the subpath start.
 std::vector<Segment> firstSubpathSegments(const BezierPath& path, bool implicitClose) {
     std::vector<Segment> segments;
-    const int n = path.elementCount();
-    Point pts[3];
-    if (n < 2 || path.elementAtIndex(0, pts) != BezierPathElement::MoveTo)
+    BezierPathSegments::SegmentCursor cursor(path);
+    if (!cursor.start(0, implicitClose))
         return segments;
-    const Point start = pts[0];
-    Point current = start;
-    for (int i = 1; i < n; ++i) {
-        switch (path.elementAtIndex(i, pts)) {
-        case BezierPathElement::MoveTo:
-            if (implicitClose)
-                segments.push_back(straightSegment(i, current, start));
-            return segments;
-        case BezierPathElement::LineTo:
-            segments.push_back(straightSegment(i, current, pts[0]));
-            current = pts[0];
-            break;
-        case BezierPathElement::CurveTo:
-            segments.push_back(curveSegment(i, {current, pts[0], pts[1], pts[2]}));
-            current = pts[2];
-            break;
-        case BezierPathElement::ClosePath:
-            segments.push_back(straightSegment(i, current, start));
-            return segments;
+    while (cursor.advance()) {
+        const Point from = cursor.currentPoint();
+        if (cursor.isCurve()) {
+            const auto& p = cursor.points();
+            segments.push_back(curveSegment(cursor.elementIndex(), {from, p[0], p[1], p[2]}));
+        } else {
+            segments.push_back(straightSegment(cursor.elementIndex(), from, cursor.endPoint()));
         }
     }
-    if (implicitClose)
-        segments.push_back(straightSegment(n, current, start));
     return segments;
 }
 
-// --- Real roots of c0 + c1 t + c2 t^2 + c3 t^3 with their multiplicities ---
+// Real roots of c0 + c1 t + c2 t^2 + c3 t^3, ascending, with their multiplicities.
 struct Root {
     double t;
     int multiplicity;
 };
 
 int cubicRoots(double c0, double c1, double c2, double c3, Root out[3]) {
-    int n = 0;
-    if (c3 != 0) {
-        const double a = c2 / c3, b = c1 / c3, c = c0 / c3;
-        const double q = 3 * b - a * a;
-        const double r = (2 * a * a * a - 9 * a * b + 27 * c) / 2;
-        const double d = q * q * q + r * r;
-        if (std::fabs(d) < 1e-10) {
-            if (r != 0) {
-                const double k = std::cbrt(-r) / 3;
-                out[n++] = {2 * k, 1};
-                out[n++] = {-k, 2};
-            } else {
-                out[n++] = {0, 3};
-            }
-        } else if (d < 0) {
-            const double theta = std::acos(std::clamp(-r / std::sqrt(-q * q * q), -1.0, 1.0)) / 3;
-            const double m = 2 * std::sqrt(-q) / 3;
-            out[n++] = {m * std::cos(theta), 1};
-            out[n++] = {-m * std::cos(theta + M_PI / 3), 1};
-            out[n++] = {-m * std::cos(theta - M_PI / 3), 1};
-        } else {
-            const double s = std::sqrt(d);
-            out[n++] = {(std::cbrt(s - r) - std::cbrt(r + s)) / 3, 1};
-        }
-        for (int i = 0; i < n; ++i)
-            out[i].t -= a / 3;
-    } else if (c2 != 0) {
-        const double disc = c1 * c1 - 4 * c2 * c0;
-        if (std::fabs(disc) < 1e-10) {
-            out[n++] = {-c1 / (2 * c2), 2};
-        } else if (disc > 0) {
-            const double s = std::sqrt(disc);
-            out[n++] = {(-c1 - s) / (2 * c2), 1};
-            out[n++] = {(s - c1) / (2 * c2), 1};
-        }
-    } else if (c1 != 0) {
-        out[n++] = {-c0 / c1, 1};
-    }
+    double roots[3];
+    int multiplicities[3];
+    const int n = BezierPathSegments::solveCubic(c0, c1, c2, c3, roots, multiplicities);
+    for (int i = 0; i < n; ++i)
+        out[i] = {roots[i], multiplicities[i]};
     std::sort(out, out + n, [](const Root& x, const Root& y) { return x.t < y.t; });
     return n;
 }
@@ -195,9 +140,9 @@ void curveLine(const Poly& c, Point q, Point e, std::vector<Pair>& out) {
     const double ee = dot(e, e);
     if (ee < 1e-20)
         return;
-    const Point a0 = sub(c.a0, q);
-    const double along[4] = {dot(a0, e) / ee, dot(c.a1, e) / ee, dot(c.a2, e) / ee, dot(c.a3, e) / ee};
-    const double across[4] = {cross(e, a0), cross(e, c.a1), cross(e, c.a2), cross(e, c.a3)};
+    const Point a0 = sub(c.a[0], q);
+    const double along[4] = {dot(a0, e) / ee, dot(c.a[1], e) / ee, dot(c.a[2], e) / ee, dot(c.a[3], e) / ee};
+    const double across[4] = {cross(e, a0), cross(e, c.a[1]), cross(e, c.a[2]), cross(e, c.a[3])};
     Root roots[3];
     const int n = cubicRoots(across[0], across[1], across[2], across[3], roots);
     for (int i = 0; i < n; ++i) {
@@ -258,15 +203,15 @@ bool boxesOverlap(const cg::bezier::Box& a, const cg::bezier::Box& b, double sla
 
 double bend(const ZVCubic& c) {
     const Poly p = cubicPoly(c);
-    return (length(add(p.a2, p.a3)) + length(p.a3)) / 4;
+    return (length(add(p.a[2], p.a[3])) + length(p.a[3])) / 4;
 }
 
 // Polishes a meeting found on chords with Newton steps on the curves themselves.
 void refine(const Poly& a, const Poly& b, Pair& pair) {
     double t = pair.t, u = pair.u;
-    Point f = sub(a.at(t), b.at(u));
+    Point f = sub(a.pointAt(t), b.pointAt(u));
     for (int i = 0; i < 8 && length(f) > 1e-13; ++i) {
-        const Point da = a.derivative(t), db = b.derivative(u);
+        const Point da = a.derivativeAt(t), db = b.derivativeAt(u);
         const double det = cross(db, da);
         if (std::fabs(det) <= 1e-12 * length(da) * length(db))
             return;
@@ -275,7 +220,7 @@ void refine(const Poly& a, const Poly& b, Pair& pair) {
         if (!(nt >= -kParameterSlack && nt <= 1 + kParameterSlack && nu >= -kParameterSlack &&
               nu <= 1 + kParameterSlack))
             return;
-        const Point nf = sub(a.at(nt), b.at(nu));
+        const Point nf = sub(a.pointAt(nt), b.pointAt(nu));
         if (!(length(nf) < length(f)))
             return;
         t = nt;
@@ -390,7 +335,7 @@ void curveCurve(const Segment& a, const Segment& b, std::vector<Pair>& out) {
 
 // The crossing of a curve's loop with itself.
 bool curveLoop(const Poly& c, Pair& pair) {
-    const Point a1 = c.a1, a2 = c.a2, a3 = c.a3;
+    const Point a1 = c.a[1], a2 = c.a[2], a3 = c.a[3];
     if (a2.x * a2.x < 3 * a1.x * a3.x || a2.y * a2.y < 3 * a1.y * a3.y)
         return false;
     const double A = 2 * (a2.x * a3.y - a3.x * a2.y);
@@ -414,11 +359,11 @@ bool curveLoop(const Poly& c, Pair& pair) {
 
 void segmentPairs(const Segment& a, const Segment& b, std::vector<Pair>& out) {
     if (!a.curve && !b.curve)
-        lineLine(a.start(), a.poly.a1, b.start(), b.poly.a1, out);
+        lineLine(a.start(), a.poly.a[1], b.start(), b.poly.a[1], out);
     else if (a.curve && !b.curve)
-        curveLine(a.poly, b.start(), b.poly.a1, out);
+        curveLine(a.poly, b.start(), b.poly.a[1], out);
     else if (!a.curve)
-        lineCurve(a.start(), a.poly.a1, b.poly, out);
+        lineCurve(a.start(), a.poly.a[1], b.poly, out);
     else
         curveCurve(a, b, out);
 }
@@ -434,7 +379,7 @@ BezierPathIntersection makeIntersection(const Segment& a, const Segment& b, cons
     m.receiverHalf = {a.element, p.t, p.tSpan, p.uSpan >= 0 ? p.startSide : p.endSide,
                       p.uSpan >= 0 ? p.endSide : p.startSide};
     m.otherHalf = {b.element, p.u, p.uSpan, -p.startSide, -p.endSide};
-    m.point = a.poly.at(p.t);
+    m.point = a.poly.pointAt(p.t);
     return m;
 }
 
@@ -496,7 +441,7 @@ bool firstIntersectionWithLine(const BezierPath& receiver, BezierPathIntersectio
         if (s.curve)
             curveLine(s.poly, lineStart, e, pairs);
         else
-            lineLine(s.start(), s.poly.a1, lineStart, e, pairs);
+            lineLine(s.start(), s.poly.a[1], lineStart, e, pairs);
         for (const Pair& p : pairs) {
             seen = true;
             const double along = std::min(p.u, p.u + p.uSpan);

@@ -125,6 +125,10 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     }
     if (value.kind() == ValueKind::Null)
         d.nullUid = uid;
+    // "$class" leads each dictionary (readers look it up first); its UID is filled in once
+    // the fields have named the class.
+    plist_t classRef = plist_new_uid(0);
+    plist_dict_set_item(dict, "$class", classRef);
     d.dictionaries.push_back(dict);
     std::uint64_t classUid = 0;
     if (value.kind() == ValueKind::Object) {
@@ -139,7 +143,7 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
                                 .arg(QString::fromLatin1(kindName(value.kind()))));
     }
     d.dictionaries.pop_back();
-    plist_dict_set_item(dict, "$class", plist_new_uid(classUid));
+    plist_set_uid_val(classRef, classUid);
     return uid;
 }
 

@@ -1,14 +1,12 @@
 #include "platform/ns/KeyedUnarchiver.h"
 
+#include "platform/ns/BinaryPropertyListReader.h"
 #include "platform/ns/ClassInfo.h"
 #include "platform/ns/Object.h"
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
 
-#include <plist/plist.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +15,9 @@
 namespace ns {
 
 namespace {
+
+using Reader = BinaryPropertyListReader;
+using PType = BinaryPropertyListReader::Type;
 
 enum State : unsigned char { NotStarted, InProgress, Done };
 
@@ -27,49 +28,74 @@ struct ResolvedClass {
     coding::ValueDecoder decoder = nullptr;   // or a value class
 };
 
-const char* typeName(plist_t node) {
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: return "a boolean";
-    case PLIST_UINT: return "an integer";
-    case PLIST_REAL: return "a real";
-    case PLIST_STRING: return "a string";
-    case PLIST_ARRAY: return "an array";
-    case PLIST_DICT: return "a dictionary";
-    case PLIST_DATE: return "a date";
-    case PLIST_DATA: return "data";
-    case PLIST_UID: return "an object reference";
-    default: return "an unknown value";
+const char* typeName(const Reader::Object& o) {
+    switch (o.type) {
+    case PType::Null: return "a null";
+    case PType::Bool: return "a boolean";
+    case PType::Integer: return "an integer";
+    case PType::Real: return "a real";
+    case PType::Date: return "a date";
+    case PType::Data: return "data";
+    case PType::AsciiString:
+    case PType::Utf16String: return "a string";
+    case PType::Uid: return "an object reference";
+    case PType::Array: return "an array";
+    case PType::Set: return "a set";
+    case PType::Dict: return "a dictionary";
+    default: return "a damaged value";
     }
 }
 
-QString stringOf(plist_t node) {
-    std::uint64_t length = 0;
-    const char* s = plist_get_string_ptr(node, &length);
-    return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
+bool isString(const Reader::Object& o) {
+    return o.type == PType::AsciiString || o.type == PType::Utf16String;
 }
 
-bool isString(plist_t node, const char* literal) {
-    if (plist_get_node_type(node) != PLIST_STRING)
-        return false;
-    std::uint64_t length = 0;
-    const char* s = plist_get_string_ptr(node, &length);
-    return s && length == std::strlen(literal) && std::memcmp(s, literal, length) == 0;
+// Archives in other formats (XML) are converted to the binary form first.
+QByteArray binaryForm(const QByteArray& data, QString* why) {
+    if (data.startsWith("bplist00"))
+        return data;
+    Error error;
+    PropertyList::Node tree = PropertyList::parse(data, &error);
+    if (!tree) {
+        *why = error.description;
+        return {};
+    }
+    return PropertyList::serialize(tree.get(), PropertyListFormat::Binary, &error);
 }
 
 } // namespace
 
 struct KeyedUnarchiver::Impl {
-    PropertyList::Node tree;
-    std::vector<plist_t> objects;
-    std::vector<Value> decoded;
+    QByteArray bytes;                 // kept alive for the reader
+    Reader plist;
+    Reader::Object objects;           // "$objects"
+    std::uint64_t objectCount = 0;
+    // Dictionary objects once decoded (or under way), by UID; plain strings and numbers are
+    // converted where they are used, not kept.
     std::vector<State> states;
+    std::vector<std::uint32_t> slotOf;  // UID → index into decodedObjects (0: none)
+    std::vector<Value> decodedObjects{Value()};
     std::unordered_map<std::uint64_t, ResolvedClass> classes;
-    plist_t current = nullptr;        // the dictionary being decoded
+    // The dictionary being decoded. Fields are read mostly in the order they were written,
+    // so a cursor tries the next key before searching.
+    Reader::Object current;
+    std::uint64_t cursor = 0;
     const ResolvedClass* currentClass = nullptr;
     int depth = 0;
     int nestingLevel = 0;
     bool failed = false;
     Error error;
+
+    bool fail(int code, const QString& description) {
+        if (!failed) {
+            failed = true;
+            error = Error{KeyedUnarchiver::kErrorDomain, code, description};
+        }
+        return false;
+    }
+
+    // The object a UID of the archive names, or Invalid.
+    Reader::Object archived(std::uint64_t uid) const { return plist.object(plist.reference(objects, uid)); }
 };
 
 struct UnarchiverAccess {
@@ -77,247 +103,219 @@ struct UnarchiverAccess {
     static std::unique_ptr<KeyedUnarchiver> make(int level) {
         return std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(level));
     }
+    static std::uint64_t itemForKey(KeyedUnarchiver& u, const QString& key) { return u.itemForKey(key); }
 };
 
 namespace {
 
-class Reader {
+class Decoder {
 public:
-    Reader(KeyedUnarchiver& coder, KeyedUnarchiver::Impl& d) : coder_(coder), d_(d) {}
+    Decoder(KeyedUnarchiver& coder, KeyedUnarchiver::Impl& d) : coder_(coder), d_(d) {}
 
     bool load(const QByteArray& data) {
-        Error parseError;
-        d_.tree = PropertyList::parse(data, &parseError);
-        if (!d_.tree)
-            return fail(KeyedUnarchiver::CorruptArchive,
-                        QStringLiteral("The data is not a keyed archive: %1").arg(parseError.description));
-        plist_t root = d_.tree.get();
-        if (plist_get_node_type(root) != PLIST_DICT)
-            return fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The data is not a keyed archive."));
-        plist_t archiver = plist_dict_get_item(root, "$archiver");
-        if (!archiver || !isString(archiver, "NSKeyedArchiver"))
-            return fail(KeyedUnarchiver::CorruptArchive,
-                        QStringLiteral("The archive was not written by a keyed archiver."));
-        plist_t version = plist_dict_get_item(root, "$version");
-        std::uint64_t v = 0;
-        if (version && plist_get_node_type(version) == PLIST_UINT)
-            plist_get_uint_val(version, &v);
-        if (v != 100000)
-            return fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive's version is not supported."));
-        plist_t objects = plist_dict_get_item(root, "$objects");
-        if (!objects || plist_get_node_type(objects) != PLIST_ARRAY)
-            return fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive has no object table."));
-        const std::uint64_t count = plist_array_get_size(objects);
-        if (count == 0 || count > KeyedUnarchiver::kMaxObjects)
-            return fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The archive holds too many objects."));
-        d_.objects.reserve(count);
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(objects, &it);
-        plist_t item = nullptr;
-        for (plist_array_next_item(objects, it, &item); item; plist_array_next_item(objects, it, &item))
-            d_.objects.push_back(item);
-        std::free(it);
-        if (!isString(d_.objects[0], "$null"))
-            return fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive's object table is malformed."));
-        d_.decoded.resize(d_.objects.size());
-        d_.states.assign(d_.objects.size(), NotStarted);
+        QString why;
+        d_.bytes = binaryForm(data, &why);
+        if (d_.bytes.isEmpty() || !d_.plist.open(d_.bytes, &why))
+            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The data is not a keyed archive: %1").arg(why));
+        const Reader::Object top = d_.plist.object(d_.plist.topObject());
+        if (top.type != PType::Dict)
+            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The data is not a keyed archive."));
+        const Reader::Object archiver = field(top, "$archiver");
+        if (!Reader::stringEquals(archiver, "NSKeyedArchiver", 15))
+            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive was not written by a keyed archiver."));
+        const Reader::Object version = field(top, "$version");
+        if (version.type != PType::Integer || Reader::integerValue(version) != 100000)
+            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive's version is not supported."));
+        d_.objects = field(top, "$objects");
+        if (d_.objects.type != PType::Array)
+            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive has no object table."));
+        d_.objectCount = d_.objects.count;
+        if (d_.objectCount == 0 || d_.objectCount > KeyedUnarchiver::kMaxObjects)
+            return d_.fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The archive holds too many objects."));
+        if (!Reader::stringEquals(d_.archived(0), "$null", 5))
+            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive's object table is malformed."));
+        d_.states.assign(d_.objectCount, NotStarted);
+        d_.slotOf.assign(d_.objectCount, 0);
         return true;
     }
 
     Value root() {
-        plist_t top = plist_dict_get_item(d_.tree.get(), "$top");
-        plist_t rootRef = top && plist_get_node_type(top) == PLIST_DICT ? plist_dict_get_item(top, "root") : nullptr;
-        if (!rootRef || plist_get_node_type(rootRef) != PLIST_UID) {
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive has no root object."));
+        const Reader::Object top = d_.plist.object(d_.plist.topObject());
+        const Reader::Object rootTable = field(top, "$top");
+        const Reader::Object rootRef = rootTable.type == PType::Dict ? field(rootTable, "root") : Reader::Object{};
+        if (rootRef.type != PType::Uid) {
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive has no root object."));
             return {};
         }
-        return decodeReference(rootRef);
-    }
-
-    Value decodeReference(plist_t ref) {
-        std::uint64_t uid = 0;
-        plist_get_uid_val(ref, &uid);
-        return decodeUid(uid);
+        return decodeUid(Reader::uidValue(rootRef));
     }
 
     Value decodeUid(std::uint64_t uid) {
         if (d_.failed)
             return {};
-        if (uid >= d_.objects.size()) {
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive refers to object %1, past its end.").arg(uid));
+        if (uid >= d_.objectCount) {
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive refers to object %1, past its end.").arg(uid));
             return {};
         }
         if (uid == 0)
             return {};
         if (d_.states[uid] == Done)
-            return d_.decoded[uid];
+            return d_.decodedObjects[d_.slotOf[uid]];
         if (d_.states[uid] == InProgress) {
             // A model object under construction may be referred to again (a cycle through
             // back references); a value class cannot contain itself.
-            if (d_.decoded[uid].kind() == ValueKind::Object)
-                return d_.decoded[uid];
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("A value in the archive contains itself."));
+            if (d_.decodedObjects[d_.slotOf[uid]].kind() == ValueKind::Object)
+                return d_.decodedObjects[d_.slotOf[uid]];
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("A value in the archive contains itself."));
             return {};
         }
-        plist_t node = d_.objects[uid];
-        Value out;
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            out = Value(b != 0);
-            break;
+        const Reader::Object o = d_.archived(uid);
+        switch (o.type) {
+        case PType::Bool: return Value(Reader::boolValue(o));
+        case PType::Integer: {
+            bool isUnsigned = false;
+            const std::int64_t v = Reader::integerValue(o, &isUnsigned);
+            return isUnsigned ? PropertyList::unsignedInteger(std::uint64_t(v)) : Value(static_cast<long long>(v));
         }
-        case PLIST_UINT: {
-            std::uint64_t v = 0;
-            plist_get_uint_val(node, &v);
-            out = PropertyList::isUnsignedNode(node) ? PropertyList::unsignedInteger(v)
-                                                     : Value(static_cast<long long>(static_cast<std::int64_t>(v)));
-            break;
-        }
-        case PLIST_REAL: {
-            double v = 0;
-            plist_get_real_val(node, &v);
-            out = Value(v);
-            break;
-        }
-        case PLIST_STRING: out = Value(stringOf(node)); break;
-        case PLIST_DATA: {
-            std::uint64_t length = 0;
-            const char* p = plist_get_data_ptr(node, &length);
-            out = Value(QByteArray(p, qsizetype(length)));
-            break;
-        }
-        case PLIST_DICT: return decodeDictionaryObject(uid, node);
+        case PType::Real: return Value(Reader::realValue(o));
+        case PType::AsciiString:
+        case PType::Utf16String: return Value(Reader::stringValue(o));
+        case PType::Data: return Value(Reader::dataValue(o));
+        case PType::Dict: return decodeDictionaryObject(uid, o);
         default:
-            fail(KeyedUnarchiver::CorruptArchive,
-                 QStringLiteral("Object %1 of the archive is %2, which no object is stored as.")
-                     .arg(uid)
-                     .arg(QString::fromLatin1(typeName(node))));
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Object %1 of the archive is %2, which no object is stored as.")
+                                                         .arg(uid)
+                                                         .arg(QString::fromLatin1(typeName(o))));
             return {};
         }
-        d_.decoded[uid] = out;
-        d_.states[uid] = Done;
-        return out;
-    }
-
-    bool fail(int code, const QString& description) {
-        if (!d_.failed) {
-            d_.failed = true;
-            d_.error = Error{KeyedUnarchiver::kErrorDomain, code, description};
-        }
-        return false;
     }
 
 private:
-    Value decodeDictionaryObject(std::uint64_t uid, plist_t node) {
-        plist_t classRef = plist_dict_get_item(node, "$class");
-        if (!classRef || plist_get_node_type(classRef) != PLIST_UID) {
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Object %1 of the archive has no class.").arg(uid));
+    Reader::Object field(const Reader::Object& dict, const char* key) const {
+        return d_.plist.object(d_.plist.valueForKey(dict, key, std::strlen(key)));
+    }
+
+    Value decodeDictionaryObject(std::uint64_t uid, const Reader::Object& dict) {
+        if (d_.depth >= KeyedUnarchiver::kMaxDepth) {
+            d_.fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The archive nests objects too deeply."));
             return {};
         }
-        std::uint64_t classUid = 0;
-        plist_get_uid_val(classRef, &classUid);
-        const ResolvedClass* cls = resolveClass(classUid);
+        // The field cursor of the enclosing object, resumed afterwards.
+        const Reader::Object savedCurrent = d_.current;
+        const std::uint64_t savedCursor = d_.cursor;
+        const ResolvedClass* savedClass = d_.currentClass;
+        d_.current = dict;
+        d_.cursor = 0;
+        ++d_.depth;
+        Value out = decodeFields(uid);
+        --d_.depth;
+        d_.current = savedCurrent;
+        d_.cursor = savedCursor;
+        d_.currentClass = savedClass;
+        return out;
+    }
+
+    Value decodeFields(std::uint64_t uid) {
+        const std::uint64_t classItem = UnarchiverAccess::itemForKey(coder_, QStringLiteral("$class"));
+        const Reader::Object classRef = d_.plist.object(classItem);
+        if (classRef.type != PType::Uid) {
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Object %1 of the archive has no class.").arg(uid));
+            return {};
+        }
+        const ResolvedClass* cls = resolveClass(Reader::uidValue(classRef));
         if (!cls)
             return {};
-        if (d_.depth >= KeyedUnarchiver::kMaxDepth) {
-            fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The archive nests objects too deeply."));
-            return {};
-        }
-
-        plist_t savedCurrent = d_.current;
-        const ResolvedClass* savedClass = d_.currentClass;
-        d_.current = node;
         d_.currentClass = cls;
-        ++d_.depth;
         d_.states[uid] = InProgress;
+        d_.slotOf[uid] = std::uint32_t(d_.decodedObjects.size());
+        d_.decodedObjects.emplace_back();
         Value out;
         if (cls->info) {
             std::shared_ptr<Object> object = cls->info->makeInstance();
             if (!object) {
-                fail(KeyedUnarchiver::UnknownClass,
-                     QStringLiteral("The archive holds an instance of the abstract class %1.").arg(cls->name));
+                d_.fail(KeyedUnarchiver::UnknownClass,
+                        QStringLiteral("The archive holds an instance of the abstract class %1.").arg(cls->name));
             } else {
                 // Registered before its fields so that references back to it resolve.
-                d_.decoded[uid] = Value(object);
+                d_.decodedObjects[d_.slotOf[uid]] = Value(object);
                 if (!object->initWithCoder(coder_) && !d_.failed)
-                    fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("An object of class %1 could not be decoded.").arg(cls->name));
+                    d_.fail(KeyedUnarchiver::CorruptArchive,
+                            QStringLiteral("An object of class %1 could not be decoded.").arg(cls->name));
                 out = Value(std::move(object));
             }
         } else if (!cls->decoder(coder_, &out) && !d_.failed) {
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("A value of class %1 is malformed.").arg(cls->name));
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("A value of class %1 is malformed.").arg(cls->name));
         }
-        --d_.depth;
-        d_.current = savedCurrent;
-        d_.currentClass = savedClass;
         d_.states[uid] = Done;
-        d_.decoded[uid] = d_.failed ? Value() : out;
-        return d_.decoded[uid];
+        Value& slot = d_.decodedObjects[d_.slotOf[uid]];
+        slot = d_.failed ? Value() : std::move(out);
+        return slot;
     }
 
     const ResolvedClass* resolveClass(std::uint64_t classUid) {
         auto cached = d_.classes.find(classUid);
         if (cached != d_.classes.end())
             return &cached->second;
-        if (classUid == 0 || classUid >= d_.objects.size()) {
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive refers to class %1, past its end.").arg(classUid));
+        if (classUid == 0 || classUid >= d_.objectCount) {
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive refers to class %1, past its end.").arg(classUid));
             return nullptr;
         }
-        plist_t node = d_.objects[classUid];
-        plist_t nameNode = plist_get_node_type(node) == PLIST_DICT ? plist_dict_get_item(node, "$classname") : nullptr;
-        plist_t chain = plist_get_node_type(node) == PLIST_DICT ? plist_dict_get_item(node, "$classes") : nullptr;
+        const Reader::Object node = d_.archived(classUid);
+        const Reader::Object nameNode = node.type == PType::Dict ? field(node, "$classname") : Reader::Object{};
         // A class description is never an object itself: that would make "$class" loop.
-        if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING || plist_dict_get_item(node, "$class")) {
-            fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Class %1 of the archive is malformed.").arg(classUid));
+        if (!isString(nameNode) || d_.plist.valueForKey(node, "$class", 6) != Reader::kNone) {
+            d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Class %1 of the archive is malformed.").arg(classUid));
             return nullptr;
         }
         ResolvedClass cls;
-        cls.name = stringOf(nameNode);
-        if (chain) {
-            if (plist_get_node_type(chain) != PLIST_ARRAY || plist_array_get_size(chain) == 0 ||
-                plist_array_get_size(chain) > std::uint32_t(KeyedUnarchiver::kMaxClassChain)) {
-                fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The class list of %1 is malformed or too long.").arg(cls.name));
-                return nullptr;
-            }
-            std::unordered_set<QString> seen;
-            for (std::uint32_t i = 0; i < plist_array_get_size(chain); ++i) {
-                plist_t entry = plist_array_get_item(chain, i);
-                if (plist_get_node_type(entry) != PLIST_STRING || !seen.insert(stringOf(entry)).second) {
-                    fail(KeyedUnarchiver::CorruptArchive,
-                         QStringLiteral("The class list of %1 repeats a class or holds a non-name.").arg(cls.name));
-                    return nullptr;
-                }
-            }
-            if (stringOf(plist_array_get_item(chain, 0)) != cls.name) {
-                fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The class list of %1 does not start with it.").arg(cls.name));
-                return nullptr;
-            }
-        }
+        cls.name = Reader::stringValue(nameNode);
+        const std::uint64_t chainIndex = d_.plist.valueForKey(node, "$classes", 8);
+        if (chainIndex != Reader::kNone && !checkClassChain(d_.plist.object(chainIndex), cls.name))
+            return nullptr;
         cls.decoder = coding::valueDecoder(cls.name);
         if (!cls.decoder)
             cls.decoder = coding::graphicsDecoder(cls.name);
         if (!cls.decoder)
             cls.info = ClassRegistry::classNamed(cls.name);
         if (!cls.decoder && !cls.info) {
-            fail(KeyedUnarchiver::UnknownClass,
-                 QStringLiteral("The archive holds an object of class %1, which is not decoded here.").arg(cls.name));
+            d_.fail(KeyedUnarchiver::UnknownClass,
+                    QStringLiteral("The archive holds an object of class %1, which is not decoded here.").arg(cls.name));
             return nullptr;
         }
         return &d_.classes.emplace(classUid, std::move(cls)).first->second;
+    }
+
+    // "$classes": the class's own name first, then distinct names, boundedly many.
+    bool checkClassChain(const Reader::Object& chain, const QString& name) {
+        if (chain.type != PType::Array || chain.count == 0 || chain.count > std::uint64_t(KeyedUnarchiver::kMaxClassChain))
+            return d_.fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The class list of %1 is malformed or too long.").arg(name));
+        std::unordered_set<QString> seen;
+        for (std::uint64_t i = 0; i < chain.count; ++i) {
+            const Reader::Object entry = d_.plist.object(d_.plist.reference(chain, i));
+            if (!isString(entry) || !seen.insert(Reader::stringValue(entry)).second)
+                return d_.fail(KeyedUnarchiver::CorruptArchive,
+                               QStringLiteral("The class list of %1 repeats a class or holds a non-name.").arg(name));
+            if (i == 0 && !Reader::stringEquals(entry, name))
+                return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The class list of %1 does not start with it.").arg(name));
+        }
+        return true;
     }
 
     KeyedUnarchiver& coder_;
     KeyedUnarchiver::Impl& d_;
 };
 
+} // namespace
+
+namespace {
+
 Value unarchive(const QByteArray& data, int nestingLevel, Error* error) {
     std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
     KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
-    Reader reader(*coder, d);
+    Decoder decoder(*coder, d);
     Value root;
-    if (reader.load(data))
-        root = reader.root();
+    if (decoder.load(data))
+        root = decoder.root();
     if (d.failed) {
         if (error)
             *error = d.error;
@@ -355,7 +353,7 @@ std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const QByteArra
 }
 
 void KeyedUnarchiver::failWithError(int code, const QString& description) {
-    Reader(*this, *d_).fail(code, description);
+    d_->fail(code, description);
 }
 
 bool KeyedUnarchiver::hasFailed() const {
@@ -371,169 +369,122 @@ QString KeyedUnarchiver::currentClassName() const {
 }
 
 // ---- Decode calls ----
+// Each call looks its key up once and reads the item it finds; a wrong type fails the
+// decoding with WrongType.
+
+std::uint64_t KeyedUnarchiver::itemForKey(const QString& key, bool consume) {
+    Impl& d = *d_;
+    if (d.failed || d.current.type != PType::Dict)
+        return kNoItem;
+    const std::uint64_t n = d.current.count;
+    if (d.cursor < n && Reader::stringEquals(d.plist.object(d.plist.reference(d.current, d.cursor)), key)) {
+        const std::uint64_t hit = d.plist.reference(d.current, n + d.cursor);
+        if (consume)
+            ++d.cursor;
+        return hit;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (Reader::stringEquals(d.plist.object(d.plist.reference(d.current, i)), key)) {
+            if (consume)
+                d.cursor = i + 1;
+            return d.plist.reference(d.current, n + i);
+        }
+    }
+    return kNoItem;
+}
+
+void KeyedUnarchiver::wrongType(const QString& key, std::uint64_t item, const char* expected) {
+    failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 where %4 was expected.")
+                                 .arg(key, currentClassName(), QString::fromLatin1(typeName(d_->plist.object(item))),
+                                      QString::fromLatin1(expected)));
+}
 
 namespace {
 
-// The stored item for `key` in the current dictionary, or null.
-plist_t itemForKey(const KeyedUnarchiver::Impl& d, const QString& key) {
-    if (d.failed || !d.current)
-        return nullptr;
-    return plist_dict_get_item(d.current, key.toUtf8().constData());
-}
+struct Number {
+    double real = 0;
+    std::int64_t integer = 0;
+};
 
-} // namespace
-
-bool KeyedUnarchiver::containsValueForKey(const QString& key) const {
-    return itemForKey(*d_, key) != nullptr;
-}
-
-Value KeyedUnarchiver::decodeObject(const QString& key) {
-    plist_t item = itemForKey(*d_, key);
-    if (!item)
-        return {};
-    if (plist_get_node_type(item) != PLIST_UID) {
-        failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 where an object was expected.")
-                                     .arg(key, currentClassName(), QString::fromLatin1(typeName(item))));
-        return {};
-    }
-    return Reader(*this, *d_).decodeReference(item);
-}
-
-namespace {
-
-// Numbers stored inline, as NSKeyedArchiver writes scalars; any numeric type converts.
-bool numberOf(plist_t item, double* real, std::int64_t* integer) {
-    switch (plist_get_node_type(item)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(item, &b);
-        *real = b;
-        *integer = b;
+// Numbers stored inline, as keyed archivers write scalars; any numeric type converts.
+bool numberOf(const Reader::Object& o, Number* n) {
+    switch (o.type) {
+    case PType::Bool:
+        n->integer = Reader::boolValue(o) ? 1 : 0;
+        n->real = double(n->integer);
         return true;
-    }
-    case PLIST_UINT: {
-        std::uint64_t v = 0;
-        plist_get_uint_val(item, &v);
-        *integer = std::int64_t(v);
-        *real = double(*integer);
+    case PType::Integer:
+        n->integer = Reader::integerValue(o);
+        n->real = double(n->integer);
         return true;
-    }
-    case PLIST_REAL: {
-        plist_get_real_val(item, real);
+    case PType::Real:
+        n->real = Reader::realValue(o);
         // Out-of-range and non-finite reals give 0 rather than undefined behaviour.
-        *integer = (std::isfinite(*real) && std::fabs(*real) < 9.2e18) ? std::int64_t(*real) : 0;
+        n->integer = (std::isfinite(n->real) && std::fabs(n->real) < 9.2e18) ? std::int64_t(n->real) : 0;
         return true;
-    }
     default: return false;
     }
 }
 
 } // namespace
 
-bool KeyedUnarchiver::decodeBool(const QString& key) {
-    return decodeInteger(key) != 0;
-}
-
-std::int64_t KeyedUnarchiver::decodeInteger(const QString& key) {
-    plist_t item = itemForKey(*d_, key);
-    double real = 0;
-    std::int64_t integer = 0;
-    if (item && !numberOf(item, &real, &integer))
-        failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 where a number was expected.")
-                                     .arg(key, currentClassName(), QString::fromLatin1(typeName(item))));
-    return integer;
-}
-
-std::int32_t KeyedUnarchiver::decodeInt32(const QString& key) {
-    return std::int32_t(decodeInteger(key));
-}
-
-double KeyedUnarchiver::decodeDouble(const QString& key) {
-    plist_t item = itemForKey(*d_, key);
-    double real = 0;
-    std::int64_t integer = 0;
-    if (item && !numberOf(item, &real, &integer))
-        failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 where a number was expected.")
-                                     .arg(key, currentClassName(), QString::fromLatin1(typeName(item))));
-    return real;
-}
-
-float KeyedUnarchiver::decodeFloat(const QString& key) {
-    return float(decodeDouble(key));
-}
-
-namespace {
-
-// Inline text (encodePoint…) or a reference to a string object (NSValue's fields).
-bool geometryText(KeyedUnarchiver& coder, KeyedUnarchiver::Impl& d, const QString& key, QString* text) {
-    plist_t item = itemForKey(d, key);
-    if (!item)
-        return false;
-    if (plist_get_node_type(item) == PLIST_STRING) {
-        *text = stringOf(item);
-        return true;
+Value KeyedUnarchiver::objectItem(std::uint64_t item, const QString& key) {
+    if (item == kNoItem)
+        return {};
+    const Reader::Object o = d_->plist.object(item);
+    if (o.type != PType::Uid) {
+        wrongType(key, item, "an object");
+        return {};
     }
-    if (plist_get_node_type(item) == PLIST_UID) {
-        const Value v = coder.decodeObject(key);
-        if (v.kind() == ValueKind::String) {
-            *text = v.toString();
-            return true;
-        }
+    return Decoder(*this, *d_).decodeUid(Reader::uidValue(o));
+}
+
+QString KeyedUnarchiver::textItem(std::uint64_t item, const QString& key) {
+    if (item == kNoItem)
+        return {};
+    const Reader::Object o = d_->plist.object(item);
+    if (isString(o))
+        return Reader::stringValue(o);
+    if (o.type == PType::Uid) {
+        const Value v = objectItem(item, key);
+        if (v.kind() == ValueKind::String)
+            return v.toString();
     }
-    coder.failWithError(KeyedUnarchiver::WrongType,
-                        QStringLiteral("\"%1\" of %2 holds %3 where geometry text was expected.")
-                            .arg(key, coder.currentClassName(), QString::fromLatin1(typeName(item))));
-    return false;
+    wrongType(key, item, "text");
+    return {};
+}
+
+QByteArray KeyedUnarchiver::bytesItem(std::uint64_t item, const QString& key) {
+    if (item == kNoItem)
+        return {};
+    const Reader::Object o = d_->plist.object(item);
+    if (o.type == PType::Data)
+        return Reader::dataValue(o);
+    if (o.type == PType::Uid) {
+        const Value v = objectItem(item, key);
+        if (v.kind() == ValueKind::Data || v.isNil())
+            return v.toData();
+    }
+    wrongType(key, item, "data");
+    return {};
 }
 
 template <class T>
-T decodeGeometry(KeyedUnarchiver& coder, KeyedUnarchiver::Impl& d, const QString& key,
-                 bool (*parse)(const QString&, T*)) {
-    QString text;
+T KeyedUnarchiver::geometryItem(std::uint64_t item, const QString& key, bool (*parse)(const QString&, T*)) {
+    if (item == kNoItem)
+        return T{};
+    const QString text = textItem(item, key);
     T out{};
-    if (geometryText(coder, d, key, &text) && !parse(text, &out)) {
-        coder.failWithError(KeyedUnarchiver::WrongType,
-                            QStringLiteral("\"%1\" of %2 is not geometry text: \"%3\".").arg(key, coder.currentClassName(), text.left(64)));
+    if (!d_->failed && !parse(text, &out)) {
+        failWithError(WrongType, QStringLiteral("\"%1\" of %2 is not geometry text: \"%3\".")
+                                     .arg(key, currentClassName(), text.left(64)));
         return T{};
     }
     return out;
 }
 
-} // namespace
-
-cg::Point KeyedUnarchiver::decodePoint(const QString& key) {
-    return decodeGeometry<cg::Point>(*this, *d_, key, &coding::pointFromText);
-}
-
-cg::Size KeyedUnarchiver::decodeSize(const QString& key) {
-    return decodeGeometry<cg::Size>(*this, *d_, key, &coding::sizeFromText);
-}
-
-cg::Rect KeyedUnarchiver::decodeRect(const QString& key) {
-    return decodeGeometry<cg::Rect>(*this, *d_, key, &coding::rectFromText);
-}
-
-QByteArray KeyedUnarchiver::decodeBytes(const QString& key) {
-    plist_t item = itemForKey(*d_, key);
-    if (!item)
-        return {};
-    if (plist_get_node_type(item) == PLIST_DATA) {
-        std::uint64_t length = 0;
-        const char* p = plist_get_data_ptr(item, &length);
-        return QByteArray(p, qsizetype(length));
-    }
-    if (plist_get_node_type(item) == PLIST_UID) {
-        const Value v = decodeObject(key);
-        if (v.kind() == ValueKind::Data || v.isNil())
-            return v.toData();
-    }
-    failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 where data was expected.")
-                                 .arg(key, currentClassName(), QString::fromLatin1(typeName(item))));
-    return {};
-}
-
-Value KeyedUnarchiver::decodeArchivedData(const QString& key) {
-    const Value stored = decodeObject(key);
+Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) {
+    const Value stored = objectItem(item, key);
     if (stored.isNil() || d_->failed)
         return {};
     if (stored.kind() != ValueKind::Data) {
@@ -554,32 +505,112 @@ Value KeyedUnarchiver::decodeArchivedData(const QString& key) {
     return out;
 }
 
+namespace {
+
+Number numberItem(KeyedUnarchiver& coder, const Reader& plist, std::uint64_t item, const QString& key,
+                  void (KeyedUnarchiver::*wrong)(const QString&, std::uint64_t, const char*)) {
+    Number n;
+    if (item != BinaryPropertyListReader::kNone && !numberOf(plist.object(item), &n)) {
+        (coder.*wrong)(key, item, "a number");
+        return {};
+    }
+    return n;
+}
+
+} // namespace
+
+bool KeyedUnarchiver::containsValueForKey(const QString& key) const {
+    return const_cast<KeyedUnarchiver*>(this)->itemForKey(key, false) != kNoItem;
+}
+
+Value KeyedUnarchiver::decodeObject(const QString& key) {
+    return objectItem(itemForKey(key), key);
+}
+
+bool KeyedUnarchiver::decodeBool(const QString& key) {
+    return decodeInteger(key) != 0;
+}
+
+std::int64_t KeyedUnarchiver::decodeInteger(const QString& key) {
+    return numberItem(*this, d_->plist, itemForKey(key), key, &KeyedUnarchiver::wrongType).integer;
+}
+
+std::int32_t KeyedUnarchiver::decodeInt32(const QString& key) {
+    return std::int32_t(decodeInteger(key));
+}
+
+double KeyedUnarchiver::decodeDouble(const QString& key) {
+    return numberItem(*this, d_->plist, itemForKey(key), key, &KeyedUnarchiver::wrongType).real;
+}
+
+float KeyedUnarchiver::decodeFloat(const QString& key) {
+    return float(decodeDouble(key));
+}
+
+cg::Point KeyedUnarchiver::decodePoint(const QString& key) {
+    return geometryItem<cg::Point>(itemForKey(key), key, &coding::pointFromText);
+}
+
+cg::Size KeyedUnarchiver::decodeSize(const QString& key) {
+    return geometryItem<cg::Size>(itemForKey(key), key, &coding::sizeFromText);
+}
+
+cg::Rect KeyedUnarchiver::decodeRect(const QString& key) {
+    return geometryItem<cg::Rect>(itemForKey(key), key, &coding::rectFromText);
+}
+
+QByteArray KeyedUnarchiver::decodeBytes(const QString& key) {
+    return bytesItem(itemForKey(key), key);
+}
+
+Value KeyedUnarchiver::decodeArchivedData(const QString& key) {
+    return archivedDataItem(itemForKey(key), key);
+}
+
+bool KeyedUnarchiver::decodeIfPresent(const QString& key, Coder coder, Value* out) {
+    const std::uint64_t item = itemForKey(key);
+    if (item == kNoItem)
+        return false;
+    auto number = [&] { return numberItem(*this, d_->plist, item, key, &KeyedUnarchiver::wrongType); };
+    switch (coder) {
+    case Coder::None: *out = Value(); break;
+    case Coder::Object: *out = objectItem(item, key); break;
+    case Coder::Bool: *out = Value(number().integer != 0); break;
+    case Coder::Integer: *out = Value(static_cast<long long>(number().integer)); break;
+    case Coder::Int32: *out = Value(std::int32_t(number().integer)); break;
+    case Coder::Float: *out = Value(float(number().real)); break;
+    case Coder::Double: *out = Value(number().real); break;
+    case Coder::Point: *out = Value(geometryItem<cg::Point>(item, key, &coding::pointFromText)); break;
+    case Coder::Size: *out = Value(geometryItem<cg::Size>(item, key, &coding::sizeFromText)); break;
+    case Coder::Rect: *out = Value(geometryItem<cg::Rect>(item, key, &coding::rectFromText)); break;
+    case Coder::ArchivedData: *out = archivedDataItem(item, key); break;
+    }
+    return true;
+}
+
 bool KeyedUnarchiver::decodeArrayOfObjects(const QString& key, Array* out) {
     out->clear();
-    plist_t item = itemForKey(*d_, key);
-    if (!item)
+    const std::uint64_t item = itemForKey(key);
+    if (item == kNoItem)
         return !d_->failed;
-    if (plist_get_node_type(item) != PLIST_ARRAY) {
-        failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 where a list of objects was expected.")
-                                     .arg(key, currentClassName(), QString::fromLatin1(typeName(item))));
+    const Reader::Object list = d_->plist.object(item);
+    if (list.type != PType::Array) {
+        wrongType(key, item, "a list of objects");
         return false;
     }
-    Reader reader(*this, *d_);
-    const std::uint32_t count = plist_array_get_size(item);
-    out->reserve(count);
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(item, &it);
-    plist_t element = nullptr;
-    for (plist_array_next_item(item, it, &element); element && !d_->failed; plist_array_next_item(item, it, &element)) {
-        if (plist_get_node_type(element) != PLIST_UID) {
+    Decoder decoder(*this, *d_);
+    out->reserve(list.count);
+    for (std::uint64_t i = 0; i < list.count && !d_->failed; ++i) {
+        const std::uint64_t element = d_->plist.reference(list, i);
+        const Reader::Object ref = d_->plist.object(element);
+        if (ref.type != PType::Uid) {
             failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 among its objects.")
-                                         .arg(key, currentClassName(), QString::fromLatin1(typeName(element))));
+                                         .arg(key, currentClassName(), QString::fromLatin1(typeName(ref))));
             break;
         }
-        Value v = reader.decodeReference(element);
+        Value v = decoder.decodeUid(Reader::uidValue(ref));
         out->push_back(v.isNil() ? Value::null() : std::move(v));
     }
-    std::free(it);
     if (d_->failed)
         out->clear();
     return !d_->failed;

@@ -8,6 +8,7 @@
 // - the first violation becomes an Error value, the decode calls answer zero values from
 //   then on, and the top-level call answers nil: no partly decoded object is handed out.
 // A missing key reads as zero, NO, nil or the zero point / size / rect.
+#include "platform/ns/ClassInfo.h"
 #include "platform/ns/Error.h"
 #include "platform/ns/Value.h"
 
@@ -64,6 +65,10 @@ public:
     // False (with the error set) when the key holds something else.
     bool decodeArrayOfObjects(const QString& key, Array* out);
 
+    // Decodes `key` as `coder` stores it when the key is present (one lookup); false when
+    // it is missing. The default coding of declared properties uses this.
+    bool decodeIfPresent(const QString& key, Coder coder, Value* out);
+
     // Stops decoding: the first error wins; the top-level call will answer nil.
     void failWithError(int code, const QString& description);
     bool hasFailed() const;
@@ -75,6 +80,18 @@ public:
 
 private:
     explicit KeyedUnarchiver(int nestingLevel);
+    // Readers of one stored item (an object index of the property list; kNoItem when the
+    // key is missing).
+    static constexpr std::uint64_t kNoItem = ~std::uint64_t(0);
+    std::uint64_t itemForKey(const QString& key, bool consume = true);
+    Value objectItem(std::uint64_t item, const QString& key);
+    QString textItem(std::uint64_t item, const QString& key);
+    QByteArray bytesItem(std::uint64_t item, const QString& key);
+    Value archivedDataItem(std::uint64_t item, const QString& key);
+    template <class T>
+    T geometryItem(std::uint64_t item, const QString& key, bool (*parse)(const QString&, T*));
+    void wrongType(const QString& key, std::uint64_t item, const char* expected);
+
     std::unique_ptr<Impl> d_;
     friend struct UnarchiverAccess;
 };

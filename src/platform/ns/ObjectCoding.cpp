@@ -57,23 +57,6 @@ void encodeProperty(KeyedArchiver& coder, const PropertyInfo& p, const Value& v)
     }
 }
 
-Value decodeProperty(KeyedUnarchiver& coder, const PropertyInfo& p, const QString& key) {
-    switch (p.coder) {
-    case Coder::None: return {};
-    case Coder::Object: return coder.decodeObject(key);
-    case Coder::Bool: return Value(coder.decodeBool(key));
-    case Coder::Integer: return Value(static_cast<long long>(coder.decodeInteger(key)));
-    case Coder::Int32: return Value(coder.decodeInt32(key));
-    case Coder::Float: return Value(coder.decodeFloat(key));
-    case Coder::Double: return Value(coder.decodeDouble(key));
-    case Coder::Point: return Value(coder.decodePoint(key));
-    case Coder::Size: return Value(coder.decodeSize(key));
-    case Coder::Rect: return Value(coder.decodeRect(key));
-    case Coder::ArchivedData: return coder.decodeArchivedData(key);
-    }
-    return {};
-}
-
 } // namespace
 
 void Object::encodeWithCoder(KeyedArchiver& coder) const {
@@ -88,22 +71,17 @@ bool Object::initWithCoder(KeyedUnarchiver& coder) {
     for (const PropertyInfo* p : classInfo().allProperties()) {
         if (p->archiveKey.isEmpty() || p->coder == Coder::None || !p->set)
             continue;
-        const QString* key = nullptr;
-        if (coder.containsValueForKey(p->archiveKey)) {
-            key = &p->archiveKey;
-        } else {
-            for (const QString& older : p->olderArchiveKeys) {
-                if (coder.containsValueForKey(older)) {
-                    key = &older;
-                    break;
-                }
-            }
+        Value v;
+        const QString* key = &p->archiveKey;
+        bool present = coder.decodeIfPresent(*key, p->coder, &v);
+        for (qsizetype i = 0; !present && i < p->olderArchiveKeys.size(); ++i) {
+            key = &p->olderArchiveKeys[i];
+            present = coder.decodeIfPresent(*key, p->coder, &v);
         }
-        if (!key)
-            continue;
-        const Value v = decodeProperty(coder, *p, *key);
         if (coder.hasFailed())
             return false;
+        if (!present)
+            continue;
         if (!fits(p->kind, v)) {
             coder.failWithError(KeyedUnarchiver::WrongType,
                                 QStringLiteral("\"%1\" of %2 holds %3 where %4 was expected.")

@@ -21,6 +21,8 @@
 
 namespace cg {
 
+class Font;
+
 enum class BezierPathElement : std::uint8_t { MoveTo = 0, LineTo = 1, CurveTo = 2, ClosePath = 3 };
 enum class LineCapStyle : std::uint8_t { Butt = 0, Round = 1, Square = 2 };
 enum class LineJoinStyle : std::uint8_t { Miter = 0, Round = 1, Bevel = 2 };
@@ -101,6 +103,9 @@ public:
     // a line to the first tangent point, then the arc to the second. Collinear points or a zero
     // radius give a line to point1; no current point does nothing.
     void appendBezierPathWithArcFromPoint(Point point1, Point point2, double radius);
+    // The outline of one glyph of `font`, its origin at the current point (at (0, 0) when the
+    // path is empty). Answers false, adding nothing, for a glyph the font lacks.
+    bool appendBezierPathWithGlyph(std::uint32_t glyph, const Font& font);
 
     // --- Queries ---
     bool isEmpty() const { return kinds_.empty(); }

@@ -1,0 +1,77 @@
+#pragma once
+// The renderer's display list and its band-parallel rasteriser.
+//
+// Walking the layer tree produces a flat list of draw items in device space (paths with
+// their brush, images, each with a projective transform, an opacity, a blend mode and an
+// optional clip chain). The list is then painted in horizontal bands of the target image,
+// each band on a thread of Qt's global pool with its own QPainter over the shared buffer:
+// items whose device bounds miss a band are skipped there. Painting from the pool's own
+// threads also matters for speed: antialiased QPainter on other threads hands large span
+// batches to that pool and waits for them.
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <memory>
+#include <vector>
+
+namespace ca::render {
+
+// Clipping that applies to an item: a path under a transform, intersected with its parent's.
+struct ClipChain {
+    std::shared_ptr<const ClipChain> parent;
+    QTransform transform;
+    QPainterPath path;
+    QRect deviceBounds; // already intersected with the parent's
+};
+
+struct RenderItem {
+    enum class Kind : std::uint8_t { Fill, Image };
+    Kind kind = Kind::Fill;
+    QTransform transform;                 // item space → device
+    std::shared_ptr<const QPainterPath> path; // Fill: outline in item space (strokes pre-made)
+    QBrush brush;                          // Fill
+    QImage image;                          // Image: premultiplied ARGB32
+    QRectF target;                         // Image: where, in item space
+    QRectF source;                         // Image: which pixels
+    double opacity = 1;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    std::shared_ptr<const ClipChain> clip;
+    QRect deviceBounds; // conservative; empty means nothing to draw
+    bool antialias = true;
+    bool smooth = true;
+};
+
+class RenderList {
+public:
+    void add(RenderItem item);
+    const std::vector<RenderItem>& items() const { return items_; }
+    bool isEmpty() const { return items_.empty(); }
+    void clear() { items_.clear(); }
+    // Union of the items' device bounds.
+    QRect bounds() const;
+
+private:
+    std::vector<RenderItem> items_;
+};
+
+struct RasterOptions {
+    QColor background = Qt::transparent; // every pixel is replaced by this first
+    int bands = 0;                        // 0: one per pool thread, 1: serial
+    bool parallel = true;
+};
+
+// Paints the list into image (premultiplied ARGB32). The image's pixels outside every item are
+// set to the background. Safe to call from any thread, including pool threads.
+void rasterize(const RenderList& list, QImage& image, const RasterOptions& options);
+
+// Runs fn(i) for i in [0, count) on the global pool's threads (and the caller's), returning
+// when all are done. Work that has not started is taken by the waiting thread, so nesting
+// from inside a pool thread cannot deadlock.
+void parallelFor(int count, const std::function<void(int)>& fn, int maxThreads = 0);
+
+// Runs fn on a thread of the global pool and waits: QPainter is fastest there.
+void runOnPool(const std::function<void()>& fn);
+
+} // namespace ca::render

@@ -107,13 +107,14 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
     bool painted = false;
     QPainter painter;
     std::unordered_map<const QPainterPath*, QPainterPath> cache;
-    const QTransform shift = QTransform::fromTranslate(0, -band.top());
+    const QTransform shift = QTransform::fromTranslate(-options.origin.x(), -options.origin.y() - band.top());
+    const QRect deviceBand = band.translated(options.origin);
     const ClipChain* currentClip = nullptr;
     for (const RenderItem& item : list.items()) {
-        if (!item.deviceBounds.intersects(band)) {
+        if (!item.deviceBounds.intersects(deviceBand)) {
             continue;
         }
-        if (item.clip && !item.clip->deviceBounds.intersects(band)) {
+        if (item.clip && !item.clip->deviceBounds.intersects(deviceBand)) {
             continue;
         }
         if (!painted) {

@@ -60,6 +60,7 @@ struct RasterOptions {
     QColor background = Qt::transparent; // every pixel is replaced by this first
     int bands = 0;                        // 0: one per pool thread, 1: serial
     bool parallel = true;
+    QPoint origin;                        // the device pixel at the image's top-left corner
 };
 
 // Paints the list into image (premultiplied ARGB32). The image's pixels outside every item are

@@ -1,61 +1,9 @@
 #include "platform/ca/RenderTransform.h"
 
-#include <array>
 #include <cmath>
 
 namespace ca::render {
-namespace {
-
-using Rows = std::array<std::array<double, 4>, 4>;
-
-Rows toRows(const cg::Transform3D& m)
-{
-    return {{{m.m11, m.m12, m.m13, m.m14},
-             {m.m21, m.m22, m.m23, m.m24},
-             {m.m31, m.m32, m.m33, m.m34},
-             {m.m41, m.m42, m.m43, m.m44}}};
-}
-
-cg::Transform3D fromRows(const Rows& r)
-{
-    return {r[0][0], r[0][1], r[0][2], r[0][3], r[1][0], r[1][1], r[1][2], r[1][3],
-            r[2][0], r[2][1], r[2][2], r[2][3], r[3][0], r[3][1], r[3][2], r[3][3]};
-}
-
-} // namespace
-
-cg::Transform3D multiply(const cg::Transform3D& a, const cg::Transform3D& b)
-{
-    const Rows x = toRows(a);
-    const Rows y = toRows(b);
-    Rows r{};
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            r[i][j] = x[i][0] * y[0][j] + x[i][1] * y[1][j] + x[i][2] * y[2][j] + x[i][3] * y[3][j];
-        }
-    }
-    return fromRows(r);
-}
-
-cg::Transform3D translation(double tx, double ty, double tz)
-{
-    cg::Transform3D m;
-    m.m41 = tx;
-    m.m42 = ty;
-    m.m43 = tz;
-    return m;
-}
-
-cg::Transform3D scaling(double sx, double sy, double sz)
-{
-    cg::Transform3D m;
-    m.m11 = sx;
-    m.m22 = sy;
-    m.m33 = sz;
-    return m;
-}
-
-cg::Transform3D fromAffine(const QTransform& t)
+cg::Transform3D fromQTransform(const QTransform& t)
 {
     cg::Transform3D m;
     m.m11 = t.m11();
@@ -70,11 +18,6 @@ cg::Transform3D fromAffine(const QTransform& t)
     return m;
 }
 
-bool isIdentity(const cg::Transform3D& m)
-{
-    return m == cg::Transform3D{};
-}
-
 cg::Transform3D flattened(const cg::Transform3D& m)
 {
     cg::Transform3D f = m;
@@ -86,11 +29,6 @@ cg::Transform3D flattened(const cg::Transform3D& m)
     f.m32 = 0;
     f.m34 = 0;
     return f;
-}
-
-QTransform toQTransform(const cg::Transform3D& m)
-{
-    return QTransform(m.m11, m.m12, m.m14, m.m21, m.m22, m.m24, m.m41, m.m42, m.m44);
 }
 
 ProjectedPoint project(const cg::Transform3D& m, double x, double y, double z)

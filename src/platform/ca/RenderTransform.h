@@ -9,19 +9,11 @@
 
 namespace ca::render {
 
-// a then b.
-cg::Transform3D multiply(const cg::Transform3D& a, const cg::Transform3D& b);
-cg::Transform3D translation(double tx, double ty, double tz = 0);
-cg::Transform3D scaling(double sx, double sy, double sz = 1);
-cg::Transform3D fromAffine(const QTransform& t);
-bool isIdentity(const cg::Transform3D& m);
+cg::Transform3D fromQTransform(const QTransform& t);
 
 // Drops what a point's z contributes to the output, so that everything below lies in the
 // plane of the layer that flattens it.
 cg::Transform3D flattened(const cg::Transform3D& m);
-
-// The 2D projective mapping of the plane z = 0 through m.
-QTransform toQTransform(const cg::Transform3D& m);
 
 // Where a point of the plane z = 0 lands, with its depth (for sorting in transform layers).
 struct ProjectedPoint {

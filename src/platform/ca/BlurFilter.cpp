@@ -1,0 +1,171 @@
+#include "platform/ca/BlurFilter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace ca::render {
+namespace {
+
+// Box sizes whose three passes approximate a Gaussian of deviation sigma.
+std::array<int, 3> boxesForGauss(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) {
+        --lower;
+    }
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4 * lower - 4));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < 3; ++i) {
+        sizes[size_t(i)] = i < m ? lower : upper;
+    }
+    return sizes;
+}
+
+// One box pass of half-width r along lines of `count` pixels, `stride` pixels apart.
+void boxLine(const QRgb* in, QRgb* out, int count, int stride, int r)
+{
+    if (r <= 0) {
+        for (int i = 0; i < count; ++i) {
+            out[i * stride] = in[i * stride];
+        }
+        return;
+    }
+    const int window = 2 * r + 1;
+    int sum[4] = {0, 0, 0, 0};
+    auto add = [&](int i, int sign) {
+        if (i < 0 || i >= count) {
+            return;
+        }
+        const QRgb p = in[i * stride];
+        sum[0] += sign * int(qAlpha(p));
+        sum[1] += sign * int(qRed(p));
+        sum[2] += sign * int(qGreen(p));
+        sum[3] += sign * int(qBlue(p));
+    };
+    for (int i = -r; i < r; ++i) {
+        add(i, 1);
+    }
+    for (int i = 0; i < count; ++i) {
+        add(i + r, 1);
+        out[i * stride] = qRgba((sum[1] + window / 2) / window, (sum[2] + window / 2) / window,
+                                (sum[3] + window / 2) / window, (sum[0] + window / 2) / window);
+        add(i - r, -1);
+    }
+}
+
+void boxBlur(QImage& image, int r)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const int stride = int(image.bytesPerLine() / 4);
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    std::vector<QRgb> line(size_t(std::max(w, h)));
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = bits + qsizetype(y) * stride;
+        boxLine(row, line.data(), w, 1, r);
+        std::copy(line.begin(), line.begin() + w, row);
+    }
+    std::vector<QRgb> column(static_cast<size_t>(h));
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            column[size_t(y)] = bits[qsizetype(y) * stride + x];
+        }
+        boxLine(column.data(), line.data(), h, 1, r);
+        for (int y = 0; y < h; ++y) {
+            bits[qsizetype(y) * stride + x] = line[size_t(y)];
+        }
+    }
+}
+
+QRgb sample(const QImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
+        return 0;
+    }
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+}
+
+// Averages `samples(x, y, i)` over n samples into the image.
+template <typename Offset>
+void averageSamples(QImage& image, int n, Offset&& offset)
+{
+    const QImage source = image.copy();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                const QPointF at = offset(x, y, i);
+                const QRgb p = sample(source, int(std::lround(at.x())), int(std::lround(at.y())));
+                sum[0] += qAlpha(p);
+                sum[1] += qRed(p);
+                sum[2] += qGreen(p);
+                sum[3] += qBlue(p);
+            }
+            row[x] = qRgba(sum[1] / n, sum[2] / n, sum[3] / n, sum[0] / n);
+        }
+    }
+}
+
+} // namespace
+
+int gaussianMargin(double radius)
+{
+    return radius > 0 ? int(std::ceil(radius * 1.5)) + 1 : 0;
+}
+
+int motionMargin(double radius)
+{
+    return radius > 0 ? int(std::ceil(radius)) + 1 : 0;
+}
+
+void gaussianBlur(QImage& image, double radius)
+{
+    if (radius <= 0.25 || image.isNull()) {
+        return;
+    }
+    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    for (int size : boxesForGauss(radius / 2)) {
+        boxBlur(image, (size - 1) / 2);
+    }
+}
+
+void motionBlur(QImage& image, double radius, double angle)
+{
+    if (radius < 0.5 || image.isNull()) {
+        return;
+    }
+    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    const int n = std::clamp(int(std::ceil(radius)) * 2 + 1, 3, 129);
+    const double dx = std::cos(angle);
+    const double dy = -std::sin(angle);
+    averageSamples(image, n, [&](int x, int y, int i) {
+        const double t = -radius + 2 * radius * i / (n - 1);
+        return QPointF(x + dx * t, y + dy * t);
+    });
+}
+
+void zoomBlur(QImage& image, QPointF center, double amount)
+{
+    if (std::abs(amount) < 0.5 || image.isNull()) {
+        return;
+    }
+    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    double far = 1;
+    for (const QPointF c : {QPointF(0, 0), QPointF(image.width(), 0), QPointF(0, image.height()),
+                            QPointF(image.width(), image.height())}) {
+        far = std::max(far, std::hypot(c.x() - center.x(), c.y() - center.y()));
+    }
+    const int n = std::clamp(int(std::ceil(std::abs(amount))) + 1, 3, 65);
+    averageSamples(image, n, [&](int x, int y, int i) {
+        // Samples from the pixel inwards, the farthest pixels reaching `amount` pixels.
+        const double k = 1 - (amount / far) * i / (n - 1);
+        return QPointF(center.x() + (x - center.x()) * k, center.y() + (y - center.y()) * k);
+    });
+}
+
+} // namespace ca::render

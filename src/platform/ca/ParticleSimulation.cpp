@@ -1,0 +1,270 @@
+#include "platform/ca/ParticleSimulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace ca::render {
+namespace {
+
+std::uint64_t mix(std::uint64_t z)
+{
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// A particle's private random stream.
+class Draws {
+public:
+    explicit Draws(std::uint64_t key) : state_(key) {}
+    double unit() { return double(mix(state_++) >> 11) * 0x1.0p-53; }
+    double signedUnit() { return unit() * 2 - 1; }
+
+private:
+    std::uint64_t state_;
+};
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+
+Vec3 birthOffset(const EmitterParams& e, Draws& d)
+{
+    const double hw = e.width / 2, hh = e.height / 2, hd = e.depth / 2;
+    const double angle = d.unit() * 2 * std::numbers::pi;
+    switch (e.shape) {
+    case EmitterShape::Point:
+        return {};
+    case EmitterShape::Line:
+        if (e.mode == EmitterMode::Points) {
+            return {d.unit() < 0.5 ? -hw : hw, 0, 0};
+        }
+        return {d.signedUnit() * hw, 0, 0};
+    case EmitterShape::Rectangle:
+        switch (e.mode) {
+        case EmitterMode::Points:
+            return {d.unit() < 0.5 ? -hw : hw, d.unit() < 0.5 ? -hh : hh, 0};
+        case EmitterMode::Outline: {
+            // A point on the perimeter, uniformly by length.
+            const double perimeter = 2 * (e.width + e.height);
+            double s = d.unit() * perimeter;
+            if (s < e.width) {
+                return {-hw + s, -hh, 0};
+            }
+            s -= e.width;
+            if (s < e.height) {
+                return {hw, -hh + s, 0};
+            }
+            s -= e.height;
+            if (s < e.width) {
+                return {hw - s, hh, 0};
+            }
+            return {-hw, hh - (s - e.width), 0};
+        }
+        default:
+            return {d.signedUnit() * hw, d.signedUnit() * hh, 0};
+        }
+    case EmitterShape::Cuboid:
+        switch (e.mode) {
+        case EmitterMode::Points:
+            return {d.unit() < 0.5 ? -hw : hw, d.unit() < 0.5 ? -hh : hh, d.unit() < 0.5 ? -hd : hd};
+        case EmitterMode::Outline:
+        case EmitterMode::Surface: {
+            Vec3 p{d.signedUnit() * hw, d.signedUnit() * hh, d.signedUnit() * hd};
+            const int face = int(d.unit() * 6) % 6;
+            (face < 2 ? p.x : face < 4 ? p.y : p.z) = (face % 2 ? 1 : -1) * (face < 2 ? hw : face < 4 ? hh : hd);
+            return p;
+        }
+        default:
+            return {d.signedUnit() * hw, d.signedUnit() * hh, d.signedUnit() * hd};
+        }
+    case EmitterShape::Circle: {
+        const double r = e.width / 2;
+        if (e.mode == EmitterMode::Points) {
+            return {};
+        }
+        const double rr = e.mode == EmitterMode::Outline ? r : r * std::sqrt(d.unit());
+        return {std::cos(angle) * rr, std::sin(angle) * rr, 0};
+    }
+    case EmitterShape::Sphere: {
+        const double r = e.width / 2;
+        if (e.mode == EmitterMode::Points) {
+            return {};
+        }
+        const double cosPolar = d.signedUnit();
+        const double sinPolar = std::sqrt(std::max(0.0, 1 - cosPolar * cosPolar));
+        const double rr = e.mode == EmitterMode::Volume ? r * std::cbrt(d.unit()) : r;
+        return {std::cos(angle) * sinPolar * rr, std::sin(angle) * sinPolar * rr, cosPolar * rr};
+    }
+    }
+    return {};
+}
+
+struct Emitting {
+    const EmitterParams& emitter;
+    ParticleFrame& frame;
+    int budget = kMaxLiveParticles;
+    // Births looked at, alive or not: bounds the time of cells that only emit other cells.
+    int work = 8 * kMaxLiveParticles;
+};
+
+// Multipliers an emitter layer applies to its top cells (nested cells use their own values).
+struct Multipliers {
+    double rate = 1, life = 1, speed = 1, scale = 1, spin = 1;
+};
+
+Vec3 positionAt(const Vec3& p0, const Vec3& v, const Vec3& a, double age)
+{
+    return {p0.x + v.x * age + 0.5 * a.x * age * age, p0.y + v.y * age + 0.5 * a.y * age * age,
+            p0.z + v.z * age + 0.5 * a.z * age * age};
+}
+
+void emitCells(Emitting& ctx, const std::vector<ParticleCell>& cells, const Vec3& origin, bool useShape,
+               double begin, double end, const Multipliers& m, std::uint64_t key, double time, int depth);
+
+// Particle k of `cell`, born at `born` from `origin`: adds it when alive and lets it emit.
+void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double born, Vec3 origin, bool useShape,
+           const Multipliers& m, double time, int depth)
+{
+    if (--ctx.work < 0) {
+        ctx.frame.overBudget = true;
+        return;
+    }
+    Draws d(key);
+    const double life = std::max(0.0, (cell.lifetime + cell.lifetimeRange * d.signedUnit()) * m.life);
+    const double age = time - born;
+    if (age < 0 || age >= life) {
+        return;
+    }
+    if (useShape) {
+        const Vec3 o = birthOffset(ctx.emitter, d);
+        origin = {origin.x + o.x, origin.y + o.y, origin.z + o.z};
+    }
+    const double longitude = cell.emissionLongitude + cell.emissionRange * d.signedUnit();
+    const double latitude = cell.emissionLatitude + cell.emissionRange * d.signedUnit();
+    const double speed = (cell.velocity + cell.velocityRange * d.signedUnit()) * m.speed;
+    const Vec3 v{speed * std::cos(longitude) * std::cos(latitude), speed * std::sin(longitude) * std::cos(latitude),
+                 speed * std::sin(latitude)};
+    const Vec3 a{cell.xAcceleration, cell.yAcceleration, cell.zAcceleration};
+    const double scale0 = (cell.scale + cell.scaleRange * d.signedUnit()) * m.scale;
+    const double spin = (cell.spin + cell.spinRange * d.signedUnit()) * m.spin;
+    const double r0 = cell.red + cell.redRange * d.signedUnit();
+    const double g0 = cell.green + cell.greenRange * d.signedUnit();
+    const double b0 = cell.blue + cell.blueRange * d.signedUnit();
+    const double a0 = cell.alpha + cell.alphaRange * d.signedUnit();
+    const Vec3 at = positionAt(origin, v, a, age);
+
+    if (!cell.contents.isNull() && ctx.budget > 0) {
+        Particle particle;
+        particle.cell = &cell;
+        particle.position = QPointF(at.x, at.y);
+        particle.z = at.z;
+        particle.scale = std::max(0.0, scale0 + cell.scaleSpeed * age);
+        particle.angle = spin * age;
+        particle.red = std::clamp(r0 + cell.redSpeed * age, 0.0, 1.0);
+        particle.green = std::clamp(g0 + cell.greenSpeed * age, 0.0, 1.0);
+        particle.blue = std::clamp(b0 + cell.blueSpeed * age, 0.0, 1.0);
+        particle.alpha = std::clamp(a0 + cell.alphaSpeed * age, 0.0, 1.0);
+        particle.birthTime = born;
+        particle.id = key;
+        ctx.frame.particles.push_back(particle);
+        --ctx.budget;
+    }
+    if (cell.cells.empty() || depth + 1 >= kMaxCellDepth) {
+        return;
+    }
+    // The particle emits its own cells from where it is at each of their births; its path
+    // is closed-form, so each child starts from the parent's position at that moment.
+    for (size_t si = 0; si < cell.cells.size(); ++si) {
+        const ParticleCell& sub = cell.cells[si];
+        if (!sub.enabled || sub.birthRate <= 0) {
+            continue;
+        }
+        const std::uint64_t subKey = mix(key ^ mix(si + 101));
+        const double maxLife = sub.lifetime + std::abs(sub.lifetimeRange);
+        const double start = born + sub.beginTime;
+        double stop = std::min(time, born + life);
+        if (sub.duration > 0) {
+            stop = std::min(stop, start + sub.duration);
+        }
+        const double first = std::max(0.0, std::ceil((time - maxLife - start) * sub.birthRate));
+        const double last = std::floor((stop - start) * sub.birthRate);
+        for (double j = first; j <= last && ctx.budget > 0 && ctx.work > 0; j += 1) {
+            const double subBorn = start + j / sub.birthRate;
+            spawn(ctx, sub, mix(subKey ^ std::uint64_t(j)), subBorn, positionAt(origin, v, a, subBorn - born), false,
+                  Multipliers{}, time, depth + 1);
+        }
+        if ((ctx.budget <= 0 || ctx.work <= 0) && last >= first) {
+            ctx.frame.overBudget = true;
+        }
+    }
+}
+
+void emitCells(Emitting& ctx, const std::vector<ParticleCell>& cells, const Vec3& origin, bool useShape,
+               double begin, double end, const Multipliers& m, std::uint64_t key, double time, int depth)
+{
+    for (size_t ci = 0; ci < cells.size(); ++ci) {
+        const ParticleCell& cell = cells[ci];
+        const double rate = cell.birthRate * m.rate;
+        if (!cell.enabled || rate <= 0) {
+            continue;
+        }
+        const double maxLife = std::max(0.0, (cell.lifetime + std::abs(cell.lifetimeRange)) * m.life);
+        const double start = begin + cell.beginTime;
+        double stop = std::min(time, end);
+        if (cell.duration > 0) {
+            stop = std::min(stop, start + cell.duration);
+        }
+        if (maxLife <= 0 || stop < start) {
+            continue;
+        }
+        // Births k / rate after `start`; only the last maxLife seconds can still be alive.
+        const double first = std::max(0.0, std::ceil((time - maxLife - start) * rate));
+        const double last = std::floor((stop - start) * rate);
+        double from = first;
+        if (last - first + 1 > ctx.budget) {
+            from = std::max(first, last - ctx.budget + 1);
+            ctx.frame.overBudget = true;
+        }
+        const std::uint64_t cellKey = mix(key ^ mix(ci + 1));
+        for (double k = from; k <= last && ctx.budget > 0 && ctx.work > 0; k += 1) {
+            spawn(ctx, cell, mix(cellKey ^ std::uint64_t(k)), start + k / rate, origin, useShape, m, time, depth);
+        }
+    }
+}
+
+} // namespace
+
+ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<ParticleCell>& cells, double time)
+{
+    ParticleFrame frame;
+    if (time < 0 || !std::isfinite(time)) {
+        return frame;
+    }
+    Emitting ctx{emitter, frame};
+    const Multipliers m{emitter.birthRate, emitter.lifetime, emitter.velocity, emitter.scale, emitter.spin};
+    emitCells(ctx, cells, {emitter.position.x(), emitter.position.y(), emitter.zPosition}, true, 0,
+              std::numeric_limits<double>::infinity(), m, mix(emitter.seed), time, 0);
+
+    auto& ps = frame.particles;
+    switch (emitter.order) {
+    case ParticleOrder::OldestFirst:
+        std::stable_sort(ps.begin(), ps.end(), [](const Particle& a, const Particle& b) { return a.birthTime < b.birthTime; });
+        break;
+    case ParticleOrder::OldestLast:
+        std::stable_sort(ps.begin(), ps.end(), [](const Particle& a, const Particle& b) { return a.birthTime > b.birthTime; });
+        break;
+    case ParticleOrder::BackToFront:
+        std::stable_sort(ps.begin(), ps.end(), [](const Particle& a, const Particle& b) { return a.z < b.z; });
+        break;
+    case ParticleOrder::Unordered:
+    case ParticleOrder::Additive:
+        break;
+    }
+    return frame;
+}
+
+} // namespace ca::render

@@ -1,0 +1,77 @@
+#pragma once
+// Deterministic particle simulation for emitter layers.
+//
+// The state at a time is computed in closed form, never by stepping: particle k of a cell is
+// born at k / birthRate, its random draws come from a hash of (seed, cell path, k), and its
+// position, scale, spin and colour follow from its age. The same seed and time therefore give
+// the same particles whatever frames were drawn before, in any order or on any thread.
+//
+// Budget: at most kMaxLiveParticles particles are produced per emitter and time; when more
+// would be alive the newest are kept and `overBudget` is set.
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ca::render {
+
+inline constexpr int kMaxLiveParticles = 20000;
+inline constexpr int kMaxCellDepth = 4;
+
+struct ParticleCell {
+    bool enabled = true;
+    double birthRate = 0;
+    double lifetime = 0, lifetimeRange = 0;
+    double emissionLatitude = 0, emissionLongitude = 0, emissionRange = 0;
+    double velocity = 0, velocityRange = 0;
+    double xAcceleration = 0, yAcceleration = 0, zAcceleration = 0;
+    double scale = 1, scaleRange = 0, scaleSpeed = 0;
+    double spin = 0, spinRange = 0;
+    double red = 1, green = 1, blue = 1, alpha = 1;
+    double redRange = 0, greenRange = 0, blueRange = 0, alphaRange = 0;
+    double redSpeed = 0, greenSpeed = 0, blueSpeed = 0, alphaSpeed = 0;
+    double beginTime = 0, duration = 0; // emission window in the emitter's time; 0: forever
+    QImage contents;                    // premultiplied ARGB32; null draws nothing
+    QRectF contentsRect{0, 0, 1, 1};    // unit rectangle of the image
+    double contentsScale = 1;
+    std::vector<ParticleCell> cells;    // emitted by each particle of this cell
+};
+
+enum class EmitterShape { Point, Line, Rectangle, Cuboid, Circle, Sphere };
+enum class EmitterMode { Points, Outline, Surface, Volume };
+enum class ParticleOrder { Unordered, OldestFirst, OldestLast, BackToFront, Additive };
+
+struct EmitterParams {
+    double birthRate = 1, lifetime = 1, velocity = 1, scale = 1, spin = 1; // multipliers
+    QPointF position;
+    double zPosition = 0;
+    double width = 0, height = 0, depth = 0;
+    EmitterShape shape = EmitterShape::Point;
+    EmitterMode mode = EmitterMode::Volume;
+    ParticleOrder order = ParticleOrder::Unordered;
+    std::uint32_t seed = 0;
+};
+
+struct Particle {
+    const ParticleCell* cell = nullptr;
+    QPointF position; // in the emitter layer's coordinates
+    double z = 0;
+    double scale = 1;
+    double angle = 0; // radians
+    double red = 1, green = 1, blue = 1, alpha = 1;
+    double birthTime = 0;
+    std::uint64_t id = 0;
+};
+
+struct ParticleFrame {
+    std::vector<Particle> particles; // in drawing order
+    bool overBudget = false;
+};
+
+// Particles alive at `time` (seconds since the emitter began), drawn back to front.
+ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<ParticleCell>& cells, double time);
+
+} // namespace ca::render

@@ -1,0 +1,538 @@
+#include "platform/ca/RenderBuilder.h"
+
+#include "platform/ca/BlurFilter.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/Filter.h"
+#include "platform/ca/GradientLayer.h"
+#include "platform/ca/RenderContent.h"
+#include "platform/ca/RenderTransform.h"
+#include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/cg/BezierPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <typeinfo>
+
+namespace ca::render {
+namespace {
+
+QRectF boundsRect(const Layer& layer)
+{
+    const cg::Rect b = layer.bounds();
+    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
+}
+
+cg::Point anchorInBounds(const Layer& layer)
+{
+    const cg::Rect b = layer.bounds();
+    return {b.origin.x + layer.anchorPoint().x * b.size.width, b.origin.y + layer.anchorPoint().y * b.size.height};
+}
+
+// The layer's bounds space into its superlayer's bounds space (before the superlayer's
+// sublayer transform).
+cg::Transform3D localMatrix(const Layer& layer)
+{
+    const cg::Point a = anchorInBounds(layer);
+    const cg::Point p = layer.position();
+    cg::Transform3D m = cg::Transform3D::makeTranslation(-a.x, -a.y, -layer.anchorPointZ());
+    if (!layer.transform().isIdentity()) {
+        m = cg::concat(m, layer.transform());
+    }
+    return cg::concat(m, cg::Transform3D::makeTranslation(p.x, p.y, layer.zPosition()));
+}
+
+// A transform applied about the layer's anchor point.
+cg::Transform3D aboutAnchor(const Layer& layer, const cg::Transform3D& t)
+{
+    if (t.isIdentity()) {
+        return t;
+    }
+    const cg::Point a = anchorInBounds(layer);
+    return cg::concat(cg::concat(cg::Transform3D::makeTranslation(-a.x, -a.y, 0), t),
+                      cg::Transform3D::makeTranslation(a.x, a.y, 0));
+}
+
+double deviceScaleOf(const QTransform& q)
+{
+    const double det = std::abs(q.m11() * q.m22() - q.m12() * q.m21());
+    const double w = std::abs(q.m33()) > 1e-12 ? std::abs(q.m33()) : 1;
+    return std::sqrt(det) / w;
+}
+
+struct Effects {
+    std::vector<std::shared_ptr<Filter>> blurs;
+    bool shadow = false;
+    bool shadowNeedsGroup = false;
+};
+
+const QString kGaussianBlur = QStringLiteral("gaussianBlur");
+const QString kMotionBlur = QStringLiteral("motionBlur");
+const QString kZoomBlur = QStringLiteral("zoomBlur");
+
+bool isBlur(const QString& type)
+{
+    // Both the short names and the image-filter names reach here from documents.
+    return type == kGaussianBlur || type == kMotionBlur || type == kZoomBlur ||
+           type == QLatin1String("CIGaussianBlur") || type == QLatin1String("CIMotionBlur") ||
+           type == QLatin1String("CIZoomBlur");
+}
+
+Effects effectsOf(const Layer& layer)
+{
+    Effects e;
+    for (const ns::Value& v : layer.filters()) {
+        auto filter = v.toObjectOf<Filter>();
+        if (filter && filter->isEnabled() && isBlur(filter->type())) {
+            e.blurs.push_back(filter);
+        }
+    }
+    e.shadow = layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0;
+    e.shadowNeedsGroup = e.shadow && !layer.shadowPath();
+    return e;
+}
+
+// A mask that only cuts a shape out can clip instead of going through an offscreen image.
+std::optional<QPainterPath> maskAsClip(const Layer& mask)
+{
+    if (mask.isHidden() || mask.opacity() < 1 || !mask.sublayers().empty() || mask.mask() || mask.contents() ||
+        !mask.filters().empty() || (mask.shadowOpacity() > 0) || mask.borderWidth() > 0) {
+        return std::nullopt;
+    }
+    if (const auto* shape = dynamic_cast<const ShapeLayer*>(&mask)) {
+        if (mask.backgroundColor().alpha > 0 || shape->strokeColor().alpha > 0 || shape->fillColor().alpha < 1 ||
+            !shape->path()) {
+            return std::nullopt;
+        }
+        QPainterPath p = shape->path()->toQPainterPath();
+        p.setFillRule(shape->fillRule() == kFillRuleEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        return p;
+    }
+    if (typeid(mask) == typeid(Layer) && mask.backgroundColor().alpha >= 1) {
+        QPainterPath p;
+        const QRectF r = boundsRect(mask);
+        const double radius = std::clamp(mask.cornerRadius(), 0.0, std::min(r.width(), r.height()) / 2);
+        if (radius > 0) {
+            p.addRoundedRect(r, radius, radius);
+        } else {
+            p.addRect(r);
+        }
+        return p;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const ClipChain> pushClip(const std::shared_ptr<const ClipChain>& parent, const QTransform& q,
+                                          QPainterPath path, const QRect& frame)
+{
+    auto c = std::make_shared<ClipChain>();
+    c->parent = parent;
+    c->transform = q;
+    c->path = std::move(path);
+    c->deviceBounds = q.mapRect(c->path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1) & frame;
+    if (parent) {
+        c->deviceBounds &= parent->deviceBounds;
+    }
+    return c;
+}
+
+bool hasVisibleSublayers(const Layer& layer)
+{
+    return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+                       [](const auto& s) { return s && !s->isHidden() && s->opacity() > 0; });
+}
+
+Tint instanceTint(const ReplicatorLayer& r, int i)
+{
+    const cg::Color c = r.instanceColor();
+    auto at = [&](double base, double offset) { return std::clamp(base + i * offset, 0.0, 1.0); };
+    return {at(c.red, r.instanceRedOffset()), at(c.green, r.instanceGreenOffset()), at(c.blue, r.instanceBlueOffset()),
+            at(c.alpha, r.instanceAlphaOffset())};
+}
+
+} // namespace
+
+struct Builder::Context {
+    const Layer& layer;
+    QTransform device;
+    double opacity;
+    Tint tint;
+    std::shared_ptr<const ClipChain> clip;
+    double localTime;
+};
+
+Builder::Builder(Renderer::Caches& caches, FrameBudget& budget, RenderStats& stats, const QRect& frame, bool flipped)
+    : caches_(caches), budget_(budget), stats_(stats), frame_(frame), flipped_(flipped)
+{
+}
+
+cg::Transform3D Builder::rootDevice(double scale, int pixelHeight, bool flipped)
+{
+    cg::Transform3D m = cg::Transform3D::makeScale(scale, flipped ? scale : -scale, 1);
+    if (!flipped) {
+        m.m42 = pixelHeight;
+    }
+    return m;
+}
+
+bool Builder::takeOffscreen(const QRect& area)
+{
+    const qint64 pixels = qint64(area.width()) * area.height();
+    if (pixels > budget_.offscreenPixels) {
+        stats_.overBudget = true;
+        caches_.reportOverBudget("offscreen images");
+        return false;
+    }
+    budget_.offscreenPixels -= pixels;
+    ++stats_.offscreens;
+    return true;
+}
+
+QImage Builder::rasterizeOffscreen(const RenderList& list, const QRect& area)
+{
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
+    RasterOptions options;
+    options.origin = area.topLeft();
+    options.bands = area.height() > 256 && list.items().size() > 4 ? 0 : 1;
+    rasterize(list, image, options);
+    return image;
+}
+
+void Builder::drawContents(const Layer& layer, const QTransform& device, const Context& cx, RenderList& out)
+{
+    ContentTarget t;
+    t.device = device;
+    t.opacity = cx.opacity;
+    t.tint = cx.tint;
+    t.clip = cx.clip;
+    t.frame = frame_;
+    t.flipped = flipped_;
+    t.caches = &caches_;
+    t.budget = &budget_;
+    t.stats = &stats_;
+    t.out = &out;
+    drawBackground(layer, t);
+    drawImageContents(layer, t);
+    if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
+        drawShape(*shape, t);
+    } else if (const auto* text = dynamic_cast<const TextLayer*>(&layer)) {
+        drawText(*text, t);
+    } else if (const auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
+        drawGradient(*gradient, t);
+    } else if (const auto* emitter = dynamic_cast<const EmitterLayer*>(&layer)) {
+        drawParticles(*emitter, cx.localTime, t);
+    }
+}
+
+void Builder::drawLayer(const Layer& layer, const Placement& where, double parentTime, RenderList& out, int depth)
+{
+    if (layer.isHidden() || layer.opacity() <= 0 || where.opacity <= 0) {
+        return;
+    }
+    if (depth > kMaxDepth) {
+        stats_.overBudget = true;
+        caches_.reportOverBudget("layer nesting");
+        return;
+    }
+    const double localTime = layer.localTimeFromParent(parentTime);
+    const cg::Transform3D layerDevice = cg::concat(flattened(where.toPlane), where.planeToDevice);
+    const QRectF bounds = boundsRect(layer);
+    const QTransform q = layerDevice.toQTransform();
+    // Geometry reaching behind the eye has no sensible projection: leave the layer out.
+    const bool drawable = !q.isAffine() ? isInFront(layerDevice, bounds) : true;
+
+    const Effects effects = effectsOf(layer);
+    const auto mask = layer.mask();
+    std::optional<QPainterPath> maskClip;
+    if (mask) {
+        maskClip = maskAsClip(*mask);
+    }
+    const bool sublayersShown = hasVisibleSublayers(layer);
+    const bool needsGroup = (layer.opacity() < 1 && sublayersShown) || (mask && !maskClip) ||
+                            effects.shadowNeedsGroup || !effects.blurs.empty();
+
+    // What the layer's content and sublayers draw through.
+    std::shared_ptr<const ClipChain> innerClip = needsGroup ? nullptr : where.clip;
+    if (layer.masksToBounds()) {
+        QPainterPath r;
+        const double radius = std::clamp(layer.cornerRadius(), 0.0, std::min(bounds.width(), bounds.height()) / 2);
+        if (radius > 0) {
+            r.addRoundedRect(bounds, radius, radius);
+        } else {
+            r.addRect(bounds);
+        }
+        innerClip = pushClip(innerClip, q, std::move(r), frame_);
+    }
+    if (maskClip) {
+        const QTransform maskDevice = cg::concat(localMatrix(*mask), layerDevice).toQTransform();
+        innerClip = pushClip(innerClip, maskDevice, *maskClip, frame_);
+    }
+    if (innerClip && innerClip->deviceBounds.isEmpty()) {
+        return;
+    }
+
+    Placement inner;
+    inner.toPlane = where.toPlane;
+    inner.planeToDevice = where.planeToDevice;
+    inner.opacity = needsGroup ? 1 : where.opacity * layer.opacity();
+    inner.tint = where.tint;
+    inner.clip = innerClip;
+
+    RenderList groupList;
+    RenderList& target = needsGroup ? groupList : out;
+
+    if (effects.shadow && !effects.shadowNeedsGroup && drawable) {
+        // A shadow path: its own small blurred image, below everything else of the layer.
+        RenderList shadowList;
+        ContentTarget t;
+        const cg::Size offset = layer.shadowOffset();
+        t.device = QTransform::fromTranslate(offset.width, offset.height) * q;
+        t.tint = where.tint;
+        t.frame = frame_.adjusted(-frame_.width(), -frame_.height(), frame_.width(), frame_.height());
+        t.caches = &caches_;
+        t.out = &shadowList;
+        const QPainterPath shadowPath = layer.shadowPath()->toQPainterPath();
+        t.addFill(CachedPath{std::make_shared<QPainterPath>(shadowPath), shadowPath.boundingRect()},
+                  toQColor(layer.shadowColor(), where.tint));
+        const double radius = layer.shadowRadius() * deviceScaleOf(q);
+        const int margin = gaussianMargin(radius);
+        const QRect area = shadowList.bounds().adjusted(-margin, -margin, margin, margin) &
+                           frame_.adjusted(-margin, -margin, margin, margin);
+        if (!area.isEmpty() && takeOffscreen(area)) {
+            QImage image = rasterizeOffscreen(shadowList, area);
+            gaussianBlur(image, radius);
+            RenderItem item;
+            item.kind = RenderItem::Kind::Image;
+            item.image = image;
+            item.target = QRectF(area);
+            item.source = QRectF(image.rect());
+            item.opacity = where.opacity * layer.opacity() * layer.shadowOpacity();
+            item.clip = where.clip;
+            item.deviceBounds = area & frame_;
+            out.add(std::move(item));
+        }
+    }
+
+    if (drawable) {
+        Context cx{layer, q, inner.opacity, inner.tint, innerClip, localTime};
+        drawContents(layer, q, cx, target);
+    }
+    if (dynamic_cast<const ReplicatorLayer*>(&layer)) {
+        drawReplicas(layer, inner, layerDevice, localTime, target, depth);
+    } else {
+        drawSublayers(layer, inner, layerDevice, localTime, target, depth);
+    }
+    if (drawable && layer.borderWidth() > 0) {
+        ContentTarget t;
+        t.device = q;
+        t.opacity = inner.opacity;
+        t.tint = inner.tint;
+        t.clip = innerClip;
+        t.frame = frame_;
+        t.flipped = flipped_;
+        t.caches = &caches_;
+        t.out = &target;
+        drawBorder(layer, t);
+    }
+    if (!needsGroup || groupList.isEmpty()) {
+        return;
+    }
+
+    // The group: one image, then mask, filters and shadow, then composited with the opacity.
+    int margin = 0;
+    const double scale = deviceScaleOf(q);
+    for (const auto& f : effects.blurs) {
+        const QString type = f->type();
+        if (type.contains(QLatin1String("aussian"))) {
+            margin += gaussianMargin(f->inputDouble(QStringLiteral("inputRadius"), 10) * scale);
+        } else if (type.contains(QLatin1String("otion"))) {
+            margin += motionMargin(f->inputDouble(QStringLiteral("inputRadius"), 20) * scale);
+        }
+    }
+    int shadowMargin = 0;
+    if (effects.shadowNeedsGroup) {
+        shadowMargin = gaussianMargin(layer.shadowRadius() * scale);
+    }
+    const QRect reach = frame_.adjusted(-margin - shadowMargin, -margin - shadowMargin, margin + shadowMargin,
+                                        margin + shadowMargin);
+    const QRect area = groupList.bounds().adjusted(-margin, -margin, margin, margin) & reach;
+    if (area.isEmpty()) {
+        return;
+    }
+    if (!takeOffscreen(area)) {
+        // Degraded: the content without its group effect.
+        for (RenderItem item : groupList.items()) {
+            item.opacity *= where.opacity * layer.opacity();
+            out.add(std::move(item));
+        }
+        return;
+    }
+    QImage image = rasterizeOffscreen(groupList, area);
+    if (mask && !maskClip) {
+        RenderList maskList;
+        Placement m;
+        m.toPlane = localMatrix(*mask);
+        m.planeToDevice = layerDevice;
+        drawLayer(*mask, m, localTime, maskList, depth + 1);
+        const QImage alpha = rasterizeOffscreen(maskList, area);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alpha);
+    }
+    for (const auto& f : effects.blurs) {
+        const QString type = f->type();
+        if (type.contains(QLatin1String("aussian"))) {
+            gaussianBlur(image, f->inputDouble(QStringLiteral("inputRadius"), 10) * scale);
+        } else if (type.contains(QLatin1String("otion"))) {
+            // The angle is the layer's; the image is y-down, the layer y-up unless flipped.
+            const QPointF dir = q.map(QPointF(std::cos(f->inputDouble(QStringLiteral("inputAngle"), 0)),
+                                              std::sin(f->inputDouble(QStringLiteral("inputAngle"), 0)))) -
+                                q.map(QPointF(0, 0));
+            motionBlur(image, f->inputDouble(QStringLiteral("inputRadius"), 20) * scale, std::atan2(-dir.y(), dir.x()));
+        } else {
+            const cg::Point a = anchorInBounds(layer);
+            const QPointF c = q.map(QPointF(f->inputDouble(QStringLiteral("inputCenterX"), a.x),
+                                            f->inputDouble(QStringLiteral("inputCenterY"), a.y))) -
+                              QPointF(area.topLeft());
+            zoomBlur(image, c, f->inputDouble(QStringLiteral("inputAmount"), 20) * scale);
+        }
+    }
+    const double opacity = where.opacity * layer.opacity();
+    if (effects.shadowNeedsGroup) {
+        QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(toQColor(layer.shadowColor(), where.tint));
+        {
+            QPainter p(&shadow);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, image);
+        }
+        gaussianBlur(shadow, layer.shadowRadius() * scale);
+        const cg::Size offset = layer.shadowOffset();
+        const QPointF shift = q.map(QPointF(offset.width, offset.height)) - q.map(QPointF(0, 0));
+        RenderItem item;
+        item.kind = RenderItem::Kind::Image;
+        item.image = shadow;
+        item.target = QRectF(area).translated(shift);
+        item.source = QRectF(shadow.rect());
+        item.opacity = opacity * layer.shadowOpacity();
+        item.clip = where.clip;
+        item.deviceBounds = item.target.toAlignedRect() & frame_;
+        out.add(std::move(item));
+    }
+    RenderItem item;
+    item.kind = RenderItem::Kind::Image;
+    item.image = image;
+    item.target = QRectF(area);
+    item.source = QRectF(image.rect());
+    item.opacity = opacity;
+    item.clip = where.clip;
+    item.smooth = false;
+    item.deviceBounds = area & frame_;
+    out.add(std::move(item));
+}
+
+void Builder::drawChild(const Layer& parent, const Layer& child, const cg::Transform3D& between, const Placement& inner,
+                        const cg::Transform3D& layerDevice, double parentTime, RenderList& out, int depth)
+{
+    const cg::Transform3D local = cg::concat(localMatrix(child), between);
+    Placement p = inner;
+    if (parent.preservesSublayerDepth()) {
+        p.toPlane = cg::concat(local, inner.toPlane);
+    } else {
+        p.toPlane = local;
+        p.planeToDevice = layerDevice;
+    }
+    drawLayer(child, p, parentTime, out, depth + 1);
+}
+
+namespace {
+
+// Back to front: by depth in a 3D-preserving parent, otherwise by zPosition; ties keep order.
+std::vector<const Layer*> drawingOrder(const Layer& parent, const std::vector<std::shared_ptr<Layer>>& children,
+                                       const cg::Transform3D& between)
+{
+    std::vector<std::pair<double, const Layer*>> keyed;
+    for (const auto& c : children) {
+        if (!c || c->isHidden()) {
+            continue;
+        }
+        double key = c->zPosition();
+        if (parent.preservesSublayerDepth()) {
+            const cg::Point a = anchorInBounds(*c);
+            key = project(cg::concat(localMatrix(*c), between), a.x, a.y).z;
+        }
+        keyed.emplace_back(key, c.get());
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Layer*> order;
+    order.reserve(keyed.size());
+    for (const auto& k : keyed) {
+        order.push_back(k.second);
+    }
+    return order;
+}
+
+} // namespace
+
+void Builder::drawSublayers(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,
+                            double localTime, RenderList& out, int depth)
+{
+    if (layer.sublayers().empty()) {
+        return;
+    }
+    const cg::Transform3D between = aboutAnchor(layer, layer.sublayerTransform());
+    for (const Layer* child : drawingOrder(layer, layer.sublayers(), between)) {
+        drawChild(layer, *child, between, inner, layerDevice, localTime, out, depth);
+    }
+}
+
+void Builder::drawReplicas(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,
+                           double localTime, RenderList& out, int depth)
+{
+    const auto& replicator = static_cast<const ReplicatorLayer&>(layer);
+    if (layer.sublayers().empty()) {
+        return;
+    }
+    int count = std::max(0, replicator.instanceCount());
+    const int allowed = std::min(kMaxReplicatorInstances, std::max(0, budget_.instances));
+    if (count > allowed) {
+        count = allowed;
+        stats_.overBudget = true;
+        caches_.reportOverBudget("replicator instances");
+    }
+    budget_.instances -= count;
+    stats_.replicatorInstances += count;
+    const cg::Transform3D sub = aboutAnchor(layer, layer.sublayerTransform());
+    const cg::Transform3D step = aboutAnchor(layer, replicator.instanceTransform());
+    const double delay = replicator.instanceDelay();
+    const auto model = layer.modelLayer();
+    cg::Transform3D instance; // step applied i times
+    for (int i = 0; i < count; ++i) {
+        const double shifted = localTime - i * delay;
+        Placement p = inner;
+        p.tint = inner.tint * instanceTint(replicator, i);
+        const cg::Transform3D between = cg::concat(instance, sub);
+        if (delay == 0 || i == 0 || !model || model.get() == &layer) {
+            for (const Layer* child : drawingOrder(layer, layer.sublayers(), between)) {
+                drawChild(layer, *child, between, p, layerDevice, shifted, out, depth);
+            }
+        } else {
+            // Instance i shows its sublayers as they were i × delay earlier.
+            std::vector<std::shared_ptr<Layer>> shiftedChildren;
+            for (const auto& c : model->sublayers()) {
+                shiftedChildren.push_back(c->presentationTree(shifted));
+            }
+            for (const Layer* child : drawingOrder(layer, shiftedChildren, between)) {
+                drawChild(layer, *child, between, p, layerDevice, shifted, out, depth);
+            }
+        }
+        instance = cg::concat(instance, step);
+    }
+}
+
+} // namespace ca::render

@@ -1,0 +1,69 @@
+#pragma once
+// Turns a presentation tree into the frame's display list: places every layer through its
+// 3D matrices, decides which layers need an offscreen group (and draws those), expands
+// replicators and emitters, and keeps the frame's budgets.
+#include "platform/ca/RenderCache.h"
+#include "platform/ca/RenderList.h"
+#include "platform/ca/Renderer.h"
+#include "platform/cg/Color.h"
+#include "platform/cg/Transform.h"
+
+namespace ca::render {
+
+// Colour multipliers of replicator instances, applied to everything they draw.
+struct Tint {
+    double r = 1, g = 1, b = 1, a = 1;
+    bool isIdentity() const { return r == 1 && g == 1 && b == 1 && a == 1; }
+    Tint operator*(const Tint& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+};
+
+struct FrameBudget {
+    int instances = kMaxTotalInstances;
+    int particles = kMaxFrameParticles;
+    qint64 offscreenPixels = kMaxOffscreenPixels;
+};
+
+// Where a layer lands: its bounds space into the plane of the nearest flattening ancestor
+// (`toPlane`, 3D kept), that plane onto the device, and what it inherits.
+struct Placement {
+    cg::Transform3D toPlane;
+    cg::Transform3D planeToDevice;
+    double opacity = 1;
+    Tint tint;
+    std::shared_ptr<const ClipChain> clip;
+};
+
+class Builder {
+public:
+    Builder(Renderer::Caches& caches, FrameBudget& budget, RenderStats& stats, const QRect& frame, bool flipped);
+
+    // Draws `layer` (a presentation copy) whose superlayer's local time is parentTime.
+    void drawLayer(const Layer& layer, const Placement& where, double parentTime, RenderList& out, int depth = 0);
+
+    // The root placement for a frame of `scale` and `pixelHeight`.
+    static cg::Transform3D rootDevice(double scale, int pixelHeight, bool flipped);
+
+private:
+    struct Context;
+    void drawContents(const Layer& layer, const QTransform& device, const Context& cx, RenderList& out);
+    void drawSublayers(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,
+                       double localTime, RenderList& out, int depth);
+    void drawReplicas(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,
+                      double localTime, RenderList& out, int depth);
+    void drawChild(const Layer& parent, const Layer& child, const cg::Transform3D& between,
+                   const Placement& inner, const cg::Transform3D& layerDevice, double parentTime,
+                   RenderList& out, int depth);
+    // Rasterises `list` (device space) into an image covering `area` of the device.
+    QImage rasterizeOffscreen(const RenderList& list, const QRect& area);
+    bool takeOffscreen(const QRect& area);
+
+    Renderer::Caches& caches_;
+    FrameBudget& budget_;
+    RenderStats& stats_;
+    QRect frame_;
+    bool flipped_;
+};
+
+QColor toQColor(const cg::Color& c, const Tint& tint = {});
+
+} // namespace ca::render

@@ -1,0 +1,70 @@
+#pragma once
+// What the renderer keeps between frames: converted and stroked paths, laid-out text,
+// premultiplied and tinted images. Keys are content hashes, so a changed model value simply
+// misses; entries unused for a few frames are dropped. Safe to use from several threads
+// (export renders frames in parallel). Cached paths are never modified after insertion, so
+// painting threads may copy them freely.
+#include "platform/ca/Renderer.h"
+
+#include <QImage>
+#include <QPainterPath>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace ca {
+
+namespace render {
+
+struct CachedPath {
+    std::shared_ptr<const QPainterPath> path;
+    QRectF bounds;
+};
+
+// Incremental 64-bit hash for cache keys.
+class KeyHasher {
+public:
+    KeyHasher& add(std::uint64_t v);
+    KeyHasher& add(double v);
+    KeyHasher& add(const QString& s);
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+} // namespace render
+
+struct Renderer::Caches {
+    // Answers the cached path for `key`, making it with `make` on a miss.
+    render::CachedPath path(std::uint64_t key, const std::function<QPainterPath()>& make);
+    QImage image(std::uint64_t key, const std::function<QImage()>& make);
+    // Ends a frame: entries unused for several frames go.
+    void endFrame();
+    void clear();
+
+    // Once-per-renderer log of a budget overrun.
+    void reportOverBudget(const char* what);
+
+    std::mutex statsMutex;
+    RenderStats stats;
+    bool enabled = true;
+
+private:
+    template <class T>
+    struct Entry {
+        T value;
+        std::uint64_t used = 0;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::uint64_t, Entry<render::CachedPath>> paths_;
+    std::unordered_map<std::uint64_t, Entry<QImage>> images_;
+    std::uint64_t frame_ = 0;
+    std::atomic<bool> logged_{false};
+};
+
+} // namespace ca

@@ -1,0 +1,811 @@
+#include "platform/ca/RenderContent.h"
+
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/GradientLayer.h"
+#include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/cg/BezierPath.h"
+#include "platform/cg/Image.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QLinearGradient>
+#include <QPainterPathStroker>
+#include <QRadialGradient>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ca::render {
+
+QColor toQColor(const cg::Color& c, const Tint& tint)
+{
+    auto unit = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
+    return QColor::fromRgbF(unit(c.red * tint.r), unit(c.green * tint.g), unit(c.blue * tint.b),
+                            unit(c.alpha * tint.a));
+}
+
+namespace {
+
+QRect deviceBoundsOf(const QTransform& device, const QRectF& local, const ContentTarget& t)
+{
+    QRect r = device.mapRect(local).toAlignedRect().adjusted(-1, -1, 1, 1) & t.frame;
+    if (t.clip) {
+        r &= t.clip->deviceBounds;
+    }
+    return r;
+}
+
+QRectF boundsRect(const Layer& layer)
+{
+    const cg::Rect b = layer.bounds();
+    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
+}
+
+QPainterPath roundedRect(const QRectF& r, double radius)
+{
+    QPainterPath p;
+    radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    if (radius > 0) {
+        p.addRoundedRect(r, radius, radius);
+    } else {
+        p.addRect(r);
+    }
+    return p;
+}
+
+KeyHasher& addPath(KeyHasher& h, const cg::BezierPath& path)
+{
+    h.add(std::uint64_t(path.elementCount()));
+    cg::Point pts[3];
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto kind = path.elementAtIndex(i, pts);
+        h.add(std::uint64_t(kind));
+        const int n = kind == cg::BezierPathElement::CurveTo ? 3 : kind == cg::BezierPathElement::ClosePath ? 0 : 1;
+        for (int k = 0; k < n; ++k) {
+            h.add(pts[k].x).add(pts[k].y);
+        }
+    }
+    return h;
+}
+
+// ---- Trimming by arc length ----
+
+struct Cubic {
+    QPointF p0, p1, p2, p3;
+    QPointF at(double t) const
+    {
+        const double u = 1 - t;
+        return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+    }
+    // The part between parameters a and b.
+    Cubic between(double a, double b) const
+    {
+        Cubic c = *this;
+        if (b < 1) {
+            c = c.splitLeft(b);
+            a = b > 0 ? a / b : 0;
+        }
+        if (a > 0) {
+            c = c.splitRight(a);
+        }
+        return c;
+    }
+    Cubic splitLeft(double t) const
+    {
+        const QPointF a = p0 + (p1 - p0) * t, b = p1 + (p2 - p1) * t, c = p2 + (p3 - p2) * t;
+        const QPointF d = a + (b - a) * t, e = b + (c - b) * t;
+        return {p0, a, d, d + (e - d) * t};
+    }
+    Cubic splitRight(double t) const
+    {
+        const QPointF a = p0 + (p1 - p0) * t, b = p1 + (p2 - p1) * t, c = p2 + (p3 - p2) * t;
+        const QPointF d = a + (b - a) * t, e = b + (c - b) * t;
+        return {d + (e - d) * t, e, c, p3};
+    }
+};
+
+constexpr int kArcSamples = 24;
+
+struct Segment {
+    Cubic curve;
+    bool isLine = false;
+    bool startsSubpath = false;
+    double length = 0;
+    std::array<double, kArcSamples + 1> cumulative{}; // arc length at t = i / kArcSamples
+    double paramAt(double s) const
+    {
+        if (isLine || length <= 0) {
+            return length > 0 ? s / length : 0;
+        }
+        const auto it = std::lower_bound(cumulative.begin(), cumulative.end(), s);
+        const int i = std::clamp(int(it - cumulative.begin()), 1, kArcSamples);
+        const double l0 = cumulative[size_t(i - 1)], l1 = cumulative[size_t(i)];
+        const double f = l1 > l0 ? (s - l0) / (l1 - l0) : 0;
+        return (i - 1 + f) / kArcSamples;
+    }
+};
+
+std::vector<Segment> segmentsOf(const QPainterPath& path)
+{
+    std::vector<Segment> out;
+    QPointF current, subpathStart;
+    bool fresh = true;
+    auto addLine = [&](QPointF a, QPointF b) {
+        Segment s;
+        s.isLine = true;
+        s.curve = {a, a + (b - a) / 3, a + (b - a) * 2 / 3, b};
+        s.length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        s.startsSubpath = fresh;
+        fresh = false;
+        out.push_back(s);
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            // The platform closes nothing implicitly for strokes; QPainterPath marks closed
+            // subpaths by returning to the start point with a line.
+            current = subpathStart = e;
+            fresh = true;
+            break;
+        case QPainterPath::LineToElement:
+            addLine(current, e);
+            current = e;
+            break;
+        case QPainterPath::CurveToElement: {
+            Segment s;
+            s.curve = {current, e, path.elementAt(i + 1), path.elementAt(i + 2)};
+            QPointF prev = current;
+            for (int k = 1; k <= kArcSamples; ++k) {
+                const QPointF p = s.curve.at(double(k) / kArcSamples);
+                s.cumulative[size_t(k)] = s.cumulative[size_t(k - 1)] + std::hypot(p.x() - prev.x(), p.y() - prev.y());
+                prev = p;
+            }
+            s.length = s.cumulative.back();
+            s.startsSubpath = fresh;
+            fresh = false;
+            out.push_back(s);
+            current = s.curve.p3;
+            i += 2;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QPainterPath trimPath(const QPainterPath& path, double start, double end)
+{
+    start = std::clamp(start, 0.0, 1.0);
+    end = std::clamp(end, 0.0, 1.0);
+    if (start <= 0 && end >= 1) {
+        return path;
+    }
+    QPainterPath out;
+    if (end <= start) {
+        return out;
+    }
+    const std::vector<Segment> segments = segmentsOf(path);
+    double total = 0;
+    for (const Segment& s : segments) {
+        total += s.length;
+    }
+    const double from = start * total, to = end * total;
+    double at = 0;
+    bool open = false; // whether `out` continues from the previous piece
+    for (const Segment& s : segments) {
+        const double s0 = at, s1 = at + s.length;
+        at = s1;
+        if (s.startsSubpath) {
+            open = false;
+        }
+        if (s1 < from || s0 > to || s.length <= 0) {
+            open = false;
+            continue;
+        }
+        const double a = s.paramAt(std::max(0.0, from - s0));
+        const double b = s.paramAt(std::min(s.length, to - s0));
+        const Cubic piece = s.curve.between(a, b);
+        if (!open) {
+            out.moveTo(piece.p0);
+        }
+        if (s.isLine) {
+            out.lineTo(piece.p3);
+        } else {
+            out.cubicTo(piece.p1, piece.p2, piece.p3);
+        }
+        open = true;
+    }
+    return out;
+}
+
+QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style)
+{
+    const QPainterPath trimmed = trimPath(path, style.start, style.end);
+    QPainterPathStroker stroker;
+    stroker.setWidth(style.width);
+    stroker.setCapStyle(style.cap);
+    stroker.setJoinStyle(style.join);
+    stroker.setMiterLimit(style.miterLimit);
+    if (!style.dashes.empty() && style.width > 0) {
+        // Qt measures dashes in line widths; a pattern of zeros would never advance.
+        QList<qreal> pattern;
+        double sum = 0;
+        for (double d : style.dashes) {
+            pattern.push_back(std::max(0.0, d) / style.width);
+            sum += std::max(0.0, d);
+        }
+        if (pattern.size() % 2) {
+            pattern.append(pattern); // an odd pattern repeats with dashes and gaps swapped
+        }
+        if (sum > 0) {
+            stroker.setDashPattern(pattern);
+            stroker.setDashOffset(style.dashPhase / style.width);
+        }
+    }
+    QPainterPath outline = stroker.createStroke(trimmed);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
+}
+
+// ---- Images ----
+
+QImage premultipliedImage(const cg::Image& image, Renderer::Caches& caches)
+{
+    const QImage source = image.cgImage();
+    if (source.isNull()) {
+        return {};
+    }
+    if (source.format() == QImage::Format_ARGB32_Premultiplied) {
+        return source;
+    }
+    return caches.image(KeyHasher().add(std::uint64_t(source.cacheKey())).add(std::uint64_t(1)).value(),
+                        [&] { return source.convertToFormat(QImage::Format_ARGB32_Premultiplied); });
+}
+
+QImage tintedImage(const QImage& image, double r, double g, double b, Renderer::Caches& caches)
+{
+    const int qr = int(std::lround(std::clamp(r, 0.0, 1.0) * 63));
+    const int qg = int(std::lround(std::clamp(g, 0.0, 1.0) * 63));
+    const int qb = int(std::lround(std::clamp(b, 0.0, 1.0) * 63));
+    if (qr == 63 && qg == 63 && qb == 63) {
+        return image;
+    }
+    const std::uint64_t key =
+        KeyHasher().add(std::uint64_t(image.cacheKey())).add(std::uint64_t(qr << 12 | qg << 6 | qb)).value();
+    return caches.image(key, [&] {
+        QImage out = image.copy();
+        const int mr = qr * 256 / 63, mg = qg * 256 / 63, mb = qb * 256 / 63;
+        for (int y = 0; y < out.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x) {
+                const QRgb p = row[x];
+                row[x] = qRgba(qRed(p) * mr >> 8, qGreen(p) * mg >> 8, qBlue(p) * mb >> 8, qAlpha(p));
+            }
+        }
+        return out;
+    });
+}
+
+// ---- ContentTarget ----
+
+void ContentTarget::addFill(const CachedPath& path, const QBrush& brush, double alpha) const
+{
+    if (!path.path || path.bounds.isEmpty() && path.path->isEmpty()) {
+        return;
+    }
+    RenderItem item;
+    item.kind = RenderItem::Kind::Fill;
+    item.transform = device;
+    item.path = path.path;
+    item.brush = brush;
+    item.opacity = opacity * alpha;
+    item.clip = clip;
+    item.deviceBounds = deviceBoundsOf(device, path.bounds, *this);
+    out->add(std::move(item));
+}
+
+void ContentTarget::addImage(const QImage& image, const QRectF& target, const QRectF& source,
+                             const QTransform& placement, double alpha, QPainter::CompositionMode mode) const
+{
+    if (image.isNull() || target.isEmpty()) {
+        return;
+    }
+    RenderItem item;
+    item.kind = RenderItem::Kind::Image;
+    item.transform = placement * device;
+    item.image = image;
+    item.target = target;
+    item.source = source;
+    item.opacity = opacity * alpha;
+    item.mode = mode;
+    item.clip = clip;
+    item.deviceBounds = deviceBoundsOf(item.transform, target, *this);
+    out->add(std::move(item));
+}
+
+QTransform ContentTarget::upright(const QRectF& rect) const
+{
+    if (flipped) {
+        return {};
+    }
+    return QTransform(1, 0, 0, -1, 0, rect.top() + rect.bottom());
+}
+
+// ---- Layer content ----
+
+void drawBackground(const Layer& layer, const ContentTarget& t)
+{
+    const cg::Color c = layer.backgroundColor();
+    if (c.alpha <= 0) {
+        return;
+    }
+    const QRectF r = boundsRect(layer);
+    const std::uint64_t key = KeyHasher().add(std::uint64_t(0xb6)).add(r.x()).add(r.y()).add(r.width()).add(r.height())
+                                  .add(layer.cornerRadius()).value();
+    t.addFill(t.caches->path(key, [&] { return roundedRect(r, layer.cornerRadius()); }), toQColor(c, t.tint));
+}
+
+void drawBorder(const Layer& layer, const ContentTarget& t)
+{
+    const double w = layer.borderWidth();
+    const cg::Color c = layer.borderColor();
+    if (w <= 0 || c.alpha <= 0) {
+        return;
+    }
+    const QRectF r = boundsRect(layer);
+    const double radius = layer.cornerRadius();
+    const std::uint64_t key = KeyHasher().add(std::uint64_t(0xb0)).add(r.x()).add(r.y()).add(r.width()).add(r.height())
+                                  .add(radius).add(w).value();
+    t.addFill(t.caches->path(key,
+                             [&] {
+                                 QPainterPath ring = roundedRect(r, radius);
+                                 const QRectF inner = r.adjusted(w, w, -w, -w);
+                                 if (inner.isValid() && !inner.isEmpty()) {
+                                     ring.addPath(roundedRect(inner, std::max(0.0, radius - w)));
+                                 }
+                                 ring.setFillRule(Qt::OddEvenFill);
+                                 return ring;
+                             }),
+              toQColor(c, t.tint));
+}
+
+void drawImageContents(const Layer& layer, const ContentTarget& t)
+{
+    const auto contents = layer.contents();
+    if (!contents) {
+        return;
+    }
+    QImage image = premultipliedImage(*contents, *t.caches);
+    if (image.isNull()) {
+        return;
+    }
+    if (!t.tint.isIdentity()) {
+        image = tintedImage(image, t.tint.r, t.tint.g, t.tint.b, *t.caches);
+    }
+    const QRectF bounds = boundsRect(layer);
+    const cg::Rect cr = layer.contentsRect();
+    // Unit rectangles are y-up like the layer unless the root is flipped.
+    const double unitY = t.flipped ? cr.origin.y : 1 - cr.origin.y - cr.size.height;
+    const QRectF source(cr.origin.x * image.width(), unitY * image.height(), cr.size.width * image.width(),
+                        cr.size.height * image.height());
+    const double scale = layer.contentsScale() > 0 ? layer.contentsScale() : 1;
+    const QSizeF natural(source.width() / scale, source.height() / scale);
+    if (natural.isEmpty() || bounds.isEmpty()) {
+        return;
+    }
+    // Place in "visual" coordinates (y down from the bounds' top edge).
+    const QString g = layer.contentsGravity();
+    QRectF visual;
+    const double bw = bounds.width(), bh = bounds.height();
+    if (g == kGravityResize) {
+        visual = QRectF(0, 0, bw, bh);
+    } else if (g == kGravityResizeAspect || g == kGravityResizeAspectFill) {
+        const double fx = bw / natural.width(), fy = bh / natural.height();
+        const double f = g == kGravityResizeAspect ? std::min(fx, fy) : std::max(fx, fy);
+        const QSizeF s = natural * f;
+        visual = QRectF((bw - s.width()) / 2, (bh - s.height()) / 2, s.width(), s.height());
+    } else {
+        double x = (bw - natural.width()) / 2, y = (bh - natural.height()) / 2;
+        if (g.contains(QLatin1String("eft"))) {
+            x = 0;
+        } else if (g.contains(QLatin1String("ight"))) {
+            x = bw - natural.width();
+        }
+        if (g.startsWith(QLatin1String("top"))) {
+            y = 0;
+        } else if (g.startsWith(QLatin1String("bottom"))) {
+            y = bh - natural.height();
+        }
+        visual = QRectF(QPointF(x, y), natural);
+    }
+    const QRectF target(bounds.left() + visual.left(),
+                        t.flipped ? bounds.top() + visual.top() : bounds.bottom() - visual.bottom(), visual.width(),
+                        visual.height());
+    const QTransform upright = t.upright(target);
+    const cg::Rect cc = layer.contentsCenter();
+    const bool nine = g == kGravityResize && !(cc.origin.x <= 0 && cc.origin.y <= 0 && cc.size.width >= 1 && cc.size.height >= 1);
+    if (!nine) {
+        t.addImage(image, target, source, upright, t.tint.a);
+        return;
+    }
+    // Nine parts: the corners keep their size, the edges stretch one way, the centre both.
+    const double ccY = t.flipped ? cc.origin.y : 1 - cc.origin.y - cc.size.height;
+    const double sx[4] = {source.left(), source.left() + cc.origin.x * source.width(),
+                          source.left() + (cc.origin.x + cc.size.width) * source.width(), source.right()};
+    const double sy[4] = {source.top(), source.top() + ccY * source.height(),
+                          source.top() + (ccY + cc.size.height) * source.height(), source.bottom()};
+    const double left = (sx[1] - sx[0]) / scale, right = (sx[3] - sx[2]) / scale;
+    const double top = (sy[1] - sy[0]) / scale, bottom = (sy[3] - sy[2]) / scale;
+    const double kx = std::min(1.0, target.width() / std::max(1e-9, left + right));
+    const double ky = std::min(1.0, target.height() / std::max(1e-9, top + bottom));
+    const double tx[4] = {target.left(), target.left() + left * kx, target.right() - right * kx, target.right()};
+    const double ty[4] = {target.top(), target.top() + top * ky, target.bottom() - bottom * ky, target.bottom()};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const QRectF s(QPointF(sx[i], sy[j]), QPointF(sx[i + 1], sy[j + 1]));
+            const QRectF d(QPointF(tx[i], ty[j]), QPointF(tx[i + 1], ty[j + 1]));
+            if (s.width() > 0 && s.height() > 0 && d.width() > 0 && d.height() > 0) {
+                t.addImage(image, d, s, upright, t.tint.a);
+            }
+        }
+    }
+}
+
+namespace {
+
+Qt::PenCapStyle capOf(const QString& s)
+{
+    return s == kLineCapRound ? Qt::RoundCap : s == kLineCapSquare ? Qt::SquareCap : Qt::FlatCap;
+}
+
+Qt::PenJoinStyle joinOf(const QString& s)
+{
+    return s == kLineJoinRound ? Qt::RoundJoin : s == kLineJoinBevel ? Qt::BevelJoin : Qt::SvgMiterJoin;
+}
+
+} // namespace
+
+void drawShape(const ShapeLayer& layer, const ContentTarget& t)
+{
+    const PathRef path = layer.path();
+    if (!path || path->isEmpty()) {
+        return;
+    }
+    KeyHasher pathKey;
+    addPath(pathKey, *path);
+    const bool evenOdd = layer.fillRule() == kFillRuleEvenOdd;
+    const std::uint64_t shapeKey = pathKey.value();
+    const cg::Color fill = layer.fillColor();
+    if (fill.alpha > 0) {
+        const std::uint64_t key = KeyHasher(pathKey).add(std::uint64_t(evenOdd ? 2 : 1)).value();
+        t.addFill(t.caches->path(key,
+                                 [&] {
+                                     QPainterPath p = path->toQPainterPath();
+                                     p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+                                     return p;
+                                 }),
+                  toQColor(fill, t.tint));
+    }
+    const cg::Color stroke = layer.strokeColor();
+    if (stroke.alpha > 0 && layer.lineWidth() > 0 && layer.strokeEnd() > layer.strokeStart()) {
+        StrokeStyle style;
+        style.width = layer.lineWidth();
+        style.cap = capOf(layer.lineCap());
+        style.join = joinOf(layer.lineJoin());
+        style.miterLimit = layer.miterLimit();
+        style.dashes = layer.lineDashPattern();
+        style.dashPhase = layer.lineDashPhase();
+        style.start = layer.strokeStart();
+        style.end = layer.strokeEnd();
+        KeyHasher key;
+        key.add(shapeKey).add(style.width).add(std::uint64_t(style.cap)).add(std::uint64_t(style.join))
+            .add(style.miterLimit).add(style.dashPhase).add(style.start).add(style.end);
+        for (double d : style.dashes) {
+            key.add(d);
+        }
+        t.addFill(t.caches->path(key.value(), [&] { return strokeOutline(path->toQPainterPath(), style); }),
+                  toQColor(stroke, t.tint));
+    }
+}
+
+namespace {
+
+// QTextLayout measures points through a paint device; one at 72 dpi makes a point one unit.
+QPaintDevice* pointDevice()
+{
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(2835);
+        image->setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+QPainterPath layoutText(QString text, const QFont& font, const QSizeF& box, Qt::Alignment align, bool wrapped,
+                        Qt::TextElideMode elide)
+{
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextOption option(align);
+    option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    auto layoutOnce = [&](const QString& s, QTextLayout& layout) {
+        layout.setText(s);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+    };
+    QTextLayout layout(QString(), font, pointDevice());
+    layoutOnce(text, layout);
+    if (elide != Qt::ElideNone) {
+        const QFontMetricsF metrics(font, pointDevice());
+        if (!wrapped && layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > box.width()) {
+            layoutOnce(metrics.elidedText(text, elide, box.width()), layout);
+        } else if (wrapped) {
+            // The last line that fits takes the rest of the text, elided at its end.
+            int last = -1;
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                const QTextLine line = layout.lineAt(i);
+                if (line.y() + line.height() <= box.height() + 0.5) {
+                    last = i;
+                }
+            }
+            if (last >= 0 && last + 1 < layout.lineCount()) {
+                const int from = layout.lineAt(last).textStart();
+                QString rest = text.mid(from);
+                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+                const QString shown = text.left(from) + metrics.elidedText(rest, Qt::ElideRight, box.width());
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layoutOnce(shown, layout);
+            }
+        }
+    }
+    QPainterPath path;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const auto indexes = run.glyphIndexes();
+        const auto positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            QPainterPath glyph = raw.pathForGlyph(indexes[i]);
+            glyph.translate(positions[i]);
+            path.addPath(glyph);
+        }
+    }
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+} // namespace
+
+void drawText(const TextLayer& layer, const ContentTarget& t)
+{
+    const QString text = layer.plainString();
+    const cg::Color color = layer.foregroundColor();
+    if (text.isEmpty() || color.alpha <= 0 || layer.fontSize() <= 0) {
+        return;
+    }
+    const QRectF bounds = boundsRect(layer);
+    const QString mode = layer.alignmentMode();
+    const Qt::Alignment align = mode == kAlignmentRight      ? Qt::AlignRight
+                                : mode == kAlignmentCenter    ? Qt::AlignHCenter
+                                : mode == kAlignmentJustified ? Qt::AlignJustify
+                                                              : Qt::AlignLeft;
+    const QString trunc = layer.truncationMode();
+    const Qt::TextElideMode elide = trunc == kTruncationStart    ? Qt::ElideLeft
+                                    : trunc == kTruncationMiddle ? Qt::ElideMiddle
+                                    : trunc == kTruncationEnd    ? Qt::ElideRight
+                                                                 : Qt::ElideNone;
+    const QString family = layer.fontName().isEmpty() ? QStringLiteral("Helvetica") : layer.fontName();
+    const std::uint64_t key = KeyHasher().add(text).add(family).add(layer.fontSize()).add(bounds.width())
+                                  .add(bounds.height()).add(std::uint64_t(align)).add(std::uint64_t(elide))
+                                  .add(std::uint64_t(layer.isWrapped())).add(std::uint64_t(t.flipped)).add(bounds.x())
+                                  .add(bounds.y()).value();
+    const CachedPath path = t.caches->path(key, [&] {
+        QFont font(family);
+        font.setPointSizeF(layer.fontSize());
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QPainterPath p = layoutText(text, font, bounds.size(), align, layer.isWrapped(), elide);
+        p.translate(bounds.topLeft());
+        return t.upright(bounds).map(p);
+    });
+    t.addFill(path, toQColor(color, t.tint));
+}
+
+void drawGradient(const GradientLayer& layer, const ContentTarget& t)
+{
+    const auto& colors = layer.colors();
+    if (colors.empty()) {
+        return;
+    }
+    const QRectF bounds = boundsRect(layer);
+    const auto& locations = layer.locations();
+    QGradientStops stops;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        double at = locations.size() == colors.size() ? locations[i]
+                    : colors.size() > 1                 ? double(i) / double(colors.size() - 1)
+                                                        : 0;
+        at = std::clamp(at, 0.0, 1.0);
+        if (!stops.isEmpty() && at < stops.back().first) {
+            at = stops.back().first; // locations must not go backwards
+        }
+        stops.append({at, toQColor(colors[i], t.tint)});
+    }
+    auto unit = [&](cg::Point p) { return QPointF(bounds.left() + p.x * bounds.width(), bounds.top() + p.y * bounds.height()); };
+    const QPointF start = unit(layer.startPoint());
+    const QPointF end = unit(layer.endPoint());
+    QBrush brush;
+    if (layer.type() == kGradientRadial) {
+        const double rx = std::max(1e-6, std::abs(end.x() - start.x()));
+        const double ry = std::max(1e-6, std::abs(end.y() - start.y()));
+        QRadialGradient g(QPointF(0, 0), 1);
+        g.setStops(stops);
+        brush = QBrush(g);
+        brush.setTransform(QTransform::fromScale(rx, ry) * QTransform::fromTranslate(start.x(), start.y()));
+    } else {
+        QLinearGradient g(start, end);
+        g.setStops(stops);
+        brush = QBrush(g);
+    }
+    const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a)).add(bounds.x()).add(bounds.y()).add(bounds.width())
+                                  .add(bounds.height()).value();
+    t.addFill(t.caches->path(key, [&] { return roundedRect(bounds, 0); }), brush);
+}
+
+namespace {
+
+ParticleCell toParticleCell(const EmitterCell& cell, Renderer::Caches& caches, int depth)
+{
+    const EmitterCellState& s = cell.state();
+    ParticleCell p;
+    p.enabled = s.enabled;
+    p.birthRate = s.birthRate;
+    p.lifetime = s.lifetime;
+    p.lifetimeRange = s.lifetimeRange;
+    p.emissionLatitude = s.emissionLatitude;
+    p.emissionLongitude = s.emissionLongitude;
+    p.emissionRange = s.emissionRange;
+    p.velocity = s.velocity;
+    p.velocityRange = s.velocityRange;
+    p.xAcceleration = s.xAcceleration;
+    p.yAcceleration = s.yAcceleration;
+    p.zAcceleration = s.zAcceleration;
+    p.scale = s.scale;
+    p.scaleRange = s.scaleRange;
+    p.scaleSpeed = s.scaleSpeed;
+    p.spin = s.spin;
+    p.spinRange = s.spinRange;
+    p.red = s.color.red;
+    p.green = s.color.green;
+    p.blue = s.color.blue;
+    p.alpha = s.color.alpha;
+    p.redRange = s.redRange;
+    p.greenRange = s.greenRange;
+    p.blueRange = s.blueRange;
+    p.alphaRange = s.alphaRange;
+    p.redSpeed = s.redSpeed;
+    p.greenSpeed = s.greenSpeed;
+    p.blueSpeed = s.blueSpeed;
+    p.alphaSpeed = s.alphaSpeed;
+    p.beginTime = s.timing.beginTime;
+    p.duration = s.timing.duration;
+    if (s.contents) {
+        p.contents = premultipliedImage(*s.contents, caches);
+    }
+    p.contentsRect = QRectF(s.contentsRect.origin.x, s.contentsRect.origin.y, s.contentsRect.size.width,
+                            s.contentsRect.size.height);
+    p.contentsScale = s.contentsScale > 0 ? s.contentsScale : 1;
+    if (depth + 1 < kMaxCellDepth) {
+        for (const auto& sub : cell.emitterCells()) {
+            if (sub) {
+                p.cells.push_back(toParticleCell(*sub, caches, depth + 1));
+            }
+        }
+    }
+    return p;
+}
+
+EmitterShape shapeOf(const QString& s)
+{
+    return s == kEmitterShapeLine        ? EmitterShape::Line
+           : s == kEmitterShapeRectangle ? EmitterShape::Rectangle
+           : s == kEmitterShapeCuboid    ? EmitterShape::Cuboid
+           : s == kEmitterShapeCircle    ? EmitterShape::Circle
+           : s == kEmitterShapeSphere    ? EmitterShape::Sphere
+                                         : EmitterShape::Point;
+}
+
+EmitterMode modeOf(const QString& s)
+{
+    return s == kEmitterModePoints ? EmitterMode::Points
+           : s == kEmitterModeOutline ? EmitterMode::Outline
+           : s == kEmitterModeSurface ? EmitterMode::Surface
+                                      : EmitterMode::Volume;
+}
+
+ParticleOrder orderOf(const QString& s)
+{
+    return s == kRenderModeOldestFirst  ? ParticleOrder::OldestFirst
+           : s == kRenderModeOldestLast ? ParticleOrder::OldestLast
+           : s == kRenderModeBackToFront ? ParticleOrder::BackToFront
+           : s == kRenderModeAdditive    ? ParticleOrder::Additive
+                                         : ParticleOrder::Unordered;
+}
+
+} // namespace
+
+void drawParticles(const EmitterLayer& layer, double localTime, const ContentTarget& t)
+{
+    std::vector<ParticleCell> cells;
+    for (const auto& cell : layer.emitterCells()) {
+        if (cell) {
+            cells.push_back(toParticleCell(*cell, *t.caches, 0));
+        }
+    }
+    if (cells.empty()) {
+        return;
+    }
+    EmitterParams e;
+    e.birthRate = layer.birthRate();
+    e.lifetime = layer.lifetime();
+    e.velocity = layer.velocity();
+    e.scale = layer.scale();
+    e.spin = layer.spin();
+    e.position = QPointF(layer.emitterPosition().x, layer.emitterPosition().y);
+    e.zPosition = layer.emitterZPosition();
+    e.width = layer.emitterSize().width;
+    e.height = layer.emitterSize().height;
+    e.depth = layer.emitterDepth();
+    e.shape = shapeOf(layer.emitterShape());
+    e.mode = modeOf(layer.emitterMode());
+    e.order = orderOf(layer.renderMode());
+    e.seed = layer.seed();
+    ParticleFrame frame = simulateParticles(e, cells, localTime);
+    const int allowed = std::max(0, t.budget->particles);
+    if (int(frame.particles.size()) > allowed) {
+        frame.particles.resize(size_t(allowed));
+        frame.overBudget = true;
+    }
+    t.budget->particles -= int(frame.particles.size());
+    t.stats->particles += int(frame.particles.size());
+    if (frame.overBudget) {
+        t.stats->overBudget = true;
+        t.caches->reportOverBudget("particles");
+    }
+    const auto mode = e.order == ParticleOrder::Additive ? QPainter::CompositionMode_Plus
+                                                         : QPainter::CompositionMode_SourceOver;
+    for (const Particle& p : frame.particles) {
+        const ParticleCell& cell = *p.cell;
+        const QImage& image = cell.contents;
+        const QRectF cr = cell.contentsRect;
+        const double unitY = t.flipped ? cr.y() : 1 - cr.y() - cr.height();
+        const QRectF source(cr.x() * image.width(), unitY * image.height(), cr.width() * image.width(),
+                            cr.height() * image.height());
+        const QSizeF size(source.width() / cell.contentsScale, source.height() / cell.contentsScale);
+        if (p.scale <= 0 || size.isEmpty() || p.alpha <= 0) {
+            continue;
+        }
+        const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+        QTransform place = t.upright(target);
+        place *= QTransform().scale(p.scale, p.scale);
+        place *= QTransform().rotateRadians(p.angle);
+        place *= QTransform::fromTranslate(p.position.x(), p.position.y());
+        const QImage tinted = tintedImage(image, p.red * t.tint.r, p.green * t.tint.g, p.blue * t.tint.b, *t.caches);
+        t.addImage(tinted, target, source, place, p.alpha * t.tint.a, mode);
+    }
+}
+
+} // namespace ca::render

@@ -1,0 +1,96 @@
+#pragma once
+// ca::Renderer draws a live-layer tree at a time into a QImage (premultiplied ARGB32, any
+// scale). The canvas preview, image export, GIF export and movie frames all draw through it.
+//
+// Drawing order per layer: shadow, background, contents (image, shape, text, gradient or
+// particles), sublayers (by zPosition; by depth inside transform layers), border. Model
+// coordinates are y-up like the platform's unflipped views unless the options say the root
+// is flipped; images and text are drawn upright either way.
+//
+// A layer's own content items each take the layer's opacity; a layer with visible sublayers
+// and opacity below 1, a mask that is not a plain filled shape, a shadow without a shadow
+// path and a blur filter are drawn through an offscreen image. Everything else goes straight
+// into the frame's display list, which is painted in horizontal bands on Qt's global pool.
+//
+// Hard budgets, so that no document can exhaust memory or time (a scene over budget still
+// renders, without the excess, and the renderer logs it once):
+//  - kMaxReplicatorInstances instances per replicator layer, kMaxTotalInstances instances in
+//    one frame across all (nested replicators multiply);
+//  - kMaxLiveParticles particles per emitter and time (see ParticleSimulation.h), and
+//    kMaxFrameParticles in one frame across all emitters;
+//  - kMaxOffscreenPixels pixels of offscreen images alive in one frame (further groups are
+//    drawn directly, without their group effect);
+//  - kMaxDepth levels of layer nesting.
+#include "platform/ca/Layer.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ca {
+
+inline constexpr int kMaxReplicatorInstances = 1000;
+inline constexpr int kMaxTotalInstances = 20000;
+inline constexpr int kMaxFrameParticles = 50000;
+inline constexpr qint64 kMaxOffscreenPixels = 64LL * 1024 * 1024;
+inline constexpr int kMaxDepth = 64;
+
+struct RenderOptions {
+    QColor background = Qt::transparent;
+    // Root coordinates are y-down (as a flipped view's); otherwise y-up.
+    bool flipped = false;
+    // Bands painted in parallel: 0 one per pool thread, 1 serial.
+    int bands = 0;
+    // Keep stroked outlines, converted paths, decoded and tinted images between frames.
+    bool caches = true;
+};
+
+// What the last frame needed, for tests and diagnostics.
+struct RenderStats {
+    int items = 0;
+    int offscreens = 0;
+    int particles = 0;
+    int replicatorInstances = 0;
+    bool overBudget = false;
+};
+
+class Renderer {
+public:
+    Renderer();
+    explicit Renderer(const RenderOptions& options);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    const RenderOptions& options() const { return options_; }
+    void setOptions(const RenderOptions& options) { options_ = options; }
+
+    // Draws `root` (a model layer; its animations are evaluated at `time`, the root's parent
+    // time) into a new image of pixelSize, root coordinates scaled by `scale`.
+    QImage render(const Layer& root, double time, double scale, QSize pixelSize);
+    // Draws into an existing premultiplied ARGB32 image, replacing every pixel.
+    void render(const Layer& root, double time, double scale, QImage& image);
+
+    // Export: renders each of `times` on the pool's threads, several frames at once, and hands
+    // each image to `sink` (called from those threads, each index once, in any order).
+    void renderFrames(const Layer& root, const std::vector<double>& times, double scale, QSize pixelSize,
+                      const std::function<void(int index, const QImage& image)>& sink);
+
+    RenderStats lastStats() const;
+    // Drops every cached path, outline and image.
+    void clearCaches();
+
+    struct Caches;
+
+private:
+    void renderFrame(const Layer& root, double time, double scale, QImage& image, int bands);
+
+    RenderOptions options_;
+    std::unique_ptr<Caches> caches_;
+};
+
+} // namespace ca

@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+#include <memory>
+#include <string>
+
 namespace bench {
 
 class LayerScene {
@@ -13,6 +16,8 @@ public:
     void render(int frame, QImage& image);
     // Renders frames [0, count) for export, on pool threads.
     void exportFrames(int count);
+    // Where the time of the frames rendered so far went.
+    std::string phases() const;
 
 private:
     struct Impl;

@@ -112,6 +112,7 @@ void BM_Layers(benchmark::State& state)
     QImage image = newFrame(scene);
     timeFrames(state, "layers/" + std::to_string(state.range(0)),
                [&](int frame) { layers.render(frame, image); });
+    state.SetLabel(layers.phases());
 }
 
 // Export: all 60 frames at once, on pool threads, each frame painted serially.

@@ -95,7 +95,8 @@ Effects effectsOf(const Layer& layer)
 }
 
 // A mask that only cuts a shape out can clip instead of going through an offscreen image.
-std::optional<QPainterPath> maskAsClip(const Layer& mask)
+// Answers the shape in the mask's own bounds space.
+std::optional<CachedPath> maskAsClip(const Layer& mask, Renderer::Caches& caches)
 {
     if (mask.isHidden() || mask.opacity() < 1 || !mask.sublayers().empty() || mask.mask() || mask.contents() ||
         !mask.filters().empty() || (mask.shadowOpacity() > 0) || mask.borderWidth() > 0) {
@@ -106,20 +107,28 @@ std::optional<QPainterPath> maskAsClip(const Layer& mask)
             !shape->path()) {
             return std::nullopt;
         }
-        QPainterPath p = shape->path()->toQPainterPath();
-        p.setFillRule(shape->fillRule() == kFillRuleEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-        return p;
+        const bool evenOdd = shape->fillRule() == kFillRuleEvenOdd;
+        const cg::BezierPath& path = *shape->path();
+        return caches.path(KeyHasher().add(pathKey(path)).add(std::uint64_t(evenOdd ? 0x3e : 0x3f)).value(), [&] {
+            QPainterPath p = path.toQPainterPath();
+            p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+            return p;
+        });
     }
     if (typeid(mask) == typeid(Layer) && mask.backgroundColor().alpha >= 1) {
-        QPainterPath p;
         const QRectF r = boundsRect(mask);
         const double radius = std::clamp(mask.cornerRadius(), 0.0, std::min(r.width(), r.height()) / 2);
-        if (radius > 0) {
-            p.addRoundedRect(r, radius, radius);
-        } else {
-            p.addRect(r);
-        }
-        return p;
+        return caches.path(KeyHasher().add(std::uint64_t(0x3d)).add(r.x()).add(r.y()).add(r.width()).add(r.height())
+                               .add(radius).value(),
+                           [&] {
+                               QPainterPath p;
+                               if (radius > 0) {
+                                   p.addRoundedRect(r, radius, radius);
+                               } else {
+                                   p.addRect(r);
+                               }
+                               return p;
+                           });
     }
     return std::nullopt;
 }
@@ -161,6 +170,8 @@ struct Builder::Context {
     Tint tint;
     std::shared_ptr<const ClipChain> clip;
     double localTime;
+    const CachedPath* maskShape = nullptr; // in the layer's space
+    std::shared_ptr<const ClipChain> maskClip;
 };
 
 Builder::Builder(Renderer::Caches& caches, FrameBudget& budget, RenderStats& stats, const QRect& frame, bool flipped)
@@ -216,6 +227,8 @@ void Builder::drawContents(const Layer& layer, const QTransform& device, const C
     t.budget = &budget_;
     t.stats = &stats_;
     t.out = &out;
+    t.maskShape = cx.maskShape;
+    t.maskClip = cx.maskClip;
     drawBackground(layer, t);
     drawImageContents(layer, t);
     if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
@@ -248,9 +261,9 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
 
     const Effects effects = effectsOf(layer);
     const auto mask = layer.mask();
-    std::optional<QPainterPath> maskClip;
+    std::optional<CachedPath> maskClip;
     if (mask) {
-        maskClip = maskAsClip(*mask);
+        maskClip = maskAsClip(*mask, caches_);
     }
     const bool sublayersShown = hasVisibleSublayers(layer);
     const bool needsGroup = (layer.opacity() < 1 && sublayersShown) || (mask && !maskClip) ||
@@ -268,9 +281,21 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         }
         innerClip = pushClip(innerClip, q, std::move(r), frame_);
     }
+    const std::shared_ptr<const ClipChain> contentClip = innerClip;
+    std::optional<CachedPath> maskShape;
     if (maskClip) {
-        const QTransform maskDevice = cg::concat(localMatrix(*mask), layerDevice).toQTransform();
-        innerClip = pushClip(innerClip, maskDevice, *maskClip, frame_);
+        const cg::Transform3D maskLocal = localMatrix(*mask);
+        innerClip = pushClip(innerClip, cg::concat(maskLocal, layerDevice).toQTransform(), *maskClip->path, frame_);
+        if (maskLocal.isAffine()) {
+            // The layer's own fills can take the mask's shape directly.
+            const QTransform toLayer = maskLocal.toQTransform();
+            if (toLayer.isIdentity()) {
+                maskShape = maskClip;
+            } else {
+                const QPainterPath mapped = toLayer.map(*maskClip->path);
+                maskShape = CachedPath{std::make_shared<QPainterPath>(mapped), mapped.boundingRect()};
+            }
+        }
     }
     if (innerClip && innerClip->deviceBounds.isEmpty()) {
         return;
@@ -320,6 +345,11 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
 
     if (drawable) {
         Context cx{layer, q, inner.opacity, inner.tint, innerClip, localTime};
+        if (maskShape) {
+            cx.clip = contentClip;
+            cx.maskShape = &*maskShape;
+            cx.maskClip = innerClip;
+        }
         drawContents(layer, q, cx, target);
     }
     if (dynamic_cast<const ReplicatorLayer*>(&layer)) {
@@ -352,6 +382,8 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
             margin += gaussianMargin(f->inputDouble(QStringLiteral("inputRadius"), 10) * scale);
         } else if (type.contains(QLatin1String("otion"))) {
             margin += motionMargin(f->inputDouble(QStringLiteral("inputRadius"), 20) * scale);
+        } else {
+            margin += motionMargin(std::abs(f->inputDouble(QStringLiteral("inputAmount"), 20)) * scale);
         }
     }
     int shadowMargin = 0;

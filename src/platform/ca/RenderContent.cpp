@@ -182,6 +182,12 @@ std::vector<Segment> segmentsOf(const QPainterPath& path)
 
 } // namespace
 
+std::uint64_t pathKey(const cg::BezierPath& path)
+{
+    KeyHasher h;
+    return addPath(h, path).value();
+}
+
 QPainterPath trimPath(const QPainterPath& path, double start, double end)
 {
     start = std::clamp(start, 0.0, 1.0);
@@ -297,9 +303,9 @@ QImage tintedImage(const QImage& image, double r, double g, double b, Renderer::
 
 // ---- ContentTarget ----
 
-void ContentTarget::addFill(const CachedPath& path, const QBrush& brush, double alpha) const
+void ContentTarget::addFill(const CachedPath& path, const QBrush& brush, double alpha, bool isRect) const
 {
-    if (!path.path || path.bounds.isEmpty() && path.path->isEmpty()) {
+    if (!path.path || path.path->isEmpty()) {
         return;
     }
     RenderItem item;
@@ -309,7 +315,20 @@ void ContentTarget::addFill(const CachedPath& path, const QBrush& brush, double 
     item.brush = brush;
     item.opacity = opacity * alpha;
     item.clip = clip;
-    item.deviceBounds = deviceBoundsOf(device, path.bounds, *this);
+    QRectF bounds = path.bounds;
+    if (maskShape) {
+        if (isRect && path.bounds.contains(maskShape->bounds)) {
+            // Filling the mask's shape is the same picture, without clipping every band.
+            item.path = maskShape->path;
+            bounds = maskShape->bounds;
+        } else {
+            item.clip = maskClip;
+        }
+    }
+    item.deviceBounds = deviceBoundsOf(device, bounds, *this);
+    if (item.clip) {
+        item.deviceBounds &= item.clip->deviceBounds;
+    }
     out->add(std::move(item));
 }
 
@@ -327,7 +346,7 @@ void ContentTarget::addImage(const QImage& image, const QRectF& target, const QR
     item.source = source;
     item.opacity = opacity * alpha;
     item.mode = mode;
-    item.clip = clip;
+    item.clip = maskShape ? maskClip : clip;
     item.deviceBounds = deviceBoundsOf(item.transform, target, *this);
     out->add(std::move(item));
 }
@@ -351,7 +370,8 @@ void drawBackground(const Layer& layer, const ContentTarget& t)
     const QRectF r = boundsRect(layer);
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0xb6)).add(r.x()).add(r.y()).add(r.width()).add(r.height())
                                   .add(layer.cornerRadius()).value();
-    t.addFill(t.caches->path(key, [&] { return roundedRect(r, layer.cornerRadius()); }), toQColor(c, t.tint));
+    t.addFill(t.caches->path(key, [&] { return roundedRect(r, layer.cornerRadius()); }), toQColor(c, t.tint), 1,
+              layer.cornerRadius() <= 0);
 }
 
 void drawBorder(const Layer& layer, const ContentTarget& t)
@@ -662,7 +682,7 @@ void drawGradient(const GradientLayer& layer, const ContentTarget& t)
     }
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a)).add(bounds.x()).add(bounds.y()).add(bounds.width())
                                   .add(bounds.height()).value();
-    t.addFill(t.caches->path(key, [&] { return roundedRect(bounds, 0); }), brush);
+    t.addFill(t.caches->path(key, [&] { return roundedRect(bounds, 0); }), brush, 1, true);
 }
 
 namespace {

@@ -3,6 +3,11 @@
 // particles, border) into the frame's display list.
 #include "platform/ca/RenderBuilder.h"
 
+namespace cg {
+class BezierPath;
+class Image;
+} // namespace cg
+
 namespace ca {
 class EmitterLayer;
 class GradientLayer;
@@ -23,8 +28,13 @@ struct ContentTarget {
     FrameBudget* budget = nullptr;
     RenderStats* stats = nullptr;
     RenderList* out = nullptr;
+    // A mask shape in the layer's space, and the clip that applies it where it cannot be
+    // merged into the filled geometry itself.
+    const CachedPath* maskShape = nullptr;
+    std::shared_ptr<const ClipChain> maskClip;
 
-    void addFill(const CachedPath& path, const QBrush& brush, double alpha = 1) const;
+    // `isRect`: the path is a plain rectangle, so a mask inside it simply replaces it.
+    void addFill(const CachedPath& path, const QBrush& brush, double alpha = 1, bool isRect = false) const;
     // `placement` maps the image's target rectangle further within the layer's space.
     void addImage(const QImage& image, const QRectF& target, const QRectF& source,
                   const QTransform& placement = {}, double alpha = 1,
@@ -54,6 +64,9 @@ struct StrokeStyle {
 QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style);
 // The part of `path` between fractions start and end of its length.
 QPainterPath trimPath(const QPainterPath& path, double start, double end);
+
+// A content hash of a path's elements, for cache keys.
+std::uint64_t pathKey(const cg::BezierPath& path);
 
 // Premultiplied ARGB32 pixels of a contents image, cached.
 QImage premultipliedImage(const cg::Image& image, Renderer::Caches& caches);

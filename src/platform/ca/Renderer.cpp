@@ -4,6 +4,7 @@
 #include "platform/ca/RenderCache.h"
 #include "platform/ca/RenderList.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 
 namespace ca {
@@ -39,14 +40,15 @@ void Renderer::render(const Layer& root, double time, double scale, QImage& imag
 void Renderer::renderFrame(const Layer& root, double time, double scale, QImage& image, int bands)
 {
     caches_->enabled = options_.caches;
+    QElapsedTimer timer;
+    timer.start();
     const std::shared_ptr<Layer> presentation = root.presentationTree(time);
     RenderStats stats;
+    stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
     render::FrameBudget budget;
     const QRect frame(QPoint(0, 0), image.size());
     render::Builder builder(*caches_, budget, stats, frame, options_.flipped);
     render::Placement where;
-    const cg::Rect b = root.bounds();
-    (void)b;
     where.planeToDevice = render::Builder::rootDevice(scale, image.height(), options_.flipped);
     where.toPlane = [&] {
         // The root's own placement in its (absent) superlayer's space.
@@ -61,10 +63,12 @@ void Renderer::renderFrame(const Layer& root, double time, double scale, QImage&
     render::RenderList list;
     builder.drawLayer(*presentation, where, time, list);
     stats.items = int(list.items().size());
+    stats.buildMs = double(timer.nsecsElapsed()) / 1e6 - stats.evaluateMs;
     render::RasterOptions raster;
     raster.background = options_.background;
     raster.bands = bands;
     render::rasterize(list, image, raster);
+    stats.rasterMs = double(timer.nsecsElapsed()) / 1e6 - stats.evaluateMs - stats.buildMs;
     caches_->endFrame();
     std::lock_guard lock(caches_->statsMutex);
     caches_->stats = stats;

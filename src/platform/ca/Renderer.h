@@ -56,6 +56,9 @@ struct RenderStats {
     int particles = 0;
     int replicatorInstances = 0;
     bool overBudget = false;
+    double evaluateMs = 0; // presentation values
+    double buildMs = 0;    // display list, offscreen groups included
+    double rasterMs = 0;   // painting the frame
 };
 
 class Renderer {

@@ -1,0 +1,307 @@
+// The renderer's building blocks: band rasterising, path trimming, blur filters, the particle
+// simulation, determinism, budgets and parallel export.
+#include "test_render_scenes.h"
+
+#include "support/GoldenImage.h"
+#include "platform/ca/BlurFilter.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/RenderContent.h"
+#include "platform/ca/RenderList.h"
+#include "platform/ca/Renderer.h"
+#include "platform/ca/ReplicatorLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <mutex>
+
+namespace {
+
+ca::render::RenderList sampleList()
+{
+    ca::render::RenderList list;
+    for (int i = 0; i < 20; ++i) {
+        ca::render::RenderItem item;
+        auto path = std::make_shared<QPainterPath>();
+        path->addEllipse(QRectF(i * 9, i * 7, 60, 40));
+        item.path = path;
+        item.brush = QColor::fromHsv(i * 17, 200, 220);
+        item.opacity = 0.7;
+        item.transform = QTransform().rotate(i);
+        item.deviceBounds = item.transform.mapRect(path->boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        list.add(item);
+    }
+    return list;
+}
+
+TEST(RenderRaster, BandsPaintWhatOneBandPaints)
+{
+    const auto list = sampleList();
+    QImage serial(240, 200, QImage::Format_ARGB32_Premultiplied);
+    QImage banded(240, 200, QImage::Format_ARGB32_Premultiplied);
+    ca::render::RasterOptions one;
+    one.bands = 1;
+    one.background = Qt::white;
+    ca::render::RasterOptions many = one;
+    many.bands = 7;
+    ca::render::rasterize(list, serial, one);
+    ca::render::rasterize(list, banded, many);
+    const auto d = testing_support::compareImages(banded, serial);
+    EXPECT_LE(d.maxChannelDelta, 1);
+    EXPECT_EQ(serial.pixel(239, 0), qRgb(255, 255, 255)); // background replaced every pixel
+}
+
+TEST(RenderRaster, ParallelForRunsEachIndexOnceEvenNested)
+{
+    std::vector<int> hits(64, 0);
+    std::mutex m;
+    ca::render::parallelFor(8, [&](int outer) {
+        ca::render::parallelFor(8, [&](int inner) {
+            std::lock_guard lock(m);
+            ++hits[size_t(outer * 8 + inner)];
+        });
+    });
+    for (int h : hits) {
+        EXPECT_EQ(h, 1);
+    }
+}
+
+TEST(RenderTrim, KeepsTheRequestedShareOfTheLength)
+{
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(100, 0);
+    path.cubicTo(130, 0, 130, 60, 100, 60);
+    const double total = path.length();
+    struct Case {
+        double start, end;
+    };
+    for (const Case c : {Case{0, 0.5}, Case{0.25, 0.75}, Case{0.6, 1}, Case{0.1, 0.15}}) {
+        const QPainterPath part = ca::render::trimPath(path, c.start, c.end);
+        EXPECT_NEAR(part.length(), (c.end - c.start) * total, total * 0.01) << c.start << "…" << c.end;
+    }
+    EXPECT_TRUE(ca::render::trimPath(path, 0.7, 0.3).isEmpty());
+    const QPainterPath firstHalf = ca::render::trimPath(path, 0, 0.5);
+    EXPECT_EQ(firstHalf.elementAt(0).x, 0);
+}
+
+QImage squareImage(int size, int inset)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(inset, inset, size - 2 * inset, size - 2 * inset, Qt::black);
+    return image;
+}
+
+double alphaSum(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qAlpha(image.pixel(x, y));
+        }
+    }
+    return sum;
+}
+
+TEST(RenderBlur, GaussianSpreadsAndKeepsCoverage)
+{
+    QImage image = squareImage(64, 20);
+    const double before = alphaSum(image);
+    ca::render::gaussianBlur(image, 8);
+    EXPECT_NEAR(alphaSum(image), before, before * 0.02);
+    EXPECT_GT(qAlpha(image.pixel(17, 32)), 0);   // spread outwards
+    EXPECT_LT(qAlpha(image.pixel(21, 32)), 255); // edge softened
+    EXPECT_EQ(qAlpha(image.pixel(32, 32)), 255); // centre intact
+}
+
+TEST(RenderBlur, MotionBlursAlongItsAngleOnly)
+{
+    QImage image = squareImage(64, 20);
+    ca::render::motionBlur(image, 8, 0);
+    EXPECT_GT(qAlpha(image.pixel(14, 32)), 0);  // horizontally spread
+    EXPECT_EQ(qAlpha(image.pixel(32, 17)), 0);  // not vertically
+}
+
+TEST(RenderBlur, ZoomBlurStreaksAwayFromTheCentre)
+{
+    QImage image = squareImage(64, 20);
+    ca::render::zoomBlur(image, QPointF(32, 32), 16);
+    EXPECT_EQ(qAlpha(image.pixel(32, 32)), 255);
+    EXPECT_GT(qAlpha(image.pixel(46, 46)), 0);   // streaked outwards
+    EXPECT_LT(qAlpha(image.pixel(46, 46)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(60, 60)), 0);   // beyond the zoom's reach
+}
+
+ca::render::ParticleCell dotCell()
+{
+    ca::render::ParticleCell cell;
+    cell.contents = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    cell.contents.fill(Qt::white);
+    cell.birthRate = 10;
+    cell.lifetime = 2;
+    cell.velocity = 10;
+    return cell;
+}
+
+TEST(RenderParticles, BirthsAndDeathsFollowTheRates)
+{
+    ca::render::EmitterParams e;
+    const auto frame = ca::render::simulateParticles(e, {dotCell()}, 5.0);
+    // Born every 0.1 s, each living 2 s: 20 alive (those born in (3, 5]).
+    EXPECT_NEAR(double(frame.particles.size()), 20, 1);
+    e.birthRate = 2; // the layer's rate multiplies the cell's
+    EXPECT_NEAR(double(ca::render::simulateParticles(e, {dotCell()}, 5.0).particles.size()), 40, 1);
+    EXPECT_TRUE(ca::render::simulateParticles(e, {dotCell()}, -1).particles.empty());
+}
+
+TEST(RenderParticles, MotionIsClosedFormInTime)
+{
+    ca::render::EmitterParams e;
+    auto cell = dotCell();
+    cell.birthRate = 1;
+    cell.lifetime = 10;
+    cell.yAcceleration = -4;
+    const auto frame = ca::render::simulateParticles(e, {cell}, 2.0);
+    ASSERT_FALSE(frame.particles.empty());
+    const auto& oldest = frame.particles.front(); // born at 0: 2 s old
+    EXPECT_NEAR(oldest.position.x(), 20, 1e-9);
+    EXPECT_NEAR(oldest.position.y(), -8, 1e-9);
+}
+
+TEST(RenderParticles, SameSeedSameParticlesOtherSeedOthers)
+{
+    ca::render::EmitterParams e;
+    e.shape = ca::render::EmitterShape::Rectangle;
+    e.width = 40;
+    e.height = 20;
+    e.seed = 3;
+    auto cell = dotCell();
+    cell.velocityRange = 5;
+    cell.emissionRange = 3;
+    const auto a = ca::render::simulateParticles(e, {cell}, 3.3);
+    const auto b = ca::render::simulateParticles(e, {cell}, 3.3);
+    ASSERT_EQ(a.particles.size(), b.particles.size());
+    for (size_t i = 0; i < a.particles.size(); ++i) {
+        EXPECT_EQ(a.particles[i].position, b.particles[i].position);
+    }
+    e.seed = 4;
+    const auto c = ca::render::simulateParticles(e, {cell}, 3.3);
+    EXPECT_NE(a.particles.front().position, c.particles.front().position);
+}
+
+TEST(RenderParticles, NestedCellsEmitFromTheirParticles)
+{
+    ca::render::EmitterParams e;
+    auto parent = dotCell();
+    parent.contents = QImage(); // emits only
+    parent.birthRate = 1;
+    parent.lifetime = 5;
+    auto child = dotCell();
+    child.velocity = 0;
+    child.birthRate = 4;
+    child.lifetime = 0.3;
+    parent.cells.push_back(child);
+    const auto frame = ca::render::simulateParticles(e, {parent}, 2.0);
+    ASSERT_FALSE(frame.particles.empty());
+    // A child with no velocity stays where its parent was at its birth: on the parent's path.
+    for (const auto& p : frame.particles) {
+        EXPECT_NEAR(p.position.y(), 0, 1e-9);
+        EXPECT_GE(p.position.x(), 0);
+    }
+}
+
+TEST(RenderParticles, OverBudgetKeepsTheNewestAndSaysSo)
+{
+    ca::render::EmitterParams e;
+    auto cell = dotCell();
+    cell.birthRate = 1e7;
+    cell.lifetime = 100;
+    QElapsedTimer timer;
+    timer.start();
+    const auto frame = ca::render::simulateParticles(e, {cell}, 50);
+    EXPECT_TRUE(frame.overBudget);
+    EXPECT_EQ(int(frame.particles.size()), ca::render::kMaxLiveParticles);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(RenderEmitter, SameSceneAndTimeDrawIdentically)
+{
+    const auto& scene = render_test::scenes();
+    const auto it = std::find_if(scene.begin(), scene.end(), [](const auto& s) { return std::string(s.name) == "emitter"; });
+    ASSERT_NE(it, scene.end());
+    const auto root = it->build();
+    ca::Renderer first;
+    ca::Renderer second;
+    const QImage a = first.render(*root, 2.25, 1, QSize(64, 64));
+    const QImage b = second.render(*root, 2.25, 1, QSize(64, 64));
+    // Drawn after another time, with warm caches, still the same.
+    (void)second.render(*root, 0.7, 1, QSize(64, 64));
+    const QImage c = second.render(*root, 2.25, 1, QSize(64, 64));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_GT(first.lastStats().particles, 10);
+}
+
+TEST(RenderBudget, HugeReplicatorsStillRenderDegraded)
+{
+    auto root = render_test::makeRoot();
+    auto outer = ca::ReplicatorLayer::layer();
+    outer->setBounds({{0, 0}, {64, 64}});
+    outer->setPosition({32, 32});
+    outer->setInstanceCount(1000000);
+    outer->setInstanceTransform(cg::Transform3D::makeTranslation(0.01, 0, 0));
+    auto inner = ca::ReplicatorLayer::layer();
+    inner->setBounds({{0, 0}, {64, 64}});
+    inner->setPosition({32, 32});
+    inner->setInstanceCount(1000000);
+    auto dot = ca::Layer::layer();
+    dot->setBounds({{0, 0}, {2, 2}});
+    dot->setPosition({10, 10});
+    dot->setBackgroundColor(render_test::rgb(1, 0, 0));
+    inner->addSublayer(dot);
+    outer->addSublayer(inner);
+    root->addSublayer(outer);
+    ca::Renderer renderer;
+    QElapsedTimer timer;
+    timer.start();
+    const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
+    const auto stats = renderer.lastStats();
+    EXPECT_TRUE(stats.overBudget);
+    EXPECT_LE(stats.replicatorInstances, ca::kMaxTotalInstances);
+    EXPECT_GT(qAlpha(render_test::probe(image, 10.5, 10.5)), 0);
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+TEST(RenderExport, FramesRenderedInParallelMatchOneByOne)
+{
+    const auto& all = render_test::scenes();
+    const auto root = std::find_if(all.begin(), all.end(), [](const auto& s) { return std::string(s.name) == "emitter"; })->build();
+    ca::Renderer renderer;
+    const std::vector<double> times = {0.2, 0.8, 1.4, 2.0, 2.6};
+    std::vector<QImage> frames(times.size());
+    std::mutex m;
+    renderer.renderFrames(*root, times, 2, QSize(128, 128), [&](int i, const QImage& image) {
+        std::lock_guard lock(m);
+        frames[size_t(i)] = image;
+    });
+    for (size_t i = 0; i < times.size(); ++i) {
+        ca::Renderer single;
+        const QImage expected = single.render(*root, times[i], 2, QSize(128, 128));
+        EXPECT_LE(testing_support::compareImages(frames[i], expected).maxChannelDelta, 1) << i;
+    }
+}
+
+TEST(RenderScale, ScaleTwoMatchesScaleOneDownsampled)
+{
+    const auto root = render_test::scenes().front().build();
+    ca::Renderer renderer;
+    const QImage one = renderer.render(*root, 0, 1, QSize(64, 64));
+    const QImage two = renderer.render(*root, 0, 2, QSize(128, 128));
+    const QImage down = two.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(testing_support::compareImages(down, one).psnr, 25);
+}
+
+} // namespace

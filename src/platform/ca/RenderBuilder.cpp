@@ -344,7 +344,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     }
 
     if (drawable) {
-        Context cx{layer, q, inner.opacity, inner.tint, innerClip, localTime};
+        Context cx{layer, q, inner.opacity, inner.tint, innerClip, localTime, nullptr, nullptr};
         if (maskShape) {
             cx.clip = contentClip;
             cx.maskShape = &*maskShape;

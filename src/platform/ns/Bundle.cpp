@@ -16,15 +16,24 @@ Bundle& Bundle::mainBundle() {
     return bundle;
 }
 
+QString Bundle::resourcePathNear(const QString& binaryDirectory) {
+    // Installed: <prefix>/bin → <prefix>/share/kelvane. Build tree: build/<dir>/apps/kelvane or
+    // build/<dir>/tests/<lib…> → build/<dir>/share/kelvane.
+    const QDir bin(binaryDirectory);
+    for (const char* relative : {"share/kelvane", "../share/kelvane", "../../share/kelvane",
+                                 "../../../share/kelvane", "../../../../share/kelvane"}) {
+        const QFileInfo candidate(bin.filePath(QString::fromLatin1(relative)));
+        if (candidate.isDir())
+            return candidate.canonicalFilePath();
+    }
+    return {};
+}
+
 QString Bundle::locateResources() {
     if (QCoreApplication::instance()) {
-        const QDir bin(QCoreApplication::applicationDirPath());
-        for (const char* relative : {"../share/kelvane", "../../share/kelvane", "../../../share/kelvane",
-                                     "../../../../share/kelvane", "share/kelvane"}) {
-            const QFileInfo candidate(bin.filePath(QString::fromLatin1(relative)));
-            if (candidate.isDir())
-                return candidate.canonicalFilePath();
-        }
+        const QString near = resourcePathNear(QCoreApplication::applicationDirPath());
+        if (!near.isEmpty())
+            return near;
     }
 #ifdef KELVANE_SOURCE_DIR
     return QStringLiteral(KELVANE_SOURCE_DIR "/resources");

@@ -40,6 +40,10 @@ public:
     // Parses the text of a strings table; malformed entries are skipped.
     static std::map<QString, QString> parseStringsTable(const QString& text);
 
+    // The resource folder for a binary in `binaryDirectory`: the nearest share/kelvane up to
+    // three levels above it; empty when there is none.
+    static QString resourcePathNear(const QString& binaryDirectory);
+
 private:
     static QString locateResources();
 

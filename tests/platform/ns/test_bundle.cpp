@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,18 @@ TEST(BundleTest, MainBundleFindsTheResourcesNextToTheBinary) {
     EXPECT_EQ(bundle.localizedString("description7", "An unknown error occurred.", "SKTError"),
               "An unknown error occurred.");
     EXPECT_EQ(bundle.localizedString("Nothing", "", "NoSuchTable"), "Nothing");
+}
+
+TEST(BundleTest, FindsShareKelvaneWhenInstalledAndInABuildTree) {
+    QTemporaryDir root;
+    for (const char* dir : {"prefix/bin", "prefix/share/kelvane", "build/debug/tests/platform/ns",
+                            "build/debug/share/kelvane", "lonely/bin"})
+        ASSERT_TRUE(QDir().mkpath(root.filePath(dir)));
+    EXPECT_EQ(ns::Bundle::resourcePathNear(root.filePath("prefix/bin")),
+              QFileInfo(root.filePath("prefix/share/kelvane")).canonicalFilePath());
+    EXPECT_EQ(ns::Bundle::resourcePathNear(root.filePath("build/debug/tests/platform/ns")),
+              QFileInfo(root.filePath("build/debug/share/kelvane")).canonicalFilePath());
+    EXPECT_TRUE(ns::Bundle::resourcePathNear(root.filePath("lonely/bin")).isEmpty());
 }
 
 TEST(BundleTest, ResourcesByNameAndTypeStayInsideTheFolder) {

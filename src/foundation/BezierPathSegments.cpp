@@ -483,6 +483,29 @@ int segmentAndParameter(const cg::BezierPath& path, double* parameter, double le
 
 // --- Hit tests ---
 
+namespace {
+
+// Visits segments 1 … n - 1 of a path that starts with a move, with the point each starts
+// from (a close runs back to its own subpath's start, which it holds). Answers the first
+// segment for which `visit` answers true, or 0.
+template <class Visit>
+int findSegment(const cg::BezierPath& path, Visit visit)
+{
+    const int n = path.elementCount();
+    if (n < 2 || kindAt(path, 0) != Kind::MoveTo)
+        return 0;
+    cg::Point current = pointsAt(path, 0)[0];
+    for (int i = 1; i < n; ++i) {
+        const Kind kind = kindAt(path, i);
+        if (kind != Kind::MoveTo && visit(kind, current, pointsAt(path, i)))
+            return i;
+        current = onPathPoint(path, i);
+    }
+    return 0;
+}
+
+} // namespace
+
 bool straightLineHit(cg::Point start, cg::Point end, cg::Point point, double* parameter, double radius)
 {
     const cg::Point d = sub(end, start);
@@ -543,38 +566,15 @@ bool curvedLineHit(cg::Point point, cg::Point start, cg::Point end, cg::Point co
 
 int segmentHitByPoint(const cg::BezierPath& path, cg::Point point, double* parameter, double padding)
 {
-    const int n = path.elementCount();
-    if (n < 2 || kindAt(path, 0) != Kind::MoveTo)
-        return 0;
     const double radius = path.lineWidth() / 2 + padding;
-    cg::Point current = pointsAt(path, 0)[0];
-    for (int i = 1; i < n; ++i) {
-        const cg::Point* p = pointsAt(path, i);
-        switch (kindAt(path, i)) {
-        case Kind::MoveTo:
-            current = p[0];
-            break;
-        case Kind::LineTo:
-            if (straightLineHit(current, p[0], point, parameter, radius))
-                return i;
-            current = p[0];
-            break;
-        case Kind::CurveTo: {
-            const cg::Rect box = kernel::insetRect(ZVBoundingRectOfPointArray(std::array{current, p[0], p[1], p[2]}.data(), 4), -1, -1);
-            if (kernel::pointInRect(point, box) && curvedLineHit(point, current, p[2], p[0], p[1], parameter, radius))
-                return i;
-            current = p[2];
-            break;
-        }
-        case Kind::ClosePath:
-            // The close runs back to its own subpath's start, which it holds.
-            if (straightLineHit(current, p[0], point, parameter, radius))
-                return i;
-            current = p[0];
-            break;
-        }
-    }
-    return 0;
+    return findSegment(path, [&](Kind kind, cg::Point start, const cg::Point* p) {
+        if (kind != Kind::CurveTo)
+            return straightLineHit(start, p[0], point, parameter, radius);
+        // Only a point inside the curve's control box grown by 1 can hit it.
+        const cg::Point box[4] = {start, p[0], p[1], p[2]};
+        return kernel::pointInRect(point, kernel::insetRect(ZVBoundingRectOfPointArray(box, 4), -1, -1))
+            && curvedLineHit(point, start, p[2], p[0], p[1], parameter, radius);
+    });
 }
 
 int segmentHitByPoint(const cg::BezierPath& path, cg::Point point, double padding)
@@ -642,31 +642,12 @@ bool curveMeetsRect(const CubicPowerForm& f, const cg::Rect& r, double tolerance
 
 bool intersectsRect(const cg::BezierPath& path, cg::Rect rect)
 {
-    const int n = path.elementCount();
-    if (n < 2 || kindAt(path, 0) != Kind::MoveTo)
-        return false;
     const double tolerance = path.lineWidth() + 1;
-    cg::Point current = pointsAt(path, 0)[0];
-    for (int i = 1; i < n; ++i) {
-        const cg::Point* p = pointsAt(path, i);
-        switch (kindAt(path, i)) {
-        case Kind::MoveTo:
-            current = p[0];
-            break;
-        case Kind::LineTo:
-        case Kind::ClosePath:
-            if (straightMeetsRect(current, p[0], rect))
-                return true;
-            current = p[0];
-            break;
-        case Kind::CurveTo:
-            if (curveMeetsRect(CubicPowerForm::fromCubic(current, p[0], p[1], p[2]), rect, tolerance, 0))
-                return true;
-            current = p[2];
-            break;
-        }
-    }
-    return false;
+    return findSegment(path, [&](Kind kind, cg::Point start, const cg::Point* p) {
+        if (kind != Kind::CurveTo)
+            return straightMeetsRect(start, p[0], rect);
+        return curveMeetsRect(CubicPowerForm::fromCubic(start, p[0], p[1], p[2]), rect, tolerance, 0);
+    }) != 0;
 }
 
 // --- Line crossings ---
@@ -736,33 +717,18 @@ bool curvedIntersection(double* lineParameter, double* curveParameter, const Cub
 
 bool intersectionWithLine(const cg::BezierPath& path, cg::Point* crossing, cg::Point lineStart, cg::Point lineEnd)
 {
-    const int n = path.elementCount();
-    if (n < 2 || kindAt(path, 0) != Kind::MoveTo)
-        return false;
     const LineRecord line{lineStart, sub(lineEnd, lineStart)};
     double best = 1;
-    cg::Point current = pointsAt(path, 0)[0];
-    for (int i = 1; i < n; ++i) {
-        const cg::Point* p = pointsAt(path, i);
+    findSegment(path, [&](Kind kind, cg::Point start, const cg::Point* p) {
         double u = 0;
         double v = 0;
-        switch (kindAt(path, i)) {
-        case Kind::MoveTo:
-            current = p[0];
-            continue;
-        case Kind::LineTo:
-        case Kind::ClosePath:
-            if (straightLineIntersection(&u, &v, {current, sub(p[0], current)}, line) && u < best)
-                best = u;
-            current = p[0];
-            break;
-        case Kind::CurveTo:
-            if (curvedIntersection(&u, &v, CubicPowerForm::fromCubic(current, p[0], p[1], p[2]), line) && u < best)
-                best = u;
-            current = p[2];
-            break;
-        }
-    }
+        const bool crosses = kind == Kind::CurveTo
+                               ? curvedIntersection(&u, &v, CubicPowerForm::fromCubic(start, p[0], p[1], p[2]), line)
+                               : straightLineIntersection(&u, &v, {start, sub(p[0], start)}, line);
+        if (crosses && u < best)
+            best = u;
+        return false;
+    });
     if (!(best < 1))
         return false;
     if (crossing)

@@ -10,25 +10,22 @@
 
 namespace kernel {
 
-inline double rectMinX(const cg::Rect& r) { return std::min(r.origin.x, r.origin.x + r.size.width); }
-inline double rectMaxX(const cg::Rect& r) { return std::max(r.origin.x, r.origin.x + r.size.width); }
-inline double rectMinY(const cg::Rect& r) { return std::min(r.origin.y, r.origin.y + r.size.height); }
-inline double rectMaxY(const cg::Rect& r) { return std::max(r.origin.y, r.origin.y + r.size.height); }
-inline double rectMidX(const cg::Rect& r) { return r.origin.x + r.size.width * 0.5; }
-inline double rectMidY(const cg::Rect& r) { return r.origin.y + r.size.height * 0.5; }
-inline double rectWidth(const cg::Rect& r) { return std::fabs(r.size.width); }
-inline double rectHeight(const cg::Rect& r) { return std::fabs(r.size.height); }
-
-inline cg::Rect standardized(const cg::Rect& r)
-{
-    return {{rectMinX(r), rectMinY(r)}, {rectWidth(r), rectHeight(r)}};
-}
+inline double rectMinX(const cg::Rect& r) { return cg::rectGetMinX(r); }
+inline double rectMaxX(const cg::Rect& r) { return cg::rectGetMaxX(r); }
+inline double rectMinY(const cg::Rect& r) { return cg::rectGetMinY(r); }
+inline double rectMaxY(const cg::Rect& r) { return cg::rectGetMaxY(r); }
+inline double rectMidX(const cg::Rect& r) { return cg::rectGetMidX(r); }
+inline double rectMidY(const cg::Rect& r) { return cg::rectGetMidY(r); }
+inline double rectWidth(const cg::Rect& r) { return cg::rectGetWidth(r); }
+inline double rectHeight(const cg::Rect& r) { return cg::rectGetHeight(r); }
 
 inline bool pointInRect(const cg::Point& p, const cg::Rect& r)
 {
-    return p.x >= rectMinX(r) && p.x < rectMaxX(r) && p.y >= rectMinY(r) && p.y < rectMaxY(r);
+    return cg::rectContainsPoint(r, p);
 }
 
+// Grows (negative d) or shrinks the raw rectangle on every side, without the null answer of
+// cg::rectInset for a rectangle that would turn inside out.
 inline cg::Rect insetRect(const cg::Rect& r, double dx, double dy)
 {
     return {{r.origin.x + dx, r.origin.y + dy}, {r.size.width - 2 * dx, r.size.height - 2 * dy}};

@@ -451,6 +451,40 @@ cg::BezierPath strokedPathWithStrokeWidth(const cg::BezierPath& path, double wid
     return widened.bezierPathByStrokingPath();
 }
 
+void setQuartzPathInContext(const cg::BezierPath& path, cg::GraphicsContext& context, bool isNewPath)
+{
+    if (isNewPath)
+        context.beginPath();
+    context.addBezierPath(path);
+    context.setLineWidth(path.lineWidth());
+    context.setLineCap(path.lineCapStyle());
+    context.setLineJoin(path.lineJoinStyle());
+    context.setMiterLimit(path.miterLimit());
+    const std::vector<double>& dash = path.lineDash();
+    const int count = std::min(static_cast<int>(dash.size()), cg::GraphicsContext::kMaxDashCount);
+    context.setLineDash(path.lineDashPhase(), count > 0 ? dash.data() : nullptr, count);
+}
+
+cg::GraphicsContext* setQuartzPath(const cg::BezierPath& path)
+{
+    cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
+    if (context)
+        setQuartzPathInContext(path, *context, true);
+    return context;
+}
+
+cg::BezierPath bezierPathWithPathFromContext(const cg::GraphicsContext& context)
+{
+    return bezierPathWithCGPath(context.copyPath());
+}
+
+void addInverseClip(const cg::BezierPath& path)
+{
+    cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
+    if (context)
+        context->clipToBezierPath(inverseClipPath(path, context->clipBoundingBox()));
+}
+
 int countSubPaths(const cg::BezierPath& path)
 {
     int count = 0;

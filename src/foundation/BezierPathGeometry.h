@@ -5,6 +5,7 @@
 // Operations documented as answering "the path itself" answer an equal copy.
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/CGPath.h"
+#include "platform/cg/GraphicsContext.h"
 
 #include <optional>
 #include <vector>
@@ -65,6 +66,16 @@ std::optional<cg::CGPath> newQuartzPath(const cg::BezierPath& path);
 cg::BezierPath bezierPathWithCGPath(const cg::CGPath& path);
 cg::BezierPath strokedPath(const cg::BezierPath& path);
 cg::BezierPath strokedPathWithStrokeWidth(const cg::BezierPath& path, double width);
+
+// Drawing contexts
+// Adds the path to the context (after beginning a new path when asked) and gives the context
+// the path's line width, cap, join, miter limit and dash.
+void setQuartzPathInContext(const cg::BezierPath& path, cg::GraphicsContext& context, bool isNewPath);
+// The same in the current context, which it answers; nothing without a current context.
+cg::GraphicsContext* setQuartzPath(const cg::BezierPath& path);
+cg::BezierPath bezierPathWithPathFromContext(const cg::GraphicsContext& context);
+// Clips the current context to everything outside the path; nothing without a context.
+void addInverseClip(const cg::BezierPath& path);
 
 // Subpaths and composition
 int countSubPaths(const cg::BezierPath& path);

@@ -217,6 +217,34 @@ TEST(BezierPathGeometry, StrokedOutlineReachesHalfTheWidth)
     EXPECT_FALSE(outline.containsPoint({50, 8}));
 }
 
+TEST(BezierPathGeometry, ContextTakesThePathAndItsLineSettings)
+{
+    EXPECT_EQ(setQuartzPath(line({0, 0}, {1, 1})), nullptr);
+    addInverseClip(line({0, 0}, {1, 1}));  // no context: nothing happens
+
+    auto context = cg::GraphicsContext::bitmapContext(40, 40);
+    ASSERT_TRUE(context);
+    cg::BezierPath p = cg::BezierPath::bezierPathWithRect({{10, 10}, {20, 20}});
+    p.setLineWidth(4);
+    p.setLineCapStyle(cg::LineCapStyle::Round);
+    const double dash[] = {2, 3};
+    p.setLineDash(dash, 2, 1);
+    cg::GraphicsContext::setCurrentContext(context.get());
+    EXPECT_EQ(setQuartzPath(p), context.get());
+    EXPECT_EQ(context->lineWidth(), 4.0);
+    EXPECT_TRUE(sameElements(bezierPathWithPathFromContext(*context), p));
+
+    // Paint everything outside the square.
+    context->beginPath();
+    addInverseClip(p);
+    context->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    context->fillRect({{0, 0}, {40, 40}});
+    cg::GraphicsContext::setCurrentContext(nullptr);
+    const QImage image = context->makeImage();
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(20, 20)), 0);
+}
+
 TEST(BezierPathGeometry, RotatedRectPath)
 {
     const cg::BezierPath p = ZVRotatedRectPath({{0, 0}, {10, 2}}, M_PI / 2);

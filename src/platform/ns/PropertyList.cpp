@@ -1,5 +1,6 @@
 #include "platform/ns/PropertyList.h"
 
+#include "platform/ns/BinaryPropertyListReader.h"
 #include "platform/ns/PropertyListShape.h"
 
 #include <plist/plist.h>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ns {
 
@@ -43,99 +46,72 @@ bool dateFromSeconds(double seconds, int32_t* sec, int32_t* usec) {
     return true;
 }
 
+// Values from binary bytes, read in place. Containers are converted once per object and
+// shared, so lists that refer to one object many times cannot make the result explode.
 class ToValue {
 public:
-    explicit ToValue(Error* error) : error_(error) {}
+    ToValue(const BinaryPropertyListReader& reader, Error* error) : r_(reader), error_(error) {}
 
-    bool convert(plist_t node, Value* out, int depth) {
+    bool convert(std::uint64_t index, Value* out, int depth) {
+        using Type = BinaryPropertyListReader::Type;
         if (depth > PropertyList::kMaxDepth)
             return failed(QStringLiteral("The property list nests too deeply."));
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            *out = Value(b != 0);
+        const BinaryPropertyListReader::Object o = r_.object(index);
+        switch (o.type) {
+        case Type::Bool: *out = Value(BinaryPropertyListReader::boolValue(o)); return true;
+        case Type::Integer: {
+            bool isUnsigned = false;
+            const std::int64_t v = BinaryPropertyListReader::integerValue(o, &isUnsigned);
+            *out = isUnsigned ? PropertyList::unsignedInteger(std::uint64_t(v)) : Value(static_cast<long long>(v));
             return true;
         }
-        case PLIST_UINT: {
-            uint64_t v = 0;
-            plist_get_uint_val(node, &v);
-            *out = PropertyList::isUnsignedNode(node) ? PropertyList::unsignedInteger(v)
-                                                      : Value(static_cast<long long>(static_cast<int64_t>(v)));
+        case Type::Real: *out = Value(BinaryPropertyListReader::realValue(o)); return true;
+        case Type::Date: *out = Value(Date{BinaryPropertyListReader::realValue(o)}); return true;
+        case Type::Data: *out = Value(BinaryPropertyListReader::dataValue(o)); return true;
+        case Type::AsciiString:
+        case Type::Utf16String: *out = Value(BinaryPropertyListReader::stringValue(o)); return true;
+        case Type::Uid: *out = PropertyList::uid(BinaryPropertyListReader::uidValue(o)); return true;
+        case Type::Array:
+        case Type::Set:
+        case Type::Dict: break;
+        default: return failed(QStringLiteral("The binary property list holds a damaged value."));
+        }
+        if (auto done = converted_.find(index); done != converted_.end()) {
+            *out = done->second;
             return true;
         }
-        case PLIST_REAL: {
-            double v = 0;
-            plist_get_real_val(node, &v);
-            *out = Value(v);
-            return true;
-        }
-        case PLIST_STRING:
-        case PLIST_KEY: {
-            uint64_t length = 0;
-            const char* s = plist_get_string_ptr(node, &length);
-            *out = Value(s ? QString::fromUtf8(s, qsizetype(length)) : QString());
-            return true;
-        }
-        case PLIST_DATA: {
-            uint64_t length = 0;
-            const char* p = plist_get_data_ptr(node, &length);
-            *out = Value(QByteArray(p, qsizetype(length)));
-            return true;
-        }
-        case PLIST_DATE: {
-            int32_t sec = 0, usec = 0;
-            plist_get_date_val(node, &sec, &usec);
-            *out = Value(Date{double(sec) + double(usec) / 1e6});
-            return true;
-        }
-        case PLIST_UID: {
-            uint64_t v = 0;
-            plist_get_uid_val(node, &v);
-            *out = PropertyList::uid(v);
-            return true;
-        }
-        case PLIST_ARRAY: {
-            Array elements;
-            elements.reserve(plist_array_get_size(node));
-            plist_array_iter it = nullptr;
-            plist_array_new_iter(node, &it);
-            plist_t item = nullptr;
-            bool ok = true;
-            for (plist_array_next_item(node, it, &item); item && ok; plist_array_next_item(node, it, &item)) {
-                elements.emplace_back();
-                ok = convert(item, &elements.back(), depth + 1);
-            }
-            std::free(it);
-            if (ok)
-                *out = Value(std::move(elements));
-            return ok;
-        }
-        case PLIST_DICT: {
+        if (!inProgress_.insert(index).second)
+            return failed(QStringLiteral("The binary property list contains itself."));
+        bool ok = true;
+        if (o.type == Type::Dict) {
             Dictionary entries;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            char* key = nullptr;
-            plist_t item = nullptr;
-            bool ok = true;
-            for (plist_dict_next_item(node, it, &key, &item); item && ok;
-                 plist_dict_next_item(node, it, &key, &item)) {
+            for (std::uint64_t i = 0; i < o.count && ok; ++i) {
+                const BinaryPropertyListReader::Object key = r_.object(r_.reference(o, i));
+                if (key.type != Type::AsciiString && key.type != Type::Utf16String) {
+                    ok = failed(QStringLiteral("A dictionary key of the property list is not a string."));
+                    break;
+                }
                 Value v;
-                ok = convert(item, &v, depth + 1);
+                ok = convert(r_.reference(o, o.count + i), &v, depth + 1);
                 if (ok)
-                    entries.insert_or_assign(QString::fromUtf8(key ? key : ""), std::move(v));
-                std::free(key);
-                key = nullptr;
+                    entries.insert_or_assign(BinaryPropertyListReader::stringValue(key), std::move(v));
             }
-            std::free(key);
-            std::free(it);
             if (ok)
                 *out = Value(std::move(entries));
-            return ok;
+        } else {
+            Array elements;
+            elements.reserve(o.count);
+            for (std::uint64_t i = 0; i < o.count && ok; ++i) {
+                elements.emplace_back();
+                ok = convert(r_.reference(o, i), &elements.back(), depth + 1);
+            }
+            if (ok)
+                *out = Value(std::move(elements));
         }
-        default:
-            return failed(QStringLiteral("The property list holds a value of an unknown type."));
-        }
+        inProgress_.erase(index);
+        if (ok)
+            converted_.emplace(index, *out);
+        return ok;
     }
 
 private:
@@ -143,8 +119,24 @@ private:
         fail(error_, PropertyList::ReadCorrupt, description);
         return false;
     }
+    const BinaryPropertyListReader& r_;
     Error* error_;
+    std::unordered_map<std::uint64_t, Value> converted_;
+    std::unordered_set<std::uint64_t> inProgress_;
 };
+
+Value binaryToValue(const QByteArray& bytes, Error* error) {
+    BinaryPropertyListReader reader;
+    QString why;
+    if (!reader.open(bytes, &why)) {
+        fail(error, PropertyList::ReadCorrupt, why);
+        return {};
+    }
+    Value out;
+    if (!ToValue(reader, error).convert(reader.topObject(), &out, 0))
+        return {};
+    return out;
+}
 
 class FromValue {
 public:
@@ -320,12 +312,12 @@ QByteArray PropertyList::serialize(RawNode node, PropertyListFormat format, Erro
 }
 
 Value PropertyList::toValue(RawNode node, Error* error) {
+    // Read back through the binary form: libplist's own accessors abort on some trees it
+    // builds (dictionary keys holding NUL characters).
     if (!node)
         return {};
-    Value out;
-    if (!ToValue(error).convert(static_cast<plist_t>(node), &out, 0))
-        return {};
-    return out;
+    const QByteArray bytes = serialize(node, PropertyListFormat::Binary, error);
+    return bytes.isEmpty() ? Value() : binaryToValue(bytes, error);
 }
 
 PropertyList::Node PropertyList::fromValue(const Value& value, Error* error) {
@@ -333,6 +325,13 @@ PropertyList::Node PropertyList::fromValue(const Value& value, Error* error) {
 }
 
 Value PropertyList::read(const QByteArray& data, Error* error, PropertyListFormat* format) {
+    // Binary lists are read in place; XML goes through libplist's parser.
+    if (data.startsWith("bplist00")) {
+        Value out = binaryToValue(data, error);
+        if (!out.isNil() && format)
+            *format = PropertyListFormat::Binary;
+        return out;
+    }
     Node root = parse(data, error, format);
     return root ? toValue(root.get(), error) : Value();
 }

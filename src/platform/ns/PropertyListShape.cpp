@@ -88,6 +88,44 @@ private:
         if (n > (tableOffset_ - *firstRef) / refSize_)
             return false;
         *refCount = n;
+        // libplist asserts (aborts) on a dictionary whose key is not a string.
+        for (std::uint64_t k = 0; type == 0xD && k < n / 2; ++k) {
+            const std::uint64_t key = readBigEndian(bytes_ + *firstRef + k * refSize_, refSize_);
+            if (key >= count_)
+                return false;
+            const std::uint64_t keyOffset = readBigEndian(bytes_ + tableOffset_ + key * offsetSize_, offsetSize_);
+            if (keyOffset < kHeaderSize || keyOffset >= tableOffset_)
+                return false;
+            const int keyType = bytes_[keyOffset] >> 4;
+            if (keyType != 0x5 && keyType != 0x6)
+                return false;
+            // ... or one holding a NUL character.
+            if (!keyIsNulFree(keyOffset))
+                return false;
+        }
+        return true;
+    }
+
+    bool keyIsNulFree(std::uint64_t offset) const {
+        const unsigned char marker = bytes_[offset];
+        std::uint64_t n = marker & 0xF;
+        std::uint64_t start = offset + 1;
+        if (n == 0xF) {
+            if (start + 1 > tableOffset_ || (bytes_[start] >> 4) != 0x1)
+                return false;
+            const int width = 1 << (bytes_[start] & 0xF);
+            if (width > 8 || start + 1 + std::uint64_t(width) > tableOffset_)
+                return false;
+            n = readBigEndian(bytes_ + start + 1, width);
+            start += 1 + width;
+        }
+        const std::uint64_t unit = (marker >> 4) == 0x6 ? 2 : 1;
+        if (n > (tableOffset_ - start) / unit)
+            return false;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            if (unit == 1 ? bytes_[start + i] == 0 : (bytes_[start + 2 * i] == 0 && bytes_[start + 2 * i + 1] == 0))
+                return false;
+        }
         return true;
     }
 

@@ -150,6 +150,17 @@ QByteArray deepXml(int depth) {
     return "<plist>" + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth) + "</plist>";
 }
 
+TEST(PropertyListTest, SharedReferencesAreReadOnceNotExpanded) {
+    // Sixty-four arrays, each holding the next twice: 2^64 values if expanded.
+    const QByteArray bytes = chainedArrays(64, 2);
+    ns::Error error;
+    const Value v = PropertyList::read(bytes, &error);
+    ASSERT_EQ(v.toArray().size(), 2u) << error.description.toStdString();
+    // The libplist tree would expand them: that level refuses.
+    EXPECT_FALSE(PropertyList::parse(bytes, &error));
+    EXPECT_EQ(error.code, PropertyList::ReadCorrupt);
+}
+
 TEST(PropertyListTest, ChainedArraysWithinLimitsAreRead) {
     const Value v = PropertyList::read(chainedArrays(12, 2));
     EXPECT_EQ(v.toArray().size(), 2u);
@@ -161,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"Header", QByteArray("bplist00")}, BadInput{"Truncated", truncatedBinary()},
                     BadInput{"BadOffsets", binaryWithBadOffsets()},
                     BadInput{"UnclosedXml", QByteArray("<plist><dict><key>a</key><string>b")},
-                    BadInput{"DeepBinary", chainedArrays(100000, 1)}, BadInput{"SharedExpansion", chainedArrays(64, 2)},
+                    BadInput{"DeepBinary", chainedArrays(100000, 1)},
                     BadInput{"Cycle", chainedArrays(3, 1, 0)}, BadInput{"DeepXml", deepXml(100000)},
                     BadInput{"DeepXmlBehindComment", "<plist><!-- </array> -->" + deepXml(5000).mid(7)}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });

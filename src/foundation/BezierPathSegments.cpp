@@ -14,8 +14,9 @@ namespace BezierPathSegments {
 
 namespace {
 
-// Bounds recursion on huge or non-finite coordinates; ordinary curves stop far earlier.
-constexpr int kMaxDepth = 30;
+// Bounds the subdivision of huge or degenerate curves (at most 2^16 pieces); ordinary curves
+// meet their tolerance within a handful of levels, as each level quarters the error ratio.
+constexpr int kMaxDepth = 16;
 
 cg::Point sub(cg::Point a, cg::Point b) { return {a.x - b.x, a.y - b.y}; }
 cg::Point add(cg::Point a, cg::Point b) { return {a.x + b.x, a.y + b.y}; }

@@ -8,9 +8,10 @@
 
 namespace {
 
-// Deeper than any curve needs at a positive error (each level quarters the polygon's excess
-// over the chord); a bound on the work for huge or non-finite coordinates.
-constexpr int kMaxLengthDepth = 24;
+// Deeper than any curve needs at a positive error (each level divides the polygon's excess
+// over the chord by about eight); a bound on the work (2^16 pieces) for huge coordinates,
+// whose single-precision distances never meet a small error.
+constexpr int kMaxLengthDepth = 16;
 // Stands in for an error that is not positive, which could never be met.
 constexpr double kSmallestLengthError = 1e-6;
 constexpr int kMaxRootDepth = 64;

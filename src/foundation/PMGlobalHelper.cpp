@@ -1,11 +1,11 @@
 #include "foundation/PMGlobalHelper.h"
 
+#include "foundation/AttributedStringHelpers.h"
 #include "foundation/ColorHexString.h"
 #include "foundation/StringHelpers.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -248,10 +248,17 @@ const cg::Color& PMGlobalHelper::keyframeBoolNoColor() {
     return *keyframeBoolNoColor_;
 }
 
-const PMKeyframeTextAttributes& PMGlobalHelper::keyframeStringAttribute() {
-    if (!keyframeStringAttribute_)
-        keyframeStringAttribute_ = PMKeyframeTextAttributes{QStringLiteral("GillSans"), 10,
-                                                            cg::Color::blackColor(), Qt::AlignHCenter};
+const cg::TextAttributes& PMGlobalHelper::keyframeStringAttribute() {
+    if (!keyframeStringAttribute_) {
+        cg::ParagraphStyle centred = cg::ParagraphStyle::defaultParagraphStyle();
+        centred.alignment = cg::TextAlignment::Center;
+        cg::TextAttributes attributes;
+        if (auto font = cg::Font::fontWithName(QStringLiteral("GillSans"), 10))
+            attributes[cg::attr::kFont] = *font;
+        attributes[cg::attr::kForegroundColor] = cg::Color::blackColor();
+        attributes[cg::attr::kParagraphStyle] = centred;
+        keyframeStringAttribute_ = std::move(attributes);
+    }
     return *keyframeStringAttribute_;
 }
 
@@ -262,22 +269,23 @@ const CharacterSet& PMGlobalHelper::invalidVarnameCharSet() {
     return *invalidVarnameCharSet_;
 }
 
-std::optional<PMFontSample> PMGlobalHelper::attributedFontForFontFamilyName(const QString& familyName) {
-    if (familyName.toLower() == u"san francisco") {
-        QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        system.setPointSizeF(12);
-        return PMFontSample{familyName, system};
-    }
+std::optional<cg::AttributedString> PMGlobalHelper::attributedFontForFontFamilyName(const QString& familyName) {
+    auto sample = [&](const cg::Font& font) {
+        cg::TextAttributes attributes;
+        attributes[cg::attr::kFont] = font;
+        return cg::AttributedString(familyName, attributes);
+    };
+    if (familyName.toLower() == u"san francisco")
+        return sample(cg::Font::systemFontOfSize(12));
     if (auto it = attributedTextFonts_.find(familyName); it != attributedTextFonts_.end())
         return it->second;
-    if (!QFontDatabase::families().contains(familyName, Qt::CaseInsensitive))
+    const auto family = cg::Font::fontWithFamily(familyName, QString(), 12);
+    if (!family)
         return std::nullopt;
-    QFont font = fontSizedForAreaSize(cg::Size{300, 28}, familyName, familyName);
-    if (font.pointSizeF() < 10.0) {
-        font = QFont(familyName);
-        font.setPointSizeF(10);
-    }
-    const PMFontSample sample{familyName, font};
-    attributedTextFonts_.emplace(familyName, sample);
-    return sample;
+    cg::Font font = fontSizedForAreaSize(cg::Size{300, 28}, familyName, *family);
+    if (font.pointSize() < 10.0)
+        font = family->withSize(10);
+    const cg::AttributedString text = sample(font);
+    attributedTextFonts_.emplace(familyName, text);
+    return text;
 }

@@ -10,13 +10,14 @@
 // PMGlobalHelper through the small interfaces below, which they implement (tests use fakes).
 #include "foundation/CharacterSet.h"
 #include "foundation/WeakPointerArray.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/Color.h"
+#include "platform/cg/TextAttributes.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Object.h"
 #include "platform/ns/Value.h"
 
 #include <QCursor>
-#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -77,21 +78,6 @@ public:
     virtual ~PMDocumentControllerInterface() = default;
     // Null without a current document.
     virtual std::shared_ptr<PMBindContainerControllerInterface> currentBindContainerController() const = 0;
-};
-
-// Attributes of the value labels drawn on keyframe marks.
-struct PMKeyframeTextAttributes {
-    QString fontName;
-    double fontSize = 0;
-    cg::Color foregroundColor;
-    Qt::Alignment alignment = Qt::AlignHCenter;
-    friend bool operator==(const PMKeyframeTextAttributes&, const PMKeyframeTextAttributes&) = default;
-};
-
-// A font family's name set in that font, for font menus.
-struct PMFontSample {
-    QString text;
-    QFont font;
 };
 
 class PMGlobalHelper {
@@ -195,14 +181,14 @@ public:
     void setKeyframeBoolYesColor(const cg::Color& c) { keyframeBoolYesColor_ = c; }
     void setKeyframeBoolNoColor(const cg::Color& c) { keyframeBoolNoColor_ = c; }
     // "GillSans" at 10 points, black, centred.
-    const PMKeyframeTextAttributes& keyframeStringAttribute();
-    void setKeyframeStringAttribute(const PMKeyframeTextAttributes& a) { keyframeStringAttribute_ = a; }
+    const cg::TextAttributes& keyframeStringAttribute();
+    void setKeyframeStringAttribute(const cg::TextAttributes& a) { keyframeStringAttribute_ = a; }
     // Everything but letters, digits (of every script) and "_".
     const CharacterSet& invalidVarnameCharSet();
     void setInvalidVarnameCharSet(const CharacterSet& set) { invalidVarnameCharSet_ = set; }
     // The family name set in that family, fitted to 300 × 28 points and at least 10 points;
-    // cached by name. nullopt for a family that does not exist.
-    std::optional<PMFontSample> attributedFontForFontFamilyName(const QString& familyName);
+    // cached by name. nullopt for a family that is not installed.
+    std::optional<cg::AttributedString> attributedFontForFontFamilyName(const QString& familyName);
 
 private:
     const QCursor& cursor(std::optional<QCursor>& slot, bool rotate, double degrees);
@@ -224,8 +210,8 @@ private:
     std::optional<CharacterSet> invalidVarnameCharSet_;
     QPointer<QObject> codeToolController_;
     std::optional<cg::Color> keyframeColor_, keyframeBoolYesColor_, keyframeBoolNoColor_;
-    std::optional<PMKeyframeTextAttributes> keyframeStringAttribute_;
-    std::map<QString, PMFontSample> attributedTextFonts_;
+    std::optional<cg::TextAttributes> keyframeStringAttribute_;
+    std::map<QString, cg::AttributedString> attributedTextFonts_;
     cg::Rect globalFrame_;
     std::weak_ptr<PMDocumentControllerInterface> documentController_;
 };

@@ -171,8 +171,12 @@ TEST_F(PMGlobalHelperTest, FixedValues) {
     EXPECT_EQ(hexString(helper.keyframeBoolNoColor()), QStringLiteral("#E79696"));
     helper.setKeyframeColor(cg::Color::redColor());
     EXPECT_EQ(hexString(helper.keyframeColor()), QStringLiteral("#FF0000"));
-    EXPECT_EQ(helper.keyframeStringAttribute().fontName, QStringLiteral("GillSans"));
-    EXPECT_EQ(helper.keyframeStringAttribute().fontSize, 10);
+    const cg::TextAttributes& label = helper.keyframeStringAttribute();
+    ASSERT_TRUE(cg::attributeAs<cg::Font>(label, cg::attr::kFont));
+    EXPECT_EQ(cg::attributeAs<cg::Font>(label, cg::attr::kFont)->fontName(), QStringLiteral("GillSans"));
+    EXPECT_EQ(cg::attributeAs<cg::Font>(label, cg::attr::kFont)->pointSize(), 10);
+    EXPECT_EQ(cg::attributeAs<cg::ParagraphStyle>(label, cg::attr::kParagraphStyle)->alignment,
+              cg::TextAlignment::Center);
 
     const CharacterSet& invalid = helper.invalidVarnameCharSet();
     for (char32_t allowed : {U'a', U'Z', U'0', U'_', U'é', U'٣'})
@@ -201,9 +205,16 @@ TEST_F(PMGlobalHelperTest, FontSamplesAreCachedAndAtLeastTenPoints) {
     EXPECT_EQ(helper.attributedFontForFontFamilyName(QStringLiteral("No Such Family 123")), std::nullopt);
     const auto sample = helper.attributedFontForFontFamilyName(QStringLiteral("DejaVu Sans"));
     ASSERT_TRUE(sample);
-    EXPECT_EQ(sample->text, QStringLiteral("DejaVu Sans"));
-    EXPECT_GE(sample->font.pointSizeF(), 10.0);
-    EXPECT_EQ(helper.attributedFontForFontFamilyName(QStringLiteral("San Francisco"))->font.pointSizeF(), 12.0);
+    EXPECT_EQ(sample->string(), QStringLiteral("DejaVu Sans"));
+    const cg::TextAttributes attributes = sample->attributesAtIndex(0);
+    const cg::Font* font = cg::attributeAs<cg::Font>(attributes, cg::attr::kFont);
+    ASSERT_TRUE(font);
+    EXPECT_GE(font->pointSize(), 10.0);
+    const auto system = helper.attributedFontForFontFamilyName(QStringLiteral("San Francisco"));
+    ASSERT_TRUE(system);
+    const cg::TextAttributes systemAttributes = system->attributesAtIndex(0);
+    ASSERT_TRUE(cg::attributeAs<cg::Font>(systemAttributes, cg::attr::kFont));
+    EXPECT_EQ(cg::attributeAs<cg::Font>(systemAttributes, cg::attr::kFont)->pointSize(), 12.0);
 
     PMGlobalHelper::setDarkModeOverride(true);
     EXPECT_TRUE(PMGlobalHelper::isDarkMode());

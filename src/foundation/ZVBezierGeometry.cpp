@@ -369,24 +369,29 @@ cg::Point ZVBezierSplitAtParameter(const cg::Point* points, int degree, double t
         return {};
     constexpr int kMaxDegree = 15;
     degree = std::min(degree, kMaxDegree);
-    cg::Point triangle[kMaxDegree + 1][kMaxDegree + 1];
-    for (int i = 0; i <= degree; ++i)
-        triangle[0][i] = points[i];
+    // Plain arrays, filled only where the triangle reaches: the root finder splits thousands
+    // of times per query.
+    double x[kMaxDegree + 1][kMaxDegree + 1];
+    double y[kMaxDegree + 1][kMaxDegree + 1];
+    for (int i = 0; i <= degree; ++i) {
+        x[0][i] = points[i].x;
+        y[0][i] = points[i].y;
+    }
     for (int j = 1; j <= degree; ++j) {
         for (int i = 0; i <= degree - j; ++i) {
-            triangle[j][i] = {(1 - t) * triangle[j - 1][i].x + t * triangle[j - 1][i + 1].x,
-                              (1 - t) * triangle[j - 1][i].y + t * triangle[j - 1][i + 1].y};
+            x[j][i] = (1 - t) * x[j - 1][i] + t * x[j - 1][i + 1];
+            y[j][i] = (1 - t) * y[j - 1][i] + t * y[j - 1][i + 1];
         }
     }
     if (left) {
         for (int j = 0; j <= degree; ++j)
-            left[j] = triangle[j][0];
+            left[j] = {x[j][0], y[j][0]};
     }
     if (right) {
         for (int j = 0; j <= degree; ++j)
-            right[j] = triangle[degree - j][j];
+            right[j] = {x[degree - j][j], y[degree - j][j]};
     }
-    return triangle[degree][0];
+    return {x[degree][0], y[degree][0]};
 }
 
 int ZVFindBezierRoots(const std::array<cg::Point, 6>& w, double* roots, int depth)

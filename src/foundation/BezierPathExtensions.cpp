@@ -200,14 +200,13 @@ cg::BezierPath smoothedPath(const cg::BezierPath& path, int granularity)
     return result;
 }
 
-cg::BezierPath bezierPathWithGlyphString(const QString& string, const QString& fontName, double pointSize)
+cg::BezierPath bezierPathWithGlyphString(const QString& string, const cg::Font& font)
 {
     cg::BezierPath result;
+    const double pointSize = font.pointSize();
     if (string.isEmpty() || !(pointSize > 0))
         return result;
-    QFont font(fontName);
-    font.setPointSizeF(pointSize);
-    QTextLayout layout(string, font);
+    QTextLayout layout(string, font.toQFont());
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
@@ -217,7 +216,7 @@ cg::BezierPath bezierPathWithGlyphString(const QString& string, const QString& f
     const QPointF baseline(0, line.ascent());
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont raw = run.rawFont();
-        // Layout sizes follow the screen's resolution; the outlines are wanted in points.
+        // Outlines are wanted in points whatever resolution a fallback font was laid out at.
         const double scale = raw.pixelSize() > 0 ? pointSize / raw.pixelSize() : 1.0;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();

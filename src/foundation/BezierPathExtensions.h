@@ -5,6 +5,7 @@
 // a Catmull-Rom smoothed copy through them.
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/CGPath.h"
+#include "platform/cg/Font.h"
 #include "platform/ns/IndexSet.h"
 
 #include <QString>
@@ -43,9 +44,9 @@ bool hasCurveElement(const cg::BezierPath& path);
 std::vector<cg::Point> points(const cg::BezierPath& path);
 cg::BezierPath smoothedPath(const cg::BezierPath& path, int granularity);
 
-// The outlines of the string set in the named font at that point size, baseline at y = 0 and
-// y up; an empty path when nothing can be drawn.
-cg::BezierPath bezierPathWithGlyphString(const QString& string, const QString& fontName, double pointSize);
+// The outlines of the string set in the font (shaped, with fallback glyphs where the font has
+// none), baseline at y = 0 and y up; an empty path when nothing can be drawn.
+cg::BezierPath bezierPathWithGlyphString(const QString& string, const cg::Font& font);
 
 // Orders and orients the paths into a chain, each next path the one whose nearer end lies
 // closest to the chain's end (reversed when that is its last point). Nothing for no paths.

@@ -1,8 +1,6 @@
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/BezierPathStar.h"
 
-#include <QFontDatabase>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,16 +182,20 @@ TEST(BezierPathExtensions, Enumeration)
 
 TEST(BezierPathExtensions, GlyphOutlines)
 {
-    const int id = QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    ASSERT_GE(id, 0);
-    const cg::BezierPath text = bezierPathWithGlyphString("HI", "DejaVu Sans", 100);
+    ASSERT_FALSE(cg::Font::addFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").isEmpty());
+    const auto font = cg::Font::fontWithName("DejaVu Sans", 100);
+    ASSERT_TRUE(font.has_value());
+    const cg::BezierPath text = bezierPathWithGlyphString("HI", *font);
     ASSERT_FALSE(text.isEmpty());
     const cg::Rect b = text.bounds();
     // Capitals stand on the baseline and reach the cap height (0.73 em) upwards.
     EXPECT_NEAR(b.origin.y, 0, 0.5);
     EXPECT_NEAR(b.size.height, 72.9, 1.5);
     EXPECT_GT(b.size.width, 50);
-    EXPECT_TRUE(bezierPathWithGlyphString("", "DejaVu Sans", 100).isEmpty());
+    EXPECT_TRUE(bezierPathWithGlyphString("", *font).isEmpty());
+    // Twice the size, twice the outline.
+    const cg::Rect big = bezierPathWithGlyphString("HI", font->withSize(200)).bounds();
+    EXPECT_NEAR(big.size.height, 2 * b.size.height, 0.5);
 }
 
 TEST(BezierPathStar, SharpStar)

@@ -1,7 +1,9 @@
 #include "platform/ns/Value.h"
 
 #include "platform/ns/Object.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
 #include "platform/cg/Gradient.h"
 #include "platform/cg/Image.h"
 #include "platform/cg/Shadow.h"
@@ -355,8 +357,7 @@ bool Value::isEqual(const Value& other) const {
             return false;
         if (a->ptr == b.ptr)
             return true;
-        // Drawing objects are values: equal contents are equal. Fonts and attributed strings
-        // compare by identity until they define equality of their own.
+        // Drawing objects are values: equal contents are equal.
         const auto same = [&](auto* tag) {
             using T = std::remove_pointer_t<decltype(tag)>;
             return static_cast<const T*>(a->ptr.get())->isEqual(*static_cast<const T*>(b.ptr.get()));
@@ -366,6 +367,8 @@ bool Value::isEqual(const Value& other) const {
         case ValueKind::Image: return same(static_cast<cg::Image*>(nullptr));
         case ValueKind::Gradient: return same(static_cast<cg::Gradient*>(nullptr));
         case ValueKind::Shadow: return same(static_cast<cg::Shadow*>(nullptr));
+        case ValueKind::Font: return same(static_cast<cg::Font*>(nullptr));
+        case ValueKind::AttributedString: return same(static_cast<cg::AttributedString*>(nullptr));
         default: return false;
         }
     }
@@ -421,6 +424,9 @@ std::size_t Value::hash() const {
                 case ValueKind::Image: return combine(h, static_cast<const cg::Image*>(x.ptr.get())->hash());
                 case ValueKind::Gradient: return combine(h, static_cast<const cg::Gradient*>(x.ptr.get())->hash());
                 case ValueKind::Shadow: return combine(h, static_cast<const cg::Shadow*>(x.ptr.get())->hash());
+                case ValueKind::Font: return combine(h, static_cast<const cg::Font*>(x.ptr.get())->hash());
+                case ValueKind::AttributedString:
+                    return combine(h, static_cast<const cg::AttributedString*>(x.ptr.get())->hash());
                 default: return combine(h, std::hash<const void*>{}(x.ptr.get()));
                 }
             }

@@ -1,4 +1,6 @@
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
 #include "platform/cg/Gradient.h"
 #include "platform/ns/Value.h"
 
@@ -22,6 +24,18 @@ TEST(ValueDrawingObjectsTest, CompareAndHashByContents) {
     EXPECT_EQ(g1.hash(), g2.hash());
     EXPECT_FALSE(g1.isEqual(a)); // another kind
     EXPECT_EQ(ns::Value(ns::Array{a}), ns::Value(ns::Array{b}));
+
+    const ns::Value t1(std::make_shared<cg::AttributedString>("text"));
+    const ns::Value t2(std::make_shared<cg::AttributedString>("text"));
+    EXPECT_TRUE(t1.isEqual(t2));
+    EXPECT_EQ(t1.hash(), t2.hash());
+    EXPECT_FALSE(t1.isEqual(ns::Value(std::make_shared<cg::AttributedString>("other"))));
+
+    const ns::Value f1(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(12)));
+    const ns::Value f2(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(12)));
+    EXPECT_TRUE(f1.isEqual(f2));
+    EXPECT_EQ(f1.hash(), f2.hash());
+    EXPECT_FALSE(f1.isEqual(ns::Value(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(13)))));
 }
 
 } // namespace

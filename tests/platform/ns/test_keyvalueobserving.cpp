@@ -311,3 +311,88 @@ TEST(BindingTest, NullPlaceholderRebindingAndCustomTransformers) {
 }
 
 } // namespace
+
+namespace {
+
+// Random edits of a small object graph (strong child links that cannot form cycles, weak buddy
+// links, objects dropped) under random observations of chained key paths. After every edit,
+// each observation whose value changed must have been told, with the new value.
+TEST(KeyValueObservingTest, RandomGraphEditsNeverMissAChange) {
+    struct Watch {
+        std::weak_ptr<KvoNode> root;
+        QString path;
+        ns::Value previous;
+        bool told = false;
+        ns::Value told_value;
+        std::shared_ptr<ns::Object::Observation> token;
+    };
+    const QStringList links{"child", "buddy"};
+    for (unsigned seed : {1u, 7u, 42u}) {
+        std::uint64_t state = seed;
+        auto next = [&](unsigned n) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return unsigned((state >> 33) % n);
+        };
+        constexpr unsigned kNodes = 6;
+        std::vector<std::shared_ptr<KvoNode>> pool;
+        for (unsigned i = 0; i < kNodes; ++i)
+            pool.push_back(node(QString::number(i)));
+        std::vector<std::unique_ptr<Watch>> watches;
+        int changes = 0;
+        for (int step = 0; step < 3000; ++step) {
+            for (auto& w : watches)
+                w->told = false;
+            const unsigned i = next(kNodes), j = next(kNodes);
+            switch (next(10)) {
+            case 0:
+            case 1:
+            case 2: pool[i]->setName(QStringLiteral("n%1").arg(next(3))); break;
+            case 3:
+            case 4: pool[i]->setChild(i < j ? pool[j] : nullptr); break; // no cycles of owners
+            case 5:
+            case 6: pool[i]->setBuddy(pool[j]); break;
+            case 7: pool[i] = node(QStringLiteral("fresh%1").arg(step)); break; // the old one may die
+            case 8: {
+                auto w = std::make_unique<Watch>();
+                QStringList keys;
+                for (unsigned k = 0, n = next(3); k < n; ++k)
+                    keys << links[int(next(2))];
+                keys << "name";
+                w->root = pool[i];
+                w->path = keys.join('.');
+                w->previous = pool[i]->valueForKeyPath(w->path);
+                Watch* raw = w.get();
+                w->token = pool[i]->observe(w->path, ns::ObservingOptionNew,
+                                            [raw](const QString&, ns::Object*, const ns::Change& c) {
+                                                raw->told = true;
+                                                raw->told_value = c.newValue;
+                                            });
+                watches.push_back(std::move(w));
+                break;
+            }
+            case 9:
+                if (watches.size() > 8)
+                    watches.erase(watches.begin() + next(unsigned(watches.size())));
+                break;
+            }
+            for (auto& w : watches) {
+                std::shared_ptr<KvoNode> root = w->root.lock();
+                if (!root)
+                    continue;
+                const ns::Value now = root->valueForKeyPath(w->path);
+                if (!now.isEqual(w->previous)) {
+                    ++changes;
+                    EXPECT_TRUE(w->told) << "seed " << seed << " step " << step << " " << w->path.toStdString();
+                    EXPECT_TRUE(w->told_value.isEqual(now)) << "seed " << seed << " step " << step;
+                }
+                w->previous = now;
+            }
+        }
+        EXPECT_GT(changes, 300) << "seed " << seed << ": the edits hardly reached the observed paths";
+        watches.clear();
+        for (auto& n : pool)
+            n->setChild(nullptr);
+    }
+}
+
+} // namespace

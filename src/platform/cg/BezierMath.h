@@ -20,6 +20,14 @@ struct Box {
     Rect rect() const { return makeRect(x1, y1, x2 - x1, y2 - y1); }
 };
 
+// The box of a non-empty list of points.
+inline Rect boxOfPoints(const std::vector<Point>& points) {
+    Box box(points.front());
+    for (const Point& p : points)
+        box.add(p);
+    return box.rect();
+}
+
 inline Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/cg/BezierMath.h"
+#include "platform/cg/QtStyles.h"
 
 namespace cg {
 
@@ -313,16 +314,7 @@ Point BezierPath::currentPoint() const {
 }
 
 Rect BezierPath::controlPointBounds() const {
-    if (points_.empty())
-        return kRectZero;
-    double x1 = points_[0].x, x2 = x1, y1 = points_[0].y, y2 = y1;
-    for (const Point& p : points_) {
-        x1 = std::min(x1, p.x);
-        x2 = std::max(x2, p.x);
-        y1 = std::min(y1, p.y);
-        y2 = std::max(y2, p.y);
-    }
-    return makeRect(x1, y1, x2 - x1, y2 - y1);
+    return points_.empty() ? kRectZero : bezier::boxOfPoints(points_);
 }
 
 Rect BezierPath::bounds() const {
@@ -478,46 +470,16 @@ void BezierPath::transformUsingAffineTransform(const AffineTransform& t) {
         p = t.transformPoint(p);
 }
 
-namespace {
-
-Qt::PenCapStyle toQt(LineCapStyle s) {
-    switch (s) {
-    case LineCapStyle::Round: return Qt::RoundCap;
-    case LineCapStyle::Square: return Qt::SquareCap;
-    case LineCapStyle::Butt: break;
-    }
-    return Qt::FlatCap;
-}
-
-Qt::PenJoinStyle toQt(LineJoinStyle s) {
-    switch (s) {
-    case LineJoinStyle::Round: return Qt::RoundJoin;
-    case LineJoinStyle::Bevel: return Qt::BevelJoin;
-    case LineJoinStyle::Miter: break;
-    }
-    // Past the limit the platform bevels the corner, as SVG does.
-    return Qt::SvgMiterJoin;
-}
-
-} // namespace
-
 BezierPath BezierPath::bezierPathByStrokingPath() const {
     QPainterPathStroker stroker;
     stroker.setWidth(lineWidth_ > 0 ? lineWidth_ : 1.0);
-    stroker.setCapStyle(toQt(lineCap_));
-    stroker.setJoinStyle(toQt(lineJoin_));
+    stroker.setCapStyle(toQtCap(lineCap_));
+    stroker.setJoinStyle(toQtJoin(lineJoin_));
     stroker.setMiterLimit(miterLimit_);
     stroker.setCurveThreshold(std::max(flatness_, 0.01) / 2);
     if (!dash_.empty()) {
-        // Qt measures dashes in line widths; ours are in user units.
-        const double unit = lineWidth_ > 0 ? lineWidth_ : 1.0;
-        QList<qreal> pattern;
-        for (double d : dash_)
-            pattern.append(std::max(d, 0.0) / unit);
-        if (pattern.size() % 2)
-            pattern.append(pattern);
-        stroker.setDashPattern(pattern);
-        stroker.setDashOffset(dashPhase_ / unit);
+        stroker.setDashPattern(toQtDashPattern(dash_, lineWidth_));
+        stroker.setDashOffset(toQtDashOffset(dashPhase_, lineWidth_));
     }
     BezierPath out = fromQPainterPath(stroker.createStroke(toQPainterPath()));
     out.lineWidth_ = lineWidth_;

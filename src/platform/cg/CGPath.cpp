@@ -1,6 +1,8 @@
 #include "platform/cg/CGPath.h"
 
 #include <cmath>
+
+#include "platform/cg/BezierMath.h"
 #include <numbers>
 
 namespace cg {
@@ -135,18 +137,7 @@ void CGPath::apply(const std::function<void(const CGPathElement&)>& visit) const
 
 Point CGPath::currentPoint() const { return types_.empty() ? Point{} : current_; }
 
-Rect CGPath::boundingBox() const {
-    if (points_.empty())
-        return kRectNull;
-    double x1 = points_[0].x, x2 = x1, y1 = points_[0].y, y2 = y1;
-    for (const Point& p : points_) {
-        x1 = std::min(x1, p.x);
-        x2 = std::max(x2, p.x);
-        y1 = std::min(y1, p.y);
-        y2 = std::max(y2, p.y);
-    }
-    return makeRect(x1, y1, x2 - x1, y2 - y1);
-}
+Rect CGPath::boundingBox() const { return points_.empty() ? kRectNull : bezier::boxOfPoints(points_); }
 
 Rect CGPath::pathBoundingBox() const {
     if (points_.empty())

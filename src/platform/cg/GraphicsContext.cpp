@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/cg/Gradient.h"
+#include "platform/cg/QtStyles.h"
 
 namespace cg {
 
@@ -69,24 +70,6 @@ QPainter::CompositionMode toQt(BlendMode mode) {
     case BlendMode::PlusLighter: return QPainter::CompositionMode_Plus;
     }
     return QPainter::CompositionMode_SourceOver;
-}
-
-Qt::PenCapStyle toQt(LineCapStyle s) {
-    switch (s) {
-    case LineCapStyle::Round: return Qt::RoundCap;
-    case LineCapStyle::Square: return Qt::SquareCap;
-    case LineCapStyle::Butt: break;
-    }
-    return Qt::FlatCap;
-}
-
-Qt::PenJoinStyle toQt(LineJoinStyle s) {
-    switch (s) {
-    case LineJoinStyle::Round: return Qt::RoundJoin;
-    case LineJoinStyle::Bevel: return Qt::BevelJoin;
-    case LineJoinStyle::Miter: break;
-    }
-    return Qt::SvgMiterJoin;
 }
 
 QRectF toQt(const Rect& r) {
@@ -400,18 +383,11 @@ void GraphicsContext::applyState(QPainter& p) const {
 
 QPen GraphicsContext::pen() const {
     const State& s = state();
-    QPen pen(QBrush(s.stroke.toQColor()), s.lineWidth, Qt::SolidLine, toQt(s.cap), toQt(s.join));
+    QPen pen(QBrush(s.stroke.toQColor()), s.lineWidth, Qt::SolidLine, toQtCap(s.cap), toQtJoin(s.join));
     pen.setMiterLimit(s.miterLimit);
     if (!s.dash.empty()) {
-        // Qt measures dashes in line widths; ours are in user units.
-        const double unit = s.lineWidth > 0 ? s.lineWidth : 1.0;
-        QList<qreal> pattern;
-        for (double d : s.dash)
-            pattern.append(std::max(d, 1e-4) / unit);
-        if (pattern.size() % 2)
-            pattern.append(pattern);
-        pen.setDashPattern(pattern);
-        pen.setDashOffset(s.dashPhase / unit);
+        pen.setDashPattern(toQtDashPattern(s.dash, s.lineWidth));
+        pen.setDashOffset(toQtDashOffset(s.dashPhase, s.lineWidth));
     }
     return pen;
 }
@@ -491,20 +467,21 @@ void GraphicsContext::drawPath(PathDrawingMode mode) {
     }
 }
 
-void GraphicsContext::fillRect(const Rect& r) {
+void GraphicsContext::paintShape(const std::function<void(CGPath&)>& add, void (GraphicsContext::*paintPath)()) {
+    // Shape helpers leave the path being built alone.
     const CGPath saved = path_;
     beginPath();
-    addRect(r);
-    fillPath();
+    add(path_);
+    (this->*paintPath)();
     path_ = saved;
 }
 
+void GraphicsContext::fillRect(const Rect& r) {
+    paintShape([&](CGPath& p) { p.addRect(r); }, &GraphicsContext::fillPath);
+}
+
 void GraphicsContext::strokeRect(const Rect& r) {
-    const CGPath saved = path_;
-    beginPath();
-    addRect(r);
-    strokePath();
-    path_ = saved;
+    paintShape([&](CGPath& p) { p.addRect(r); }, &GraphicsContext::strokePath);
 }
 
 void GraphicsContext::clearRect(const Rect& r) {
@@ -519,19 +496,11 @@ void GraphicsContext::clearRect(const Rect& r) {
 }
 
 void GraphicsContext::fillEllipseInRect(const Rect& r) {
-    const CGPath saved = path_;
-    beginPath();
-    addEllipseInRect(r);
-    fillPath();
-    path_ = saved;
+    paintShape([&](CGPath& p) { p.addEllipseInRect(r); }, &GraphicsContext::fillPath);
 }
 
 void GraphicsContext::strokeEllipseInRect(const Rect& r) {
-    const CGPath saved = path_;
-    beginPath();
-    addEllipseInRect(r);
-    strokePath();
-    path_ = saved;
+    paintShape([&](CGPath& p) { p.addEllipseInRect(r); }, &GraphicsContext::strokePath);
 }
 
 void GraphicsContext::fillBezierPath(const BezierPath& path) {

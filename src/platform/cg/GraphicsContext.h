@@ -158,6 +158,7 @@ private:
     QPen pen() const;
     void paint(const std::function<void(QPainter&)>& draw);
     void fillCurrent(Qt::FillRule rule);
+    void paintShape(const std::function<void(CGPath&)>& add, void (GraphicsContext::*paintPath)());
     void clipCurrent(Qt::FillRule rule);
     void intersectClip(const QPainterPath& userPath);
     void finishMask();                // composites the top mask layer through its mask

@@ -44,9 +44,10 @@ Value reduce(const Array& elements, const QString& op, const QString& rest) {
     if (op == u"@max")
         return Value(*std::max_element(numbers.begin(), numbers.end()));
     if (op == u"@median") {
+        // The element at count / 2 of the sorted values: the upper middle for an even count,
+        // as the application's own median operator answers (no averaging).
         std::sort(numbers.begin(), numbers.end());
-        const std::size_t n = numbers.size();
-        return Value(n % 2 ? numbers[n / 2] : (numbers[n / 2 - 1] + numbers[n / 2]) / 2.0);
+        return Value(numbers[numbers.size() / 2]);
     }
     return {};
 }

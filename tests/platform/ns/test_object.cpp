@@ -88,6 +88,8 @@ TEST(ObjectTest, KeyPathsThroughObjectsAndCollections) {
     EXPECT_EQ(root->valueForKeyPath("children.@count").toInteger(), 3);
     EXPECT_DOUBLE_EQ(root->valueForKeyPath("children.@median.opacity").toDouble(), 0.6);
     EXPECT_DOUBLE_EQ(root->valueForKeyPath("children.@sum.opacity").toDouble(), 2.1);
+    root->setChildren({a, b});
+    EXPECT_DOUBLE_EQ(root->valueForKeyPath("children.@median.opacity").toDouble(), 0.6); // upper middle
     EXPECT_TRUE(root->valueForKeyPath("child.child.name").isNil());
 }
 

@@ -94,7 +94,12 @@ std::shared_ptr<ca::ShapeLayer> shapeLayer(const SceneShape& s, bool fill, bool 
 } // namespace
 
 struct LayerScene::Impl {
-    explicit Impl(const Scene& s) : scene(s), root(ca::Layer::layer()) {}
+    explicit Impl(const Scene& s) : scene(s), root(ca::Layer::layer())
+    {
+        ca::RenderOptions options;
+        options.bands = qEnvironmentVariableIntValue("KELVANE_BANDS");
+        renderer.setOptions(options);
+    }
     const Scene& scene;
     std::shared_ptr<ca::Layer> root;
     ca::Renderer renderer;
@@ -155,9 +160,10 @@ void LayerScene::render(int frame, QImage& image)
 std::string LayerScene::phases() const
 {
     const double n = std::max(1, impl_->frames);
-    char text[160];
-    std::snprintf(text, sizeof text, "evaluate %.2f ms, build %.2f ms, raster %.2f ms per frame",
-                  impl_->evaluateMs / n, impl_->buildMs / n, impl_->rasterMs / n);
+    const auto stats = impl_->renderer.lastStats();
+    char text[200];
+    std::snprintf(text, sizeof text, "evaluate %.2f ms, build %.2f ms, raster %.2f ms per frame; %d items, %d offscreen",
+                  impl_->evaluateMs / n, impl_->buildMs / n, impl_->rasterMs / n, stats.items, stats.offscreens);
     return text;
 }
 

@@ -108,8 +108,10 @@ std::optional<CachedPath> maskAsClip(const Layer& mask, Renderer::Caches& caches
             return std::nullopt;
         }
         const bool evenOdd = shape->fillRule() == kFillRuleEvenOdd;
-        const cg::BezierPath& path = *shape->path();
-        return caches.path(KeyHasher().add(pathKey(path)).add(std::uint64_t(evenOdd ? 0x3e : 0x3f)).value(), [&] {
+        const PathRef& ref = shape->path();
+        const cg::BezierPath& path = *ref;
+        const std::uint64_t key = caches.pathKey(ref, [&] { return pathKey(path); });
+        return caches.path(KeyHasher().add(key).add(std::uint64_t(evenOdd ? 0x3e : 0x3f)).value(), [&] {
             QPainterPath p = path.toQPainterPath();
             p.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
             return p;
@@ -147,9 +149,9 @@ std::shared_ptr<const ClipChain> pushClip(const std::shared_ptr<const ClipChain>
     return c;
 }
 
-bool hasVisibleSublayers(const Layer& layer)
+bool hasVisibleSublayers(const std::vector<std::shared_ptr<Layer>>& sublayers)
 {
-    return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+    return std::any_of(sublayers.begin(), sublayers.end(),
                        [](const auto& s) { return s && !s->isHidden() && s->opacity() > 0; });
 }
 
@@ -191,14 +193,30 @@ cg::Transform3D Builder::rootDevice(double scale, int pixelHeight, bool flipped)
 bool Builder::takeOffscreen(const QRect& area)
 {
     const qint64 pixels = qint64(area.width()) * area.height();
-    if (pixels > budget_.offscreenPixels) {
+    const qint64 granted = FrameBudget::take(budget_.offscreenPixels, pixels);
+    if (granted < pixels) {
+        budget_.offscreenPixels += granted;
         stats_.overBudget = true;
         caches_.reportOverBudget("offscreen images");
         return false;
     }
-    budget_.offscreenPixels -= pixels;
     ++stats_.offscreens;
     return true;
+}
+
+const std::vector<std::shared_ptr<Layer>>& Builder::sublayersOf(const Layer& layer) const
+{
+    return &layer == splitRoot_ ? *splitSublayers_ : layer.sublayers();
+}
+
+void Builder::drawRootInParallel(const Layer& root, const std::vector<std::shared_ptr<Layer>>& sublayers,
+                                 const Placement& where, double parentTime, RenderList& out)
+{
+    splitRoot_ = &root;
+    splitSublayers_ = &sublayers;
+    drawLayer(root, where, parentTime, out, 0);
+    splitRoot_ = nullptr;
+    splitSublayers_ = nullptr;
 }
 
 QImage Builder::rasterizeOffscreen(const RenderList& list, const QRect& area)
@@ -265,7 +283,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     if (mask) {
         maskClip = maskAsClip(*mask, caches_);
     }
-    const bool sublayersShown = hasVisibleSublayers(layer);
+    const bool sublayersShown = hasVisibleSublayers(sublayersOf(layer));
     const bool needsGroup = (layer.opacity() < 1 && sublayersShown) || (mask && !maskClip) ||
                             effects.shadowNeedsGroup || !effects.blurs.empty();
 
@@ -514,12 +532,38 @@ std::vector<const Layer*> drawingOrder(const Layer& parent, const std::vector<st
 void Builder::drawSublayers(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,
                             double localTime, RenderList& out, int depth)
 {
-    if (layer.sublayers().empty()) {
+    const auto& sublayers = sublayersOf(layer);
+    if (sublayers.empty()) {
         return;
     }
     const cg::Transform3D between = aboutAnchor(layer, layer.sublayerTransform());
-    for (const Layer* child : drawingOrder(layer, layer.sublayers(), between)) {
-        drawChild(layer, *child, between, inner, layerDevice, localTime, out, depth);
+    const std::vector<const Layer*> order = drawingOrder(layer, sublayers, between);
+    if (&layer != splitRoot_) {
+        for (const Layer* child : order) {
+            drawChild(layer, *child, between, inner, layerDevice, localTime, out, depth);
+        }
+        return;
+    }
+    // Independent subtrees: each chunk builds its own list with its own builder, and the
+    // lists join in drawing order.
+    const int chunks = std::min<int>(int(order.size()), 64);
+    std::vector<RenderList> lists(static_cast<size_t>(chunks));
+    std::vector<RenderStats> stats(static_cast<size_t>(chunks));
+    parallelFor(chunks, [&](int c) {
+        Builder part(caches_, budget_, stats[size_t(c)], frame_, flipped_);
+        const size_t from = order.size() * size_t(c) / size_t(chunks);
+        const size_t to = order.size() * size_t(c + 1) / size_t(chunks);
+        for (size_t i = from; i < to; ++i) {
+            part.drawChild(layer, *order[i], between, inner, layerDevice, localTime, lists[size_t(c)], depth);
+        }
+    });
+    for (int c = 0; c < chunks; ++c) {
+        out.append(std::move(lists[size_t(c)]));
+        const RenderStats& s = stats[size_t(c)];
+        stats_.offscreens += s.offscreens;
+        stats_.particles += s.particles;
+        stats_.replicatorInstances += s.replicatorInstances;
+        stats_.overBudget = stats_.overBudget || s.overBudget;
     }
 }
 
@@ -527,17 +571,15 @@ void Builder::drawReplicas(const Layer& layer, const Placement& inner, const cg:
                            double localTime, RenderList& out, int depth)
 {
     const auto& replicator = static_cast<const ReplicatorLayer&>(layer);
-    if (layer.sublayers().empty()) {
+    if (sublayersOf(layer).empty()) {
         return;
     }
-    int count = std::max(0, replicator.instanceCount());
-    const int allowed = std::min(kMaxReplicatorInstances, std::max(0, budget_.instances));
-    if (count > allowed) {
-        count = allowed;
+    const int wanted = std::max(0, replicator.instanceCount());
+    const int count = FrameBudget::take(budget_.instances, std::min(wanted, kMaxReplicatorInstances));
+    if (count < wanted) {
         stats_.overBudget = true;
         caches_.reportOverBudget("replicator instances");
     }
-    budget_.instances -= count;
     stats_.replicatorInstances += count;
     const cg::Transform3D sub = aboutAnchor(layer, layer.sublayerTransform());
     const cg::Transform3D step = aboutAnchor(layer, replicator.instanceTransform());

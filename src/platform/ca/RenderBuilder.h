@@ -8,6 +8,9 @@
 #include "platform/cg/Color.h"
 #include "platform/cg/Transform.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace ca::render {
 
 // Colour multipliers of replicator instances, applied to everything they draw.
@@ -17,10 +20,23 @@ struct Tint {
     Tint operator*(const Tint& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
 };
 
+// Shared by the threads that build one frame.
 struct FrameBudget {
-    int instances = kMaxTotalInstances;
-    int particles = kMaxFrameParticles;
-    qint64 offscreenPixels = kMaxOffscreenPixels;
+    std::atomic<int> instances{kMaxTotalInstances};
+    std::atomic<int> particles{kMaxFrameParticles};
+    std::atomic<qint64> offscreenPixels{kMaxOffscreenPixels};
+
+    // Grants up to `want` from `pool`.
+    template <class T>
+    static T take(std::atomic<T>& pool, T want)
+    {
+        T have = pool.load();
+        T granted = 0;
+        do {
+            granted = std::max<T>(0, std::min(want, have));
+        } while (!pool.compare_exchange_weak(have, have - granted));
+        return granted;
+    }
 };
 
 // Where a layer lands: its bounds space into the plane of the nearest flattening ancestor
@@ -40,6 +56,11 @@ public:
     // Draws `layer` (a presentation copy) whose superlayer's local time is parentTime.
     void drawLayer(const Layer& layer, const Placement& where, double parentTime, RenderList& out, int depth = 0);
 
+    // Draws the root of a frame whose sublayers were evaluated separately (`sublayers`, in
+    // the root's order), building them on several threads.
+    void drawRootInParallel(const Layer& root, const std::vector<std::shared_ptr<Layer>>& sublayers,
+                            const Placement& where, double parentTime, RenderList& out);
+
     // The root placement for a frame of `scale` and `pixelHeight`.
     static cg::Transform3D rootDevice(double scale, int pixelHeight, bool flipped);
 
@@ -57,8 +78,13 @@ private:
     QImage rasterizeOffscreen(const RenderList& list, const QRect& area);
     bool takeOffscreen(const QRect& area);
 
+    const std::vector<std::shared_ptr<Layer>>& sublayersOf(const Layer& layer) const;
+
     Renderer::Caches& caches_;
     FrameBudget& budget_;
+    // The root's separately evaluated sublayers, while drawing it in parallel.
+    const Layer* splitRoot_ = nullptr;
+    const std::vector<std::shared_ptr<Layer>>* splitSublayers_ = nullptr;
     RenderStats& stats_;
     QRect frame_;
     bool flipped_;

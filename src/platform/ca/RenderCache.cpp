@@ -80,6 +80,25 @@ QImage Renderer::Caches::image(std::uint64_t key, const std::function<QImage()>&
     return made;
 }
 
+std::uint64_t Renderer::Caches::pathKey(const PathRef& path, const std::function<std::uint64_t()>& compute)
+{
+    if (!enabled) {
+        return compute();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pathKeys_.find(path.get());
+        if (it != pathKeys_.end()) {
+            it->second.used = frame_;
+            return it->second.value.second;
+        }
+    }
+    const std::uint64_t key = compute();
+    std::lock_guard lock(mutex_);
+    pathKeys_.emplace(path.get(), Entry<std::pair<PathRef, std::uint64_t>>{{path, key}, frame_});
+    return key;
+}
+
 void Renderer::Caches::endFrame()
 {
     std::lock_guard lock(mutex_);
@@ -95,6 +114,7 @@ void Renderer::Caches::endFrame()
     };
     prune(paths_);
     prune(images_);
+    prune(pathKeys_);
 }
 
 void Renderer::Caches::clear()
@@ -102,6 +122,7 @@ void Renderer::Caches::clear()
     std::lock_guard lock(mutex_);
     paths_.clear();
     images_.clear();
+    pathKeys_.clear();
 }
 
 void Renderer::Caches::reportOverBudget(const char* what)

@@ -43,6 +43,10 @@ struct Renderer::Caches {
     // Answers the cached path for `key`, making it with `make` on a miss.
     render::CachedPath path(std::uint64_t key, const std::function<QPainterPath()>& make);
     QImage image(std::uint64_t key, const std::function<QImage()>& make);
+    // The content key of a model path, remembered per path object: paths are replaced, not
+    // edited in place, when a layer's path changes. The entry holds the path, so its address
+    // cannot be reused while remembered.
+    std::uint64_t pathKey(const PathRef& path, const std::function<std::uint64_t()>& compute);
     // Ends a frame: entries unused for several frames go.
     void endFrame();
     void clear();
@@ -63,6 +67,7 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::uint64_t, Entry<render::CachedPath>> paths_;
     std::unordered_map<std::uint64_t, Entry<QImage>> images_;
+    std::unordered_map<const void*, Entry<std::pair<PathRef, std::uint64_t>>> pathKeys_;
     std::uint64_t frame_ = 0;
     std::atomic<bool> logged_{false};
 };

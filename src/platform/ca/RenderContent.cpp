@@ -500,13 +500,11 @@ void drawShape(const ShapeLayer& layer, const ContentTarget& t)
     if (!path || path->isEmpty()) {
         return;
     }
-    KeyHasher pathKey;
-    addPath(pathKey, *path);
+    const std::uint64_t shapeKey = t.caches->pathKey(path, [&] { return pathKey(*path); });
     const bool evenOdd = layer.fillRule() == kFillRuleEvenOdd;
-    const std::uint64_t shapeKey = pathKey.value();
     const cg::Color fill = layer.fillColor();
     if (fill.alpha > 0) {
-        const std::uint64_t key = KeyHasher(pathKey).add(std::uint64_t(evenOdd ? 2 : 1)).value();
+        const std::uint64_t key = KeyHasher().add(shapeKey).add(std::uint64_t(evenOdd ? 2 : 1)).value();
         t.addFill(t.caches->path(key,
                                  [&] {
                                      QPainterPath p = path->toQPainterPath();
@@ -794,12 +792,12 @@ void drawParticles(const EmitterLayer& layer, double localTime, const ContentTar
     e.order = orderOf(layer.renderMode());
     e.seed = layer.seed();
     ParticleFrame frame = simulateParticles(e, cells, localTime);
-    const int allowed = std::max(0, t.budget->particles);
-    if (int(frame.particles.size()) > allowed) {
+    const int wanted = int(frame.particles.size());
+    const int allowed = FrameBudget::take(t.budget->particles, wanted);
+    if (allowed < wanted) {
         frame.particles.resize(size_t(allowed));
         frame.overBudget = true;
     }
-    t.budget->particles -= int(frame.particles.size());
     t.stats->particles += int(frame.particles.size());
     if (frame.overBudget) {
         t.stats->overBudget = true;

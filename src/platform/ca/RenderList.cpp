@@ -21,6 +21,17 @@ void RenderList::add(RenderItem item)
     items_.push_back(std::move(item));
 }
 
+void RenderList::append(RenderList&& other)
+{
+    if (items_.empty()) {
+        items_ = std::move(other.items_);
+    } else {
+        items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
+                      std::make_move_iterator(other.items_.end()));
+    }
+    other.items_.clear();
+}
+
 QRect RenderList::bounds() const
 {
     QRect r;

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct RenderItem {
 class RenderList {
 public:
     void add(RenderItem item);
+    void append(RenderList&& other);
     const std::vector<RenderItem>& items() const { return items_; }
     bool isEmpty() const { return items_.empty(); }
     void clear() { items_.clear(); }

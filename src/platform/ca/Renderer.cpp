@@ -3,6 +3,7 @@
 #include "platform/ca/RenderBuilder.h"
 #include "platform/ca/RenderCache.h"
 #include "platform/ca/RenderList.h"
+#include "platform/ca/ReplicatorLayer.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -37,31 +38,65 @@ void Renderer::render(const Layer& root, double time, double scale, QImage& imag
     render::runOnPool([&] { renderFrame(root, time, scale, image, options_.bands); });
 }
 
+namespace {
+
+// Roots with this many sublayers are evaluated and built on several threads.
+constexpr size_t kParallelBuildMinimum = 64;
+
+cg::Transform3D rootPlacement(const Layer& p)
+{
+    // The root's own placement in its (absent) superlayer's space.
+    const cg::Rect bounds = p.bounds();
+    const cg::Point a{bounds.origin.x + p.anchorPoint().x * bounds.size.width,
+                      bounds.origin.y + p.anchorPoint().y * bounds.size.height};
+    cg::Transform3D m = cg::Transform3D::makeTranslation(-a.x, -a.y, -p.anchorPointZ());
+    m = cg::concat(m, p.transform());
+    return cg::concat(m, cg::Transform3D::makeTranslation(p.position().x, p.position().y, p.zPosition()));
+}
+
+} // namespace
+
 void Renderer::renderFrame(const Layer& root, double time, double scale, QImage& image, int bands)
 {
     caches_->enabled = options_.caches;
     QElapsedTimer timer;
     timer.start();
-    const std::shared_ptr<Layer> presentation = root.presentationTree(time);
     RenderStats stats;
-    stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
     render::FrameBudget budget;
     const QRect frame(QPoint(0, 0), image.size());
     render::Builder builder(*caches_, budget, stats, frame, options_.flipped);
     render::Placement where;
     where.planeToDevice = render::Builder::rootDevice(scale, image.height(), options_.flipped);
-    where.toPlane = [&] {
-        // The root's own placement in its (absent) superlayer's space.
-        const Layer& p = *presentation;
-        const cg::Rect bounds = p.bounds();
-        const cg::Point a{bounds.origin.x + p.anchorPoint().x * bounds.size.width,
-                          bounds.origin.y + p.anchorPoint().y * bounds.size.height};
-        cg::Transform3D m = cg::Transform3D::makeTranslation(-a.x, -a.y, -p.anchorPointZ());
-        m = cg::concat(m, p.transform());
-        return cg::concat(m, cg::Transform3D::makeTranslation(p.position().x, p.position().y, p.zPosition()));
-    }();
     render::RenderList list;
-    builder.drawLayer(*presentation, where, time, list);
+
+    const auto& models = root.sublayers();
+    const bool split = bands != 1 && models.size() >= kParallelBuildMinimum && !root.mask() &&
+                       !root.preservesSublayerDepth() && !dynamic_cast<const ReplicatorLayer*>(&root) &&
+                       QThreadPool::globalInstance()->maxThreadCount() > 1;
+    if (split) {
+        // The root's own values, then its subtrees evaluated side by side: each animation
+        // belongs to one subtree, so no two threads evaluate the same one.
+        const double local = root.localTimeFromParent(time);
+        const std::shared_ptr<Layer> top = root.makeCopy();
+        root.applyAnimations(*top, local);
+        std::vector<std::shared_ptr<Layer>> sublayers(models.size());
+        const int chunks = int(std::min<size_t>(models.size(), 64));
+        render::parallelFor(chunks, [&](int c) {
+            const size_t from = models.size() * size_t(c) / size_t(chunks);
+            const size_t to = models.size() * size_t(c + 1) / size_t(chunks);
+            for (size_t i = from; i < to; ++i) {
+                sublayers[i] = models[i]->presentationTree(local);
+            }
+        });
+        stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
+        where.toPlane = rootPlacement(*top);
+        builder.drawRootInParallel(*top, sublayers, where, time, list);
+    } else {
+        const std::shared_ptr<Layer> presentation = root.presentationTree(time);
+        stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
+        where.toPlane = rootPlacement(*presentation);
+        builder.drawLayer(*presentation, where, time, list);
+    }
     stats.items = int(list.items().size());
     stats.buildMs = double(timer.nsecsElapsed()) / 1e6 - stats.evaluateMs;
     render::RasterOptions raster;
@@ -77,6 +112,11 @@ void Renderer::renderFrame(const Layer& root, double time, double scale, QImage&
 void Renderer::renderFrames(const Layer& root, const std::vector<double>& times, double scale, QSize pixelSize,
                             const std::function<void(int index, const QImage& image)>& sink)
 {
+    if (times.empty()) {
+        return;
+    }
+    // Animations prepare themselves on first use; do that once here, not on many threads.
+    (void)root.presentationTree(times.front());
     render::parallelFor(int(times.size()), [&](int i) {
         QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
         if (!image.isNull()) {

@@ -294,6 +294,29 @@ TEST(RenderExport, FramesRenderedInParallelMatchOneByOne)
     }
 }
 
+TEST(RenderParallelBuild, ManySublayersBuildTheSamePictureOnManyThreads)
+{
+    // Over the threshold at which the root's subtrees are evaluated and built side by side.
+    auto root = render_test::makeRoot();
+    for (int i = 0; i < 150; ++i) {
+        auto l = ca::Layer::layer();
+        l->setBounds({{0, 0}, {10, 6}});
+        l->setPosition({double(i % 15) * 4 + 4, double(i / 15) * 6 + 4});
+        l->setBackgroundColor(render_test::rgb((i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0, 0.8));
+        l->setZPosition(double(i % 4));
+        l->setTransform(cg::Transform3D::makeRotation(i * 0.1, 0, 0, 1));
+        root->addSublayer(l);
+    }
+    ca::Renderer parallel;
+    ca::RenderOptions serialOptions;
+    serialOptions.bands = 1;
+    ca::Renderer serial(serialOptions);
+    const QImage a = parallel.render(*root, 0, 2, QSize(128, 128));
+    const QImage b = serial.render(*root, 0, 2, QSize(128, 128));
+    EXPECT_LE(testing_support::compareImages(a, b).maxChannelDelta, 1);
+    EXPECT_EQ(parallel.lastStats().items, 150);
+}
+
 TEST(RenderScale, ScaleTwoMatchesScaleOneDownsampled)
 {
     const auto root = render_test::scenes().front().build();

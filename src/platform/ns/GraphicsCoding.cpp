@@ -8,9 +8,33 @@
 //   "NSLineWidth", "NSMiterLimit", "NSFlatness", "NSLineDashPhase"  reals
 //   "NSLineCapStyle", "NSLineJoinStyle", "NSWindingRule"            integers
 //   "NSLineDash"      data: the dash pattern as doubles (absent without a dash)
+//
+// NSGradient
+//   "NSColors"        [UID…] of colours, "NSLocations" data: their locations as doubles,
+//   "KVColorSpace"    integer: the gradient's colour space (cg::ColorSpace order)
+// NSShadow (the platform's public keys)
+//   "NSShadowHoriz", "NSShadowVert", "NSShadowBlurRadius" reals, "NSShadowColor" colour
+// NSFont
+//   "NSName" string, "NSSize" real; "KVSystemFontWeight" integer (cg::FontWeight order) for
+//   the system font of a weight
+// NSImage
+//   "KVImageData"     data: PNG (or the TIFF / PNG bytes the image was read from)
+//   "KVImageSize"     size text, in points
+// NSAttributedString
+//   "NSString"        string object
+//   "KVRunLengths"    [UID…] of integers: the runs' lengths, in order, from the start
+//   "NSAttributes"    [UID…] of dictionaries: each run's attributes by name. Fonts, colours
+//                     and shadows are objects; numbers are numbers; the writing direction
+//                     is an array of integers; the paragraph style is a dictionary of its
+//                     fields by name ("alignment", "lineSpacing"…)
 #include "platform/ns/ValueCoding.h"
 
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
+#include "platform/cg/Gradient.h"
+#include "platform/cg/Image.h"
+#include "platform/cg/Shadow.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
@@ -23,6 +47,20 @@ namespace ns::coding {
 namespace {
 
 const ValueClass kBezierPath{QStringLiteral("NSBezierPath"), {QStringLiteral("NSBezierPath"), QStringLiteral("NSObject")}};
+const ValueClass kGradient{QStringLiteral("NSGradient"), {QStringLiteral("NSGradient"), QStringLiteral("NSObject")}};
+const ValueClass kShadow{QStringLiteral("NSShadow"), {QStringLiteral("NSShadow"), QStringLiteral("NSObject")}};
+const ValueClass kFont{QStringLiteral("NSFont"), {QStringLiteral("NSFont"), QStringLiteral("NSObject")}};
+const ValueClass kImage{QStringLiteral("NSImage"), {QStringLiteral("NSImage"), QStringLiteral("NSObject")}};
+const ValueClass kAttributedString{QStringLiteral("NSAttributedString"),
+                                   {QStringLiteral("NSAttributedString"), QStringLiteral("NSObject")}};
+
+constexpr int kMaxGradientStops = 1 << 16;
+constexpr int kMaxAttributeRuns = 1 << 20;
+
+bool malformed(KeyedUnarchiver& coder, const QString& what) {
+    coder.failWithError(KeyedUnarchiver::CorruptArchive, what);
+    return false;
+}
 
 void appendDouble(QByteArray* out, double v) {
     char bytes[8];
@@ -88,8 +126,7 @@ bool decodePath(KeyedUnarchiver& coder, Value* out) {
         default: ok = false;
         }
         if (!ok) {
-            coder.failWithError(KeyedUnarchiver::CorruptArchive, QStringLiteral("A bezier path's elements are malformed."));
-            return false;
+            return malformed(coder, QStringLiteral("A bezier path's elements are malformed."));
         }
     }
     auto style = [&](const char* key, std::int64_t max) {
@@ -108,8 +145,7 @@ bool decodePath(KeyedUnarchiver& coder, Value* out) {
     const QByteArray dash = coder.decodeBytes(QStringLiteral("NSLineDash"));
     if (!dash.isEmpty()) {
         if (dash.size() % 8 != 0 || dash.size() / 8 > cg::BezierPath::kMaxDashCount) {
-            coder.failWithError(KeyedUnarchiver::CorruptArchive, QStringLiteral("A bezier path's dash is malformed."));
-            return false;
+            return malformed(coder, QStringLiteral("A bezier path's dash is malformed."));
         }
         double pattern[cg::BezierPath::kMaxDashCount];
         const int count = int(dash.size() / 8);
@@ -121,11 +157,275 @@ bool decodePath(KeyedUnarchiver& coder, Value* out) {
     return !coder.hasFailed();
 }
 
+
+// ---- Gradient ----
+
+void encodeGradient(KeyedArchiver& coder, const cg::Gradient& g) {
+    Array colors;
+    QByteArray locations;
+    for (const cg::GradientStop& stop : g.stops()) {
+        colors.emplace_back(stop.color);
+        appendDouble(&locations, stop.location);
+    }
+    coder.encodeArrayOfObjects(colors, QStringLiteral("NSColors"));
+    coder.encodeBytes(locations, QStringLiteral("NSLocations"));
+    coder.encodeInteger(int(g.colorSpace()), QStringLiteral("KVColorSpace"));
+}
+
+bool decodeGradient(KeyedUnarchiver& coder, Value* out) {
+    Array colors;
+    if (!coder.decodeArrayOfObjects(QStringLiteral("NSColors"), &colors))
+        return false;
+    const QByteArray locationBytes = coder.decodeBytes(QStringLiteral("NSLocations"));
+    const std::int64_t space = coder.decodeInteger(QStringLiteral("KVColorSpace"));
+    if (coder.hasFailed())
+        return false;
+    if (colors.size() > std::size_t(kMaxGradientStops) || locationBytes.size() != qsizetype(colors.size() * 8) ||
+        space < 0 || space > int(cg::ColorSpace::DeviceWhite))
+        return malformed(coder, QStringLiteral("A gradient's stops are malformed."));
+    std::vector<cg::Color> stopColors;
+    std::vector<double> locations;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        if (colors[i].kind() != ValueKind::Color)
+            return malformed(coder, QStringLiteral("A gradient stop is not a colour."));
+        stopColors.push_back(colors[i].toColor());
+        locations.push_back(readDouble(locationBytes.constData() + 8 * i));
+    }
+    *out = Value(std::make_shared<cg::Gradient>(stopColors, locations, cg::ColorSpace(space)));
+    return true;
+}
+
+// ---- Shadow ----
+
+void encodeShadow(KeyedArchiver& coder, const cg::Shadow& shadow) {
+    coder.encodeDouble(shadow.shadowOffset().width, QStringLiteral("NSShadowHoriz"));
+    coder.encodeDouble(shadow.shadowOffset().height, QStringLiteral("NSShadowVert"));
+    coder.encodeDouble(shadow.shadowBlurRadius(), QStringLiteral("NSShadowBlurRadius"));
+    coder.encodeObject(Value(shadow.shadowColor()), QStringLiteral("NSShadowColor"));
+}
+
+bool decodeShadow(KeyedUnarchiver& coder, Value* out) {
+    auto shadow = std::make_shared<cg::Shadow>();
+    shadow->setShadowOffset({coder.decodeDouble(QStringLiteral("NSShadowHoriz")), coder.decodeDouble(QStringLiteral("NSShadowVert"))});
+    shadow->setShadowBlurRadius(coder.decodeDouble(QStringLiteral("NSShadowBlurRadius")));
+    const Value color = coder.decodeObject(QStringLiteral("NSShadowColor"));
+    if (color.kind() == ValueKind::Color)
+        shadow->setShadowColor(color.toColor());
+    else if (!color.isNil())
+        return malformed(coder, QStringLiteral("A shadow's colour is not a colour."));
+    *out = Value(std::move(shadow));
+    return !coder.hasFailed();
+}
+
+// ---- Font ----
+
+void encodeFont(KeyedArchiver& coder, const cg::Font& font) {
+    coder.encodeObject(Value(font.fontName()), QStringLiteral("NSName"));
+    coder.encodeDouble(font.pointSize(), QStringLiteral("NSSize"));
+    if (font.isSystemFont())
+        coder.encodeInteger(int(font.weight()), QStringLiteral("KVSystemFontWeight"));
+}
+
+bool decodeFont(KeyedUnarchiver& coder, Value* out) {
+    const Value name = coder.decodeObject(QStringLiteral("NSName"));
+    const double size = coder.decodeDouble(QStringLiteral("NSSize"));
+    if (coder.hasFailed())
+        return false;
+    if (coder.containsValueForKey(QStringLiteral("KVSystemFontWeight"))) {
+        const std::int64_t weight = coder.decodeInteger(QStringLiteral("KVSystemFontWeight"));
+        if (weight < 0 || weight > int(cg::FontWeight::Black))
+            return malformed(coder, QStringLiteral("A system font's weight is out of range."));
+        *out = Value(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(size, cg::FontWeight(weight))));
+        return !coder.hasFailed();
+    }
+    std::optional<cg::Font> font = name.kind() == ValueKind::String ? cg::Font::fontWithName(name.toString(), size) : std::nullopt;
+    if (!font)
+        return malformed(coder, QStringLiteral("A font has no name."));
+    *out = Value(std::make_shared<cg::Font>(*font));
+    return true;
+}
+
+// ---- Image ----
+
+void encodeImage(KeyedArchiver& coder, const cg::Image& image) {
+    const cg::ImageDataType type = image.encodedType();
+    QByteArray data = (type == cg::ImageDataType::PNG || type == cg::ImageDataType::TIFF)
+                          ? image.encodedData()
+                          : image.representationUsingType(cg::BitmapImageFileType::PNG);
+    coder.encodeBytes(data, QStringLiteral("KVImageData"));
+    coder.encodeSize(image.size(), QStringLiteral("KVImageSize"));
+}
+
+bool decodeImage(KeyedUnarchiver& coder, Value* out) {
+    const QByteArray data = coder.decodeBytes(QStringLiteral("KVImageData"));
+    const cg::Size size = coder.decodeSize(QStringLiteral("KVImageSize"));
+    if (coder.hasFailed())
+        return false;
+    const cg::ImageDataType type = cg::Image::imageTypeFromData(data);
+    if (type != cg::ImageDataType::PNG && type != cg::ImageDataType::TIFF)
+        return malformed(coder, QStringLiteral("An image's data is neither PNG nor TIFF."));
+    QString why;
+    std::optional<cg::Image> image = cg::Image::imageWithData(data, &why);
+    if (!image)
+        return malformed(coder, QStringLiteral("An image could not be read: %1").arg(why));
+    if (size.width > 0 && size.height > 0)
+        image->setSize(size);
+    *out = Value(std::make_shared<cg::Image>(std::move(*image)));
+    return true;
+}
+
+// ---- Attributed string ----
+
+Value paragraphStyleValue(const cg::ParagraphStyle& p) {
+    return Value(Dictionary{
+        {QStringLiteral("alignment"), Value(int(p.alignment))},
+        {QStringLiteral("lineBreakMode"), Value(int(p.lineBreakMode))},
+        {QStringLiteral("baseWritingDirection"), Value(int(p.baseWritingDirection))},
+        {QStringLiteral("lineSpacing"), Value(p.lineSpacing)},
+        {QStringLiteral("paragraphSpacing"), Value(p.paragraphSpacing)},
+        {QStringLiteral("firstLineHeadIndent"), Value(p.firstLineHeadIndent)},
+        {QStringLiteral("headIndent"), Value(p.headIndent)},
+        {QStringLiteral("tailIndent"), Value(p.tailIndent)},
+        {QStringLiteral("minimumLineHeight"), Value(p.minimumLineHeight)},
+        {QStringLiteral("maximumLineHeight"), Value(p.maximumLineHeight)},
+        {QStringLiteral("lineHeightMultiple"), Value(p.lineHeightMultiple)},
+    });
+}
+
+bool paragraphStyleFrom(const Value& v, cg::ParagraphStyle* p) {
+    if (v.kind() != ValueKind::Dictionary)
+        return false;
+    const Dictionary& d = v.toDictionary();
+    auto number = [&d](const char* key, double fallback) {
+        auto it = d.find(QString::fromLatin1(key));
+        return it != d.end() && it->second.isNumber() ? it->second.toDouble() : fallback;
+    };
+    auto clampedEnum = [&](const char* key, int lo, int hi, int fallback) {
+        const double v = number(key, fallback);
+        return (v >= lo && v <= hi) ? int(v) : fallback;
+    };
+    p->alignment = cg::TextAlignment(clampedEnum("alignment", 0, 4, int(p->alignment)));
+    p->lineBreakMode = cg::LineBreakMode(clampedEnum("lineBreakMode", 0, 5, int(p->lineBreakMode)));
+    p->baseWritingDirection = cg::WritingDirection(clampedEnum("baseWritingDirection", -1, 1, int(p->baseWritingDirection)));
+    p->lineSpacing = number("lineSpacing", p->lineSpacing);
+    p->paragraphSpacing = number("paragraphSpacing", p->paragraphSpacing);
+    p->firstLineHeadIndent = number("firstLineHeadIndent", p->firstLineHeadIndent);
+    p->headIndent = number("headIndent", p->headIndent);
+    p->tailIndent = number("tailIndent", p->tailIndent);
+    p->minimumLineHeight = number("minimumLineHeight", p->minimumLineHeight);
+    p->maximumLineHeight = number("maximumLineHeight", p->maximumLineHeight);
+    p->lineHeightMultiple = number("lineHeightMultiple", p->lineHeightMultiple);
+    return true;
+}
+
+Value attributeValue(const cg::TextAttributeValue& value) {
+    return std::visit(
+        [](const auto& v) -> Value {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, double>)
+                return Value(v);
+            else if constexpr (std::is_same_v<T, cg::Font>)
+                return Value(std::make_shared<cg::Font>(v));
+            else if constexpr (std::is_same_v<T, cg::Color>)
+                return Value(v);
+            else if constexpr (std::is_same_v<T, cg::ParagraphStyle>)
+                return paragraphStyleValue(v);
+            else if constexpr (std::is_same_v<T, cg::Shadow>)
+                return Value(std::make_shared<cg::Shadow>(v));
+            else {
+                Array numbers;
+                for (std::int64_t n : v)
+                    numbers.emplace_back(static_cast<long long>(n));
+                return Value(std::move(numbers));
+            }
+        },
+        value);
+}
+
+bool attributeFrom(const QString& name, const Value& v, cg::TextAttributeValue* out) {
+    if (name == cg::attr::kParagraphStyle) {
+        cg::ParagraphStyle style;
+        if (!paragraphStyleFrom(v, &style))
+            return false;
+        *out = style;
+        return true;
+    }
+    switch (v.kind()) {
+    case ValueKind::Bool:
+    case ValueKind::Integer:
+    case ValueKind::Float:
+    case ValueKind::Double: *out = v.toDouble(); return true;
+    case ValueKind::Color: *out = v.toColor(); return true;
+    case ValueKind::Font: *out = *v.toFont(); return true;
+    case ValueKind::Shadow: *out = *v.toShadow(); return true;
+    case ValueKind::Array: {
+        std::vector<std::int64_t> numbers;
+        for (const Value& e : v.toArray()) {
+            if (!e.isNumber())
+                return false;
+            numbers.push_back(e.toInteger());
+        }
+        *out = std::move(numbers);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void encodeAttributedString(KeyedArchiver& coder, const cg::AttributedString& text) {
+    coder.encodeObject(Value(text.string()), QStringLiteral("NSString"));
+    Array lengths, attributes;
+    for (const cg::AttributeRun& run : text.runs()) {
+        lengths.emplace_back(static_cast<long long>(run.range.length));
+        Dictionary d;
+        for (const auto& [name, value] : run.attributes)
+            d.emplace(name, attributeValue(value));
+        attributes.emplace_back(std::move(d));
+    }
+    coder.encodeArrayOfObjects(lengths, QStringLiteral("KVRunLengths"));
+    coder.encodeArrayOfObjects(attributes, QStringLiteral("NSAttributes"));
+}
+
+bool decodeAttributedString(KeyedUnarchiver& coder, Value* out) {
+    const Value string = coder.decodeObject(QStringLiteral("NSString"));
+    Array lengths, attributes;
+    if (!coder.decodeArrayOfObjects(QStringLiteral("KVRunLengths"), &lengths) ||
+        !coder.decodeArrayOfObjects(QStringLiteral("NSAttributes"), &attributes))
+        return false;
+    if ((string.kind() != ValueKind::String && !string.isNil()) || lengths.size() != attributes.size() ||
+        lengths.size() > std::size_t(kMaxAttributeRuns))
+        return malformed(coder, QStringLiteral("An attributed string is malformed."));
+    auto text = std::make_shared<cg::AttributedString>(string.toString());
+    std::uint64_t location = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const std::int64_t length = lengths[i].toInteger();
+        if (!lengths[i].isNumber() || length < 0 || std::uint64_t(length) > text->length() - location ||
+            attributes[i].kind() != ValueKind::Dictionary)
+            return malformed(coder, QStringLiteral("An attributed string's runs are malformed."));
+        cg::TextAttributes run;
+        for (const auto& [name, value] : attributes[i].toDictionary()) {
+            cg::TextAttributeValue attribute;
+            if (!attributeFrom(name, value, &attribute))
+                return malformed(coder, QStringLiteral("The text attribute %1 is malformed.").arg(name));
+            run.emplace(name, std::move(attribute));
+        }
+        text->setAttributes(run, cg::Range{location, std::uint64_t(length)});
+        location += std::uint64_t(length);
+    }
+    *out = Value(std::move(text));
+    return true;
+}
+
 } // namespace
 
 const ValueClass* encodeGraphicsFields(KeyedArchiver& coder, const Value& value) {
     switch (value.kind()) {
     case ValueKind::Path: encodePath(coder, *value.toPath()); return &kBezierPath;
+    case ValueKind::Gradient: encodeGradient(coder, *value.toGradient()); return &kGradient;
+    case ValueKind::Shadow: encodeShadow(coder, *value.toShadow()); return &kShadow;
+    case ValueKind::Font: encodeFont(coder, *value.toFont()); return &kFont;
+    case ValueKind::Image: encodeImage(coder, *value.toImage()); return &kImage;
+    case ValueKind::AttributedString: encodeAttributedString(coder, *value.toAttributedString()); return &kAttributedString;
     default: return nullptr;
     }
 }
@@ -133,6 +433,12 @@ const ValueClass* encodeGraphicsFields(KeyedArchiver& coder, const Value& value)
 ValueDecoder graphicsDecoder(const QString& className) {
     static const std::unordered_map<QString, ValueDecoder> decoders = {
         {QStringLiteral("NSBezierPath"), &decodePath},
+        {QStringLiteral("NSGradient"), &decodeGradient},
+        {QStringLiteral("NSShadow"), &decodeShadow},
+        {QStringLiteral("NSFont"), &decodeFont},
+        {QStringLiteral("NSImage"), &decodeImage},
+        {QStringLiteral("NSAttributedString"), &decodeAttributedString},
+        {QStringLiteral("NSMutableAttributedString"), &decodeAttributedString},
     };
     auto it = decoders.find(className);
     return it == decoders.end() ? nullptr : it->second;

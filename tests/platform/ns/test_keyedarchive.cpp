@@ -1,6 +1,11 @@
 #include "ArchiveTestClasses.h"
 
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
+#include "platform/cg/Gradient.h"
+#include "platform/cg/Image.h"
+#include "platform/cg/Shadow.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
@@ -99,6 +104,55 @@ TEST(KeyedArchiveTest, BezierPathRoundTripsWithItsSettings) {
     EXPECT_TRUE(*back.toPath() == path);
     EXPECT_EQ(back.toPath()->elementCount(), path.elementCount());
     EXPECT_EQ(back.toPath()->lineDash(), path.lineDash());
+}
+
+TEST(KeyedArchiveTest, DrawingObjectsRoundTrip) {
+    // Built here: the drawing classes are not ready during static initialisation.
+    cg::AttributedString text(QStringLiteral("Hello, world"));
+    text.addAttribute(cg::attr::kFont, *cg::Font::fontWithName(QStringLiteral("Helvetica-Bold"), 18), {0, 5});
+    text.addAttribute(cg::attr::kForegroundColor, cg::Color::colorWithSRGBRed(1, 0.5, 0.25), {2, 6});
+    cg::ParagraphStyle paragraph;
+    paragraph.alignment = cg::TextAlignment::Center;
+    paragraph.lineSpacing = 3.5;
+    text.addAttribute(cg::attr::kParagraphStyle, paragraph, {0, 12});
+    text.addAttribute(cg::attr::kShadow, cg::Shadow({1, -2}, 3, cg::Color::colorWithCalibratedWhite(0, 0.5)), {7, 5});
+    text.addAttribute(cg::attr::kKern, 1.25, {1, 1});
+    text.addAttribute(cg::attr::kWritingDirection, std::vector<std::int64_t>{1}, {0, 3});
+
+    const Value cases[] = {
+        Value(std::make_shared<cg::Gradient>(
+            std::vector<cg::Color>{cg::Color::colorWithCalibratedRed(1, 0, 0), cg::Color::colorWithCalibratedRed(0, 0, 1, 0.5)},
+            std::vector<double>{0, 0.75})),
+        Value(std::make_shared<cg::Shadow>(cg::Size{2, -3}, 4.5, cg::Color::colorWithDeviceRed(0.1, 0.2, 0.3, 0.4))),
+        Value(std::make_shared<cg::Font>(*cg::Font::fontWithName(QStringLiteral("GillSans"), 13.5))),
+        Value(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(11, cg::FontWeight::Semibold))),
+        Value(std::make_shared<cg::AttributedString>(text)),
+    };
+    for (const Value& original : cases) {
+        const Value back = roundTrip(original);
+        EXPECT_EQ(back.kind(), original.kind()) << ns::kindName(original.kind());
+        // Boxed fonts and attributed strings compare by identity; compare their contents.
+        const bool equal = original.kind() == ns::ValueKind::Font
+                               ? back.toFont() && *back.toFont() == *original.toFont()
+                           : original.kind() == ns::ValueKind::AttributedString
+                               ? back.toAttributedString() && *back.toAttributedString() == *original.toAttributedString()
+                               : back.isEqual(original);
+        EXPECT_TRUE(equal) << ns::kindName(original.kind());
+    }
+}
+
+TEST(KeyedArchiveTest, ImagesTravelAsPngData) {
+    QImage pixels(4, 3, QImage::Format_ARGB32);
+    pixels.fill(QColor(10, 20, 30, 255));
+    pixels.setPixelColor(1, 2, QColor(200, 100, 50, 128));
+    auto image = std::make_shared<cg::Image>(pixels, cg::Size{8, 6});
+    const Value back = roundTrip(Value(image));
+    ASSERT_TRUE(back.toImage());
+    EXPECT_EQ(back.toImage()->size(), (cg::Size{8, 6}));
+    const QImage decoded = back.toImage()->cgImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(decoded.size(), pixels.size());
+    EXPECT_EQ(decoded.pixelColor(0, 0), QColor(10, 20, 30, 255));
+    EXPECT_EQ(decoded.pixelColor(1, 2), QColor(200, 100, 50, 128));
 }
 
 TEST(KeyedArchiveTest, FloatsComeBackNarrowed) {

@@ -237,6 +237,20 @@ QByteArray malformedColor() {
     return a.bytes();
 }
 
+QByteArray imageThatIsNotPngOrTiff() {
+    EditableArchive a(sampleArchive());
+    const std::uint64_t imageClass = a.objects.size();
+    a.objects.push_back(Value(ns::Dictionary{{"$classname", Value("NSImage")},
+                                             {"$classes", Value(ns::Array{Value("NSImage"), Value("NSObject")})}}));
+    const std::uint64_t image = a.objects.size();
+    a.objects.push_back(Value(ns::Dictionary{{"$class", PropertyList::uid(imageClass)},
+                                             {"KVImageData", Value(QByteArray("GIF89a\x01\x00\x01\x00"))}}));
+    ns::Dictionary root = a.object(a.rootUid());
+    root["KAExtraKey"] = PropertyList::uid(image);
+    a.setObject(a.rootUid(), root);
+    return a.bytes();
+}
+
 QByteArray rootIsAString() {
     return KeyedArchiver::archivedDataWithRootObject(Value("just text"));
 }
@@ -264,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DeepNesting", deepNesting, KeyedUnarchiver::LimitExceeded},
         HostileCase{"NestedArchivesTooDeep", nestedArchivesTooDeep, KeyedUnarchiver::LimitExceeded},
         HostileCase{"CorruptNestedArchive", corruptNestedArchive, KeyedUnarchiver::CorruptArchive},
-        HostileCase{"MalformedColor", malformedColor, KeyedUnarchiver::CorruptArchive}),
+        HostileCase{"MalformedColor", malformedColor, KeyedUnarchiver::CorruptArchive},
+        HostileCase{"ImageThatIsNotPngOrTiff", imageThatIsNotPngOrTiff, KeyedUnarchiver::CorruptArchive}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST(HostileArchiveTest, RootThatIsNoObjectIsRefusedByTheObjectCall) {

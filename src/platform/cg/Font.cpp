@@ -181,7 +181,12 @@ QStringList Font::addFontFile(const QString& path) {
 QString Font::familyName() const {
     if (system_)
         return defaultSansFamily();
-    return QFontInfo(toQFont()).family();
+    if (auto family = installedFamily(name_))
+        return *family;
+    const int dash = name_.indexOf(QLatin1Char('-'));
+    const QString base = dash > 0 ? name_.left(dash) : name_;
+    // A family that is not installed keeps the name the model gave it, not the substitute's.
+    return installedFamily(base).value_or(base);
 }
 
 Font Font::withSize(double size) const {

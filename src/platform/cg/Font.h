@@ -53,6 +53,8 @@ public:
     static QStringList addFontFile(const QString& path);
 
     QString fontName() const { return name_; }
+    // The installed family, or for a font that is not installed the family part of its name
+    // ("Helvetica" for "Helvetica-Bold"), never the substitute's.
     QString familyName() const;
     double pointSize() const { return size_; }
     bool isSystemFont() const { return system_; }

@@ -433,6 +433,10 @@ Image Image::imageByResizingToSize(Size size) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(0, 0, w, h), src);
     p.end();
+    // The result keeps the source's pixel layout (channels, alpha, premultiplication).
+    if (src.format() != out.format() && src.format() != QImage::Format_Indexed8 && src.format() != QImage::Format_Mono &&
+        src.format() != QImage::Format_MonoLSB)
+        out = out.convertToFormat(src.format());
     return Image(out, size);
 }
 

@@ -178,6 +178,11 @@ TEST(Image, CropAndResizeLeaveTheSourceAlone) {
 
     const Image big = image.imageByResizingToSize({16, 12});
     EXPECT_EQ(big.pixelsWide(), 16);
+    EXPECT_EQ(big.cgImage().format(), image.cgImage().format());
+    QImage premultiplied(4, 4, QImage::Format_RGBA8888_Premultiplied);
+    premultiplied.fill(Qt::red);
+    const Image rgba(premultiplied);
+    EXPECT_EQ(rgba.imageByResizingToSize({2, 2}).cgImage().format(), QImage::Format_RGBA8888_Premultiplied);
     EXPECT_EQ(image.size(), (Size{8, 6}));
     EXPECT_EQ(image.pixelsWide(), 8);
     const Image fit = image.imageByScalingProportionallyToSize({4, 100});

@@ -41,6 +41,11 @@ TEST_F(Text, FontNamesAreKeptAndResolved) {
 
     const Font helvetica = *Font::fontWithName("Helvetica", 0);
     EXPECT_EQ(helvetica.fontName(), "Helvetica");  // never replaced by the substitute's name
+    if (!helvetica.isInstalled()) {
+        EXPECT_EQ(helvetica.familyName(), "Helvetica");
+        EXPECT_EQ(Font::fontWithName("Helvetica-Bold", 12)->familyName(), "Helvetica");
+        EXPECT_EQ(Font::fontWithName("Helvetica-Bold", 12)->toQFont().weight(), QFont::Bold);
+    }
     EXPECT_EQ(helvetica.pointSize(), 12);
     EXPECT_TRUE(helvetica.rawFont().isValid());
     EXPECT_FALSE(Font::fontWithName("  ", 12));

@@ -5,7 +5,9 @@
 #include "platform/ca/ParticleSimulation.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
 #include "platform/cg/Image.h"
 
 #include <QFontMetricsF>
@@ -549,15 +551,36 @@ QPaintDevice* pointDevice()
     return device;
 }
 
-QPainterPath layoutText(QString text, const QFont& font, const QSizeF& box, Qt::Alignment align, bool wrapped,
-                        Qt::TextElideMode elide)
+// A run of one font and colour over characters [from, from + length).
+struct TextRun {
+    int from = 0, length = 0;
+    QFont font;
+    QColor color;
+};
+
+// One outline per run, in the box's coordinates (y down from its top-left corner).
+std::vector<QPainterPath> layoutText(QString text, const std::vector<TextRun>& runs, const QSizeF& box,
+                                     Qt::Alignment align, bool wrapped, Qt::TextElideMode elide)
 {
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFont& baseFont = runs.front().font;
     QTextOption option(align);
     option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    std::vector<TextRun> shown = runs;
     auto layoutOnce = [&](const QString& s, QTextLayout& layout) {
         layout.setText(s);
         layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> formats;
+        for (const TextRun& r : shown) {
+            QTextLayout::FormatRange f;
+            f.start = r.from;
+            f.length = std::min(r.length, int(s.size()) - r.from);
+            f.format.setFont(r.font);
+            if (f.length > 0) {
+                formats.append(f);
+            }
+        }
+        layout.setFormats(formats);
         layout.beginLayout();
         double y = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -567,12 +590,25 @@ QPainterPath layoutText(QString text, const QFont& font, const QSizeF& box, Qt::
         }
         layout.endLayout();
     };
-    QTextLayout layout(QString(), font, pointDevice());
+    // A shortened text keeps the runs up to its cut; the ellipsis takes the last one's style.
+    auto relayout = [&](const QString& s, QTextLayout& layout) {
+        for (TextRun& r : shown) {
+            r.length = std::max(0, std::min(r.length, int(s.size()) - r.from));
+        }
+        if (!shown.empty()) {
+            auto last = std::find_if(shown.rbegin(), shown.rend(), [](const TextRun& r) { return r.length > 0; });
+            if (last != shown.rend()) {
+                last->length = int(s.size()) - last->from;
+            }
+        }
+        layoutOnce(s, layout);
+    };
+    QTextLayout layout(QString(), baseFont, pointDevice());
     layoutOnce(text, layout);
     if (elide != Qt::ElideNone) {
-        const QFontMetricsF metrics(font, pointDevice());
+        const QFontMetricsF metrics(baseFont, pointDevice());
         if (!wrapped && layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > box.width()) {
-            layoutOnce(metrics.elidedText(text, elide, box.width()), layout);
+            relayout(metrics.elidedText(text, elide, box.width()), layout);
         } else if (wrapped) {
             // The last line that fits takes the rest of the text, elided at its end.
             int last = -1;
@@ -586,35 +622,76 @@ QPainterPath layoutText(QString text, const QFont& font, const QSizeF& box, Qt::
                 const int from = layout.lineAt(last).textStart();
                 QString rest = text.mid(from);
                 rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                const QString shown = text.left(from) + metrics.elidedText(rest, Qt::ElideRight, box.width());
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                layoutOnce(shown, layout);
+                relayout(text.left(from) + metrics.elidedText(rest, Qt::ElideRight, box.width()), layout);
             }
         }
     }
-    QPainterPath path;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
-        const auto indexes = run.glyphIndexes();
-        const auto positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            QPainterPath glyph = raw.pathForGlyph(indexes[i]);
-            glyph.translate(positions[i]);
-            path.addPath(glyph);
+    std::vector<QPainterPath> paths;
+    for (const TextRun& r : shown) {
+        QPainterPath path;
+        if (r.length > 0) {
+            for (const QGlyphRun& run : layout.glyphRuns(r.from, r.length)) {
+                const QRawFont raw = run.rawFont();
+                const auto indexes = run.glyphIndexes();
+                const auto positions = run.positions();
+                for (qsizetype i = 0; i < indexes.size(); ++i) {
+                    QPainterPath glyph = raw.pathForGlyph(indexes[i]);
+                    glyph.translate(positions[i]);
+                    path.addPath(glyph);
+                }
+            }
         }
+        path.setFillRule(Qt::WindingFill);
+        paths.push_back(std::move(path));
     }
-    path.setFillRule(Qt::WindingFill);
-    return path;
+    return paths;
+}
+
+QFont resolveFont(const ns::Value& font, const QString& name, double size)
+{
+    if (const auto f = font.toFont()) {
+        return f->withSize(size > 0 ? size : f->pointSize()).toQFont();
+    }
+    if (const auto f = cg::Font::fontWithName(name, size)) {
+        return f->toQFont();
+    }
+    QFont fallback(name);
+    fallback.setPointSizeF(size);
+    return fallback;
 }
 
 } // namespace
 
 void drawText(const TextLayer& layer, const ContentTarget& t)
 {
-    const QString text = layer.plainString();
-    const cg::Color color = layer.foregroundColor();
-    if (text.isEmpty() || color.alpha <= 0 || layer.fontSize() <= 0) {
+    const ns::Value value = layer.string();
+    const auto attributed = value.kind() == ns::ValueKind::AttributedString ? value.toAttributedString() : nullptr;
+    const QString text = attributed ? attributed->string() : layer.plainString();
+    if (text.isEmpty() || layer.fontSize() <= 0) {
         return;
+    }
+    const QString family = layer.fontName().isEmpty() ? QStringLiteral("Helvetica") : layer.fontName();
+    const QFont baseFont = resolveFont(layer.font(), family, layer.fontSize());
+    const QColor baseColor = toQColor(layer.foregroundColor(), t.tint);
+    // Runs of font and colour; an attributed string's own attributes win over the layer's.
+    std::vector<TextRun> runs;
+    KeyHasher key;
+    if (attributed) {
+        for (const cg::AttributeRun& r : attributed->runs()) {
+            TextRun run{int(r.range.location), int(r.range.length), baseFont, baseColor};
+            if (const auto* f = cg::attributeAs<cg::Font>(r.attributes, cg::attr::kFont)) {
+                run.font = f->toQFont();
+                key.add(f->fontName()).add(f->pointSize());
+            }
+            if (const auto* c = cg::attributeAs<cg::Color>(r.attributes, cg::attr::kForegroundColor)) {
+                run.color = toQColor(*c, t.tint);
+            }
+            key.add(std::uint64_t(run.from)).add(std::uint64_t(run.length));
+            runs.push_back(run);
+        }
+    }
+    if (runs.empty()) {
+        runs.push_back({0, int(text.size()), baseFont, baseColor});
     }
     const QRectF bounds = boundsRect(layer);
     const QString mode = layer.alignmentMode();
@@ -627,20 +704,26 @@ void drawText(const TextLayer& layer, const ContentTarget& t)
                                     : trunc == kTruncationMiddle ? Qt::ElideMiddle
                                     : trunc == kTruncationEnd    ? Qt::ElideRight
                                                                  : Qt::ElideNone;
-    const QString family = layer.fontName().isEmpty() ? QStringLiteral("Helvetica") : layer.fontName();
-    const std::uint64_t key = KeyHasher().add(text).add(family).add(layer.fontSize()).add(bounds.width())
-                                  .add(bounds.height()).add(std::uint64_t(align)).add(std::uint64_t(elide))
-                                  .add(std::uint64_t(layer.isWrapped())).add(std::uint64_t(t.flipped)).add(bounds.x())
-                                  .add(bounds.y()).value();
-    const CachedPath path = t.caches->path(key, [&] {
-        QFont font(family);
-        font.setPointSizeF(layer.fontSize());
-        font.setHintingPreference(QFont::PreferNoHinting);
-        QPainterPath p = layoutText(text, font, bounds.size(), align, layer.isWrapped(), elide);
-        p.translate(bounds.topLeft());
-        return t.upright(bounds).map(p);
-    });
-    t.addFill(path, toQColor(color, t.tint));
+    key.add(text).add(family).add(layer.fontSize()).add(bounds.width()).add(bounds.height())
+        .add(std::uint64_t(align)).add(std::uint64_t(elide)).add(std::uint64_t(layer.isWrapped()))
+        .add(std::uint64_t(t.flipped)).add(bounds.x()).add(bounds.y());
+    // Laid out once for all runs; each run's outline is cached under its own index.
+    std::vector<QPainterPath> laid;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const CachedPath path = t.caches->path(KeyHasher(key).add(std::uint64_t(i)).value(), [&] {
+            if (laid.empty()) {
+                laid = layoutText(text, runs, bounds.size(), align, layer.isWrapped(), elide);
+                const QTransform place = QTransform::fromTranslate(bounds.x(), bounds.y()) * t.upright(bounds);
+                for (QPainterPath& p : laid) {
+                    p = place.map(p);
+                }
+            }
+            return i < laid.size() ? laid[i] : QPainterPath();
+        });
+        if (runs[i].color.alpha() > 0) {
+            t.addFill(path, runs[i].color);
+        }
+    }
 }
 
 void drawGradient(const GradientLayer& layer, const ContentTarget& t)

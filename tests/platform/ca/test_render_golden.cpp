@@ -158,6 +158,27 @@ TEST(RenderProbes, ShapesFillRulesAndStrokes)
     EXPECT_GT(qAlpha(probe(image, 50, 17.5)), 128);      // the stroked half
 }
 
+TEST(RenderProbes, AttributedRunsKeepTheirFontsAndColours)
+{
+    const QImage image = renderScene(sceneNamed("attributed_text"), 1).image;
+    int red = 0, blue = 0, redTop = 64, blueTop = 64;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100) {
+                ++red;
+                redTop = std::min(redTop, y);
+            } else if (qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100) {
+                ++blue;
+                blueTop = std::min(blueTop, y);
+            }
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(blue, 10);
+    EXPECT_LT(redTop, blueTop); // the big run rises higher above the shared baseline
+}
+
 TEST(RenderProbes, GradientLocations)
 {
     const QImage image = renderScene(sceneNamed("gradients"), 1).image;

@@ -8,7 +8,9 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/TransformLayer.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
 #include "platform/cg/Image.h"
 
 #include <QFontDatabase>
@@ -341,6 +343,29 @@ std::shared_ptr<Layer> text()
     return root;
 }
 
+std::shared_ptr<Layer> attributedText()
+{
+    auto root = makeRoot();
+    root->setBackgroundColor(rgb(1, 1, 1));
+    const QString family = testFontFamily();
+    auto text = std::make_shared<cg::AttributedString>(QStringLiteral("Big and small"));
+    cg::TextAttributes big;
+    big[cg::attr::kFont] = *cg::Font::fontWithName(family, 18);
+    big[cg::attr::kForegroundColor] = rgb(0.8, 0.1, 0.1);
+    text->setAttributes(big, {0, 3});
+    cg::TextAttributes small;
+    small[cg::attr::kFont] = *cg::Font::fontWithName(family, 9);
+    small[cg::attr::kForegroundColor] = rgb(0.1, 0.1, 0.8);
+    text->setAttributes(small, {3, 10});
+    auto layer = box<ca::TextLayer>(2, 20, 60, 40);
+    layer->setString(ns::Value(text));
+    layer->setFont(family);
+    layer->setFontSize(12);
+    layer->setWrapped(true);
+    root->addSublayer(layer);
+    return root;
+}
+
 std::shared_ptr<Layer> gradients()
 {
     auto root = makeRoot();
@@ -459,7 +484,7 @@ const std::vector<Scene>& scenes()
         {"group_opacity", groupOpacity}, {"masks_to_bounds", masksToBounds}, {"shape_mask", shapeMask},
         {"alpha_mask", alphaMask},       {"border_background", borderBackground}, {"shadow", shadows},
         {"contents_gravity", contentsGravity}, {"shapes", shapes},     {"text", text},
-        {"gradients", gradients},        {"replicator", replicator},     {"emitter", emitter, 1.5},
+        {"gradients", gradients},        {"attributed_text", attributedText},        {"replicator", replicator},     {"emitter", emitter, 1.5},
         {"blur", blurs},
     };
     return all;

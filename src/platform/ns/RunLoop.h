@@ -76,6 +76,19 @@ public:
     // identify the request for cancelling; `action` is what runs.
     void perform(const void* target, const QString& selector, const Value& argument, double delay,
                  std::function<void()> action, RunLoopModes modes = DefaultRunLoopMode);
+    // The same for a shared-owned target, held weakly: a request whose target is gone by
+    // then does nothing. `method` is called as method(target, argument).
+    template <class T, class F>
+    void perform(const std::shared_ptr<T>& target, const QString& selector, const Value& argument, double delay,
+                 F method, RunLoopModes modes = DefaultRunLoopMode) {
+        std::weak_ptr<T> weak = target;
+        perform(static_cast<const void*>(target.get()), selector, argument, delay,
+                [weak, argument, method = std::move(method)]() mutable {
+                    if (std::shared_ptr<T> t = weak.lock())
+                        method(*t, argument);
+                },
+                modes);
+    }
     // Cancels the pending requests with this target and selector whose argument isEqual
     // `argument` (nil matches only nil).
     void cancelPreviousPerformRequests(const void* target, const QString& selector, const Value& argument);

@@ -61,6 +61,25 @@ TEST(RunLoopTest, CancelPreviousMatchesTargetSelectorAndArgument) {
     EXPECT_TRUE(fired.empty());
 }
 
+struct Target {
+    std::vector<int> got;
+};
+
+TEST(RunLoopTest, RequestsHoldSharedTargetsWeakly) {
+    RunLoop loop(RunLoop::Clock::Virtual);
+    auto target = std::make_shared<Target>();
+    const auto record = [](Target& t, const ns::Value& v) { t.got.push_back(v.toInt32()); };
+    loop.perform(target, "record", 1, 0.5, record);
+    loop.perform(target, "record", 2, 0.5, record);
+    loop.cancelPreviousPerformRequests(target.get(), "record", 2);
+    loop.advance(1);
+    EXPECT_EQ(target->got, (std::vector<int>{1}));
+    loop.perform(target, "record", 3, 0.5, record);
+    target.reset(); // gone before its request falls due
+    loop.advance(1);
+    EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
 TEST(RunLoopTest, DefaultModeWorkWaitsWhileTrackingCommonModeWorkFires) {
     RunLoop loop(RunLoop::Clock::Virtual);
     std::vector<QString> fired;

@@ -172,16 +172,21 @@ void blurImage(QImage& image, double radius) {
 
 GraphicsContext::GraphicsContext(QPainter* painter, double deviceHeight, bool flipped)
     : deviceHeight_(deviceHeight), flipped_(flipped) {
+    if (!painter) {
+        // Nothing to draw on: an inactive painter makes every drawing call a no-op.
+        ownedPainter_ = std::make_unique<QPainter>();
+        painter = ownedPainter_.get();
+    }
     Surface base;
     base.painter = painter;
     surfaces_.push_back(std::move(base));
     State initial;
-    if (painter && painter->hasClipping()) {
+    if (painter->isActive() && painter->hasClipping()) {
         initial.hasClip = true;
         initial.clip = painter->worldTransform().map(painter->clipPath());
     }
     states_.push_back(std::move(initial));
-    if (painter)
+    if (painter->isActive())
         painter->setRenderHint(QPainter::Antialiasing, true);
 }
 
@@ -274,6 +279,8 @@ void GraphicsContext::finishMask() {
     mask.painter->drawImage(0, 0, *mask.mask);
     mask.painter->end();
     QPainter& p = painter();
+    if (!p.isActive())
+        return;
     p.save();
     p.resetTransform();
     applyClip(p);
@@ -487,6 +494,8 @@ void GraphicsContext::strokeRect(const Rect& r) {
 void GraphicsContext::clearRect(const Rect& r) {
     const QRectF rect = toQt(r);
     QPainter& p = painter();
+    if (!p.isActive())
+        return;
     p.save();
     p.setWorldTransform(deviceTransform());
     applyClip(p);
@@ -725,6 +734,8 @@ void GraphicsContext::endTransparencyLayer() {
     layer.painter->end();
     states_.pop_back();  // the state saved at begin
     QPainter& p = painter();
+    if (!p.isActive() || layer.image->isNull())
+        return;
     p.save();
     p.resetTransform();
     applyClip(p);

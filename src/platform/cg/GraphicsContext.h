@@ -33,7 +33,8 @@ class GraphicsContext {
 public:
     static constexpr int kMaxDashCount = 16;
 
-    // Draws through `painter` (not owned), whose device is `deviceHeight` pixels tall.
+    // Draws through `painter` (not owned), whose device is `deviceHeight` pixels tall. A null
+    // or inactive painter gives a context that keeps its state but draws nothing.
     GraphicsContext(QPainter* painter, double deviceHeight, bool flipped);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;

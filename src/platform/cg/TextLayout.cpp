@@ -71,7 +71,11 @@ QTextCharFormat formatOf(const TextAttributes& a) {
     const Font font = fontOf(a);
     // Kerning is applied to the glyph positions after layout (Qt's letter spacing does not
     // reach QTextLayout's shaping here).
-    f.setFont(font.toQFont(), QTextCharFormat::FontPropertiesAll);
+    QFont qf = font.toQFont();
+    // Ligatures off: Qt here can only leave the run unshaped (which also drops pair kerning).
+    if (const double* ligature = attributeAs<double>(a, attr::kLigature); ligature && *ligature == 0)
+        qf.setStyleStrategy(QFont::PreferNoShaping);
+    f.setFont(qf, QTextCharFormat::FontPropertiesAll);
     const Color* fg = attributeAs<Color>(a, attr::kForegroundColor);
     const QColor foreground = fg ? fg->toQColor() : QColor(Qt::black);
     f.setForeground(foreground);

@@ -261,3 +261,19 @@ TEST(Shadow, DefaultsAndEquality) {
     EXPECT_FALSE(t == s);
     EXPECT_NE(t.hash(), s.hash());
 }
+
+TEST(GraphicsContext, WithoutADeviceEverythingIsANoOp) {
+    GraphicsContext ctx(nullptr, 10, false);
+    ctx.saveGState();
+    ctx.setShadow({1, 1}, 2);
+    ctx.fillRect(makeRect(0, 0, 5, 5));
+    ctx.beginTransparencyLayer();
+    ctx.strokeEllipseInRect(makeRect(0, 0, 5, 5));
+    QImage mask(2, 2, QImage::Format_Grayscale8);
+    mask.fill(Qt::white);
+    ctx.clipToMask(makeRect(0, 0, 5, 5), mask);
+    ctx.endTransparencyLayer();
+    ctx.clearRect(makeRect(0, 0, 5, 5));
+    ctx.restoreGState();
+    EXPECT_TRUE(ctx.makeImage().isNull());
+}

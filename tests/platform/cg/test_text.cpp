@@ -277,3 +277,16 @@ TEST_F(Text, UnderlineAndKernDraw) {
     EXPECT_NEAR(spaced.locationForGlyphAtIndex(1).x, plain.locationForGlyphAtIndex(1).x + 10, 1e-9);
     EXPECT_NEAR(kerned.size().width, text("HH", 20).size().width + 10, 1e-9);
 }
+
+TEST_F(Text, LigaturesCanBeTurnedOff) {
+    const AttributedString withLigatures = text("ffi", 20);
+    AttributedString without = withLigatures.copy();
+    without.addAttribute(attr::kLigature, 0.0, Range{0, 3});
+    const TextLayout on(withLigatures, {1000, 1000}, 0), off(without, {1000, 1000}, 0);
+    EXPECT_EQ(off.numberOfGlyphs(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(off.characterIndexForGlyphAtIndex(i), std::uint64_t(i));
+    // Where the font joins letters, the joined glyph stands for all of them.
+    EXPECT_LE(on.numberOfGlyphs(), 3);
+    EXPECT_EQ(on.characterIndexForGlyphAtIndex(0), 0u);
+}

@@ -8,6 +8,9 @@
 #include "foundation/BezierPathFitting.h"
 #include "foundation/BezierPathIntersections.h"
 
+using namespace BezierPathBooleans;
+using namespace BezierPathFitting;
+using namespace BezierPathIntersections;
 using cg::BezierPath;
 using cg::Point;
 

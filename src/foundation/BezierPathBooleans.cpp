@@ -10,6 +10,10 @@
 using cg::BezierPath;
 using cg::Point;
 
+using namespace BezierPathFitting;
+
+namespace BezierPathBooleans {
+
 namespace {
 
 // Flattening chords deviate by a quarter of the fitting tolerance, so neighbouring chords of
@@ -80,3 +84,5 @@ BezierPath bezierPathByCombiningPaths(const BezierPath& path, const BezierPath& 
     }
     return result;
 }
+
+} // namespace BezierPathBooleans

@@ -11,6 +11,8 @@
 
 enum class BezierPathBooleanOperation { Union = 0, Intersection = 1, Difference = 2, ExclusiveOr = 3 };
 
+namespace BezierPathBooleans {
+
 cg::BezierPath bezierPathByCombiningPaths(const cg::BezierPath& path, const cg::BezierPath& other,
                                           BezierPathBooleanOperation operation);
 
@@ -27,3 +29,5 @@ inline cg::BezierPath differenceBezierPath(const cg::BezierPath& path, const cg:
 inline cg::BezierPath exclusiveOrBezierPath(const cg::BezierPath& path, const cg::BezierPath& other) {
     return bezierPathByCombiningPaths(path, other, BezierPathBooleanOperation::ExclusiveOr);
 }
+
+} // namespace BezierPathBooleans

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "foundation/BezierPathBooleans.h"
+#include "foundation/BezierPathGeometry.h"
 #include "foundation/ZVBezierGeometry.h"
 #include "platform/cg/Color.h"
 #include "platform/cg/GraphicsContext.h"
@@ -14,32 +15,13 @@ using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;
 
-namespace {
+using namespace BezierPathBooleans;
+using namespace BezierPathIntersections;
+using namespace BezierPathGeometry;
 
-// The subpaths as separate paths (a subpath of a lone move left out).
-std::vector<BezierPath> splitSubpaths(const BezierPath& path) {
-    std::vector<BezierPath> out;
-    BezierPath current;
-    const auto flush = [&] {
-        if (current.elementCount() > 1)
-            out.push_back(current);
-        current = BezierPath();
-    };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        Point pts[3];
-        const BezierPathElement kind = path.elementAtIndex(i, pts);
-        if (kind == BezierPathElement::MoveTo)
-            flush();
-        switch (kind) {
-        case BezierPathElement::MoveTo: current.moveToPoint(pts[0]); break;
-        case BezierPathElement::LineTo: current.lineToPoint(pts[0]); break;
-        case BezierPathElement::CurveTo: current.curveToPoint(pts[2], pts[0], pts[1]); break;
-        case BezierPathElement::ClosePath: current.closePath(); break;
-        }
-    }
-    flush();
-    return out;
-}
+namespace BezierPathCombination {
+
+namespace {
 
 // The start of segment e: where element e - 1 ends (a close ends at its subpath's start).
 Point segmentStart(const BezierPath& path, int e) {
@@ -82,14 +64,14 @@ void showIntersectionsWithPath(const BezierPath& receiver, const BezierPath& pat
 }
 
 BezierPath renormalizePath(const BezierPath& receiver) {
-    const std::vector<BezierPath> parts = splitSubpaths(receiver);
-    if (parts.empty())
-        return receiver;
-    if (parts.size() == 1)
+    const int count = countSubPaths(receiver);
+    if (count == 0)
+        return receiver;  // nothing to turn (and its only "subpath" would be itself again)
+    if (count == 1)
         return isClockwise(receiver) ? receiver : receiver.bezierPathByReversingPath();
     BezierPath out = receiver;
     out.removeAllPoints();
-    for (const BezierPath& part : parts)
+    for (const BezierPath& part : subPaths(receiver))
         out.appendBezierPath(renormalizePath(part));
     return out;
 }
@@ -186,3 +168,5 @@ std::vector<std::vector<BezierPath>> dividePathWithPath(const BezierPath& receiv
         return {};
     return {breakApartWithIntersectionInfo(a, list, false)};
 }
+
+} // namespace BezierPathCombination

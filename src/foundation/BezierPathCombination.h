@@ -13,6 +13,8 @@ namespace cg {
 class GraphicsContext;
 }
 
+namespace BezierPathCombination {
+
 // The point of the first meeting of the receiver with the path; none when they do not meet.
 std::optional<cg::Point> firstIntersectionPointWithPath(const cg::BezierPath& receiver,
                                                         const cg::BezierPath& path);
@@ -53,3 +55,5 @@ cg::BezierPath performBooleanOp(const cg::BezierPath& receiver, int operation, c
 // The pieces of the renormalised receiver between its meetings with the renormalised path.
 std::vector<std::vector<cg::BezierPath>> dividePathWithPath(const cg::BezierPath& receiver,
                                                             const cg::BezierPath& path);
+
+} // namespace BezierPathCombination

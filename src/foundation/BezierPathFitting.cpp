@@ -11,6 +11,8 @@ using cg::BezierPathElement;
 using cg::Point;
 using namespace pathvec;
 
+namespace BezierPathFitting {
+
 namespace {
 
 void pushDistinct(std::vector<Point>& pts, Point p) {
@@ -347,3 +349,5 @@ BezierPath bezierPathByFittingCurves(const BezierPath& path, double tolerance, d
         appendFittedPolyline(out, line, tolerance, cornerAngle);
     return out;
 }
+
+} // namespace BezierPathFitting

@@ -8,6 +8,8 @@
 
 #include "platform/cg/BezierPath.h"
 
+namespace BezierPathFitting {
+
 // A polyline through the path's points with every point that lies within `tolerance` of the
 // line between its kept neighbours removed (Ramer-Douglas-Peucker). Corners survive; a
 // straight run becomes one line. A tolerance not above 0 answers a copy of the outline.
@@ -26,6 +28,7 @@ struct PathPolyline {
     std::vector<cg::Point> points;  // no two neighbours equal; a closed one does not repeat its start
     bool closed = false;
 };
+
 // The outline as polylines, curves flattened to within `flatness`.
 std::vector<PathPolyline> pathPolylines(const cg::BezierPath& path, double flatness);
 // Ramer-Douglas-Peucker on one polyline.
@@ -34,3 +37,5 @@ std::vector<cg::Point> simplifyPolyline(const std::vector<cg::Point>& points, do
 // Appends the fitted curves of one polyline (move, lines and curves, a close when closed).
 void appendFittedPolyline(cg::BezierPath& out, const PathPolyline& polyline, double tolerance,
                           double cornerAngle = kDefaultFittingCornerAngle);
+
+} // namespace BezierPathFitting

@@ -14,6 +14,8 @@ using cg::BezierPathElement;
 using cg::Point;
 using namespace pathvec;
 
+namespace BezierPathIntersections {
+
 namespace {
 
 constexpr double kParameterSlack = 0.0001;
@@ -537,3 +539,5 @@ bool isClockwise(const BezierPath& receiver) {
     const BezierPathIntersectionHalf& line = first.otherHalf;
     return (line.parameterSpan < 0 ? line.endSide : line.startSide) != -1;
 }
+
+} // namespace BezierPathIntersections

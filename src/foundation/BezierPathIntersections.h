@@ -31,6 +31,8 @@ struct BezierPathIntersection {
 // Owned by the caller; sorted by receiver segment and, within one, by parameter.
 using BezierPathIntersectionList = std::vector<BezierPathIntersection>;
 
+namespace BezierPathIntersections {
+
 // All meetings of the receiver's first subpath with the path's first subpath. Passing the
 // receiver itself gives its self-intersections (shared joints between neighbours dropped).
 BezierPathIntersectionList allIntersectionsWithPath(const cg::BezierPath& receiver,
@@ -48,3 +50,5 @@ void getWinding(const cg::BezierPath& receiver, std::int64_t* winding, std::uint
 
 // Whether the path runs clockwise; YES when there is no way to tell (a line, a point).
 bool isClockwise(const cg::BezierPath& receiver);
+
+} // namespace BezierPathIntersections

@@ -9,6 +9,8 @@ using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;
 
+namespace BezierPathLineFragments {
+
 namespace {
 
 // Coarse enough to be quick, fine enough for line layout.
@@ -130,3 +132,5 @@ cg::Rect lineFragmentRectForProposedRect(const BezierPath& path, const cg::Rect&
         *remaining = cg::kRectZero;
     return cg::kRectZero;
 }
+
+} // namespace BezierPathLineFragments

@@ -5,6 +5,8 @@
 
 #include "platform/cg/BezierPath.h"
 
+namespace BezierPathLineFragments {
+
 // Points where the horizontal line at y crosses the outline (flattened coarsely), sorted by x
 // and even in number; empty when there are none or y lies outside the bounds.
 std::vector<cg::Point> intersectingPointsWithHorizontalLineAtY(const cg::BezierPath& path, double y);
@@ -19,3 +21,5 @@ std::vector<cg::Rect> lineFragmentRectsForFixedLineheight(const cg::BezierPath& 
 // when no pair fits.
 cg::Rect lineFragmentRectForProposedRect(const cg::BezierPath& path, const cg::Rect& proposed,
                                          cg::Rect* remaining, double datumOffset = 0);
+
+} // namespace BezierPathLineFragments

@@ -6,6 +6,8 @@
 #include "foundation/BezierPathBooleans.h"
 #include "foundation/BezierPathFitting.h"
 
+using namespace BezierPathBooleans;
+using namespace BezierPathFitting;
 using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;

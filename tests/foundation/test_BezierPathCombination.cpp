@@ -3,6 +3,7 @@
 #include "foundation/BezierPathCombination.h"
 #include "platform/cg/GraphicsContext.h"
 
+using namespace BezierPathCombination;
 using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;

@@ -5,6 +5,7 @@
 
 #include "foundation/BezierPathFitting.h"
 
+using namespace BezierPathFitting;
 using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;

@@ -4,6 +4,7 @@
 
 #include "foundation/BezierPathIntersections.h"
 
+using namespace BezierPathIntersections;
 using cg::BezierPath;
 using cg::Point;
 

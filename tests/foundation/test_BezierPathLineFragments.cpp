@@ -4,6 +4,7 @@
 
 #include "foundation/BezierPathLineFragments.h"
 
+using namespace BezierPathLineFragments;
 using cg::BezierPath;
 using cg::Point;
 

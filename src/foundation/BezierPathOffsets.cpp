@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "foundation/BezierPathGeometry.h"
+#include "foundation/BezierPathSubpaths.h"
+#include "foundation/KernelPath.h"
 #include "foundation/PathVector.h"
 #include "foundation/ZVBezierGeometry.h"
 #include "foundation/ZVGeometry.h"
@@ -14,21 +17,17 @@ using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;
 
+using namespace BezierPathGeometry;
+using namespace BezierPathSubpaths;
+
+namespace BezierPathOffsets {
+
 namespace {
 
 constexpr float kHalfPi = 1.57079632679489661923f;
 
-BezierPath emptyLike(const BezierPath& path) {
-    BezierPath out = path;
-    out.removeAllPoints();
-    return out;
-}
-
-// The point an element ends on: a curve's end point, otherwise its one point.
-Point onPathPoint(const BezierPath& path, int i) {
-    Point pts[3];
-    return path.elementAtIndex(i, pts) == BezierPathElement::CurveTo ? pts[2] : pts[0];
-}
+using kernel::emptyCopy;
+using kernel::onPathPoint;
 
 // d to the left of the direction angle a, with the angle and its sine and cosine in single
 // precision as the stored offsets were always computed.
@@ -49,7 +48,7 @@ void appendElement(BezierPath& out, BezierPathElement kind, const Point* pts) {
 // The simple offset with a per-element distance.
 template <typename Distance>
 BezierPath simpleOffset(const BezierPath& path, Distance distanceOf) {
-    BezierPath out = emptyLike(path);
+    BezierPath out = emptyCopy(path);
     const int n = path.elementCount();
     Point previousVector{};
     for (int i = 0; i < n; ++i) {
@@ -87,7 +86,7 @@ BezierPath simpleOffset(const BezierPath& path, Distance distanceOf) {
 class JoinedOffset {
 public:
     JoinedOffset(const BezierPath& path, double d, cg::LineJoinStyle style)
-        : out_(emptyLike(path)), d_(d), style_(style),
+        : out_(emptyCopy(path)), d_(d), style_(style),
           miterLimit_(std::fabs(d * path.miterLimit())) {}
 
     BezierPath run(const BezierPath& path) {
@@ -231,7 +230,7 @@ BezierPath bezierPathByInterpolatingPath(const BezierPath& path, double s) {
     s = std::clamp(s, 0.0, 1.0);
     if (s == 0 || path.isEmpty())
         return path;
-    BezierPath out = emptyLike(path);
+    BezierPath out = emptyCopy(path);
     // One subpath's on-path points at a time.
     std::vector<Point> pts;
     const auto flush = [&](bool closed) {
@@ -334,7 +333,7 @@ BezierPath bezierPathWithFragmentedLineSegments(const BezierPath& path, double f
         return path;
     // A fragment so short that a line would explode into millions of pieces is lengthened.
     constexpr double kMaxPiecesPerLine = 1 << 16;
-    BezierPath out = emptyLike(path);
+    BezierPath out = emptyCopy(path);
     Point current{};
     for (int i = 0; i < path.elementCount(); ++i) {
         Point pts[3];
@@ -553,3 +552,132 @@ BezierPath bezierPathWithCropMarksForRect(const cg::Rect& rect, double extension
     p.lineToPoint({x1 + e, y1});
     return p;
 }
+
+// --- Stroke outlines and waves ---
+
+BezierPath bezierPathWithRoughenedStrokeOutline(const BezierPath& path, double amount) {
+    const BezierPath stroke = strokedPath(path);
+    if (stroke.isEmpty() || !(amount > 0))
+        return stroke;
+    const BezierPath* outline = &stroke;
+    const BezierPath fragmented = bezierPathWithFragmentedLineSegments(*outline, path.lineWidth() / 2);
+    // Flatten about four segments per original element length.
+    const double perElement = outline->elementCount() > 0 ? BezierPathGeometry::length(*outline) / outline->elementCount() : 0;
+    const double flatness = perElement > 0 ? 4 / perElement : outline->flatness();
+    const double saved = BezierPath::defaultFlatness();
+    BezierPath::setDefaultFlatness(flatness);
+    const BezierPath flat = fragmented.bezierPathByFlatteningPath(flatness);
+    BezierPath::setDefaultFlatness(saved);
+    return bezierPathByRandomisingPoints(flat, amount);
+}
+
+namespace {
+
+// The vertex `amplitude` to the side of the point: right (-pi/2) for even, left for odd ones.
+Point waveVertex(Point p, double slope, double amplitude, int index) {
+    const float angle = static_cast<float>(slope + (index % 2 == 0 ? -M_PI / 2 : M_PI / 2));
+    return {p.x + amplitude * std::cos(angle), p.y + amplitude * std::sin(angle)};
+}
+
+} // namespace
+
+BezierPath bezierPathWithZig(const BezierPath& path, double wavelength, double amplitude) {
+    if (!(amplitude > 0) || !(wavelength > 0))
+        return path;
+    BezierPath out;
+    out.setWindingRule(path.windingRule());
+    out.moveToPoint(firstPoint(path));
+    const double total = BezierPathGeometry::length(path);
+    const bool closed = isPathClosed(path);
+    if (total > 0) {
+        int index = 0;
+        for (double x = 0; x < total; x += wavelength, ++index) {
+            const double position = x + wavelength > total ? (closed ? 0 : total) : x;
+            double slope = 0;
+            const Point p = pointOnPathAtLength(path, position, &slope);
+            const Point v = waveVertex(p, slope, amplitude, index);
+            index == 0 ? out.moveToPoint(v) : out.lineToPoint(v);
+        }
+    }
+    if (closed)
+        out.closePath();
+    return out;
+}
+
+BezierPath bezierPathWithWavelength(const BezierPath& path, double wavelength, double amplitude, double spread) {
+    if (!(amplitude > 0) || !(wavelength > 0))
+        return path;
+    if (!(spread > 0))
+        return bezierPathWithZig(path, wavelength, amplitude);
+    BezierPath out;
+    out.setWindingRule(path.windingRule());
+    out.moveToPoint(firstPoint(path));
+    const double total = BezierPathGeometry::length(path);
+    const bool closed = isPathClosed(path);
+    const double reach = amplitude * spread;
+    double step = wavelength;
+    Point previous{};
+    double previousSlope = 0;
+    int index = 0;
+    for (double x = 0; x <= total; x += step, ++index) {
+        double position = x;
+        if (x + step > total) {
+            if (!closed) {
+                position = total;
+            } else if (index % 2 == 1) {
+                position = x = (x + total) / 2;
+                step = std::max(total - x, 1.0);
+            } else {
+                position = 0;
+            }
+        }
+        double slope = 0;
+        const Point p = pointOnPathAtLength(path, position, &slope);
+        const Point v = waveVertex(p, slope, amplitude, index);
+        if (index == 0) {
+            out.moveToPoint(v);
+        } else {
+            const float back = static_cast<float>(previousSlope), ahead = static_cast<float>(slope - M_PI);
+            out.curveToPoint(v, {previous.x + reach * std::cos(back), previous.y + reach * std::sin(back)},
+                             {v.x + reach * std::cos(ahead), v.y + reach * std::sin(ahead)});
+        }
+        previous = v;
+        previousSlope = slope;
+        if (position == total && !closed)
+            break;
+    }
+    if (closed)
+        out.closePath();
+    return out;
+}
+
+std::optional<BezierPath> bezierPathByIteratingWithDelegate(const BezierPath& path,
+                                                            BezierPathIterationDelegate* delegate,
+                                                            void* contextInfo) {
+    if (!delegate || path.isEmpty())
+        return std::nullopt;
+    BezierPath out;
+    int subPath = 0;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        Point pts[3];
+        const BezierPathElement kind = path.elementAtIndex(i, pts);
+        if (kind == BezierPathElement::MoveTo && i > 0)
+            ++subPath;
+        Point four[4];
+        if (kind == BezierPathElement::CurveTo) {
+            four[0] = pts[2];
+            four[1] = pts[0];
+            four[2] = pts[1];
+        } else {
+            four[0] = four[1] = four[2] = pts[0];
+        }
+        int last = subpathEndingElementForElement(path, i);
+        if (last > 0 && path.elementAtIndex(last) == BezierPathElement::ClosePath)
+            --last;
+        four[3] = last >= 0 ? onPathPoint(path, last) : four[0];
+        delegate->path(out, i, kind, four, subPath, subpathContainingElementIsClosed(path, i), contextInfo);
+    }
+    return out;
+}
+
+} // namespace BezierPathOffsets

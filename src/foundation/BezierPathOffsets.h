@@ -10,6 +10,25 @@
 
 #include "platform/cg/BezierPath.h"
 
+// Receives every element with its points (a curve: end, first and second control point;
+// otherwise its point three times; fourth: the last on-path point of its subpath), the index
+// of its subpath and whether that subpath is closed, and adds to the new path as it likes.
+class BezierPathIterationDelegate {
+public:
+    virtual ~BezierPathIterationDelegate() = default;
+    virtual void path(cg::BezierPath& newPath, int elementIndex, cg::BezierPathElement type,
+                      const cg::Point points[4], int subPathIndex, bool subPathClosed, void* contextInfo) = 0;
+};
+
+// Option bits of threaded bars.
+enum : unsigned {
+    kThreadedBarClosed = 1,
+    kThreadedBarJoinEnds = 2,
+    kThreadedBarThreadLines = 4,
+};
+
+namespace BezierPathOffsets {
+
 // --- Parallel and offset paths ---
 // Every point moved sideways by d: move and line points by the normal of the direction that
 // leaves them, a curve's first control point by the previous element's normal.
@@ -45,16 +64,27 @@ cg::BezierPath bezierPathByRandomisingPoints(const cg::BezierPath& path, double 
 // end); lines of length 0 are dropped. A fragment length not above 0 answers a plain copy.
 cg::BezierPath bezierPathWithFragmentedLineSegments(const cg::BezierPath& path, double f);
 
+// The stroke outline fragmented into pieces of half the line width and randomised by a; the
+// plain stroke outline when a is not above 0.
+cg::BezierPath bezierPathWithRoughenedStrokeOutline(const cg::BezierPath& path, double amount);
+// Vertices a to either side of the path every w along it, joined by lines (zig-zag) or by
+// curves whose handles reach spread × a along the path (wave). The receiver itself for an
+// amplitude or wavelength not above 0; a spread not above 0 gives the zig-zag.
+cg::BezierPath bezierPathWithZig(const cg::BezierPath& path, double wavelength, double amplitude);
+cg::BezierPath bezierPathWithWavelength(const cg::BezierPath& path, double wavelength, double amplitude,
+                                        double spread);
+
+// --- Walking the elements ---
+// None for no delegate or an empty path; otherwise the path the delegate built.
+std::optional<cg::BezierPath> bezierPathByIteratingWithDelegate(const cg::BezierPath& path,
+                                                                BezierPathIterationDelegate* delegate,
+                                                                void* contextInfo);
+
 // --- Machine parts and marks ---
 cg::BezierPath bezierPathWithStandardChainLink();
 cg::BezierPath bezierPathWithStandardChainLinkFromPoint(cg::Point from, cg::Point to);
 cg::BezierPath bezierPathWithSprocketPitch(double pitch, int numberOfTeeth);
-// Option bits of threaded bars.
-enum : unsigned {
-    kThreadedBarClosed = 1,
-    kThreadedBarJoinEnds = 2,
-    kThreadedBarThreadLines = 4,
-};
+
 cg::BezierPath bezierPathWithThreadedBarOfLength(double length, double diameter, double threadPitch,
                                                  unsigned options);
 cg::BezierPath bezierPathWithThreadLinesOfLength(double length, double diameter, double threadPitch);
@@ -65,3 +95,5 @@ cg::BezierPath bezierPathWithBoltOfLength(double length, double threadDiameter, 
                                           double shankLength, unsigned options);
 cg::BezierPath bezierPathWithCropMarksForRect(const cg::Rect& rect, double length, double extension);
 cg::BezierPath bezierPathWithCropMarksForRect(const cg::Rect& rect, double extension);
+
+} // namespace BezierPathOffsets

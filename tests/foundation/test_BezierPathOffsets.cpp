@@ -4,6 +4,7 @@
 
 #include "foundation/BezierPathOffsets.h"
 
+using namespace BezierPathOffsets;
 using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;
@@ -259,4 +260,76 @@ TEST(BezierPathOffsets, ThreadsBoltsAndCropMarks) {
     marks.elementAtIndex(1, b);
     EXPECT_EQ(a[0], (Point{7, 20}));
     EXPECT_EQ(b[0], (Point{18, 20}));
+}
+
+TEST(BezierPathOffsets, ZigZagAndWaves) {
+    const BezierPath line = polyline({{0, 0}, {10, 0}});
+    // Vertices over positions 0, 3, 6 and 10, alternately below and above.
+    const BezierPath zig = bezierPathWithZig(line, 3, 1);
+    std::vector<Point> pts = onPathPoints(zig);
+    ASSERT_EQ(pts.size(), 5u);  // the first point's move, then the four vertices
+    expectPoints({pts.begin() + 1, pts.end()}, {{0, -1}, {3, 1}, {6, -1}, {10, 1}});
+    EXPECT_EQ(bezierPathWithZig(line, 3, 0), line);
+    EXPECT_EQ(bezierPathWithZig(line, 0, 1), line);  // no wavelength: no endless loop
+
+    const BezierPath wave = bezierPathWithWavelength(line, 3, 1, 0.5);
+    pts = onPathPoints(wave);
+    ASSERT_EQ(pts.size(), 5u);
+    EXPECT_NEAR(pts.back().x, 10, 1e-5);
+    EXPECT_EQ(wave.kinds().back(), BezierPathElement::CurveTo);
+    Point c[3];
+    wave.elementAtIndex(2, c);  // the first curve's handles run along the path
+    EXPECT_NEAR(c[0].x, 0.5, 1e-5);
+    EXPECT_NEAR(c[0].y, -1, 1e-5);
+    EXPECT_NEAR(c[1].x, 2.5, 1e-5);
+    EXPECT_EQ(bezierPathWithWavelength(line, 3, 1, 0), zig);
+
+    // A closed outline gives a closed wave.
+    const BezierPath square = polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, true);
+    EXPECT_EQ(bezierPathWithWavelength(square, 5, 1, 0.5).kinds().back(), BezierPathElement::ClosePath);
+    EXPECT_EQ(bezierPathWithZig(square, 5, 1).kinds().back(), BezierPathElement::ClosePath);
+}
+
+TEST(BezierPathOffsets, RoughenedStrokeOutline) {
+    BezierPath line = polyline({{0, 0}, {100, 0}});
+    line.setLineWidth(10);
+    const BezierPath plain = bezierPathWithRoughenedStrokeOutline(line, 0);
+    EXPECT_TRUE(plain.containsPoint({50, 4}));
+    EXPECT_FALSE(plain.containsPoint({50, 6}));
+    const BezierPath rough = bezierPathWithRoughenedStrokeOutline(line, 2);
+    EXPECT_GT(rough.elementCount(), plain.elementCount());
+    const cg::Rect box = rough.bounds();
+    EXPECT_NEAR(cg::rectGetMinY(box), -5, 1.01);
+    EXPECT_NEAR(cg::rectGetMaxY(box), 5, 1.01);
+}
+
+TEST(BezierPathOffsets, ElementWalkThroughADelegate) {
+    struct Copier : BezierPathIterationDelegate {
+        std::vector<std::tuple<int, int, bool, Point>> seen;
+        void path(BezierPath& out, int index, BezierPathElement type, const Point points[4], int subPath,
+                  bool closed, void*) override {
+            seen.emplace_back(index, subPath, closed, points[3]);
+            if (type == BezierPathElement::MoveTo)
+                out.moveToPoint(points[0]);
+            else if (type == BezierPathElement::ClosePath)
+                out.closePath();
+            else
+                out.lineToPoint(points[0]);
+        }
+    } copier;
+    BezierPath p = polyline({{0, 0}, {10, 0}, {10, 10}}, true);
+    p.moveToPoint({50, 50});
+    p.lineToPoint({60, 50});
+    const std::optional<BezierPath> copy = bezierPathByIteratingWithDelegate(p, &copier, nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->elementCount(), p.elementCount());
+    ASSERT_EQ(copier.seen.size(), 6u);
+    EXPECT_EQ(std::get<1>(copier.seen[0]), 0);
+    EXPECT_TRUE(std::get<2>(copier.seen[0]));
+    EXPECT_EQ(std::get<3>(copier.seen[0]), (Point{10, 10}));  // the point before the close
+    EXPECT_EQ(std::get<1>(copier.seen[4]), 1);
+    EXPECT_FALSE(std::get<2>(copier.seen[4]));  // the second subpath is open
+    EXPECT_EQ(std::get<3>(copier.seen[4]), (Point{60, 50}));
+    EXPECT_FALSE(bezierPathByIteratingWithDelegate(p, nullptr, nullptr));
+    EXPECT_FALSE(bezierPathByIteratingWithDelegate(BezierPath(), &copier, nullptr));
 }

@@ -128,6 +128,11 @@ QString Font::nameOfWeight(FontWeight weight) {
 std::optional<Font> Font::fontWithName(const QString& name, double size) {
     if (name.trimmed().isEmpty())
         return std::nullopt;
+    // The system font's own names come back as the system font (archives store the name).
+    static const QString systemPrefix = QStringLiteral("SystemFont-");
+    if (name.startsWith(systemPrefix))
+        if (const auto weight = weightFromName(name.mid(systemPrefix.size())))
+            return systemFontOfSize(size, *weight);
     Font f;
     f.name_ = name;
     f.size_ = size > 0 && std::isfinite(size) ? size : kDefaultSize;

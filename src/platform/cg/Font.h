@@ -33,7 +33,8 @@ public:
     static constexpr double kDefaultSize = 12.0;
 
     // A font of that name (PostScript or family name) and size; nothing for an empty name.
-    // A size of 0 or less means the default size (12).
+    // A size of 0 or less means the default size (12). The system font's names
+    // ("SystemFont-Bold", see fontName()) give the system font back.
     static std::optional<Font> fontWithName(const QString& name, double size);
     // The member of `family` whose style is `styleName` (the first member when no style
     // matches or none is given); nothing when the family is not installed.

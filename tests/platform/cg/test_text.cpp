@@ -76,6 +76,8 @@ TEST_F(Text, FamilyMembersAndSystemWeights) {
         lastWeight = system.toQFont().weight();
     }
     EXPECT_FALSE(Font::weightFromName("Bold Italic"));
+    const Font heavy = Font::systemFontOfSize(15, FontWeight::Heavy);
+    EXPECT_EQ(*Font::fontWithName(heavy.fontName(), heavy.pointSize()), heavy);  // survives by name
     EXPECT_EQ(Font::systemFontOfSize(13).familyName(), Font::systemFontOfSize(13, FontWeight::Bold).familyName());
 }
 

@@ -5,60 +5,71 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
 
-#include <plist/plist.h>
+#include "platform/ns/BinaryPropertyListWriter.h"
 
 namespace ns {
 
 namespace {
 // Deeper object graphs than this are refused rather than risking the stack.
 constexpr int kMaxEncodingDepth = 256;
+using Ref = BinaryPropertyListWriter::Ref;
 } // namespace
 
 struct KeyedArchiver::Impl {
-    plist_t objects = plist_new_array();
-    std::vector<plist_t> dictionaries;  // the object being encoded is last
+    BinaryPropertyListWriter writer;
+    std::vector<Ref> objects;  // "$objects": UID → written object
+    // The fields of the objects being encoded, innermost last; kept between objects so
+    // that their storage is reused.
+    struct Fields {
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+    };
+    std::vector<Fields> frames;
+    int depth = 0;
     std::unordered_map<const void*, std::uint64_t> uidByIdentity;
     std::vector<std::shared_ptr<const void>> keepAlive;  // identities must stay unique
     std::unordered_map<const void*, std::uint64_t> classUids;
-    std::uint64_t count = 0;
     std::uint64_t nullUid = 0;
     QString failure;
 
-    Impl() {
-        plist_array_append_item(objects, plist_new_string("$null"));
-        count = 1;
-    }
-    ~Impl() {
-        if (objects)
-            plist_free(objects);
+    Impl() { objects.push_back(writer.addString(QStringLiteral("$null"))); }
+
+    std::uint64_t append(Ref ref) {
+        objects.push_back(ref);
+        return objects.size() - 1;
     }
 
-    std::uint64_t append(plist_t node) {
-        plist_array_append_item(objects, node);
-        return count++;
-    }
-
-    void set(const QString& key, plist_t node) {
-        if (dictionaries.empty()) {
-            plist_free(node);
+    void set(const QString& key, Ref value) {
+        if (depth == 0) {
             if (failure.isEmpty())
                 failure = QStringLiteral("A value for \"%1\" was encoded outside of an object.").arg(key);
             return;
         }
-        plist_dict_set_item(dictionaries.back(), key.toUtf8().constData(), node);
+        Fields& f = frames[depth - 1];
+        f.keys.push_back(writer.addSharedString(key));
+        f.values.push_back(value);
+    }
+
+    Fields& open() {
+        if (int(frames.size()) <= depth)
+            frames.emplace_back();
+        Fields& f = frames[depth++];
+        f.keys.clear();
+        f.values.clear();
+        return f;
     }
 
     std::uint64_t classUid(const void* identity, const QString& name, const QStringList& chain) {
         auto it = classUids.find(identity);
         if (it != classUids.end())
             return it->second;
-        plist_t dict = plist_new_dict();
-        plist_dict_set_item(dict, "$classname", plist_new_string(name.toUtf8().constData()));
-        plist_t classes = plist_new_array();
+        std::vector<Ref> names;
         for (const QString& c : chain)
-            plist_array_append_item(classes, plist_new_string(c.toUtf8().constData()));
-        plist_dict_set_item(dict, "$classes", classes);
-        const std::uint64_t uid = append(dict);
+            names.push_back(writer.addSharedString(c));
+        const Ref classes = writer.addArray(names);
+        const std::uint64_t uid = append(writer.addDictionary(
+            {writer.addSharedString(QStringLiteral("$classname")), writer.addSharedString(QStringLiteral("$classes"))},
+            {writer.addSharedString(name), classes}));
         classUids.emplace(identity, uid);
         return uid;
     }
@@ -77,15 +88,12 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     KeyedArchiver& coder = *this;
     switch (value.kind()) {
     case ValueKind::Nil: return 0;
-    case ValueKind::Bool: return d.append(plist_new_bool(value.toBool() ? 1 : 0));
-    case ValueKind::Integer: return d.append(plist_new_uint(std::uint64_t(value.toInteger())));
-    case ValueKind::Float: return d.append(plist_new_real(double(value.toFloat())));
-    case ValueKind::Double: return d.append(plist_new_real(value.toDouble()));
-    case ValueKind::String: return d.append(plist_new_string(value.toString().toUtf8().constData()));
-    case ValueKind::Data: {
-        const QByteArray data = value.toData();
-        return d.append(plist_new_data(data.constData(), std::uint64_t(data.size())));
-    }
+    case ValueKind::Bool: return d.append(d.writer.addBool(value.toBool()));
+    case ValueKind::Integer: return d.append(d.writer.addInteger(value.toInteger()));
+    case ValueKind::Float: return d.append(d.writer.addReal(double(value.toFloat())));
+    case ValueKind::Double: return d.append(d.writer.addReal(value.toDouble()));
+    case ValueKind::String: return d.append(d.writer.addString(value.toString()));
+    case ValueKind::Data: return d.append(d.writer.addData(value.toData()));
     default: break;
     }
 
@@ -112,13 +120,14 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     }
     if (value.kind() == ValueKind::Null && d.nullUid)
         return d.nullUid;
-    if (int(d.dictionaries.size()) >= kMaxEncodingDepth) {
+    if (d.depth >= kMaxEncodingDepth) {
         coder.failWithError(QStringLiteral("The object graph nests too deeply to archive."));
         return 0;
     }
 
-    plist_t dict = plist_new_dict();
-    const std::uint64_t uid = d.append(dict);
+    // The dictionary is written once its fields are; its UID is taken now so that
+    // references back to it (cycles) resolve.
+    const std::uint64_t uid = d.append(0);
     if (identity) {
         d.uidByIdentity.emplace(identity.get(), uid);
         d.keepAlive.push_back(std::move(identity));
@@ -127,9 +136,8 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
         d.nullUid = uid;
     // "$class" leads each dictionary (readers look it up first); its UID is filled in once
     // the fields have named the class.
-    plist_t classRef = plist_new_uid(0);
-    plist_dict_set_item(dict, "$class", classRef);
-    d.dictionaries.push_back(dict);
+    d.open();
+    d.set(QStringLiteral("$class"), 0);
     std::uint64_t classUid = 0;
     if (value.kind() == ValueKind::Object) {
         const std::shared_ptr<Object> object = value.toObject();
@@ -142,21 +150,23 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
         coder.failWithError(QStringLiteral("A value of kind %1 cannot be archived.")
                                 .arg(QString::fromLatin1(kindName(value.kind()))));
     }
-    d.dictionaries.pop_back();
-    plist_set_uid_val(classRef, classUid);
+    Impl::Fields& fields = d.frames[d.depth - 1];
+    fields.values[0] = d.writer.addUid(classUid);
+    d.objects[uid] = d.writer.addDictionary(fields.keys, fields.values);
+    --d.depth;
     return uid;
 }
 
 void KeyedArchiver::encodeObject(const Value& value, const QString& key) {
-    d_->set(key, plist_new_uid(encodeEntry(value)));
+    d_->set(key, d_->writer.addUid(encodeEntry(value)));
 }
 
 void KeyedArchiver::encodeBool(bool value, const QString& key) {
-    d_->set(key, plist_new_bool(value ? 1 : 0));
+    d_->set(key, d_->writer.addBool(value));
 }
 
 void KeyedArchiver::encodeInteger(std::int64_t value, const QString& key) {
-    d_->set(key, plist_new_uint(std::uint64_t(value)));
+    d_->set(key, d_->writer.addInteger(value));
 }
 
 void KeyedArchiver::encodeInt32(std::int32_t value, const QString& key) {
@@ -164,27 +174,27 @@ void KeyedArchiver::encodeInt32(std::int32_t value, const QString& key) {
 }
 
 void KeyedArchiver::encodeFloat(float value, const QString& key) {
-    d_->set(key, plist_new_real(double(value)));
+    d_->set(key, d_->writer.addReal(double(value)));
 }
 
 void KeyedArchiver::encodeDouble(double value, const QString& key) {
-    d_->set(key, plist_new_real(value));
+    d_->set(key, d_->writer.addReal(value));
 }
 
 void KeyedArchiver::encodePoint(cg::Point value, const QString& key) {
-    d_->set(key, plist_new_string(coding::textFromPoint(value).toUtf8().constData()));
+    d_->set(key, d_->writer.addString(coding::textFromPoint(value)));
 }
 
 void KeyedArchiver::encodeSize(cg::Size value, const QString& key) {
-    d_->set(key, plist_new_string(coding::textFromSize(value).toUtf8().constData()));
+    d_->set(key, d_->writer.addString(coding::textFromSize(value)));
 }
 
 void KeyedArchiver::encodeRect(cg::Rect value, const QString& key) {
-    d_->set(key, plist_new_string(coding::textFromRect(value).toUtf8().constData()));
+    d_->set(key, d_->writer.addString(coding::textFromRect(value)));
 }
 
 void KeyedArchiver::encodeBytes(const QByteArray& bytes, const QString& key) {
-    d_->set(key, plist_new_data(bytes.constData(), std::uint64_t(bytes.size())));
+    d_->set(key, d_->writer.addData(bytes));
 }
 
 void KeyedArchiver::encodeArchivedData(const Value& value, const QString& key) {
@@ -202,36 +212,31 @@ void KeyedArchiver::encodeArchivedData(const Value& value, const QString& key) {
 }
 
 void KeyedArchiver::encodeArrayOfObjects(const Array& values, const QString& key) {
-    plist_t array = plist_new_array();
+    std::vector<Ref> uids;
+    uids.reserve(values.size());
     for (const Value& v : values) {
         // Arrays cannot hold nil: the platform's null placeholder stands in.
-        plist_array_append_item(array, plist_new_uid(encodeEntry(v.isNil() ? Value::null() : v)));
+        uids.push_back(d_->writer.addUid(encodeEntry(v.isNil() ? Value::null() : v)));
     }
-    d_->set(key, array);
+    d_->set(key, d_->writer.addArray(uids));
 }
 
 QByteArray KeyedArchiver::finish(const Value& root, Error* error) {
-    // The root is encoded as if it were a field of the top dictionary.
-    plist_t top = plist_new_dict();
-    d_->dictionaries.push_back(top);
     const std::uint64_t rootUid = encodeEntry(root);
-    d_->dictionaries.pop_back();
-    plist_dict_set_item(top, "root", plist_new_uid(rootUid));
-
-    plist_t archive = plist_new_dict();
-    plist_dict_set_item(archive, "$version", plist_new_uint(100000));
-    plist_dict_set_item(archive, "$archiver", plist_new_string("NSKeyedArchiver"));
-    plist_dict_set_item(archive, "$top", top);
-    plist_dict_set_item(archive, "$objects", d_->objects);
-    d_->objects = nullptr;
-    PropertyList::Node owner(archive);
     d_->keepAlive.clear();
     d_->uidByIdentity.clear();
     if (!d_->failure.isEmpty()) {
         reportError(error, kErrorDomain, PropertyList::WriteInvalid, d_->failure);
         return {};
     }
-    return PropertyList::serialize(archive, PropertyListFormat::Binary, error);
+    BinaryPropertyListWriter& w = d_->writer;
+    const Ref top = w.addDictionary({w.addSharedString(QStringLiteral("root"))}, {w.addUid(rootUid)});
+    const Ref objects = w.addArray(d_->objects);
+    const Ref archive = w.addDictionary(
+        {w.addSharedString(QStringLiteral("$version")), w.addSharedString(QStringLiteral("$archiver")),
+         w.addSharedString(QStringLiteral("$top")), w.addSharedString(QStringLiteral("$objects"))},
+        {w.addInteger(100000), w.addString(QStringLiteral("NSKeyedArchiver")), top, objects});
+    return w.finish(archive);
 }
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const Value& root, Error* error) {

@@ -50,17 +50,17 @@ bool isString(const Reader::Object& o) {
     return o.type == PType::AsciiString || o.type == PType::Utf16String;
 }
 
-// Archives in other formats (XML) are converted to the binary form first.
+// Archives in other formats (XML) are converted to the binary form first. XML spells a UID
+// as {"CF$UID": n}, which reading and writing through ns::Value turns back into a UID.
 QByteArray binaryForm(const QByteArray& data, QString* why) {
     if (data.startsWith("bplist00"))
         return data;
     Error error;
-    PropertyList::Node tree = PropertyList::parse(data, &error);
-    if (!tree) {
+    const Value plist = PropertyList::read(data, &error);
+    const QByteArray binary = plist.isNil() ? QByteArray() : PropertyList::write(plist, PropertyListFormat::Binary, &error);
+    if (binary.isEmpty())
         *why = error.description;
-        return {};
-    }
-    return PropertyList::serialize(tree.get(), PropertyListFormat::Binary, &error);
+    return binary;
 }
 
 } // namespace

@@ -222,6 +222,23 @@ TEST(KeyedArchiveTest, LayoutIsThePublicKeyedArchive) {
     EXPECT_EQ(objects.at(*ns::PropertyList::uidValue(root.at("KANameKey"))).toString(), "n");
 }
 
+TEST(KeyedArchiveTest, ArchivesReadThroughLibplistAndAsXml) {
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("Ünïcode name");
+    node->count = -3;
+    node->extra = Value(ns::Array{Value(cg::Point{1, 2}), Value(2.5), Value(true)});
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(node));
+    ns::Error error;
+    ns::PropertyList::Node tree = ns::PropertyList::parse(data, &error);
+    ASSERT_TRUE(tree) << error.description.toStdString();
+    const QByteArray xml = ns::PropertyList::serialize(tree.get(), ns::PropertyListFormat::Xml);
+    auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(xml, &error));
+    ASSERT_TRUE(copy) << error.description.toStdString();
+    EXPECT_EQ(copy->name, node->name);
+    EXPECT_EQ(copy->count, -3);
+    EXPECT_TRUE(copy->extra.isEqual(node->extra));
+}
+
 TEST(KeyedArchiveTest, ValueBoxesAndColoursUseThePublicFields) {
     const Value plist = ns::PropertyList::read(KeyedArchiver::archivedDataWithRootObject(
         Value(ns::Array{Value(cg::Point{1.5, 2}), Value(cg::Color::colorWithCalibratedRed(1, 0.5, 0))})));

@@ -7,10 +7,14 @@
 #include "foundation/BezierPathBooleans.h"
 #include "foundation/BezierPathFitting.h"
 #include "foundation/BezierPathIntersections.h"
+#include "foundation/BezierPathTextOnPath.h"
+
+#include <QGuiApplication>
 
 using namespace BezierPathBooleans;
 using namespace BezierPathFitting;
 using namespace BezierPathIntersections;
+using namespace BezierPathTextOnPath;
 using cg::BezierPath;
 using cg::Point;
 
@@ -72,6 +76,26 @@ void BM_PencilSimplifyAndFit(benchmark::State& state) {
 }
 BENCHMARK(BM_PencilSimplifyAndFit)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// Converting a text layer of 40 characters on a curve into outlines.
+void BM_TextOnCurvedPath(benchmark::State& state) {
+    cg::Font::addFontFile(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const cg::AttributedString text(QStringLiteral("The quick brown fox jumps over a lazy dog"),
+                                    {{cg::attr::kFont, *cg::Font::fontWithName(QStringLiteral("DejaVu Sans"), 18)}});
+    BezierPath arc;
+    arc.appendBezierPathWithArcWithCenter({0, 0}, 200, 180, 0, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bezierPathWithTextOnPath(arc, text, 0));
+}
+BENCHMARK(BM_TextOnCurvedPath)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// Fonts need a GUI application.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PathTestShapes.h"
+
 #include <cmath>
 #include <functional>
 
@@ -9,26 +11,11 @@
 using namespace BezierPathBooleans;
 using namespace BezierPathFitting;
 using cg::BezierPath;
+using namespace pathtest;
 using cg::BezierPathElement;
 using cg::Point;
 
 namespace {
-
-BezierPath circle(double cx, double cy, double r) {
-    return BezierPath::bezierPathWithOvalInRect(cg::makeRect(cx - r, cy - r, 2 * r, 2 * r));
-}
-
-BezierPath star(double cx, double cy, double outer, double inner, int points) {
-    BezierPath p;
-    for (int i = 0; i < 2 * points; ++i) {
-        const double a = M_PI / 2 + i * M_PI / points;
-        const double r = i % 2 ? inner : outer;
-        const Point q{cx + r * std::cos(a), cy + r * std::sin(a)};
-        i == 0 ? p.moveToPoint(q) : p.lineToPoint(q);
-    }
-    p.closePath();
-    return p;
-}
 
 double distanceToOutline(const std::vector<PathPolyline>& outline, Point p) {
     double best = INFINITY;

@@ -1,30 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "PathTestShapes.h"
+
 #include "foundation/BezierPathCombination.h"
 #include "platform/cg/GraphicsContext.h"
 
 using namespace BezierPathCombination;
 using cg::BezierPath;
+using namespace pathtest;
 using cg::BezierPathElement;
 using cg::Point;
 
 namespace {
-
-BezierPath square(double x, double y, double size, bool clockwise = false) {
-    BezierPath p;
-    p.moveToPoint({x, y});
-    if (clockwise) {
-        p.lineToPoint({x, y + size});
-        p.lineToPoint({x + size, y + size});
-        p.lineToPoint({x + size, y});
-    } else {
-        p.lineToPoint({x + size, y});
-        p.lineToPoint({x + size, y + size});
-        p.lineToPoint({x, y + size});
-    }
-    p.closePath();
-    return p;
-}
 
 // move, then lines to (1, 0) … (5, 0): six elements whose points tell them apart.
 BezierPath numbered() {

@@ -1,36 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "PathTestShapes.h"
+
 #include <cmath>
 
 #include "foundation/BezierPathIntersections.h"
 
 using namespace BezierPathIntersections;
 using cg::BezierPath;
+using namespace pathtest;
 using cg::Point;
-
-namespace {
-
-BezierPath square(double x, double y, double size, bool clockwise = false) {
-    BezierPath p;
-    p.moveToPoint({x, y});
-    if (clockwise) {
-        p.lineToPoint({x, y + size});
-        p.lineToPoint({x + size, y + size});
-        p.lineToPoint({x + size, y});
-    } else {
-        p.lineToPoint({x + size, y});
-        p.lineToPoint({x + size, y + size});
-        p.lineToPoint({x, y + size});
-    }
-    p.closePath();
-    return p;
-}
-
-BezierPath circle(double cx, double cy, double r) {
-    return BezierPath::bezierPathWithOvalInRect(cg::makeRect(cx - r, cy - r, 2 * r, 2 * r));
-}
-
-} // namespace
 
 TEST(BezierPathIntersections, SquaresOverlappingAtACorner) {
     const BezierPath a = square(0, 0, 10), b = square(5, 5, 10);

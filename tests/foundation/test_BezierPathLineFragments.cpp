@@ -1,20 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "PathTestShapes.h"
+
 #include <cmath>
 
 #include "foundation/BezierPathLineFragments.h"
 
 using namespace BezierPathLineFragments;
 using cg::BezierPath;
+using namespace pathtest;
 using cg::Point;
-
-namespace {
-
-BezierPath circle(double cx, double cy, double r) {
-    return BezierPath::bezierPathWithOvalInRect(cg::makeRect(cx - r, cy - r, 2 * r, 2 * r));
-}
-
-} // namespace
 
 TEST(BezierPathLineFragments, HorizontalCrossings) {
     const BezierPath c = circle(50, 50, 40);

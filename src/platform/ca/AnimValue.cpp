@@ -92,17 +92,8 @@ AnimValue animValueFromBoxed(const ns::Value& v, const AnimValue& like) {
     case 5:
         return v.kind() == ns::ValueKind::Color ? AnimValue(v.toColor()) : AnimValue();
     case 6:
-        if (v.kind() == ns::ValueKind::AffineTransform) {
-            const cg::AffineTransform a = v.toAffineTransform();
-            cg::Transform3D t;
-            t.m11 = a.a;
-            t.m12 = a.b;
-            t.m21 = a.c;
-            t.m22 = a.d;
-            t.m41 = a.tx;
-            t.m42 = a.ty;
-            return t;
-        }
+        if (v.kind() == ns::ValueKind::AffineTransform)
+            return cg::Transform3D::makeAffineTransform(v.toAffineTransform());
         return v.kind() == ns::ValueKind::Transform3D ? AnimValue(v.toTransform3D()) : AnimValue();
     case 7:
         return v.kind() == ns::ValueKind::Path ? AnimValue(v.toPath()) : AnimValue();

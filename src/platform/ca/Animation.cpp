@@ -51,6 +51,7 @@ void Animation::copyStateFrom(const Animation& other) {
     timingFunction_ = other.timingFunction_;
     delegate_ = other.delegate_;
     didStop_ = other.didStop_;
+    // Stop hooks belong to the added copy, not to copies made from it.
     extras_ = other.extras_;
 }
 
@@ -94,6 +95,10 @@ void Animation::notifyDidStop(bool finished) {
         delegate_->animationDidStop(*this, finished);
     if (didStop_)
         didStop_(*this, finished);
+    auto hooks = std::move(stopHooks_);
+    stopHooks_.clear();
+    for (auto& h : hooks)
+        h();
 }
 
 } // namespace ca

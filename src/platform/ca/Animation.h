@@ -77,8 +77,11 @@ public:
     TimingState timingAt(double parentTime) const;
     // Whether the active span (without fill) is over at `parentTime`.
     bool hasEndedAt(double parentTime) const;
-    // Tells the delegate and the closure.
+    // Tells the delegate, the closure and the stop hooks (once).
     void notifyDidStop(bool finished);
+    // Work run once when the animation stops (transaction completion blocks).
+    void addStopHook(std::function<void()> hook) { stopHooks_.push_back(std::move(hook)); }
+    bool hasStopped() const { return stopNotified_; }
     void notifyDidStart();
 
 protected:
@@ -99,6 +102,7 @@ private:
     ns::Dictionary extras_;
     bool startNotified_ = false;
     bool stopNotified_ = false;
+    std::vector<std::function<void()>> stopHooks_;
 };
 
 } // namespace ca

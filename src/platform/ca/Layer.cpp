@@ -80,21 +80,9 @@ std::shared_ptr<ns::Object> Layer::copy() const { return makeCopy(); }
 
 // ---- Geometry ----
 
-cg::AffineTransform Layer::affineTransform() const {
-    const auto& t = s_.transform;
-    return {t.m11, t.m12, t.m21, t.m22, t.m41, t.m42};
-}
+cg::AffineTransform Layer::affineTransform() const { return s_.transform.affineTransform(); }
 
-void Layer::setAffineTransform(const cg::AffineTransform& a) {
-    cg::Transform3D t;
-    t.m11 = a.a;
-    t.m12 = a.b;
-    t.m21 = a.c;
-    t.m22 = a.d;
-    t.m41 = a.tx;
-    t.m42 = a.ty;
-    setTransform(t);
-}
+void Layer::setAffineTransform(const cg::AffineTransform& a) { setTransform(cg::Transform3D::makeAffineTransform(a)); }
 
 namespace {
 cg::Transform3D ownTransformToSuperlayer(const LayerState& s) {
@@ -509,6 +497,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const QStr
         }
     }
     animations_.emplace_back(key, copy);
+    Transaction::didAddAnimation(copy);
     std::weak_ptr<ns::Object> weakSelf = weak_from_this();
     Transaction::whenCommitted([weakSelf, copy] {
         auto self = std::static_pointer_cast<Layer>(weakSelf.lock());

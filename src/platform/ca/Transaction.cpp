@@ -1,5 +1,7 @@
 #include "platform/ca/Transaction.h"
 
+#include "platform/ca/Animation.h"
+
 #include <vector>
 
 namespace ca {
@@ -11,6 +13,7 @@ struct Level {
     TimingFunctionRef timingFunction;
     bool hasTimingFunction = false;
     std::function<void()> completion;
+    std::vector<std::shared_ptr<Animation>> added;
 };
 
 struct State {
@@ -39,15 +42,33 @@ void Transaction::commit() {
     if (s.levels.empty())
         return;
     std::function<void()> completion = std::move(s.levels.back().completion);
+    std::vector<std::shared_ptr<Animation>> added = std::move(s.levels.back().added);
     s.levels.pop_back();
+    if (completion) {
+        // Called when the last of the level's animations stops.
+        auto remaining = std::make_shared<std::size_t>(0);
+        auto block = std::make_shared<std::function<void()>>(std::move(completion));
+        for (const auto& a : added)
+            if (!a->hasStopped())
+                ++*remaining;
+        if (*remaining == 0) {
+            s.pending.push_back([block] { (*block)(); });
+        } else {
+            for (const auto& a : added)
+                if (!a->hasStopped())
+                    a->addStopHook([remaining, block] {
+                        if (--*remaining == 0)
+                            (*block)();
+                    });
+        }
+    }
     if (s.levels.empty())
         runPending(s);
-    if (completion) {
-        if (s.levels.empty())
-            completion();
-        else
-            s.pending.push_back(std::move(completion));
-    }
+}
+
+void Transaction::didAddAnimation(const std::shared_ptr<Animation>& animation) {
+    for (Level& level : state().levels)
+        level.added.push_back(animation);
 }
 
 void Transaction::flush() {

@@ -9,6 +9,8 @@
 
 namespace ca {
 
+class Animation;
+
 class Transaction {
 public:
     static void begin();
@@ -23,9 +25,11 @@ public:
     static void setAnimationDuration(double seconds);
     static TimingFunctionRef animationTimingFunction(); // null unless set
     static void setAnimationTimingFunction(const TimingFunctionRef& function);
-    // Runs when the outermost commit happens, after its animations are added (at once when
-    // no transaction is open).
+    // Runs once every animation added inside this transaction level has stopped (finished
+    // or removed); at its commit when none was added, and at once outside a transaction.
     static void setCompletionBlock(std::function<void()> block);
+    // Layers report each animation they add, for completion blocks.
+    static void didAddAnimation(const std::shared_ptr<Animation>& animation);
 
     // Deferred work of the outermost commit (used by layers for begin times).
     static void whenCommitted(std::function<void()> work);

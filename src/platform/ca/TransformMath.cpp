@@ -11,82 +11,26 @@ std::array<double, 16> toArray(const M& m) {
     return {m.m11, m.m12, m.m13, m.m14, m.m21, m.m22, m.m23, m.m24,
             m.m31, m.m32, m.m33, m.m34, m.m41, m.m42, m.m43, m.m44};
 }
-M fromArray(const std::array<double, 16>& a) {
-    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]};
-}
 } // namespace
 
-M multiply(const M& x, const M& y) {
-    const auto a = toArray(x), b = toArray(y);
-    std::array<double, 16> r{};
+M multiply(const M& x, const M& y) { return cg::concat(x, y); }
+
+M translation(double x, double y, double z) { return M::makeTranslation(x, y, z); }
+
+M scaling(double x, double y, double z) { return M::makeScale(x, y, z); }
+
+M rotation(double radians, double x, double y, double z) { return M::makeRotation(radians, x, y, z); }
+
+bool invert(const M& m, M& out) {
+    // The platform's inverse answers a singular matrix unchanged; tell that apart from an
+    // involution by checking the product.
+    const M inv = m.inverted();
+    const auto p = toArray(cg::concat(m, inv));
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
-    return fromArray(r);
-}
-
-M translation(double x, double y, double z) {
-    M m;
-    m.m41 = x;
-    m.m42 = y;
-    m.m43 = z;
-    return m;
-}
-
-M scaling(double x, double y, double z) {
-    M m;
-    m.m11 = x;
-    m.m22 = y;
-    m.m33 = z;
-    return m;
-}
-
-M rotation(double radians, double x, double y, double z) {
-    const double len = std::sqrt(x * x + y * y + z * z);
-    if (len == 0)
-        return M{};
-    x /= len;
-    y /= len;
-    z /= len;
-    const double c = std::cos(radians), s = std::sin(radians), t = 1 - c;
-    M m;
-    m.m11 = t * x * x + c;
-    m.m12 = t * x * y + s * z;
-    m.m13 = t * x * z - s * y;
-    m.m21 = t * x * y - s * z;
-    m.m22 = t * y * y + c;
-    m.m23 = t * y * z + s * x;
-    m.m31 = t * x * z + s * y;
-    m.m32 = t * y * z - s * x;
-    m.m33 = t * z * z + c;
-    return m;
-}
-
-bool invert(const M& mm, M& out) {
-    const auto m = toArray(mm);
-    std::array<double, 16> inv{};
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    if (det == 0 || !std::isfinite(det))
-        return false;
-    for (double& v : inv)
-        v /= det;
-    out = fromArray(inv);
+            if (std::abs(p[i * 4 + j] - (i == j ? 1.0 : 0.0)) > 1e-9)
+                return false;
+    out = inv;
     return true;
 }
 

@@ -277,7 +277,19 @@ TEST(Transaction, DisableActionsAndDeferredBeginTimes) {
     EXPECT_FALSE(completed);
     ca::Transaction::commit();
     EXPECT_EQ(layer->animationForKey("x")->beginTime(), 6);
+    // The completion block waits for the animation to stop.
+    EXPECT_FALSE(completed);
+    layer->removeCompletedAnimations(6.5);
+    EXPECT_FALSE(completed);
+    layer->removeCompletedAnimations(7);
     EXPECT_TRUE(completed);
+
+    // With nothing added, it runs at the commit.
+    bool empty = false;
+    ca::Transaction::begin();
+    ca::Transaction::setCompletionBlock([&] { empty = true; });
+    ca::Transaction::commit();
+    EXPECT_TRUE(empty);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ca/Animation.h"
 
+#include "platform/ca/ExtraValues.h"
 #include "platform/ca/Layer.h"
 
 namespace ca {
@@ -22,18 +23,10 @@ NS_DEFINE_CLASS_NAMED(Animation, ns::Object, "CAAnimation") {
 
 Animation::~Animation() = default;
 
-ns::Value Animation::valueForUndefinedKey(const QString& key) const {
-    auto it = extras_.find(key);
-    return it == extras_.end() ? ns::Value() : it->second;
-}
+ns::Value Animation::valueForUndefinedKey(const QString& key) const { return extraValue(extras_, key); }
 
 void Animation::setValueForUndefinedKey(const ns::Value& value, const QString& key) {
-    willChangeValueForKey(key);
-    if (value.isNil())
-        extras_.erase(key);
-    else
-        extras_[key] = value;
-    didChangeValueForKey(key);
+    setExtraValue(*this, extras_, value, key);
 }
 
 std::shared_ptr<ns::Object> Animation::copy() const {

@@ -1,5 +1,7 @@
 #include "platform/ca/EmitterCell.h"
 
+#include "platform/ca/ExtraValues.h"
+
 namespace ca {
 
 NS_DEFINE_CLASS_NAMED(EmitterCell, ns::Object, "CAEmitterCell") {
@@ -49,18 +51,10 @@ NS_DEFINE_CLASS_NAMED(EmitterCell, ns::Object, "CAEmitterCell") {
     cls.property("fillMode", &E::fillMode, &E::setFillMode).archive("fillMode", C::Object);
 }
 
-ns::Value EmitterCell::valueForUndefinedKey(const QString& key) const {
-    auto it = extras_.find(key);
-    return it == extras_.end() ? ns::Value() : it->second;
-}
+ns::Value EmitterCell::valueForUndefinedKey(const QString& key) const { return extraValue(extras_, key); }
 
 void EmitterCell::setValueForUndefinedKey(const ns::Value& value, const QString& key) {
-    willChangeValueForKey(key);
-    if (value.isNil())
-        extras_.erase(key);
-    else
-        extras_[key] = value;
-    didChangeValueForKey(key);
+    setExtraValue(*this, extras_, value, key);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/ca/Filter.h"
 
+#include "platform/ca/ExtraValues.h"
+
 namespace ca {
 
 NS_DEFINE_CLASS_NAMED(Filter, ns::Object, "CAFilter") {
@@ -16,18 +18,10 @@ double Filter::inputDouble(const QString& key, double fallback) const {
     return it == inputs_.end() ? fallback : it->second.toDouble();
 }
 
-ns::Value Filter::valueForUndefinedKey(const QString& key) const {
-    auto it = inputs_.find(key);
-    return it == inputs_.end() ? ns::Value() : it->second;
-}
+ns::Value Filter::valueForUndefinedKey(const QString& key) const { return extraValue(inputs_, key); }
 
 void Filter::setValueForUndefinedKey(const ns::Value& value, const QString& key) {
-    willChangeValueForKey(key);
-    if (value.isNil())
-        inputs_.erase(key);
-    else
-        inputs_[key] = value;
-    didChangeValueForKey(key);
+    setExtraValue(*this, inputs_, value, key);
 }
 
 std::shared_ptr<ns::Object> Filter::copy() const {

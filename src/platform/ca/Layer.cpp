@@ -1,6 +1,7 @@
 #include "platform/ca/Layer.h"
 
 #include "platform/ca/Animation.h"
+#include "platform/ca/ExtraValues.h"
 #include "platform/ca/LayerKeyPath.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ca/Transaction.h"
@@ -113,17 +114,6 @@ cg::Rect boundingBox(const cg::Point* pts, int n) {
     return {{minX, minY}, {maxX - minX, maxY - minY}};
 }
 
-cg::Rect standardized(cg::Rect r) {
-    if (r.size.width < 0) {
-        r.origin.x += r.size.width;
-        r.size.width = -r.size.width;
-    }
-    if (r.size.height < 0) {
-        r.origin.y += r.size.height;
-        r.size.height = -r.size.height;
-    }
-    return r;
-}
 } // namespace
 
 cg::Transform3D Layer::transformToSuperlayer() const {
@@ -139,7 +129,7 @@ cg::Transform3D Layer::transformToSuperlayer() const {
 }
 
 cg::Rect Layer::frame() const {
-    const cg::Rect b = standardized(s_.bounds);
+    const cg::Rect b = cg::rectStandardize(s_.bounds);
     const tm::Homography h = tm::planeHomography(ownTransformToSuperlayer(s_));
     const cg::Point corners[4] = {tm::apply(h, b.origin), tm::apply(h, {b.origin.x + b.size.width, b.origin.y}),
                                   tm::apply(h, {b.origin.x + b.size.width, b.origin.y + b.size.height}),
@@ -148,7 +138,7 @@ cg::Rect Layer::frame() const {
 }
 
 void Layer::setFrame(const cg::Rect& f) {
-    const cg::Rect r = standardized(f);
+    const cg::Rect r = cg::rectStandardize(f);
     setBounds({s_.bounds.origin, r.size});
     setPosition({r.origin.x + s_.anchorPoint.x * r.size.width, r.origin.y + s_.anchorPoint.y * r.size.height});
 }
@@ -202,7 +192,7 @@ tm::Homography conversion(const Layer* from, const Layer* to) {
 }
 
 cg::Rect mapRect(const tm::Homography& h, const cg::Rect& r0) {
-    const cg::Rect r = standardized(r0);
+    const cg::Rect r = cg::rectStandardize(r0);
     const cg::Point corners[4] = {tm::apply(h, r.origin), tm::apply(h, {r.origin.x + r.size.width, r.origin.y}),
                                   tm::apply(h, {r.origin.x + r.size.width, r.origin.y + r.size.height}),
                                   tm::apply(h, {r.origin.x, r.origin.y + r.size.height})};
@@ -418,22 +408,13 @@ void Layer::didChangeLayerProperty(const QString& key, const std::shared_ptr<Ani
 
 // ---- Key-value coding ----
 
-ns::Value Layer::valueForUndefinedKey(const QString& key) const {
-    auto it = extras_.find(key);
-    return it == extras_.end() ? ns::Value() : it->second;
-}
+ns::Value Layer::valueForUndefinedKey(const QString& key) const { return extraValue(extras_, key); }
 
 void Layer::setValueForUndefinedKey(const ns::Value& value, const QString& key) {
-    auto it = extras_.find(key);
-    if (it != extras_.end() && it->second == value)
+    if (extraValue(extras_, key) == value)
         return;
     std::shared_ptr<Animation> action = isPresentation_ ? nullptr : implicitActionForKey(key);
-    willChangeValueForKey(key);
-    if (value.isNil())
-        extras_.erase(key);
-    else
-        extras_[key] = value;
-    didChangeValueForKey(key);
+    setExtraValue(*this, extras_, value, key);
     if (!isPresentation_)
         didChangeLayerProperty(key, action);
 }

@@ -1,3 +1,4 @@
+#include "platform/ca/BasicAnimation.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/Filter.h"
 #include "platform/ca/GradientLayer.h"
@@ -250,6 +251,54 @@ TEST(Layer, CopyCarriesPropertiesNotTree) {
     EXPECT_EQ(c->name(), "n");
     EXPECT_EQ(c->valueForKey("user").toInteger(), 5);
     EXPECT_TRUE(c->sublayers().empty());
+}
+
+} // namespace
+
+namespace {
+
+// An app-style subclass: its own stored, animatable property and presentation copies that
+// carry it.
+class GlowLayer : public ca::Layer {
+    NS_DECLARE_CLASS(GlowLayer)
+    CA_DECLARE_LAYER(GlowLayer, ca::Layer)
+public:
+    GlowLayer() = default;
+    GlowLayer(const GlowLayer& other, CopyTag tag) : Layer(other, tag), glow_(other.glow_) {}
+    double glow() const { return glow_; }
+    void setGlow(double v) { setLayerProperty(glow_, v, QStringLiteral("glow")); }
+    bool needsDisplayForKey(const QString& key) const override { return key == "glow"; }
+
+private:
+    double glow_ = 0;
+};
+
+NS_DEFINE_CLASS_NAMED(GlowLayer, ca::Layer, "TestGlowLayer") {
+    ca::animatable(cls, "glow", [](GlowLayer& l) -> auto& { return l.glow_; }, &GlowLayer::glow, &GlowLayer::setGlow)
+        .archive("glow", ns::Coder::Double);
+}
+
+ca::AnimatableTable& GlowLayer::animatableTable() {
+    static ca::AnimatableTable table;
+    return table;
+}
+
+TEST(Layer, SubclassPropertiesAnimateAndCopy) {
+    auto l = std::make_shared<GlowLayer>();
+    l->setGlow(2);
+    EXPECT_TRUE(l->needsDisplay());
+    EXPECT_EQ(l->valueForKey("glow").toDouble(), 2);
+    EXPECT_EQ(l->valueForKey("opacity").toDouble(), 1);
+    auto a = ca::BasicAnimation::animationWithKeyPath("glow");
+    a->setToValue(6.0);
+    a->setDuration(1);
+    a->setBeginTime(10);
+    l->addAnimation(a, "glow");
+    auto p = std::dynamic_pointer_cast<GlowLayer>(l->presentationLayer(10.5));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->glow(), 4);
+    EXPECT_EQ(p->className(), "TestGlowLayer");
+    EXPECT_EQ(l->glow(), 2);
 }
 
 } // namespace

@@ -31,9 +31,9 @@ cg::Point anchorInBounds(const Layer& layer)
     return {b.origin.x + layer.anchorPoint().x * b.size.width, b.origin.y + layer.anchorPoint().y * b.size.height};
 }
 
-// The layer's bounds space into its superlayer's bounds space (before the superlayer's
-// sublayer transform).
-cg::Transform3D localMatrix(const Layer& layer)
+} // namespace
+
+cg::Transform3D Builder::localMatrix(const Layer& layer)
 {
     const cg::Point a = anchorInBounds(layer);
     const cg::Point p = layer.position();
@@ -43,6 +43,8 @@ cg::Transform3D localMatrix(const Layer& layer)
     }
     return cg::concat(m, cg::Transform3D::makeTranslation(p.x, p.y, layer.zPosition()));
 }
+
+namespace {
 
 // A transform applied about the layer's anchor point.
 cg::Transform3D aboutAnchor(const Layer& layer, const cg::Transform3D& t)
@@ -119,18 +121,9 @@ std::optional<CachedPath> maskAsClip(const Layer& mask, Renderer::Caches& caches
     }
     if (typeid(mask) == typeid(Layer) && mask.backgroundColor().alpha >= 1) {
         const QRectF r = boundsRect(mask);
-        const double radius = std::clamp(mask.cornerRadius(), 0.0, std::min(r.width(), r.height()) / 2);
         return caches.path(KeyHasher().add(std::uint64_t(0x3d)).add(r.x()).add(r.y()).add(r.width()).add(r.height())
-                               .add(radius).value(),
-                           [&] {
-                               QPainterPath p;
-                               if (radius > 0) {
-                                   p.addRoundedRect(r, radius, radius);
-                               } else {
-                                   p.addRect(r);
-                               }
-                               return p;
-                           });
+                               .add(mask.cornerRadius()).value(),
+                           [&] { return roundedRectPath(r, mask.cornerRadius()); });
     }
     return std::nullopt;
 }
@@ -290,19 +283,12 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     // What the layer's content and sublayers draw through.
     std::shared_ptr<const ClipChain> innerClip = needsGroup ? nullptr : where.clip;
     if (layer.masksToBounds()) {
-        QPainterPath r;
-        const double radius = std::clamp(layer.cornerRadius(), 0.0, std::min(bounds.width(), bounds.height()) / 2);
-        if (radius > 0) {
-            r.addRoundedRect(bounds, radius, radius);
-        } else {
-            r.addRect(bounds);
-        }
-        innerClip = pushClip(innerClip, q, std::move(r), frame_);
+        innerClip = pushClip(innerClip, q, roundedRectPath(bounds, layer.cornerRadius()), frame_);
     }
     const std::shared_ptr<const ClipChain> contentClip = innerClip;
     std::optional<CachedPath> maskShape;
     if (maskClip) {
-        const cg::Transform3D maskLocal = localMatrix(*mask);
+        const cg::Transform3D maskLocal = Builder::localMatrix(*mask);
         innerClip = pushClip(innerClip, cg::concat(maskLocal, layerDevice).toQTransform(), *maskClip->path, frame_);
         if (maskLocal.isAffine()) {
             // The layer's own fills can take the mask's shape directly.
@@ -426,7 +412,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     if (mask && !maskClip) {
         RenderList maskList;
         Placement m;
-        m.toPlane = localMatrix(*mask);
+        m.toPlane = Builder::localMatrix(*mask);
         m.planeToDevice = layerDevice;
         drawLayer(*mask, m, localTime, maskList, depth + 1);
         const QImage alpha = rasterizeOffscreen(maskList, area);
@@ -489,7 +475,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
 void Builder::drawChild(const Layer& parent, const Layer& child, const cg::Transform3D& between, const Placement& inner,
                         const cg::Transform3D& layerDevice, double parentTime, RenderList& out, int depth)
 {
-    const cg::Transform3D local = cg::concat(localMatrix(child), between);
+    const cg::Transform3D local = cg::concat(Builder::localMatrix(child), between);
     Placement p = inner;
     if (parent.preservesSublayerDepth()) {
         p.toPlane = cg::concat(local, inner.toPlane);
@@ -514,7 +500,7 @@ std::vector<const Layer*> drawingOrder(const Layer& parent, const std::vector<st
         double key = c->zPosition();
         if (parent.preservesSublayerDepth()) {
             const cg::Point a = anchorInBounds(*c);
-            key = project(cg::concat(localMatrix(*c), between), a.x, a.y).z;
+            key = project(cg::concat(Builder::localMatrix(*c), between), a.x, a.y).z;
         }
         keyed.emplace_back(key, c.get());
     }

@@ -61,6 +61,10 @@ public:
     void drawRootInParallel(const Layer& root, const std::vector<std::shared_ptr<Layer>>& sublayers,
                             const Placement& where, double parentTime, RenderList& out);
 
+    // The layer's bounds space into its superlayer's bounds space (before the superlayer's
+    // sublayer transform).
+    static cg::Transform3D localMatrix(const Layer& layer);
+
     // The root placement for a frame of `scale` and `pixelHeight`.
     static cg::Transform3D rootDevice(double scale, int pixelHeight, bool flipped);
 

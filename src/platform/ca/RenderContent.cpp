@@ -47,17 +47,6 @@ QRectF boundsRect(const Layer& layer)
     return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
 }
 
-QPainterPath roundedRect(const QRectF& r, double radius)
-{
-    QPainterPath p;
-    radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
-    if (radius > 0) {
-        p.addRoundedRect(r, radius, radius);
-    } else {
-        p.addRect(r);
-    }
-    return p;
-}
 
 KeyHasher& addPath(KeyHasher& h, const cg::BezierPath& path)
 {
@@ -183,6 +172,18 @@ std::vector<Segment> segmentsOf(const QPainterPath& path)
 }
 
 } // namespace
+
+QPainterPath roundedRectPath(const QRectF& r, double radius)
+{
+    QPainterPath p;
+    radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    if (radius > 0) {
+        p.addRoundedRect(r, radius, radius);
+    } else {
+        p.addRect(r);
+    }
+    return p;
+}
 
 std::uint64_t pathKey(const cg::BezierPath& path)
 {
@@ -372,7 +373,7 @@ void drawBackground(const Layer& layer, const ContentTarget& t)
     const QRectF r = boundsRect(layer);
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0xb6)).add(r.x()).add(r.y()).add(r.width()).add(r.height())
                                   .add(layer.cornerRadius()).value();
-    t.addFill(t.caches->path(key, [&] { return roundedRect(r, layer.cornerRadius()); }), toQColor(c, t.tint), 1,
+    t.addFill(t.caches->path(key, [&] { return roundedRectPath(r, layer.cornerRadius()); }), toQColor(c, t.tint), 1,
               layer.cornerRadius() <= 0);
 }
 
@@ -389,10 +390,10 @@ void drawBorder(const Layer& layer, const ContentTarget& t)
                                   .add(radius).add(w).value();
     t.addFill(t.caches->path(key,
                              [&] {
-                                 QPainterPath ring = roundedRect(r, radius);
+                                 QPainterPath ring = roundedRectPath(r, radius);
                                  const QRectF inner = r.adjusted(w, w, -w, -w);
                                  if (inner.isValid() && !inner.isEmpty()) {
-                                     ring.addPath(roundedRect(inner, std::max(0.0, radius - w)));
+                                     ring.addPath(roundedRectPath(inner, std::max(0.0, radius - w)));
                                  }
                                  ring.setFillRule(Qt::OddEvenFill);
                                  return ring;
@@ -763,7 +764,7 @@ void drawGradient(const GradientLayer& layer, const ContentTarget& t)
     }
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a)).add(bounds.x()).add(bounds.y()).add(bounds.width())
                                   .add(bounds.height()).value();
-    t.addFill(t.caches->path(key, [&] { return roundedRect(bounds, 0); }), brush, 1, true);
+    t.addFill(t.caches->path(key, [&] { return roundedRectPath(bounds, 0); }), brush, 1, true);
 }
 
 namespace {

@@ -65,6 +65,9 @@ QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style);
 // The part of `path` between fractions start and end of its length.
 QPainterPath trimPath(const QPainterPath& path, double start, double end);
 
+// A rectangle with its corners rounded by `radius` (clamped to half the shorter side).
+QPainterPath roundedRectPath(const QRectF& rect, double radius);
+
 // A content hash of a path's elements, for cache keys.
 std::uint64_t pathKey(const cg::BezierPath& path);
 

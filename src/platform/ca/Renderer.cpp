@@ -43,17 +43,6 @@ namespace {
 // Roots with this many sublayers are evaluated and built on several threads.
 constexpr size_t kParallelBuildMinimum = 64;
 
-cg::Transform3D rootPlacement(const Layer& p)
-{
-    // The root's own placement in its (absent) superlayer's space.
-    const cg::Rect bounds = p.bounds();
-    const cg::Point a{bounds.origin.x + p.anchorPoint().x * bounds.size.width,
-                      bounds.origin.y + p.anchorPoint().y * bounds.size.height};
-    cg::Transform3D m = cg::Transform3D::makeTranslation(-a.x, -a.y, -p.anchorPointZ());
-    m = cg::concat(m, p.transform());
-    return cg::concat(m, cg::Transform3D::makeTranslation(p.position().x, p.position().y, p.zPosition()));
-}
-
 } // namespace
 
 void Renderer::renderFrame(const Layer& root, double time, double scale, QImage& image, int bands)
@@ -89,12 +78,12 @@ void Renderer::renderFrame(const Layer& root, double time, double scale, QImage&
             }
         });
         stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
-        where.toPlane = rootPlacement(*top);
+        where.toPlane = render::Builder::localMatrix(*top);
         builder.drawRootInParallel(*top, sublayers, where, time, list);
     } else {
         const std::shared_ptr<Layer> presentation = root.presentationTree(time);
         stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
-        where.toPlane = rootPlacement(*presentation);
+        where.toPlane = render::Builder::localMatrix(*presentation);
         builder.drawLayer(*presentation, where, time, list);
     }
     stats.items = int(list.items().size());

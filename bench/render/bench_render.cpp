@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <rlottie.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,15 +74,27 @@ void renderDirect(const bench::DirectScene& direct, QImage& image, int frame)
     ca::render::rasterize(list, image, options);
 }
 
+// CPU time of the whole process (all its threads), in ms: unlike wall time it does not count
+// what other processes on a shared machine take.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 template <typename Fn>
 void timeFrames(benchmark::State& state, const std::string& key, Fn&& renderFrame)
 {
     auto& times = results()[key];
+    auto& cpu = results()[key + "/cpu"];
     for (auto _ : state) {
         for (int frame = 0; frame < 60; ++frame) {
+            const double cpuStart = processCpuMs();
             const auto start = Clock::now();
             renderFrame(frame);
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            cpu.push_back(processCpuMs() - cpuStart);
         }
     }
     state.SetItemsProcessed(state.iterations() * 60);
@@ -219,6 +232,15 @@ void printSummary()
         const double rx = median(results()["rlottie-export/" + n]);
         std::printf("%-6d %12.2f %12.2f %12.2f %8.2f %8.1f %14.2f %14.2f %8.2f\n", count, rl, la, li,
                     rl > 0 ? la / rl : 0, la > 0 ? 1000 / la : 0, ex, rx, rx > 0 ? ex / rx : 0);
+    }
+    std::printf("\nCPU time per frame (median ms, all threads):\n%-6s %12s %12s %12s %8s\n", "shapes", "rlottie",
+                "layers", "list", "ratio");
+    for (int count : kCounts) {
+        const std::string n = std::to_string(count);
+        const double rl = median(results()["rlottie/" + n + "/cpu"]);
+        const double la = median(results()["layers/" + n + "/cpu"]);
+        const double li = median(results()["list/" + n + "/cpu"]);
+        std::printf("%-6d %12.2f %12.2f %12.2f %8.2f\n", count, rl, la, li, rl > 0 ? la / rl : 0);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

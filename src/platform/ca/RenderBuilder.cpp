@@ -142,6 +142,16 @@ std::shared_ptr<const ClipChain> pushClip(const std::shared_ptr<const ClipChain>
     return c;
 }
 
+// Whether the layer shows its back: its mapping onto the device turns the other way round
+// than the root's does.
+bool facesAway(const QTransform& layer, const cg::Transform3D& planeToDevice)
+{
+    const QTransform root = planeToDevice.toQTransform();
+    const double a = layer.m11() * layer.m22() - layer.m12() * layer.m21();
+    const double b = root.m11() * root.m22() - root.m12() * root.m21();
+    return a * b < 0;
+}
+
 bool hasVisibleSublayers(const std::vector<std::shared_ptr<Layer>>& sublayers)
 {
     return std::any_of(sublayers.begin(), sublayers.end(),
@@ -269,6 +279,9 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     const QTransform q = layerDevice.toQTransform();
     // Geometry reaching behind the eye has no sensible projection: leave the layer out.
     const bool drawable = !q.isAffine() ? isInFront(layerDevice, bounds) : true;
+    if (!layer.isDoubleSided() && facesAway(q, where.planeToDevice)) {
+        return;
+    }
 
     const Effects effects = effectsOf(layer);
     const auto mask = layer.mask();

@@ -317,6 +317,23 @@ TEST(RenderParallelBuild, ManySublayersBuildTheSamePictureOnManyThreads)
     EXPECT_EQ(parallel.lastStats().items, 150);
 }
 
+TEST(RenderGeometry, SingleSidedLayersVanishWhenTurnedAway)
+{
+    for (const bool doubleSided : {true, false}) {
+        auto root = render_test::makeRoot();
+        auto card = ca::Layer::layer();
+        card->setBounds({{0, 0}, {40, 40}});
+        card->setPosition({32, 32});
+        card->setBackgroundColor(render_test::rgb(0, 0, 1));
+        card->setTransform(cg::Transform3D::makeRotation(3.0, 0, 1, 0)); // nearly half a turn
+        card->setDoubleSided(doubleSided);
+        root->addSublayer(card);
+        ca::Renderer renderer;
+        const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
+        EXPECT_EQ(qAlpha(render_test::probe(image, 32, 32)), doubleSided ? 255 : 0) << doubleSided;
+    }
+}
+
 TEST(RenderScale, ScaleTwoMatchesScaleOneDownsampled)
 {
     const auto root = render_test::scenes().front().build();

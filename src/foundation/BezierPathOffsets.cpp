@@ -579,10 +579,15 @@ Point waveVertex(Point p, double slope, double amplitude, int index) {
     return {p.x + amplitude * std::cos(angle), p.y + amplitude * std::sin(angle)};
 }
 
+// A wavelength so short that the path would get millions of vertices is refused.
+bool tooManyWaves(const BezierPath& path, double wavelength) {
+    return !(BezierPathGeometry::length(path) / wavelength <= 1e6);
+}
+
 } // namespace
 
 BezierPath bezierPathWithZig(const BezierPath& path, double wavelength, double amplitude) {
-    if (!(amplitude > 0) || !(wavelength > 0))
+    if (!(amplitude > 0) || !(wavelength > 0) || tooManyWaves(path, wavelength))
         return path;
     BezierPath out;
     out.setWindingRule(path.windingRule());
@@ -605,7 +610,7 @@ BezierPath bezierPathWithZig(const BezierPath& path, double wavelength, double a
 }
 
 BezierPath bezierPathWithWavelength(const BezierPath& path, double wavelength, double amplitude, double spread) {
-    if (!(amplitude > 0) || !(wavelength > 0))
+    if (!(amplitude > 0) || !(wavelength > 0) || tooManyWaves(path, wavelength))
         return path;
     if (!(spread > 0))
         return bezierPathWithZig(path, wavelength, amplitude);

@@ -1,5 +1,6 @@
 #include "foundation/BezierPathPlacement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/BezierPathGeometry.h"
@@ -12,12 +13,23 @@ using namespace BezierPathGeometry;
 
 namespace BezierPathPlacement {
 
+namespace {
+
+// A step so small that the walk would take millions of steps is refused rather than hanging.
+constexpr double kMaxSteps = 1e6;
+
+bool tooManySteps(double total, double step) { return !(total / step <= kMaxSteps); }
+
+} // namespace
+
 std::vector<ns::Value> placeObjectsOnPathAtInterval(const BezierPath& path, double interval,
                                                     PathObjectFactory* factory, const ns::Value& userInfo) {
     std::vector<ns::Value> objects;
     if (!factory || path.elementCount() < 2 || !(interval > 0))
         return objects;
     const double total = BezierPathGeometry::length(path);
+    if (tooManySteps(total, interval))
+        return objects;
     for (int i = 0;; ++i) {
         const double d = i * interval;
         if (!(d <= total))
@@ -50,7 +62,7 @@ std::shared_ptr<BezierPath> bezierPathWithPath(const BezierPath& path, const Bez
         return nullptr;
     auto out = std::make_shared<BezierPath>();
     const double total = BezierPathGeometry::length(path);
-    if (total < phase)
+    if (total < phase || tooManySteps(total - phase, interval))
         return out;
     for (int i = 0;; ++i) {
         const double d = phase + i * interval;
@@ -78,6 +90,8 @@ std::vector<ns::Value> placeLinksOnPathWithEvenLinkLength(const BezierPath& path
     if (!factory || path.elementCount() < 2 || !(evenLength > 0) || !(oddLength > 0))
         return links;
     const double total = BezierPathGeometry::length(path);
+    if (tooManySteps(total, std::min(evenLength, oddLength)))
+        return links;
     Point start = firstPoint(path);
     double d = evenLength, linkLength = evenLength;
     for (int n = 0; d <= total; ++n) {

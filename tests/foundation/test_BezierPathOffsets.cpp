@@ -271,6 +271,7 @@ TEST(BezierPathOffsets, ZigZagAndWaves) {
     expectPoints({pts.begin() + 1, pts.end()}, {{0, -1}, {3, 1}, {6, -1}, {10, 1}});
     EXPECT_EQ(bezierPathWithZig(line, 3, 0), line);
     EXPECT_EQ(bezierPathWithZig(line, 0, 1), line);  // no wavelength: no endless loop
+    EXPECT_EQ(bezierPathWithWavelength(line, 1e-12, 1, 1), line);  // nor billions of vertices
 
     const BezierPath wave = bezierPathWithWavelength(line, 3, 1, 0.5);
     pts = onPathPoints(wave);

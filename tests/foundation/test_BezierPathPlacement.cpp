@@ -60,6 +60,8 @@ TEST(BezierPathPlacement, ObjectsAtIntervals) {
     EXPECT_EQ(objects.size(), 4u);  // the third place made nothing
     EXPECT_TRUE(placeObjectsOnPathAtInterval(track, 0, &factory, {}).empty());
     EXPECT_TRUE(placeObjectsOnPathAtInterval(track, 10, nullptr, {}).empty());
+    // An interval so small it would take billions of steps places nothing instead of hanging.
+    EXPECT_TRUE(placeObjectsOnPathAtInterval(track, 1e-9, &factory, {}).empty());
 
     RecordingFactory again;
     const std::shared_ptr<BezierPath> squares = bezierPathWithObjectsOnPathAtInterval(track, 25, &again, {});

@@ -1,0 +1,104 @@
+#include "platform/ca/BasicAnimation.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/GradientLayer.h"
+#include "platform/ca/KeyframeAnimation.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TransformMath.h"
+#include "platform/cg/BezierPath.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& object) {
+    ns::Error error;
+    const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(object), &error);
+    EXPECT_FALSE(data.isEmpty());
+    return std::dynamic_pointer_cast<T>(ns::KeyedUnarchiver::unarchiveObjectWithData(data, &error));
+}
+
+TEST(LayerArchive, TreeWithShapesGradientsAndMasksRoundTrips) {
+    auto root = ca::Layer::layer();
+    root->setName("root");
+    root->setFrame({{0, 0}, {200, 100}});
+    root->setTransform(ca::tm::rotation(0.5, 0, 0, 1));
+    root->setOpacity(0.25f);
+    root->setValueForKey(ns::Value(true), "user");
+    auto shape = ca::ShapeLayer::layer();
+    shape->setName("shape");
+    shape->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect({{0, 0}, {10, 20}})));
+    shape->setLineDashPattern({4, 3});
+    shape->setStrokeColor({1, 0, 0, 1});
+    auto gradient = ca::GradientLayer::layer();
+    gradient->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
+    gradient->setLocations({0, 1});
+    root->addSublayer(shape);
+    root->addSublayer(gradient);
+    auto mask = ca::ShapeLayer::layer();
+    mask->setName("mask");
+    gradient->setMask(mask);
+
+    auto copy = roundTrip(root);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "root");
+    EXPECT_EQ(copy->bounds(), root->bounds());
+    EXPECT_EQ(copy->position(), root->position());
+    EXPECT_EQ(copy->opacity(), 0.25f);
+    EXPECT_NEAR(copy->transform().m12, root->transform().m12, 1e-6);
+    ASSERT_EQ(copy->sublayers().size(), 2u);
+    auto s = std::dynamic_pointer_cast<ca::ShapeLayer>(copy->sublayers()[0]);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->superlayer(), copy);
+    EXPECT_EQ(s->lineDashPattern(), (std::vector<double>{4, 3}));
+    EXPECT_EQ(s->strokeColor().red, 1);
+    ASSERT_TRUE(s->path());
+    EXPECT_EQ(s->path()->elementCount(), 5);
+    auto g = std::dynamic_pointer_cast<ca::GradientLayer>(copy->sublayers()[1]);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->colors().size(), 2u);
+    ASSERT_TRUE(g->mask());
+    EXPECT_EQ(g->mask()->name(), "mask");
+    EXPECT_TRUE(g->sublayers().empty());
+}
+
+TEST(LayerArchive, EmitterCellsAndAnimationsRoundTrip) {
+    auto emitter = ca::EmitterLayer::layer();
+    auto cell = ca::EmitterCell::emitterCell();
+    cell->setName("spark");
+    cell->setBirthRate(100);
+    cell->setEmissionRange(3.14f);
+    cell->setValueForKey(ns::Value("starImage"), "imageName");
+    auto inner = ca::EmitterCell::emitterCell();
+    inner->setName("trail");
+    cell->setEmitterCells({inner});
+    emitter->setEmitterCells({cell});
+    emitter->setSeed(42);
+    auto e = roundTrip(emitter);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->seed(), 42u);
+    ASSERT_EQ(e->emitterCells().size(), 1u);
+    EXPECT_EQ(e->emitterCells()[0]->birthRate(), 100.0f);
+    EXPECT_EQ(e->cellNamed("trail")->name(), "trail");
+
+    auto k = ca::KeyframeAnimation::animationWithKeyPath("position");
+    k->setValues({cg::Point{0, 0}, cg::Point{10, 10}});
+    k->setKeyTimes({0, 1});
+    k->setTimingFunctions({ca::MediaTimingFunction::functionWithName(ca::kTimingFunctionEaseIn)});
+    k->setDuration(2);
+    k->setRepeatCount(ca::kHugeRepeat);
+    k->setFillMode(ca::kFillModeBoth);
+    auto kc = roundTrip(k);
+    ASSERT_TRUE(kc);
+    EXPECT_EQ(kc->keyPath(), "position");
+    EXPECT_EQ(kc->values().size(), 2u);
+    ASSERT_EQ(kc->timingFunctions().size(), 1u);
+    EXPECT_TRUE(kc->timingFunctions()[0]->isEqual(*k->timingFunctions()[0]));
+    EXPECT_EQ(kc->duration(), 2);
+    EXPECT_TRUE(std::isinf(kc->repeatCount()));
+    EXPECT_EQ(kc->fillMode(), ca::kFillModeBoth);
+}
+
+} // namespace

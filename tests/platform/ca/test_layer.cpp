@@ -302,3 +302,21 @@ TEST(Layer, SubclassPropertiesAnimateAndCopy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Layer, ChangesAreObservable) {
+    auto l = Layer::layer();
+    std::vector<QString> seen;
+    auto token = l->observe("opacity", ns::ObservingOptionNew,
+                            [&](const QString& key, ns::Object*, const ns::Change& c) {
+                                seen.push_back(key + "=" + QString::number(c.newValue.toDouble()));
+                            });
+    auto frameToken = l->observe("frame", 0, [&](const QString& key, ns::Object*, const ns::Change&) { seen.push_back(key); });
+    l->setOpacity(0.5f);
+    l->setOpacity(0.5f); // no change, no announcement
+    l->setValueForKeyPath(ns::Value(3.0), "position.x");
+    EXPECT_EQ(seen, (std::vector<QString>{"opacity=0.5", "frame"}));
+}
+
+} // namespace

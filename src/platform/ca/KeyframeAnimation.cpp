@@ -93,8 +93,10 @@ void KeyframeAnimation::prepare(const Layer& target) const {
 
 AnimValue KeyframeAnimation::valueAtFraction(const Layer& target, double f, double* tangentAngle) const {
     prepare(target);
-    if (sampler_ && !sampler_->isEmpty())
-        return sampler_->pointAtFraction(f, tangentAngle);
+    if (sampler_ && !sampler_->isEmpty()) {
+        const bool paced = calculationMode_ == kCalculationPaced || calculationMode_ == kCalculationCubicPaced;
+        return paced ? sampler_->pointAtFraction(f, tangentAngle) : sampler_->pointAtElementFraction(f, tangentAngle);
+    }
     const std::size_t n = typed_.size();
     if (n == 0)
         return {};

@@ -33,7 +33,8 @@ public:
     // One per segment (values − 1); a shorter list leaves the rest linear.
     const std::vector<TimingFunctionRef>& timingFunctions() const { return timingFunctions_; }
     void setTimingFunctions(const std::vector<TimingFunctionRef>& v);
-    // When set, points come from the path and `values` is ignored.
+    // When set, points come from the path and `values` is ignored. Paced modes move at a
+    // constant speed; the others give every drawn element an equal share of the time.
     PathRef path() const { return path_; }
     void setPath(const PathRef& v);
     QString calculationMode() const { return calculationMode_; }

@@ -22,8 +22,8 @@ struct LayerKeyPath {
     static LayerKeyPath resolve(const Layer& layer, const QString& keyPath);
     // The current value (of the component) on `layer`; monostate when it has none.
     AnimValue read(const Layer& layer) const;
-    // Writes without announcements (presentation copies) or, with `announce`, through the
-    // layer's setters.
+    // Writes into a presentation copy: typed fields directly, named elements copied first so
+    // the model's objects stay as they are.
     void write(Layer& layer, const AnimValue& value) const;
 };
 

@@ -70,6 +70,7 @@ PathSampler::PathSampler(const PathRef& path) {
         case cg::BezierPathElement::LineTo:
             add(pts[0]);
             current = pts[0];
+            elementEnds_.push_back(lengths_.back());
             break;
         case cg::BezierPathElement::CurveTo:
             for (int s = 1; s <= kCurveSteps; ++s) {
@@ -78,10 +79,12 @@ PathSampler::PathSampler(const PathRef& path) {
                      u * u * u * current.y + 3 * u * u * t * pts[0].y + 3 * u * t * t * pts[1].y + t * t * t * pts[2].y});
             }
             current = pts[2];
+            elementEnds_.push_back(lengths_.back());
             break;
         case cg::BezierPathElement::ClosePath:
             add(subpathStart);
             current = subpathStart;
+            elementEnds_.push_back(lengths_.back());
             break;
         }
     }
@@ -95,6 +98,20 @@ PathSampler::PathSampler(const PathRef&) {}
 #endif
 
 cg::Point PathSampler::pointAtFraction(double f, double* tangentAngle) const {
+    return pointAtLength(std::clamp(f, 0.0, 1.0) * length(), tangentAngle);
+}
+
+cg::Point PathSampler::pointAtElementFraction(double f, double* tangentAngle) const {
+    if (elementEnds_.empty())
+        return pointAtFraction(f, tangentAngle);
+    const double n = double(elementEnds_.size());
+    const double scaled = std::clamp(f, 0.0, 1.0) * n;
+    const std::size_t k = std::min(std::size_t(scaled), elementEnds_.size() - 1);
+    const double start = k == 0 ? 0.0 : elementEnds_[k - 1];
+    return pointAtLength(start + (elementEnds_[k] - start) * (scaled - double(k)), tangentAngle);
+}
+
+cg::Point PathSampler::pointAtLength(double target, double* tangentAngle) const {
     if (points_.empty())
         return {};
     if (points_.size() == 1 || length() == 0) {
@@ -102,7 +119,6 @@ cg::Point PathSampler::pointAtFraction(double f, double* tangentAngle) const {
             *tangentAngle = 0;
         return points_.front();
     }
-    const double target = std::clamp(f, 0.0, 1.0) * length();
     auto it = std::lower_bound(lengths_.begin(), lengths_.end(), target);
     std::size_t i = std::size_t(std::max<std::ptrdiff_t>(1, it - lengths_.begin()));
     i = std::min(i, points_.size() - 1);

@@ -18,10 +18,16 @@ public:
     double length() const { return lengths_.empty() ? 0 : lengths_.back(); }
     // The point at a fraction of the length, and the direction of motion there (radians).
     cg::Point pointAtFraction(double f, double* tangentAngle = nullptr) const;
+    // The same with every drawn element (line, curve, close) taking an equal share of the
+    // time, as key frames do when they are not paced.
+    cg::Point pointAtElementFraction(double f, double* tangentAngle = nullptr) const;
 
 private:
+    cg::Point pointAtLength(double target, double* tangentAngle) const;
+
     std::vector<cg::Point> points_;
     std::vector<double> lengths_;
+    std::vector<double> elementEnds_; // cumulative length at the end of each drawn element
 };
 
 } // namespace ca

@@ -306,6 +306,10 @@ TEST(KeyframeAnimation, AlongAPath) {
     k->setCalculationMode(ca::kCalculationPaced);
     EXPECT_EQ(presentAt(layer, k, 0.125)->position(), (cg::Point{50, 0}));
     EXPECT_EQ(presentAt(layer, k, 0.5)->position(), (cg::Point{100, 100}));
+    // Not paced: each of the two lines takes half the time.
+    k->setCalculationMode(ca::kCalculationLinear);
+    EXPECT_EQ(presentAt(layer, k, 0.25)->position(), (cg::Point{50, 0}));
+    EXPECT_EQ(presentAt(layer, k, 0.75)->position(), (cg::Point{100, 150}));
 }
 
 TEST(Presentation, HandComputedValuesThroughATree) {

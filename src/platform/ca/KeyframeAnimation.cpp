@@ -81,7 +81,11 @@ void KeyframeAnimation::prepare(const Layer& target) const {
             times_.push_back(total > 0 ? cumulative[i] / total : double(i) / double(n - 1));
         return;
     }
-    if (keyTimes_.size() == n || (discrete && keyTimes_.size() == n + 1)) {
+    // Key times are used only when they are usable: finite, within 0…1 and in order.
+    const bool usable = std::is_sorted(keyTimes_.begin(), keyTimes_.end()) &&
+                        std::all_of(keyTimes_.begin(), keyTimes_.end(),
+                                    [](double t) { return std::isfinite(t) && t >= 0 && t <= 1; });
+    if (usable && (keyTimes_.size() == n || (discrete && keyTimes_.size() == n + 1))) {
         times_ = keyTimes_;
         return;
     }

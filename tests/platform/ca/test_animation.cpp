@@ -241,6 +241,11 @@ TEST(KeyframeAnimation, Modes) {
     k->setKeyTimes({0, 0.8, 1});
     EXPECT_NEAR(presentAt(layer, k, 0.4)->zPosition(), 5, 1e-9);
     EXPECT_NEAR(presentAt(layer, k, 0.9)->zPosition(), 25, 1e-9);
+    // Unusable key times (out of order, not finite) fall back to even spacing.
+    for (const std::vector<double>& bad : {std::vector<double>{0, 0.9, 0.2}, std::vector<double>{0, NAN, 1}}) {
+        k->setKeyTimes(bad);
+        EXPECT_NEAR(presentAt(layer, k, 0.25)->zPosition(), 5, 1e-9);
+    }
     // Discrete holds each value for its share.
     k->setKeyTimes({});
     k->setCalculationMode(ca::kCalculationDiscrete);

@@ -121,6 +121,9 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
     const QTransform shift = QTransform::fromTranslate(-options.origin.x(), -options.origin.y() - band.top());
     const QRect deviceBand = band.translated(options.origin);
     const ClipChain* currentClip = nullptr;
+    double opacity = 1;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    QPainter::RenderHints hints = QPainter::Antialiasing;
     for (const RenderItem& item : list.items()) {
         if (!item.deviceBounds.intersects(deviceBand)) {
             continue;
@@ -130,6 +133,7 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
         }
         if (!painted) {
             painter.begin(&view);
+            painter.setRenderHint(QPainter::Antialiasing, true);
             painted = true;
         }
         if (item.clip.get() != currentClip) {
@@ -140,16 +144,29 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
             }
             currentClip = item.clip.get();
         }
+        // State changes cost the engine a recomputation each, even to the same value.
         painter.setTransform(item.transform * shift);
-        painter.setOpacity(item.opacity);
-        painter.setCompositionMode(item.mode);
-        painter.setRenderHint(QPainter::Antialiasing, item.antialias);
+        if (item.opacity != opacity) {
+            opacity = item.opacity;
+            painter.setOpacity(opacity);
+        }
+        if (item.mode != mode) {
+            mode = item.mode;
+            painter.setCompositionMode(mode);
+        }
+        const QPainter::RenderHints wanted =
+            (item.antialias ? QPainter::Antialiasing : QPainter::RenderHints())
+            | (item.kind == RenderItem::Kind::Image && item.smooth ? QPainter::SmoothPixmapTransform : QPainter::RenderHints());
+        if (wanted != hints) {
+            painter.setRenderHint(QPainter::Antialiasing, wanted.testFlag(QPainter::Antialiasing));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, wanted.testFlag(QPainter::SmoothPixmapTransform));
+            hints = wanted;
+        }
         if (item.kind == RenderItem::Kind::Fill) {
             if (item.path) {
                 painter.fillPath(bandCopy(cache, *item.path), item.brush);
             }
         } else {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
             painter.drawImage(item.target, item.image, item.source);
         }
     }

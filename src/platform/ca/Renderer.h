@@ -9,8 +9,15 @@
 //
 // A layer's own content items each take the layer's opacity; a layer with visible sublayers
 // and opacity below 1, a mask that is not a plain filled shape, a shadow without a shadow
-// path and a blur filter are drawn through an offscreen image. Everything else goes straight
-// into the frame's display list, which is painted in horizontal bands on Qt's global pool.
+// path and a blur filter are drawn through an offscreen image. A plain filled shape mask
+// clips instead (or simply replaces a rectangular fill it lies within). Everything else goes
+// straight into the frame's display list, which is painted in horizontal bands on Qt's
+// global pool. Roots with many sublayers are evaluated and built on several threads too.
+//
+// Between frames the renderer keeps converted paths, stroke outlines, laid-out text and
+// decoded or tinted images, keyed by content; a model path object is hashed once, so paths
+// must be replaced (as setPath does), not edited in place. One renderer may be used from
+// several threads at once; renderFrames does so for export.
 //
 // Hard budgets, so that no document can exhaust memory or time (a scene over budget still
 // renders, without the excess, and the renderer logs it once):

@@ -8,6 +8,14 @@
 namespace ca::render {
 namespace {
 
+// Spreads beyond this many pixels add nothing visible and would only cost time and memory.
+constexpr double kMaxBlur = 500;
+
+double usable(double radius)
+{
+    return std::isfinite(radius) ? std::clamp(radius, -kMaxBlur, kMaxBlur) : 0;
+}
+
 // Box sizes whose three passes approximate a Gaussian of deviation sigma.
 std::array<int, 3> boxesForGauss(double sigma)
 {
@@ -115,16 +123,19 @@ void averageSamples(QImage& image, int n, Offset&& offset)
 
 int gaussianMargin(double radius)
 {
+    radius = usable(radius);
     return radius > 0 ? int(std::ceil(radius * 1.5)) + 1 : 0;
 }
 
 int motionMargin(double radius)
 {
+    radius = std::abs(usable(radius));
     return radius > 0 ? int(std::ceil(radius)) + 1 : 0;
 }
 
 void gaussianBlur(QImage& image, double radius)
 {
+    radius = usable(radius);
     if (radius <= 0.25 || image.isNull()) {
         return;
     }
@@ -136,6 +147,10 @@ void gaussianBlur(QImage& image, double radius)
 
 void motionBlur(QImage& image, double radius, double angle)
 {
+    radius = std::abs(usable(radius));
+    if (!std::isfinite(angle)) {
+        return;
+    }
     if (radius < 0.5 || image.isNull()) {
         return;
     }
@@ -151,6 +166,10 @@ void motionBlur(QImage& image, double radius, double angle)
 
 void zoomBlur(QImage& image, QPointF center, double amount)
 {
+    amount = usable(amount);
+    if (!std::isfinite(center.x()) || !std::isfinite(center.y())) {
+        return;
+    }
     if (std::abs(amount) < 0.5 || image.isNull()) {
         return;
     }

@@ -57,6 +57,17 @@ cg::Transform3D aboutAnchor(const Layer& layer, const cg::Transform3D& t)
                       cg::Transform3D::makeTranslation(a.x, a.y, 0));
 }
 
+bool isFinite(const cg::Transform3D& m)
+{
+    for (double v : {m.m11, m.m12, m.m13, m.m14, m.m21, m.m22, m.m23, m.m24, m.m31, m.m32, m.m33, m.m34, m.m41,
+                     m.m42, m.m43, m.m44}) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 double deviceScaleOf(const QTransform& q)
 {
     const double det = std::abs(q.m11() * q.m22() - q.m12() * q.m21());
@@ -135,7 +146,7 @@ std::shared_ptr<const ClipChain> pushClip(const std::shared_ptr<const ClipChain>
     c->parent = parent;
     c->transform = q;
     c->path = std::move(path);
-    c->deviceBounds = q.mapRect(c->path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1) & frame;
+    c->deviceBounds = devicePixels(q.mapRect(c->path.boundingRect()), frame);
     if (parent) {
         c->deviceBounds &= parent->deviceBounds;
     }
@@ -276,6 +287,10 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     const double localTime = layer.localTimeFromParent(parentTime);
     const cg::Transform3D layerDevice = cg::concat(flattened(where.toPlane), where.planeToDevice);
     const QRectF bounds = boundsRect(layer);
+    if (!isFinite(layerDevice) || !std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) ||
+        !std::isfinite(bounds.width()) || !std::isfinite(bounds.height())) {
+        return; // a document with non-finite geometry draws the rest of its layers
+    }
     const QTransform q = layerDevice.toQTransform();
     // Geometry reaching behind the eye has no sensible projection: leave the layer out.
     const bool drawable = !q.isAffine() ? isInFront(layerDevice, bounds) : true;
@@ -470,7 +485,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         item.source = QRectF(shadow.rect());
         item.opacity = opacity * layer.shadowOpacity();
         item.clip = where.clip;
-        item.deviceBounds = item.target.toAlignedRect() & frame_;
+        item.deviceBounds = devicePixels(item.target, frame_);
         out.add(std::move(item));
     }
     RenderItem item;

@@ -34,7 +34,7 @@ namespace {
 
 QRect deviceBoundsOf(const QTransform& device, const QRectF& local, const ContentTarget& t)
 {
-    QRect r = device.mapRect(local).toAlignedRect().adjusted(-1, -1, 1, 1) & t.frame;
+    QRect r = devicePixels(device.mapRect(local), t.frame);
     if (t.clip) {
         r &= t.clip->deviceBounds;
     }

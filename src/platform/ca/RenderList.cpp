@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -39,6 +40,20 @@ QRect RenderList::bounds() const
         r = r.united(item.deviceBounds);
     }
     return r;
+}
+
+QRect devicePixels(const QRectF& rect, const QRect& frame)
+{
+    const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b) || frame.isEmpty()) {
+        return {};
+    }
+    const QRectF limit = QRectF(frame).adjusted(-2, -2, 2, 2);
+    const QRectF cut = rect.normalized().intersected(limit);
+    if (cut.isEmpty()) {
+        return {};
+    }
+    return cut.toAlignedRect().adjusted(-1, -1, 1, 1) & frame;
 }
 
 namespace {

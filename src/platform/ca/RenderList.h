@@ -58,6 +58,10 @@ private:
     std::vector<RenderItem> items_;
 };
 
+// The device pixels `rect` touches, within `frame` (plus one pixel of antialiasing). Safe for
+// any input: non-finite or enormous coordinates answer an empty or clamped rectangle.
+QRect devicePixels(const QRectF& rect, const QRect& frame);
+
 struct RasterOptions {
     QColor background = Qt::transparent; // every pixel is replaced by this first
     int bands = 0;                        // 0: one per pool thread, 1: serial

@@ -5,6 +5,7 @@
 #include "support/GoldenImage.h"
 #include "platform/ca/BlurFilter.h"
 #include "platform/ca/EmitterLayer.h"
+#include "platform/ca/Filter.h"
 #include "platform/ca/ParticleSimulation.h"
 #include "platform/ca/RenderContent.h"
 #include "platform/ca/RenderList.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -332,6 +334,46 @@ TEST(RenderGeometry, SingleSidedLayersVanishWhenTurnedAway)
         const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
         EXPECT_EQ(qAlpha(render_test::probe(image, 32, 32)), doubleSided ? 255 : 0) << doubleSided;
     }
+}
+
+TEST(RenderBadInput, NonFiniteAndHugeValuesDrawTheRestOfTheScene)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto root = render_test::makeRoot();
+    auto add = [&](const std::function<void(ca::Layer&)>& spoil) {
+        auto l = ca::Layer::layer();
+        l->setBounds({{0, 0}, {10, 10}});
+        l->setPosition({32, 32});
+        l->setBackgroundColor(render_test::rgb(1, 0, 0));
+        spoil(*l);
+        root->addSublayer(l);
+    };
+    add([&](ca::Layer& l) { l.setPosition({nan, 3}); });
+    add([&](ca::Layer& l) { l.setBounds({{0, 0}, {1e300, 1e300}}); });
+    add([&](ca::Layer& l) {
+        cg::Transform3D t;
+        t.m11 = inf;
+        l.setTransform(t);
+    });
+    add([&](ca::Layer& l) {
+        l.setShadowOpacity(1);
+        l.setShadowRadius(1e12);
+        l.setCornerRadius(nan);
+    });
+    add([&](ca::Layer& l) {
+        auto f = ca::Filter::filterWithType(QStringLiteral("zoomBlur"));
+        f->setValueForKey(nan, QStringLiteral("inputAmount"));
+        l.setFilters({ns::Value(std::static_pointer_cast<ns::Object>(f))});
+    });
+    auto good = ca::Layer::layer();
+    good->setBounds({{0, 0}, {8, 8}});
+    good->setPosition({6, 6});
+    good->setBackgroundColor(render_test::rgb(0, 1, 0));
+    root->addSublayer(good);
+    ca::Renderer renderer;
+    const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
+    EXPECT_EQ(render_test::probe(image, 6, 6), qRgb(0, 255, 0));
 }
 
 TEST(RenderScale, ScaleTwoMatchesScaleOneDownsampled)

@@ -6,20 +6,6 @@
 
 namespace ns {
 
-namespace {
-
-constexpr int kTrailerSize = 32;
-constexpr int kHeaderSize = 8;
-
-std::uint64_t readBigEndian(const unsigned char* p, int size) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-} // namespace
-
 bool BinaryPropertyListReader::open(const QByteArray& data, QString* why) {
     bytes_ = reinterpret_cast<const unsigned char*>(data.constData());
     size_ = std::uint64_t(data.size());

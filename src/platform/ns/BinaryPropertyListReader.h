@@ -26,6 +26,16 @@ public:
     };
 
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    static constexpr int kHeaderSize = 8;    // "bplist00"
+    static constexpr int kTrailerSize = 32;
+
+    // A big-endian unsigned integer of `size` bytes (1 to 8), as the format stores them.
+    static std::uint64_t readBigEndian(const unsigned char* p, int size) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
 
     // False (with why) when the trailer or the offset table is malformed.
     bool open(const QByteArray& data, QString* why);

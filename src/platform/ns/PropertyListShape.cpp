@@ -1,5 +1,7 @@
 #include "platform/ns/PropertyListShape.h"
 
+#include "platform/ns/BinaryPropertyListReader.h"
+
 #include <cstring>
 #include <vector>
 
@@ -7,15 +9,9 @@ namespace ns {
 
 namespace {
 
-constexpr int kTrailerSize = 32;
-constexpr int kHeaderSize = 8;
-
-std::uint64_t readBigEndian(const unsigned char* p, int size) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
+constexpr int kTrailerSize = BinaryPropertyListReader::kTrailerSize;
+constexpr int kHeaderSize = BinaryPropertyListReader::kHeaderSize;
+constexpr auto readBigEndian = &BinaryPropertyListReader::readBigEndian;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
     return (a > cap || b > cap - a) ? cap + 1 : a + b;

@@ -7,7 +7,9 @@
 #include "platform/ca/MediaTimingFunction.h"
 #include "platform/ns/Object.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace ca {
 
@@ -90,8 +92,11 @@ protected:
     // Applies at `time` within the simple duration (0 … duration), iteration counted from 0.
     virtual void applyAtSimpleTime(Layer& target, double time, double iteration) const;
     // Called by setters whose change invalidates prepared evaluation data.
-    void invalidatePrepared() { preparedFor_ = nullptr; }
-    mutable const void* preparedFor_ = nullptr;
+    void invalidatePrepared() { preparedFor_.store(nullptr, std::memory_order_release); }
+    // Evaluation data is prepared lazily on first use; export renders frames on several
+    // threads at once, so the first preparation is guarded and published atomically.
+    mutable std::atomic<const void*> preparedFor_{nullptr};
+    mutable std::mutex prepareMutex_;
 
 private:
     MediaTiming timing_;

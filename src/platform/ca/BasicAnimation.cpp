@@ -37,15 +37,13 @@ void BasicAnimation::copyStateFrom(const Animation& other) {
 }
 
 void BasicAnimation::applyAtSimpleTime(Layer& target, double time, double iteration) const {
-    AnimValue current;
-    if (prepareKeyPath(target)) {
-        current = resolved_.read(target);
-        fromTyped_ = animValueFromBoxed(from_, current);
-        toTyped_ = animValueFromBoxed(to_, current);
-        byTyped_ = animValueFromBoxed(by_, current);
-    } else {
-        current = resolved_.read(target);
-    }
+    prepareKeyPath(target, [this, &target] {
+        const AnimValue like = resolved_.read(target);
+        fromTyped_ = animValueFromBoxed(from_, like);
+        toTyped_ = animValueFromBoxed(to_, like);
+        byTyped_ = animValueFromBoxed(by_, like);
+    });
+    const AnimValue current = resolved_.read(target);
     const bool hasFrom = fromTyped_.index() != 0, hasTo = toTyped_.index() != 0, hasBy = byTyped_.index() != 0;
     AnimValue a, b;
     bool relative = false; // by-only: already relative to the value beneath

@@ -57,8 +57,10 @@ void KeyframeAnimation::copyStateFrom(const Animation& other) {
 }
 
 void KeyframeAnimation::prepare(const Layer& target) const {
-    if (!prepareKeyPath(target))
-        return;
+    prepareKeyPath(target, [this, &target] { prepareKeyframes(target); });
+}
+
+void KeyframeAnimation::prepareKeyframes(const Layer& target) const {
     const AnimValue like = resolved_.read(target);
     typed_.clear();
     typed_.reserve(values_.size());

@@ -53,6 +53,7 @@ protected:
 
 private:
     void prepare(const Layer& target) const;
+    void prepareKeyframes(const Layer& target) const;
 
     ns::Array values_;
     std::vector<double> keyTimes_;

@@ -21,14 +21,18 @@ void PropertyAnimation::copyStateFrom(const Animation& other) {
     }
 }
 
-bool PropertyAnimation::prepareKeyPath(const Layer& target) const {
+bool PropertyAnimation::prepareKeyPath(const Layer& target, const std::function<void()>& prepareMore) const {
     const void* key = &target.classInfo();
-    if (preparedFor_ != key) {
-        resolved_ = LayerKeyPath::resolve(target, keyPath_);
-        preparedFor_ = key;
-        return true;
-    }
-    return false;
+    if (preparedFor_.load(std::memory_order_acquire) == key)
+        return false;
+    std::lock_guard lock(prepareMutex_);
+    if (preparedFor_.load(std::memory_order_relaxed) == key)
+        return false; // another thread prepared it meanwhile
+    resolved_ = LayerKeyPath::resolve(target, keyPath_);
+    if (prepareMore)
+        prepareMore();
+    preparedFor_.store(key, std::memory_order_release);
+    return true;
 }
 
 void PropertyAnimation::writeValue(Layer& target, const AnimValue& value, const AnimValue& current) const {

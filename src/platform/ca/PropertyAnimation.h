@@ -3,6 +3,8 @@
 #include "platform/ca/Animation.h"
 #include "platform/ca/LayerKeyPath.h"
 
+#include <functional>
+
 namespace ca {
 
 class PropertyAnimation : public Animation {
@@ -25,8 +27,9 @@ public:
 
 protected:
     void copyStateFrom(const Animation& other) override;
-    // Resolves the key path for target's class; false when it names nothing animatable.
-    bool prepareKeyPath(const Layer& target) const;
+    // Resolves the key path for target's class once, then runs `prepareMore` (a subclass's
+    // own preparation) before publishing; true only for the call that prepared.
+    bool prepareKeyPath(const Layer& target, const std::function<void()>& prepareMore = {}) const;
     // Writes `value` combined with the value beneath (additive) to the target.
     void writeValue(Layer& target, const AnimValue& value, const AnimValue& current) const;
     mutable LayerKeyPath resolved_;

@@ -317,4 +317,13 @@ void enumerateElementsWithBlock(const cg::BezierPath& path, const ElementPointsV
         visit(kindAt(path, i), pointsAt(path, i), i, stop);
 }
 
+void addLineToPoint(cg::BezierPath& path, cg::Point point) { path.lineToPoint(point); }
+
+void addCurveToPoint(cg::BezierPath& path, cg::Point end, cg::Point controlPoint1, cg::Point controlPoint2)
+{
+    path.curveToPoint(end, controlPoint1, controlPoint2);
+}
+
+std::optional<cg::BezierPath> pathWithStrokeWidth(const cg::BezierPath&, double) { return std::nullopt; }
+
 } // namespace BezierPathExtensions

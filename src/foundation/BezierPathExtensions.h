@@ -27,6 +27,9 @@ void transformPathToFrame(cg::BezierPath& path, cg::Rect frame);
 // Appends a corner curve from the current point; corner is 9, 12, 33 or 36 (PMRectAttribute),
 // any other code appends nothing.
 void addCurveWithCornerRadius(cg::BezierPath& path, double radius, int corner, double lineWidth);
+// Plain line-to and curve-to under the names the path builders use.
+void addLineToPoint(cg::BezierPath& path, cg::Point point);
+void addCurveToPoint(cg::BezierPath& path, cg::Point end, cg::Point controlPoint1, cg::Point controlPoint2);
 
 // New paths and values
 cg::BezierPath bezierPathByOffset(const cg::BezierPath& path, cg::Point offset, const ns::IndexSet& elementIndexes);
@@ -43,6 +46,9 @@ bool removeElementAddedBySystem(const cg::BezierPath& path);
 bool hasCurveElement(const cg::BezierPath& path);
 std::vector<cg::Point> points(const cg::BezierPath& path);
 cg::BezierPath smoothedPath(const cg::BezierPath& path, int granularity);
+// Outlines of a stroke are not made here: always no path (strokedPath-style outlines come from
+// the offset operations).
+std::optional<cg::BezierPath> pathWithStrokeWidth(const cg::BezierPath& path, double width);
 
 // The outlines of the string set in the font (shaped, with fallback glyphs where the font has
 // none), baseline at y = 0 and y up; an empty path when nothing can be drawn.

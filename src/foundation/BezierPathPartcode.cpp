@@ -448,4 +448,6 @@ cg::BezierPath deleteControlPointForPartcode(const cg::BezierPath& path, PMPartc
     return result;
 }
 
+cg::BezierPath changePointTypeAtPartcode(const cg::BezierPath& path, PMPartcode, int) { return path; }
+
 } // namespace BezierPathPartcode

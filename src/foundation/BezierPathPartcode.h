@@ -71,5 +71,7 @@ std::optional<cg::BezierPath> insertControlPointAtPoint(const cg::BezierPath& pa
                                                         double tolerance, int type);
 // The path unchanged for a part code below 4 or one naming a curve's control point.
 cg::BezierPath deleteControlPointForPartcode(const cg::BezierPath& path, PMPartcode partcode);
+// Point types (corner, smooth, symmetric) are not kept on a plain path: the path unchanged.
+cg::BezierPath changePointTypeAtPartcode(const cg::BezierPath& path, PMPartcode partcode, int type);
 
 } // namespace BezierPathPartcode

@@ -270,4 +270,25 @@ int elementBoundsContainsPoint(const cg::BezierPath& path, cg::Point point, doub
     return -1;
 }
 
+void drawElementsBoundingBoxes(const cg::BezierPath& path, cg::GraphicsContext& context)
+{
+    // Width 0 is the thinnest line the device draws. It is set on the context only, not as the
+    // paths' process-wide default, so later paths keep their usual width.
+    context.saveGState();
+    context.setStrokeColor(cg::Color::colorWithCalibratedRed(1, 0, 0));
+    context.setLineWidth(0);
+    for (const cg::Rect& box : allBoundingBoxes(path)) {
+        // A move's empty box has no outline; a hairline device would still put a dot there.
+        if (box.size.width != 0 || box.size.height != 0)
+            context.strokeRect(box);
+    }
+    context.restoreGState();
+}
+
+void drawElementsBoundingBoxes(const cg::BezierPath& path)
+{
+    if (cg::GraphicsContext* context = cg::GraphicsContext::currentContext())
+        drawElementsBoundingBoxes(path, *context);
+}
+
 } // namespace BezierPathSubpaths

@@ -2,6 +2,7 @@
 // Questions about the subpaths of a bezier path (where one starts and ends, whether it is
 // closed, its end tangents), element counts, a checksum, clean-up copies and element boxes.
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/GraphicsContext.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,11 @@ cg::Rect boundingBoxForElement(const cg::BezierPath& path, int element);
 // Sets of boxes: no two entries are equal.
 std::vector<cg::Rect> boundingBoxesForPartcode(const cg::BezierPath& path, std::int64_t partcode);
 std::vector<cg::Rect> allBoundingBoxes(const cg::BezierPath& path);
+// A drawing aid: strokes every element's box in red, one device pixel wide, into the context
+// (the current context when none is given; nothing without one). The context's state and the
+// paths' default line width are left as they were.
+void drawElementsBoundingBoxes(const cg::BezierPath& path, cg::GraphicsContext& context);
+void drawElementsBoundingBoxes(const cg::BezierPath& path);
 int elementBoundsContainsPoint(const cg::BezierPath& path, cg::Point point, double tolerance);
 
 } // namespace BezierPathSubpaths

@@ -261,3 +261,22 @@ PMRectAttribute equivalentRectAttributeForContrainsX(int xAttribute, int yAttrib
         return -1;
     return (1 << xAttribute) | (1 << yAttribute);
 }
+
+cg::Point ZTRotatedFramePointForAttributeWithFactors(PMRectAttribute attribute, cg::Point upperLeft,
+                                                     cg::Point upperRight, cg::Point lowerLeft,
+                                                     cg::Point lowerRight, double fx, double fy)
+{
+    // Each factor moves along its own edge vector, so a turned frame carries the point the way
+    // an upright one does.
+    const auto along = [fx, fy](cg::Point corner, cg::Point horizontal, cg::Point vertical) {
+        return cg::Point{corner.x + fx * (horizontal.x - corner.x) + fy * (vertical.x - corner.x),
+                         corner.y + fx * (horizontal.y - corner.y) + fy * (vertical.y - corner.y)};
+    };
+    switch (attribute) {
+    case 9: return along(lowerLeft, lowerRight, upperLeft);
+    case 12: return along(lowerRight, lowerLeft, upperRight);
+    case 33: return along(upperLeft, upperRight, lowerLeft);
+    case 36: return along(upperRight, upperLeft, lowerRight);
+    default: return upperLeft;
+    }
+}

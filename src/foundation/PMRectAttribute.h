@@ -42,6 +42,13 @@ cg::Rect ZTRectFromPoints(cg::Point a, cg::Point b);
 cg::Rect ZTRectFromCenter(cg::Point center, cg::Size halfSize);
 cg::Point ZTRectPointForAttribute(PMRectAttribute attribute, cg::Rect rect);
 cg::Point ZTRectPointForAttributeWithFactors(PMRectAttribute attribute, cg::Rect rect, double fx, double fy);
+// The same for a turned frame given by its four corners: from the corner named by the code
+// (9 lower left, 12 lower right, 33 upper left, 36 upper right) fx of the way along the
+// horizontal edge towards the other corner and fy along the vertical edge. For an unturned
+// frame this is ZTRectPointForAttributeWithFactors; any other code answers the upper left.
+cg::Point ZTRotatedFramePointForAttributeWithFactors(PMRectAttribute attribute, cg::Point upperLeft,
+                                                     cg::Point upperRight, cg::Point lowerLeft,
+                                                     cg::Point lowerRight, double fx, double fy);
 // The factors (fx, fy) as the point's x and y.
 cg::Point ZTRectFactorsForPointAndAttribute(PMRectAttribute attribute, cg::Point q, cg::Rect rect);
 PMRectAttribute ZTRectOppositeAttribute(PMRectAttribute attribute);

@@ -214,3 +214,45 @@ ZTFraction ZTFractionFromString(const QString& text, Qt::LayoutDirection directi
         return {right, left};
     return {left, right};
 }
+
+namespace {
+
+// The record's type encoding with its terminating zero, so a boxed fraction names its type.
+constexpr char kFractionEncoding[] = "{?=qq}";
+constexpr qsizetype kFractionEncodingSize = sizeof(kFractionEncoding);
+constexpr qsizetype kFractionBoxSize = kFractionEncodingSize + 16;
+
+void appendInt64(QByteArray& data, std::int64_t v)
+{
+    auto u = static_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i, u >>= 8)
+        data.append(static_cast<char>(u & 0xff));
+}
+
+std::int64_t readInt64(const QByteArray& data, qsizetype at)
+{
+    std::uint64_t u = 0;
+    for (int i = 7; i >= 0; --i)
+        u = (u << 8) | static_cast<unsigned char>(data[at + i]);
+    return static_cast<std::int64_t>(u);
+}
+
+} // namespace
+
+ns::Value valueWithZTFraction(ZTFraction f)
+{
+    QByteArray data(kFractionEncoding, kFractionEncodingSize);
+    appendInt64(data, f.numerator);
+    appendInt64(data, f.denominator);
+    return ns::Value(data);
+}
+
+std::optional<ZTFraction> fractionValue(const ns::Value& value)
+{
+    if (value.kind() != ns::ValueKind::Data)
+        return std::nullopt;
+    const QByteArray data = value.toData();
+    if (data.size() != kFractionBoxSize || !data.startsWith(QByteArray(kFractionEncoding, kFractionEncodingSize)))
+        return std::nullopt;
+    return ZTFraction{readInt64(data, kFractionEncodingSize), readInt64(data, kFractionEncodingSize + 8)};
+}

@@ -2,11 +2,14 @@
 // Exact fractions held as two 64-bit integers: partial reduction, addition, products, common
 // denominators and the text form in both writing directions. Arithmetic wraps on overflow as
 // the platform's integers do, instead of being undefined.
+#include "platform/ns/Value.h"
+
 #include <QString>
 #include <Qt>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct ZTFraction {
@@ -41,3 +44,9 @@ QString ZTFractionStringWithFormatter(ZTFraction f, const std::function<QString(
                                       Qt::LayoutDirection direction = ZTPreferredLanguageDirection());
 // Split at the first "/"; (NotFound, NotFound) without one.
 ZTFraction ZTFractionFromString(const QString& text, Qt::LayoutDirection direction = ZTPreferredLanguageDirection());
+
+// A fraction boxed in a value: data holding the record's type encoding "{?=qq}", a zero byte,
+// then numerator and denominator as little-endian 64-bit integers.
+ns::Value valueWithZTFraction(ZTFraction f);
+// The boxed fraction; nothing for a value that does not hold one.
+std::optional<ZTFraction> fractionValue(const ns::Value& value);

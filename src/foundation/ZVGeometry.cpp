@@ -367,3 +367,10 @@ cg::Point ZVPointConvertedThroughTransforms(const cg::Transform3D& layerTransfor
         return {inParent[0], inParent[1]};
     return {inParent[0] / inParent[3], inParent[1] / inParent[3]};
 }
+
+cg::Point ZVPointAtFractionOfLine(cg::Point p1, cg::Point p2, double f)
+{
+    // Interpolated per coordinate rather than through the slope, which has no value for a
+    // vertical or horizontal line.
+    return {p1.x + f * (p2.x - p1.x), p1.y + f * (p2.y - p1.y)};
+}

@@ -46,6 +46,9 @@ cg::Point ZVPointAtAngleFromLine(double angleDegrees, double distance, cg::Point
 cg::Point ZVPointAtAngleFromPoint(double angleDegrees, double distance, cg::Point p);
 // The bezier path class operation pointForAngle:withLength:fromLine:to: (angle in radians).
 cg::Point ZVPointForAngleWithLengthFromLine(double angle, double length, cg::Point from, cg::Point to);
+// The point the fraction f of the way from p1 to p2 (0 gives p1, 1 gives p2; outside 0..1 the
+// line is extended). Works for vertical and horizontal lines alike.
+cg::Point ZVPointAtFractionOfLine(cg::Point p1, cg::Point p2, double f);
 cg::Point ZVPointRotatedAroundPoint(cg::Point p, cg::Point pivot, double angleDegrees);
 cg::Point ZVPointRotatedAroundPivot(cg::Point p, cg::Point pivot, float angle);
 cg::Point ZVPointProjectedOnLine(cg::Point p, cg::Point a, cg::Point b);

@@ -226,4 +226,31 @@ TEST(BezierPathStar, RoundedStarWithFullRoundingPutsBothControlPointsOnTheCorner
     expectNear(pts[0], sharp.points()[0]);
 }
 
+TEST(BezierPathExtensions, LineAndCurveAliasesBuildThePlatformElements)
+{
+    cg::BezierPath viaAliases;
+    viaAliases.moveToPoint({0, 0});
+    BezierPathExtensions::addLineToPoint(viaAliases, {10, 0});
+    BezierPathExtensions::addCurveToPoint(viaAliases, {20, 10}, {12, 0}, {20, 8});
+    cg::BezierPath direct;
+    direct.moveToPoint({0, 0});
+    direct.lineToPoint({10, 0});
+    direct.curveToPoint({20, 10}, {12, 0}, {20, 8});
+    EXPECT_EQ(viaAliases, direct);
+    cg::Point pts[3];
+    ASSERT_EQ(viaAliases.elementAtIndex(2, pts), cg::BezierPathElement::CurveTo);
+    EXPECT_EQ(pts[0], (cg::Point{12, 0}));
+    EXPECT_EQ(pts[2], (cg::Point{20, 10}));
+}
+
+TEST(BezierPathExtensions, StrokeWidthOutlineIsNeverMade)
+{
+    cg::BezierPath line;
+    line.moveToPoint({0, 0});
+    line.lineToPoint({10, 0});
+    for (double width : {0.0, 1.0, 12.5})
+        EXPECT_FALSE(BezierPathExtensions::pathWithStrokeWidth(line, width).has_value());
+    EXPECT_FALSE(BezierPathExtensions::pathWithStrokeWidth(cg::BezierPath(), 3).has_value());
+}
+
 } // namespace

@@ -286,4 +286,12 @@ TEST(BezierPathPartcode, ColinearHelpers)
     colineariseVertex({-10, 1}, {0, 0}, {10, 1}, nullptr, nullptr);
 }
 
+TEST(BezierPathPartcode, ChangingAPointTypeLeavesThePathAsItWas)
+{
+    const cg::BezierPath p = sample();
+    for (PMPartcode code : {PMPartcode(0), ZVPartcodeForElement(2), ZVPartcodeForElementPoint(3, 1), kPartcodeNotFound})
+        for (int type : {0, 1, 2})
+            EXPECT_EQ(BezierPathPartcode::changePointTypeAtPartcode(p, code, type), p);
+}
+
 } // namespace

@@ -160,4 +160,64 @@ TEST(BezierPathSubpaths, Counts)
     getPathMoveToCount(p, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Whether any pixel within one of (x, y) (user space, y up) is opaque-ish pure red.
+bool redNear(const QImage& image, int x, int y)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(x + dx, image.height() - 1 - (y + dy));
+            if (c.alpha() > 0 && c.red() > 0 && c.green() == 0 && c.blue() == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(BezierPathSubpaths, ElementBoxesAreOutlinedInRedHairlines)
+{
+    auto context = cg::GraphicsContext::bitmapContext(64, 64);
+    ASSERT_TRUE(context);
+    context->setLineWidth(7);
+    const cg::Color before = context->strokeColor();
+    const double defaultWidth = cg::BezierPath::defaultLineWidth();
+
+    // The line's box is (10, 10)-(30, 40); the curve's box reaches its control point (50, 50).
+    cg::BezierPath p = polyline({{10, 10}, {30, 40}});
+    p.curveToPoint({40, 40}, {50, 50}, {45, 40});
+    drawElementsBoundingBoxes(p, *context);
+
+    const QImage image = context->makeImage();
+    struct Probe {
+        int x, y;
+        bool red;
+    };
+    const Probe probes[] = {
+        {10, 25, true},  {30, 20, true},  {20, 10, true},  {20, 40, true}, // the line's box edges
+        {50, 45, true},  {40, 50, true},                                  // the curve's box edges
+        {20, 25, false}, {13, 25, false},                                 // inside: a hairline, not width 7
+        {45, 45, false}, {5, 5, false},   {60, 20, false},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_EQ(redNear(image, probe.x, probe.y), probe.red) << probe.x << ", " << probe.y;
+    // The move's empty box leaves no dot at the origin.
+    EXPECT_EQ(image.pixelColor(0, image.height() - 1).alpha(), 0);
+
+    EXPECT_EQ(context->lineWidth(), 7);
+    EXPECT_EQ(context->strokeColor(), before);
+    EXPECT_EQ(cg::BezierPath::defaultLineWidth(), defaultWidth);
+}
+
+TEST(BezierPathSubpaths, ElementBoxesWithoutAContextDrawNothing)
+{
+    cg::GraphicsContext::setCurrentContext(nullptr);
+    drawElementsBoundingBoxes(polyline({{0, 0}, {10, 10}})); // no context: nothing to do, no crash
+
+    auto context = cg::GraphicsContext::bitmapContext(20, 20);
+    ASSERT_TRUE(context);
+    cg::GraphicsContext::setCurrentContext(context.get());
+    drawElementsBoundingBoxes(polyline({{2, 2}, {15, 15}}));
+    cg::GraphicsContext::setCurrentContext(nullptr);
+    EXPECT_TRUE(redNear(context->makeImage(), 2, 8));
+}
+
 } // namespace

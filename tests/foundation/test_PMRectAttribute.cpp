@@ -140,4 +140,45 @@ TEST(PMRectAttribute, RectsFromPointsAndCentre)
     EXPECT_EQ(ZTRectFromCenter({5, 5}, {2, 1}), (cg::Rect{{3, 4}, {4, 2}}));
 }
 
+TEST(PMRectAttribute, RotatedFramePointMatchesUprightFrameForEveryCorner)
+{
+    // kRect's corners, y up: lower edge at min y.
+    const cg::Point ul{0, 50}, ur{100, 50}, ll{0, 0}, lr{100, 0};
+    const std::pair<double, double> factors[] = {{0, 0}, {0.25, 0.5}, {1, 1}, {-0.5, 1.5}};
+    for (PMRectAttribute corner : {9, 12, 33, 36}) {
+        for (auto [fx, fy] : factors) {
+            const cg::Point expected = ZTRectPointForAttributeWithFactors(corner, kRect, fx, fy);
+            const cg::Point p = ZTRotatedFramePointForAttributeWithFactors(corner, ul, ur, ll, lr, fx, fy);
+            EXPECT_NEAR(p.x, expected.x, 1e-12) << corner << " " << fx << " " << fy;
+            EXPECT_NEAR(p.y, expected.y, 1e-12) << corner << " " << fx << " " << fy;
+        }
+    }
+}
+
+TEST(PMRectAttribute, RotatedFramePointFollowsATurnedFrame)
+{
+    // The 100 x 50 frame turned a quarter turn counter-clockwise about the origin: its lower
+    // edge now runs up the y axis and its left edge towards negative x.
+    const cg::Point ll{0, 0}, lr{0, 100}, ul{-50, 0}, ur{-50, 100};
+    struct Case {
+        PMRectAttribute corner;
+        double fx, fy;
+        cg::Point expected;
+    };
+    const Case cases[] = {
+        {9, 0.5, 0.5, {-25, 50}},   // the centre from any corner
+        {36, 0.5, 0.5, {-25, 50}},
+        {9, 1, 0, {0, 100}},        // fx alone runs along the turned lower edge
+        {9, 0, 1, {-50, 0}},        // fy alone along the turned left edge
+        {12, 0.25, 0, {0, 75}},
+        {33, 0, 0.2, {-40, 0}},
+        {18, 0.5, 0.5, {-50, 0}},   // not a corner: the upper left
+    };
+    for (const Case& c : cases) {
+        const cg::Point p = ZTRotatedFramePointForAttributeWithFactors(c.corner, ul, ur, ll, lr, c.fx, c.fy);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-12) << c.corner;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-12) << c.corner;
+    }
+}
+
 } // namespace

@@ -73,4 +73,30 @@ TEST(ZTFraction, TextInBothDirections)
     EXPECT_EQ(none.denominator, std::numeric_limits<std::int64_t>::max());
 }
 
+TEST(ZTFraction, BoxingRoundTrips)
+{
+    const ZTFraction cases[] = {
+        {0, 1}, {3, 4}, {-7, 2}, {5, -9},
+        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const ZTFraction& f : cases) {
+        const ns::Value boxed = valueWithZTFraction(f);
+        EXPECT_EQ(boxed.kind(), ns::ValueKind::Data);
+        EXPECT_EQ(fractionValue(boxed), f) << f.numerator << "/" << f.denominator;
+    }
+    EXPECT_NE(valueWithZTFraction({1, 2}), valueWithZTFraction({2, 1}));
+}
+
+TEST(ZTFraction, UnboxingSomethingElseAnswersNothing)
+{
+    QByteArray truncated = valueWithZTFraction({1, 2}).toData();
+    truncated.chop(1);
+    QByteArray otherType = valueWithZTFraction({1, 2}).toData();
+    otherType[2] = 'i';
+    const ns::Value values[] = {ns::Value(), ns::Value(12), ns::Value(QString("1/2")), ns::Value(truncated),
+                                ns::Value(otherType), ns::Value(QByteArray(23, '\0'))};
+    for (const ns::Value& v : values)
+        EXPECT_FALSE(fractionValue(v).has_value()) << v.description().toStdString();
+}
+
 } // namespace

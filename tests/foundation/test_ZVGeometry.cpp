@@ -149,4 +149,27 @@ TEST(ZVGeometry, ConvertedThroughTransforms)
     EXPECT_EQ(p, (cg::Point{12, 3}));
 }
 
+TEST(ZVGeometry, PointAtFractionOfLine)
+{
+    struct Case {
+        cg::Point p1, p2;
+        double f;
+        cg::Point expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {10, 20}, 0.5, {5, 10}},     // both coordinates follow the line, not the x offset
+        {{2, 3}, {2, 13}, 0.25, {2, 5.5}},    // vertical: no slope to divide by
+        {{1, 4}, {11, 4}, 0.3, {4, 4}},       // horizontal: slope 0
+        {{10, 10}, {0, 0}, 0.1, {9, 9}},      // towards negative x
+        {{0, 0}, {4, -2}, 1.5, {6, -3}},      // beyond the end extends the line
+        {{0, 0}, {4, -2}, 0, {0, 0}},
+        {{7, 7}, {7, 7}, 0.5, {7, 7}},        // a point-line answers the point
+    };
+    for (const Case& c : cases) {
+        const cg::Point p = ZVPointAtFractionOfLine(c.p1, c.p2, c.f);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-12);
+        EXPECT_NEAR(p.y, c.expected.y, 1e-12);
+    }
+}
+
 } // namespace

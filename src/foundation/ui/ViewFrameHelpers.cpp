@@ -75,6 +75,38 @@ QPointF positionWithAttributeRelativeToSuperView(const QWidget& view, int a, int
     return positionWithAttribute(view, a, *view.parentWidget(), b, offset);
 }
 
+QPointF positionWithAttributeRelativeToView(const QWidget& view, PMRectAttribute r1, const QWidget& other,
+                                            PMRectAttribute r2, double dx, double dy) {
+    QPointF p = frameOf(view).topLeft();
+    if (rectAttributeXCode(r2) >= 0)
+        p.setX(positionWithAttribute(view, rectAttributeXCode(r1), other, rectAttributeXCode(r2), dx).x());
+    if (rectAttributeYCode(r2) >= 0)
+        p.setY(positionWithAttribute(view, rectAttributeYCode(r1), other, rectAttributeYCode(r2), dy).y());
+    return p;
+}
+
+void setPositionWithAttributeRelativeToView(QWidget& view, PMRectAttribute r1, const QWidget& other,
+                                            PMRectAttribute r2, double dx, double dy) {
+    view.move(positionWithAttributeRelativeToView(view, r1, other, r2, dx, dy).toPoint());
+}
+
+QPointF positionWithAttributeInsideOffset(const QWidget& view, PMRectAttribute r, const QWidget& other,
+                                          QPointF offset) {
+    // The sign follows the line actually matched: min lines (code 0, 3) step in with +, max
+    // lines (2, 5) with -. The y bits select lines the other way round (8 → 5), so a fixed
+    // per-attribute sign table would push y outwards.
+    const auto inward = [](int code) { return code == 0 || code == 3 ? 1.0 : code == 1 || code == 4 ? 0.0 : -1.0; };
+    const int x = rectAttributeXCode(r);
+    const int y = rectAttributeYCode(r);
+    const double dx = x < 0 ? offset.x() : inward(x) * offset.x();
+    const double dy = y < 0 ? -offset.y() : inward(y) * offset.y();
+    return positionWithAttributeRelativeToView(view, r, other, r, dx, dy);
+}
+
+void setPositionWithAttributeInsideOffset(QWidget& view, PMRectAttribute r, const QWidget& other, QPointF offset) {
+    view.move(positionWithAttributeInsideOffset(view, r, other, offset).toPoint());
+}
+
 QRectF alignRect(const QWidget& view, const QRectF& r, PMRectAttribute a, PMRectAttribute f) {
     const QRectF frame = frameOf(view);
     QRectF out = r;

@@ -27,6 +27,22 @@ QRectF frameInRootView(const QWidget& view);
 QPointF positionWithAttribute(const QWidget& view, int a, const QWidget& other, int b, double offset = 0);
 QPointF positionWithAttributeRelativeToSuperView(const QWidget& view, int a, int b, double offset = 0);
 
+// Placement by rect attributes: each attribute is read as an x line (bit 1 → 0, 2 → 1, 4 → 2)
+// and a y line (bit 8 → 5, 16 → 4, 32 → 3), as the layer placements read them. An axis that r2
+// does not name keeps the view's own origin coordinate; otherwise it is the line placement of
+// r1's line on r2's line with dx or dy.
+QPointF positionWithAttributeRelativeToView(const QWidget& view, PMRectAttribute r1, const QWidget& other,
+                                            PMRectAttribute r2, double dx = 0, double dy = 0);
+// Moves the view to that origin, its size unchanged.
+void setPositionWithAttributeRelativeToView(QWidget& view, PMRectAttribute r1, const QWidget& other,
+                                            PMRectAttribute r2, double dx = 0, double dy = 0);
+// The placement with r for both attributes, the offset applied towards the inside of `other`
+// on each axis r names: +dx from a left line, -dx from a right line, none from a middle line;
+// in y likewise away from whichever edge line r's y bit selects.
+QPointF positionWithAttributeInsideOffset(const QWidget& view, PMRectAttribute r, const QWidget& other,
+                                          QPointF offset);
+void setPositionWithAttributeInsideOffset(QWidget& view, PMRectAttribute r, const QWidget& other, QPointF offset);
+
 // The rectangle moved on one axis against the view's frame: edge a (1 min x, 4 max x,
 // 8 min y, 32 max y) onto frame edge f of the same axis; other combinations answer r unchanged.
 QRectF alignRect(const QWidget& view, const QRectF& r, PMRectAttribute a, PMRectAttribute f);

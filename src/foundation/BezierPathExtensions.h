@@ -46,8 +46,8 @@ bool removeElementAddedBySystem(const cg::BezierPath& path);
 bool hasCurveElement(const cg::BezierPath& path);
 std::vector<cg::Point> points(const cg::BezierPath& path);
 cg::BezierPath smoothedPath(const cg::BezierPath& path, int granularity);
-// Outlines of a stroke are not made here: always no path (strokedPath-style outlines come from
-// the offset operations).
+// Never makes an outline of the stroke: always no path. Kept for callers that ask and fall
+// back to stroking the path itself.
 std::optional<cg::BezierPath> pathWithStrokeWidth(const cg::BezierPath& path, double width);
 
 // The outlines of the string set in the font (shaped, with fallback glyphs where the font has

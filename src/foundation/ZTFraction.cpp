@@ -256,3 +256,25 @@ std::optional<ZTFraction> fractionValue(const ns::Value& value)
         return std::nullopt;
     return ZTFraction{readInt64(data, kFractionEncodingSize), readInt64(data, kFractionEncodingSize + 8)};
 }
+
+ns::Value ZTFractionNumeratorNumber(ZTFraction f) { return ns::Value(static_cast<long long>(f.numerator)); }
+
+std::vector<ZTFraction> ZTFractionsFromValues(const ns::Array& values)
+{
+    std::vector<ZTFraction> fractions;
+    fractions.reserve(values.size());
+    for (const ns::Value& v : values) {
+        if (const auto f = fractionValue(v))
+            fractions.push_back(*f);
+    }
+    return fractions;
+}
+
+ns::Array ZTFractionValues(const std::vector<ZTFraction>& fractions)
+{
+    ns::Array values;
+    values.reserve(fractions.size());
+    for (const ZTFraction& f : fractions)
+        values.push_back(valueWithZTFraction(f));
+    return values;
+}

@@ -50,3 +50,9 @@ ZTFraction ZTFractionFromString(const QString& text, Qt::LayoutDirection directi
 ns::Value valueWithZTFraction(ZTFraction f);
 // The boxed fraction; nothing for a value that does not hold one.
 std::optional<ZTFraction> fractionValue(const ns::Value& value);
+// A boxed integer of the numerator.
+ns::Value ZTFractionNumeratorNumber(ZTFraction f);
+// Between arrays of boxed fractions and the typed lists the arithmetic takes; elements that hold
+// no fraction are left out.
+std::vector<ZTFraction> ZTFractionsFromValues(const ns::Array& values);
+ns::Array ZTFractionValues(const std::vector<ZTFraction>& fractions);

@@ -99,4 +99,21 @@ TEST(ZTFraction, UnboxingSomethingElseAnswersNothing)
         EXPECT_FALSE(fractionValue(v).has_value()) << v.description().toStdString();
 }
 
+TEST(ZTFraction, BoxedArraysFeedTheArithmetic)
+{
+    const ns::Array boxed = ZTFractionValues({{2, 4}, {1, 3}});
+    ASSERT_EQ(boxed.size(), 2u);
+    EXPECT_EQ(ZTFractionsWithCommonDenominator(ZTFractionsFromValues(boxed)),
+              (std::vector<ZTFraction>{{3, 6}, {2, 6}}));
+
+    ns::Array mixed = boxed;
+    mixed.insert(mixed.begin() + 1, ns::Value(QString("1/2"))); // not a fraction: left out
+    mixed.push_back(ns::Value());
+    EXPECT_EQ(ZTFractionsFromValues(mixed), (std::vector<ZTFraction>{{2, 4}, {1, 3}}));
+    EXPECT_TRUE(ZTFractionsFromValues({}).empty());
+
+    EXPECT_EQ(ZTFractionNumeratorNumber({-7, 2}).kind(), ns::ValueKind::Integer);
+    EXPECT_EQ(ZTFractionNumeratorNumber({-7, 2}), ns::Value(-7));
+}
+
 } // namespace

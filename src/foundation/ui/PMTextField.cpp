@@ -1,17 +1,47 @@
 #include "foundation/ui/PMTextField.h"
 
 #include "foundation/PMGlobalHelper.h"
+#include "foundation/ui/BindingReceiver.h"
 #include "platform/ns/Object.h"
+#include "platform/ns/UndoManager.h"
 
 #include <QWheelEvent>
 
 #include <cmath>
 
-PMTextField::PMTextField(QWidget* parent) : QLineEdit(parent) {}
+PMTextField::PMTextField(QWidget* parent)
+    : QLineEdit(parent), receiver_(std::make_shared<BindingReceiver>([this](const QString& binding, const ns::Value& v) {
+          if (binding == kValueBinding)
+              showValue(v);
+      })) {}
 
-void PMTextField::bindValue(const std::shared_ptr<ns::Object>& object, const QString& keyPath) {
-    boundObject_ = object;
-    boundKeyPath_ = keyPath;
+PMTextField::~PMTextField() {
+    receiver_->detach();
+}
+
+void PMTextField::bindValue(const std::shared_ptr<ns::Object>& object, const QString& keyPath,
+                            const ns::Dictionary& options) {
+    unrecordedBase_.reset();
+    receiver_->bind(kValueBinding, object, keyPath, options);
+}
+
+void PMTextField::unbindValue() {
+    unrecordedBase_.reset();
+    receiver_->unbind(kValueBinding);
+}
+
+std::optional<ns::BindingInfo> PMTextField::infoForBinding(const QString& binding) const {
+    return receiver_->infoForBinding(binding);
+}
+
+std::shared_ptr<ns::Object> PMTextField::boundObject() const {
+    const auto info = infoForBinding(kValueBinding);
+    return info ? info->observedObject.lock() : nullptr;
+}
+
+QString PMTextField::boundKeyPath() const {
+    const auto info = infoForBinding(kValueBinding);
+    return info ? info->keyPath : QString();
 }
 
 void PMTextField::scrollWheel(double deltaY) {
@@ -30,18 +60,54 @@ void PMTextField::scrollWheel(double deltaY) {
 }
 
 void PMTextField::updateValue(const ns::Value& value) {
-    if (auto object = boundObject())
-        object->setValueForKeyPath(value, boundKeyPath_);
+    const auto info = infoForBinding(kValueBinding);
+    if (auto object = info ? info->observedObject.lock() : nullptr) {
+        if (!unrecordedBase_) {
+            auto undo = observedUndoManager();
+            if (undo && !undo->isUndoRegistrationEnabled())
+                unrecordedBase_ = object->valueForKeyPath(info->keyPath);
+        }
+        object->setValueForKeyPath(value, info->keyPath);
+    }
     lastUpdateVal_ = value;
-    setText(value.isNumber() ? QString::number(value.toDouble(), 'g', 15) : value.toString());
+    showValue(value);
 }
 
 std::shared_ptr<ns::Object> PMTextField::observedObject() const {
-    auto object = boundObject();
-    const qsizetype dot = boundKeyPath_.lastIndexOf(u'.');
+    const auto info = infoForBinding(kValueBinding);
+    auto object = info ? info->observedObject.lock() : nullptr;
+    const qsizetype dot = info ? info->keyPath.lastIndexOf(u'.') : -1;
     if (!object || dot < 0)
         return nullptr;
-    return object->valueForKeyPath(boundKeyPath_.left(dot)).toObject();
+    return object->valueForKeyPath(info->keyPath.left(dot)).toObject();
+}
+
+std::shared_ptr<ns::UndoManager> PMTextField::observedUndoManager() const {
+    auto owner = std::dynamic_pointer_cast<PMUndoManagerOwner>(observedObject());
+    return owner ? owner->undoManager() : nullptr;
+}
+
+void PMTextField::enableUndoRegisterForObservedObject() {
+    auto owner = std::dynamic_pointer_cast<PMUndoManagerOwner>(observedObject());
+    if (!owner)
+        return;
+    // Recording "the last value minus one" as the undo of the last value would make undo
+    // restore a number the user never had. Instead the value from before the unrecorded run
+    // is put back while registration is still off, so writing the kept value again records
+    // the whole run as one step.
+    const ns::Value kept = lastUpdateVal_;
+    const std::optional<ns::Value> base = unrecordedBase_;
+    if (base && !kept.isNil())
+        updateValue(*base);
+    unrecordedBase_.reset();
+    if (auto undo = owner->undoManager(); undo && !undo->isUndoRegistrationEnabled())
+        undo->enableUndoRegistration();
+    if (base && !kept.isNil())
+        updateValue(kept);
+}
+
+void PMTextField::showValue(const ns::Value& value) {
+    setText(value.isNumber() ? QString::number(value.toDouble(), 'g', 15) : value.toString());
 }
 
 void PMTextField::wheelEvent(QWheelEvent* event) {

@@ -1,26 +1,47 @@
 #pragma once
 // A numeric text field whose value follows the scroll wheel: each wheel step adds the change
 // of the vertical scroll delta to the shown number and writes the whole-number result through
-// the field's value binding (an object and a key path), as typing would.
+// the field's value binding (an object and a key path), as typing would. The field also shows
+// every value the bound key takes.
 #include <QLineEdit>
 
 #include "platform/ns/Value.h"
 
 #include <memory>
+#include <optional>
 
 namespace ns {
 class Object;
-}
+class UndoManager;
+struct BindingInfo;
+} // namespace ns
+
+class BindingReceiver;
+
+// What the field needs of an object that keeps its own undo manager (a path container owns
+// the keys the inspector fields edit): the manager whose registration the field turns back on.
+class PMUndoManagerOwner {
+public:
+    virtual ~PMUndoManagerOwner() = default;
+    virtual std::shared_ptr<ns::UndoManager> undoManager() const = 0;
+};
 
 class PMTextField : public QLineEdit {
     Q_OBJECT
 public:
-    explicit PMTextField(QWidget* parent = nullptr);
+    static inline const QString kValueBinding = QStringLiteral("value");
 
-    // The value binding: the field writes to `object` at `keyPath` (e.g. "selection.opacity").
-    void bindValue(const std::shared_ptr<ns::Object>& object, const QString& keyPath);
-    std::shared_ptr<ns::Object> boundObject() const { return boundObject_.lock(); }
-    const QString& boundKeyPath() const { return boundKeyPath_; }
+    explicit PMTextField(QWidget* parent = nullptr);
+    ~PMTextField() override;
+
+    // The value binding: the field writes to `object` at `keyPath` (e.g. "selection.opacity")
+    // and shows what is there. Binding again replaces it; a null object unbinds.
+    void bindValue(const std::shared_ptr<ns::Object>& object, const QString& keyPath,
+                   const ns::Dictionary& options = {});
+    void unbindValue();
+    std::optional<ns::BindingInfo> infoForBinding(const QString& binding) const;
+    std::shared_ptr<ns::Object> boundObject() const;
+    QString boundKeyPath() const;
 
     // One wheel step with the platform's vertical delta (about 1.0 per notch).
     void scrollWheel(double deltaY);
@@ -29,6 +50,11 @@ public:
     // The bound object followed along the key path without its last key; null when the key
     // path has a single key or leads nowhere.
     std::shared_ptr<ns::Object> observedObject() const;
+    // Ends a run of writes made while the observed object's undo manager had registration
+    // turned off: registration is turned back on and the last written value is recorded as
+    // one undo step that restores the value from before the run. Objects without their own
+    // undo manager are left alone.
+    void enableUndoRegisterForObservedObject();
 
     double prevScrollDeltaY() const { return prevScrollDeltaY_; }
     const ns::Value& lastUpdateVal() const { return lastUpdateVal_; }
@@ -38,8 +64,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void showValue(const ns::Value& value);
+    std::shared_ptr<ns::UndoManager> observedUndoManager() const;
+
     double prevScrollDeltaY_ = 0;
     ns::Value lastUpdateVal_;
-    std::weak_ptr<ns::Object> boundObject_;
-    QString boundKeyPath_;
+    // The bound key's value before the first write made with undo registration off.
+    std::optional<ns::Value> unrecordedBase_;
+    std::shared_ptr<BindingReceiver> receiver_;
 };

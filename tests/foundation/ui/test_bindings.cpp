@@ -155,6 +155,25 @@ TEST(PMTextFieldBinding, ObjectsWithoutAnUndoManagerOfTheirOwnAreLeftAlone) {
     EXPECT_EQ(inner->selection(), ns::Value(5));
 }
 
+TEST(PMTextFieldBinding, EitherSideMayGoAwayFirst) {
+    auto controller = std::make_shared<FakeController>();
+    controller->setSelection(container(4));
+    {
+        PMTextField field;
+        field.bindValue(controller, QStringLiteral("selection.opacity"));
+        EXPECT_EQ(field.text(), QStringLiteral("4"));
+    }
+    controller->setSelection(container(6)); // the field is gone: nothing reaches it
+
+    PMTextField field;
+    field.bindValue(controller, QStringLiteral("selection.opacity"));
+    controller.reset();
+    EXPECT_EQ(field.boundObject(), nullptr);
+    field.scrollWheel(3);
+    EXPECT_EQ(field.text(), QStringLiteral("9"));
+    field.enableUndoRegisterForObservedObject();
+}
+
 TEST(TableColumnBindings, ColumnsFollowTheirKeys) {
     auto controller = std::make_shared<FakeController>();
     controller->setRows({ns::Value(container(1, QStringLiteral("a"))), ns::Value(container(2, QStringLiteral("b")))});

@@ -42,10 +42,10 @@ constexpr size_t kMaxImages = 512;
 render::CachedPath Renderer::Caches::path(std::uint64_t key, const std::function<QPainterPath()>& make)
 {
     if (enabled) {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         auto it = paths_.find(key);
         if (it != paths_.end()) {
-            it->second.used = frame_;
+            it->second.used.store(frame_, std::memory_order_relaxed);
             return it->second.value;
         }
     }
@@ -55,7 +55,7 @@ render::CachedPath Renderer::Caches::path(std::uint64_t key, const std::function
     made->controlPointRect();
     if (enabled) {
         std::lock_guard lock(mutex_);
-        paths_.emplace(key, Entry<render::CachedPath>{entry, frame_});
+        paths_.try_emplace(key, entry, frame_);
     }
     return entry;
 }
@@ -63,10 +63,10 @@ render::CachedPath Renderer::Caches::path(std::uint64_t key, const std::function
 QImage Renderer::Caches::image(std::uint64_t key, const std::function<QImage()>& make)
 {
     if (enabled) {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         auto it = images_.find(key);
         if (it != images_.end()) {
-            it->second.used = frame_;
+            it->second.used.store(frame_, std::memory_order_relaxed);
             return it->second.value;
         }
     }
@@ -74,7 +74,7 @@ QImage Renderer::Caches::image(std::uint64_t key, const std::function<QImage()>&
     if (enabled) {
         std::lock_guard lock(mutex_);
         if (images_.size() < kMaxImages) {
-            images_.emplace(key, Entry<QImage>{made, frame_});
+            images_.try_emplace(key, made, frame_);
         }
     }
     return made;
@@ -86,16 +86,16 @@ std::uint64_t Renderer::Caches::pathKey(const PathRef& path, const std::function
         return compute();
     }
     {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         auto it = pathKeys_.find(path.get());
         if (it != pathKeys_.end()) {
-            it->second.used = frame_;
+            it->second.used.store(frame_, std::memory_order_relaxed);
             return it->second.value.second;
         }
     }
     const std::uint64_t key = compute();
     std::lock_guard lock(mutex_);
-    pathKeys_.emplace(path.get(), Entry<std::pair<PathRef, std::uint64_t>>{{path, key}, frame_});
+    pathKeys_.try_emplace(path.get(), std::pair<PathRef, std::uint64_t>{path, key}, frame_);
     return key;
 }
 
@@ -105,7 +105,7 @@ void Renderer::Caches::endFrame()
     ++frame_;
     auto prune = [&](auto& map) {
         for (auto it = map.begin(); it != map.end();) {
-            if (frame_ - it->second.used > kKeepFrames) {
+            if (frame_ - it->second.used.load(std::memory_order_relaxed) > kKeepFrames) {
                 it = map.erase(it);
             } else {
                 ++it;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace ca {
@@ -59,12 +60,15 @@ struct Renderer::Caches {
     bool enabled = true;
 
 private:
+    // Lookups share the lock (every layer of every frame asks, from many threads at once);
+    // only insertions and pruning take it alone, so `used` is updated atomically.
     template <class T>
     struct Entry {
+        Entry(T v, std::uint64_t frame) : value(std::move(v)), used(frame) {}
         T value;
-        std::uint64_t used = 0;
+        std::atomic<std::uint64_t> used;
     };
-    std::mutex mutex_;
+    std::shared_mutex mutex_;
     std::unordered_map<std::uint64_t, Entry<render::CachedPath>> paths_;
     std::unordered_map<std::uint64_t, Entry<QImage>> images_;
     std::unordered_map<const void*, Entry<std::pair<PathRef, std::uint64_t>>> pathKeys_;

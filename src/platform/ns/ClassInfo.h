@@ -127,12 +127,7 @@ public:
     template <class Getter, class Setter>
     PropertyDeclaration property(const QString& name, Getter getter, Setter setter) {
         using R = std::decay_t<std::invoke_result_t<Getter, const T&>>;
-        PropertyInfo& info = add(name);
-        info.kind = ValueTraits<R>::kind;
-        info.isScalar = ValueTraits<R>::isScalar;
-        info.get = [getter](const Object& o) {
-            return ValueTraits<R>::box(std::invoke(getter, static_cast<const T&>(o)));
-        };
+        PropertyInfo& info = addWithGetter(name, getter);
         info.set = [setter](Object& o, const Value& v) {
             std::invoke(setter, static_cast<T&>(o), ValueTraits<R>::unbox(v));
         };
@@ -141,13 +136,7 @@ public:
 
     template <class Getter>
     PropertyDeclaration readOnly(const QString& name, Getter getter) {
-        using R = std::decay_t<std::invoke_result_t<Getter, const T&>>;
-        PropertyInfo& info = add(name);
-        info.kind = ValueTraits<R>::kind;
-        info.isScalar = ValueTraits<R>::isScalar;
-        info.get = [getter](const Object& o) {
-            return ValueTraits<R>::box(std::invoke(getter, static_cast<const T&>(o)));
-        };
+        PropertyInfo& info = addWithGetter(name, getter);
         info.copied = false;
         return PropertyDeclaration(info);
     }
@@ -194,6 +183,17 @@ public:
     }
 
 private:
+    template <class Getter>
+    PropertyInfo& addWithGetter(const QString& name, Getter getter) {
+        using R = std::decay_t<std::invoke_result_t<Getter, const T&>>;
+        PropertyInfo& info = add(name);
+        info.kind = ValueTraits<R>::kind;
+        info.isScalar = ValueTraits<R>::isScalar;
+        info.get = [getter](const Object& o) {
+            return ValueTraits<R>::box(std::invoke(getter, static_cast<const T&>(o)));
+        };
+        return info;
+    }
     PropertyInfo& add(const QString& name) {
         properties_.push_back(PropertyInfo{});
         properties_.back().name = name;

@@ -569,6 +569,43 @@ std::shared_ptr<Layer> Layer::presentationTree(double parentTime) const {
     return copy;
 }
 
+std::shared_ptr<const Layer> Layer::drawingTree(double parentTime) const {
+    const double local = localTimeFromParent(parentTime);
+    auto self = std::static_pointer_cast<const Layer>(weak_from_this().lock());
+    bool changes = !self || hasTimedValues();
+    std::vector<std::shared_ptr<const Layer>> subs;
+    subs.reserve(sublayers_.size());
+    for (const auto& sub : sublayers_) {
+        subs.push_back(sub->drawingTree(local));
+        changes = changes || subs.back().get() != sub.get();
+    }
+    std::shared_ptr<const Layer> mask;
+    if (mask_) {
+        mask = mask_->drawingTree(local);
+        changes = changes || mask.get() != mask_.get();
+    }
+    if (!changes)
+        return self;
+    std::shared_ptr<Layer> copy = makeCopy();
+    copy->isPresentation_ = true;
+    copy->model_ = self;
+    applyAnimations(*copy, local);
+    copy->sublayers_.reserve(subs.size());
+    for (size_t i = 0; i < subs.size(); ++i) {
+        // A shared model layer goes into the copy's list for reading only; its own links stay.
+        auto sub = std::const_pointer_cast<Layer>(subs[i]);
+        if (sub.get() != sublayers_[i].get())
+            sub->superlayer_ = copy;
+        copy->sublayers_.push_back(std::move(sub));
+    }
+    if (mask) {
+        copy->mask_ = std::const_pointer_cast<Layer>(mask);
+        if (mask.get() != mask_.get())
+            copy->mask_->maskedLayer_ = copy;
+    }
+    return copy;
+}
+
 std::shared_ptr<Layer> Layer::presentationLayer(double mediaTime) const {
     const Layer* parent = timeParent();
     const double parentTime = parent ? parent->localTimeAtMediaTime(mediaTime) : mediaTime;

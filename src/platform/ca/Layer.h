@@ -304,11 +304,18 @@ public:
     // The presentation copy of this subtree where `parentTime` is the superlayer's local time;
     // the renderer calls it directly (with shifted times for replicator instances).
     std::shared_ptr<Layer> presentationTree(double parentTime) const;
+    // For drawing (read-only use): the presentation tree, except that a subtree whose values
+    // cannot change with time is the model subtree itself rather than a copy of it. Copies in
+    // it link to their copied superlayers; shared model layers keep their own links.
+    std::shared_ptr<const Layer> drawingTree(double parentTime) const;
+    // Whether applyAnimations can change anything: a subclass that extends applyAnimations
+    // with timed content of its own answers yes too.
+    virtual bool hasTimedValues() const { return !animations_.empty(); }
     // For a presentation copy: the model layer it was made from (otherwise this layer).
     std::shared_ptr<Layer> modelLayer() const;
     bool isPresentation() const { return isPresentation_; }
     // Applies this layer's animations at local time `localTime` to `target` (a copy of this
-    // layer); subclasses with their own timed content may extend it.
+    // layer); subclasses with their own timed content may extend it (and hasTimedValues).
     virtual void applyAnimations(Layer& target, double localTime) const;
 
     // ---- Key-value coding ----

@@ -74,14 +74,15 @@ void Renderer::renderFrame(const Layer& root, double time, double scale, QImage&
             const size_t from = models.size() * size_t(c) / size_t(chunks);
             const size_t to = models.size() * size_t(c + 1) / size_t(chunks);
             for (size_t i = from; i < to; ++i) {
-                sublayers[i] = models[i]->presentationTree(local);
+                // Read-only from here on: the builder only draws them.
+                sublayers[i] = std::const_pointer_cast<Layer>(models[i]->drawingTree(local));
             }
         });
         stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
         where.toPlane = render::Builder::localMatrix(*top);
         builder.drawRootInParallel(*top, sublayers, where, time, list);
     } else {
-        const std::shared_ptr<Layer> presentation = root.presentationTree(time);
+        const std::shared_ptr<const Layer> presentation = root.drawingTree(time);
         stats.evaluateMs = double(timer.nsecsElapsed()) / 1e6;
         where.toPlane = render::Builder::localMatrix(*presentation);
         builder.drawLayer(*presentation, where, time, list);
@@ -105,7 +106,7 @@ void Renderer::renderFrames(const Layer& root, const std::vector<double>& times,
         return;
     }
     // Animations prepare themselves on first use; do that once here, not on many threads.
-    (void)root.presentationTree(times.front());
+    (void)root.drawingTree(times.front());
     render::parallelFor(int(times.size()), [&](int i) {
         QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
         if (!image.isNull()) {

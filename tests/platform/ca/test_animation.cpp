@@ -360,3 +360,46 @@ TEST(Presentation, HandComputedValuesThroughATree) {
 }
 
 } // namespace
+
+namespace {
+
+// The renderer's tree: only the paths that lead to animations are copied, and a shared model
+// subtree keeps its own links.
+TEST(DrawingTree, CopiesOnlyWhatChangesWithTime) {
+    auto root = Layer::layer();
+    auto animated = Layer::layer();
+    auto still = Layer::layer();
+    auto stillChild = Layer::layer();
+    auto mask = Layer::layer();
+    root->addSublayer(animated);
+    root->addSublayer(still);
+    still->addSublayer(stillChild);
+    animated->setMask(mask);
+    auto move = BasicAnimation::animationWithKeyPath("position.x");
+    move->setFromValue(0.0);
+    move->setToValue(100.0);
+    move->setDuration(1);
+    move->setBeginTime(1e-300);
+    animated->addAnimation(move, "move");
+
+    auto tree = root->drawingTree(0.5);
+    ASSERT_NE(tree.get(), root.get()); // an animated descendant: the root is copied
+    ASSERT_EQ(tree->sublayers().size(), 2u);
+    const auto& drawnAnimated = tree->sublayers()[0];
+    EXPECT_NE(drawnAnimated.get(), animated.get());
+    EXPECT_NEAR(drawnAnimated->position().x, root->presentationTree(0.5)->sublayers()[0]->position().x, 1e-12);
+    EXPECT_NEAR(drawnAnimated->position().x, 50, 1e-9);
+    EXPECT_EQ(drawnAnimated->modelLayer(), animated);
+    EXPECT_EQ(drawnAnimated->superlayer().get(), tree.get());
+    EXPECT_EQ(drawnAnimated->mask().get(), mask.get()); // the mask does not change: shared
+
+    EXPECT_EQ(tree->sublayers()[1].get(), still.get()); // nothing timed below: shared
+    EXPECT_EQ(still->superlayer(), root);               // and its links are untouched
+    EXPECT_EQ(mask->superlayer(), nullptr);
+    EXPECT_EQ(animated->position().x, 0);
+
+    animated->removeAllAnimations();
+    EXPECT_EQ(root->drawingTree(0.5).get(), root.get());
+}
+
+} // namespace

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <mutex>
+
 namespace ca {
 
 Renderer::Renderer() : Renderer(RenderOptions{}) {}
@@ -107,13 +109,31 @@ void Renderer::renderFrames(const Layer& root, const std::vector<double>& times,
     }
     // Animations prepare themselves on first use; do that once here, not on many threads.
     (void)root.drawingTree(times.front());
+    // Frame images the sink did not keep are painted again: a fresh 8 MB image per frame
+    // costs the kernel's page clearing on top of the painting.
+    std::mutex spareMutex;
+    std::vector<QImage> spare;
     render::parallelFor(int(times.size()), [&](int i) {
-        QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        QImage image;
+        {
+            std::lock_guard lock(spareMutex);
+            if (!spare.empty()) {
+                image = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (image.isNull()) {
+            image = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        }
         if (!image.isNull()) {
             // Frames run side by side, so each paints in one band.
             renderFrame(root, times[size_t(i)], scale, image, 1);
         }
         sink(i, image);
+        if (!image.isNull() && image.isDetached()) {
+            std::lock_guard lock(spareMutex);
+            spare.push_back(std::move(image));
+        }
     });
 }
 

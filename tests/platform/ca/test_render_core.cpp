@@ -289,10 +289,18 @@ TEST(RenderExport, FramesRenderedInParallelMatchOneByOne)
         std::lock_guard lock(m);
         frames[size_t(i)] = image;
     });
+    // A sink that keeps only deep copies lets the renderer paint its frame images again:
+    // nothing of an earlier frame may show through.
+    std::vector<QImage> copies(times.size());
+    renderer.renderFrames(*root, times, 2, QSize(128, 128), [&](int i, const QImage& image) {
+        std::lock_guard lock(m);
+        copies[size_t(i)] = image.copy();
+    });
     for (size_t i = 0; i < times.size(); ++i) {
         ca::Renderer single;
         const QImage expected = single.render(*root, times[i], 2, QSize(128, 128));
         EXPECT_LE(testing_support::compareImages(frames[i], expected).maxChannelDelta, 1) << i;
+        EXPECT_LE(testing_support::compareImages(copies[i], expected).maxChannelDelta, 1) << i;
     }
 }
 

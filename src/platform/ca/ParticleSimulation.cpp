@@ -1,6 +1,7 @@
 #include "platform/ca/ParticleSimulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -29,7 +30,38 @@ private:
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
+
+// A birth index as a key; indexes past what an integer holds hash their bits instead.
+std::uint64_t indexKey(double k)
+{
+    return k >= 0 && k < 0x1.0p63 ? std::uint64_t(k) : mix(std::bit_cast<std::uint64_t>(k));
+}
+
+// A unit direction `range` radians or less from the one at (longitude, latitude), uniform over
+// that cap of the sphere: latitude tilts out of the x–y plane towards +z.
+Vec3 emissionDirection(double longitude, double latitude, double range, Draws& d)
+{
+    const double cl = std::cos(latitude), sl = std::sin(latitude);
+    const double co = std::cos(longitude), so = std::sin(longitude);
+    const Vec3 axis{co * cl, so * cl, sl};
+    const double cap = std::min(std::abs(range), std::numbers::pi);
+    const double cosTilt = 1 - d.unit() * (1 - std::cos(cap));
+    const double sinTilt = std::sqrt(std::max(0.0, 1 - cosTilt * cosTilt));
+    const double turn = d.unit() * 2 * std::numbers::pi;
+    // Two unit vectors across the axis: along the longitude circle and towards the pole.
+    const Vec3 across{-so, co, 0};
+    const Vec3 up{-co * sl, -so * sl, cl};
+    const double a = sinTilt * std::cos(turn), b = sinTilt * std::sin(turn);
+    return {cosTilt * axis.x + a * across.x + b * up.x, cosTilt * axis.y + a * across.y + b * up.y,
+            cosTilt * axis.z + a * across.z + b * up.z};
+}
+
+bool isRate(double rate)
+{
+    return rate > 0 && std::isfinite(rate);
+}
 
 Vec3 birthOffset(const EmitterParams& e, Draws& d)
 {
@@ -143,11 +175,9 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
         const Vec3 o = birthOffset(ctx.emitter, d);
         origin = {origin.x + o.x, origin.y + o.y, origin.z + o.z};
     }
-    const double longitude = cell.emissionLongitude + cell.emissionRange * d.signedUnit();
-    const double latitude = cell.emissionLatitude + cell.emissionRange * d.signedUnit();
+    const Vec3 direction = emissionDirection(cell.emissionLongitude, cell.emissionLatitude, cell.emissionRange, d);
     const double speed = (cell.velocity + cell.velocityRange * d.signedUnit()) * m.speed;
-    const Vec3 v{speed * std::cos(longitude) * std::cos(latitude), speed * std::sin(longitude) * std::cos(latitude),
-                 speed * std::sin(latitude)};
+    const Vec3 v{speed * direction.x, speed * direction.y, speed * direction.z};
     const Vec3 a{cell.xAcceleration, cell.yAcceleration, cell.zAcceleration};
     const double scale0 = (cell.scale + cell.scaleRange * d.signedUnit()) * m.scale;
     const double spin = (cell.spin + cell.spinRange * d.signedUnit()) * m.spin;
@@ -156,6 +186,9 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     const double b0 = cell.blue + cell.blueRange * d.signedUnit();
     const double a0 = cell.alpha + cell.alphaRange * d.signedUnit();
     const Vec3 at = positionAt(origin, v, a, age);
+    if (!at.isFinite()) {
+        return; // hostile sizes or rates: nowhere to draw it, nothing to emit from
+    }
 
     if (!cell.contents.isNull() && ctx.budget > 0) {
         Particle particle;
@@ -180,7 +213,7 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     // is closed-form, so each child starts from the parent's position at that moment.
     for (size_t si = 0; si < cell.cells.size(); ++si) {
         const ParticleCell& sub = cell.cells[si];
-        if (!sub.enabled || sub.birthRate <= 0) {
+        if (!sub.enabled || !isRate(sub.birthRate)) {
             continue;
         }
         const std::uint64_t subKey = mix(key ^ mix(si + 101));
@@ -194,7 +227,7 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
         const double last = std::floor((stop - start) * sub.birthRate);
         for (double j = first; j <= last && ctx.budget > 0 && ctx.work > 0; j += 1) {
             const double subBorn = start + j / sub.birthRate;
-            spawn(ctx, sub, mix(subKey ^ std::uint64_t(j)), subBorn, positionAt(origin, v, a, subBorn - born), false,
+            spawn(ctx, sub, mix(subKey ^ indexKey(j)), subBorn, positionAt(origin, v, a, subBorn - born), false,
                   Multipliers{}, time, depth + 1);
         }
         if ((ctx.budget <= 0 || ctx.work <= 0) && last >= first) {
@@ -209,7 +242,7 @@ void emitCells(Emitting& ctx, const std::vector<ParticleCell>& cells, const Vec3
     for (size_t ci = 0; ci < cells.size(); ++ci) {
         const ParticleCell& cell = cells[ci];
         const double rate = cell.birthRate * m.rate;
-        if (!cell.enabled || rate <= 0) {
+        if (!cell.enabled || !isRate(rate)) {
             continue;
         }
         const double maxLife = std::max(0.0, (cell.lifetime + std::abs(cell.lifetimeRange)) * m.life);
@@ -231,7 +264,7 @@ void emitCells(Emitting& ctx, const std::vector<ParticleCell>& cells, const Vec3
         }
         const std::uint64_t cellKey = mix(key ^ mix(ci + 1));
         for (double k = from; k <= last && ctx.budget > 0 && ctx.work > 0; k += 1) {
-            spawn(ctx, cell, mix(cellKey ^ std::uint64_t(k)), start + k / rate, origin, useShape, m, time, depth);
+            spawn(ctx, cell, mix(cellKey ^ indexKey(k)), start + k / rate, origin, useShape, m, time, depth);
         }
     }
 }

@@ -6,6 +6,11 @@
 // position, scale, spin and colour follow from its age. The same seed and time therefore give
 // the same particles whatever frames were drawn before, in any order or on any thread.
 //
+// Particles move in 3D: emitterZPosition and emitterDepth place their births, emissionLatitude
+// tilts their direction out of the x–y plane (within a cone of emissionRange around it), and
+// zAcceleration pulls them along z. Spin stays in the layer's plane. Values that would put a
+// particle nowhere (not finite) leave it out.
+//
 // Budget: at most kMaxLiveParticles particles are produced per emitter and time; when more
 // would be alive the newest are kept and `overBudget` is set.
 #include <QColor>
@@ -58,7 +63,7 @@ struct EmitterParams {
 struct Particle {
     const ParticleCell* cell = nullptr;
     QPointF position; // in the emitter layer's coordinates
-    double z = 0;
+    double z = 0;     // out of the layer's plane, towards the viewer
     double scale = 1;
     double angle = 0; // radians
     double red = 1, green = 1, blue = 1, alpha = 1;

@@ -188,6 +188,7 @@ struct Builder::Context {
     double localTime;
     const CachedPath* maskShape = nullptr; // in the layer's space
     std::shared_ptr<const ClipChain> maskClip;
+    const Placement* where = nullptr; // unflattened, for content drawn in 3D
 };
 
 Builder::Builder(Renderer::Caches& caches, FrameBudget& budget, RenderStats& stats, const QRect& frame, bool flipped)
@@ -261,6 +262,7 @@ void Builder::drawContents(const Layer& layer, const QTransform& device, const C
     t.out = &out;
     t.maskShape = cx.maskShape;
     t.maskClip = cx.maskClip;
+    t.placement = cx.where;
     drawBackground(layer, t);
     drawImageContents(layer, t);
     if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
@@ -377,6 +379,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
 
     if (drawable) {
         Context cx{layer, q, inner.opacity, inner.tint, innerClip, localTime, nullptr, nullptr};
+        cx.where = &where;
         if (maskShape) {
             cx.clip = contentClip;
             cx.maskShape = &*maskShape;

@@ -32,6 +32,9 @@ struct ContentTarget {
     // merged into the filled geometry itself.
     const CachedPath* maskShape = nullptr;
     std::shared_ptr<const ClipChain> maskClip;
+    // The layer's placement with its depth kept (`device` is its flattened form), for content
+    // that lives in 3D itself, such as particles that preserve depth; may be null.
+    const Placement* placement = nullptr;
 
     // `isRect`: the path is a plain rectangle, so a mask inside it simply replaces it.
     void addFill(const CachedPath& path, const QBrush& brush, double alpha = 1, bool isRect = false) const;

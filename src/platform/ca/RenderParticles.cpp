@@ -1,8 +1,16 @@
 // Turning an emitter layer's particles into display-list items.
+//
+// Without preservesDepth the layer flattens its particles into its own plane: x and y as
+// simulated, z only orders them ("backToFront"). With it, each particle keeps its z and goes
+// through the layer's unflattened placement, so a perspective above the layer (a sublayer
+// transform's or the layer's own) makes near particles larger and further apart. Each image
+// is then a billboard: it faces the viewer, keeps its own scale and spin, and takes the size
+// the projection gives at its position. Particles at or behind the eye are left out.
 #include "platform/ca/RenderContent.h"
 
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/RenderTransform.h"
 #include "platform/cg/Image.h"
 
 #include <algorithm>
@@ -89,6 +97,72 @@ ParticleOrder orderOf(const QString& s)
                                          : ParticleOrder::Unordered;
 }
 
+// Nearer to the eye than this (as the projection's w) a particle would blow up past any
+// sensible size; it is left out like one behind the eye.
+constexpr double kNearW = 1e-3;
+
+// The layer's mapping into the plane it is flattened into, with what a billboard keeps of it.
+struct DepthPlacement {
+    cg::Transform3D toPlane;
+    QTransform planeToDevice;
+    double unit = 1;   // one unit of the layer's plane, as a length in that 3D space
+    QTransform facing; // the layer's turn (and mirroring) within the plane
+};
+
+DepthPlacement depthPlacementOf(const Placement& where)
+{
+    DepthPlacement d;
+    d.toPlane = where.toPlane;
+    d.planeToDevice = where.planeToDevice.toQTransform();
+    const cg::Transform3D& m = where.toPlane;
+    // The area the layer's unit square spans in 3D, whatever way it is turned.
+    const double cx = m.m12 * m.m23 - m.m13 * m.m22;
+    const double cy = m.m13 * m.m21 - m.m11 * m.m23;
+    const double cz = m.m11 * m.m22 - m.m12 * m.m21;
+    d.unit = std::sqrt(std::sqrt(cx * cx + cy * cy + cz * cz));
+    const bool xSeen = std::hypot(m.m11, m.m12) > 1e-9;
+    const double turn = xSeen ? std::atan2(m.m12, m.m11) : std::atan2(-m.m21, m.m22);
+    if (cz < 0) {
+        d.facing.scale(1, -1);
+    }
+    d.facing *= QTransform().rotateRadians(turn);
+    return d;
+}
+
+// Whether the whole rectangle maps in front of the eye through a projective transform.
+bool liesInFront(const QTransform& q, const QRectF& r)
+{
+    if (q.isAffine()) {
+        return true;
+    }
+    for (const QPointF& c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        if (!(c.x() * q.m13() + c.y() * q.m23() + q.m33() > 1e-9)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isFinite(const QTransform& q)
+{
+    for (double v : {q.m11(), q.m12(), q.m13(), q.m21(), q.m22(), q.m23(), q.m31(), q.m32(), q.m33()}) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A particle ready to draw: its image rectangle (centred on the particle), the pixels of
+// the image it shows, and the transform of that rectangle onto the device.
+struct Placed {
+    const Particle* particle = nullptr;
+    QRectF target;
+    QRectF source;
+    QTransform toDevice;
+    double depth = 0;
+};
+
 } // namespace
 
 void drawParticles(const EmitterLayer& layer, double localTime, const ContentTarget& t)
@@ -129,26 +203,63 @@ void drawParticles(const EmitterLayer& layer, double localTime, const ContentTar
         t.stats->overBudget = true;
         t.caches->reportOverBudget("particles");
     }
-    const auto mode = e.order == ParticleOrder::Additive ? QPainter::CompositionMode_Plus
-                                                         : QPainter::CompositionMode_SourceOver;
+
+    const bool inDepth = layer.preservesDepth() && t.placement;
+    const DepthPlacement depth = inDepth ? depthPlacementOf(*t.placement) : DepthPlacement{};
+    std::vector<Placed> placed;
+    placed.reserve(frame.particles.size());
     for (const Particle& p : frame.particles) {
         const ParticleCell& cell = *p.cell;
         const QImage& image = cell.contents;
         const QRectF cr = cell.contentsRect;
         const double unitY = t.flipped ? cr.y() : 1 - cr.y() - cr.height();
-        const QRectF source(cr.x() * image.width(), unitY * image.height(), cr.width() * image.width(),
-                            cr.height() * image.height());
-        const QSizeF size(source.width() / cell.contentsScale, source.height() / cell.contentsScale);
-        if (p.scale <= 0 || size.isEmpty() || p.alpha <= 0) {
+        Placed item;
+        item.particle = &p;
+        item.source = QRectF(cr.x() * image.width(), unitY * image.height(), cr.width() * image.width(),
+                             cr.height() * image.height());
+        const QSizeF size(item.source.width() / cell.contentsScale, item.source.height() / cell.contentsScale);
+        if (!(p.scale > 0) || size.isEmpty() || !(p.alpha > 0) || !std::isfinite(p.angle)) {
             continue;
         }
-        const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
-        QTransform place = t.upright(target);
-        place *= QTransform().scale(p.scale, p.scale);
-        place *= QTransform().rotateRadians(p.angle);
-        place *= QTransform::fromTranslate(p.position.x(), p.position.y());
-        const QImage tinted = tintedImage(image, p.red * t.tint.r, p.green * t.tint.g, p.blue * t.tint.b, *t.caches);
-        t.addImage(tinted, target, source, place, p.alpha * t.tint.a, mode);
+        item.target = QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+        QTransform place = t.upright(item.target);
+        if (inDepth) {
+            const ProjectedPoint at = project(depth.toPlane, p.position.x(), p.position.y(), p.z);
+            if (!(at.w > kNearW)) {
+                continue; // at or behind the eye, or a projection that is not a number
+            }
+            place *= QTransform().scale(p.scale * depth.unit / at.w, p.scale * depth.unit / at.w);
+            place *= QTransform().rotateRadians(p.angle);
+            place *= depth.facing;
+            place *= QTransform::fromTranslate(at.point.x(), at.point.y());
+            item.toDevice = place * depth.planeToDevice;
+            item.depth = at.z;
+        } else {
+            place *= QTransform().scale(p.scale, p.scale);
+            place *= QTransform().rotateRadians(p.angle);
+            place *= QTransform::fromTranslate(p.position.x(), p.position.y());
+            item.toDevice = place * t.device;
+        }
+        if (!isFinite(item.toDevice) || !liesInFront(item.toDevice, item.target) ||
+            devicePixels(item.toDevice.mapRect(item.target), t.frame).isEmpty()) {
+            continue;
+        }
+        placed.push_back(item);
+    }
+    if (inDepth && e.order == ParticleOrder::BackToFront) {
+        // Far to near as the viewer sees them, which the perspective may reorder.
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth < b.depth; });
+    }
+
+    const auto mode = e.order == ParticleOrder::Additive ? QPainter::CompositionMode_Plus
+                                                         : QPainter::CompositionMode_SourceOver;
+    ContentTarget onDevice = t;
+    onDevice.device = QTransform();
+    for (const Placed& item : placed) {
+        const Particle& p = *item.particle;
+        const QImage tinted =
+            tintedImage(p.cell->contents, p.red * t.tint.r, p.green * t.tint.g, p.blue * t.tint.b, *t.caches);
+        onDevice.addImage(tinted, item.target, item.source, item.toDevice, p.alpha * t.tint.a, mode);
     }
 }
 

@@ -392,6 +392,30 @@ TEST(ParticleDepthDrawing, NearParticlesAreLargerAndFurtherApart)
     EXPECT_EQ(qAlpha(probe(image, 32, 32)), 0);
 }
 
+TEST(ParticleDepthDrawing, TheLayersOwnPerspectiveProjectsItsParticlesToo)
+{
+    const QImage throughStage = render(*cuboidCorners(true), 1);
+    const auto root = cuboidCorners(true);
+    const auto& stage = root->sublayers().front();
+    cg::Transform3D perspective;
+    perspective.m34 = -1 / kEyeDistance;
+    stage->setSublayerTransform({});
+    stage->sublayers().front()->setTransform(perspective);
+    const auto difference = testing_support::compareImages(render(*root, 1), throughStage);
+    EXPECT_GT(difference.psnr, 40);
+}
+
+TEST(ParticleDepthDrawing, AFlippedRootShowsTheSameParticlesUpright)
+{
+    const auto root = cuboidCorners(true);
+    const QImage up = render(*root, 1);
+    ca::RenderOptions options;
+    options.flipped = true;
+    ca::Renderer renderer(options);
+    const QImage down = renderer.render(*root, 1, 1, QSize(64, 64));
+    EXPECT_GT(testing_support::compareImages(down.mirrored(false, true), up).psnr, 35);
+}
+
 TEST(ParticleDepthDrawing, WithoutPreservesDepthTheLayerFlattensItsParticles)
 {
     const QImage image = render(*cuboidCorners(false), 1);

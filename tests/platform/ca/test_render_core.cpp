@@ -296,8 +296,12 @@ TEST(RenderExport, FramesRenderedInParallelMatchOneByOne)
         std::lock_guard lock(m);
         copies[size_t(i)] = image.copy();
     });
+    // Export paints each frame in one band; so does the reference (bands are compared with
+    // serial painting elsewhere, with their own tolerance).
+    ca::RenderOptions serial;
+    serial.bands = 1;
     for (size_t i = 0; i < times.size(); ++i) {
-        ca::Renderer single;
+        ca::Renderer single(serial);
         const QImage expected = single.render(*root, times[i], 2, QSize(128, 128));
         EXPECT_LE(testing_support::compareImages(frames[i], expected).maxChannelDelta, 1) << i;
         EXPECT_LE(testing_support::compareImages(copies[i], expected).maxChannelDelta, 1) << i;

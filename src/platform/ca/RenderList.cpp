@@ -1,5 +1,7 @@
 #include "platform/ca/RenderList.h"
 
+#include "platform/ca/ScanlineRasterizer.h"
+
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -130,6 +132,10 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
             std::fill(row, row + view.width(), fill);
         }
     }
+    // Common fills take the scanline rasteriser, straight into the band's rows; QPainter paints
+    // the rest. Its scratch buffers stay with the thread between bands and frames.
+    thread_local ScanlineRasterizer fast;
+    const RasterTarget target{bits, image.bytesPerLine(), image.width(), band.height()};
     bool painted = false;
     QPainter painter;
     std::unordered_map<const QPainterPath*, QPainterPath> cache;
@@ -144,6 +150,10 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
             continue;
         }
         if (item.clip && !item.clip->deviceBounds.intersects(deviceBand)) {
+            continue;
+        }
+        if (ScanlineRasterizer::handles(item)) {
+            fast.fill(*item.path, item.transform * shift, item.brush, item.opacity, target);
             continue;
         }
         if (!painted) {

@@ -1,0 +1,639 @@
+#include "platform/ca/ScanlineRasterizer.h"
+
+#include "platform/ca/RenderList.h"
+
+#include <QGradient>
+#include <QRgba64>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ca::render {
+
+namespace {
+
+// Largest distance, in pixels, between a curve and the lines that replace it.
+constexpr double kFlatness = 0.125;
+// However large a visible curve, it becomes at most this many lines.
+constexpr int kMaxCurveLines = 512;
+constexpr int kTableSize = 1024;
+constexpr size_t kMaxTables = 64;
+
+// x · a / 255 for each channel of a premultiplied pixel, rounded as the raster engine does.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return std::uint32_t(t) | std::uint32_t(t >> 24);
+}
+
+// d = c + d · (255 − alpha(c)) / 255 over n pixels, c premultiplied.
+void blendConstant(std::uint32_t* d, int n, std::uint32_t c)
+{
+    const std::uint32_t ia = 255 - (c >> 24);
+    if (ia == 0) {
+        std::fill_n(d, n, c);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color = _mm_set1_epi32(int(c));
+    const __m128i inverse = _mm_set1_epi16(short(ia));
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), inverse);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), inverse);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), color));
+    }
+#endif
+    for (; i < n; ++i) {
+        d[i] = c + byteMul(d[i], ia);
+    }
+}
+
+// d = s' + d · (255 − alpha(s')) / 255 where s' = s · coverage / 255, over n pixels.
+void blendPixels(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t coverage)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi16(0xff);
+    const __m128i cov = _mm_set1_epi16(short(coverage));
+    auto mul = [&](__m128i v, __m128i a) {
+        v = _mm_mullo_epi16(v, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
+    };
+    auto alphas = [](__m128i v) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i slo = _mm_unpacklo_epi8(src, zero);
+        __m128i shi = _mm_unpackhi_epi8(src, zero);
+        if (coverage != 255) {
+            slo = mul(slo, cov);
+            shi = mul(shi, cov);
+        }
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i dlo = mul(_mm_unpacklo_epi8(px, zero), _mm_sub_epi16(full, alphas(slo)));
+        const __m128i dhi = mul(_mm_unpackhi_epi8(px, zero), _mm_sub_epi16(full, alphas(shi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_add_epi8(_mm_packus_epi16(dlo, dhi), _mm_packus_epi16(slo, shi)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t c = coverage == 255 ? s[i] : byteMul(s[i], coverage);
+        d[i] = c + byteMul(d[i], 255 - (c >> 24));
+    }
+}
+
+// Coverage of a pixel whose summed signed area is `area`, as the raster engine quantises it.
+inline int alphaOf(float area, bool evenOdd)
+{
+    int a = int(std::fabs(area) * 256.0f);
+    if (evenOdd) {
+        a &= 511;
+        return a > 256 ? 512 - a : (a == 256 ? 255 : a);
+    }
+    return a >= 256 ? 255 : a;
+}
+
+bool finite(double v)
+{
+    return std::isfinite(v);
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v)
+{
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h * 0x100000001b3ULL;
+}
+
+std::uint64_t bitsOf(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+QRgba64 withAlpha256(QRgba64 c, int alpha256)
+{
+    return QRgba64::fromRgba64(c.red(), c.green(), c.blue(), quint16((uint(c.alpha()) * uint(alpha256)) >> 8));
+}
+
+// The colour table the raster engine interpolates a gradient into: entry i is the colour at
+// i / 1023, stops premultiplied before interpolation unless the gradient asks otherwise, with
+// the painter's opacity folded into alpha.
+void buildTable(const QGradientStops& stops, bool premultipliedInterpolation, int alpha256, std::uint32_t* table)
+{
+    const int count = int(stops.size());
+    auto prepare = [&](int i) {
+        const QRgba64 c = withAlpha256(stops[i].second.rgba64(), alpha256);
+        return premultipliedInterpolation ? c.premultiplied() : c;
+    };
+    auto finish = [&](double r, double g, double b, double a) {
+        QRgba64 c = QRgba64::fromRgba64(quint16(r + 0.5), quint16(g + 0.5), quint16(b + 0.5), quint16(a + 0.5));
+        if (!premultipliedInterpolation) {
+            c = c.premultiplied();
+        }
+        return std::uint32_t(c.toArgb32());
+    };
+    int k = 0;
+    QRgba64 left = prepare(0);
+    QRgba64 right = count > 1 ? prepare(1) : left;
+    for (int i = 0; i < kTableSize; ++i) {
+        const double at = double(i) / (kTableSize - 1);
+        std::uint32_t px;
+        if (count == 1 || at <= stops[0].first) {
+            px = finish(left.red(), left.green(), left.blue(), left.alpha());
+        } else if (at >= stops[count - 1].first) {
+            const QRgba64 last = prepare(count - 1);
+            px = finish(last.red(), last.green(), last.blue(), last.alpha());
+        } else {
+            while (k + 2 < count && at >= stops[k + 1].first) {
+                ++k;
+                left = prepare(k);
+                right = prepare(k + 1);
+            }
+            const double span = stops[k + 1].first - stops[k].first;
+            const double f = span > 0 ? std::clamp((at - stops[k].first) / span, 0.0, 1.0) : 1.0;
+            auto lerp = [f](double x, double y) { return x + (y - x) * f; };
+            px = finish(lerp(left.red(), right.red()), lerp(left.green(), right.green()),
+                        lerp(left.blue(), right.blue()), lerp(left.alpha(), right.alpha()));
+        }
+        table[i] = px;
+    }
+}
+
+} // namespace
+
+// What a span is painted with: a premultiplied colour or a gradient colour table indexed by
+// a position that is affine (linear) or a distance (radial) in target pixels.
+struct ScanlineRasterizer::Paint {
+    enum class Kind { None, Solid, Linear, Radial };
+    Kind kind = Kind::None;
+    std::uint32_t color = 0;
+    const std::uint32_t* table = nullptr;
+    // Linear: table position of pixel (x, y) is tx·x + ty·y + t0 (pixel centres folded in).
+    double tx = 0, ty = 0, t0 = 0;
+    // Radial: offset from the centre in table units is (ux·x + vx·y + ox, uy·x + vy·y + oy).
+    double ux = 0, uy = 0, vx = 0, vy = 0, ox = 0, oy = 0;
+};
+
+namespace {
+
+void fetchLinear(const ScanlineRasterizer::Paint& p, int x, int y, int n, std::uint32_t* out)
+{
+    const double base = p.tx * x + p.ty * y + p.t0 + 0.5;
+    for (int i = 0; i < n; ++i) {
+        float v = float(base + p.tx * i);
+        v = v < 0 ? 0 : (v > kTableSize - 1 ? float(kTableSize - 1) : v);
+        out[i] = p.table[int(v)];
+    }
+}
+
+void fetchRadial(const ScanlineRasterizer::Paint& p, int x, int y, int n, std::uint32_t* out)
+{
+    const double gx = p.ux * x + p.vx * y + p.ox;
+    const double gy = p.uy * x + p.vy * y + p.oy;
+    for (int i = 0; i < n; ++i) {
+        const double dx = gx + p.ux * i;
+        const double dy = gy + p.uy * i;
+        double v = std::sqrt(dx * dx + dy * dy) + 0.5;
+        v = v > kTableSize - 1 ? double(kTableSize - 1) : v;
+        out[i] = p.table[int(v)];
+    }
+}
+
+void insertionSort(ScanlineRasterizer::Cell* cells, size_t n)
+{
+    for (size_t i = 1; i < n; ++i) {
+        const ScanlineRasterizer::Cell c = cells[i];
+        size_t j = i;
+        while (j > 0 && cells[j - 1].x > c.x) {
+            cells[j] = cells[j - 1];
+            --j;
+        }
+        cells[j] = c;
+    }
+}
+
+} // namespace
+
+ScanlineRasterizer::ScanlineRasterizer() = default;
+ScanlineRasterizer::~ScanlineRasterizer() = default;
+
+bool ScanlineRasterizer::handlesBrush(const QBrush& brush)
+{
+    switch (brush.style()) {
+    case Qt::NoBrush:
+    case Qt::SolidPattern:
+        return true;
+    case Qt::LinearGradientPattern:
+    case Qt::RadialGradientPattern: {
+        const QGradient* g = brush.gradient();
+        if (!g || g->coordinateMode() != QGradient::LogicalMode || g->spread() != QGradient::PadSpread
+            || brush.transform().type() > QTransform::TxShear || !brush.transform().isInvertible()) {
+            return false;
+        }
+        if (g->type() == QGradient::RadialGradient) {
+            const auto* r = static_cast<const QRadialGradient*>(g);
+            return r->focalRadius() == 0 && r->focalPoint() == r->center() && r->centerRadius() > 0;
+        }
+        return g->type() == QGradient::LinearGradient;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ScanlineRasterizer::handles(const RenderItem& item)
+{
+    return item.kind == RenderItem::Kind::Fill && item.path && item.antialias && !item.clip
+           && item.mode == QPainter::CompositionMode_SourceOver && item.transform.type() <= QTransform::TxShear
+           && handlesBrush(item.brush);
+}
+
+void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,
+                              const RasterTarget& target)
+{
+    if (target.width <= 0 || target.height <= 0 || brush.style() == Qt::NoBrush || !(opacity > 0)
+        || path.elementCount() == 0) {
+        return;
+    }
+    width_ = target.width;
+    height_ = target.height;
+    if (rows_.size() < size_t(height_)) {
+        rows_.resize(size_t(height_));
+    }
+    minRow_ = INT_MAX;
+    maxRow_ = -1;
+    finite_ = true;
+    addPath(path, toTarget);
+    if (maxRow_ < minRow_) {
+        return;
+    }
+    Paint paint;
+    if (finite_) {
+        const int alpha256 = std::clamp(int(std::lround(std::min(opacity, 1.0) * 256)), 0, 256);
+        if (brush.style() == Qt::SolidPattern) {
+            paint.kind = Paint::Kind::Solid;
+            paint.color = std::uint32_t(withAlpha256(brush.color().rgba64(), alpha256).premultiplied().toArgb32());
+            if (paint.color == 0) {
+                paint.kind = Paint::Kind::None;
+            }
+        } else {
+            const QGradient& g = *brush.gradient();
+            const QGradientStops stops = g.stops();
+            const bool premultiplied = g.interpolationMode() == QGradient::ColorInterpolation;
+            std::uint64_t key = mix(std::uint64_t(alpha256), premultiplied ? 1 : 2);
+            for (const auto& stop : stops) {
+                key = mix(mix(key, bitsOf(stop.first)), stop.second.rgba64());
+            }
+            auto it = std::find_if(tables_.begin(), tables_.end(), [key](const Table& t) { return t.key == key; });
+            if (it == tables_.end()) {
+                if (tables_.size() >= kMaxTables) {
+                    tables_.erase(tables_.begin());
+                }
+                tables_.emplace_back();
+                it = tables_.end() - 1;
+                it->key = key;
+                buildTable(stops, premultiplied, alpha256, it->colors.data());
+            }
+            paint.table = it->colors.data();
+            // Target pixel → gradient space.
+            const QTransform inverse = (brush.transform() * toTarget).inverted();
+            const double i11 = inverse.m11(), i12 = inverse.m12(), i21 = inverse.m21(), i22 = inverse.m22();
+            const double cx = 0.5 * i11 + 0.5 * i21 + inverse.dx(), cy = 0.5 * i12 + 0.5 * i22 + inverse.dy();
+            if (g.type() == QGradient::LinearGradient) {
+                const auto& lg = static_cast<const QLinearGradient&>(g);
+                const double ex = lg.finalStop().x() - lg.start().x(), ey = lg.finalStop().y() - lg.start().y();
+                const double l = ex * ex + ey * ey;
+                paint.kind = Paint::Kind::Linear;
+                if (l > 0) {
+                    const double k = (kTableSize - 1) / l;
+                    paint.tx = (i11 * ex + i12 * ey) * k;
+                    paint.ty = (i21 * ex + i22 * ey) * k;
+                    paint.t0 = ((cx - lg.start().x()) * ex + (cy - lg.start().y()) * ey) * k;
+                }
+            } else {
+                const auto& rg = static_cast<const QRadialGradient&>(g);
+                const double k = (kTableSize - 1) / rg.centerRadius();
+                paint.kind = Paint::Kind::Radial;
+                paint.ux = i11 * k;
+                paint.uy = i12 * k;
+                paint.vx = i21 * k;
+                paint.vy = i22 * k;
+                paint.ox = (cx - rg.center().x()) * k;
+                paint.oy = (cy - rg.center().y()) * k;
+            }
+            if (!finite(paint.tx) || !finite(paint.ty) || !finite(paint.t0) || !finite(paint.ux) || !finite(paint.uy)
+                || !finite(paint.vx) || !finite(paint.vy) || !finite(paint.ox) || !finite(paint.oy)) {
+                paint.kind = Paint::Kind::None;
+            }
+        }
+    }
+    if (!finite_ || paint.kind == Paint::Kind::None) {
+        for (int r = minRow_; r <= maxRow_; ++r) {
+            rows_[size_t(r)].clear();
+        }
+        return;
+    }
+    if (paint.kind != Paint::Kind::Solid && scratch_.size() < size_t(width_)) {
+        scratch_.resize(size_t(width_));
+    }
+    sweep(paint, path.fillRule() == Qt::OddEvenFill, target);
+}
+
+void ScanlineRasterizer::addPath(const QPainterPath& path, const QTransform& m)
+{
+    const double m11 = m.m11(), m12 = m.m12(), m21 = m.m21(), m22 = m.m22(), dx = m.dx(), dy = m.dy();
+    const int n = path.elementCount();
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    bool open = false;
+    auto map = [&](int i, double& x, double& y) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        x = m11 * e.x + m21 * e.y + dx;
+        y = m12 * e.x + m22 * e.y + dy;
+        if (!finite(x) || !finite(y)) {
+            finite_ = false;
+        }
+    };
+    for (int i = 0; i < n && finite_; ++i) {
+        double x, y;
+        map(i, x, y);
+        if (!finite_) {
+            return;
+        }
+        const QPainterPath::ElementType type = path.elementAt(i).type;
+        if (type == QPainterPath::MoveToElement) {
+            if (open) {
+                addLine(cx, cy, sx, sy);
+            }
+            sx = cx = x;
+            sy = cy = y;
+            open = true;
+        } else if (type == QPainterPath::CurveToElement && i + 2 < n) {
+            double p[8] = {cx, cy, x, y, 0, 0, 0, 0};
+            map(i + 1, p[4], p[5]);
+            map(i + 2, p[6], p[7]);
+            if (!finite_) {
+                return;
+            }
+            addCurve(p);
+            cx = p[6];
+            cy = p[7];
+            i += 2;
+        } else {
+            addLine(cx, cy, x, y);
+            cx = x;
+            cy = y;
+        }
+    }
+    if (open) {
+        addLine(cx, cy, sx, sy);
+    }
+}
+
+void ScanlineRasterizer::addCurve(const double* p)
+{
+    const double minX = std::min({p[0], p[2], p[4], p[6]}), maxX = std::max({p[0], p[2], p[4], p[6]});
+    const double minY = std::min({p[1], p[3], p[5], p[7]}), maxY = std::max({p[1], p[3], p[5], p[7]});
+    // Outside the target, only where a curve starts and ends matters (left of it, its net
+    // height in each row; above, below or right of it, nothing): a line does the same.
+    if (maxY <= 0 || minY >= height_ || minX >= width_ || maxX <= 0) {
+        addLine(p[0], p[1], p[6], p[7]);
+        return;
+    }
+    const double ax = p[0] - 2 * p[2] + p[4], ay = p[1] - 2 * p[3] + p[5];
+    const double bx = p[2] - 2 * p[4] + p[6], by = p[3] - 2 * p[5] + p[7];
+    const double dd = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
+    // A chord over a parameter step h strays at most h² · max|B''| / 8 = 0.75 · h² · dd.
+    const double steps = std::ceil(std::sqrt(0.75 * dd / kFlatness));
+    const int n = steps >= kMaxCurveLines ? kMaxCurveLines : std::max(1, int(steps));
+    double px = p[0], py = p[1];
+    for (int i = 1; i < n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        const double x = a * p[0] + b * p[2] + c * p[4] + d * p[6];
+        const double y = a * p[1] + b * p[3] + c * p[5] + d * p[7];
+        addLine(px, py, x, y);
+        px = x;
+        py = y;
+    }
+    addLine(px, py, p[6], p[7]);
+}
+
+void ScanlineRasterizer::addLine(double x0, double y0, double x1, double y1)
+{
+    const double h = height_, w = width_;
+    if (y0 == y1 || (y0 <= 0 && y1 <= 0) || (y0 >= h && y1 >= h) || (x0 >= w && x1 >= w)) {
+        return;
+    }
+    // Rows outside the target are dropped.
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    auto xAt = [&](double y) { return x0 + (x1 - x0) * ((y - y0) / (y1 - y0)); };
+    if (ay < 0) {
+        ax = xAt(0);
+        ay = 0;
+    } else if (ay > h) {
+        ax = xAt(h);
+        ay = h;
+    }
+    if (by < 0) {
+        bx = xAt(0);
+        by = 0;
+    } else if (by > h) {
+        bx = xAt(h);
+        by = h;
+    }
+    addClippedLine(ax, ay, bx, by);
+}
+
+void ScanlineRasterizer::addClippedLine(double ax, double ay, double bx, double by)
+{
+    // Right of the target an edge changes no pixel; left of it, its height still counts for
+    // every pixel to its right, so it runs down the left edge instead.
+    const double w = width_;
+    double ts[4];
+    int n = 0;
+    ts[n++] = 0;
+    if ((ax < 0) != (bx < 0)) {
+        ts[n++] = (0 - ax) / (bx - ax);
+    }
+    if ((ax < w) != (bx < w)) {
+        ts[n++] = (w - ax) / (bx - ax);
+    }
+    if (n == 3 && ts[2] < ts[1]) {
+        std::swap(ts[1], ts[2]);
+    }
+    ts[n++] = 1;
+    double px = ax, py = ay;
+    for (int i = 1; i < n; ++i) {
+        const double t = std::clamp(ts[i], 0.0, 1.0);
+        const double qx = i == n - 1 ? bx : ax + (bx - ax) * t;
+        const double qy = i == n - 1 ? by : ay + (by - ay) * t;
+        const double mid = (px + qx) * 0.5;
+        if (mid < w) {
+            const double cx0 = mid <= 0 ? 0 : std::clamp(px, 0.0, w);
+            const double cx1 = mid <= 0 ? 0 : std::clamp(qx, 0.0, w);
+            addCells(float(cx0), float(py), float(cx1), float(qy));
+        }
+        px = qx;
+        py = qy;
+    }
+}
+
+void ScanlineRasterizer::addCells(float x0, float y0, float x1, float y1)
+{
+    if (!(y0 != y1)) {
+        return;
+    }
+    float dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    const float w = float(width_);
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    int row = int(y0);
+    float ya = y0, xa = x0;
+    while (row < height_) {
+        const float yb = std::min(y1, float(row + 1));
+        const float xb = yb >= y1 ? x1 : std::clamp(x0 + (yb - y0) * dxdy, 0.0f, w);
+        if (yb > ya) {
+            addRowCells(row, xa, xb, dir * (yb - ya));
+        }
+        if (yb >= y1) {
+            break;
+        }
+        ++row;
+        ya = yb;
+        xa = xb;
+    }
+}
+
+void ScanlineRasterizer::addRowCells(int row, float xa, float xb, float d)
+{
+    const int ca = int(xa), cb = int(xb);
+    if (ca == cb) {
+        addCell(row, ca, d, d * ((xa + xb) * 0.5f - float(ca)));
+        return;
+    }
+    // Split the height among the cells by the horizontal distance run in each.
+    float rest = d;
+    if (xa < xb) {
+        const float perX = d / (xb - xa);
+        const float first = (float(ca + 1) - xa) * perX;
+        addCell(row, ca, first, first * ((xa - float(ca) + 1) * 0.5f));
+        rest -= first;
+        const int end = std::min(cb, width_);
+        for (int c = ca + 1; c < end; ++c) {
+            addCell(row, c, perX, perX * 0.5f);
+            rest -= perX;
+        }
+        addCell(row, cb, rest, rest * ((xb - float(cb)) * 0.5f));
+    } else {
+        const float perX = d / (xa - xb);
+        const float first = (xa - float(ca)) * perX;
+        addCell(row, ca, first, first * ((xa - float(ca)) * 0.5f));
+        rest -= first;
+        for (int c = std::min(ca - 1, width_ - 1); c > cb; --c) {
+            addCell(row, c, perX, perX * 0.5f);
+            rest -= perX;
+        }
+        addCell(row, cb, rest, rest * ((xb - float(cb) + 1) * 0.5f));
+    }
+}
+
+inline void ScanlineRasterizer::addCell(int row, int x, float cover, float area)
+{
+    if (x >= width_) {
+        return;
+    }
+    std::vector<Cell>& cells = rows_[size_t(row)];
+    if (!cells.empty() && cells.back().x == x) {
+        cells.back().cover += cover;
+        cells.back().area += area;
+    } else {
+        cells.push_back({x, cover, area});
+    }
+    minRow_ = std::min(minRow_, row);
+    maxRow_ = std::max(maxRow_, row);
+}
+
+void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTarget& target)
+{
+    std::uint32_t* scratch = scratch_.data();
+    auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
+        switch (paint.kind) {
+        case Paint::Kind::Solid:
+            blendConstant(line + x, n, alpha == 255 ? paint.color : byteMul(paint.color, std::uint32_t(alpha)));
+            break;
+        case Paint::Kind::Linear:
+            fetchLinear(paint, x, y, n, scratch);
+            blendPixels(line + x, scratch, n, std::uint32_t(alpha));
+            break;
+        case Paint::Kind::Radial:
+            fetchRadial(paint, x, y, n, scratch);
+            blendPixels(line + x, scratch, n, std::uint32_t(alpha));
+            break;
+        case Paint::Kind::None:
+            break;
+        }
+    };
+    for (int row = minRow_; row <= maxRow_; ++row) {
+        std::vector<Cell>& cells = rows_[size_t(row)];
+        if (cells.empty()) {
+            continue;
+        }
+        if (cells.size() < 24) {
+            insertionSort(cells.data(), cells.size());
+        } else {
+            std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
+        }
+        auto* line = reinterpret_cast<std::uint32_t*>(target.bits + qsizetype(row) * target.stride);
+        float winding = 0;
+        int x = 0;
+        const size_t n = cells.size();
+        for (size_t i = 0; i < n;) {
+            const int cx = cells[i].x;
+            float cover = 0, area = 0;
+            for (; i < n && cells[i].x == cx; ++i) {
+                cover += cells[i].cover;
+                area += cells[i].area;
+            }
+            if (cx > x) {
+                if (const int a = alphaOf(winding, evenOdd)) {
+                    span(line, x, row, cx - x, a);
+                }
+            }
+            if (const int a = alphaOf(winding + cover - area, evenOdd)) {
+                span(line, cx, row, 1, a);
+            }
+            winding += cover;
+            x = cx + 1;
+        }
+        if (x < width_) {
+            if (const int a = alphaOf(winding, evenOdd)) {
+                span(line, x, row, width_ - x, a);
+            }
+        }
+        cells.clear();
+    }
+}
+
+} // namespace ca::render

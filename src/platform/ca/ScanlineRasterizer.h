@@ -1,0 +1,80 @@
+#pragma once
+// An antialiased scanline rasteriser for the display list's common fills: a path under an
+// affine transform, filled source-over with a solid colour or a padded linear or radial
+// gradient, into premultiplied ARGB32 rows. It reproduces what QPainter's raster engine draws
+// for the same fill (exact area coverage per pixel, the same coverage and blending rounding,
+// the same 1024-entry gradient table) at a fraction of the cost: no fixed cell pool to
+// overflow and re-split, no copy or cache filling of the path, so one path may be filled from
+// several threads at once. Everything else is left to QPainter (see handles()).
+#include <QBrush>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ca::render {
+
+struct RenderItem;
+
+// Rows of premultiplied ARGB32 pixels painted into.
+struct RasterTarget {
+    uchar* bits = nullptr;
+    qsizetype stride = 0; // bytes per row
+    int width = 0;
+    int height = 0;
+};
+
+class ScanlineRasterizer {
+public:
+    ScanlineRasterizer();
+    ~ScanlineRasterizer();
+    ScanlineRasterizer(const ScanlineRasterizer&) = delete;
+    ScanlineRasterizer& operator=(const ScanlineRasterizer&) = delete;
+
+    // Whether fill() paints `item` as QPainter would: an antialiased, unclipped source-over fill
+    // under an affine transform, with a solid, linear or simple radial (focus at the centre)
+    // brush in logical coordinates and pad spread.
+    static bool handles(const RenderItem& item);
+    // Whether `brush` (under painter opacity) is a paint fill() supports.
+    static bool handlesBrush(const QBrush& brush);
+
+    // Fills `path` (its own fill rule) mapped by `toTarget` into the target's pixels.
+    // Non-finite coordinates draw nothing.
+    void fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,
+              const RasterTarget& target);
+
+    struct Cell {
+        int x;
+        float cover; // signed height of the edges crossing the cell
+        float area;  // signed height weighted by where in the cell the edges lie
+    };
+    struct Paint;
+
+private:
+    void addPath(const QPainterPath& path, const QTransform& m);
+    void addCurve(const double* p);
+    void addLine(double x0, double y0, double x1, double y1);
+    void addClippedLine(double x0, double y0, double x1, double y1);
+    void addCells(float x0, float y0, float x1, float y1);
+    void addRowCells(int row, float xa, float xb, float d);
+    void addCell(int row, int x, float cover, float area);
+    void sweep(const Paint& paint, bool evenOdd, const RasterTarget& target);
+
+    std::vector<std::vector<Cell>> rows_;
+    int width_ = 0;
+    int height_ = 0;
+    int minRow_ = 0;
+    int maxRow_ = -1;
+    bool finite_ = true;
+    std::vector<std::uint32_t> scratch_; // one row of gradient pixels
+    // Recent gradient colour tables, by stops and opacity.
+    struct Table {
+        std::uint64_t key = 0;
+        std::array<std::uint32_t, 1024> colors{};
+    };
+    std::vector<Table> tables_;
+};
+
+} // namespace ca::render

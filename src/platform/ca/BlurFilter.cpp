@@ -10,6 +10,9 @@ namespace {
 
 // Spreads beyond this many pixels add nothing visible and would only cost time and memory.
 constexpr double kMaxBlur = 500;
+// Below these a blur changes no pixel worth changing.
+constexpr double kMinGaussian = 0.25;
+constexpr double kMinSpread = 0.5;
 
 double usable(double radius)
 {
@@ -97,14 +100,19 @@ QRgb sample(const QImage& image, int x, int y)
     return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
 }
 
-// Averages `samples(x, y, i)` over n samples into the image.
+// Averages `samples(x, y, i)` over n samples into the image's pixels within `only` (all when
+// it is null).
 template <typename Offset>
-void averageSamples(QImage& image, int n, Offset&& offset)
+void averageSamples(QImage& image, int n, const QRect& only, Offset&& offset)
 {
+    const QRect rect = only.isNull() ? image.rect() : only & image.rect();
+    if (rect.isEmpty()) {
+        return;
+    }
     const QImage source = image.copy();
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
             int sum[4] = {0, 0, 0, 0};
             for (int i = 0; i < n; ++i) {
                 const QPointF at = offset(x, y, i);
@@ -136,7 +144,7 @@ int motionMargin(double radius)
 void gaussianBlur(QImage& image, double radius)
 {
     radius = usable(radius);
-    if (radius <= 0.25 || image.isNull()) {
+    if (radius <= kMinGaussian || image.isNull()) {
         return;
     }
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
@@ -145,32 +153,32 @@ void gaussianBlur(QImage& image, double radius)
     }
 }
 
-void motionBlur(QImage& image, double radius, double angle)
+void motionBlur(QImage& image, double radius, double angle, const QRect& only)
 {
     radius = std::abs(usable(radius));
     if (!std::isfinite(angle)) {
         return;
     }
-    if (radius < 0.5 || image.isNull()) {
+    if (radius < kMinSpread || image.isNull()) {
         return;
     }
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     const int n = std::clamp(int(std::ceil(radius)) * 2 + 1, 3, 129);
     const double dx = std::cos(angle);
     const double dy = -std::sin(angle);
-    averageSamples(image, n, [&](int x, int y, int i) {
+    averageSamples(image, n, only, [&](int x, int y, int i) {
         const double t = -radius + 2 * radius * i / (n - 1);
         return QPointF(x + dx * t, y + dy * t);
     });
 }
 
-void zoomBlur(QImage& image, QPointF center, double amount)
+void zoomBlur(QImage& image, QPointF center, double amount, const QRect& only)
 {
     amount = usable(amount);
     if (!std::isfinite(center.x()) || !std::isfinite(center.y())) {
         return;
     }
-    if (std::abs(amount) < 0.5 || image.isNull()) {
+    if (std::abs(amount) < kMinSpread || image.isNull()) {
         return;
     }
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
@@ -180,11 +188,52 @@ void zoomBlur(QImage& image, QPointF center, double amount)
         far = std::max(far, std::hypot(c.x() - center.x(), c.y() - center.y()));
     }
     const int n = std::clamp(int(std::ceil(std::abs(amount))) + 1, 3, 65);
-    averageSamples(image, n, [&](int x, int y, int i) {
+    averageSamples(image, n, only, [&](int x, int y, int i) {
         // Samples from the pixel inwards, the farthest pixels reaching `amount` pixels.
         const double k = 1 - (amount / far) * i / (n - 1);
         return QPointF(center.x() + (x - center.x()) * k, center.y() + (y - center.y()) * k);
     });
+}
+
+int blurMargin(const BlurStep& step)
+{
+    switch (step.type) {
+    case BlurStep::Type::Gaussian:
+        return gaussianMargin(step.radius);
+    case BlurStep::Type::Motion:
+    case BlurStep::Type::Zoom:
+        return motionMargin(step.radius);
+    }
+    return 0;
+}
+
+bool hasEffect(const BlurStep& step)
+{
+    const double radius = std::abs(usable(step.radius));
+    switch (step.type) {
+    case BlurStep::Type::Gaussian:
+        return usable(step.radius) > kMinGaussian;
+    case BlurStep::Type::Motion:
+        return radius >= kMinSpread && std::isfinite(step.angle);
+    case BlurStep::Type::Zoom:
+        return radius >= kMinSpread && std::isfinite(step.center.x()) && std::isfinite(step.center.y());
+    }
+    return false;
+}
+
+void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& only)
+{
+    switch (step.type) {
+    case BlurStep::Type::Gaussian:
+        gaussianBlur(image, step.radius);
+        break;
+    case BlurStep::Type::Motion:
+        motionBlur(image, step.radius, step.angle, only);
+        break;
+    case BlurStep::Type::Zoom:
+        zoomBlur(image, step.center - QPointF(origin), step.radius, only);
+        break;
+    }
 }
 
 } // namespace ca::render

@@ -3,7 +3,11 @@
 // count as transparent, so callers pad an image by blurMargin() before blurring to keep
 // the spread.
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
+
+#include <cstdint>
 
 namespace ca::render {
 
@@ -16,11 +20,33 @@ int motionMargin(double radius);
 void gaussianBlur(QImage& image, double radius);
 
 // The average along a line of length 2 × radius through each pixel, at `angle` radians
-// (counter-clockwise from +x in the image).
-void motionBlur(QImage& image, double radius, double angle);
+// (counter-clockwise from +x in the image). Only the pixels within `only` are computed when
+// it is given (the others keep their values).
+void motionBlur(QImage& image, double radius, double angle, const QRect& only = {});
 
 // The average along the ray towards `center`, over a zoom of `amount` pixels at the image's
-// farthest corner.
-void zoomBlur(QImage& image, QPointF center, double amount);
+// farthest corner; `only` as for motionBlur.
+void zoomBlur(QImage& image, QPointF center, double amount, const QRect& only = {});
+
+// One blur with its inputs already in device pixels, so that it can be applied to any image
+// of the device.
+struct BlurStep {
+    enum class Type : std::uint8_t { Gaussian, Motion, Zoom };
+    Type type = Type::Gaussian;
+    double radius = 0; // Gaussian and motion radius, or the zoom amount
+    double angle = 0;  // motion: radians, counter-clockwise on the device (y-down)
+    QPointF center;    // zoom: a device point
+};
+
+// How far the step spreads colour, in pixels.
+int blurMargin(const BlurStep& step);
+
+// Whether applying the step changes any image at all (inputs that are too small, or not
+// finite, leave images as they are).
+bool hasEffect(const BlurStep& step);
+
+// Applies the step to `image`, whose top-left pixel is device pixel `origin`. Pixels outside
+// `only` (image coordinates) may be left unfiltered when it is given.
+void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& only = {});
 
 } // namespace ca::render

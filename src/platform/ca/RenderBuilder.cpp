@@ -11,6 +11,8 @@
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/BezierPath.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -76,35 +78,162 @@ double deviceScaleOf(const QTransform& q)
 }
 
 struct Effects {
-    std::vector<std::shared_ptr<Filter>> blurs;
+    std::vector<std::shared_ptr<Filter>> blurs;     // of the layer's own group
+    std::vector<std::shared_ptr<Filter>> backdrops; // of what lies behind the layer
     bool shadow = false;
     bool shadowNeedsGroup = false;
 };
 
-const QString kGaussianBlur = QStringLiteral("gaussianBlur");
-const QString kMotionBlur = QStringLiteral("motionBlur");
-const QString kZoomBlur = QStringLiteral("zoomBlur");
-
-bool isBlur(const QString& type)
+std::optional<BlurStep::Type> blurType(const QString& type)
 {
     // Both the short names and the image-filter names reach here from documents.
-    return type == kGaussianBlur || type == kMotionBlur || type == kZoomBlur ||
-           type == QLatin1String("CIGaussianBlur") || type == QLatin1String("CIMotionBlur") ||
-           type == QLatin1String("CIZoomBlur");
+    if (type == QLatin1String("gaussianBlur") || type == QLatin1String("CIGaussianBlur")) {
+        return BlurStep::Type::Gaussian;
+    }
+    if (type == QLatin1String("motionBlur") || type == QLatin1String("CIMotionBlur")) {
+        return BlurStep::Type::Motion;
+    }
+    if (type == QLatin1String("zoomBlur") || type == QLatin1String("CIZoomBlur")) {
+        return BlurStep::Type::Zoom;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::shared_ptr<Filter>> enabledBlurs(const ns::Array& filters)
+{
+    std::vector<std::shared_ptr<Filter>> blurs;
+    for (const ns::Value& v : filters) {
+        auto filter = v.toObjectOf<Filter>();
+        if (filter && filter->isEnabled() && blurType(filter->type())) {
+            blurs.push_back(std::move(filter));
+        }
+    }
+    return blurs;
 }
 
 Effects effectsOf(const Layer& layer)
 {
     Effects e;
-    for (const ns::Value& v : layer.filters()) {
-        auto filter = v.toObjectOf<Filter>();
-        if (filter && filter->isEnabled() && isBlur(filter->type())) {
-            e.blurs.push_back(filter);
-        }
-    }
+    e.blurs = enabledBlurs(layer.filters());
+    e.backdrops = enabledBlurs(layer.backgroundFilters());
     e.shadow = layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0;
     e.shadowNeedsGroup = e.shadow && !layer.shadowPath();
     return e;
+}
+
+// A zoom blur's centre in the layer's space: "inputCenter" as a point, or its coordinates
+// one by one, else `fallback`.
+QPointF zoomCenter(const Filter& filter, QPointF fallback)
+{
+    const auto& inputs = filter.inputs();
+    if (auto it = inputs.find(QStringLiteral("inputCenter")); it != inputs.end() && it->second.kind() == ns::ValueKind::Point) {
+        const cg::Point p = it->second.toPoint();
+        fallback = QPointF(p.x, p.y);
+    }
+    return {filter.inputDouble(QStringLiteral("inputCenterX"), fallback.x()),
+            filter.inputDouble(QStringLiteral("inputCenterY"), fallback.y())};
+}
+
+// The filters' inputs in device pixels for a layer placed by `q`; steps that would change
+// nothing (zero, negative or non-finite inputs) are left out.
+std::vector<BlurStep> resolveBlurs(const std::vector<std::shared_ptr<Filter>>& filters, const QTransform& q,
+                                   QPointF center)
+{
+    const double scale = deviceScaleOf(q);
+    std::vector<BlurStep> steps;
+    for (const auto& f : filters) {
+        BlurStep step;
+        step.type = *blurType(f->type());
+        switch (step.type) {
+        case BlurStep::Type::Gaussian:
+            step.radius = f->inputDouble(QStringLiteral("inputRadius"), 10) * scale;
+            break;
+        case BlurStep::Type::Motion: {
+            step.radius = f->inputDouble(QStringLiteral("inputRadius"), 20) * scale;
+            // The angle is the layer's; the device is y-down, the layer y-up unless flipped.
+            const double angle = f->inputDouble(QStringLiteral("inputAngle"), 0);
+            const QPointF dir = q.map(QPointF(std::cos(angle), std::sin(angle))) - q.map(QPointF(0, 0));
+            step.angle = std::atan2(-dir.y(), dir.x());
+            break;
+        }
+        case BlurStep::Type::Zoom:
+            step.radius = f->inputDouble(QStringLiteral("inputAmount"), 20) * scale;
+            step.center = q.map(zoomCenter(*f, center));
+            break;
+        }
+        if (hasEffect(step)) {
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+// The blend mode a layer's compositing filter names: a name string or a filter whose type is
+// one, in either naming ("multiplyBlendMode" or "CIMultiplyBlendMode").
+std::optional<QPainter::CompositionMode> blendModeNamed(QString name)
+{
+    if (name.size() > 2 && name.startsWith(QLatin1String("CI")) && name.at(2).isUpper()) {
+        name = name.mid(2);
+        name[0] = name.at(0).toLower();
+    }
+    using M = QPainter::CompositionMode;
+    static const std::pair<const char*, M> kModes[] = {
+        {"sourceOverCompositing", M::CompositionMode_SourceOver},
+        {"normalBlendMode", M::CompositionMode_SourceOver},
+        {"additionCompositing", M::CompositionMode_Plus},
+        {"sourceInCompositing", M::CompositionMode_SourceIn},
+        {"sourceOutCompositing", M::CompositionMode_SourceOut},
+        {"sourceAtopCompositing", M::CompositionMode_SourceAtop},
+        {"multiplyCompositing", M::CompositionMode_Multiply},
+        {"minimumCompositing", M::CompositionMode_Darken},
+        {"maximumCompositing", M::CompositionMode_Lighten},
+        {"multiplyBlendMode", M::CompositionMode_Multiply},
+        {"screenBlendMode", M::CompositionMode_Screen},
+        {"overlayBlendMode", M::CompositionMode_Overlay},
+        {"darkenBlendMode", M::CompositionMode_Darken},
+        {"lightenBlendMode", M::CompositionMode_Lighten},
+        {"colorDodgeBlendMode", M::CompositionMode_ColorDodge},
+        {"colorBurnBlendMode", M::CompositionMode_ColorBurn},
+        {"softLightBlendMode", M::CompositionMode_SoftLight},
+        {"hardLightBlendMode", M::CompositionMode_HardLight},
+        {"differenceBlendMode", M::CompositionMode_Difference},
+        {"exclusionBlendMode", M::CompositionMode_Exclusion},
+    };
+    for (const auto& [key, mode] : kModes) {
+        if (name == QLatin1String(key)) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+QPainter::CompositionMode compositingModeOf(const Layer& layer)
+{
+    const ns::Value value = layer.compositingFilter();
+    if (value.isNilOrNull()) {
+        return QPainter::CompositionMode_SourceOver;
+    }
+    QString name;
+    if (value.kind() == ns::ValueKind::String) {
+        name = value.toString();
+    } else if (const auto filter = value.toObjectOf<Filter>()) {
+        if (!filter->isEnabled()) {
+            return QPainter::CompositionMode_SourceOver;
+        }
+        name = filter->type();
+    }
+    if (const auto mode = blendModeNamed(name)) {
+        return *mode;
+    }
+    if (name.isEmpty()) {
+        return QPainter::CompositionMode_SourceOver; // a value that names nothing
+    }
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) {
+        spdlog::info("Compositing filter \"{}\" is not a blend mode the renderer knows; such layers are drawn "
+                     "normally", name.toStdString());
+    }
+    return QPainter::CompositionMode_SourceOver;
 }
 
 // A mask that only cuts a shape out can clip instead of going through an offscreen image.
@@ -307,8 +436,13 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         maskClip = maskAsClip(*mask, caches_);
     }
     const bool sublayersShown = hasVisibleSublayers(sublayersOf(layer));
+    const QPainter::CompositionMode mode = compositingModeOf(layer);
+    const bool blended = mode != QPainter::CompositionMode_SourceOver;
     const bool needsGroup = (layer.opacity() < 1 && sublayersShown) || (mask && !maskClip) ||
-                            effects.shadowNeedsGroup || !effects.blurs.empty();
+                            effects.shadowNeedsGroup || !effects.blurs.empty() || (blended && sublayersShown);
+    // A blend mode without a group: the layer's own items are collected first, since several
+    // of them still need one image to blend as a whole (see blendOwnItems).
+    const bool blendItems = blended && !needsGroup;
 
     // What the layer's content and sublayers draw through.
     std::shared_ptr<const ClipChain> innerClip = needsGroup ? nullptr : where.clip;
@@ -338,12 +472,21 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     Placement inner;
     inner.toPlane = where.toPlane;
     inner.planeToDevice = where.planeToDevice;
-    inner.opacity = needsGroup ? 1 : where.opacity * layer.opacity();
+    inner.opacity = needsGroup || blendItems ? 1 : where.opacity * layer.opacity();
     inner.tint = where.tint;
     inner.clip = innerClip;
 
     RenderList groupList;
-    RenderList& target = needsGroup ? groupList : out;
+    RenderList& target = needsGroup || blendItems ? groupList : out;
+
+    if (!effects.backdrops.empty() && drawable) {
+        std::shared_ptr<const ClipChain> backdropClip = where.clip;
+        if (maskClip) {
+            const QTransform maskDevice = cg::concat(Builder::localMatrix(*mask), layerDevice).toQTransform();
+            backdropClip = pushClip(backdropClip, maskDevice, *maskClip->path, frame_);
+        }
+        drawBackdrop(layer, q, effects.backdrops, where.opacity * layer.opacity(), backdropClip, out);
+    }
 
     if (effects.shadow && !effects.shadowNeedsGroup && drawable) {
         // A shadow path: its own small blurred image, below everything else of the layer.
@@ -404,22 +547,21 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         t.out = &target;
         drawBorder(layer, t);
     }
+    if (blendItems) {
+        blendOwnItems(std::move(groupList), where.opacity * layer.opacity(), mode, out);
+        return;
+    }
     if (!needsGroup || groupList.isEmpty()) {
         return;
     }
 
     // The group: one image, then mask, filters and shadow, then composited with the opacity.
-    int margin = 0;
     const double scale = deviceScaleOf(q);
-    for (const auto& f : effects.blurs) {
-        const QString type = f->type();
-        if (type.contains(QLatin1String("aussian"))) {
-            margin += gaussianMargin(f->inputDouble(QStringLiteral("inputRadius"), 10) * scale);
-        } else if (type.contains(QLatin1String("otion"))) {
-            margin += motionMargin(f->inputDouble(QStringLiteral("inputRadius"), 20) * scale);
-        } else {
-            margin += motionMargin(std::abs(f->inputDouble(QStringLiteral("inputAmount"), 20)) * scale);
-        }
+    const cg::Point anchor = anchorInBounds(layer);
+    const std::vector<BlurStep> blurs = resolveBlurs(effects.blurs, q, QPointF(anchor.x, anchor.y));
+    int margin = 0;
+    for (const BlurStep& step : blurs) {
+        margin += blurMargin(step);
     }
     int shadowMargin = 0;
     if (effects.shadowNeedsGroup) {
@@ -435,6 +577,9 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         // Degraded: the content without its group effect.
         for (RenderItem item : groupList.items()) {
             item.opacity *= where.opacity * layer.opacity();
+            if (blended) {
+                item.mode = mode;
+            }
             out.add(std::move(item));
         }
         return;
@@ -451,23 +596,8 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, alpha);
     }
-    for (const auto& f : effects.blurs) {
-        const QString type = f->type();
-        if (type.contains(QLatin1String("aussian"))) {
-            gaussianBlur(image, f->inputDouble(QStringLiteral("inputRadius"), 10) * scale);
-        } else if (type.contains(QLatin1String("otion"))) {
-            // The angle is the layer's; the image is y-down, the layer y-up unless flipped.
-            const QPointF dir = q.map(QPointF(std::cos(f->inputDouble(QStringLiteral("inputAngle"), 0)),
-                                              std::sin(f->inputDouble(QStringLiteral("inputAngle"), 0)))) -
-                                q.map(QPointF(0, 0));
-            motionBlur(image, f->inputDouble(QStringLiteral("inputRadius"), 20) * scale, std::atan2(-dir.y(), dir.x()));
-        } else {
-            const cg::Point a = anchorInBounds(layer);
-            const QPointF c = q.map(QPointF(f->inputDouble(QStringLiteral("inputCenterX"), a.x),
-                                            f->inputDouble(QStringLiteral("inputCenterY"), a.y))) -
-                              QPointF(area.topLeft());
-            zoomBlur(image, c, f->inputDouble(QStringLiteral("inputAmount"), 20) * scale);
-        }
+    for (const BlurStep& step : blurs) {
+        applyBlur(image, step, area.topLeft());
     }
     const double opacity = where.opacity * layer.opacity();
     if (effects.shadowNeedsGroup) {
@@ -497,10 +627,76 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     item.target = QRectF(area);
     item.source = QRectF(image.rect());
     item.opacity = opacity;
+    item.mode = mode;
     item.clip = where.clip;
     item.smooth = false;
     item.deviceBounds = area & frame_;
     out.add(std::move(item));
+}
+
+void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::vector<std::shared_ptr<Filter>>& filters,
+                           double opacity, std::shared_ptr<const ClipChain> clip, RenderList& out)
+{
+    const QRectF bounds = boundsRect(layer);
+    if (bounds.isEmpty()) {
+        return;
+    }
+    auto effect = std::make_shared<BackdropEffect>();
+    effect->steps = resolveBlurs(filters, q, bounds.center());
+    if (effect->steps.empty()) {
+        return; // nothing would change: no barrier either
+    }
+    for (const BlurStep& step : effect->steps) {
+        effect->margin += blurMargin(step);
+    }
+    // The region has the shape of the layer's background, rounded corners included, placed
+    // through the layer's whole transform.
+    auto region = std::make_shared<QPainterPath>(q.map(roundedRectPath(bounds, layer.cornerRadius())));
+    QRect pixels = devicePixels(region->boundingRect(), frame_);
+    if (clip) {
+        pixels &= clip->deviceBounds;
+    }
+    const int m = effect->margin;
+    if (pixels.isEmpty() || !takeOffscreen(pixels.adjusted(-m, -m, m, m))) {
+        return;
+    }
+    RenderItem item;
+    item.kind = RenderItem::Kind::Backdrop;
+    item.path = std::move(region);
+    item.backdrop = std::move(effect);
+    item.opacity = opacity;
+    item.clip = std::move(clip);
+    item.deviceBounds = pixels;
+    out.add(std::move(item));
+}
+
+void Builder::blendOwnItems(RenderList&& items, double opacity, QPainter::CompositionMode mode, RenderList& out)
+{
+    if (items.isEmpty()) {
+        return;
+    }
+    const bool single = items.items().size() == 1;
+    const QRect area = items.bounds();
+    if (!single && takeOffscreen(area)) {
+        // Several items (a fill and its stroke, runs of text…) blend as one picture.
+        RenderItem item;
+        item.kind = RenderItem::Kind::Image;
+        item.image = rasterizeOffscreen(items, area);
+        item.target = QRectF(area);
+        item.source = QRectF(item.image.rect());
+        item.opacity = opacity;
+        item.mode = mode;
+        item.smooth = false;
+        item.deviceBounds = area;
+        out.add(std::move(item));
+        return;
+    }
+    // One item carries the mode itself (and so do several, degraded, over the budget).
+    for (RenderItem item : items.items()) {
+        item.opacity *= opacity;
+        item.mode = mode;
+        out.add(std::move(item));
+    }
 }
 
 void Builder::drawChild(const Layer& parent, const Layer& child, const cg::Transform3D& between, const Placement& inner,

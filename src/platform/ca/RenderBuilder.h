@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <atomic>
 
+namespace ca {
+class Filter;
+}
+
 namespace ca::render {
 
 // Colour multipliers of replicator instances, applied to everything they draw.
@@ -78,6 +82,11 @@ private:
     void drawChild(const Layer& parent, const Layer& child, const cg::Transform3D& between,
                    const Placement& inner, const cg::Transform3D& layerDevice, double parentTime,
                    RenderList& out, int depth);
+    // A backdrop item for the layer's background filters, into the list it is drawn over.
+    void drawBackdrop(const Layer& layer, const QTransform& q, const std::vector<std::shared_ptr<Filter>>& filters,
+                      double opacity, std::shared_ptr<const ClipChain> clip, RenderList& out);
+    // The layer's own items (drawn at opacity 1, already clipped) composited with `mode`.
+    void blendOwnItems(RenderList&& items, double opacity, QPainter::CompositionMode mode, RenderList& out);
     // Rasterises `list` (device space) into an image covering `area` of the device.
     QImage rasterizeOffscreen(const RenderList& list, const QRect& area);
     bool takeOffscreen(const QRect& area);

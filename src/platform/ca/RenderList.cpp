@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 namespace ca::render {
@@ -21,11 +22,19 @@ void RenderList::add(RenderItem item)
     if (item.deviceBounds.isEmpty() || item.opacity <= 0) {
         return;
     }
+    if (item.kind == RenderItem::Kind::Backdrop) {
+        if (!item.backdrop || !item.path) {
+            return;
+        }
+        ++backdrops_;
+    }
     items_.push_back(std::move(item));
 }
 
 void RenderList::append(RenderList&& other)
 {
+    backdrops_ += other.backdrops_;
+    other.backdrops_ = 0;
     if (items_.empty()) {
         items_ = std::move(other.items_);
     } else {
@@ -119,12 +128,14 @@ void applyClip(QPainter& painter, const ClipChain* clip, const QTransform& band,
     }
 }
 
-void paintBand(const RenderList& list, QImage& image, const QRect& band, const RasterOptions& options)
+// Paints `items` into one band; `clear` first sets the band to the background.
+void paintBand(std::span<const RenderItem> items, QImage& image, const QRect& band, const RasterOptions& options,
+               bool clear)
 {
     uchar* bits = image.bits() + qsizetype(band.top()) * image.bytesPerLine();
     QImage view(bits, image.width(), band.height(), image.bytesPerLine(), image.format());
     const QRgb fill = qPremultiply(options.background.rgba());
-    for (int y = 0; y < view.height(); ++y) {
+    for (int y = 0; clear && y < view.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(view.scanLine(y));
         if (fill == 0) {
             std::memset(row, 0, sizeof(QRgb) * size_t(view.width()));
@@ -145,7 +156,7 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
     double opacity = 1;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     QPainter::RenderHints hints = QPainter::Antialiasing;
-    for (const RenderItem& item : list.items()) {
+    for (const RenderItem& item : items) {
         if (!item.deviceBounds.intersects(deviceBand)) {
             continue;
         }
@@ -195,6 +206,74 @@ void paintBand(const RenderList& list, QImage& image, const QRect& band, const R
             painter.drawImage(item.target, item.image, item.source);
         }
     }
+}
+
+// A copy of `rect` (image pixels) in which pixels beyond the image repeat its nearest edge
+// pixel: what lies behind a region at the image's edge continues past it rather than fading.
+QImage edgeExtendedCopy(const QImage& image, const QRect& rect)
+{
+    QImage copy(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (copy.isNull()) {
+        return copy;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    const int inLeft = std::clamp(rect.left(), 0, w - 1);
+    const int inRight = std::clamp(rect.right(), 0, w - 1);
+    for (int y = 0; y < rect.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(std::clamp(rect.top() + y, 0, h - 1)));
+        auto* out = reinterpret_cast<QRgb*>(copy.scanLine(y));
+        int x = 0;
+        for (; x < rect.width() && rect.left() + x < inLeft; ++x) {
+            out[x] = in[inLeft];
+        }
+        const int copied = std::max(0, std::min(rect.width() - x, inRight - (rect.left() + x) + 1));
+        std::memcpy(out + x, in + rect.left() + x, sizeof(QRgb) * size_t(copied));
+        x += copied;
+        for (; x < rect.width(); ++x) {
+            out[x] = in[inRight];
+        }
+    }
+    return copy;
+}
+
+// Replaces the pixels under the backdrop's region by their filtered copy. Runs once every band
+// before it has been painted, so the blur reads the finished pixels beyond any band edge.
+void applyBackdrop(const RenderItem& item, QImage& image, const RasterOptions& options)
+{
+    const QRect imageDevice(options.origin, image.size());
+    const QRect area = item.deviceBounds & imageDevice;
+    if (area.isEmpty() || !item.backdrop || !item.path) {
+        return;
+    }
+    const int m = item.backdrop->margin;
+    const QRect read = area.adjusted(-m, -m, m, m);
+    QImage copy = edgeExtendedCopy(image, read.translated(-options.origin));
+    if (copy.isNull()) {
+        return;
+    }
+    // Each step needs correct pixels only as far as the steps after it read.
+    int reach = m;
+    for (const BlurStep& step : item.backdrop->steps) {
+        reach -= blurMargin(step);
+        const int r = std::max(0, reach);
+        applyBlur(copy, step, read.topLeft(), area.adjusted(-r, -r, r, r).translated(-read.topLeft()));
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QTransform shift = QTransform::fromTranslate(-options.origin.x(), -options.origin.y());
+    if (item.clip) {
+        std::unordered_map<const QPainterPath*, QPainterPath> cache;
+        applyClip(painter, item.clip.get(), shift, cache);
+    }
+    painter.setTransform(item.transform * shift);
+    // Source, not source-over: the filtered pixels replace what was there, transparency
+    // included; the opacity and the region's antialiased edge blend the two.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(item.opacity);
+    QBrush brush(copy);
+    brush.setTransform(QTransform::fromTranslate(read.left(), read.top()) * item.transform.inverted());
+    painter.fillPath(QPainterPath(*item.path), brush);
 }
 
 } // namespace
@@ -247,17 +326,41 @@ void rasterize(const RenderList& list, QImage& image, const RasterOptions& optio
     int bands = options.bands > 0 ? options.bands : (options.parallel ? threads : 1);
     bands = std::clamp(bands, 1, std::max(1, image.height() / 8));
     const int step = (image.height() + bands - 1) / bands;
-    auto paint = [&](int i) {
-        const int top = i * step;
-        const int bottom = std::min(image.height(), top + step);
-        if (top < bottom) {
-            paintBand(list, image, QRect(0, top, image.width(), bottom - top), options);
+    auto paintSegment = [&](std::span<const RenderItem> items, bool clear) {
+        auto paint = [&](int i) {
+            const int top = i * step;
+            const int bottom = std::min(image.height(), top + step);
+            if (top < bottom) {
+                paintBand(items, image, QRect(0, top, image.width(), bottom - top), options, clear);
+            }
+        };
+        if (bands == 1) {
+            runOnPool([&] { paint(0); });
+        } else {
+            parallelFor(bands, paint);
         }
     };
-    if (bands == 1) {
-        runOnPool([&] { paint(0); });
-    } else {
-        parallelFor(bands, paint);
+    const std::vector<RenderItem>& items = list.items();
+    if (list.backdropCount() == 0) {
+        paintSegment(items, true);
+        return;
+    }
+    // Segments between backdrops, each finished before the backdrop after it reads pixels.
+    size_t from = 0;
+    bool clear = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != RenderItem::Kind::Backdrop) {
+            continue;
+        }
+        if (i > from || clear) {
+            paintSegment(std::span(items).subspan(from, i - from), clear);
+            clear = false;
+        }
+        runOnPool([&] { applyBackdrop(items[i], image, options); });
+        from = i + 1;
+    }
+    if (from < items.size()) {
+        paintSegment(std::span(items).subspan(from), false);
     }
 }
 

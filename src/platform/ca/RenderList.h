@@ -8,6 +8,12 @@
 // items whose device bounds miss a band are skipped there. Painting from the pool's own
 // threads also matters for speed: antialiased QPainter on other threads hands large span
 // batches to that pool and waits for them.
+//
+// A backdrop item filters what the items before it painted: the list is then painted in
+// segments, each fully (all bands) before the backdrop that follows it reads the pixels, so
+// that its blur can reach across band edges. Lists without backdrops paint in one go.
+#include "platform/ca/BlurFilter.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,8 +33,16 @@ struct ClipChain {
     QRect deviceBounds; // already intersected with the parent's
 };
 
+// What a backdrop item does to the pixels under its region: the blurs, in order.
+struct BackdropEffect {
+    std::vector<BlurStep> steps;
+    int margin = 0; // how far beyond the region the blurs read, in pixels
+};
+
 struct RenderItem {
-    enum class Kind : std::uint8_t { Fill, Image };
+    // Backdrop: the pixels under `path` (device space; `transform` is the identity) are
+    // replaced by their filtered copy, blended in by `opacity`.
+    enum class Kind : std::uint8_t { Fill, Image, Backdrop };
     Kind kind = Kind::Fill;
     QTransform transform;                 // item space → device
     std::shared_ptr<const QPainterPath> path; // Fill: outline in item space (strokes pre-made)
@@ -36,6 +50,7 @@ struct RenderItem {
     QImage image;                          // Image: premultiplied ARGB32
     QRectF target;                         // Image: where, in item space
     QRectF source;                         // Image: which pixels
+    std::shared_ptr<const BackdropEffect> backdrop; // Backdrop
     double opacity = 1;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     std::shared_ptr<const ClipChain> clip;
@@ -50,12 +65,19 @@ public:
     void append(RenderList&& other);
     const std::vector<RenderItem>& items() const { return items_; }
     bool isEmpty() const { return items_.empty(); }
-    void clear() { items_.clear(); }
+    void clear()
+    {
+        items_.clear();
+        backdrops_ = 0;
+    }
+    // How many backdrop items the list holds: each is a barrier when painting.
+    int backdropCount() const { return backdrops_; }
     // Union of the items' device bounds.
     QRect bounds() const;
 
 private:
     std::vector<RenderItem> items_;
+    int backdrops_ = 0;
 };
 
 // The device pixels `rect` touches, within `frame` (plus one pixel of antialiasing). Safe for

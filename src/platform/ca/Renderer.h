@@ -14,6 +14,16 @@
 // straight into the frame's display list, which is painted in horizontal bands on Qt's
 // global pool. Roots with many sublayers are evaluated and built on several threads too.
 //
+// Background filters (blurs in `backgroundFilters`) act before everything else of their
+// layer: what was drawn behind it into the same target (the frame, or the offscreen image of
+// an enclosing group) is replaced, within the layer's bounds shaped like its background
+// (rounded by cornerRadius) and placed through its full transform, by its blurred copy,
+// blended in by the layer's effective opacity and clipped like the layer. Painting finishes
+// all bands before such a filter reads the pixels. A compositing filter names the blend mode
+// the layer's whole picture (sublayers included) is composited with; a layer drawn as one
+// item carries the mode itself, anything more goes through an offscreen image. Unknown
+// names draw normally (logged once).
+//
 // Between frames the renderer keeps converted paths, stroke outlines, laid-out text and
 // decoded or tinted images, keyed by content; a model path object is hashed once, so paths
 // must be replaced (as setPath does), not edited in place. One renderer may be used from

@@ -28,11 +28,7 @@ QRgb probe(const QImage& image, double x, double y)
 
 std::shared_ptr<Layer> box(double x, double y, double w, double h, cg::Color color = {})
 {
-    auto l = Layer::layer();
-    l->setBounds({{0, 0}, {w, h}});
-    l->setPosition({x + w / 2, y + h / 2});
-    l->setBackgroundColor(color);
-    return l;
+    return render_test::boxLayer(x, y, w, h, color);
 }
 
 ns::Value filterValue(const QString& type, std::initializer_list<std::pair<const char*, ns::Value>> inputs)

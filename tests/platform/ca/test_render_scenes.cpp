@@ -459,6 +459,11 @@ std::shared_ptr<Layer> blurs()
 
 } // namespace
 
+std::shared_ptr<Layer> boxLayer(double x, double y, double w, double h, cg::Color color)
+{
+    return box(x, y, w, h, color);
+}
+
 QImage quadrantImage()
 {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);

@@ -1,16 +1,24 @@
-// Drawing a text layer's string: laid out once into outlines, cached, and filled per run.
+// Drawing a text layer's string: laid out once into outlines per run and attribute, cached
+// by content, and filled in the run's colours each frame.
+//
+// An attributed string's runs draw with their own attributes. Where a run has no font or no
+// foreground colour, the layer's font (at its fontSize) and foregroundColor stand in, as for a
+// plain string. A paragraph style's explicit alignment wins over the layer's alignmentMode;
+// its natural alignment leaves the layer's in force.
 #include "platform/ca/RenderContent.h"
+#include "platform/ca/RenderTextLayout.h"
 
+#include "platform/ca/BlurFilter.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
+#include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 namespace ca::render {
 
@@ -20,114 +28,6 @@ QRectF boundsRect(const Layer& layer)
 {
     const cg::Rect b = layer.bounds();
     return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
-}
-
-// QTextLayout measures points through a paint device; one at 72 dpi makes a point one unit.
-QPaintDevice* pointDevice()
-{
-    static QImage* device = [] {
-        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image->setDotsPerMeterX(2835);
-        image->setDotsPerMeterY(2835);
-        return image;
-    }();
-    return device;
-}
-
-// A run of one font and colour over characters [from, from + length).
-struct TextRun {
-    int from = 0, length = 0;
-    QFont font;
-    QColor color;
-};
-
-// One outline per run, in the box's coordinates (y down from its top-left corner).
-std::vector<QPainterPath> layoutText(QString text, const std::vector<TextRun>& runs, const QSizeF& box,
-                                     Qt::Alignment align, bool wrapped, Qt::TextElideMode elide)
-{
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const QFont& baseFont = runs.front().font;
-    QTextOption option(align);
-    option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    std::vector<TextRun> shown = runs;
-    auto layoutOnce = [&](const QString& s, QTextLayout& layout) {
-        layout.setText(s);
-        layout.setTextOption(option);
-        QList<QTextLayout::FormatRange> formats;
-        for (const TextRun& r : shown) {
-            QTextLayout::FormatRange f;
-            f.start = r.from;
-            f.length = std::min(r.length, int(s.size()) - r.from);
-            f.format.setFont(r.font);
-            if (f.length > 0) {
-                formats.append(f);
-            }
-        }
-        layout.setFormats(formats);
-        layout.beginLayout();
-        double y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(box.width());
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout.endLayout();
-    };
-    // A shortened text keeps the runs up to its cut; the ellipsis takes the last one's style.
-    auto relayout = [&](const QString& s, QTextLayout& layout) {
-        for (TextRun& r : shown) {
-            r.length = std::max(0, std::min(r.length, int(s.size()) - r.from));
-        }
-        if (!shown.empty()) {
-            auto last = std::find_if(shown.rbegin(), shown.rend(), [](const TextRun& r) { return r.length > 0; });
-            if (last != shown.rend()) {
-                last->length = int(s.size()) - last->from;
-            }
-        }
-        layoutOnce(s, layout);
-    };
-    QTextLayout layout(QString(), baseFont, pointDevice());
-    layoutOnce(text, layout);
-    if (elide != Qt::ElideNone) {
-        const QFontMetricsF metrics(baseFont, pointDevice());
-        if (!wrapped && layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > box.width()) {
-            relayout(metrics.elidedText(text, elide, box.width()), layout);
-        } else if (wrapped) {
-            // The last line that fits takes the rest of the text, elided at its end.
-            int last = -1;
-            for (int i = 0; i < layout.lineCount(); ++i) {
-                const QTextLine line = layout.lineAt(i);
-                if (line.y() + line.height() <= box.height() + 0.5) {
-                    last = i;
-                }
-            }
-            if (last >= 0 && last + 1 < layout.lineCount()) {
-                const int from = layout.lineAt(last).textStart();
-                QString rest = text.mid(from);
-                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                relayout(text.left(from) + metrics.elidedText(rest, Qt::ElideRight, box.width()), layout);
-            }
-        }
-    }
-    std::vector<QPainterPath> paths;
-    for (const TextRun& r : shown) {
-        QPainterPath path;
-        if (r.length > 0) {
-            for (const QGlyphRun& run : layout.glyphRuns(r.from, r.length)) {
-                const QRawFont raw = run.rawFont();
-                const auto indexes = run.glyphIndexes();
-                const auto positions = run.positions();
-                for (qsizetype i = 0; i < indexes.size(); ++i) {
-                    QPainterPath glyph = raw.pathForGlyph(indexes[i]);
-                    glyph.translate(positions[i]);
-                    path.addPath(glyph);
-                }
-            }
-        }
-        path.setFillRule(Qt::WindingFill);
-        paths.push_back(std::move(path));
-    }
-    return paths;
 }
 
 QFont resolveFont(const ns::Value& font, const QString& name, double size)
@@ -143,68 +43,199 @@ QFont resolveFont(const ns::Value& font, const QString& name, double size)
     return fallback;
 }
 
+// The look of a run: its attributes over the layer's defaults.
+TextStyle styleOf(const cg::TextAttributes& a, const TextStyle& base)
+{
+    TextStyle s = base;
+    auto number = [&](const QString& name) {
+        const double* v = cg::attributeAs<double>(a, name);
+        return v && std::isfinite(*v) ? *v : 0.0;
+    };
+    auto color = [&](const QString& name) -> std::optional<cg::Color> {
+        if (const auto* c = cg::attributeAs<cg::Color>(a, name)) {
+            return *c;
+        }
+        return std::nullopt;
+    };
+    if (const auto* f = cg::attributeAs<cg::Font>(a, cg::attr::kFont)) {
+        s.font = f->toQFont();
+    }
+    s.foreground = color(cg::attr::kForegroundColor).value_or(base.foreground);
+    s.background = color(cg::attr::kBackgroundColor);
+    s.strokeWidth = number(cg::attr::kStrokeWidth);
+    s.strokeColor = color(cg::attr::kStrokeColor);
+    s.underline = std::int64_t(number(cg::attr::kUnderlineStyle));
+    s.underlineColor = color(cg::attr::kUnderlineColor);
+    s.strikethrough = std::int64_t(number(cg::attr::kStrikethroughStyle));
+    s.strikethroughColor = color(cg::attr::kStrikethroughColor);
+    s.kern = number(cg::attr::kKern);
+    const double* ligature = cg::attributeAs<double>(a, cg::attr::kLigature);
+    s.ligatures = !ligature || *ligature != 0;
+    s.baselineOffset = number(cg::attr::kBaselineOffset);
+    s.superscript = int(std::clamp(number(cg::attr::kSuperscript), -8.0, 8.0));
+    if (const auto* shadow = cg::attributeAs<cg::Shadow>(a, cg::attr::kShadow)) {
+        s.shadow = *shadow;
+    }
+    if (const auto* p = cg::attributeAs<cg::ParagraphStyle>(a, cg::attr::kParagraphStyle)) {
+        s.paragraph = *p;
+    }
+    if (const auto* d = cg::attributeAs<std::vector<std::int64_t>>(a, cg::attr::kWritingDirection); d && !d->empty()) {
+        s.writingDirection = int((*d)[0] & 3);
+    }
+    return s;
+}
+
+// The scale from layer units to device pixels, in quarter steps of a power of two so that a
+// zooming layer reuses its shadow images.
+double deviceScale(const QTransform& device)
+{
+    const double det = std::abs(device.m11() * device.m22() - device.m12() * device.m21());
+    const double s = det > 0 && std::isfinite(det) ? std::sqrt(det) : 1;
+    return std::clamp(std::exp2(std::round(std::log2(s) * 4) / 4), 1.0 / 16, 16.0);
+}
+
+// A run's shadow: its drawn shape (already offset, in layer space) in the shadow's colour,
+// blurred in an image cached per device scale; unblurred shadows are plain fills.
+void drawShadow(const cg::Shadow& shadow, const CachedPath& shape, std::uint64_t key, const ContentTarget& t)
+{
+    if (!shape.path || shape.path->isEmpty() || shadow.shadowColor().alpha <= 0) {
+        return;
+    }
+    const double blur = shadow.shadowBlurRadius();
+    if (blur <= 0) {
+        t.addFill(shape, toQColor(shadow.shadowColor(), t.tint));
+        return;
+    }
+    const QRectF b = shape.bounds;
+    double scale = deviceScale(t.device);
+    scale = std::min(scale, 2048 / std::max({b.width(), b.height(), 1.0}));
+    const int margin = gaussianMargin(blur * scale);
+    const QSize size(int(std::ceil(b.width() * scale)) + 2 * margin, int(std::ceil(b.height() * scale)) + 2 * margin);
+    const cg::Color c = shadow.shadowColor();
+    const std::uint64_t imageKey = KeyHasher().add(key).add(scale).add(blur).add(c.red).add(c.green).add(c.blue).add(c.alpha).value();
+    const QImage image = t.caches->image(imageKey, [&] {
+        QImage out(size, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(margin, margin);
+        p.scale(scale, scale);
+        p.translate(-b.left(), -b.top());
+        p.fillPath(*shape.path, toQColor(c));
+        p.end();
+        gaussianBlur(out, blur * scale);
+        return out;
+    });
+    const QRectF target(b.left() - margin / scale, b.top() - margin / scale, size.width() / scale, size.height() / scale);
+    t.addImage(tintedImage(image, t.tint.r, t.tint.g, t.tint.b, *t.caches), target, QRectF(image.rect()), {}, t.tint.a);
+}
+
 } // namespace
 
 void drawText(const TextLayer& layer, const ContentTarget& t)
 {
     const ns::Value value = layer.string();
     const auto attributed = value.kind() == ns::ValueKind::AttributedString ? value.toAttributedString() : nullptr;
-    const QString text = attributed ? attributed->string() : layer.plainString();
-    if (text.isEmpty() || layer.fontSize() <= 0) {
+    StyledText styled;
+    styled.text = attributed ? attributed->string() : layer.plainString();
+    if (styled.text.isEmpty() || layer.fontSize() <= 0) {
         return;
     }
     const QString family = layer.fontName().isEmpty() ? QStringLiteral("Helvetica") : layer.fontName();
-    const QFont baseFont = resolveFont(layer.font(), family, layer.fontSize());
-    const QColor baseColor = toQColor(layer.foregroundColor(), t.tint);
-    // Runs of font and colour; an attributed string's own attributes win over the layer's.
-    std::vector<TextRun> runs;
-    KeyHasher key;
+    TextStyle base;
+    base.font = resolveFont(layer.font(), family, layer.fontSize());
+    base.foreground = layer.foregroundColor();
     if (attributed) {
         for (const cg::AttributeRun& r : attributed->runs()) {
-            TextRun run{int(r.range.location), int(r.range.length), baseFont, baseColor};
-            if (const auto* f = cg::attributeAs<cg::Font>(r.attributes, cg::attr::kFont)) {
-                run.font = f->toQFont();
-                key.add(f->fontName()).add(f->pointSize());
-            }
-            if (const auto* c = cg::attributeAs<cg::Color>(r.attributes, cg::attr::kForegroundColor)) {
-                run.color = toQColor(*c, t.tint);
-            }
-            key.add(std::uint64_t(run.from)).add(std::uint64_t(run.length));
-            runs.push_back(run);
+            styled.runs.push_back({int(r.range.location), int(r.range.length), int(styled.styles.size())});
+            styled.styles.push_back(styleOf(r.attributes, base));
         }
     }
-    if (runs.empty()) {
-        runs.push_back({0, int(text.size()), baseFont, baseColor});
+    if (styled.styles.empty()) {
+        styled.styles.push_back(base);
+        styled.runs.push_back({0, int(styled.text.size()), 0});
     }
+
     const QRectF bounds = boundsRect(layer);
+    TextBox box;
+    box.size = bounds.size();
     const QString mode = layer.alignmentMode();
-    const Qt::Alignment align = mode == kAlignmentRight      ? Qt::AlignRight
-                                : mode == kAlignmentCenter    ? Qt::AlignHCenter
-                                : mode == kAlignmentJustified ? Qt::AlignJustify
-                                                              : Qt::AlignLeft;
+    box.alignment = mode == kAlignmentRight       ? Qt::AlignRight | Qt::AlignAbsolute
+                    : mode == kAlignmentLeft      ? Qt::AlignLeft | Qt::AlignAbsolute
+                    : mode == kAlignmentCenter    ? Qt::AlignHCenter
+                    : mode == kAlignmentJustified ? Qt::AlignJustify
+                                                  : Qt::AlignLeading;
     const QString trunc = layer.truncationMode();
-    const Qt::TextElideMode elide = trunc == kTruncationStart    ? Qt::ElideLeft
-                                    : trunc == kTruncationMiddle ? Qt::ElideMiddle
-                                    : trunc == kTruncationEnd    ? Qt::ElideRight
-                                                                 : Qt::ElideNone;
-    key.add(text).add(family).add(layer.fontSize()).add(bounds.width()).add(bounds.height())
-        .add(std::uint64_t(align)).add(std::uint64_t(elide)).add(std::uint64_t(layer.isWrapped()))
-        .add(std::uint64_t(t.flipped)).add(bounds.x()).add(bounds.y());
-    // Laid out once for all runs; each run's outline is cached under its own index.
-    std::vector<QPainterPath> laid;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const CachedPath path = t.caches->path(KeyHasher(key).add(std::uint64_t(i)).value(), [&] {
-            if (laid.empty()) {
-                laid = layoutText(text, runs, bounds.size(), align, layer.isWrapped(), elide);
-                const QTransform place = QTransform::fromTranslate(bounds.x(), bounds.y()) * t.upright(bounds);
-                for (QPainterPath& p : laid) {
-                    p = place.map(p);
-                }
+    box.truncation = trunc == kTruncationStart    ? TextTruncation::Head
+                     : trunc == kTruncationMiddle ? TextTruncation::Middle
+                     : trunc == kTruncationEnd    ? TextTruncation::Tail
+                                                  : TextTruncation::None;
+    box.wrapped = layer.isWrapped();
+
+    KeyHasher key;
+    key.add(std::uint64_t(0x7e47)).add(styled.text).add(bounds.x()).add(bounds.y()).add(bounds.width())
+        .add(bounds.height()).add(std::uint64_t(box.alignment)).add(std::uint64_t(box.truncation))
+        .add(std::uint64_t(box.wrapped)).add(std::uint64_t(t.flipped));
+    for (const TextStyle& s : styled.styles) {
+        s.addTo(key);
+    }
+    for (const StyledRun& r : styled.runs) {
+        key.add(std::uint64_t(r.from)).add(std::uint64_t(r.length));
+    }
+
+    // Laid out at most once per frame, and only when some outline is not cached yet.
+    std::optional<std::vector<TextPieces>> laid;
+    const QTransform place = QTransform::fromTranslate(bounds.x(), bounds.y()) * t.upright(bounds);
+    auto pieceOf = [&](size_t style, std::uint64_t kind, const std::function<QPainterPath(const TextPieces&)>& pick) {
+        return t.caches->path(KeyHasher(key).add(std::uint64_t(style)).add(kind).value(), [&] {
+            if (!laid) {
+                laid = layoutStyledText(styled, box);
             }
-            return i < laid.size() ? laid[i] : QPainterPath();
+            return style < laid->size() ? place.map(pick((*laid)[style])) : QPainterPath();
         });
-        if (runs[i].color.alpha() > 0) {
-            t.addFill(path, runs[i].color);
+    };
+    auto fill = [&](size_t style, std::uint64_t kind, QPainterPath TextPieces::*member, const cg::Color& color) {
+        if (color.alpha > 0) {
+            t.addFill(pieceOf(style, kind, [member](const TextPieces& p) { return p.*member; }), toQColor(color, t.tint));
+        }
+    };
+
+    // Backgrounds lie under all the text; each run then draws its shadow under itself.
+    for (size_t i = 0; i < styled.styles.size(); ++i) {
+        if (const auto& bg = styled.styles[i].background) {
+            fill(i, 0, &TextPieces::background, *bg);
+        }
+    }
+    for (size_t i = 0; i < styled.styles.size(); ++i) {
+        const TextStyle& s = styled.styles[i];
+        if (s.shadow) {
+            // Offsets are upward, and the box's y runs down the page whichever way the root is.
+            const cg::Size offset = s.shadow->shadowOffset();
+            const std::uint64_t kind = KeyHasher().add(std::uint64_t(5)).add(offset.width).add(offset.height).value();
+            const CachedPath shape = pieceOf(i, kind, [&](const TextPieces& p) {
+                QPainterPath all;
+                all.setFillRule(Qt::WindingFill);
+                if (s.fills()) {
+                    all.addPath(p.glyphs);
+                }
+                all.addPath(p.stroke);
+                all.addPath(p.underline);
+                all.addPath(p.strikethrough);
+                return all.translated(offset.width, -offset.height);
+            });
+            drawShadow(*s.shadow, shape, KeyHasher(key).add(std::uint64_t(i)).add(kind).value(), t);
+        }
+        if (s.fills()) {
+            fill(i, 1, &TextPieces::glyphs, s.foreground);
+        }
+        if (s.strokes()) {
+            fill(i, 2, &TextPieces::stroke, s.strokeColor.value_or(s.foreground));
+        }
+        if (s.underline & 0xFF) {
+            fill(i, 3, &TextPieces::underline, s.underlineColor.value_or(s.foreground));
+        }
+        if (s.strikethrough & 0xFF) {
+            fill(i, 4, &TextPieces::strikethrough, s.strikethroughColor.value_or(s.foreground));
         }
     }
 }

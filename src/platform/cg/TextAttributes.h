@@ -44,7 +44,8 @@ struct ParagraphStyle {
     LineBreakMode lineBreakMode = LineBreakMode::WordWrapping;
     WritingDirection baseWritingDirection = WritingDirection::Natural;
     double lineSpacing = 0;
-    double paragraphSpacing = 0;
+    double paragraphSpacing = 0;       // after the paragraph
+    double paragraphSpacingBefore = 0; // above the paragraph
     double firstLineHeadIndent = 0;
     double headIndent = 0;
     double tailIndent = 0;

@@ -283,6 +283,7 @@ Value paragraphStyleValue(const cg::ParagraphStyle& p) {
         {QStringLiteral("baseWritingDirection"), Value(int(p.baseWritingDirection))},
         {QStringLiteral("lineSpacing"), Value(p.lineSpacing)},
         {QStringLiteral("paragraphSpacing"), Value(p.paragraphSpacing)},
+        {QStringLiteral("paragraphSpacingBefore"), Value(p.paragraphSpacingBefore)},
         {QStringLiteral("firstLineHeadIndent"), Value(p.firstLineHeadIndent)},
         {QStringLiteral("headIndent"), Value(p.headIndent)},
         {QStringLiteral("tailIndent"), Value(p.tailIndent)},
@@ -309,6 +310,7 @@ bool paragraphStyleFrom(const Value& v, cg::ParagraphStyle* p) {
     p->baseWritingDirection = cg::WritingDirection(clampedEnum("baseWritingDirection", -1, 1, int(p->baseWritingDirection)));
     p->lineSpacing = number("lineSpacing", p->lineSpacing);
     p->paragraphSpacing = number("paragraphSpacing", p->paragraphSpacing);
+    p->paragraphSpacingBefore = number("paragraphSpacingBefore", p->paragraphSpacingBefore);
     p->firstLineHeadIndent = number("firstLineHeadIndent", p->firstLineHeadIndent);
     p->headIndent = number("headIndent", p->headIndent);
     p->tailIndent = number("tailIndent", p->tailIndent);

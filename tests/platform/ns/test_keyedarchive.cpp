@@ -114,6 +114,7 @@ TEST(KeyedArchiveTest, DrawingObjectsRoundTrip) {
     cg::ParagraphStyle paragraph;
     paragraph.alignment = cg::TextAlignment::Center;
     paragraph.lineSpacing = 3.5;
+    paragraph.paragraphSpacingBefore = 2;
     text.addAttribute(cg::attr::kParagraphStyle, paragraph, {0, 12});
     text.addAttribute(cg::attr::kShadow, cg::Shadow({1, -2}, 3, cg::Color::colorWithCalibratedWhite(0, 0.5)), {7, 5});
     text.addAttribute(cg::attr::kKern, 1.25, {1, 1});

@@ -1,5 +1,9 @@
 #include "platform/ca/BlurFilter.h"
 
+#include "platform/ca/RenderList.h"
+
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -68,28 +72,49 @@ void boxLine(const QRgb* in, QRgb* out, int count, int stride, int r)
     }
 }
 
+// Runs fn(from, to) over [0, count) in parts on the pool's threads when the image is large
+// enough (`pixels`) to pay for it. Rows and columns are independent in every pass here.
+template <typename Fn>
+void inParts(int count, qint64 pixels, Fn&& fn)
+{
+    constexpr qint64 kParallelPixels = 256 * 256;
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int parts = pixels < kParallelPixels ? 1 : std::min(count, threads * 2);
+    if (parts <= 1) {
+        fn(0, count);
+        return;
+    }
+    parallelFor(parts, [&](int p) { fn(int(qint64(count) * p / parts), int(qint64(count) * (p + 1) / parts)); });
+}
+
 void boxBlur(QImage& image, int r)
 {
     const int w = image.width();
     const int h = image.height();
+    const qint64 pixels = qint64(w) * h;
     const int stride = int(image.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    std::vector<QRgb> line(size_t(std::max(w, h)));
-    for (int y = 0; y < h; ++y) {
-        QRgb* row = bits + qsizetype(y) * stride;
-        boxLine(row, line.data(), w, 1, r);
-        std::copy(line.begin(), line.begin() + w, row);
-    }
-    std::vector<QRgb> column(static_cast<size_t>(h));
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            column[size_t(y)] = bits[qsizetype(y) * stride + x];
+    inParts(h, pixels, [&](int from, int to) {
+        std::vector<QRgb> line(static_cast<size_t>(w));
+        for (int y = from; y < to; ++y) {
+            QRgb* row = bits + qsizetype(y) * stride;
+            boxLine(row, line.data(), w, 1, r);
+            std::copy(line.begin(), line.end(), row);
         }
-        boxLine(column.data(), line.data(), h, 1, r);
-        for (int y = 0; y < h; ++y) {
-            bits[qsizetype(y) * stride + x] = line[size_t(y)];
+    });
+    inParts(w, pixels, [&](int from, int to) {
+        std::vector<QRgb> column(static_cast<size_t>(h));
+        std::vector<QRgb> line(static_cast<size_t>(h));
+        for (int x = from; x < to; ++x) {
+            for (int y = 0; y < h; ++y) {
+                column[size_t(y)] = bits[qsizetype(y) * stride + x];
+            }
+            boxLine(column.data(), line.data(), h, 1, r);
+            for (int y = 0; y < h; ++y) {
+                bits[qsizetype(y) * stride + x] = line[size_t(y)];
+            }
         }
-    }
+    });
 }
 
 QRgb sample(const QImage& image, int x, int y)
@@ -110,21 +135,25 @@ void averageSamples(QImage& image, int n, const QRect& only, Offset&& offset)
         return;
     }
     const QImage source = image.copy();
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            int sum[4] = {0, 0, 0, 0};
-            for (int i = 0; i < n; ++i) {
-                const QPointF at = offset(x, y, i);
-                const QRgb p = sample(source, int(std::lround(at.x())), int(std::lround(at.y())));
-                sum[0] += qAlpha(p);
-                sum[1] += qRed(p);
-                sum[2] += qGreen(p);
-                sum[3] += qBlue(p);
+    uchar* bits = image.bits(); // detached once, before the rows are shared out
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    inParts(rect.height(), qint64(rect.width()) * rect.height() * n / 8, [&](int from, int to) {
+        for (int y = rect.top() + from; y < rect.top() + to; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * bytesPerLine);
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    const QPointF at = offset(x, y, i);
+                    const QRgb p = sample(source, int(std::lround(at.x())), int(std::lround(at.y())));
+                    sum[0] += qAlpha(p);
+                    sum[1] += qRed(p);
+                    sum[2] += qGreen(p);
+                    sum[3] += qBlue(p);
+                }
+                row[x] = qRgba(sum[1] / n, sum[2] / n, sum[3] / n, sum[0] / n);
             }
-            row[x] = qRgba(sum[1] / n, sum[2] / n, sum[3] / n, sum[0] / n);
         }
-    }
+    });
 }
 
 } // namespace

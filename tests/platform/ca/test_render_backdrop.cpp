@@ -400,3 +400,36 @@ TEST(RenderRasterBackdrop, ReadsEveryBandBeforeItAndIsPaintedOver)
 }
 
 } // namespace
+
+namespace {
+
+// Large images are blurred on several threads: the same pixels as a small image blurred on one.
+TEST(RenderBlurParts, LargeImagesBlurLikeSmallOnes)
+{
+    auto dotImage = [](int size) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.fillRect(size / 2 - 3, size / 2 - 2, 6, 4, QColor(200, 40, 90));
+        return image;
+    };
+    using ca::render::BlurStep;
+    for (const BlurStep& step : {BlurStep{BlurStep::Type::Gaussian, 8, 0, {}},
+                                 BlurStep{BlurStep::Type::Motion, 9, 0.7, {}}}) {
+        QImage small = dotImage(100);
+        QImage large = dotImage(400);
+        ca::render::applyBlur(small, step, {});
+        ca::render::applyBlur(large, step, {});
+        const QImage crop = large.copy(180, 180, 40, 40);
+        EXPECT_EQ(small.copy(30, 30, 40, 40), crop);
+        int covered = 0;
+        for (int y = 0; y < crop.height(); ++y) {
+            for (int x = 0; x < crop.width(); ++x) {
+                covered += qAlpha(crop.pixel(x, y)) > 0;
+            }
+        }
+        EXPECT_GT(covered, 2 * 6 * 4); // it did spread beyond the dot
+    }
+}
+
+} // namespace

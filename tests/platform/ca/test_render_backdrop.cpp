@@ -198,6 +198,23 @@ TEST(RenderBackdrop, GaussianBlursWhatIsBehindInsideTheRotatedBounds)
     }
 }
 
+TEST(RenderBackdrop, PerspectiveNarrowsTheRegionToItsProjectedQuad)
+{
+    auto root = render_test::makeRoot();
+    addStripes(*root, 0, 0, 64, 64);
+    auto glass = filterLayer(16, 16, 32, 32, QStringLiteral("CIGaussianBlur"), {{"inputRadius", 6.0}});
+    cg::Transform3D perspective;
+    perspective.m34 = -1.0 / 50;
+    glass->setTransform(cg::concat(cg::Transform3D::makeRotation(50 * std::numbers::pi / 180, 0, 1, 0), perspective));
+    root->addSublayer(glass);
+    const QImage image = render(*root).image;
+    // The turned square spans about 8 and 14 points either side of its centre.
+    EXPECT_PIXEL_NEAR(image, 26, 32, kStripeMix, 30);
+    EXPECT_PIXEL_NEAR(image, 38, 32, kStripeMix, 30);
+    EXPECT_PIXEL(image, 16.5, 32, kRed); // within the flat bounds, outside the projection
+    EXPECT_PIXEL(image, 47.5, 32, kBlue);
+}
+
 TEST(RenderBackdrop, MotionAndZoomFollowTheirDirections)
 {
     const QImage image = render(*motionAndZoomBackdrops()).image;

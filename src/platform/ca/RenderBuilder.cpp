@@ -121,14 +121,18 @@ Effects effectsOf(const Layer& layer)
     return e;
 }
 
-// A zoom blur's centre in the layer's space: "inputCenter" as a point, or its coordinates
-// one by one, else `fallback`.
+// A zoom blur's centre in the layer's space: "inputCenter" as a point or as two numbers, or
+// its coordinates one by one, else `fallback`.
 QPointF zoomCenter(const Filter& filter, QPointF fallback)
 {
     const auto& inputs = filter.inputs();
-    if (auto it = inputs.find(QStringLiteral("inputCenter")); it != inputs.end() && it->second.kind() == ns::ValueKind::Point) {
-        const cg::Point p = it->second.toPoint();
-        fallback = QPointF(p.x, p.y);
+    if (auto it = inputs.find(QStringLiteral("inputCenter")); it != inputs.end()) {
+        if (it->second.kind() == ns::ValueKind::Point) {
+            const cg::Point p = it->second.toPoint();
+            fallback = QPointF(p.x, p.y);
+        } else if (const ns::Array& xy = it->second.toArray(); xy.size() >= 2) {
+            fallback = QPointF(xy[0].toDouble(), xy[1].toDouble()); // a vector of coordinates
+        }
     }
     return {filter.inputDouble(QStringLiteral("inputCenterX"), fallback.x()),
             filter.inputDouble(QStringLiteral("inputCenterY"), fallback.y())};

@@ -227,6 +227,26 @@ TEST(RenderBackdrop, MotionAndZoomFollowTheirDirections)
     EXPECT_GT(qBlue(edge), 50);
 }
 
+TEST(RenderBackdrop, ZoomCentreComesFromItsInput)
+{
+    // Straight below the centre the streaks run along a stripe; from the layer's middle they
+    // would cross the stripes.
+    const ns::Value centres[] = {ns::Value(), ns::Value(cg::Point{6, 48}), ns::Value(ns::Array{6.0, 48.0})};
+    for (const ns::Value& centre : centres) {
+        auto root = render_test::makeRoot();
+        addStripes(*root, 0, 0, 64, 64);
+        auto zoom = filterLayer(8, 8, 48, 48, QStringLiteral("CIZoomBlur"), {{"inputAmount", 30.0}, {"inputCenter", centre}});
+        root->addSublayer(zoom);
+        const QRgb p = probe(render(*root).image, 14.5, 24);
+        if (centre.isNil()) {
+            EXPECT_GT(qRed(p), 40);
+            EXPECT_GT(qBlue(p), 40);
+        } else {
+            EXPECT_TRUE(near(p, kBlue, 6)) << std::hex << p;
+        }
+    }
+}
+
 TEST(RenderBackdrop, InsideAGroupItFiltersOnlyTheGroupsOwnPicture)
 {
     const QImage image = render(*backdropInGroup()).image;

@@ -480,4 +480,21 @@ TEST(RenderText, RightToLeftParagraphsStartAtTheRight)
     EXPECT_GE(inkOf(image, isBlack).right(), 56); // natural alignment follows the direction
 }
 
+TEST(RenderText, WritingDirectionOverrideReversesTheRun)
+{
+    for (const auto& [direction, blueFirst] : {std::pair{std::int64_t(-1), false}, std::pair{std::int64_t(3), true}}) {
+        SCOPED_TRACE(direction);
+        auto s = text(QStringLiteral("ab"), plain(14, kRed));
+        s->addAttribute(cg::attr::kForegroundColor, kBlue, {1, 1});
+        if (direction >= 0) {
+            s->addAttribute(cg::attr::kWritingDirection, std::vector<std::int64_t>{direction}, {0, 2});
+        }
+        const QImage image = render(textLayer(s, 2, 20, 60, 24));
+        const QRect red = inkOf(image, isRed), blue = inkOf(image, isBlue);
+        ASSERT_FALSE(red.isEmpty());
+        ASSERT_FALSE(blue.isEmpty());
+        EXPECT_EQ(blue.center().x() < red.center().x(), blueFirst);
+    }
+}
+
 } // namespace

@@ -73,11 +73,20 @@ TextStyle styleOf(const cg::TextAttributes& a, const TextStyle& base)
     s.ligatures = !ligature || *ligature != 0;
     s.baselineOffset = number(cg::attr::kBaselineOffset);
     s.superscript = int(std::clamp(number(cg::attr::kSuperscript), -8.0, 8.0));
-    if (const auto* shadow = cg::attributeAs<cg::Shadow>(a, cg::attr::kShadow)) {
+    if (const auto* shadow = cg::attributeAs<cg::Shadow>(a, cg::attr::kShadow);
+        shadow && std::isfinite(shadow->shadowOffset().width) && std::isfinite(shadow->shadowOffset().height) &&
+        std::isfinite(shadow->shadowBlurRadius())) {
         s.shadow = *shadow;
     }
     if (const auto* p = cg::attributeAs<cg::ParagraphStyle>(a, cg::attr::kParagraphStyle)) {
         s.paragraph = *p;
+        // A stored style may carry anything: unusable measures count as unset.
+        for (double* v : {&s.paragraph.lineSpacing, &s.paragraph.paragraphSpacing, &s.paragraph.paragraphSpacingBefore,
+                          &s.paragraph.firstLineHeadIndent, &s.paragraph.headIndent, &s.paragraph.tailIndent,
+                          &s.paragraph.minimumLineHeight, &s.paragraph.maximumLineHeight,
+                          &s.paragraph.lineHeightMultiple}) {
+            *v = std::isfinite(*v) ? *v : 0;
+        }
     }
     if (const auto* d = cg::attributeAs<std::vector<std::int64_t>>(a, cg::attr::kWritingDirection); d && !d->empty()) {
         s.writingDirection = int((*d)[0] & 3);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -454,6 +455,47 @@ TEST(RenderText, TruncatedAttributedTextKeepsItsRunsColours)
     ASSERT_FALSE(blue.isEmpty());
     EXPECT_LE(blue.right(), 62); // cut to the box, the ellipsis in the blue run's colour
     EXPECT_GT(blue.left(), red.right() - 2);
+}
+
+TEST(RenderText, TruncatingLineBreakModesKeepOneLineCutWhereTheyAsk)
+{
+    struct Case {
+        cg::LineBreakMode mode;
+        bool red, blue;
+    };
+    for (const Case& c : {Case{cg::LineBreakMode::TruncatingHead, false, true}, Case{cg::LineBreakMode::TruncatingTail, true, false},
+                          Case{cg::LineBreakMode::TruncatingMiddle, true, true}}) {
+        SCOPED_TRACE(int(c.mode));
+        cg::ParagraphStyle p;
+        p.lineBreakMode = c.mode;
+        auto s = text(QStringLiteral("aaaaaaaaaa bbbbbbbbbb"), with(plain(10, kRed), cg::attr::kParagraphStyle, p));
+        s->addAttribute(cg::attr::kForegroundColor, kBlue, {11, 10});
+        auto layer = textLayer(s, 2, 2, 50, 60);
+        layer->setWrapped(true); // the paragraph's own mode wins
+        const QImage image = render(layer);
+        EXPECT_EQ(rowBands(image, [](QRgb px) { return qGray(px) < 160; }).size(), 1u);
+        EXPECT_EQ(!inkOf(image, isRed).isEmpty(), c.red);
+        EXPECT_EQ(!inkOf(image, isBlue).isEmpty(), c.blue);
+        EXPECT_LE(inkOf(image, [](QRgb px) { return qGray(px) < 160; }).right(), 52);
+    }
+}
+
+TEST(RenderText, UnusableMeasuresAreIgnored)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    cg::ParagraphStyle p;
+    p.lineSpacing = nan;
+    p.headIndent = inf;
+    p.firstLineHeadIndent = -inf;
+    p.lineHeightMultiple = nan;
+    cg::TextAttributes a = with(plain(12), cg::attr::kParagraphStyle, p);
+    a[cg::attr::kKern] = inf;
+    a[cg::attr::kBaselineOffset] = nan;
+    a[cg::attr::kShadow] = cg::Shadow({nan, 2}, nan, kRed);
+    auto layer = textLayer(text(QStringLiteral("ab\ncd"), a), 2, 2, 60, 60);
+    layer->setWrapped(true);
+    const QImage image = render(layer);
+    EXPECT_EQ(rowBands(image, isBlack).size(), 2u);
 }
 
 TEST(RenderText, ChangedAttributesDrawAgainWhileUnchangedTextIsCached)

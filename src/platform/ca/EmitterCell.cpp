@@ -47,6 +47,7 @@ NS_DEFINE_CLASS_NAMED(EmitterCell, ns::Object, "CAEmitterCell") {
     cls.property("speed", &E::speed, &E::setSpeed).archive("speed", C::Float);
     cls.property("timeOffset", &E::timeOffset, &E::setTimeOffset).archive("timeOffset", C::Double);
     cls.property("repeatCount", &E::repeatCount, &E::setRepeatCount).archive("repeatCount", C::Float);
+    cls.property("repeatDuration", &E::repeatDuration, &E::setRepeatDuration).archive("repeatDuration", C::Double);
     cls.property("autoreverses", &E::autoreverses, &E::setAutoreverses).archive("autoreverses", C::Bool);
     cls.property("fillMode", &E::fillMode, &E::setFillMode).archive("fillMode", C::Object);
 }
@@ -91,6 +92,23 @@ void EmitterCell::setValueForKeyPath(const ns::Value& value, const QString& keyP
         return;
     }
     ns::Object::setValueForKeyPath(value, keyPath);
+}
+
+EmitterCellState EmitterCell::styledState() const {
+    if (s_.style.empty())
+        return s_;
+    // Compared and set through key-value coding on private cells, so each style value is
+    // converted as any keyed edit of that property would be.
+    EmitterCell plain;
+    EmitterCell styled;
+    styled.s_ = s_;
+    for (const auto& [key, value] : s_.style) {
+        if (key == QLatin1String("style") || key == QLatin1String("emitterCells") || !classInfo().property(key))
+            continue;
+        if (styled.valueForKey(key) == plain.valueForKey(key))
+            styled.setValueForKey(value, key);
+    }
+    return styled.s_;
 }
 
 std::shared_ptr<ns::Object> EmitterCell::copy() const {

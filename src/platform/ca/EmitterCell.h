@@ -10,6 +10,11 @@ class Image;
 
 namespace ca {
 
+// How a cell's image is sampled when drawn smaller (minification) or larger (magnification).
+inline const QString kFilterNearest = QStringLiteral("nearest");
+inline const QString kFilterLinear = QStringLiteral("linear");
+inline const QString kFilterTrilinear = QStringLiteral("trilinear");
+
 struct EmitterCellState {
     QString name;
     bool enabled = true;
@@ -35,8 +40,8 @@ struct EmitterCellState {
     std::shared_ptr<cg::Image> contents;
     cg::Rect contentsRect{{0, 0}, {1, 1}};
     double contentsScale = 1;
-    QString minificationFilter = QStringLiteral("linear");
-    QString magnificationFilter = QStringLiteral("linear");
+    QString minificationFilter = kFilterLinear;
+    QString magnificationFilter = kFilterLinear;
     float minificationFilterBias = 0;
     ns::Dictionary style;
     MediaTiming timing;
@@ -98,6 +103,8 @@ public:
     void setTimeOffset(double v) { setProperty(s_.timing.timeOffset, v, QStringLiteral("timeOffset")); }
     double repeatCount() const { return s_.timing.repeatCount; }
     void setRepeatCount(double v) { setProperty(s_.timing.repeatCount, v, QStringLiteral("repeatCount")); }
+    double repeatDuration() const { return s_.timing.repeatDuration; }
+    void setRepeatDuration(double v) { setProperty(s_.timing.repeatDuration, v, QStringLiteral("repeatDuration")); }
     bool autoreverses() const { return s_.timing.autoreverses; }
     void setAutoreverses(bool v) { setProperty(s_.timing.autoreverses, v, QStringLiteral("autoreverses")); }
     QString fillMode() const { return s_.timing.fillMode; }
@@ -109,6 +116,8 @@ public:
     }
 
     const EmitterCellState& state() const { return s_; }
+    // The state as drawn: a value in `style` stands in for a property still at its default.
+    EmitterCellState styledState() const;
     // Keys no property declares ("imageName" …) are kept.
     ns::Value valueForUndefinedKey(const QString& key) const override;
     void setValueForUndefinedKey(const ns::Value& value, const QString& key) override;

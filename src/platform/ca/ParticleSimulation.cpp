@@ -154,8 +154,18 @@ Vec3 positionAt(const Vec3& p0, const Vec3& v, const Vec3& a, double age)
             p0.z + v.z * age + 0.5 * a.z * age * age};
 }
 
-void emitCells(Emitting& ctx, const std::vector<ParticleCell>& cells, const Vec3& origin, bool useShape,
-               double begin, double end, const Multipliers& m, std::uint64_t key, double time, int depth);
+// Where and when one cell's births happen. The cell's timing maps its parent's clock (the
+// emitter's time for top cells, the parent particle's age for nested ones) to its own.
+struct Launch {
+    double clockStart = 0; // the time at which the parent's clock reads 0
+    double earliest = -std::numeric_limits<double>::infinity(); // parent clock, births not before
+    double latest = std::numeric_limits<double>::infinity();    // parent clock, births not after
+    Vec3 p0, v, a;         // the parent's path on its clock (at rest for the emitter)
+    bool useShape = false; // births spread over the emitter's shape
+};
+
+void emitCell(Emitting& ctx, const ParticleCell& cell, std::uint64_t cellKey, const Launch& launch,
+              const Multipliers& m, double time, int depth);
 
 // Particle k of `cell`, born at `born` from `origin`: adds it when alive and lets it emit.
 void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double born, Vec3 origin, bool useShape,
@@ -168,7 +178,7 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     Draws d(key);
     const double life = std::max(0.0, (cell.lifetime + cell.lifetimeRange * d.signedUnit()) * m.life);
     const double age = time - born;
-    if (age < 0 || age >= life) {
+    if (!(age >= 0 && age < life)) {
         return;
     }
     if (useShape) {
@@ -209,63 +219,86 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     if (cell.cells.empty() || depth + 1 >= kMaxCellDepth) {
         return;
     }
-    // The particle emits its own cells from where it is at each of their births; its path
-    // is closed-form, so each child starts from the parent's position at that moment.
+    // The particle emits its own cells from where it is at each of their births, while it
+    // lives; its path is closed-form, so each child starts from the parent's position then.
+    Launch own;
+    own.clockStart = born;
+    own.earliest = 0;
+    own.latest = life;
+    own.p0 = origin;
+    own.v = v;
+    own.a = a;
     for (size_t si = 0; si < cell.cells.size(); ++si) {
-        const ParticleCell& sub = cell.cells[si];
-        if (!sub.enabled || !isRate(sub.birthRate)) {
-            continue;
-        }
-        const std::uint64_t subKey = mix(key ^ mix(si + 101));
-        const double maxLife = sub.lifetime + std::abs(sub.lifetimeRange);
-        const double start = born + sub.beginTime;
-        double stop = std::min(time, born + life);
-        if (sub.duration > 0) {
-            stop = std::min(stop, start + sub.duration);
-        }
-        const double first = std::max(0.0, std::ceil((time - maxLife - start) * sub.birthRate));
-        const double last = std::floor((stop - start) * sub.birthRate);
-        for (double j = first; j <= last && ctx.budget > 0 && ctx.work > 0; j += 1) {
-            const double subBorn = start + j / sub.birthRate;
-            spawn(ctx, sub, mix(subKey ^ indexKey(j)), subBorn, positionAt(origin, v, a, subBorn - born), false,
-                  Multipliers{}, time, depth + 1);
-        }
-        if ((ctx.budget <= 0 || ctx.work <= 0) && last >= first) {
-            ctx.frame.overBudget = true;
-        }
+        emitCell(ctx, cell.cells[si], mix(key ^ mix(si + 101)), own, Multipliers{}, time, depth + 1);
     }
 }
 
-void emitCells(Emitting& ctx, const std::vector<ParticleCell>& cells, const Vec3& origin, bool useShape,
-               double begin, double end, const Multipliers& m, std::uint64_t key, double time, int depth)
+// How long a cell emits, in its own time: its repeat duration, else its repeats of its
+// duration; a cell without a duration emits for as long as it runs.
+double emissionSpan(const ca::MediaTiming& timing)
 {
-    for (size_t ci = 0; ci < cells.size(); ++ci) {
-        const ParticleCell& cell = cells[ci];
-        const double rate = cell.birthRate * m.rate;
-        if (!cell.enabled || !isRate(rate)) {
-            continue;
-        }
-        const double maxLife = std::max(0.0, (cell.lifetime + std::abs(cell.lifetimeRange)) * m.life);
-        const double start = begin + cell.beginTime;
-        double stop = std::min(time, end);
-        if (cell.duration > 0) {
-            stop = std::min(stop, start + cell.duration);
-        }
-        if (maxLife <= 0 || stop < start) {
-            continue;
-        }
-        // Births k / rate after `start`; only the last maxLife seconds can still be alive.
-        const double first = std::max(0.0, std::ceil((time - maxLife - start) * rate));
-        const double last = std::floor((stop - start) * rate);
-        double from = first;
-        if (last - first + 1 > ctx.budget) {
+    if (timing.repeatDuration > 0 || timing.duration > 0) {
+        return timing.activeDuration(timing.duration);
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
+// Births happen at k / rate of the cell's own time, within its active span. Each is placed on
+// the parent's clock through the cell's timing, and particles age on that clock: they keep
+// their lifetimes and motion whatever the cell's speed, and live on after the cell stops.
+void emitCell(Emitting& ctx, const ParticleCell& cell, std::uint64_t cellKey, const Launch& launch,
+              const Multipliers& m, double time, int depth)
+{
+    const double rate = cell.birthRate * m.rate;
+    const ca::MediaTiming& timing = cell.timing;
+    if (!cell.enabled || !isRate(rate) || !std::isfinite(timing.speed) || timing.speed == 0) {
+        return; // a cell whose clock stands still never reaches its next birth
+    }
+    const double maxLife = std::max(0.0, (cell.lifetime + std::abs(cell.lifetimeRange)) * m.life);
+    const double span = emissionSpan(timing);
+    if (!(maxLife > 0) || !(span > 0)) {
+        return;
+    }
+    // Only births in the last maxLife seconds of the parent's clock can still be alive.
+    const double now = time - launch.clockStart;
+    const double oldest = std::max(launch.earliest, now - maxLife);
+    const double newest = std::min(now, launch.latest);
+    if (!(newest >= oldest)) {
+        return;
+    }
+    const double t0 = timing.activeTime(oldest), t1 = timing.activeTime(newest);
+    const double lo = std::max(0.0, std::min(t0, t1));
+    const double hi = std::min(span, std::max(t0, t1));
+    if (!(hi >= lo) || !std::isfinite(hi)) {
+        return; // no births yet, or timing values past any clock
+    }
+    const double first = std::ceil(lo * rate);
+    double last = std::floor(hi * rate);
+    if (last / rate >= span) {
+        last -= 1; // the span ends just before its last instant
+    }
+    if (!(last >= first)) {
+        return;
+    }
+    // Over budget, the births nearest to now are kept: the highest indexes, or the lowest when
+    // the cell's clock runs backwards.
+    double from = first, to = last;
+    if (last - first + 1 > ctx.budget) {
+        ctx.frame.overBudget = true;
+        if (timing.speed > 0) {
             from = std::max(first, last - ctx.budget + 1);
-            ctx.frame.overBudget = true;
+        } else {
+            to = std::min(last, first + ctx.budget - 1);
         }
-        const std::uint64_t cellKey = mix(key ^ mix(ci + 1));
-        for (double k = from; k <= last && ctx.budget > 0 && ctx.work > 0; k += 1) {
-            spawn(ctx, cell, mix(cellKey ^ indexKey(k)), start + k / rate, origin, useShape, m, time, depth);
-        }
+    }
+    double k = from;
+    for (; k <= to && ctx.budget > 0 && ctx.work > 0; k += 1) {
+        const double onClock = timing.beginTime + (k / rate - timing.timeOffset) / timing.speed;
+        spawn(ctx, cell, mix(cellKey ^ indexKey(k)), launch.clockStart + onClock,
+              positionAt(launch.p0, launch.v, launch.a, onClock), launch.useShape, m, time, depth);
+    }
+    if (k <= to) {
+        ctx.frame.overBudget = true;
     }
 }
 
@@ -279,8 +312,13 @@ ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<
     }
     Emitting ctx{emitter, frame};
     const Multipliers m{emitter.birthRate, emitter.lifetime, emitter.velocity, emitter.scale, emitter.spin};
-    emitCells(ctx, cells, {emitter.position.x(), emitter.position.y(), emitter.zPosition}, true, 0,
-              std::numeric_limits<double>::infinity(), m, mix(emitter.seed), time, 0);
+    Launch launch;
+    launch.p0 = {emitter.position.x(), emitter.position.y(), emitter.zPosition};
+    launch.useShape = true;
+    const std::uint64_t key = mix(emitter.seed);
+    for (size_t ci = 0; ci < cells.size(); ++ci) {
+        emitCell(ctx, cells[ci], mix(key ^ mix(ci + 1)), launch, m, time, 0);
+    }
 
     auto& ps = frame.particles;
     switch (emitter.order) {

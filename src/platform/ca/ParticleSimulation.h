@@ -2,9 +2,16 @@
 // Deterministic particle simulation for emitter layers.
 //
 // The state at a time is computed in closed form, never by stepping: particle k of a cell is
-// born at k / birthRate, its random draws come from a hash of (seed, cell path, k), and its
-// position, scale, spin and colour follow from its age. The same seed and time therefore give
-// the same particles whatever frames were drawn before, in any order or on any thread.
+// born at k / birthRate of the cell's own time, its random draws come from a hash of (seed,
+// cell path, k), and its position, scale, spin and colour follow from its age. The same seed
+// and time therefore give the same particles whatever frames were drawn before, in any order
+// or on any thread.
+//
+// Each cell has its own timing, read from its parent's clock (the emitter's time for top
+// cells, the age of the emitting particle for nested ones): begin time, speed, time offset
+// and repeats decide when and how fast it emits. It emits only while active; particles
+// already born age on the parent's clock and live out their lifetimes after it stops. Fill
+// modes change nothing here: a held clock reaches no new births.
 //
 // Particles move in 3D: emitterZPosition and emitterDepth place their births, emissionLatitude
 // tilts their direction out of the x–y plane (within a cone of emissionRange around it), and
@@ -13,6 +20,8 @@
 //
 // Budget: at most kMaxLiveParticles particles are produced per emitter and time; when more
 // would be alive the newest are kept and `overBudget` is set.
+#include "platform/ca/MediaTiming.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -26,6 +35,9 @@ namespace ca::render {
 inline constexpr int kMaxLiveParticles = 20000;
 inline constexpr int kMaxCellDepth = 4;
 
+// Image sampling: the nearest pixel, bilinear, or bilinear from mipmapped levels.
+enum class ImageSampling { Nearest, Linear, Trilinear };
+
 struct ParticleCell {
     bool enabled = true;
     double birthRate = 0;
@@ -38,10 +50,16 @@ struct ParticleCell {
     double red = 1, green = 1, blue = 1, alpha = 1;
     double redRange = 0, greenRange = 0, blueRange = 0, alphaRange = 0;
     double redSpeed = 0, greenSpeed = 0, blueSpeed = 0, alphaSpeed = 0;
-    double beginTime = 0, duration = 0; // emission window in the emitter's time; 0: forever
+    // When the cell emits, on its parent's clock (the emitter's time, or the age of the particle
+    // that emits it). A duration of 0 emits for as long as the cell runs.
+    ca::MediaTiming timing;
     QImage contents;                    // premultiplied ARGB32; null draws nothing
     QRectF contentsRect{0, 0, 1, 1};    // unit rectangle of the image
     double contentsScale = 1;
+    // How the image is sampled when drawn smaller (minification) or larger than its pixels.
+    ImageSampling minification = ImageSampling::Linear;
+    ImageSampling magnification = ImageSampling::Linear;
+    double minificationBias = 0;        // detail levels added when mipmapped (trilinear)
     std::vector<ParticleCell> cells;    // emitted by each particle of this cell
 };
 

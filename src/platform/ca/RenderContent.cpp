@@ -327,7 +327,8 @@ void ContentTarget::addFill(const CachedPath& path, const QBrush& brush, double 
 }
 
 void ContentTarget::addImage(const QImage& image, const QRectF& target, const QRectF& source,
-                             const QTransform& placement, double alpha, QPainter::CompositionMode mode) const
+                             const QTransform& placement, double alpha, QPainter::CompositionMode mode,
+                             bool smooth) const
 {
     if (image.isNull() || target.isEmpty()) {
         return;
@@ -340,6 +341,7 @@ void ContentTarget::addImage(const QImage& image, const QRectF& target, const QR
     item.source = source;
     item.opacity = opacity * alpha;
     item.mode = mode;
+    item.smooth = smooth;
     item.clip = maskShape ? maskClip : clip;
     item.deviceBounds = deviceBoundsOf(item.transform, target, *this);
     out->add(std::move(item));

@@ -38,10 +38,11 @@ struct ContentTarget {
 
     // `isRect`: the path is a plain rectangle, so a mask inside it simply replaces it.
     void addFill(const CachedPath& path, const QBrush& brush, double alpha = 1, bool isRect = false) const;
-    // `placement` maps the image's target rectangle further within the layer's space.
+    // `placement` maps the image's target rectangle further within the layer's space;
+    // `smooth` false samples the nearest pixel instead of interpolating.
     void addImage(const QImage& image, const QRectF& target, const QRectF& source,
                   const QTransform& placement = {}, double alpha = 1,
-                  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver) const;
+                  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver, bool smooth = true) const;
     // Maps a rectangle of the layer so that images and text read upright.
     QTransform upright(const QRectF& rect) const;
 };

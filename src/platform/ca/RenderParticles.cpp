@@ -10,6 +10,7 @@
 
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/RenderCache.h"
 #include "platform/ca/RenderTransform.h"
 #include "platform/cg/Image.h"
 
@@ -19,9 +20,17 @@
 namespace ca::render {
 namespace {
 
+// Filter names; anything else samples linearly, as cells do by default.
+ImageSampling samplingOf(const QString& filter)
+{
+    return filter == kFilterNearest     ? ImageSampling::Nearest
+           : filter == kFilterTrilinear ? ImageSampling::Trilinear
+                                        : ImageSampling::Linear;
+}
+
 ParticleCell toParticleCell(const EmitterCell& cell, Renderer::Caches& caches, int depth)
 {
-    const EmitterCellState& s = cell.state();
+    const EmitterCellState s = cell.styledState();
     ParticleCell p;
     p.enabled = s.enabled;
     p.birthRate = s.birthRate;
@@ -52,14 +61,16 @@ ParticleCell toParticleCell(const EmitterCell& cell, Renderer::Caches& caches, i
     p.greenSpeed = s.greenSpeed;
     p.blueSpeed = s.blueSpeed;
     p.alphaSpeed = s.alphaSpeed;
-    p.beginTime = s.timing.beginTime;
-    p.duration = s.timing.duration;
+    p.timing = s.timing;
     if (s.contents) {
         p.contents = premultipliedImage(*s.contents, caches);
     }
     p.contentsRect = QRectF(s.contentsRect.origin.x, s.contentsRect.origin.y, s.contentsRect.size.width,
                             s.contentsRect.size.height);
     p.contentsScale = s.contentsScale > 0 ? s.contentsScale : 1;
+    p.minification = samplingOf(s.minificationFilter);
+    p.magnification = samplingOf(s.magnificationFilter);
+    p.minificationBias = std::isfinite(s.minificationFilterBias) ? s.minificationFilterBias : 0;
     if (depth + 1 < kMaxCellDepth) {
         for (const auto& sub : cell.emitterCells()) {
             if (sub) {
@@ -163,6 +174,102 @@ struct Placed {
     double depth = 0;
 };
 
+// Device pixels per image pixel along a side: the root of the area one source pixel covers.
+double pixelScale(const QTransform& toDevice, const QRectF& target, const QRectF& source)
+{
+    const QPointF c[4] = {toDevice.map(target.topLeft()), toDevice.map(target.topRight()),
+                          toDevice.map(target.bottomRight()), toDevice.map(target.bottomLeft())};
+    double twiceArea = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF& a = c[i];
+        const QPointF& b = c[(i + 1) % 4];
+        twiceArea += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::sqrt(std::abs(twiceArea) / 2 / (source.width() * source.height()));
+}
+
+// Level `level` of an image's mipmap: each level halves the one above it, averaging pixels.
+QImage mipLevel(const QImage& image, int level, Renderer::Caches& caches)
+{
+    if (level <= 0) {
+        return image;
+    }
+    const std::uint64_t key = KeyHasher().add(std::uint64_t(image.cacheKey())).add(std::uint64_t(0x6d69700 + level)).value();
+    return caches.image(key, [&] {
+        const QImage above = mipLevel(image, level - 1, caches);
+        return above
+            .scaled(std::max(1, above.width() / 2), std::max(1, above.height() / 2), Qt::IgnoreAspectRatio,
+                    Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    });
+}
+
+// Trilinear sampling at a level of detail: the two mipmap levels around it, blended in
+// quarter steps (finer steps would not show and would fill the cache).
+QImage detailLevel(const QImage& image, double lod, Renderer::Caches& caches)
+{
+    const int deepest = int(std::floor(std::log2(std::max(image.width(), image.height()))));
+    lod = std::clamp(lod, 0.0, double(deepest));
+    const int level = int(std::floor(lod));
+    const int quarters = int(std::lround((lod - level) * 4));
+    if (quarters == 0 || level >= deepest) {
+        return mipLevel(image, level, caches);
+    }
+    if (quarters == 4) {
+        return mipLevel(image, level + 1, caches);
+    }
+    const std::uint64_t key = KeyHasher()
+                                  .add(std::uint64_t(image.cacheKey()))
+                                  .add(std::uint64_t(0x7472690 + level * 4 + quarters))
+                                  .value();
+    return caches.image(key, [&] {
+        QImage fine = mipLevel(image, level, caches).copy();
+        const QImage coarse = mipLevel(image, level + 1, caches)
+                                  .scaled(fine.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int w = quarters * 64; // of 256
+        for (int y = 0; y < fine.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(fine.scanLine(y));
+            const auto* other = reinterpret_cast<const QRgb*>(coarse.constScanLine(y));
+            for (int x = 0; x < fine.width(); ++x) {
+                const QRgb a = row[x], b = other[x];
+                auto mixed = [w](int u, int v) { return (u * (256 - w) + v * w + 128) >> 8; };
+                row[x] = qRgba(mixed(qRed(a), qRed(b)), mixed(qGreen(a), qGreen(b)), mixed(qBlue(a), qBlue(b)),
+                               mixed(qAlpha(a), qAlpha(b)));
+            }
+        }
+        return fine;
+    });
+}
+
+// The image a particle samples and how: its cell's filter for being drawn smaller or larger
+// than its pixels; mipmapped levels stand in for the image when it is drawn smaller.
+struct Sampled {
+    QImage image;
+    QRectF source;
+    bool smooth = true;
+};
+
+Sampled sampledImage(const ParticleCell& cell, const Placed& item, Renderer::Caches& caches)
+{
+    Sampled out{cell.contents, item.source, true};
+    if (cell.minification == ImageSampling::Linear && cell.magnification == ImageSampling::Linear) {
+        return out;
+    }
+    const double scale = pixelScale(item.toDevice, item.target, item.source);
+    const bool magnified = scale > 1;
+    const ImageSampling sampling = magnified ? cell.magnification : cell.minification;
+    out.smooth = sampling != ImageSampling::Nearest;
+    if (magnified || sampling != ImageSampling::Trilinear || !(scale > 0)) {
+        return out;
+    }
+    out.image = detailLevel(cell.contents, std::log2(1 / scale) + cell.minificationBias, caches);
+    const double sx = double(out.image.width()) / cell.contents.width();
+    const double sy = double(out.image.height()) / cell.contents.height();
+    out.source = QRectF(item.source.x() * sx, item.source.y() * sy, item.source.width() * sx, item.source.height() * sy);
+    return out;
+}
+
 } // namespace
 
 void drawParticles(const EmitterLayer& layer, double localTime, const ContentTarget& t)
@@ -257,9 +364,11 @@ void drawParticles(const EmitterLayer& layer, double localTime, const ContentTar
     onDevice.device = QTransform();
     for (const Placed& item : placed) {
         const Particle& p = *item.particle;
+        const Sampled sampled = sampledImage(*p.cell, item, *t.caches);
         const QImage tinted =
-            tintedImage(p.cell->contents, p.red * t.tint.r, p.green * t.tint.g, p.blue * t.tint.b, *t.caches);
-        onDevice.addImage(tinted, item.target, item.source, item.toDevice, p.alpha * t.tint.a, mode);
+            tintedImage(sampled.image, p.red * t.tint.r, p.green * t.tint.g, p.blue * t.tint.b, *t.caches);
+        onDevice.addImage(tinted, item.target, sampled.source, item.toDevice, p.alpha * t.tint.a, mode,
+                          sampled.smooth);
     }
 }
 

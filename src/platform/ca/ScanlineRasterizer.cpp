@@ -1,6 +1,7 @@
 #include "platform/ca/ScanlineRasterizer.h"
 
 #include "platform/ca/RenderList.h"
+#include "platform/ca/SpanBlend.h"
 
 #include <QGradient>
 #include <QRgba64>
@@ -9,10 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ca::render {
 
@@ -24,80 +21,7 @@ constexpr double kFlatness = 0.125;
 constexpr int kMaxCurveLines = 512;
 constexpr int kTableSize = 1024;
 constexpr size_t kMaxTables = 64;
-
-// x · a / 255 for each channel of a premultiplied pixel, rounded as the raster engine does.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
-    t &= 0x00ff00ff00ff00ffULL;
-    return std::uint32_t(t) | std::uint32_t(t >> 24);
-}
-
-// d = c + d · (255 − alpha(c)) / 255 over n pixels, c premultiplied.
-void blendConstant(std::uint32_t* d, int n, std::uint32_t c)
-{
-    const std::uint32_t ia = 255 - (c >> 24);
-    if (ia == 0) {
-        std::fill_n(d, n, c);
-        return;
-    }
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i color = _mm_set1_epi32(int(c));
-    const __m128i inverse = _mm_set1_epi16(short(ia));
-    const __m128i half = _mm_set1_epi16(0x80);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), inverse);
-        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), inverse);
-        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), color));
-    }
-#endif
-    for (; i < n; ++i) {
-        d[i] = c + byteMul(d[i], ia);
-    }
-}
-
-// d = s' + d · (255 − alpha(s')) / 255 where s' = s · coverage / 255, over n pixels.
-void blendPixels(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t coverage)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i full = _mm_set1_epi16(0xff);
-    const __m128i cov = _mm_set1_epi16(short(coverage));
-    auto mul = [&](__m128i v, __m128i a) {
-        v = _mm_mullo_epi16(v, a);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
-    };
-    auto alphas = [](__m128i v) {
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    };
-    for (; i + 4 <= n; i += 4) {
-        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i slo = _mm_unpacklo_epi8(src, zero);
-        __m128i shi = _mm_unpackhi_epi8(src, zero);
-        if (coverage != 255) {
-            slo = mul(slo, cov);
-            shi = mul(shi, cov);
-        }
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i dlo = mul(_mm_unpacklo_epi8(px, zero), _mm_sub_epi16(full, alphas(slo)));
-        const __m128i dhi = mul(_mm_unpackhi_epi8(px, zero), _mm_sub_epi16(full, alphas(shi)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_add_epi8(_mm_packus_epi16(dlo, dhi), _mm_packus_epi16(slo, shi)));
-    }
-#endif
-    for (; i < n; ++i) {
-        const std::uint32_t c = coverage == 255 ? s[i] : byteMul(s[i], coverage);
-        d[i] = c + byteMul(d[i], 255 - (c >> 24));
-    }
-}
+constexpr int kPrefetchRows = 4;
 
 // Coverage of a pixel whose summed signed area is `area`, as the raster engine quantises it.
 inline int alphaOf(float area, bool evenOdd)
@@ -194,26 +118,29 @@ struct ScanlineRasterizer::Paint {
 
 namespace {
 
-void fetchLinear(const ScanlineRasterizer::Paint& p, int x, int y, int n, std::uint32_t* out)
+// Table positions are computed in single precision, which vectorises; positions are clamped to
+// the table before any conversion, so far-away pixels stay exact (pad spread).
+void fetchLinear(const ScanlineRasterizer::Paint& p, int x, int y, int n, std::uint32_t* out, int* index)
 {
-    const double base = p.tx * x + p.ty * y + p.t0 + 0.5;
+    const float base = float(p.tx * x + p.ty * y + p.t0 + 0.5), step = float(p.tx);
     for (int i = 0; i < n; ++i) {
-        float v = float(base + p.tx * i);
-        v = v < 0 ? 0 : (v > kTableSize - 1 ? float(kTableSize - 1) : v);
-        out[i] = p.table[int(v)];
+        index[i] = int(std::clamp(base + step * float(i), 0.0f, float(kTableSize - 1)));
+    }
+    for (int i = 0; i < n; ++i) {
+        out[i] = p.table[index[i]];
     }
 }
 
-void fetchRadial(const ScanlineRasterizer::Paint& p, int x, int y, int n, std::uint32_t* out)
+void fetchRadial(const ScanlineRasterizer::Paint& p, int x, int y, int n, std::uint32_t* out, int* index)
 {
-    const double gx = p.ux * x + p.vx * y + p.ox;
-    const double gy = p.uy * x + p.vy * y + p.oy;
+    const float gx = float(p.ux * x + p.vx * y + p.ox), gy = float(p.uy * x + p.vy * y + p.oy);
+    const float ux = float(p.ux), uy = float(p.uy);
     for (int i = 0; i < n; ++i) {
-        const double dx = gx + p.ux * i;
-        const double dy = gy + p.uy * i;
-        double v = std::sqrt(dx * dx + dy * dy) + 0.5;
-        v = v > kTableSize - 1 ? double(kTableSize - 1) : v;
-        out[i] = p.table[int(v)];
+        const float dx = gx + ux * float(i), dy = gy + uy * float(i);
+        index[i] = int(std::min(std::sqrt(dx * dx + dy * dy) + 0.5f, float(kTableSize - 1)));
+    }
+    for (int i = 0; i < n; ++i) {
+        out[i] = p.table[index[i]];
     }
 }
 
@@ -351,8 +278,10 @@ void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarg
         }
         return;
     }
-    if (paint.kind != Paint::Kind::Solid && scratch_.size() < size_t(width_)) {
-        scratch_.resize(size_t(width_));
+    if (coverage_.size() < size_t(width_)) {
+        coverage_.resize(size_t(width_));
+        colors_.resize(size_t(width_));
+        index_.resize(size_t(width_));
     }
     sweep(paint, path.fillRule() == Qt::OddEvenFill, target);
 }
@@ -577,22 +506,39 @@ inline void ScanlineRasterizer::addCell(int row, int x, float cover, float area)
 
 void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTarget& target)
 {
-    std::uint32_t* scratch = scratch_.data();
+    std::uint32_t* colors = colors_.data();
+    int* index = index_.data();
+    std::uint8_t* const coverage = coverage_.data();
+    auto fetch = [&](int x, int y, int n) {
+        if (paint.kind == Paint::Kind::Linear) {
+            fetchLinear(paint, x, y, n, colors, index);
+        } else {
+            fetchRadial(paint, x, y, n, colors, index);
+        }
+    };
+    // Pixels [x, x + n) all covered by `alpha`.
     auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
-        switch (paint.kind) {
-        case Paint::Kind::Solid:
+        if (paint.kind == Paint::Kind::Solid) {
             blendConstant(line + x, n, alpha == 255 ? paint.color : byteMul(paint.color, std::uint32_t(alpha)));
-            break;
-        case Paint::Kind::Linear:
-            fetchLinear(paint, x, y, n, scratch);
-            blendPixels(line + x, scratch, n, std::uint32_t(alpha));
-            break;
-        case Paint::Kind::Radial:
-            fetchRadial(paint, x, y, n, scratch);
-            blendPixels(line + x, scratch, n, std::uint32_t(alpha));
-            break;
-        case Paint::Kind::None:
-            break;
+        } else {
+            fetch(x, y, n);
+            blendPixels(line + x, colors, n, std::uint32_t(alpha));
+        }
+    };
+    // Pixels [x, x + n) where edges pass, each with its own coverage.
+    auto edges = [&](std::uint32_t* line, int x, int y, int n) {
+        std::uint32_t* d = line + x;
+        if (paint.kind == Paint::Kind::Solid) {
+            for (int i = 0; i < n; ++i) {
+                if (coverage[i]) {
+                    d[i] = over(d[i], coverage[i] == 255 ? paint.color : byteMul(paint.color, coverage[i]));
+                }
+            }
+        } else {
+            fetch(x, y, n);
+            for (int i = 0; i < n; ++i) {
+                d[i] = over(d[i], byteMul(colors[i], coverage[i]));
+            }
         }
     };
     for (int row = minRow_; row <= maxRow_; ++row) {
@@ -606,8 +552,19 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
             std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
         }
         auto* line = reinterpret_cast<std::uint32_t*>(target.bits + qsizetype(row) * target.stride);
+        // The pixels where a row's edges start are the ones not in cache yet: ask for those of
+        // a row ahead while this one is painted.
+        if (row + kPrefetchRows <= maxRow_) {
+            const std::vector<Cell>& ahead = rows_[size_t(row + kPrefetchRows)];
+            if (!ahead.empty()) {
+                const uchar* aheadLine = target.bits + qsizetype(row + kPrefetchRows) * target.stride;
+                __builtin_prefetch(aheadLine + ahead.front().x * 4, 1);
+                __builtin_prefetch(aheadLine + ahead.back().x * 4, 1);
+            }
+        }
         float winding = 0;
-        int x = 0;
+        int x = 0;          // pixels left of x are done
+        int edgeStart = -1; // pixels [edgeStart, x) are edge pixels not yet painted
         const size_t n = cells.size();
         for (size_t i = 0; i < n;) {
             const int cx = cells[i].x;
@@ -617,15 +574,23 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
                 area += cells[i].area;
             }
             if (cx > x) {
+                if (edgeStart >= 0) {
+                    edges(line, edgeStart, row, x - edgeStart);
+                    edgeStart = -1;
+                }
                 if (const int a = alphaOf(winding, evenOdd)) {
                     span(line, x, row, cx - x, a);
                 }
             }
-            if (const int a = alphaOf(winding + cover - area, evenOdd)) {
-                span(line, cx, row, 1, a);
+            if (edgeStart < 0) {
+                edgeStart = cx;
             }
+            coverage[cx - edgeStart] = std::uint8_t(alphaOf(winding + cover - area, evenOdd));
             winding += cover;
             x = cx + 1;
+        }
+        if (edgeStart >= 0) {
+            edges(line, edgeStart, row, x - edgeStart);
         }
         if (x < width_) {
             if (const int a = alphaOf(winding, evenOdd)) {

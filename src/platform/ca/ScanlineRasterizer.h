@@ -68,7 +68,10 @@ private:
     int minRow_ = 0;
     int maxRow_ = -1;
     bool finite_ = true;
-    std::vector<std::uint32_t> scratch_; // one row of gradient pixels
+    // One row's worth of edge coverages, gradient colours and table positions.
+    std::vector<std::uint8_t> coverage_;
+    std::vector<std::uint32_t> colors_;
+    std::vector<int> index_;
     // Recent gradient colour tables, by stops and opacity.
     struct Table {
         std::uint64_t key = 0;

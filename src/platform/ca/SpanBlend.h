@@ -1,0 +1,29 @@
+#pragma once
+// Source-over blending of premultiplied ARGB32 spans, rounded as QPainter's raster engine
+// rounds (each product divided by 255, to nearest), so that the scanline rasteriser's pixels
+// match QPainter's. Uses 256-bit vectors where the processor has them.
+#include <cstdint>
+
+namespace ca::render {
+
+// x · a / 255 for each channel of a premultiplied pixel.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return std::uint32_t(t) | std::uint32_t(t >> 24);
+}
+
+// One pixel: d = c + d · (255 − alpha(c)) / 255.
+inline std::uint32_t over(std::uint32_t d, std::uint32_t c)
+{
+    return c + byteMul(d, 255 - (c >> 24));
+}
+
+// d[i] = over(d[i], c) for n pixels.
+void blendConstant(std::uint32_t* d, int n, std::uint32_t c);
+// d[i] = over(d[i], s[i] · coverage / 255) for n pixels.
+void blendPixels(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t coverage);
+
+} // namespace ca::render

@@ -311,7 +311,10 @@ void ContentTarget::addFill(const CachedPath& path, const QBrush& brush, double 
     item.clip = clip;
     QRectF bounds = path.bounds;
     if (maskShape) {
-        if (isRect && path.bounds.contains(maskShape->bounds)) {
+        // Within rounding: a mask converted through a flip lands a few ulps outside the very
+        // rectangle it was drawn to fit, and a clip for that would cost far more than the hair.
+        const double slack = 1e-9 * std::max({1.0, path.bounds.width(), path.bounds.height()});
+        if (isRect && path.bounds.adjusted(-slack, -slack, slack, slack).contains(maskShape->bounds)) {
             // Filling the mask's shape is the same picture, without clipping every band.
             item.path = maskShape->path;
             bounds = maskShape->bounds;

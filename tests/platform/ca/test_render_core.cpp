@@ -399,3 +399,42 @@ TEST(RenderScale, ScaleTwoMatchesScaleOneDownsampled)
 }
 
 } // namespace
+
+namespace {
+
+// A mask that fits the filled rectangle only up to rounding still replaces the rectangle: a
+// clip would cost far more and draw the same.
+TEST(RenderMask, MaskWithinRoundingOfTheRectReplacesIt)
+{
+    QPainterPath rect;
+    rect.addRect(QRectF(0, 0, 95.8457, 60));
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(0, -1.4e-14, 95.8457 + 1e-13, 60));
+    const ca::render::CachedPath rectPath{std::make_shared<QPainterPath>(rect), rect.boundingRect()};
+    const ca::render::CachedPath maskPath{std::make_shared<QPainterPath>(ellipse), ellipse.boundingRect()};
+    ca::render::RenderList out;
+    ca::render::ContentTarget t;
+    t.frame = QRect(0, 0, 100, 100);
+    t.out = &out;
+    t.maskShape = &maskPath;
+    auto maskClip = std::make_shared<ca::render::ClipChain>();
+    maskClip->path = ellipse;
+    maskClip->deviceBounds = t.frame;
+    t.maskClip = maskClip;
+    t.addFill(rectPath, QColor(Qt::red), 1, true);
+    ASSERT_EQ(out.items().size(), 1u);
+    EXPECT_EQ(out.items()[0].path, maskPath.path);
+    EXPECT_EQ(out.items()[0].clip, nullptr);
+
+    // A mask that really reaches outside is clipped.
+    QPainterPath wide;
+    wide.addEllipse(QRectF(-5, 0, 110, 60));
+    const ca::render::CachedPath widePath{std::make_shared<QPainterPath>(wide), wide.boundingRect()};
+    t.maskShape = &widePath;
+    t.addFill(rectPath, QColor(Qt::red), 1, true);
+    ASSERT_EQ(out.items().size(), 2u);
+    EXPECT_EQ(out.items()[1].path, rectPath.path);
+    EXPECT_EQ(out.items()[1].clip, t.maskClip);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A layer that emits particles of its cells. The layer's rates multiply its cells' rates.
+// A layer that emits particles of its cells. The layer's rates multiply those of all its cells,
+// nested ones too.
 #include "platform/ca/EmitterCell.h"
 #include "platform/ca/Layer.h"
 

@@ -103,7 +103,19 @@ Vec3 birthOffset(const EmitterParams& e, Draws& d)
         switch (e.mode) {
         case EmitterMode::Points:
             return {d.unit() < 0.5 ? -hw : hw, d.unit() < 0.5 ? -hh : hh, d.unit() < 0.5 ? -hd : hd};
-        case EmitterMode::Outline:
+        case EmitterMode::Outline: {
+            // A point on one of the twelve edges, uniformly by length.
+            double s = d.unit() * (e.width + e.height + e.depth);
+            Vec3 p{d.unit() < 0.5 ? -hw : hw, d.unit() < 0.5 ? -hh : hh, d.unit() < 0.5 ? -hd : hd};
+            if (s < e.width) {
+                p.x = s - hw;
+            } else if ((s -= e.width) < e.height) {
+                p.y = s - hh;
+            } else {
+                p.z = s - e.height - hd;
+            }
+            return p;
+        }
         case EmitterMode::Surface: {
             Vec3 p{d.signedUnit() * hw, d.signedUnit() * hh, d.signedUnit() * hd};
             const int face = int(d.unit() * 6) % 6;
@@ -143,7 +155,8 @@ struct Emitting {
     int work = 8 * kMaxLiveParticles;
 };
 
-// Multipliers an emitter layer applies to its top cells (nested cells use their own values).
+// Multipliers an emitter layer applies to every cell it holds, nested ones too, so that a
+// whole effect (sparks of a firework as well as its rockets) scales and speeds up as one.
 struct Multipliers {
     double rate = 1, life = 1, speed = 1, scale = 1, spin = 1;
 };
@@ -229,7 +242,7 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     own.v = v;
     own.a = a;
     for (size_t si = 0; si < cell.cells.size(); ++si) {
-        emitCell(ctx, cell.cells[si], mix(key ^ mix(si + 101)), own, Multipliers{}, time, depth + 1);
+        emitCell(ctx, cell.cells[si], mix(key ^ mix(si + 101)), own, m, time, depth + 1);
     }
 }
 

@@ -172,6 +172,30 @@ TEST(ParticleCellTiming, NestedCellsReadTheirParentsAgeThroughTheirOwnTiming)
     }
 }
 
+TEST(ParticleCells, TheEmittersMultipliersReachNestedCellsToo)
+{
+    pr::ParticleCell parent;
+    parent.birthRate = 1;
+    parent.lifetime = 10;
+    auto child = steady(1);
+    child.velocity = 4;
+    child.scale = 0.5;
+    parent.cells.push_back(child);
+    pr::EmitterParams e;
+    e.birthRate = 2;
+    e.scale = 3;
+    e.velocity = 2;
+    const auto frame = pr::simulateParticles(e, {parent}, 3.05);
+    // Parents every 0.5 s, each emitting twenty children a second that live a second: twenty
+    // alive from each of the five parents of 0 … 2 s, eleven and one from the two youngest.
+    EXPECT_NEAR(double(frame.particles.size()), 112, 3);
+    for (const auto& p : frame.particles) {
+        EXPECT_DOUBLE_EQ(p.scale, 1.5);
+        const double travelled = std::sqrt(p.position.x() * p.position.x() + p.position.y() * p.position.y() + p.z * p.z);
+        EXPECT_NEAR(travelled, 8 * (3.05 - p.birthTime), 1e-9);
+    }
+}
+
 TEST(ParticleCellTiming, HostileTimingEmitsNothingOrStaysWithinBudget)
 {
     for (const auto& set : std::vector<std::function<void(ca::MediaTiming&)>>{

@@ -90,6 +90,7 @@ TEST(ParticleDepth, EmitterShapesPlaceBirthsInThreeDimensions)
     };
     for (const Case c : {Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Volume},
                          Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Points},
+                         Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Outline},
                          Case{pr::EmitterShape::Sphere, pr::EmitterMode::Surface},
                          Case{pr::EmitterShape::Sphere, pr::EmitterMode::Volume}}) {
         pr::EmitterParams e;
@@ -113,6 +114,11 @@ TEST(ParticleDepth, EmitterShapesPlaceBirthsInThreeDimensions)
                 EXPECT_LE(std::abs(dz), 30 + 1e-9);
                 if (c.mode == pr::EmitterMode::Points) {
                     EXPECT_NEAR(std::abs(dz), 30, 1e-9);
+                } else if (c.mode == pr::EmitterMode::Outline) {
+                    // On an edge: at the box's limits along two of the three axes.
+                    const int atLimit = int(std::abs(std::abs(dx) - 20) < 1e-9) +
+                                        int(std::abs(std::abs(dy) - 15) < 1e-9) + int(std::abs(std::abs(dz) - 30) < 1e-9);
+                    EXPECT_GE(atLimit, 2);
                 }
             } else if (c.mode == pr::EmitterMode::Surface) {
                 EXPECT_NEAR(length(dx, dy, dz), 20, 1e-9); // the sphere's radius is half its width

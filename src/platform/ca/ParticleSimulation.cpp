@@ -117,9 +117,13 @@ Vec3 birthOffset(const EmitterParams& e, Draws& d)
             return p;
         }
         case EmitterMode::Surface: {
+            // A point on one of the six faces, uniformly by area.
             Vec3 p{d.signedUnit() * hw, d.signedUnit() * hh, d.signedUnit() * hd};
-            const int face = int(d.unit() * 6) % 6;
-            (face < 2 ? p.x : face < 4 ? p.y : p.z) = (face % 2 ? 1 : -1) * (face < 2 ? hw : face < 4 ? hh : hd);
+            const double side = d.unit() < 0.5 ? -1 : 1;
+            const double across = std::abs(e.height * e.depth), along = std::abs(e.width * e.depth);
+            const double pick = d.unit() * (across + along + std::abs(e.width * e.height));
+            (pick < across ? p.x : pick < across + along ? p.y : p.z) =
+                side * (pick < across ? hw : pick < across + along ? hh : hd);
             return p;
         }
         default:

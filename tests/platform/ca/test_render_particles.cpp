@@ -91,6 +91,7 @@ TEST(ParticleDepth, EmitterShapesPlaceBirthsInThreeDimensions)
     for (const Case c : {Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Volume},
                          Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Points},
                          Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Outline},
+                         Case{pr::EmitterShape::Cuboid, pr::EmitterMode::Surface},
                          Case{pr::EmitterShape::Sphere, pr::EmitterMode::Surface},
                          Case{pr::EmitterShape::Sphere, pr::EmitterMode::Volume}}) {
         pr::EmitterParams e;
@@ -104,6 +105,7 @@ TEST(ParticleDepth, EmitterShapesPlaceBirthsInThreeDimensions)
         const auto frame = pr::simulateParticles(e, {still(100)}, 2);
         ASSERT_GT(frame.particles.size(), 100u);
         double nearest = 1e9, furthest = -1e9;
+        int onDepthFaces = 0;
         for (const auto& p : frame.particles) {
             const double dx = p.position.x() - 5, dy = p.position.y() - 6, dz = p.z + 20;
             nearest = std::min(nearest, dz);
@@ -114,11 +116,12 @@ TEST(ParticleDepth, EmitterShapesPlaceBirthsInThreeDimensions)
                 EXPECT_LE(std::abs(dz), 30 + 1e-9);
                 if (c.mode == pr::EmitterMode::Points) {
                     EXPECT_NEAR(std::abs(dz), 30, 1e-9);
-                } else if (c.mode == pr::EmitterMode::Outline) {
-                    // On an edge: at the box's limits along two of the three axes.
+                } else if (c.mode != pr::EmitterMode::Volume) {
+                    // At the box's limits along two of the three axes on an edge, one on a face.
                     const int atLimit = int(std::abs(std::abs(dx) - 20) < 1e-9) +
                                         int(std::abs(std::abs(dy) - 15) < 1e-9) + int(std::abs(std::abs(dz) - 30) < 1e-9);
-                    EXPECT_GE(atLimit, 2);
+                    EXPECT_GE(atLimit, c.mode == pr::EmitterMode::Outline ? 2 : 1);
+                    onDepthFaces += std::abs(std::abs(dz) - 30) < 1e-9 ? 1 : 0;
                 }
             } else if (c.mode == pr::EmitterMode::Surface) {
                 EXPECT_NEAR(length(dx, dy, dz), 20, 1e-9); // the sphere's radius is half its width
@@ -128,6 +131,10 @@ TEST(ParticleDepth, EmitterShapesPlaceBirthsInThreeDimensions)
         }
         EXPECT_LT(nearest, -10); // spread through the depth, both sides of emitterZPosition
         EXPECT_GT(furthest, 10);
+        if (c.shape == pr::EmitterShape::Cuboid && c.mode == pr::EmitterMode::Surface) {
+            // The two 40 × 30 faces are 2 / 9 of the surface: births spread by area.
+            EXPECT_NEAR(double(onDepthFaces) / double(frame.particles.size()), 2.0 / 9, 0.06);
+        }
     }
 }
 

@@ -71,6 +71,9 @@ TEST(LayerArchive, EmitterCellsAndAnimationsRoundTrip) {
     cell->setBirthRate(100);
     cell->setEmissionRange(3.14f);
     cell->setValueForKey(ns::Value("starImage"), "imageName");
+    cell->setDuration(2);
+    cell->setRepeatDuration(5.5);
+    cell->setMagnificationFilter(ca::kFilterNearest);
     auto inner = ca::EmitterCell::emitterCell();
     inner->setName("trail");
     cell->setEmitterCells({inner});
@@ -81,6 +84,9 @@ TEST(LayerArchive, EmitterCellsAndAnimationsRoundTrip) {
     EXPECT_EQ(e->seed(), 42u);
     ASSERT_EQ(e->emitterCells().size(), 1u);
     EXPECT_EQ(e->emitterCells()[0]->birthRate(), 100.0f);
+    EXPECT_EQ(e->emitterCells()[0]->duration(), 2);
+    EXPECT_EQ(e->emitterCells()[0]->repeatDuration(), 5.5);
+    EXPECT_EQ(e->emitterCells()[0]->magnificationFilter(), ca::kFilterNearest);
     EXPECT_EQ(e->cellNamed("trail")->name(), "trail");
 
     auto k = ca::KeyframeAnimation::animationWithKeyPath("position");

@@ -63,41 +63,46 @@ QRgba64 withAlpha256(QRgba64 c, int alpha256)
 void buildTable(const QGradientStops& stops, bool premultipliedInterpolation, int alpha256, std::uint32_t* table)
 {
     const int count = int(stops.size());
-    auto prepare = [&](int i) {
-        const QRgba64 c = withAlpha256(stops[i].second.rgba64(), alpha256);
-        return premultipliedInterpolation ? c.premultiplied() : c;
+    struct Rgba {
+        float v[4];
     };
-    auto finish = [&](double r, double g, double b, double a) {
-        QRgba64 c = QRgba64::fromRgba64(quint16(r + 0.5), quint16(g + 0.5), quint16(b + 0.5), quint16(a + 0.5));
-        if (!premultipliedInterpolation) {
+    auto prepare = [&](int i) {
+        QRgba64 c = withAlpha256(stops[i].second.rgba64(), alpha256);
+        if (premultipliedInterpolation) {
             c = c.premultiplied();
         }
-        return std::uint32_t(c.toArgb32());
+        return Rgba{{float(c.red()), float(c.green()), float(c.blue()), float(c.alpha())}};
     };
-    int k = 0;
-    QRgba64 left = prepare(0);
-    QRgba64 right = count > 1 ? prepare(1) : left;
-    for (int i = 0; i < kTableSize; ++i) {
-        const double at = double(i) / (kTableSize - 1);
-        std::uint32_t px;
-        if (count == 1 || at <= stops[0].first) {
-            px = finish(left.red(), left.green(), left.blue(), left.alpha());
-        } else if (at >= stops[count - 1].first) {
-            const QRgba64 last = prepare(count - 1);
-            px = finish(last.red(), last.green(), last.blue(), last.alpha());
-        } else {
-            while (k + 2 < count && at >= stops[k + 1].first) {
-                ++k;
-                left = prepare(k);
-                right = prepare(k + 1);
-            }
-            const double span = stops[k + 1].first - stops[k].first;
-            const double f = span > 0 ? std::clamp((at - stops[k].first) / span, 0.0, 1.0) : 1.0;
-            auto lerp = [f](double x, double y) { return x + (y - x) * f; };
-            px = finish(lerp(left.red(), right.red()), lerp(left.green(), right.green()),
-                        lerp(left.blue(), right.blue()), lerp(left.alpha(), right.alpha()));
+    auto pack = [&](const Rgba& c) {
+        QRgba64 p = QRgba64::fromRgba64(quint16(c.v[0] + 0.5f), quint16(c.v[1] + 0.5f), quint16(c.v[2] + 0.5f),
+                                        quint16(c.v[3] + 0.5f));
+        if (!premultipliedInterpolation) {
+            p = p.premultiplied();
         }
-        table[i] = px;
+        return std::uint32_t(p.toArgb32());
+    };
+    constexpr double kStep = 1.0 / (kTableSize - 1);
+    int i = 0;
+    const std::uint32_t first = pack(prepare(0));
+    for (; i < kTableSize && (count == 1 || i * kStep <= stops[0].first); ++i) {
+        table[i] = first;
+    }
+    for (int k = 0; k + 1 < count && i < kTableSize; ++k) {
+        const double from = stops[k].first, to = stops[k + 1].first;
+        const Rgba left = prepare(k), right = prepare(k + 1);
+        const double scale = to > from ? 1 / (to - from) : 0;
+        for (; i < kTableSize && i * kStep < to; ++i) {
+            const float f = scale > 0 ? float(std::clamp((i * kStep - from) * scale, 0.0, 1.0)) : 1.0f;
+            Rgba c;
+            for (int ch = 0; ch < 4; ++ch) {
+                c.v[ch] = left.v[ch] + (right.v[ch] - left.v[ch]) * f;
+            }
+            table[i] = pack(c);
+        }
+    }
+    const std::uint32_t last = pack(prepare(count - 1));
+    for (; i < kTableSize; ++i) {
+        table[i] = last;
     }
 }
 

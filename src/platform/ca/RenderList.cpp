@@ -164,7 +164,7 @@ void paintBand(std::span<const RenderItem> items, QImage& image, const QRect& ba
             continue;
         }
         if (ScanlineRasterizer::handles(item)) {
-            fast.fill(*item.path, item.transform * shift, item.brush, item.opacity, target);
+            fast.fillItem(item, shift, target);
             continue;
         }
         if (!painted) {

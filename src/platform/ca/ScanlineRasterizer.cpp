@@ -191,11 +191,81 @@ bool ScanlineRasterizer::handlesBrush(const QBrush& brush)
     }
 }
 
+namespace {
+
+// An axis-aligned rectangle drawn from its top-left corner along the top edge first, as
+// addRect makes it: QPainter clips to such a path as to a rectangle.
+bool isRectPath(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    if (n != 4 && n != 5) {
+        return false;
+    }
+    QPainterPath::Element e[5];
+    for (int i = 0; i < n; ++i) {
+        e[i] = path.elementAt(i);
+        if (e[i].type != (i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement)) {
+            return false;
+        }
+    }
+    return e[0].x == e[3].x && e[1].x == e[2].x && e[0].y == e[1].y && e[2].y == e[3].y && e[0].x < e[2].x
+           && e[0].y < e[2].y && (n == 4 || (e[4].x == e[0].x && e[4].y == e[0].y));
+}
+
+bool isPixelClip(const ClipChain* clip)
+{
+    for (; clip; clip = clip->parent.get()) {
+        if (clip->transform.type() > QTransform::TxScale || !isRectPath(clip->path)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ScanlineRasterizer::handles(const RenderItem& item)
 {
-    return item.kind == RenderItem::Kind::Fill && item.path && item.antialias && !item.clip
+    return item.kind == RenderItem::Kind::Fill && item.path && item.antialias
            && item.mode == QPainter::CompositionMode_SourceOver && item.transform.type() <= QTransform::TxShear
-           && handlesBrush(item.brush);
+           && handlesBrush(item.brush) && isPixelClip(item.clip.get());
+}
+
+std::optional<QRect> ScanlineRasterizer::pixelClip(const ClipChain& clip, const QTransform& shift)
+{
+    if (!isPixelClip(&clip)) {
+        return std::nullopt;
+    }
+    std::optional<QRect> pixels;
+    for (const ClipChain* c = &clip; c; c = c->parent.get()) {
+        const QPainterPath::Element a = c->path.elementAt(0), b = c->path.elementAt(2);
+        const QRectF r = (c->transform * shift).mapRect(QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)));
+        if (!finite(r.left()) || !finite(r.top()) || !finite(r.right()) || !finite(r.bottom())) {
+            return QRect();
+        }
+        // Whole pixels, clamped well inside int range.
+        auto round = [](double v) { return qRound(std::clamp(v, -1e9, 1e9)); };
+        const QRect edges(QPoint(round(r.left()), round(r.top())), QPoint(round(r.right()) - 1, round(r.bottom()) - 1));
+        pixels = pixels ? (*pixels & edges) : edges;
+    }
+    return pixels;
+}
+
+void ScanlineRasterizer::fillItem(const RenderItem& item, const QTransform& shift, const RasterTarget& target)
+{
+    const QTransform toTarget = item.transform * shift;
+    if (!item.clip) {
+        fill(*item.path, toTarget, item.brush, item.opacity, target);
+        return;
+    }
+    const QRect pixels = pixelClip(*item.clip, shift).value_or(QRect()) & QRect(0, 0, target.width, target.height);
+    if (pixels.isEmpty()) {
+        return;
+    }
+    const RasterTarget clipped{target.bits + qsizetype(pixels.top()) * target.stride + qsizetype(pixels.left()) * 4,
+                               target.stride, pixels.width(), pixels.height()};
+    fill(*item.path, toTarget * QTransform::fromTranslate(-pixels.left(), -pixels.top()), item.brush, item.opacity,
+         clipped);
 }
 
 void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,

@@ -8,14 +8,17 @@
 // several threads at once. Everything else is left to QPainter (see handles()).
 #include <QBrush>
 #include <QPainterPath>
+#include <QRect>
 #include <QTransform>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ca::render {
 
+struct ClipChain;
 struct RenderItem;
 
 // Rows of premultiplied ARGB32 pixels painted into.
@@ -33,10 +36,16 @@ public:
     ScanlineRasterizer(const ScanlineRasterizer&) = delete;
     ScanlineRasterizer& operator=(const ScanlineRasterizer&) = delete;
 
-    // Whether fill() paints `item` as QPainter would: an antialiased, unclipped source-over fill
-    // under an affine transform, with a solid, linear or simple radial (focus at the centre)
-    // brush in logical coordinates and pad spread.
+    // Whether fillItem() paints `item` as QPainter would: an antialiased source-over fill under
+    // an affine transform, with a solid, linear or simple radial (focus at the centre) brush in
+    // logical coordinates and pad spread, unclipped or clipped by rectangles only.
     static bool handles(const RenderItem& item);
+    // The pixels left by a clip chain of rectangles under scales and translations (QPainter
+    // clips those to whole pixels, each edge rounded), `shift` applied after each transform;
+    // nullopt for any other chain.
+    static std::optional<QRect> pixelClip(const ClipChain& clip, const QTransform& shift);
+    // Paints a handled item: `shift` maps device pixels to the target's.
+    void fillItem(const RenderItem& item, const QTransform& shift, const RasterTarget& target);
     // Whether `brush` (under painter opacity) is a paint fill() supports.
     static bool handlesBrush(const QBrush& brush);
 

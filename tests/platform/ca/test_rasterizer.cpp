@@ -259,3 +259,75 @@ TEST(ScanlineRasterizer, BandsMatchOneBandWithGradients)
 }
 
 } // namespace
+
+namespace {
+
+std::shared_ptr<const ca::render::ClipChain> rectClip(std::shared_ptr<const ca::render::ClipChain> parent, QRectF r,
+                                                        QTransform t)
+{
+    auto c = std::make_shared<ca::render::ClipChain>();
+    c->parent = std::move(parent);
+    c->transform = t;
+    c->path.addRect(r);
+    c->deviceBounds = t.mapRect(r).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (c->parent) {
+        c->deviceBounds &= c->parent->deviceBounds;
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(ScanlineRasterizer, RectangleClipsCutWholePixelsAsQPainterDoes)
+{
+    struct ClipCase {
+        const char* name;
+        std::shared_ptr<const ca::render::ClipChain> clip;
+        bool fast;
+    };
+    const auto outer = rectClip(nullptr, QRectF(5.3, 2.6, 120.4, 90.2), {});
+    const std::vector<ClipCase> clips = {
+        {"fractional rectangle", outer, true},
+        {"scaled rectangle in a rectangle", rectClip(outer, QRectF(10.25, 4.5, 30.3, 25.1), QTransform::fromScale(2.5, 1.5)), true},
+        {"rectangle outside", rectClip(nullptr, QRectF(300, 10, 20, 20), {}), true},
+        {"rotated rectangle", rectClip(outer, QRectF(20, 20, 60, 40), QTransform().rotate(12)), false},
+    };
+    for (const ClipCase& c : clips) {
+        SCOPED_TRACE(c.name);
+        ca::render::RenderItem item;
+        item.path = std::make_shared<QPainterPath>(ellipse(-10.5, -5.25, 170, 120));
+        item.brush = linear();
+        item.opacity = 0.8;
+        item.clip = c.clip;
+        item.deviceBounds = QRect(0, 0, kWidth, kHeight) & c.clip->deviceBounds;
+        EXPECT_EQ(ScanlineRasterizer::handles(item), c.fast);
+        QImage expected = background();
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            std::vector<const ca::render::ClipChain*> chain;
+            for (const auto* k = c.clip.get(); k; k = k->parent.get()) {
+                chain.insert(chain.begin(), k);
+            }
+            for (size_t i = 0; i < chain.size(); ++i) {
+                p.setTransform(chain[i]->transform);
+                p.setClipPath(chain[i]->path, i == 0 ? Qt::ReplaceClip : Qt::IntersectClip);
+            }
+            p.setOpacity(item.opacity);
+            p.resetTransform();
+            p.fillPath(*item.path, item.brush);
+        }
+        ca::render::RenderList list;
+        list.add(item);
+        for (int bands : {1, 6}) {
+            QImage actual = background();
+            ca::render::RasterOptions options;
+            options.bands = bands;
+            options.background = QColor::fromRgba(qUnpremultiply(kBackground));
+            ca::render::rasterize(list, actual, options);
+            const auto d = testing_support::compareImages(actual, expected);
+            EXPECT_GE(d.psnr, 40.0) << bands;
+            EXPECT_LE(d.maxChannelDelta, 3) << bands;
+        }
+    }
+}

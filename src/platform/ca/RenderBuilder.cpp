@@ -174,34 +174,38 @@ std::vector<BlurStep> resolveBlurs(const std::vector<std::shared_ptr<Filter>>& f
 
 // The blend mode a layer's compositing filter names: a name string or a filter whose type is
 // one, in either naming ("multiplyBlendMode" or "CIMultiplyBlendMode").
-std::optional<QPainter::CompositionMode> blendModeNamed(QString name)
+std::optional<BlendMode> blendModeNamed(QString name)
 {
     if (name.size() > 2 && name.startsWith(QLatin1String("CI")) && name.at(2).isUpper()) {
         name = name.mid(2);
         name[0] = name.at(0).toLower();
     }
     using M = QPainter::CompositionMode;
-    static const std::pair<const char*, M> kModes[] = {
-        {"sourceOverCompositing", M::CompositionMode_SourceOver},
-        {"normalBlendMode", M::CompositionMode_SourceOver},
-        {"additionCompositing", M::CompositionMode_Plus},
-        {"sourceInCompositing", M::CompositionMode_SourceIn},
-        {"sourceOutCompositing", M::CompositionMode_SourceOut},
-        {"sourceAtopCompositing", M::CompositionMode_SourceAtop},
-        {"multiplyCompositing", M::CompositionMode_Multiply},
-        {"minimumCompositing", M::CompositionMode_Darken},
-        {"maximumCompositing", M::CompositionMode_Lighten},
-        {"multiplyBlendMode", M::CompositionMode_Multiply},
-        {"screenBlendMode", M::CompositionMode_Screen},
-        {"overlayBlendMode", M::CompositionMode_Overlay},
-        {"darkenBlendMode", M::CompositionMode_Darken},
-        {"lightenBlendMode", M::CompositionMode_Lighten},
-        {"colorDodgeBlendMode", M::CompositionMode_ColorDodge},
-        {"colorBurnBlendMode", M::CompositionMode_ColorBurn},
-        {"softLightBlendMode", M::CompositionMode_SoftLight},
-        {"hardLightBlendMode", M::CompositionMode_HardLight},
-        {"differenceBlendMode", M::CompositionMode_Difference},
-        {"exclusionBlendMode", M::CompositionMode_Exclusion},
+    static const std::pair<const char*, BlendMode> kModes[] = {
+        {"sourceOverCompositing", {M::CompositionMode_SourceOver}},
+        {"normalBlendMode", {M::CompositionMode_SourceOver}},
+        {"additionCompositing", {M::CompositionMode_Plus}},
+        {"sourceInCompositing", {M::CompositionMode_SourceIn}},
+        {"sourceOutCompositing", {M::CompositionMode_SourceOut}},
+        {"sourceAtopCompositing", {M::CompositionMode_SourceAtop}},
+        {"multiplyCompositing", {M::CompositionMode_Multiply}},
+        {"minimumCompositing", {M::CompositionMode_Darken}},
+        {"maximumCompositing", {M::CompositionMode_Lighten}},
+        {"multiplyBlendMode", {M::CompositionMode_Multiply}},
+        {"screenBlendMode", {M::CompositionMode_Screen}},
+        {"overlayBlendMode", {M::CompositionMode_Overlay}},
+        {"darkenBlendMode", {M::CompositionMode_Darken}},
+        {"lightenBlendMode", {M::CompositionMode_Lighten}},
+        {"colorDodgeBlendMode", {M::CompositionMode_ColorDodge}},
+        {"colorBurnBlendMode", {M::CompositionMode_ColorBurn}},
+        {"softLightBlendMode", {M::CompositionMode_SoftLight}},
+        {"hardLightBlendMode", {M::CompositionMode_HardLight}},
+        {"differenceBlendMode", {M::CompositionMode_Difference}},
+        {"exclusionBlendMode", {M::CompositionMode_Exclusion}},
+        {"hueBlendMode", {M::CompositionMode_SourceOver, HslMode::Hue}},
+        {"saturationBlendMode", {M::CompositionMode_SourceOver, HslMode::Saturation}},
+        {"colorBlendMode", {M::CompositionMode_SourceOver, HslMode::Color}},
+        {"luminosityBlendMode", {M::CompositionMode_SourceOver, HslMode::Luminosity}},
     };
     for (const auto& [key, mode] : kModes) {
         if (name == QLatin1String(key)) {
@@ -211,18 +215,18 @@ std::optional<QPainter::CompositionMode> blendModeNamed(QString name)
     return std::nullopt;
 }
 
-QPainter::CompositionMode compositingModeOf(const Layer& layer)
+BlendMode compositingModeOf(const Layer& layer)
 {
     const ns::Value value = layer.compositingFilter();
     if (value.isNilOrNull()) {
-        return QPainter::CompositionMode_SourceOver;
+        return {};
     }
     QString name;
     if (value.kind() == ns::ValueKind::String) {
         name = value.toString();
     } else if (const auto filter = value.toObjectOf<Filter>()) {
         if (!filter->isEnabled()) {
-            return QPainter::CompositionMode_SourceOver;
+            return {};
         }
         name = filter->type();
     }
@@ -230,14 +234,24 @@ QPainter::CompositionMode compositingModeOf(const Layer& layer)
         return *mode;
     }
     if (name.isEmpty()) {
-        return QPainter::CompositionMode_SourceOver; // a value that names nothing
+        return {}; // a value that names nothing
     }
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
         spdlog::info("Compositing filter \"{}\" is not a blend mode the renderer knows; such layers are drawn "
                      "normally", name.toStdString());
     }
-    return QPainter::CompositionMode_SourceOver;
+    return {};
+}
+
+// An image item that covers whole device pixels one to one, as a group's image does: a blend
+// item can take its image as it is.
+bool isPixelAligned(const RenderItem& item)
+{
+    const QRectF whole(item.image.rect());
+    return item.kind == RenderItem::Kind::Image && !item.image.isNull() && item.transform.isIdentity() &&
+           item.mode == QPainter::CompositionMode_SourceOver && item.source == whole &&
+           item.target.size() == whole.size() && QPointF(item.target.toAlignedRect().topLeft()) == item.target.topLeft();
 }
 
 // A mask that only cuts a shape out can clip instead of going through an offscreen image.
@@ -440,8 +454,8 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         maskClip = maskAsClip(*mask, caches_);
     }
     const bool sublayersShown = hasVisibleSublayers(sublayersOf(layer));
-    const QPainter::CompositionMode mode = compositingModeOf(layer);
-    const bool blended = mode != QPainter::CompositionMode_SourceOver;
+    const BlendMode mode = compositingModeOf(layer);
+    const bool blended = !mode.isNormal();
     const bool needsGroup = (layer.opacity() < 1 && sublayersShown) || (mask && !maskClip) ||
                             effects.shadowNeedsGroup || !effects.blurs.empty() || (blended && sublayersShown);
     // A blend mode without a group: the layer's own items are collected first, since several
@@ -482,6 +496,18 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
 
     RenderList groupList;
     RenderList& target = needsGroup || blendItems ? groupList : out;
+    // A blend mode applies to the layer's whole picture, its shadow included: the shadow and
+    // the group's image (or own items) are collected at full opacity and composited as one.
+    // Blending the shadow on its own would blend the content over a blended shadow instead.
+    const double layerOpacity = where.opacity * layer.opacity();
+    const double pictureOpacity = blended ? 1 : layerOpacity;
+    RenderList pictureList;
+    RenderList& picture = blended ? pictureList : out;
+    auto composite = [&] {
+        if (blended) {
+            blendOwnItems(std::move(pictureList), layerOpacity, mode, out);
+        }
+    };
 
     if (!effects.backdrops.empty() && drawable) {
         std::shared_ptr<const ClipChain> backdropClip = where.clip;
@@ -489,7 +515,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
             const QTransform maskDevice = cg::concat(Builder::localMatrix(*mask), layerDevice).toQTransform();
             backdropClip = pushClip(backdropClip, maskDevice, *maskClip->path, frame_);
         }
-        drawBackdrop(layer, q, effects.backdrops, where.opacity * layer.opacity(), backdropClip, out);
+        drawBackdrop(layer, q, effects.backdrops, layerOpacity, backdropClip, out);
     }
 
     if (effects.shadow && !effects.shadowNeedsGroup && drawable) {
@@ -517,10 +543,10 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
             item.image = image;
             item.target = QRectF(area);
             item.source = QRectF(image.rect());
-            item.opacity = where.opacity * layer.opacity() * layer.shadowOpacity();
+            item.opacity = pictureOpacity * layer.shadowOpacity();
             item.clip = where.clip;
             item.deviceBounds = area & frame_;
-            out.add(std::move(item));
+            picture.add(std::move(item));
         }
     }
 
@@ -552,10 +578,12 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         drawBorder(layer, t);
     }
     if (blendItems) {
-        blendOwnItems(std::move(groupList), where.opacity * layer.opacity(), mode, out);
+        pictureList.append(std::move(groupList));
+        composite();
         return;
     }
     if (!needsGroup || groupList.isEmpty()) {
+        composite();
         return;
     }
 
@@ -575,17 +603,16 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
                                         margin + shadowMargin);
     const QRect area = groupList.bounds().adjusted(-margin, -margin, margin, margin) & reach;
     if (area.isEmpty()) {
+        composite();
         return;
     }
     if (!takeOffscreen(area)) {
         // Degraded: the content without its group effect.
         for (RenderItem item : groupList.items()) {
-            item.opacity *= where.opacity * layer.opacity();
-            if (blended) {
-                item.mode = mode;
-            }
-            out.add(std::move(item));
+            item.opacity *= pictureOpacity;
+            picture.add(std::move(item));
         }
+        composite();
         return;
     }
     QImage image = rasterizeOffscreen(groupList, area);
@@ -603,7 +630,6 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     for (const BlurStep& step : blurs) {
         applyBlur(image, step, area.topLeft());
     }
-    const double opacity = where.opacity * layer.opacity();
     if (effects.shadowNeedsGroup) {
         QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
         shadow.fill(toQColor(layer.shadowColor(), where.tint));
@@ -620,22 +646,22 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         item.image = shadow;
         item.target = QRectF(area).translated(shift);
         item.source = QRectF(shadow.rect());
-        item.opacity = opacity * layer.shadowOpacity();
+        item.opacity = pictureOpacity * layer.shadowOpacity();
         item.clip = where.clip;
         item.deviceBounds = devicePixels(item.target, frame_);
-        out.add(std::move(item));
+        picture.add(std::move(item));
     }
     RenderItem item;
     item.kind = RenderItem::Kind::Image;
     item.image = image;
     item.target = QRectF(area);
     item.source = QRectF(image.rect());
-    item.opacity = opacity;
-    item.mode = mode;
+    item.opacity = pictureOpacity;
     item.clip = where.clip;
     item.smooth = false;
     item.deviceBounds = area & frame_;
-    out.add(std::move(item));
+    picture.add(std::move(item));
+    composite();
 }
 
 void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::vector<std::shared_ptr<Filter>>& filters,
@@ -674,13 +700,43 @@ void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::v
     out.add(std::move(item));
 }
 
-void Builder::blendOwnItems(RenderList&& items, double opacity, QPainter::CompositionMode mode, RenderList& out)
+void Builder::blendOwnItems(RenderList&& items, double opacity, const BlendMode& mode, RenderList& out)
 {
     if (items.isEmpty()) {
         return;
     }
-    const bool single = items.items().size() == 1;
+    const std::vector<RenderItem>& list = items.items();
+    const bool single = list.size() == 1;
     const QRect area = items.bounds();
+    if (mode.hsl != HslMode::None) {
+        // Worked out per pixel against what lies below: the picture as one image of device
+        // pixels, composited by a blend item once everything before it is painted.
+        RenderItem item;
+        item.kind = RenderItem::Kind::Blend;
+        item.hsl = mode.hsl;
+        item.opacity = opacity;
+        if (single && isPixelAligned(list.front())) {
+            const RenderItem& only = list.front();
+            item.image = only.image;
+            item.target = only.target;
+            item.opacity *= only.opacity;
+            item.clip = only.clip;
+            item.deviceBounds = only.deviceBounds;
+        } else if (takeOffscreen(area)) {
+            item.image = rasterizeOffscreen(items, area);
+            item.target = QRectF(area);
+            item.deviceBounds = area;
+        } else {
+            // Degraded, over the budget: drawn normally.
+            for (RenderItem degraded : list) {
+                degraded.opacity *= opacity;
+                out.add(std::move(degraded));
+            }
+            return;
+        }
+        out.add(std::move(item));
+        return;
+    }
     if (!single && takeOffscreen(area)) {
         // Several items (a fill and its stroke, runs of text…) blend as one picture.
         RenderItem item;
@@ -689,16 +745,16 @@ void Builder::blendOwnItems(RenderList&& items, double opacity, QPainter::Compos
         item.target = QRectF(area);
         item.source = QRectF(item.image.rect());
         item.opacity = opacity;
-        item.mode = mode;
+        item.mode = mode.painter;
         item.smooth = false;
         item.deviceBounds = area;
         out.add(std::move(item));
         return;
     }
     // One item carries the mode itself (and so do several, degraded, over the budget).
-    for (RenderItem item : items.items()) {
+    for (RenderItem item : list) {
         item.opacity *= opacity;
-        item.mode = mode;
+        item.mode = mode.painter;
         out.add(std::move(item));
     }
 }

@@ -24,6 +24,14 @@ struct Tint {
     Tint operator*(const Tint& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
 };
 
+// How a layer's picture is composited with what lies behind it: a painter composition mode,
+// or one of the modes worked out per pixel (`painter` is then source-over).
+struct BlendMode {
+    QPainter::CompositionMode painter = QPainter::CompositionMode_SourceOver;
+    HslMode hsl = HslMode::None;
+    bool isNormal() const { return painter == QPainter::CompositionMode_SourceOver && hsl == HslMode::None; }
+};
+
 // Shared by the threads that build one frame.
 struct FrameBudget {
     std::atomic<int> instances{kMaxTotalInstances};
@@ -85,8 +93,9 @@ private:
     // A backdrop item for the layer's background filters, into the list it is drawn over.
     void drawBackdrop(const Layer& layer, const QTransform& q, const std::vector<std::shared_ptr<Filter>>& filters,
                       double opacity, std::shared_ptr<const ClipChain> clip, RenderList& out);
-    // The layer's own items (drawn at opacity 1, already clipped) composited with `mode`.
-    void blendOwnItems(RenderList&& items, double opacity, QPainter::CompositionMode mode, RenderList& out);
+    // A layer's picture (its items drawn at opacity 1, already clipped) composited as one
+    // with `mode` at `opacity`.
+    void blendOwnItems(RenderList&& items, double opacity, const BlendMode& mode, RenderList& out);
     // Rasterises `list` (device space) into an image covering `area` of the device.
     QImage rasterizeOffscreen(const RenderList& list, const QRect& area);
     bool takeOffscreen(const QRect& area);

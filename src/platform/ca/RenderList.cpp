@@ -22,19 +22,22 @@ void RenderList::add(RenderItem item)
     if (item.deviceBounds.isEmpty() || item.opacity <= 0) {
         return;
     }
-    if (item.kind == RenderItem::Kind::Backdrop) {
-        if (!item.backdrop || !item.path) {
-            return;
-        }
-        ++backdrops_;
+    if (item.kind == RenderItem::Kind::Backdrop && (!item.backdrop || !item.path)) {
+        return;
+    }
+    if (item.kind == RenderItem::Kind::Blend && (item.image.isNull() || item.hsl == HslMode::None)) {
+        return;
+    }
+    if (item.isBarrier()) {
+        ++barriers_;
     }
     items_.push_back(std::move(item));
 }
 
 void RenderList::append(RenderList&& other)
 {
-    backdrops_ += other.backdrops_;
-    other.backdrops_ = 0;
+    barriers_ += other.barriers_;
+    other.barriers_ = 0;
     if (items_.empty()) {
         items_ = std::move(other.items_);
     } else {
@@ -237,6 +240,28 @@ QImage edgeExtendedCopy(const QImage& image, const QRect& rect)
     return copy;
 }
 
+// Writes `pixels` (a copy of the image's pixels from `pixelsAt` on, reworked by a barrier)
+// back within the barrier item's `region`, its clip and its opacity. Source, not source-over:
+// the new pixels replace what was there, transparency included; the opacity and the region's
+// antialiased edge blend the two.
+void writeBack(const RenderItem& item, const QPainterPath& region, const QImage& pixels, QPoint pixelsAt,
+               QImage& image, const RasterOptions& options)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QTransform shift = QTransform::fromTranslate(-options.origin.x(), -options.origin.y());
+    if (item.clip) {
+        std::unordered_map<const QPainterPath*, QPainterPath> cache;
+        applyClip(painter, item.clip.get(), shift, cache);
+    }
+    painter.setTransform(item.transform * shift);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(item.opacity);
+    QBrush brush(pixels);
+    brush.setTransform(QTransform::fromTranslate(pixelsAt.x(), pixelsAt.y()) * item.transform.inverted());
+    painter.fillPath(region, brush);
+}
+
 // Replaces the pixels under the backdrop's region by their filtered copy. Runs once every band
 // before it has been painted, so the blur reads the finished pixels beyond any band edge.
 void applyBackdrop(const RenderItem& item, QImage& image, const RasterOptions& options)
@@ -259,21 +284,43 @@ void applyBackdrop(const RenderItem& item, QImage& image, const RasterOptions& o
         const int r = std::max(0, reach);
         applyBlur(copy, step, read.topLeft(), area.adjusted(-r, -r, r, r).translated(-read.topLeft()));
     }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QTransform shift = QTransform::fromTranslate(-options.origin.x(), -options.origin.y());
-    if (item.clip) {
-        std::unordered_map<const QPainterPath*, QPainterPath> cache;
-        applyClip(painter, item.clip.get(), shift, cache);
+    writeBack(item, QPainterPath(*item.path), copy, read.topLeft(), image, options);
+}
+
+// Composites the blend item's image with the finished pixels under it, per pixel.
+void applyBlend(const RenderItem& item, QImage& image, const RasterOptions& options)
+{
+    const QRect imageDevice(options.origin, image.size());
+    const QRect placed = item.target.toAlignedRect();
+    const QRect area = item.deviceBounds & imageDevice & placed & QRect(placed.topLeft(), item.image.size());
+    if (area.isEmpty() || item.image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return;
     }
-    painter.setTransform(item.transform * shift);
-    // Source, not source-over: the filtered pixels replace what was there, transparency
-    // included; the opacity and the region's antialiased edge blend the two.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setOpacity(item.opacity);
-    QBrush brush(copy);
-    brush.setTransform(QTransform::fromTranslate(read.left(), read.top()) * item.transform.inverted());
-    painter.fillPath(QPainterPath(*item.path), brush);
+    QImage blended = image.copy(area.translated(-options.origin));
+    if (blended.isNull()) {
+        return;
+    }
+    const QPoint from = area.topLeft() - placed.topLeft();
+    constexpr int kRowsPerTask = 32;
+    parallelFor((area.height() + kRowsPerTask - 1) / kRowsPerTask, [&](int task) {
+        const int end = std::min(area.height(), (task + 1) * kRowsPerTask);
+        for (int y = task * kRowsPerTask; y < end; ++y) {
+            const auto* source = reinterpret_cast<const QRgb*>(item.image.constScanLine(from.y() + y)) + from.x();
+            hslBlendRow(item.hsl, source, reinterpret_cast<QRgb*>(blended.scanLine(y)), area.width());
+        }
+    });
+    QPainterPath region;
+    region.addRect(QRectF(area));
+    writeBack(item, region, blended, area.topLeft(), image, options);
+}
+
+void applyBarrier(const RenderItem& item, QImage& image, const RasterOptions& options)
+{
+    if (item.kind == RenderItem::Kind::Backdrop) {
+        applyBackdrop(item, image, options);
+    } else {
+        applyBlend(item, image, options);
+    }
 }
 
 } // namespace
@@ -341,22 +388,22 @@ void rasterize(const RenderList& list, QImage& image, const RasterOptions& optio
         }
     };
     const std::vector<RenderItem>& items = list.items();
-    if (list.backdropCount() == 0) {
+    if (list.barrierCount() == 0) {
         paintSegment(items, true);
         return;
     }
-    // Segments between backdrops, each finished before the backdrop after it reads pixels.
+    // Segments between barriers, each finished before the barrier after it reads pixels.
     size_t from = 0;
     bool clear = true;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind != RenderItem::Kind::Backdrop) {
+        if (!items[i].isBarrier()) {
             continue;
         }
         if (i > from || clear) {
             paintSegment(std::span(items).subspan(from, i - from), clear);
             clear = false;
         }
-        runOnPool([&] { applyBackdrop(items[i], image, options); });
+        runOnPool([&] { applyBarrier(items[i], image, options); });
         from = i + 1;
     }
     if (from < items.size()) {

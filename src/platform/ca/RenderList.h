@@ -9,10 +9,12 @@
 // threads also matters for speed: antialiased QPainter on other threads hands large span
 // batches to that pool and waits for them.
 //
-// A backdrop item filters what the items before it painted: the list is then painted in
-// segments, each fully (all bands) before the backdrop that follows it reads the pixels, so
-// that its blur can reach across band edges. Lists without backdrops paint in one go.
+// Backdrop and blend items are barriers: they rework what the items before them painted. A
+// list with barriers is painted in segments, each fully (all bands) before the barrier that
+// follows it reads the pixels, so that a blur can reach across band edges. Lists without
+// barriers paint in one go.
 #include "platform/ca/BlurFilter.h"
+#include "platform/ca/HslBlend.h"
 
 #include <QImage>
 #include <QPainter>
@@ -42,21 +44,26 @@ struct BackdropEffect {
 struct RenderItem {
     // Backdrop: the pixels under `path` (device space; `transform` is the identity) are
     // replaced by their filtered copy, blended in by `opacity`.
-    enum class Kind : std::uint8_t { Fill, Image, Backdrop };
+    // Blend: `image` (covering the device pixels `target`; `transform` is the identity) is
+    // composited with the pixels under it by `hsl`, which no painter composition mode does.
+    enum class Kind : std::uint8_t { Fill, Image, Backdrop, Blend };
     Kind kind = Kind::Fill;
     QTransform transform;                 // item space → device
     std::shared_ptr<const QPainterPath> path; // Fill: outline in item space (strokes pre-made)
     QBrush brush;                          // Fill
-    QImage image;                          // Image: premultiplied ARGB32
-    QRectF target;                         // Image: where, in item space
+    QImage image;                          // Image, Blend: premultiplied ARGB32
+    QRectF target;                         // Image: where, in item space; Blend: whole pixels
     QRectF source;                         // Image: which pixels
     std::shared_ptr<const BackdropEffect> backdrop; // Backdrop
     double opacity = 1;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    HslMode hsl = HslMode::None;           // Blend
     std::shared_ptr<const ClipChain> clip;
     QRect deviceBounds; // conservative; empty means nothing to draw
     bool antialias = true;
     bool smooth = true;
+
+    bool isBarrier() const { return kind == Kind::Backdrop || kind == Kind::Blend; }
 };
 
 class RenderList {
@@ -68,16 +75,16 @@ public:
     void clear()
     {
         items_.clear();
-        backdrops_ = 0;
+        barriers_ = 0;
     }
-    // How many backdrop items the list holds: each is a barrier when painting.
-    int backdropCount() const { return backdrops_; }
+    // How many backdrop and blend items the list holds: each is a barrier when painting.
+    int barrierCount() const { return barriers_; }
     // Union of the items' device bounds.
     QRect bounds() const;
 
 private:
     std::vector<RenderItem> items_;
-    int backdrops_ = 0;
+    int barriers_ = 0;
 };
 
 // The device pixels `rect` touches, within `frame` (plus one pixel of antialiasing). Safe for

@@ -20,9 +20,11 @@
 // (rounded by cornerRadius) and placed through its full transform, by its blurred copy,
 // blended in by the layer's effective opacity and clipped like the layer. Painting finishes
 // all bands before such a filter reads the pixels. A compositing filter names the blend mode
-// the layer's whole picture (sublayers included) is composited with; a layer drawn as one
-// item carries the mode itself, anything more goes through an offscreen image. Unknown
-// names draw normally (logged once).
+// the layer's whole picture (sublayers and shadow included, its opacity applied to the
+// blended picture) is composited with; a layer drawn as one item carries the mode itself,
+// anything more goes through an offscreen image. The hue, saturation, colour and luminosity
+// modes have no painter equivalent: their picture is blended per pixel with what was painted
+// under it, again once all bands are finished. Unknown names draw normally (logged once).
 //
 // Between frames the renderer keeps converted paths, stroke outlines, laid-out text and
 // decoded or tinted images, keyed by content; a model path object is hashed once, so paths

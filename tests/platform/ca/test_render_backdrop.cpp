@@ -1,7 +1,7 @@
 // Background filters (blurring what lies behind a layer) and compositing filters (blend modes
 // for a layer's whole result): golden images at scales 1 and 2, pixel probes that pin down
 // what the images must show, and the painting barrier they need.
-#include "test_render_scenes.h"
+#include "test_render_pixels.h"
 
 #include "support/GoldenImage.h"
 #include "platform/ca/BasicAnimation.h"
@@ -18,12 +18,13 @@
 namespace {
 
 using ca::Layer;
+using render_test::near;
 using render_test::rgb;
 
 // The pixel at root point (x, y) of a 64-point-wide root, at whatever scale the image has.
 QRgb probe(const QImage& image, double x, double y)
 {
-    return render_test::probe(image, x, y, image.width() / 64.0);
+    return render_test::scaledProbe(image, x, y);
 }
 
 std::shared_ptr<Layer> box(double x, double y, double w, double h, cg::Color color = {})
@@ -165,18 +166,6 @@ INSTANTIATE_TEST_SUITE_P(Filters, BackdropGolden,
                                     std::to_string(std::get<1>(info.param));
                          });
 
-bool near(QRgb actual, QRgb expected, int tolerance)
-{
-    return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
-           std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
-           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance &&
-           std::abs(qAlpha(actual) - qAlpha(expected)) <= tolerance;
-}
-
-#define EXPECT_PIXEL_NEAR(image, x, y, expected, tolerance)                                         \
-    EXPECT_TRUE(near(probe(image, x, y), expected, tolerance))                                      \
-        << "at (" << (x) << ", " << (y) << "): " << std::hex << probe(image, x, y) << " expected " \
-        << (expected)
 #define EXPECT_PIXEL(image, x, y, expected) EXPECT_PIXEL_NEAR(image, x, y, expected, 6)
 
 const QRgb kRed = qRgb(255, 0, 0);
@@ -336,7 +325,7 @@ TEST(RenderBackdrop, HostileValuesDoNotCrash)
     odd->setCompositingFilter(ns::Value(42.0));
     root->addSublayer(odd);
     auto unknown = box(20, 20, 10, 10, rgb(0, 1, 0));
-    unknown->setCompositingFilter(QStringLiteral("hueBlendMode"));
+    unknown->setCompositingFilter(QStringLiteral("notABlendMode"));
     unknown->addSublayer(box(0, 0, 4, 4, rgb(0, 0, 0)));
     root->addSublayer(unknown);
     for (const double scale : {1.0, 2.0}) {
@@ -409,7 +398,7 @@ TEST(RenderRasterBackdrop, ReadsEveryBandBeforeItAndIsPaintedOver)
     backdrop.deviceBounds = QRect(9, 9, 62, 62);
     list.add(backdrop);
     list.add(fill(QRectF(30, 30, 20, 20), Qt::green));
-    EXPECT_EQ(list.backdropCount(), 1);
+    EXPECT_EQ(list.barrierCount(), 1);
 
     QImage serial(80, 80, QImage::Format_ARGB32_Premultiplied);
     QImage banded(80, 80, QImage::Format_ARGB32_Premultiplied);

@@ -606,6 +606,14 @@ std::shared_ptr<const Layer> Layer::drawingTree(double parentTime) const {
     return copy;
 }
 
+std::shared_ptr<Layer> Layer::presentationCopyAt(double localTime) const {
+    std::shared_ptr<Layer> copy = makeCopy();
+    copy->isPresentation_ = true;
+    copy->model_ = std::static_pointer_cast<const Layer>(weak_from_this().lock());
+    applyAnimations(*copy, localTime);
+    return copy;
+}
+
 std::shared_ptr<Layer> Layer::presentationLayer(double mediaTime) const {
     const Layer* parent = timeParent();
     const double parentTime = parent ? parent->localTimeAtMediaTime(mediaTime) : mediaTime;

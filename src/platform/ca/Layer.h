@@ -308,6 +308,9 @@ public:
     // cannot change with time is the model subtree itself rather than a copy of it. Copies in
     // it link to their copied superlayers; shared model layers keep their own links.
     std::shared_ptr<const Layer> drawingTree(double parentTime) const;
+    // A presentation copy of this layer alone (no sublayers, no mask) with its animated values
+    // at its own local time `localTime`: for reading values at other instants than the frame's.
+    std::shared_ptr<Layer> presentationCopyAt(double localTime) const;
     // Whether applyAnimations can change anything: a subclass that extends applyAnimations
     // with timed content of its own answers yes too.
     virtual bool hasTimedValues() const { return !animations_.empty(); }

@@ -1,10 +1,13 @@
 #include "platform/ca/ParticleSimulation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <unordered_map>
 
 namespace ca::render {
 namespace {
@@ -151,12 +154,38 @@ Vec3 birthOffset(const EmitterParams& e, Draws& d)
     return {};
 }
 
+class History;
+
 struct Emitting {
     const EmitterParams& emitter;
     ParticleFrame& frame;
     int budget = kMaxLiveParticles;
-    // Births looked at, alive or not: bounds the time of cells that only emit other cells.
+    // Births (and, for animated emitters, slots) looked at, alive or not: bounds the time of
+    // cells that only emit other cells.
     int work = 8 * kMaxLiveParticles;
+    History* history = nullptr; // set when the emitter's values are animated
+};
+
+// A cell's place in the nesting: its index at each level, top cell first.
+struct CellPath {
+    std::array<std::uint32_t, kMaxCellDepth> index{};
+    int depth = 0;
+
+    CellPath child(size_t i) const
+    {
+        CellPath p = *this;
+        p.index[size_t(depth)] = std::uint32_t(i);
+        ++p.depth;
+        return p;
+    }
+    std::uint64_t key() const
+    {
+        std::uint64_t k = 0x70617468;
+        for (int i = 0; i < depth; ++i) {
+            k = mix(k ^ (std::uint64_t(index[size_t(i)]) + 1));
+        }
+        return k;
+    }
 };
 
 // Multipliers an emitter layer applies to every cell it holds, nested ones too, so that a
@@ -183,10 +212,15 @@ struct Launch {
 
 void emitCell(Emitting& ctx, const ParticleCell& cell, std::uint64_t cellKey, const Launch& launch,
               const Multipliers& m, double time, int depth);
+void emitAnimated(Emitting& ctx, const ParticleCell& structure, const CellPath& path, std::uint64_t cellKey,
+                  const Launch& launch, double time, int depth);
 
-// Particle k of `cell`, born at `born` from `origin`: adds it when alive and lets it emit.
-void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double born, Vec3 origin, bool useShape,
-           const Multipliers& m, double time, int depth)
+// Particle `key` of a cell with the values `cell`, born at `born` from `origin` (spread over
+// `shape` when given): adds it when alive and lets it emit. `structure` is the cell as it is
+// now, whose timing and nested cells hold throughout (the same as `cell` unless animated).
+void spawn(Emitting& ctx, const ParticleCell& cell, const ParticleCell& structure, const CellPath& path,
+           std::uint64_t key, double born, Vec3 origin, const EmitterParams* shape, const Multipliers& m,
+           double time, int depth)
 {
     if (--ctx.work < 0) {
         ctx.frame.overBudget = true;
@@ -198,8 +232,8 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     if (!(age >= 0 && age < life)) {
         return;
     }
-    if (useShape) {
-        const Vec3 o = birthOffset(ctx.emitter, d);
+    if (shape) {
+        const Vec3 o = birthOffset(*shape, d);
         origin = {origin.x + o.x, origin.y + o.y, origin.z + o.z};
     }
     const Vec3 direction = emissionDirection(cell.emissionLongitude, cell.emissionLatitude, cell.emissionRange, d);
@@ -233,7 +267,7 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
         ctx.frame.particles.push_back(particle);
         --ctx.budget;
     }
-    if (cell.cells.empty() || depth + 1 >= kMaxCellDepth) {
+    if (structure.cells.empty() || depth + 1 >= kMaxCellDepth) {
         return;
     }
     // The particle emits its own cells from where it is at each of their births, while it
@@ -245,8 +279,13 @@ void spawn(Emitting& ctx, const ParticleCell& cell, std::uint64_t key, double bo
     own.p0 = origin;
     own.v = v;
     own.a = a;
-    for (size_t si = 0; si < cell.cells.size(); ++si) {
-        emitCell(ctx, cell.cells[si], mix(key ^ mix(si + 101)), own, m, time, depth + 1);
+    for (size_t si = 0; si < structure.cells.size(); ++si) {
+        const std::uint64_t childKey = mix(key ^ mix(si + 101));
+        if (ctx.history) {
+            emitAnimated(ctx, structure.cells[si], path.child(si), childKey, own, time, depth + 1);
+        } else {
+            emitCell(ctx, cell.cells[si], childKey, own, m, time, depth + 1);
+        }
     }
 }
 
@@ -311,11 +350,285 @@ void emitCell(Emitting& ctx, const ParticleCell& cell, std::uint64_t cellKey, co
     double k = from;
     for (; k <= to && ctx.budget > 0 && ctx.work > 0; k += 1) {
         const double onClock = timing.beginTime + (k / rate - timing.timeOffset) / timing.speed;
-        spawn(ctx, cell, mix(cellKey ^ indexKey(k)), launch.clockStart + onClock,
-              positionAt(launch.p0, launch.v, launch.a, onClock), launch.useShape, m, time, depth);
+        spawn(ctx, cell, cell, CellPath{}, mix(cellKey ^ indexKey(k)), launch.clockStart + onClock,
+              positionAt(launch.p0, launch.v, launch.a, onClock), launch.useShape ? &ctx.emitter : nullptr, m,
+              time, depth);
     }
     if (k <= to) {
         ctx.frame.overBudget = true;
+    }
+}
+
+void drawingOrder(std::vector<Particle>& ps, ParticleOrder order);
+
+// ---- Animated emitters ----
+
+// Slots are counted in whole numbers per second so that whole seconds fall on slot boundaries.
+constexpr double kPerSecond = kParticleSlotsPerSecond;
+
+const ParticleCell* cellAt(const std::vector<ParticleCell>& cells, const CellPath& path)
+{
+    const std::vector<ParticleCell>* level = &cells;
+    const ParticleCell* cell = nullptr;
+    for (int i = 0; i < path.depth; ++i) {
+        const size_t index = path.index[size_t(i)];
+        if (index >= level->size()) {
+            return nullptr; // the cells were replaced by fewer at that instant
+        }
+        cell = &(*level)[index];
+        level = &cell->cells;
+    }
+    return cell;
+}
+
+// The longest a particle of `cell` may live under these emitter values; 0 when it cannot.
+double longestLife(const ParticleCell& cell, const EmitterParams& emitter)
+{
+    const double life = (cell.lifetime + std::abs(cell.lifetimeRange)) * emitter.lifetime;
+    return life > 0 ? life : 0;
+}
+
+// An animated emitter's values at the instants one frame reads, evaluated once each on a grid
+// of kParticleSlot seconds of the emitter's time (every `step_` grid instants when a long
+// window would need more than kMaxParticleEvaluations of them).
+class History {
+public:
+    History(const EmitterHistory& source, const EmitterParams& emitter, const std::vector<ParticleCell>& cells,
+            double time)
+        : source_(source), emitter_(emitter), cells_(cells)
+    {
+        if (source.lifetimesVary) {
+            // Lifetimes read every quarter second back to the lookback limit: a long lifetime
+            // at some past instant keeps that instant's particles alive until now.
+            constexpr std::int64_t every = kParticleSlotsPerSecond / 4;
+            const std::int64_t last = gridIndex(time) / every * every + every;
+            const std::int64_t count = std::int64_t(kMaxParticleLookback * 4) + 1;
+            for (std::int64_t i = 0; i <= count; ++i) {
+                scanned_.push_back(&at(last - i * every));
+            }
+        }
+        // Grid instants a frame may read: back to the oldest birth that can still be alive,
+        // and no earlier than the first birth of any top cell.
+        double longest = 0;
+        forEachCell(cells, CellPath{}, [&](const CellPath& path) { longest = std::max(longest, maxLife(path)); });
+        double first = time - longest;
+        double earliestStart = std::numeric_limits<double>::infinity();
+        for (const ParticleCell& cell : cells) {
+            const ca::MediaTiming& t = cell.timing;
+            const double start = t.speed > 0 ? t.beginTime - t.timeOffset / t.speed
+                                             : -std::numeric_limits<double>::infinity();
+            earliestStart = std::min(earliestStart, std::isfinite(start) ? start : -std::numeric_limits<double>::infinity());
+        }
+        first = std::max(first, earliestStart);
+        const double needed = (time - first) * kPerSecond + 2;
+        const double room = std::max(1, kMaxParticleEvaluations - evaluations_);
+        if (needed > room) {
+            step_ = std::int64_t(std::min(std::ceil(needed / room), 0x1.0p40));
+            overBudget_ = true;
+        }
+    }
+
+    // The grid slot holding `t` (emitter time), as read; its values are those of its middle.
+    std::int64_t gridIndex(double t) const
+    {
+        const double g = std::clamp(std::floor(t * kPerSecond + 1e-6), -0x1.0p52, 0x1.0p52);
+        return floorStep(std::int64_t(g));
+    }
+    std::int64_t step() const { return step_; }
+
+    const EmitterSnapshot& at(std::int64_t index)
+    {
+        index = floorStep(index);
+        if (auto it = evaluated_.find(index); it != evaluated_.end()) {
+            return *it->second;
+        }
+        if (evaluations_ >= kMaxParticleEvaluations && !evaluated_.empty()) {
+            // Out of evaluations: the nearest instant read so far stands in.
+            overBudget_ = true;
+            auto after = evaluated_.lower_bound(index);
+            if (after == evaluated_.end() || (after != evaluated_.begin() && index - std::prev(after)->first <
+                                                                              after->first - index)) {
+                --after;
+            }
+            return *after->second;
+        }
+        ++evaluations_;
+        auto snapshot = std::make_shared<const EmitterSnapshot>(source_.valuesAt((double(index) + 0.5) / kPerSecond));
+        return *evaluated_.emplace(index, std::move(snapshot)).first->second;
+    }
+
+    // The longest life a particle of the cell at `path` may have had, now or at any instant
+    // still within reach.
+    double maxLife(const CellPath& path)
+    {
+        const std::uint64_t key = path.key();
+        if (auto it = lives_.find(key); it != lives_.end()) {
+            return it->second;
+        }
+        double life = 0;
+        if (const ParticleCell* cell = cellAt(cells_, path)) {
+            life = longestLife(*cell, emitter_);
+        }
+        for (const EmitterSnapshot* s : scanned_) {
+            if (const ParticleCell* cell = cellAt(s->cells, path)) {
+                life = std::max(life, longestLife(*cell, s->emitter));
+            }
+        }
+        lives_.emplace(key, life);
+        return life;
+    }
+
+    // The emitter's place at `t`, moving straight between the instants read around it.
+    Vec3 placeAt(double t)
+    {
+        const double u = std::clamp(t * kPerSecond - 0.5, -0x1.0p52, 0x1.0p52);
+        const std::int64_t g = floorStep(std::int64_t(std::floor(u)));
+        const EmitterParams& a = at(g).emitter;
+        const EmitterParams& b = at(g + step_).emitter;
+        const double f = std::clamp((u - double(g)) / double(step_), 0.0, 1.0);
+        return {a.position.x() + (b.position.x() - a.position.x()) * f,
+                a.position.y() + (b.position.y() - a.position.y()) * f,
+                a.zPosition + (b.zPosition - a.zPosition) * f};
+    }
+
+    bool overBudget() const { return overBudget_; }
+
+    std::vector<std::shared_ptr<const EmitterSnapshot>> takeSnapshots()
+    {
+        std::vector<std::shared_ptr<const EmitterSnapshot>> out;
+        out.reserve(evaluated_.size());
+        for (auto& entry : evaluated_) {
+            out.push_back(std::move(entry.second));
+        }
+        evaluated_.clear();
+        return out;
+    }
+
+private:
+    template <class F>
+    static void forEachCell(const std::vector<ParticleCell>& cells, const CellPath& parent, const F& f)
+    {
+        for (size_t i = 0; i < cells.size() && parent.depth < kMaxCellDepth; ++i) {
+            const CellPath path = parent.child(i);
+            f(path);
+            forEachCell(cells[i].cells, path, f);
+        }
+    }
+
+    std::int64_t floorStep(std::int64_t index) const
+    {
+        const std::int64_t q = index / step_;
+        return (index % step_ < 0 ? q - 1 : q) * step_;
+    }
+
+    const EmitterHistory& source_;
+    const EmitterParams& emitter_;
+    const std::vector<ParticleCell>& cells_;
+    std::map<std::int64_t, std::shared_ptr<const EmitterSnapshot>> evaluated_;
+    std::vector<const EmitterSnapshot*> scanned_;
+    std::unordered_map<std::uint64_t, double> lives_;
+    std::int64_t step_ = 1;
+    int evaluations_ = 0;
+    bool overBudget_ = false;
+};
+
+// Births of an animated cell: its own time is cut into slots of kParticleSlot seconds, each
+// emitting by the values at its start (the rate of the cell and the emitter then); each birth
+// takes its slot's values and keeps them.
+void emitAnimated(Emitting& ctx, const ParticleCell& structure, const CellPath& path, std::uint64_t cellKey,
+                  const Launch& launch, double time, int depth)
+{
+    History& history = *ctx.history;
+    const ca::MediaTiming& timing = structure.timing;
+    if (!std::isfinite(timing.speed) || timing.speed == 0) {
+        return;
+    }
+    const double maxLife = history.maxLife(path);
+    const double span = emissionSpan(timing);
+    if (!(maxLife > 0) || !(span > 0)) {
+        return;
+    }
+    const double now = time - launch.clockStart;
+    const double oldest = std::max(launch.earliest, now - maxLife);
+    const double newest = std::min(now, launch.latest);
+    if (!(newest >= oldest)) {
+        return;
+    }
+    const double t0 = timing.activeTime(oldest), t1 = timing.activeTime(newest);
+    const double lo = std::max(0.0, std::min(t0, t1));
+    const double hi = std::min(span, std::max(t0, t1));
+    if (!(hi >= lo) || !std::isfinite(hi)) {
+        return;
+    }
+    const double firstSlot = std::floor(lo * kPerSecond), lastSlot = std::floor(hi * kPerSecond);
+    auto onClock = [&](double c) { return timing.beginTime + (c - timing.timeOffset) / timing.speed; };
+
+    struct Birth {
+        double cellTime;
+        std::uint64_t key;
+        const EmitterSnapshot* values;
+        const ParticleCell* cell;
+    };
+    std::vector<Birth> births;
+    // From the newest slot back, so that over budget the births nearest to now are kept.
+    const bool newestLast = timing.speed > 0;
+    const double slotCount = lastSlot - firstSlot + 1;
+    for (double n = 0; n < slotCount; n += 1) {
+        if (ctx.work <= 0 || births.size() >= size_t(ctx.budget)) {
+            ctx.frame.overBudget = true;
+            break;
+        }
+        --ctx.work;
+        const double j = newestLast ? lastSlot - n : firstSlot + n;
+        const double start = launch.clockStart + onClock(j / kPerSecond);
+        if (!std::isfinite(start)) {
+            continue;
+        }
+        const EmitterSnapshot& values = history.at(history.gridIndex(start));
+        const ParticleCell* cell = cellAt(values.cells, path);
+        if (!cell || !cell->enabled) {
+            continue;
+        }
+        const double rate = cell->birthRate * values.emitter.birthRate;
+        if (!isRate(rate)) {
+            continue;
+        }
+        // Births at k / rate of the cell's time, as for a cell whose rate never changes, for the
+        // k whose birth falls in this slot: a slot needs nothing but its own rate, and a
+        // steady rate gives evenly spaced births across slots.
+        const std::uint64_t rateKey = std::bit_cast<std::uint64_t>(rate);
+        const double kFrom = std::ceil(std::max(j / kPerSecond, lo) * rate) - 1;
+        const double kTo = std::floor(std::min((j + 1) / kPerSecond, hi) * rate) + 1;
+        for (double m = 0; m <= kTo - kFrom; m += 1) {
+            if (births.size() >= size_t(ctx.budget)) {
+                ctx.frame.overBudget = true;
+                break;
+            }
+            const double k = newestLast ? kTo - m : kFrom + m;
+            const double c = k / rate;
+            if (std::floor(c * kPerSecond) != j || c < lo || c > hi || c >= span) {
+                continue;
+            }
+            births.push_back({c, mix(mix(cellKey ^ indexKey(k)) ^ rateKey), &values, cell});
+        }
+    }
+    // Spawned oldest first (in the cell's time), as unanimated cells are.
+    auto spawnOne = [&](const Birth& b) {
+        const double onC = onClock(b.cellTime);
+        const double born = launch.clockStart + onC;
+        const EmitterParams& e = b.values->emitter;
+        const Multipliers m{e.birthRate, e.lifetime, e.velocity, e.scale, e.spin};
+        if (launch.useShape) {
+            spawn(ctx, *b.cell, structure, path, b.key, born, history.placeAt(born), &e, m, time, depth);
+        } else {
+            spawn(ctx, *b.cell, structure, path, b.key, born, positionAt(launch.p0, launch.v, launch.a, onC), nullptr,
+                  m, time, depth);
+        }
+    };
+    if (newestLast) {
+        std::for_each(births.rbegin(), births.rend(), spawnOne);
+    } else {
+        std::for_each(births.begin(), births.end(), spawnOne);
     }
 }
 
@@ -337,8 +650,40 @@ ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<
         emitCell(ctx, cells[ci], mix(key ^ mix(ci + 1)), launch, m, time, 0);
     }
 
-    auto& ps = frame.particles;
-    switch (emitter.order) {
+    drawingOrder(frame.particles, emitter.order);
+    return frame;
+}
+
+ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<ParticleCell>& cells, double time,
+                                const EmitterHistory& source)
+{
+    if (!source.valuesAt) {
+        return simulateParticles(emitter, cells, time);
+    }
+    ParticleFrame frame;
+    if (time < 0 || !std::isfinite(time)) {
+        return frame;
+    }
+    History history(source, emitter, cells, time);
+    Emitting ctx{emitter, frame};
+    ctx.history = &history;
+    Launch launch;
+    launch.useShape = true;
+    const std::uint64_t key = mix(emitter.seed);
+    for (size_t ci = 0; ci < cells.size(); ++ci) {
+        emitAnimated(ctx, cells[ci], CellPath{}.child(ci), mix(key ^ mix(ci + 1)), launch, time, 0);
+    }
+    frame.overBudget = frame.overBudget || history.overBudget();
+    frame.snapshots = history.takeSnapshots();
+    drawingOrder(frame.particles, emitter.order);
+    return frame;
+}
+
+namespace {
+
+void drawingOrder(std::vector<Particle>& ps, ParticleOrder order)
+{
+    switch (order) {
     case ParticleOrder::OldestFirst:
         std::stable_sort(ps.begin(), ps.end(), [](const Particle& a, const Particle& b) { return a.birthTime < b.birthTime; });
         break;
@@ -352,7 +697,8 @@ ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<
     case ParticleOrder::Additive:
         break;
     }
-    return frame;
 }
+
+} // namespace
 
 } // namespace ca::render

@@ -20,6 +20,20 @@
 //
 // Budget: at most kMaxLiveParticles particles are produced per emitter and time; when more
 // would be alive the newest are kept and `overBudget` is set.
+//
+// Animated emitters: when the emitter's or its cells' values change over time, a particle
+// takes the values of its birth instant and keeps them (its motion, spin, colour and scale
+// then follow from those); only births follow the changing rate. Each cell's own time is cut
+// into slots of kParticleSlot seconds; a slot's births are those at k / rate that fall in it,
+// with the rate of that slot alone, so every slot stands on its own, any frame can still be
+// drawn alone, and a steady rate spaces births evenly. The values come from
+// `EmitterHistory::valuesAt`, read at the middle of each kParticleSlot of the emitter's time; a
+// particle's birth place moves smoothly between two such instants.
+//
+// Budgets for animated emitters: kMaxParticleEvaluations instants read per emitter and frame
+// (a longer window reads every second, third … instant instead and sets `overBudget`); slots
+// looked at count as births against the work limit; lifetimes that vary are searched
+// kMaxParticleLookback seconds back, a quarter second apart.
 #include "platform/ca/MediaTiming.h"
 
 #include <QColor>
@@ -27,6 +41,7 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +49,10 @@ namespace ca::render {
 
 inline constexpr int kMaxLiveParticles = 20000;
 inline constexpr int kMaxCellDepth = 4;
+inline constexpr int kParticleSlotsPerSecond = 120;
+inline constexpr double kParticleSlot = 1.0 / kParticleSlotsPerSecond;
+inline constexpr int kMaxParticleEvaluations = 4096;
+inline constexpr double kMaxParticleLookback = 30;
 
 // Image sampling: the nearest pixel, bilinear, or bilinear from mipmapped levels.
 enum class ImageSampling { Nearest, Linear, Trilinear };
@@ -89,12 +108,33 @@ struct Particle {
     std::uint64_t id = 0;
 };
 
+// The emitter's and its cells' values at one instant.
+struct EmitterSnapshot {
+    EmitterParams emitter;
+    std::vector<ParticleCell> cells;
+};
+
+// Where an animated emitter's past values come from.
+struct EmitterHistory {
+    // The values at a time of the emitter's clock; the same time must give the same values.
+    std::function<EmitterSnapshot(double time)> valuesAt;
+    // Whether lifetimes change over time; when not, the current ones tell how far back a
+    // birth can still be alive.
+    bool lifetimesVary = true;
+};
+
 struct ParticleFrame {
     std::vector<Particle> particles; // in drawing order
     bool overBudget = false;
+    // Past values the particles of an animated emitter point into.
+    std::vector<std::shared_ptr<const EmitterSnapshot>> snapshots;
 };
 
 // Particles alive at `time` (seconds since the emitter began), drawn back to front.
 ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<ParticleCell>& cells, double time);
+// The same for an emitter whose values are animated: `emitter` and `cells` are the values at
+// `time` (their cells' timing and nesting hold throughout); each birth reads `history`.
+ParticleFrame simulateParticles(const EmitterParams& emitter, const std::vector<ParticleCell>& cells, double time,
+                                const EmitterHistory& history);
 
 } // namespace ca::render

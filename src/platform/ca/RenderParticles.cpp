@@ -8,8 +8,10 @@
 // the projection gives at its position. Particles at or behind the eye are left out.
 #include "platform/ca/RenderContent.h"
 
+#include "platform/ca/AnimationGroup.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/PropertyAnimation.h"
 #include "platform/ca/RenderCache.h"
 #include "platform/ca/RenderTransform.h"
 #include "platform/cg/Image.h"
@@ -270,19 +272,19 @@ Sampled sampledImage(const ParticleCell& cell, const Placed& item, Renderer::Cac
     return out;
 }
 
-} // namespace
-
-void drawParticles(const EmitterLayer& layer, double localTime, const ContentTarget& t)
+std::vector<ParticleCell> particleCellsOf(const EmitterLayer& layer, Renderer::Caches& caches)
 {
     std::vector<ParticleCell> cells;
     for (const auto& cell : layer.emitterCells()) {
         if (cell) {
-            cells.push_back(toParticleCell(*cell, *t.caches, 0));
+            cells.push_back(toParticleCell(*cell, caches, 0));
         }
     }
-    if (cells.empty()) {
-        return;
-    }
+    return cells;
+}
+
+EmitterParams emitterParamsOf(const EmitterLayer& layer)
+{
     EmitterParams e;
     e.birthRate = layer.birthRate();
     e.lifetime = layer.lifetime();
@@ -298,7 +300,77 @@ void drawParticles(const EmitterLayer& layer, double localTime, const ContentTar
     e.mode = modeOf(layer.emitterMode());
     e.order = orderOf(layer.renderMode());
     e.seed = layer.seed();
-    ParticleFrame frame = simulateParticles(e, cells, localTime);
+    return e;
+}
+
+// Keys whose animation changes what particles are born with, or when.
+bool changesBirths(const QString& keyPath)
+{
+    static const QStringList keys = {QStringLiteral("emitterCells"),     QStringLiteral("birthRate"),
+                                     QStringLiteral("lifetime"),         QStringLiteral("velocity"),
+                                     QStringLiteral("scale"),            QStringLiteral("spin"),
+                                     QStringLiteral("emitterPosition"),  QStringLiteral("emitterZPosition"),
+                                     QStringLiteral("emitterSize"),      QStringLiteral("emitterDepth"),
+                                     QStringLiteral("emitterShape"),     QStringLiteral("emitterMode")};
+    return keys.contains(keyPath.section(QLatin1Char('.'), 0, 0));
+}
+
+bool changesLifetimes(const QString& keyPath)
+{
+    return keyPath == QLatin1String("lifetime") || keyPath == QLatin1String("emitterCells") ||
+           (keyPath.startsWith(QLatin1String("emitterCells.")) &&
+            (keyPath.endsWith(QLatin1String(".lifetime")) || keyPath.endsWith(QLatin1String(".lifetimeRange"))));
+}
+
+// Which of the two the animation (or any animation of a group) touches.
+void inspect(const Animation& animation, bool& births, bool& lifetimes)
+{
+    if (const auto* group = dynamic_cast<const AnimationGroup*>(&animation)) {
+        for (const auto& a : group->animations()) {
+            if (a) {
+                inspect(*a, births, lifetimes);
+            }
+        }
+    } else if (const auto* property = dynamic_cast<const PropertyAnimation*>(&animation)) {
+        const QString keyPath = property->keyPath();
+        births = births || changesBirths(keyPath);
+        lifetimes = lifetimes || changesLifetimes(keyPath);
+    }
+}
+
+} // namespace
+
+void drawParticles(const EmitterLayer& layer, double localTime, const ContentTarget& t)
+{
+    const std::vector<ParticleCell> cells = particleCellsOf(layer, *t.caches);
+    if (cells.empty()) {
+        return;
+    }
+    const EmitterParams e = emitterParamsOf(layer);
+    // A particle keeps the values of its birth: when they are animated, past births read the
+    // model's animations at their own instants.
+    bool animated = false, lifetimesVary = false;
+    const auto model = std::dynamic_pointer_cast<const EmitterLayer>(layer.modelLayer());
+    if (model && model.get() != &layer) {
+        for (const auto& entry : model->animations()) {
+            if (entry.second) {
+                inspect(*entry.second, animated, lifetimesVary);
+            }
+        }
+    }
+    ParticleFrame frame;
+    if (animated) {
+        Renderer::Caches& caches = *t.caches;
+        EmitterHistory history;
+        history.lifetimesVary = lifetimesVary;
+        history.valuesAt = [&model, &caches](double time) {
+            const auto copy = std::static_pointer_cast<const EmitterLayer>(model->presentationCopyAt(time));
+            return EmitterSnapshot{emitterParamsOf(*copy), particleCellsOf(*copy, caches)};
+        };
+        frame = simulateParticles(e, cells, localTime, history);
+    } else {
+        frame = simulateParticles(e, cells, localTime);
+    }
     const int wanted = int(frame.particles.size());
     const int allowed = FrameBudget::take(t.budget->particles, wanted);
     if (allowed < wanted) {

@@ -365,6 +365,7 @@ void drawingOrder(std::vector<Particle>& ps, ParticleOrder order);
 
 // Slots are counted in whole numbers per second so that whole seconds fall on slot boundaries.
 constexpr double kPerSecond = kParticleSlotsPerSecond;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 const ParticleCell* cellAt(const std::vector<ParticleCell>& cells, const CellPath& path)
 {
@@ -397,30 +398,28 @@ public:
             double time)
         : source_(source), emitter_(emitter), cells_(cells)
     {
+        // No top cell emits before its begin time (nested ones emit later still).
+        double earliest = std::numeric_limits<double>::infinity();
+        for (const ParticleCell& cell : cells) {
+            const ca::MediaTiming& t = cell.timing;
+            const double start = t.speed > 0 ? t.beginTime - t.timeOffset / t.speed : -kInfinity;
+            earliest = std::min(earliest, std::isfinite(start) ? start : -kInfinity);
+        }
         if (source.lifetimesVary) {
             // Lifetimes read every quarter second back to the lookback limit: a long lifetime
             // at some past instant keeps that instant's particles alive until now.
             constexpr std::int64_t every = kParticleSlotsPerSecond / 4;
             const std::int64_t last = gridIndex(time) / every * every + every;
-            const std::int64_t count = std::int64_t(kMaxParticleLookback * 4) + 1;
+            const double back = std::min(kMaxParticleLookback, time - earliest) * kPerSecond / double(every);
+            const std::int64_t count = back >= 0 ? std::int64_t(back) + 1 : 0;
             for (std::int64_t i = 0; i <= count; ++i) {
                 scanned_.push_back(&at(last - i * every));
             }
         }
-        // Grid instants a frame may read: back to the oldest birth that can still be alive,
-        // and no earlier than the first birth of any top cell.
+        // Grid instants a frame may read: back to the oldest birth that can still be alive.
         double longest = 0;
         forEachCell(cells, CellPath{}, [&](const CellPath& path) { longest = std::max(longest, maxLife(path)); });
-        double first = time - longest;
-        double earliestStart = std::numeric_limits<double>::infinity();
-        for (const ParticleCell& cell : cells) {
-            const ca::MediaTiming& t = cell.timing;
-            const double start = t.speed > 0 ? t.beginTime - t.timeOffset / t.speed
-                                             : -std::numeric_limits<double>::infinity();
-            earliestStart = std::min(earliestStart, std::isfinite(start) ? start : -std::numeric_limits<double>::infinity());
-        }
-        first = std::max(first, earliestStart);
-        const double needed = (time - first) * kPerSecond + 2;
+        const double needed = (time - std::max(time - longest, earliest)) * kPerSecond + 2;
         const double room = std::max(1, kMaxParticleEvaluations - evaluations_);
         if (needed > room) {
             step_ = std::int64_t(std::min(std::ceil(needed / room), 0x1.0p40));

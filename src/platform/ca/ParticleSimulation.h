@@ -51,7 +51,7 @@ inline constexpr int kMaxLiveParticles = 20000;
 inline constexpr int kMaxCellDepth = 4;
 inline constexpr int kParticleSlotsPerSecond = 120;
 inline constexpr double kParticleSlot = 1.0 / kParticleSlotsPerSecond;
-inline constexpr int kMaxParticleEvaluations = 4096;
+inline constexpr int kMaxParticleEvaluations = 2048;
 inline constexpr double kMaxParticleLookback = 30;
 
 // Image sampling: the nearest pixel, bilinear, or bilinear from mipmapped levels.

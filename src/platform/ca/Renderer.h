@@ -36,7 +36,9 @@
 //  - kMaxReplicatorInstances instances per replicator layer, kMaxTotalInstances instances in
 //    one frame across all (nested replicators multiply);
 //  - kMaxLiveParticles particles per emitter and time (see ParticleSimulation.h), and
-//    kMaxFrameParticles in one frame across all emitters;
+//    kMaxFrameParticles in one frame across all emitters; an emitter whose values are
+//    animated reads them at kMaxParticleEvaluations past instants at most per frame (a longer
+//    window reads them further apart);
 //  - kMaxOffscreenPixels pixels of offscreen images alive in one frame (further groups are
 //    drawn directly, without their group effect);
 //  - kMaxDepth levels of layer nesting.

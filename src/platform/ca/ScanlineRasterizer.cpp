@@ -21,7 +21,8 @@ constexpr double kFlatness = 0.125;
 constexpr int kMaxCurveLines = 512;
 constexpr int kTableSize = 1024;
 constexpr size_t kMaxTables = 64;
-constexpr int kPrefetchRows = 4;
+constexpr int kPrefetchRows = 8;
+constexpr size_t kKeptCellsPerRow = 512;
 
 // Coverage of a pixel whose summed signed area is `area`, as the raster engine quantises it.
 inline int alphaOf(float area, bool evenOdd)
@@ -627,14 +628,20 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
             std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
         }
         auto* line = reinterpret_cast<std::uint32_t*>(target.bits + qsizetype(row) * target.stride);
-        // The pixels where a row's edges start are the ones not in cache yet: ask for those of
-        // a row ahead while this one is painted.
+        // The target's rows are not in cache when a fill reaches them: ask for the pixels a row
+        // ahead spans (between its edges) while this one is painted.
         if (row + kPrefetchRows <= maxRow_) {
             const std::vector<Cell>& ahead = rows_[size_t(row + kPrefetchRows)];
             if (!ahead.empty()) {
+                int lo = std::min(ahead.front().x, ahead.back().x), hi = std::max(ahead.front().x, ahead.back().x);
+                for (size_t i = 1; i + 1 < ahead.size() && i < 32; ++i) {
+                    lo = std::min(lo, ahead[i].x);
+                    hi = std::max(hi, ahead[i].x);
+                }
                 const uchar* aheadLine = target.bits + qsizetype(row + kPrefetchRows) * target.stride;
-                __builtin_prefetch(aheadLine + ahead.front().x * 4, 1);
-                __builtin_prefetch(aheadLine + ahead.back().x * 4, 1);
+                for (int px = lo & ~15; px <= hi; px += 16) {
+                    __builtin_prefetch(aheadLine + qsizetype(px) * 4, 1);
+                }
             }
         }
         float winding = 0;
@@ -672,7 +679,12 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
                 span(line, x, row, width_ - x, a);
             }
         }
-        cells.clear();
+        // A row that once held very many cells gives its memory back.
+        if (cells.capacity() > kKeptCellsPerRow) {
+            std::vector<Cell>().swap(cells);
+        } else {
+            cells.clear();
+        }
     }
 }
 

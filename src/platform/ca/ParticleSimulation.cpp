@@ -420,7 +420,11 @@ public:
         double longest = 0;
         forEachCell(cells, CellPath{}, [&](const CellPath& path) { longest = std::max(longest, maxLife(path)); });
         const double needed = (time - std::max(time - longest, earliest)) * kPerSecond + 2;
-        const double room = std::max(1, kMaxParticleEvaluations - evaluations_);
+        double room = kMaxParticleEvaluations - evaluations_;
+        if (source.frameEvaluations) {
+            room = std::min(room, double(source.frameEvaluations->load()));
+        }
+        room = std::max(room, 1.0);
         if (needed > room) {
             step_ = std::int64_t(std::min(std::ceil(needed / room), 0x1.0p40));
             overBudget_ = true;
@@ -430,8 +434,7 @@ public:
     // The grid slot holding `t` (emitter time), as read; its values are those of its middle.
     std::int64_t gridIndex(double t) const
     {
-        const double g = std::clamp(std::floor(t * kPerSecond + 1e-6), -0x1.0p52, 0x1.0p52);
-        return floorStep(std::int64_t(g));
+        return floorStep(wholeSlot(t * kPerSecond + 1e-6));
     }
     std::int64_t step() const { return step_; }
 
@@ -441,9 +444,14 @@ public:
         if (auto it = evaluated_.find(index); it != evaluated_.end()) {
             return *it->second;
         }
-        if (evaluations_ >= kMaxParticleEvaluations && !evaluated_.empty()) {
-            // Out of evaluations: the nearest instant read so far stands in.
+        if (!mayEvaluate()) {
+            // Out of evaluations: the nearest instant read so far stands in, else the
+            // frame's own values.
             overBudget_ = true;
+            if (evaluated_.empty()) {
+                auto now = std::make_shared<const EmitterSnapshot>(EmitterSnapshot{emitter_, cells_});
+                return *evaluated_.emplace(index, std::move(now)).first->second;
+            }
             auto after = evaluated_.lower_bound(index);
             if (after == evaluated_.end() || (after != evaluated_.begin() && index - std::prev(after)->first <
                                                                               after->first - index)) {
@@ -451,7 +459,6 @@ public:
             }
             return *after->second;
         }
-        ++evaluations_;
         auto snapshot = std::make_shared<const EmitterSnapshot>(source_.valuesAt((double(index) + 0.5) / kPerSecond));
         return *evaluated_.emplace(index, std::move(snapshot)).first->second;
     }
@@ -480,8 +487,8 @@ public:
     // The emitter's place at `t`, moving straight between the instants read around it.
     Vec3 placeAt(double t)
     {
-        const double u = std::clamp(t * kPerSecond - 0.5, -0x1.0p52, 0x1.0p52);
-        const std::int64_t g = floorStep(std::int64_t(std::floor(u)));
+        const double u = t * kPerSecond - 0.5;
+        const std::int64_t g = floorStep(wholeSlot(u));
         const EmitterParams& a = at(g).emitter;
         const EmitterParams& b = at(g + step_).emitter;
         const double f = std::clamp((u - double(g)) / double(step_), 0.0, 1.0);
@@ -504,6 +511,24 @@ public:
     }
 
 private:
+    // Takes one evaluation from this emitter's and the frame's allowances.
+    bool mayEvaluate()
+    {
+        if (evaluations_ >= kMaxParticleEvaluations) {
+            return false;
+        }
+        if (std::atomic<int>* pool = source_.frameEvaluations) {
+            int left = pool->load();
+            do {
+                if (left <= 0) {
+                    return false;
+                }
+            } while (!pool->compare_exchange_weak(left, left - 1));
+        }
+        ++evaluations_;
+        return true;
+    }
+
     template <class F>
     static void forEachCell(const std::vector<ParticleCell>& cells, const CellPath& parent, const F& f)
     {
@@ -512,6 +537,12 @@ private:
             f(path);
             forEachCell(cells[i].cells, path, f);
         }
+    }
+
+    // A slot count as an integer, whatever the double (times past any clock are clamped).
+    static std::int64_t wholeSlot(double count)
+    {
+        return std::isnan(count) ? 0 : std::int64_t(std::clamp(std::floor(count), -0x1.0p52, 0x1.0p52));
     }
 
     std::int64_t floorStep(std::int64_t index) const

@@ -40,6 +40,7 @@
 #include <QImage>
 #include <QPointF>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,6 +122,8 @@ struct EmitterHistory {
     // Whether lifetimes change over time; when not, the current ones tell how far back a
     // birth can still be alive.
     bool lifetimesVary = true;
+    // Evaluations left to the whole frame, shared by its emitters (none when null).
+    std::atomic<int>* frameEvaluations = nullptr;
 };
 
 struct ParticleFrame {

@@ -36,6 +36,7 @@ struct BlendMode {
 struct FrameBudget {
     std::atomic<int> instances{kMaxTotalInstances};
     std::atomic<int> particles{kMaxFrameParticles};
+    std::atomic<int> particleEvaluations{kMaxFrameParticleEvaluations};
     std::atomic<qint64> offscreenPixels{kMaxOffscreenPixels};
 
     // Grants up to `want` from `pool`.

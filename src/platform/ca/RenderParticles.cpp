@@ -363,6 +363,7 @@ void drawParticles(const EmitterLayer& layer, double localTime, const ContentTar
         Renderer::Caches& caches = *t.caches;
         EmitterHistory history;
         history.lifetimesVary = lifetimesVary;
+        history.frameEvaluations = &t.budget->particleEvaluations;
         history.valuesAt = [&model, &caches](double time) {
             const auto copy = std::static_pointer_cast<const EmitterLayer>(model->presentationCopyAt(time));
             return EmitterSnapshot{emitterParamsOf(*copy), particleCellsOf(*copy, caches)};

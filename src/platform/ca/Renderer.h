@@ -38,7 +38,7 @@
 //  - kMaxLiveParticles particles per emitter and time (see ParticleSimulation.h), and
 //    kMaxFrameParticles in one frame across all emitters; an emitter whose values are
 //    animated reads them at kMaxParticleEvaluations past instants at most per frame (a longer
-//    window reads them further apart);
+//    window reads them further apart), all emitters kMaxFrameParticleEvaluations together;
 //  - kMaxOffscreenPixels pixels of offscreen images alive in one frame (further groups are
 //    drawn directly, without their group effect);
 //  - kMaxDepth levels of layer nesting.
@@ -57,6 +57,7 @@ namespace ca {
 inline constexpr int kMaxReplicatorInstances = 1000;
 inline constexpr int kMaxTotalInstances = 20000;
 inline constexpr int kMaxFrameParticles = 50000;
+inline constexpr int kMaxFrameParticleEvaluations = 8192;
 inline constexpr qint64 kMaxOffscreenPixels = 64LL * 1024 * 1024;
 inline constexpr int kMaxDepth = 64;
 

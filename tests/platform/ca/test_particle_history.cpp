@@ -126,6 +126,21 @@ TEST(ParticleHistory, AHugeAnimatedRateOrLifetimeStaysWithinBudget)
     for (const pr::Particle& p : frame.particles) {
         EXPECT_GT(p.birthTime, 499.9); // the newest are kept
     }
+
+    // The frame's emitters share one allowance: once it is spent, instants already read (or
+    // the frame's own values) stand in.
+    std::atomic<int> frameLeft{5};
+    evaluations = 0;
+    h.frameEvaluations = &frameLeft;
+    const pr::EmitterSnapshot now = h.valuesAt(3);
+    evaluations = 0;
+    const pr::ParticleFrame starved = pr::simulateParticles(now.emitter, now.cells, 3, h);
+    EXPECT_EQ(evaluations.load(), 5);
+    EXPECT_EQ(frameLeft.load(), 0);
+    EXPECT_TRUE(starved.overBudget);
+    EXPECT_FALSE(starved.particles.empty());
+    frameLeft = 0;
+    EXPECT_FALSE(pr::simulateParticles(now.emitter, now.cells, 3, h).particles.empty());
 }
 
 // ---- Drawn through the renderer, from animations on the layer ----

@@ -40,6 +40,15 @@ bool finite(double v)
     return std::isfinite(v);
 }
 
+// a + (b − a) · t, t in [0, 1], without overflowing for coordinates near the double range.
+double lerp(double a, double b, double t)
+{
+    if (std::fabs(a) < 1e300 && std::fabs(b) < 1e300) {
+        return a + (b - a) * t;
+    }
+    return a * (1 - t) + b * t;
+}
+
 std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 {
     h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -449,7 +458,7 @@ void ScanlineRasterizer::addLine(double x0, double y0, double x1, double y1)
     }
     // Rows outside the target are dropped.
     double ax = x0, ay = y0, bx = x1, by = y1;
-    auto xAt = [&](double y) { return x0 + (x1 - x0) * ((y - y0) / (y1 - y0)); };
+    auto xAt = [&](double y) { return lerp(x0, x1, (0.5 * y - 0.5 * y0) / (0.5 * y1 - 0.5 * y0)); };
     if (ay < 0) {
         ax = xAt(0);
         ay = 0;
@@ -472,14 +481,17 @@ void ScanlineRasterizer::addClippedLine(double ax, double ay, double bx, double 
     // Right of the target an edge changes no pixel; left of it, its height still counts for
     // every pixel to its right, so it runs down the left edge instead.
     const double w = width_;
+    if (!finite(ax) || !finite(ay) || !finite(bx) || !finite(by)) {
+        return;
+    }
     double ts[4];
     int n = 0;
     ts[n++] = 0;
     if ((ax < 0) != (bx < 0)) {
-        ts[n++] = (0 - ax) / (bx - ax);
+        ts[n++] = (0 - 0.5 * ax) / (0.5 * bx - 0.5 * ax);
     }
     if ((ax < w) != (bx < w)) {
-        ts[n++] = (w - ax) / (bx - ax);
+        ts[n++] = (0.5 * w - 0.5 * ax) / (0.5 * bx - 0.5 * ax);
     }
     if (n == 3 && ts[2] < ts[1]) {
         std::swap(ts[1], ts[2]);
@@ -488,9 +500,9 @@ void ScanlineRasterizer::addClippedLine(double ax, double ay, double bx, double 
     double px = ax, py = ay;
     for (int i = 1; i < n; ++i) {
         const double t = std::clamp(ts[i], 0.0, 1.0);
-        const double qx = i == n - 1 ? bx : ax + (bx - ax) * t;
-        const double qy = i == n - 1 ? by : ay + (by - ay) * t;
-        const double mid = (px + qx) * 0.5;
+        const double qx = i == n - 1 ? bx : lerp(ax, bx, t);
+        const double qy = i == n - 1 ? by : lerp(ay, by, t);
+        const double mid = 0.5 * px + 0.5 * qx;
         if (mid < w) {
             const double cx0 = mid <= 0 ? 0 : std::clamp(px, 0.0, w);
             const double cx1 = mid <= 0 ? 0 : std::clamp(qx, 0.0, w);

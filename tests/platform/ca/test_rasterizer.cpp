@@ -186,6 +186,27 @@ TEST(ScanlineRasterizer, NonFiniteCoordinatesDrawNothing)
     }
 }
 
+TEST(ScanlineRasterizer, CoordinatesNearTheDoubleRangeStillFill)
+{
+    // Paths refuse points beyond 1e128, so a transform takes them there; differences between
+    // such coordinates overflow, yet the rectangle still covers every pixel.
+    QPainterPath huge;
+    huge.moveTo(-1.5e127, -1e127);
+    huge.lineTo(1.6e127, -1e127);
+    huge.lineTo(1.6e127, 1.7e127);
+    huge.lineTo(-1.5e127, 1.7e127);
+    huge.closeSubpath();
+    const QTransform far = QTransform::fromScale(1e181, 1e181);
+    const QImage image = withRasterizer({"huge", huge, far, QColor(255, 255, 255)});
+    QImage white(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EXPECT_EQ(testing_support::compareImages(image, white).maxChannelDelta, 0);
+    QPainterPath curve;
+    curve.moveTo(-1e127, 0);
+    curve.cubicTo(1.7e127, -1.7e127, 1.7e127, 1.7e127, -1e127, 1e-180);
+    withRasterizer({"huge curve", curve, far, QColor(255, 255, 255)}); // no crash, no undefined behaviour
+}
+
 TEST(ScanlineRasterizer, OnePathFillsTheSameAtAnyRowOffset)
 {
     // A band is a window of rows: painting each window with the transform shifted up must

@@ -299,6 +299,33 @@ double emissionSpan(const ca::MediaTiming& timing)
     return std::numeric_limits<double>::infinity();
 }
 
+// The stretch of a cell's own time whose births may still be alive at `time`: those in the
+// last `maxLife` seconds of the parent's clock, within the cell's active span.
+struct BirthWindow {
+    bool any = false;
+    double lo = 0, hi = 0, span = 0;
+};
+
+BirthWindow birthWindow(const ca::MediaTiming& timing, const Launch& launch, double maxLife, double time)
+{
+    BirthWindow w;
+    w.span = emissionSpan(timing);
+    if (!(maxLife > 0) || !(w.span > 0)) {
+        return w;
+    }
+    const double now = time - launch.clockStart;
+    const double oldest = std::max(launch.earliest, now - maxLife);
+    const double newest = std::min(now, launch.latest);
+    if (!(newest >= oldest)) {
+        return w;
+    }
+    const double t0 = timing.activeTime(oldest), t1 = timing.activeTime(newest);
+    w.lo = std::max(0.0, std::min(t0, t1));
+    w.hi = std::min(w.span, std::max(t0, t1));
+    w.any = w.hi >= w.lo && std::isfinite(w.hi); // else no births yet, or timing past any clock
+    return w;
+}
+
 // Births happen at k / rate of the cell's own time, within its active span. Each is placed on
 // the parent's clock through the cell's timing, and particles age on that clock: they keep
 // their lifetimes and motion whatever the cell's speed, and live on after the cell stops.
@@ -311,23 +338,11 @@ void emitCell(Emitting& ctx, const ParticleCell& cell, std::uint64_t cellKey, co
         return; // a cell whose clock stands still never reaches its next birth
     }
     const double maxLife = std::max(0.0, (cell.lifetime + std::abs(cell.lifetimeRange)) * m.life);
-    const double span = emissionSpan(timing);
-    if (!(maxLife > 0) || !(span > 0)) {
+    const BirthWindow w = birthWindow(timing, launch, maxLife, time);
+    if (!w.any) {
         return;
     }
-    // Only births in the last maxLife seconds of the parent's clock can still be alive.
-    const double now = time - launch.clockStart;
-    const double oldest = std::max(launch.earliest, now - maxLife);
-    const double newest = std::min(now, launch.latest);
-    if (!(newest >= oldest)) {
-        return;
-    }
-    const double t0 = timing.activeTime(oldest), t1 = timing.activeTime(newest);
-    const double lo = std::max(0.0, std::min(t0, t1));
-    const double hi = std::min(span, std::max(t0, t1));
-    if (!(hi >= lo) || !std::isfinite(hi)) {
-        return; // no births yet, or timing values past any clock
-    }
+    const double lo = w.lo, hi = w.hi, span = w.span;
     const double first = std::ceil(lo * rate);
     double last = std::floor(hi * rate);
     if (last / rate >= span) {
@@ -573,23 +588,11 @@ void emitAnimated(Emitting& ctx, const ParticleCell& structure, const CellPath& 
     if (!std::isfinite(timing.speed) || timing.speed == 0) {
         return;
     }
-    const double maxLife = history.maxLife(path);
-    const double span = emissionSpan(timing);
-    if (!(maxLife > 0) || !(span > 0)) {
+    const BirthWindow w = birthWindow(timing, launch, history.maxLife(path), time);
+    if (!w.any) {
         return;
     }
-    const double now = time - launch.clockStart;
-    const double oldest = std::max(launch.earliest, now - maxLife);
-    const double newest = std::min(now, launch.latest);
-    if (!(newest >= oldest)) {
-        return;
-    }
-    const double t0 = timing.activeTime(oldest), t1 = timing.activeTime(newest);
-    const double lo = std::max(0.0, std::min(t0, t1));
-    const double hi = std::min(span, std::max(t0, t1));
-    if (!(hi >= lo) || !std::isfinite(hi)) {
-        return;
-    }
+    const double lo = w.lo, hi = w.hi, span = w.span;
     const double firstSlot = std::floor(lo * kPerSecond), lastSlot = std::floor(hi * kPerSecond);
     auto onClock = [&](double c) { return timing.beginTime + (c - timing.timeOffset) / timing.speed; };
 

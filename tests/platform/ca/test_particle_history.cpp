@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -64,6 +65,62 @@ TEST(ParticleHistory, ParticlesKeepTheVelocityOfTheirBirth)
         const double speed = p.birthTime < 1 - 1e-9 ? 10 : 40;
         EXPECT_NEAR(p.position.x(), speed * (2 - p.birthTime), 1e-6) << "born at " << p.birthTime;
         EXPECT_NEAR(p.position.y(), 0, 1e-9);
+    }
+}
+
+TEST(ParticleHistory, ValuesThatStayTheSameGiveTheUnanimatedBirths)
+{
+    // Whatever the cell's timing, an emitter whose animations change nothing is born exactly
+    // as an unanimated one: same birth times, same places.
+    struct Case {
+        const char* what;
+        std::function<void(ca::MediaTiming&)> set;
+        double time;
+    };
+    const std::vector<Case> cases = {
+        {"default", [](ca::MediaTiming&) {}, 3},
+        {"begin time", [](ca::MediaTiming& t) { t.beginTime = 1; }, 3},
+        {"speed 2.5", [](ca::MediaTiming& t) { t.speed = 2.5; }, 3},
+        {"backwards clock", [](ca::MediaTiming& t) {
+             t.speed = -1;
+             t.duration = 2;
+         },
+         1.5},
+        {"time offset and repeats", [](ca::MediaTiming& t) {
+             t.timeOffset = 0.35;
+             t.duration = 0.4;
+             t.repeatCount = 3;
+         },
+         2},
+        {"autoreverse", [](ca::MediaTiming& t) {
+             t.duration = 1;
+             t.autoreverses = true;
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        pr::ParticleCell cell = rightward(7, 3);
+        cell.lifetime = 2.5;
+        c.set(cell.timing);
+        pr::ParticleCell child = rightward(4, 0);
+        child.lifetime = 0.8;
+        cell.cells = {child};
+        pr::EmitterParams e;
+        e.position = QPointF(3, 4);
+        const std::vector<pr::ParticleCell> cells = {cell};
+        const auto h = historyOf(e, cells, [](double, pr::EmitterSnapshot&) {});
+        auto key = [](const pr::Particle& p) { return std::tuple(p.birthTime, p.position.x(), p.position.y()); };
+        auto sorted = [&](const pr::ParticleFrame& f) {
+            std::vector<std::tuple<double, double, double>> out;
+            for (const pr::Particle& p : f.particles) {
+                out.push_back(key(p));
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto unanimated = sorted(pr::simulateParticles(e, cells, c.time));
+        EXPECT_FALSE(unanimated.empty()) << c.what;
+        EXPECT_EQ(sorted(pr::simulateParticles(e, cells, c.time, h)), unanimated) << c.what;
     }
 }
 

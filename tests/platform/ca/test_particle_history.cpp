@@ -124,6 +124,23 @@ TEST(ParticleHistory, ValuesThatStayTheSameGiveTheUnanimatedBirths)
     }
 }
 
+TEST(ParticleHistory, EachParticleStaysWhereTheEmitterWasAtItsBirth)
+{
+    // The emitter glides right and towards the viewer; particles at rest mark its path, also
+    // between the instants its values are read at.
+    const auto h = historyOf({}, {rightward(50, 0)}, [](double t, pr::EmitterSnapshot& s) {
+        s.emitter.position = QPointF(10 + 40 * t, 5);
+        s.emitter.zPosition = -20 + 10 * t;
+    });
+    const pr::ParticleFrame frame = simulateAt(h, 1.5);
+    ASSERT_EQ(frame.particles.size(), 76u);
+    for (const pr::Particle& p : frame.particles) {
+        EXPECT_NEAR(p.position.x(), 10 + 40 * p.birthTime, 1e-9) << "born at " << p.birthTime;
+        EXPECT_NEAR(p.position.y(), 5, 1e-9);
+        EXPECT_NEAR(p.z, -20 + 10 * p.birthTime, 1e-9);
+    }
+}
+
 TEST(ParticleHistory, ARateFallingToZeroStopsBirthsButLeavesTheLiving)
 {
     const auto h = historyOf({}, {rightward(10, 10)}, [](double t, pr::EmitterSnapshot& s) {

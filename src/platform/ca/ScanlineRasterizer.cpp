@@ -83,7 +83,13 @@ void buildTable(const QGradientStops& stops, bool premultipliedInterpolation, in
         }
         return Rgba{{float(c.red()), float(c.green()), float(c.blue()), float(c.alpha())}};
     };
-    auto pack = [&](const Rgba& c) {
+    auto pack = [&](Rgba c) {
+        if (premultipliedInterpolation) {
+            // Rounding must not leave a colour channel above alpha.
+            c.v[0] = std::min(c.v[0], c.v[3]);
+            c.v[1] = std::min(c.v[1], c.v[3]);
+            c.v[2] = std::min(c.v[2], c.v[3]);
+        }
         QRgba64 p = QRgba64::fromRgba64(quint16(c.v[0] + 0.5f), quint16(c.v[1] + 0.5f), quint16(c.v[2] + 0.5f),
                                         quint16(c.v[3] + 0.5f));
         if (!premultipliedInterpolation) {
@@ -101,11 +107,17 @@ void buildTable(const QGradientStops& stops, bool premultipliedInterpolation, in
         const double from = stops[k].first, to = stops[k + 1].first;
         const Rgba left = prepare(k), right = prepare(k + 1);
         const double scale = to > from ? 1 / (to - from) : 0;
+        // Within the segment each channel is affine in the entry index: base + slope · i.
+        Rgba base, slope;
+        for (int ch = 0; ch < 4; ++ch) {
+            const double d = (right.v[ch] - left.v[ch]) * scale;
+            slope.v[ch] = float(d * kStep);
+            base.v[ch] = float(left.v[ch] - d * from);
+        }
         for (; i < kTableSize && i * kStep < to; ++i) {
-            const float f = scale > 0 ? float(std::clamp((i * kStep - from) * scale, 0.0, 1.0)) : 1.0f;
             Rgba c;
             for (int ch = 0; ch < 4; ++ch) {
-                c.v[ch] = left.v[ch] + (right.v[ch] - left.v[ch]) * f;
+                c.v[ch] = scale > 0 ? std::clamp(base.v[ch] + slope.v[ch] * float(i), 0.0f, 65535.0f) : right.v[ch];
             }
             table[i] = pack(c);
         }
@@ -608,6 +620,9 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
     auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
         if (paint.kind == Paint::Kind::Solid) {
             blendConstant(line + x, n, alpha == 255 ? paint.color : byteMul(paint.color, std::uint32_t(alpha)));
+        } else if (paint.kind == Paint::Kind::Linear) {
+            blendRamp(line + x, n, paint.table, kTableSize, float(paint.tx * x + paint.ty * y + paint.t0 + 0.5),
+                      float(paint.tx), std::uint32_t(alpha));
         } else {
             fetch(x, y, n);
             blendPixels(line + x, colors, n, std::uint32_t(alpha));

@@ -61,25 +61,46 @@ __attribute__((target("avx2"))) int blendConstantAvx2(std::uint32_t* d, int n, s
     return i;
 }
 
-__attribute__((target("avx2"))) int blendPixelsAvx2(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t coverage)
+// Eight pixels at d: over(d, src · coverage / 255).
+__attribute__((target("avx2"))) inline void over8(std::uint32_t* d, __m256i src, __m256i cov, bool partial)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi16(0xff);
+    __m256i slo = _mm256_unpacklo_epi8(src, zero);
+    __m256i shi = _mm256_unpackhi_epi8(src, zero);
+    if (partial) {
+        slo = mul256(slo, cov);
+        shi = mul256(shi, cov);
+    }
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i dlo = mul256(_mm256_unpacklo_epi8(px, zero), _mm256_sub_epi16(full, alphas256(slo)));
+    const __m256i dhi = mul256(_mm256_unpackhi_epi8(px, zero), _mm256_sub_epi16(full, alphas256(shi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_add_epi8(_mm256_packus_epi16(dlo, dhi), _mm256_packus_epi16(slo, shi)));
+}
+
+__attribute__((target("avx2"))) int blendPixelsAvx2(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t coverage)
+{
     const __m256i cov = _mm256_set1_epi16(short(coverage));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        __m256i slo = _mm256_unpacklo_epi8(src, zero);
-        __m256i shi = _mm256_unpackhi_epi8(src, zero);
-        if (coverage != 255) {
-            slo = mul256(slo, cov);
-            shi = mul256(shi, cov);
-        }
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i dlo = mul256(_mm256_unpacklo_epi8(px, zero), _mm256_sub_epi16(full, alphas256(slo)));
-        const __m256i dhi = mul256(_mm256_unpackhi_epi8(px, zero), _mm256_sub_epi16(full, alphas256(shi)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                            _mm256_add_epi8(_mm256_packus_epi16(dlo, dhi), _mm256_packus_epi16(slo, shi)));
+        over8(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), cov, coverage != 255);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int blendRampAvx2(std::uint32_t* d, int n, const std::uint32_t* table, int size, float t0,
+                                                  float dt, std::uint32_t coverage)
+{
+    const __m256i cov = _mm256_set1_epi16(short(coverage));
+    const __m256 step = _mm256_set1_ps(dt), base = _mm256_set1_ps(t0);
+    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 low = _mm256_setzero_ps(), high = _mm256_set1_ps(float(size - 1));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Same operations, in the same order, as the one-pixel path below.
+        const __m256 at = _mm256_add_ps(base, _mm256_mul_ps(step, _mm256_add_ps(_mm256_set1_ps(float(i)), lanes)));
+        const __m256i index = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(at, low), high));
+        over8(d + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4), cov, coverage != 255);
     }
     return i;
 }
@@ -87,6 +108,26 @@ __attribute__((target("avx2"))) int blendPixelsAvx2(std::uint32_t* d, const std:
 #endif
 
 } // namespace
+
+void blendRamp(std::uint32_t* d, int n, const std::uint32_t* table, int size, float t0, float dt, std::uint32_t coverage)
+{
+    int i = 0;
+#if KELVANE_SPAN_X86
+    if (kAvx2 && n >= 8) {
+        i = blendRampAvx2(d, n, table, size, t0, dt, coverage);
+    }
+#endif
+    // In chunks through blendPixels elsewhere.
+    std::uint32_t colors[64];
+    while (i < n) {
+        const int m = std::min(n - i, 64);
+        for (int k = 0; k < m; ++k) {
+            colors[k] = table[int(std::clamp(t0 + dt * float(i + k), 0.0f, float(size - 1)))];
+        }
+        blendPixels(d + i, colors, m, coverage);
+        i += m;
+    }
+}
 
 void blendConstant(std::uint32_t* d, int n, std::uint32_t c)
 {

@@ -26,4 +26,8 @@ void blendConstant(std::uint32_t* d, int n, std::uint32_t c);
 // d[i] = over(d[i], s[i] · coverage / 255) for n pixels.
 void blendPixels(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t coverage);
 
+// A span of a table ramp (a linear gradient): pixel i takes table[int(clamp(t0 + dt · i, 0,
+// size − 1))], then blends as blendPixels does.
+void blendRamp(std::uint32_t* d, int n, const std::uint32_t* table, int size, float t0, float dt, std::uint32_t coverage);
+
 } // namespace ca::render

@@ -557,51 +557,55 @@ void ScanlineRasterizer::addCells(float x0, float y0, float x1, float y1)
 
 void ScanlineRasterizer::addRowCells(int row, float xa, float xb, float d)
 {
+    std::vector<Cell>& cells = rows_[size_t(row)];
+    minRow_ = std::min(minRow_, row);
+    maxRow_ = std::max(maxRow_, row);
+    // Consecutive pieces of one edge often fall in the same cell: merge them there.
+    auto add = [&](int x, float cover, float area) {
+        if (x >= width_) {
+            return;
+        }
+        if (!cells.empty() && cells.back().x == x) {
+            cells.back().cover += cover;
+            cells.back().area += area;
+        } else {
+            cells.push_back({x, cover, area});
+        }
+    };
     const int ca = int(xa), cb = int(xb);
     if (ca == cb) {
-        addCell(row, ca, d, d * ((xa + xb) * 0.5f - float(ca)));
+        add(ca, d, d * ((xa + xb) * 0.5f - float(ca)));
         return;
     }
-    // Split the height among the cells by the horizontal distance run in each.
-    float rest = d;
+    // Split the height among the cells by the horizontal distance run in each; the cells
+    // strictly between the ends are crossed whole.
     if (xa < xb) {
         const float perX = d / (xb - xa);
         const float first = (float(ca + 1) - xa) * perX;
-        addCell(row, ca, first, first * ((xa - float(ca) + 1) * 0.5f));
-        rest -= first;
+        add(ca, first, first * ((xa - float(ca) + 1) * 0.5f));
         const int end = std::min(cb, width_);
-        for (int c = ca + 1; c < end; ++c) {
-            addCell(row, c, perX, perX * 0.5f);
-            rest -= perX;
+        if (end > ca + 1) {
+            cells.reserve(cells.size() + size_t(end - ca - 1));
+            for (int c = ca + 1; c < end; ++c) {
+                cells.push_back({c, perX, perX * 0.5f});
+            }
         }
-        addCell(row, cb, rest, rest * ((xb - float(cb)) * 0.5f));
+        const float rest = d - first - perX * float(std::max(0, cb - ca - 1));
+        add(cb, rest, rest * ((xb - float(cb)) * 0.5f));
     } else {
         const float perX = d / (xa - xb);
         const float first = (xa - float(ca)) * perX;
-        addCell(row, ca, first, first * ((xa - float(ca)) * 0.5f));
-        rest -= first;
-        for (int c = std::min(ca - 1, width_ - 1); c > cb; --c) {
-            addCell(row, c, perX, perX * 0.5f);
-            rest -= perX;
+        add(ca, first, first * ((xa - float(ca)) * 0.5f));
+        const int start = std::min(ca - 1, width_ - 1);
+        if (start > cb) {
+            cells.reserve(cells.size() + size_t(start - cb));
+            for (int c = start; c > cb; --c) {
+                cells.push_back({c, perX, perX * 0.5f});
+            }
         }
-        addCell(row, cb, rest, rest * ((xb - float(cb) + 1) * 0.5f));
+        const float rest = d - first - perX * float(std::max(0, ca - cb - 1));
+        add(cb, rest, rest * ((xb - float(cb) + 1) * 0.5f));
     }
-}
-
-inline void ScanlineRasterizer::addCell(int row, int x, float cover, float area)
-{
-    if (x >= width_) {
-        return;
-    }
-    std::vector<Cell>& cells = rows_[size_t(row)];
-    if (!cells.empty() && cells.back().x == x) {
-        cells.back().cover += cover;
-        cells.back().area += area;
-    } else {
-        cells.push_back({x, cover, area});
-    }
-    minRow_ = std::min(minRow_, row);
-    maxRow_ = std::max(maxRow_, row);
 }
 
 void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTarget& target)

@@ -68,7 +68,6 @@ private:
     void addClippedLine(double x0, double y0, double x1, double y1);
     void addCells(float x0, float y0, float x1, float y1);
     void addRowCells(int row, float xa, float xb, float d);
-    void addCell(int row, int x, float cover, float area);
     void sweep(const Paint& paint, bool evenOdd, const RasterTarget& target);
 
     std::vector<std::vector<Cell>> rows_;

@@ -160,9 +160,10 @@ struct Emitting {
     const EmitterParams& emitter;
     ParticleFrame& frame;
     int budget = kMaxLiveParticles;
-    // Births (and, for animated emitters, slots) looked at, alive or not: bounds the time of
-    // cells that only emit other cells.
+    // Births looked at, alive or not: bounds the time of cells that only emit other cells.
     int work = 8 * kMaxLiveParticles;
+    // Slots of animated cells looked at, births or not.
+    int slotVisits = kMaxParticleSlotVisits;
     History* history = nullptr; // set when the emitter's values are animated
 };
 
@@ -607,11 +608,11 @@ void emitAnimated(Emitting& ctx, const ParticleCell& structure, const CellPath& 
     const bool newestLast = timing.speed > 0;
     const double slotCount = lastSlot - firstSlot + 1;
     for (double n = 0; n < slotCount; n += 1) {
-        if (ctx.work <= 0 || births.size() >= size_t(ctx.budget)) {
+        if (ctx.work <= 0 || ctx.slotVisits <= 0 || births.size() >= size_t(ctx.budget)) {
             ctx.frame.overBudget = true;
             break;
         }
-        --ctx.work;
+        --ctx.slotVisits;
         const double j = newestLast ? lastSlot - n : firstSlot + n;
         const double start = launch.clockStart + onClock(j / kPerSecond);
         if (!std::isfinite(start)) {

@@ -31,9 +31,9 @@
 // particle's birth place moves smoothly between two such instants.
 //
 // Budgets for animated emitters: kMaxParticleEvaluations instants read per emitter and frame
-// (a longer window reads every second, third … instant instead and sets `overBudget`); slots
-// looked at count as births against the work limit; lifetimes that vary are searched
-// kMaxParticleLookback seconds back, a quarter second apart.
+// (a longer window reads every second, third … instant instead and sets `overBudget`);
+// kMaxParticleSlotVisits slots looked at per emitter and time, nested cells' included;
+// lifetimes that vary are searched kMaxParticleLookback seconds back, a quarter second apart.
 #include "platform/ca/MediaTiming.h"
 
 #include <QColor>
@@ -54,6 +54,7 @@ inline constexpr int kParticleSlotsPerSecond = 120;
 inline constexpr double kParticleSlot = 1.0 / kParticleSlotsPerSecond;
 inline constexpr int kMaxParticleEvaluations = 2048;
 inline constexpr double kMaxParticleLookback = 30;
+inline constexpr int kMaxParticleSlotVisits = 400000;
 
 // Image sampling: the nearest pixel, bilinear, or bilinear from mipmapped levels.
 enum class ImageSampling { Nearest, Linear, Trilinear };

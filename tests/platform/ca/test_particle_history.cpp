@@ -201,6 +201,18 @@ TEST(ParticleHistory, AHugeAnimatedRateOrLifetimeStaysWithinBudget)
         EXPECT_GT(p.birthTime, 499.9); // the newest are kept
     }
 
+    // A rate of nothing over an endless window: the slots looked at are bounded too.
+    pr::EmitterHistory idle;
+    idle.valuesAt = [](double t) {
+        pr::ParticleCell cell = rightward(t < 0 ? 1 : 0, 1);
+        cell.lifetime = 1e9;
+        return pr::EmitterSnapshot{{}, {cell}};
+    };
+    idle.lifetimesVary = false;
+    const pr::ParticleFrame none = simulateAt(idle, 1e4);
+    EXPECT_TRUE(none.overBudget);
+    EXPECT_TRUE(none.particles.empty());
+
     // The frame's emitters share one allowance: once it is spent, instants already read (or
     // the frame's own values) stand in.
     std::atomic<int> frameLeft{5};

@@ -579,8 +579,8 @@ private:
 };
 
 // Births of an animated cell: its own time is cut into slots of kParticleSlot seconds, each
-// emitting by the values at its start (the rate of the cell and the emitter then); each birth
-// takes its slot's values and keeps them.
+// emitting by the values read for the emitter's slot where it starts (the rate of the cell and
+// the emitter then); each birth takes its slot's values and keeps them.
 void emitAnimated(Emitting& ctx, const ParticleCell& structure, const CellPath& path, std::uint64_t cellKey,
                   const Launch& launch, double time, int depth)
 {

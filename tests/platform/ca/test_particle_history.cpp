@@ -322,6 +322,26 @@ TEST(ParticleHistoryDrawing, AnAnimatedCellVelocityLeavesEarlierParticlesTheirSp
     EXPECT_EQ(renderer.lastStats().particles, 26);
 }
 
+TEST(ParticleHistoryDrawing, ANestedCellTrailsTheRocketThatKeptItsSpeed)
+{
+    // Rockets (no image) leave resting dots; only the first is launched while its cell's
+    // velocity is animated to 20 px/s, the later ones rest where they are born.
+    auto s = scene(0);
+    auto rocket = ca::EmitterCell::emitterCell();
+    rocket->setName("rocket");
+    rocket->setBirthRate(1);
+    rocket->setLifetime(10);
+    rocket->setEmitterCells({s.cell});
+    s.emitter->setEmitterCells({rocket});
+    animate(*s.emitter, "emitterCells.rocket.velocity", 20.0, 20.0, 0.5, false);
+    ca::Renderer renderer;
+    const QImage image = renderer.render(*s.root, 2.5, 1, QSize(64, 64));
+    for (double x : {8.5, 20.0, 40.0, 57.0}) {
+        EXPECT_TRUE(lit(image, x, 32)) << "no dot at " << x;
+    }
+    EXPECT_FALSE(lit(image, 61, 32));
+}
+
 TEST(ParticleHistoryDrawing, FramesStandAloneWhateverWasDrawnBefore)
 {
     auto s = scene(15);

@@ -27,12 +27,16 @@ constexpr size_t kKeptCellsPerRow = 512;
 // Coverage of a pixel whose summed signed area is `area`, as the raster engine quantises it.
 inline int alphaOf(float area, bool evenOdd)
 {
-    int a = int(std::fabs(area) * 256.0f);
+    float v = std::fabs(area);
     if (evenOdd) {
-        a &= 511;
+        // Only the parity of a (possibly enormous) winding matters.
+        if (v >= 2) {
+            v = std::fmod(v, 2.0f);
+        }
+        const int a = int(v * 256.0f);
         return a > 256 ? 512 - a : (a == 256 ? 255 : a);
     }
-    return a >= 256 ? 255 : a;
+    return v >= 1 ? 255 : int(v * 256.0f);
 }
 
 bool finite(double v)

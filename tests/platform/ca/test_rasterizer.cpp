@@ -207,6 +207,20 @@ TEST(ScanlineRasterizer, CoordinatesNearTheDoubleRangeStillFill)
     withRasterizer({"huge curve", curve, far, QColor(255, 255, 255)}); // no crash, no undefined behaviour
 }
 
+TEST(ScanlineRasterizer, DeepWindingKeepsItsFillRule)
+{
+    // Thousands of coincident squares: a winding far past any pixel's range of coverage.
+    QPainterPath stack;
+    for (int i = 0; i < 3001; ++i) {
+        stack.addRect(20, 20, 50, 40);
+    }
+    for (const Qt::FillRule rule : {Qt::WindingFill, Qt::OddEvenFill}) {
+        stack.setFillRule(rule);
+        const FillCase c{"stack", stack, {}, QColor(255, 255, 255)};
+        EXPECT_LE(testing_support::compareImages(withRasterizer(c), withPainter(c)).maxChannelDelta, 1) << rule;
+    }
+}
+
 TEST(ScanlineRasterizer, OnePathFillsTheSameAtAnyRowOffset)
 {
     // A band is a window of rows: painting each window with the transform shifted up must

@@ -139,6 +139,7 @@ void buildTable(const QGradientStops& stops, bool premultipliedInterpolation, in
 struct ScanlineRasterizer::Paint {
     enum class Kind { None, Solid, Linear, Radial };
     Kind kind = Kind::None;
+    bool plus = false; // added, not composited over
     std::uint32_t color = 0;
     const std::uint32_t* table = nullptr;
     // Linear: table position of pixel (x, y) is tx·x + ty·y + t0 (pixel centres folded in).
@@ -253,7 +254,8 @@ bool isPixelClip(const ClipChain* clip)
 bool ScanlineRasterizer::handles(const RenderItem& item)
 {
     return item.kind == RenderItem::Kind::Fill && item.path && item.antialias
-           && item.mode == QPainter::CompositionMode_SourceOver && item.transform.type() <= QTransform::TxShear
+           && (item.mode == QPainter::CompositionMode_SourceOver || item.mode == QPainter::CompositionMode_Plus)
+           && item.transform.type() <= QTransform::TxShear
            && handlesBrush(item.brush) && isPixelClip(item.clip.get());
 }
 
@@ -281,7 +283,7 @@ void ScanlineRasterizer::fillItem(const RenderItem& item, const QTransform& shif
 {
     const QTransform toTarget = item.transform * shift;
     if (!item.clip) {
-        fill(*item.path, toTarget, item.brush, item.opacity, target);
+        fill(*item.path, toTarget, item.brush, item.opacity, target, item.mode);
         return;
     }
     const QRect pixels = pixelClip(*item.clip, shift).value_or(QRect()) & QRect(0, 0, target.width, target.height);
@@ -291,11 +293,11 @@ void ScanlineRasterizer::fillItem(const RenderItem& item, const QTransform& shif
     const RasterTarget clipped{target.bits + qsizetype(pixels.top()) * target.stride + qsizetype(pixels.left()) * 4,
                                target.stride, pixels.width(), pixels.height()};
     fill(*item.path, toTarget * QTransform::fromTranslate(-pixels.left(), -pixels.top()), item.brush, item.opacity,
-         clipped);
+         clipped, item.mode);
 }
 
 void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,
-                              const RasterTarget& target)
+                              const RasterTarget& target, QPainter::CompositionMode mode)
 {
     if (target.width <= 0 || target.height <= 0 || brush.style() == Qt::NoBrush || !(opacity > 0)
         || path.elementCount() == 0) {
@@ -314,6 +316,7 @@ void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarg
         return;
     }
     Paint paint;
+    paint.plus = mode == QPainter::CompositionMode_Plus;
     if (finite_) {
         const int alpha256 = std::clamp(int(std::lround(std::min(opacity, 1.0) * 256)), 0, 256);
         if (brush.style() == Qt::SolidPattern) {
@@ -626,7 +629,16 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
     };
     // Pixels [x, x + n) all covered by `alpha`.
     auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
-        if (paint.kind == Paint::Kind::Solid) {
+        if (paint.plus) {
+            if (paint.kind == Paint::Kind::Solid) {
+                std::fill_n(colors, n, paint.color);
+            } else {
+                fetch(x, y, n);
+            }
+            for (int i = 0; i < n; ++i) {
+                line[x + i] = plus(line[x + i], colors[i], std::uint32_t(alpha));
+            }
+        } else if (paint.kind == Paint::Kind::Solid) {
             blendConstant(line + x, n, alpha == 255 ? paint.color : byteMul(paint.color, std::uint32_t(alpha)));
         } else if (paint.kind == Paint::Kind::Linear) {
             blendRamp(line + x, n, paint.table, kTableSize, float(paint.tx * x + paint.ty * y + paint.t0 + 0.5),
@@ -639,7 +651,16 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
     // Pixels [x, x + n) where edges pass, each with its own coverage.
     auto edges = [&](std::uint32_t* line, int x, int y, int n) {
         std::uint32_t* d = line + x;
-        if (paint.kind == Paint::Kind::Solid) {
+        if (paint.plus) {
+            if (paint.kind == Paint::Kind::Solid) {
+                std::fill_n(colors, n, paint.color);
+            } else {
+                fetch(x, y, n);
+            }
+            for (int i = 0; i < n; ++i) {
+                d[i] = plus(d[i], colors[i], coverage[i]);
+            }
+        } else if (paint.kind == Paint::Kind::Solid) {
             for (int i = 0; i < n; ++i) {
                 if (coverage[i]) {
                     d[i] = over(d[i], coverage[i] == 255 ? paint.color : byteMul(paint.color, coverage[i]));

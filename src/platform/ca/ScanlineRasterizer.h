@@ -7,6 +7,7 @@
 // overflow and re-split, no copy or cache filling of the path, so one path may be filled from
 // several threads at once. Everything else is left to QPainter (see handles()).
 #include <QBrush>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRect>
 #include <QTransform>
@@ -36,7 +37,7 @@ public:
     ScanlineRasterizer(const ScanlineRasterizer&) = delete;
     ScanlineRasterizer& operator=(const ScanlineRasterizer&) = delete;
 
-    // Whether fillItem() paints `item` as QPainter would: an antialiased source-over fill under
+    // Whether fillItem() paints `item` as QPainter would: an antialiased source-over (or plus) fill under
     // an affine transform, with a solid, linear or simple radial (focus at the centre) brush in
     // logical coordinates and pad spread, unclipped or clipped by rectangles only.
     static bool handles(const RenderItem& item);
@@ -52,7 +53,7 @@ public:
     // Fills `path` (its own fill rule) mapped by `toTarget` into the target's pixels.
     // Non-finite coordinates draw nothing.
     void fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,
-              const RasterTarget& target);
+              const RasterTarget& target, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
 
     struct Cell {
         int x;

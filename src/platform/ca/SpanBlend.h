@@ -21,6 +21,21 @@ inline std::uint32_t over(std::uint32_t d, std::uint32_t c)
     return c + byteMul(d, 255 - (c >> 24));
 }
 
+// One pixel added: each channel saturates; with partial coverage the sum is interpolated with
+// what was there.
+inline std::uint32_t plus(std::uint32_t d, std::uint32_t s, std::uint32_t coverage)
+{
+    std::uint32_t sum = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t c = ((d >> shift) & 0xff) + ((s >> shift) & 0xff);
+        sum |= (c > 255 ? 255 : c) << shift;
+    }
+    if (coverage == 255) {
+        return sum;
+    }
+    return byteMul(sum, coverage) + byteMul(d, 255 - coverage);
+}
+
 // d[i] = over(d[i], c) for n pixels.
 void blendConstant(std::uint32_t* d, int n, std::uint32_t c);
 // d[i] = over(d[i], s[i] · coverage / 255) for n pixels.

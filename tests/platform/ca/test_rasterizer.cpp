@@ -30,6 +30,7 @@ struct FillCase {
     QBrush brush;
     double opacity = 1;
     int maxDelta = 0; // largest channel difference allowed from QPainter
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
 };
 
 QPainterPath star(Qt::FillRule rule)
@@ -114,6 +115,8 @@ std::vector<FillCase> cases()
         {"linear gradient", ellipse(-60, -40, 120, 80), QTransform().translate(80, 60).rotate(-20), linear(), 0.8, 32},
         {"linear gradient rect", rect(5, 5, 150, 110), {}, linear(), 1, 3},
         {"radial gradient", rect(12.5, 8.5, 135, 100), {}, radial(), 1, 3},
+        {"plus", ellipse(15, 12, 130, 95), {}, QColor(120, 200, 40, 170), 0.9, 16, QPainter::CompositionMode_Plus},
+        {"plus gradient", rect(5.5, 5.5, 150, 110), QTransform().rotate(3), linear(), 1, 16, QPainter::CompositionMode_Plus},
         {"radial gradient rotated", ellipse(-50, -50, 100, 100), QTransform().translate(80, 60).rotate(40), radial(), 0.6, 8},
     };
 }
@@ -150,6 +153,7 @@ QImage withPainter(const FillCase& c)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(c.opacity);
     p.setTransform(c.transform);
+    p.setCompositionMode(c.mode);
     p.fillPath(c.path, c.brush);
     return image;
 }
@@ -158,7 +162,8 @@ QImage withRasterizer(const FillCase& c)
 {
     QImage image = background();
     ScanlineRasterizer r;
-    r.fill(c.path, c.transform, c.brush, c.opacity, RasterTarget{image.bits(), image.bytesPerLine(), kWidth, kHeight});
+    r.fill(c.path, c.transform, c.brush, c.opacity, RasterTarget{image.bits(), image.bytesPerLine(), kWidth, kHeight},
+           c.mode);
     return image;
 }
 
@@ -234,7 +239,7 @@ TEST(ScanlineRasterizer, OnePathFillsTheSameAtAnyRowOffset)
         for (int top = 0; top < kHeight; top += 17) {
             const int rows = std::min(17, kHeight - top);
             r.fill(c.path, c.transform * QTransform::fromTranslate(0, -top), c.brush, c.opacity,
-                   RasterTarget{banded.scanLine(top), banded.bytesPerLine(), kWidth, rows});
+                   RasterTarget{banded.scanLine(top), banded.bytesPerLine(), kWidth, rows}, c.mode);
         }
         EXPECT_LE(testing_support::compareImages(banded, whole).maxChannelDelta, 1);
     }
@@ -253,6 +258,7 @@ TEST(ScanlineRasterizer, LeavesToQPainterWhatItDoesNotDraw)
     };
     EXPECT_FALSE(with([](auto& i) { i.transform = QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1); }));
     EXPECT_FALSE(with([](auto& i) { i.mode = QPainter::CompositionMode_Multiply; }));
+    EXPECT_TRUE(with([](auto& i) { i.mode = QPainter::CompositionMode_Plus; }));
     EXPECT_FALSE(with([](auto& i) { i.antialias = false; }));
     EXPECT_FALSE(with([](auto& i) { i.clip = std::make_shared<ca::render::ClipChain>(); }));
     EXPECT_FALSE(with([](auto& i) { i.brush = QBrush(Qt::red, Qt::Dense4Pattern); }));

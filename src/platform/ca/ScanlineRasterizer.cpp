@@ -620,8 +620,11 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
     std::uint32_t* colors = colors_.data();
     int* index = index_.data();
     std::uint8_t* const coverage = coverage_.data();
+    // The paint's colours for pixels [x, x + n) into `colors`.
     auto fetch = [&](int x, int y, int n) {
-        if (paint.kind == Paint::Kind::Linear) {
+        if (paint.kind == Paint::Kind::Solid) {
+            std::fill_n(colors, n, paint.color);
+        } else if (paint.kind == Paint::Kind::Linear) {
             fetchLinear(paint, x, y, n, colors, index);
         } else {
             fetchRadial(paint, x, y, n, colors, index);
@@ -630,11 +633,7 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
     // Pixels [x, x + n) all covered by `alpha`.
     auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
         if (paint.plus) {
-            if (paint.kind == Paint::Kind::Solid) {
-                std::fill_n(colors, n, paint.color);
-            } else {
-                fetch(x, y, n);
-            }
+            fetch(x, y, n);
             for (int i = 0; i < n; ++i) {
                 line[x + i] = plus(line[x + i], colors[i], std::uint32_t(alpha));
             }
@@ -652,11 +651,7 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
     auto edges = [&](std::uint32_t* line, int x, int y, int n) {
         std::uint32_t* d = line + x;
         if (paint.plus) {
-            if (paint.kind == Paint::Kind::Solid) {
-                std::fill_n(colors, n, paint.color);
-            } else {
-                fetch(x, y, n);
-            }
+            fetch(x, y, n);
             for (int i = 0; i < n; ++i) {
                 d[i] = plus(d[i], colors[i], coverage[i]);
             }

@@ -1,7 +1,7 @@
 #pragma once
 // An antialiased scanline rasteriser for the display list's common fills: a path under an
-// affine transform, filled source-over with a solid colour or a padded linear or radial
-// gradient, into premultiplied ARGB32 rows. It reproduces what QPainter's raster engine draws
+// affine transform, composited source-over (or added) with a solid colour or a padded linear
+// or radial gradient, into premultiplied ARGB32 rows. It reproduces what QPainter's raster engine draws
 // for the same fill (exact area coverage per pixel, the same coverage and blending rounding,
 // the same 1024-entry gradient table) at a fraction of the cost: no fixed cell pool to
 // overflow and re-split, no copy or cache filling of the path, so one path may be filled from
@@ -37,9 +37,9 @@ public:
     ScanlineRasterizer(const ScanlineRasterizer&) = delete;
     ScanlineRasterizer& operator=(const ScanlineRasterizer&) = delete;
 
-    // Whether fillItem() paints `item` as QPainter would: an antialiased source-over (or plus) fill under
-    // an affine transform, with a solid, linear or simple radial (focus at the centre) brush in
-    // logical coordinates and pad spread, unclipped or clipped by rectangles only.
+    // Whether fillItem() paints `item` as QPainter would: an antialiased source-over or plus
+    // fill under an affine transform, with a solid, linear or simple radial (focus at the
+    // centre) brush in logical coordinates and pad spread, unclipped or clipped by rectangles.
     static bool handles(const RenderItem& item);
     // The pixels left by a clip chain of rectangles under scales and translations (QPainter
     // clips those to whole pixels, each edge rounded), `shift` applied after each transform;
@@ -50,8 +50,8 @@ public:
     // Whether `brush` (under painter opacity) is a paint fill() supports.
     static bool handlesBrush(const QBrush& brush);
 
-    // Fills `path` (its own fill rule) mapped by `toTarget` into the target's pixels.
-    // Non-finite coordinates draw nothing.
+    // Fills `path` (its own fill rule) mapped by `toTarget` into the target's pixels; `mode`
+    // is source-over or plus. Non-finite coordinates draw nothing.
     void fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,
               const RasterTarget& target, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
 

@@ -39,6 +39,13 @@ inline int alphaOf(float area, bool evenOdd)
     return v >= 1 ? 255 : int(v * 256.0f);
 }
 
+// a · b / 255, rounded: coverages multiplied.
+inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint32_t t = a * b;
+    return (t + (t >> 8) + 0x80) >> 8;
+}
+
 bool finite(double v)
 {
     return std::isfinite(v);
@@ -137,9 +144,15 @@ void buildTable(const QGradientStops& stops, bool premultipliedInterpolation, in
 // What a span is painted with: a premultiplied colour or a gradient colour table indexed by
 // a position that is affine (linear) or a distance (radial) in target pixels.
 struct ScanlineRasterizer::Paint {
-    enum class Kind { None, Solid, Linear, Radial };
+    enum class Kind { None, Solid, Linear, Radial, Coverage };
     Kind kind = Kind::None;
     bool plus = false; // added, not composited over
+    // Coverage: spans write their coverage into these rows instead of painting.
+    uchar* coverageBits = nullptr;
+    qsizetype coverageStride = 0;
+    // Clipped: every pixel's coverage is scaled by these rows' (same size as the target).
+    const uchar* clipBits = nullptr;
+    qsizetype clipStride = 0;
     std::uint32_t color = 0;
     const std::uint32_t* table = nullptr;
     // Linear: table position of pixel (x, y) is tx·x + ty·y + t0 (pixel centres folded in).
@@ -239,6 +252,16 @@ bool isRectPath(const QPainterPath& path)
            && e[0].y < e[2].y && (n == 4 || (e[4].x == e[0].x && e[4].y == e[0].y));
 }
 
+bool isAffineClip(const ClipChain* clip)
+{
+    for (; clip; clip = clip->parent.get()) {
+        if (clip->transform.type() > QTransform::TxShear) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isPixelClip(const ClipChain* clip)
 {
     for (; clip; clip = clip->parent.get()) {
@@ -256,7 +279,7 @@ bool ScanlineRasterizer::handles(const RenderItem& item)
     return item.kind == RenderItem::Kind::Fill && item.path && item.antialias
            && (item.mode == QPainter::CompositionMode_SourceOver || item.mode == QPainter::CompositionMode_Plus)
            && item.transform.type() <= QTransform::TxShear
-           && handlesBrush(item.brush) && isPixelClip(item.clip.get());
+           && handlesBrush(item.brush) && isAffineClip(item.clip.get());
 }
 
 std::optional<QRect> ScanlineRasterizer::pixelClip(const ClipChain& clip, const QTransform& shift)
@@ -286,14 +309,107 @@ void ScanlineRasterizer::fillItem(const RenderItem& item, const QTransform& shif
         fill(*item.path, toTarget, item.brush, item.opacity, target, item.mode);
         return;
     }
-    const QRect pixels = pixelClip(*item.clip, shift).value_or(QRect()) & QRect(0, 0, target.width, target.height);
+    const std::optional<QRect> rect = pixelClip(*item.clip, shift);
+    const QRect pixels = (rect ? *rect : clipMask(*item.clip, shift, target)) & QRect(0, 0, target.width, target.height);
     if (pixels.isEmpty()) {
         return;
     }
     const RasterTarget clipped{target.bits + qsizetype(pixels.top()) * target.stride + qsizetype(pixels.left()) * 4,
                                target.stride, pixels.width(), pixels.height()};
+    if (!rect) {
+        clipBits_ = mask_.data();
+        clipStride_ = pixels.width();
+    }
     fill(*item.path, toTarget * QTransform::fromTranslate(-pixels.left(), -pixels.top()), item.brush, item.opacity,
          clipped, item.mode);
+    clipBits_ = nullptr;
+}
+
+QRect ScanlineRasterizer::clipMask(const ClipChain& clip, const QTransform& shift, const RasterTarget& target)
+{
+    std::vector<const ClipChain*> chain;
+    for (const ClipChain* c = &clip; c; c = c->parent.get()) {
+        chain.insert(chain.begin(), c);
+    }
+    const QRect region = shift.mapRect(QRectF(clip.deviceBounds)).toAlignedRect() & QRect(0, 0, target.width, target.height);
+    if (region.isEmpty()) {
+        return {};
+    }
+    const size_t size = size_t(region.width()) * size_t(region.height());
+    mask_.assign(size, 0);
+    layer_.resize(size);
+    // Rectangles (under scales) clip to whole pixels while every clip before them did too;
+    // any other clip, and every one after it, is an antialiased coverage, multiplied in.
+    QRect hard = region;
+    bool antialiased = false;
+    for (const ClipChain* c : chain) {
+        if (!antialiased && c->transform.type() <= QTransform::TxScale && isRectPath(c->path)) {
+            hard &= *pixelClip(ClipChain{nullptr, c->transform, c->path, {}}, shift);
+            continue;
+        }
+        std::fill(layer_.begin(), layer_.end(), 0);
+        const QTransform toRegion = c->transform * shift * QTransform::fromTranslate(-region.left(), -region.top());
+        coverPath(c->path, toRegion, region.width(), region.height(), layer_.data());
+        if (!antialiased) {
+            const QRect keep = hard.translated(-region.topLeft()) & QRect(0, 0, region.width(), region.height());
+            for (int y = keep.top(); y <= keep.bottom(); ++y) {
+                const size_t at = size_t(y) * size_t(region.width());
+                std::copy(layer_.begin() + qsizetype(at) + keep.left(), layer_.begin() + qsizetype(at) + keep.right() + 1,
+                          mask_.begin() + qsizetype(at) + keep.left());
+            }
+            antialiased = true;
+        } else {
+            for (size_t i = 0; i < size; ++i) {
+                mask_[i] = std::uint8_t(mul255(mask_[i], layer_[i]));
+            }
+        }
+    }
+    return antialiased ? region : hard;
+}
+
+void ScanlineRasterizer::coverPath(const QPainterPath& path, const QTransform& m, int width, int height, std::uint8_t* out)
+{
+    if (!walk(path, m, width, height)) {
+        return;
+    }
+    Paint paint;
+    paint.kind = Paint::Kind::Coverage;
+    paint.coverageBits = out;
+    paint.coverageStride = width;
+    sweep(paint, path.fillRule() == Qt::OddEvenFill, RasterTarget{out, width, width, height});
+}
+
+bool ScanlineRasterizer::walk(const QPainterPath& path, const QTransform& m, int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    if (rows_.size() < size_t(height_)) {
+        rows_.resize(size_t(height_));
+    }
+    if (coverage_.size() < size_t(width_)) {
+        coverage_.resize(size_t(width_));
+        colors_.resize(size_t(width_));
+        index_.resize(size_t(width_));
+    }
+    minRow_ = INT_MAX;
+    maxRow_ = -1;
+    finite_ = true;
+    addPath(path, m);
+    if (maxRow_ < minRow_) {
+        return false;
+    }
+    if (!finite_) {
+        clearRows();
+        return false;
+    }
+    return true;
+}
+
+void ScanlineRasterizer::clearRows()
+{
+    for (int r = minRow_; r <= maxRow_; ++r) {
+        rows_[size_t(r)].clear();
+    }
 }
 
 void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarget, const QBrush& brush, double opacity,
@@ -303,21 +419,14 @@ void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarg
         || path.elementCount() == 0) {
         return;
     }
-    width_ = target.width;
-    height_ = target.height;
-    if (rows_.size() < size_t(height_)) {
-        rows_.resize(size_t(height_));
-    }
-    minRow_ = INT_MAX;
-    maxRow_ = -1;
-    finite_ = true;
-    addPath(path, toTarget);
-    if (maxRow_ < minRow_) {
+    if (!walk(path, toTarget, target.width, target.height)) {
         return;
     }
     Paint paint;
     paint.plus = mode == QPainter::CompositionMode_Plus;
-    if (finite_) {
+    paint.clipBits = clipBits_;
+    paint.clipStride = clipStride_;
+    {
         const int alpha256 = std::clamp(int(std::lround(std::min(opacity, 1.0) * 256)), 0, 256);
         if (brush.style() == Qt::SolidPattern) {
             paint.kind = Paint::Kind::Solid;
@@ -376,16 +485,9 @@ void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarg
             }
         }
     }
-    if (!finite_ || paint.kind == Paint::Kind::None) {
-        for (int r = minRow_; r <= maxRow_; ++r) {
-            rows_[size_t(r)].clear();
-        }
+    if (paint.kind == Paint::Kind::None) {
+        clearRows();
         return;
-    }
-    if (coverage_.size() < size_t(width_)) {
-        coverage_.resize(size_t(width_));
-        colors_.resize(size_t(width_));
-        index_.resize(size_t(width_));
     }
     sweep(paint, path.fillRule() == Qt::OddEvenFill, target);
 }
@@ -630,26 +732,19 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
             fetchRadial(paint, x, y, n, colors, index);
         }
     };
-    // Pixels [x, x + n) all covered by `alpha`.
-    auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
-        if (paint.plus) {
-            fetch(x, y, n);
-            for (int i = 0; i < n; ++i) {
-                line[x + i] = plus(line[x + i], colors[i], std::uint32_t(alpha));
-            }
-        } else if (paint.kind == Paint::Kind::Solid) {
-            blendConstant(line + x, n, alpha == 255 ? paint.color : byteMul(paint.color, std::uint32_t(alpha)));
-        } else if (paint.kind == Paint::Kind::Linear) {
-            blendRamp(line + x, n, paint.table, kTableSize, float(paint.tx * x + paint.ty * y + paint.t0 + 0.5),
-                      float(paint.tx), std::uint32_t(alpha));
-        } else {
-            fetch(x, y, n);
-            blendPixels(line + x, colors, n, std::uint32_t(alpha));
-        }
-    };
     // Pixels [x, x + n) where edges pass, each with its own coverage.
     auto edges = [&](std::uint32_t* line, int x, int y, int n) {
         std::uint32_t* d = line + x;
+        if (paint.kind == Paint::Kind::Coverage) {
+            std::memcpy(paint.coverageBits + qsizetype(y) * paint.coverageStride + x, coverage, size_t(n));
+            return;
+        }
+        if (paint.clipBits) {
+            const uchar* clip = paint.clipBits + qsizetype(y) * paint.clipStride + x;
+            for (int i = 0; i < n; ++i) {
+                coverage[i] = std::uint8_t(mul255(coverage[i], clip[i]));
+            }
+        }
         if (paint.plus) {
             fetch(x, y, n);
             for (int i = 0; i < n; ++i) {
@@ -668,6 +763,28 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
             }
         }
     };
+    // Pixels [x, x + n) all covered by `alpha`.
+    auto span = [&](std::uint32_t* line, int x, int y, int n, int alpha) {
+        if (paint.kind == Paint::Kind::Coverage) {
+            std::memset(paint.coverageBits + qsizetype(y) * paint.coverageStride + x, alpha, size_t(n));
+        } else if (paint.clipBits) {
+            std::fill_n(coverage, n, std::uint8_t(alpha));
+            edges(line, x, y, n);
+        } else if (paint.plus) {
+            fetch(x, y, n);
+            for (int i = 0; i < n; ++i) {
+                line[x + i] = plus(line[x + i], colors[i], std::uint32_t(alpha));
+            }
+        } else if (paint.kind == Paint::Kind::Solid) {
+            blendConstant(line + x, n, alpha == 255 ? paint.color : byteMul(paint.color, std::uint32_t(alpha)));
+        } else if (paint.kind == Paint::Kind::Linear) {
+            blendRamp(line + x, n, paint.table, kTableSize, float(paint.tx * x + paint.ty * y + paint.t0 + 0.5),
+                      float(paint.tx), std::uint32_t(alpha));
+        } else {
+            fetch(x, y, n);
+            blendPixels(line + x, colors, n, std::uint32_t(alpha));
+        }
+    };
     for (int row = minRow_; row <= maxRow_; ++row) {
         std::vector<Cell>& cells = rows_[size_t(row)];
         if (cells.empty()) {
@@ -681,7 +798,7 @@ void ScanlineRasterizer::sweep(const Paint& paint, bool evenOdd, const RasterTar
         auto* line = reinterpret_cast<std::uint32_t*>(target.bits + qsizetype(row) * target.stride);
         // The target's rows are not in cache when a fill reaches them: ask for the pixels a row
         // ahead spans (between its edges) while this one is painted.
-        if (row + kPrefetchRows <= maxRow_) {
+        if (paint.kind != Paint::Kind::Coverage && row + kPrefetchRows <= maxRow_) {
             const std::vector<Cell>& ahead = rows_[size_t(row + kPrefetchRows)];
             if (!ahead.empty()) {
                 int lo = std::min(ahead.front().x, ahead.back().x), hi = std::max(ahead.front().x, ahead.back().x);

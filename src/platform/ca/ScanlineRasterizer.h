@@ -63,6 +63,10 @@ public:
     struct Paint;
 
 private:
+    // Walks `path` under `m` into cells for a width × height target; false when it leaves
+    // none to sweep (nothing inside, or non-finite coordinates).
+    bool walk(const QPainterPath& path, const QTransform& m, int width, int height);
+    void clearRows();
     void addPath(const QPainterPath& path, const QTransform& m);
     void addCurve(const double* p);
     void addLine(double x0, double y0, double x1, double y1);
@@ -70,6 +74,11 @@ private:
     void addCells(float x0, float y0, float x1, float y1);
     void addRowCells(int row, float xa, float xb, float d);
     void sweep(const Paint& paint, bool evenOdd, const RasterTarget& target);
+    // Builds mask_ for a clip chain QPainter clips with antialiasing; answers the target pixels
+    // it spans (mask_ rows are that wide), or, when every clip is a whole-pixel rectangle, them.
+    QRect clipMask(const ClipChain& clip, const QTransform& shift, const RasterTarget& target);
+    // Writes the coverage of `path` under `m` into width × height bytes.
+    void coverPath(const QPainterPath& path, const QTransform& m, int width, int height, std::uint8_t* out);
 
     std::vector<std::vector<Cell>> rows_;
     int width_ = 0;
@@ -81,6 +90,11 @@ private:
     std::vector<std::uint8_t> coverage_;
     std::vector<std::uint32_t> colors_;
     std::vector<int> index_;
+    // An antialiased clip chain's coverage over the clipped pixels, and one clip's while built.
+    std::vector<std::uint8_t> mask_;
+    std::vector<std::uint8_t> layer_;
+    const uchar* clipBits_ = nullptr;
+    qsizetype clipStride_ = 0;
     // Recent gradient colour tables, by stops and opacity.
     struct Table {
         std::uint64_t key = 0;

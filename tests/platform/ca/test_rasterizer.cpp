@@ -260,7 +260,12 @@ TEST(ScanlineRasterizer, LeavesToQPainterWhatItDoesNotDraw)
     EXPECT_FALSE(with([](auto& i) { i.mode = QPainter::CompositionMode_Multiply; }));
     EXPECT_TRUE(with([](auto& i) { i.mode = QPainter::CompositionMode_Plus; }));
     EXPECT_FALSE(with([](auto& i) { i.antialias = false; }));
-    EXPECT_FALSE(with([](auto& i) { i.clip = std::make_shared<ca::render::ClipChain>(); }));
+    EXPECT_TRUE(with([](auto& i) { i.clip = std::make_shared<ca::render::ClipChain>(); }));
+    EXPECT_FALSE(with([](auto& i) {
+        auto clip = std::make_shared<ca::render::ClipChain>();
+        clip->transform = QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1);
+        i.clip = clip;
+    }));
     EXPECT_FALSE(with([](auto& i) { i.brush = QBrush(Qt::red, Qt::Dense4Pattern); }));
     EXPECT_FALSE(with([](auto& i) {
         QLinearGradient g(0, 0, 1, 1);
@@ -303,35 +308,46 @@ TEST(ScanlineRasterizer, BandsMatchOneBandWithGradients)
 
 namespace {
 
-std::shared_ptr<const ca::render::ClipChain> rectClip(std::shared_ptr<const ca::render::ClipChain> parent, QRectF r,
-                                                        QTransform t)
+std::shared_ptr<const ca::render::ClipChain> pathClip(std::shared_ptr<const ca::render::ClipChain> parent,
+                                                        const QPainterPath& path, QTransform t)
 {
     auto c = std::make_shared<ca::render::ClipChain>();
     c->parent = std::move(parent);
     c->transform = t;
-    c->path.addRect(r);
-    c->deviceBounds = t.mapRect(r).toAlignedRect().adjusted(-1, -1, 1, 1);
+    c->path = path;
+    c->deviceBounds = t.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (c->parent) {
         c->deviceBounds &= c->parent->deviceBounds;
     }
     return c;
 }
 
+std::shared_ptr<const ca::render::ClipChain> rectClip(std::shared_ptr<const ca::render::ClipChain> parent, QRectF r,
+                                                        QTransform t)
+{
+    return pathClip(std::move(parent), rect(r.x(), r.y(), r.width(), r.height()), t);
+}
+
 } // namespace
 
-TEST(ScanlineRasterizer, RectangleClipsCutWholePixelsAsQPainterDoes)
+TEST(ScanlineRasterizer, ClipsCutAsQPainterDoes)
 {
     struct ClipCase {
         const char* name;
         std::shared_ptr<const ca::render::ClipChain> clip;
         bool fast;
+        int maxDelta = 3; // curved clips are flattened a little differently
     };
     const auto outer = rectClip(nullptr, QRectF(5.3, 2.6, 120.4, 90.2), {});
     const std::vector<ClipCase> clips = {
         {"fractional rectangle", outer, true},
         {"scaled rectangle in a rectangle", rectClip(outer, QRectF(10.25, 4.5, 30.3, 25.1), QTransform::fromScale(2.5, 1.5)), true},
         {"rectangle outside", rectClip(nullptr, QRectF(300, 10, 20, 20), {}), true},
-        {"rotated rectangle", rectClip(outer, QRectF(20, 20, 60, 40), QTransform().rotate(12)), false},
+        {"rotated rectangle", rectClip(outer, QRectF(20, 20, 60, 40), QTransform().rotate(12)), true},
+        {"ellipse", pathClip(nullptr, ellipse(20.5, 10.25, 110, 90), {}), true, 16},
+        {"star in a rectangle", pathClip(outer, star(Qt::OddEvenFill), QTransform().translate(3.5, 0)), true},
+        {"rectangle in an ellipse", rectClip(pathClip(nullptr, ellipse(10, 5, 130, 100), {}), QRectF(30.4, 20.6, 70, 60), {}), true, 16},
+        {"projected rectangle", rectClip(outer, QRectF(20, 20, 60, 40), QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1)), false},
     };
     for (const ClipCase& c : clips) {
         SCOPED_TRACE(c.name);
@@ -367,8 +383,11 @@ TEST(ScanlineRasterizer, RectangleClipsCutWholePixelsAsQPainterDoes)
             options.background = QColor::fromRgba(qUnpremultiply(kBackground));
             ca::render::rasterize(list, actual, options);
             const auto d = testing_support::compareImages(actual, expected);
+            if (qEnvironmentVariableIsSet("KELVANE_RASTER_REPORT")) {
+                std::printf("%-26s bands %d psnr %6.1f max %3d\n", c.name, bands, d.psnr, d.maxChannelDelta);
+            }
             EXPECT_GE(d.psnr, 40.0) << bands;
-            EXPECT_LE(d.maxChannelDelta, 3) << bands;
+            EXPECT_LE(d.maxChannelDelta, c.maxDelta) << bands;
         }
     }
 }

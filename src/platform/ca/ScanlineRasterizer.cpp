@@ -310,7 +310,17 @@ void ScanlineRasterizer::fillItem(const RenderItem& item, const QTransform& shif
         return;
     }
     const std::optional<QRect> rect = pixelClip(*item.clip, shift);
-    const QRect pixels = (rect ? *rect : clipMask(*item.clip, shift, target)) & QRect(0, 0, target.width, target.height);
+    if (!rect && !(maskClip_ == item.clip && maskShift_ == shift && maskTarget_ == target.bits
+                   && maskSize_ == QSize(target.width, target.height))) {
+        // Items under one clip follow each other: its mask is made once for the band. Holding
+        // the chain keeps its address from being reused by another while remembered.
+        maskPixels_ = clipMask(*item.clip, shift, target);
+        maskClip_ = item.clip;
+        maskShift_ = shift;
+        maskTarget_ = target.bits;
+        maskSize_ = QSize(target.width, target.height);
+    }
+    const QRect pixels = (rect ? *rect : maskPixels_) & QRect(0, 0, target.width, target.height);
     if (pixels.isEmpty()) {
         return;
     }

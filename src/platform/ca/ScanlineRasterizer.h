@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRect>
+#include <QSize>
 #include <QTransform>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -95,6 +97,12 @@ private:
     std::vector<std::uint8_t> layer_;
     const uchar* clipBits_ = nullptr;
     qsizetype clipStride_ = 0;
+    // Which clip, band and target mask_ was made for, and the pixels it spans.
+    std::shared_ptr<const ClipChain> maskClip_;
+    QTransform maskShift_;
+    const uchar* maskTarget_ = nullptr;
+    QSize maskSize_;
+    QRect maskPixels_;
     // Recent gradient colour tables, by stops and opacity.
     struct Table {
         std::uint64_t key = 0;

@@ -391,3 +391,37 @@ TEST(ScanlineRasterizer, ClipsCutAsQPainterDoes)
         }
     }
 }
+
+TEST(ScanlineRasterizer, ItemsTakingTurnsUnderTwoClipsMatchQPainter)
+{
+    const auto round = pathClip(nullptr, ellipse(10.5, 8.25, 120, 90), {});
+    const auto pointed = pathClip(nullptr, star(Qt::WindingFill), QTransform().rotate(4));
+    const std::shared_ptr<const ca::render::ClipChain> order[] = {round, round, pointed, round};
+    ca::render::RenderList list;
+    QImage expected = background();
+    QPainter p(&expected);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 4; ++i) {
+        ca::render::RenderItem item;
+        item.path = std::make_shared<QPainterPath>(rect(i * 30.5, i * 20.25, 90, 60));
+        item.brush = QColor::fromHsv(i * 70, 220, 240, 200);
+        item.clip = order[i];
+        item.deviceBounds = QRect(0, 0, kWidth, kHeight) & item.clip->deviceBounds;
+        list.add(item);
+        p.setTransform(item.clip->transform);
+        p.setClipPath(item.clip->path);
+        p.resetTransform();
+        p.fillPath(*item.path, item.brush);
+    }
+    p.end();
+    for (int bands : {1, 5}) {
+        QImage actual = background();
+        ca::render::RasterOptions options;
+        options.bands = bands;
+        options.background = QColor::fromRgba(qUnpremultiply(kBackground));
+        ca::render::rasterize(list, actual, options);
+        const auto d = testing_support::compareImages(actual, expected);
+        EXPECT_GE(d.psnr, 40.0) << bands;
+        EXPECT_LE(d.maxChannelDelta, 16) << bands;
+    }
+}

@@ -322,6 +322,17 @@ std::shared_ptr<const ca::render::ClipChain> pathClip(std::shared_ptr<const ca::
     return c;
 }
 
+// The list painted over the background in `bands` bands.
+QImage rasterized(const ca::render::RenderList& list, int bands)
+{
+    QImage image = background();
+    ca::render::RasterOptions options;
+    options.bands = bands;
+    options.background = QColor::fromRgba(qUnpremultiply(kBackground));
+    ca::render::rasterize(list, image, options);
+    return image;
+}
+
 std::shared_ptr<const ca::render::ClipChain> rectClip(std::shared_ptr<const ca::render::ClipChain> parent, QRectF r,
                                                         QTransform t)
 {
@@ -377,12 +388,7 @@ TEST(ScanlineRasterizer, ClipsCutAsQPainterDoes)
         ca::render::RenderList list;
         list.add(item);
         for (int bands : {1, 6}) {
-            QImage actual = background();
-            ca::render::RasterOptions options;
-            options.bands = bands;
-            options.background = QColor::fromRgba(qUnpremultiply(kBackground));
-            ca::render::rasterize(list, actual, options);
-            const auto d = testing_support::compareImages(actual, expected);
+            const auto d = testing_support::compareImages(rasterized(list, bands), expected);
             if (qEnvironmentVariableIsSet("KELVANE_RASTER_REPORT")) {
                 std::printf("%-26s bands %d psnr %6.1f max %3d\n", c.name, bands, d.psnr, d.maxChannelDelta);
             }
@@ -415,12 +421,7 @@ TEST(ScanlineRasterizer, ItemsTakingTurnsUnderTwoClipsMatchQPainter)
     }
     p.end();
     for (int bands : {1, 5}) {
-        QImage actual = background();
-        ca::render::RasterOptions options;
-        options.bands = bands;
-        options.background = QColor::fromRgba(qUnpremultiply(kBackground));
-        ca::render::rasterize(list, actual, options);
-        const auto d = testing_support::compareImages(actual, expected);
+        const auto d = testing_support::compareImages(rasterized(list, bands), expected);
         EXPECT_GE(d.psnr, 40.0) << bands;
         EXPECT_LE(d.maxChannelDelta, 16) << bands;
     }

@@ -27,6 +27,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QThreadPool>
 
 #include <spdlog/spdlog.h>
 
@@ -824,6 +825,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Animations added outside a transaction start at the clock's "now": keep it fixed so that
     // every input replays the same.
     ca::MediaClock::setSource([] { return 0.0; });
+    // Text is laid out on pool threads, whose font caches live in thread storage: threads that
+    // expired between inputs would leave those caches for the leak checker to report.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     spdlog::set_level(spdlog::level::off);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;

@@ -17,6 +17,11 @@ constexpr double kMaxBlur = 500;
 // Below these a blur changes no pixel worth changing.
 constexpr double kMinGaussian = 0.25;
 constexpr double kMinSpread = 0.5;
+// Blurs spreading wider than twice this many pixels run on a copy scaled down until they
+// spread this far: a wide blur leaves no detail that the smaller copy could lose, and its cost
+// stops growing with the spread. Without it a document's blur of hundreds of pixels costs
+// seconds a frame, most of them spent on the margin the spread adds around a small frame.
+constexpr double kFullResolutionSpread = 32;
 
 double usable(double radius)
 {
@@ -117,13 +122,24 @@ void boxBlur(QImage& image, int r)
     });
 }
 
-QRgb sample(const QImage& image, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
-        return 0;
+// Pixels of an image read many times over, transparent beyond its edges.
+struct Pixels {
+    explicit Pixels(const QImage& image)
+        : bits(image.constBits()), bytesPerLine(image.bytesPerLine()), width(image.width()), height(image.height())
+    {
     }
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-}
+    QRgb at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return 0;
+        }
+        return reinterpret_cast<const QRgb*>(bits + qsizetype(y) * bytesPerLine)[x];
+    }
+    const uchar* bits;
+    qsizetype bytesPerLine;
+    int width;
+    int height;
+};
 
 // Averages `samples(x, y, i)` over n samples into the image's pixels within `only` (all when
 // it is null).
@@ -135,6 +151,7 @@ void averageSamples(QImage& image, int n, const QRect& only, Offset&& offset)
         return;
     }
     const QImage source = image.copy();
+    const Pixels in(source);
     uchar* bits = image.bits(); // detached once, before the rows are shared out
     const qsizetype bytesPerLine = image.bytesPerLine();
     inParts(rect.height(), qint64(rect.width()) * rect.height() * n / 8, [&](int from, int to) {
@@ -144,7 +161,7 @@ void averageSamples(QImage& image, int n, const QRect& only, Offset&& offset)
                 int sum[4] = {0, 0, 0, 0};
                 for (int i = 0; i < n; ++i) {
                     const QPointF at = offset(x, y, i);
-                    const QRgb p = sample(source, int(std::lround(at.x())), int(std::lround(at.y())));
+                    const QRgb p = in.at(int(std::lround(at.x())), int(std::lround(at.y())));
                     sum[0] += qAlpha(p);
                     sum[1] += qRed(p);
                     sum[2] += qGreen(p);
@@ -154,6 +171,94 @@ void averageSamples(QImage& image, int n, const QRect& only, Offset&& offset)
             }
         }
     });
+}
+
+// The factor a blur of `spread` pixels is scaled down by (1: none).
+int reductionFor(double spread)
+{
+    return spread > 2 * kFullResolutionSpread ? int(spread / kFullResolutionSpread) : 1;
+}
+
+// Blurs `image` through a copy scaled down by `factor`: `blur(copy, sx, sy)` filters the copy,
+// whose pixels are sx × sy of the image's, and the result is scaled back up into `only` (all
+// of the image when it is null) by bilinear interpolation.
+template <typename Blur>
+void blurReduced(QImage& image, int factor, const QRect& only, Blur&& blur)
+{
+    const QRect rect = only.isNull() ? image.rect() : only & image.rect();
+    if (rect.isEmpty()) {
+        return;
+    }
+    const QSize small((image.width() + factor - 1) / factor, (image.height() + factor - 1) / factor);
+    // Qt's smooth scaling averages every source pixel into the smaller copy.
+    QImage copy = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (copy.isNull()) {
+        return;
+    }
+    const double sx = double(copy.width()) / image.width();
+    const double sy = double(copy.height()) / image.height();
+    blur(copy, sx, sy);
+    const int w = copy.width();
+    const int h = copy.height();
+    uchar* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    inParts(rect.height(), qint64(rect.width()) * rect.height(), [&](int from, int to) {
+        for (int y = rect.top() + from; y < rect.top() + to; ++y) {
+            const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, double(h - 1));
+            const int y0 = int(fy);
+            const int y1 = std::min(y0 + 1, h - 1);
+            const int wy = int((fy - y0) * 256);
+            const auto* row0 = reinterpret_cast<const QRgb*>(copy.constScanLine(y0));
+            const auto* row1 = reinterpret_cast<const QRgb*>(copy.constScanLine(y1));
+            auto* out = reinterpret_cast<QRgb*>(bits + qsizetype(y) * bytesPerLine);
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, double(w - 1));
+                const int x0 = int(fx);
+                const int x1 = std::min(x0 + 1, w - 1);
+                const int wx = int((fx - x0) * 256);
+                auto mix = [&](int shift) {
+                    const int top = int((row0[x0] >> shift) & 0xff) * (256 - wx) + int((row0[x1] >> shift) & 0xff) * wx;
+                    const int bottom = int((row1[x0] >> shift) & 0xff) * (256 - wx) + int((row1[x1] >> shift) & 0xff) * wx;
+                    return QRgb(((top * (256 - wy) + bottom * wy) >> 16) & 0xff) << shift;
+                };
+                out[x] = mix(24) | mix(16) | mix(8) | mix(0);
+            }
+        }
+    });
+}
+
+void motionBlurFull(QImage& image, double radius, double angle, const QRect& only)
+{
+    const int n = std::clamp(int(std::ceil(radius)) * 2 + 1, 3, 129);
+    const double dx = std::cos(angle);
+    const double dy = -std::sin(angle);
+    averageSamples(image, n, only, [&](int x, int y, int i) {
+        const double t = -radius + 2 * radius * i / (n - 1);
+        return QPointF(x + dx * t, y + dy * t);
+    });
+}
+
+void zoomBlurFull(QImage& image, QPointF center, double amount, const QRect& only)
+{
+    double far = 1;
+    for (const QPointF c : {QPointF(0, 0), QPointF(image.width(), 0), QPointF(0, image.height()),
+                            QPointF(image.width(), image.height())}) {
+        far = std::max(far, std::hypot(c.x() - center.x(), c.y() - center.y()));
+    }
+    const int n = std::clamp(int(std::ceil(std::abs(amount))) + 1, 3, 65);
+    averageSamples(image, n, only, [&](int x, int y, int i) {
+        // Samples from the pixel inwards, the farthest pixels reaching `amount` pixels.
+        const double k = 1 - (amount / far) * i / (n - 1);
+        return QPointF(center.x() + (x - center.x()) * k, center.y() + (y - center.y()) * k);
+    });
+}
+
+void gaussianBlurFull(QImage& image, double radius)
+{
+    for (int size : boxesForGauss(radius / 2)) {
+        boxBlur(image, (size - 1) / 2);
+    }
 }
 
 } // namespace
@@ -170,16 +275,20 @@ int motionMargin(double radius)
     return radius > 0 ? int(std::ceil(radius)) + 1 : 0;
 }
 
-void gaussianBlur(QImage& image, double radius)
+void gaussianBlur(QImage& image, double radius, const QRect& only)
 {
     radius = usable(radius);
     if (radius <= kMinGaussian || image.isNull()) {
         return;
     }
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
-    for (int size : boxesForGauss(radius / 2)) {
-        boxBlur(image, (size - 1) / 2);
+    if (const int factor = reductionFor(radius); factor > 1) {
+        blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
+            gaussianBlurFull(copy, radius * (sx + sy) / 2);
+        });
+        return;
     }
+    gaussianBlurFull(image, radius);
 }
 
 void motionBlur(QImage& image, double radius, double angle, const QRect& only)
@@ -192,13 +301,16 @@ void motionBlur(QImage& image, double radius, double angle, const QRect& only)
         return;
     }
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
-    const int n = std::clamp(int(std::ceil(radius)) * 2 + 1, 3, 129);
-    const double dx = std::cos(angle);
-    const double dy = -std::sin(angle);
-    averageSamples(image, n, only, [&](int x, int y, int i) {
-        const double t = -radius + 2 * radius * i / (n - 1);
-        return QPointF(x + dx * t, y + dy * t);
-    });
+    if (const int factor = reductionFor(radius); factor > 1) {
+        blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
+            // The direction keeps its angle on the device when the two ratios differ.
+            const double x = std::cos(angle) * sx;
+            const double y = std::sin(angle) * sy;
+            motionBlurFull(copy, radius * std::hypot(x, y), std::atan2(y, x), {});
+        });
+        return;
+    }
+    motionBlurFull(image, radius, angle, only);
 }
 
 void zoomBlur(QImage& image, QPointF center, double amount, const QRect& only)
@@ -211,17 +323,13 @@ void zoomBlur(QImage& image, QPointF center, double amount, const QRect& only)
         return;
     }
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
-    double far = 1;
-    for (const QPointF c : {QPointF(0, 0), QPointF(image.width(), 0), QPointF(0, image.height()),
-                            QPointF(image.width(), image.height())}) {
-        far = std::max(far, std::hypot(c.x() - center.x(), c.y() - center.y()));
+    if (const int factor = reductionFor(std::abs(amount)); factor > 1) {
+        blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
+            zoomBlurFull(copy, QPointF(center.x() * sx, center.y() * sy), amount * (sx + sy) / 2, {});
+        });
+        return;
     }
-    const int n = std::clamp(int(std::ceil(std::abs(amount))) + 1, 3, 65);
-    averageSamples(image, n, only, [&](int x, int y, int i) {
-        // Samples from the pixel inwards, the farthest pixels reaching `amount` pixels.
-        const double k = 1 - (amount / far) * i / (n - 1);
-        return QPointF(center.x() + (x - center.x()) * k, center.y() + (y - center.y()) * k);
-    });
+    zoomBlurFull(image, center, amount, only);
 }
 
 int blurMargin(const BlurStep& step)
@@ -254,7 +362,7 @@ void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& 
 {
     switch (step.type) {
     case BlurStep::Type::Gaussian:
-        gaussianBlur(image, step.radius);
+        gaussianBlur(image, step.radius, only);
         break;
     case BlurStep::Type::Motion:
         motionBlur(image, step.radius, step.angle, only);

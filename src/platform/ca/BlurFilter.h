@@ -2,6 +2,8 @@
 // Blur filters on premultiplied ARGB32 images, in place. Pixels beyond the image's edges
 // count as transparent, so callers pad an image by blurMargin() before blurring to keep
 // the spread.
+// Spreads are clamped to 500 pixels, and blurs spreading wider than 64 pixels are computed on
+// a scaled-down copy, so that the cost of a blur does not grow with its spread.
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -16,8 +18,9 @@ int gaussianMargin(double radius);
 int motionMargin(double radius);
 
 // A Gaussian of standard deviation `radius` / 2 (three box passes), the width a layer's
-// shadow radius and a blur filter's input radius describe.
-void gaussianBlur(QImage& image, double radius);
+// shadow radius and a blur filter's input radius describe. Pixels outside `only` may be left
+// unfiltered when it is given.
+void gaussianBlur(QImage& image, double radius, const QRect& only = {});
 
 // The average along a line of length 2 × radius through each pixel, at `angle` radians
 // (counter-clockwise from +x in the image). Only the pixels within `only` are computed when

@@ -537,7 +537,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
                            frame_.adjusted(-margin, -margin, margin, margin);
         if (!area.isEmpty() && takeOffscreen(area)) {
             QImage image = rasterizeOffscreen(shadowList, area);
-            gaussianBlur(image, radius);
+            gaussianBlur(image, radius, (frame_ & area).translated(-area.topLeft())); // what the frame shows
             RenderItem item;
             item.kind = RenderItem::Kind::Image;
             item.image = image;
@@ -627,10 +627,30 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, alpha);
     }
-    for (const BlurStep& step : blurs) {
-        applyBlur(image, step, area.topLeft());
-    }
+    // The image reaches beyond the frame by the blurs' spread, but only what the frame shows
+    // needs filtering: the frame itself and, for a shadow, the part that its offset brings
+    // into the frame; each step as far out as the steps after it still read. A sampled blur
+    // of a huge radius would otherwise cost its samples over the whole margin.
+    const cg::Size shadowOffset = layer.shadowOffset();
+    const QPointF shift = effects.shadowNeedsGroup
+                              ? q.map(QPointF(shadowOffset.width, shadowOffset.height)) - q.map(QPointF(0, 0))
+                              : QPointF();
+    QRect seen = frame_;
     if (effects.shadowNeedsGroup) {
+        const QRectF shadowSeen = QRectF(frame_.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
+        seen |= devicePixels(shadowSeen.translated(-shift), area);
+    }
+    int later = margin;
+    for (const BlurStep& step : blurs) {
+        later -= blurMargin(step);
+        const QRect only = seen.adjusted(-later, -later, later, later) & area;
+        if (!only.isEmpty()) {
+            applyBlur(image, step, area.topLeft(), only.translated(-area.topLeft()));
+        }
+    }
+    // The shadow's pixels that its offset brings into the frame.
+    const QRect shadowShown = effects.shadowNeedsGroup ? devicePixels(QRectF(frame_).translated(-shift), area) : QRect();
+    if (!shadowShown.isEmpty()) {
         QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
         shadow.fill(toQColor(layer.shadowColor(), where.tint));
         {
@@ -638,9 +658,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             p.drawImage(0, 0, image);
         }
-        gaussianBlur(shadow, layer.shadowRadius() * scale);
-        const cg::Size offset = layer.shadowOffset();
-        const QPointF shift = q.map(QPointF(offset.width, offset.height)) - q.map(QPointF(0, 0));
+        gaussianBlur(shadow, layer.shadowRadius() * scale, shadowShown.translated(-area.topLeft()));
         RenderItem item;
         item.kind = RenderItem::Kind::Image;
         item.image = shadow;

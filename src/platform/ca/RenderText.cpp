@@ -64,9 +64,14 @@ TextStyle styleOf(const cg::TextAttributes& a, const TextStyle& base)
     s.background = color(cg::attr::kBackgroundColor);
     s.strokeWidth = number(cg::attr::kStrokeWidth);
     s.strokeColor = color(cg::attr::kStrokeColor);
-    s.underline = std::int64_t(number(cg::attr::kUnderlineStyle));
+    // Style bits: a number beyond what the bits can hold sets none.
+    auto bits = [&](const QString& name) {
+        const double v = number(name);
+        return std::abs(v) < 0x1p62 ? std::int64_t(v) : std::int64_t(0);
+    };
+    s.underline = bits(cg::attr::kUnderlineStyle);
     s.underlineColor = color(cg::attr::kUnderlineColor);
-    s.strikethrough = std::int64_t(number(cg::attr::kStrikethroughStyle));
+    s.strikethrough = bits(cg::attr::kStrikethroughStyle);
     s.strikethroughColor = color(cg::attr::kStrikethroughColor);
     s.kern = number(cg::attr::kKern);
     const double* ligature = cg::attributeAs<double>(a, cg::attr::kLigature);

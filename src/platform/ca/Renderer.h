@@ -41,7 +41,10 @@
 //    window reads them further apart), all emitters kMaxFrameParticleEvaluations together;
 //  - kMaxOffscreenPixels pixels of offscreen images alive in one frame (further groups are
 //    drawn directly, without their group effect);
-//  - kMaxDepth levels of layer nesting.
+//  - kMaxDepth levels of layer nesting;
+//  - blurs (filters, background filters, shadows) spread at most 500 device pixels; wider
+//    than 64 they are computed on a scaled-down copy, and only the pixels the frame can show
+//    are filtered (see BlurFilter.h).
 #include "platform/ca/Layer.h"
 
 #include <QColor>

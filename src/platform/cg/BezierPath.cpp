@@ -251,12 +251,14 @@ void appendArcCurves(BezierPath& path, Point c, double r, double a0, double swee
 
 void BezierPath::appendBezierPathWithArcWithCenter(Point center, double radius, double startAngle,
                                                    double endAngle, bool clockwise) {
-    if (!std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(endAngle))
+    // Angles so far apart that their difference overflows have no sweep either.
+    const double span = clockwise ? startAngle - endAngle : endAngle - startAngle;
+    if (!std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(endAngle) || !std::isfinite(span))
         return;
     radius = std::fabs(radius);
     double sweep = 0;
     if (startAngle != endAngle) {
-        sweep = std::fmod(clockwise ? startAngle - endAngle : endAngle - startAngle, 360.0);
+        sweep = std::fmod(span, 360.0);
         if (sweep <= 0)
             sweep += 360.0;
         if (clockwise)
@@ -279,8 +281,9 @@ void BezierPath::appendBezierPathWithArcFromPoint(Point p1, Point p2, double rad
     const double ux = p0.x - p1.x, uy = p0.y - p1.y, vx = p2.x - p1.x, vy = p2.y - p1.y;
     const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
     const double cross = ux * vy - uy * vx;
-    if (!(radius > 0) || lu == 0 || lv == 0 || std::fabs(cross) <= 1e-12 * lu * lv ||
-        !std::isfinite(radius)) {
+    // Non-finite lengths or cross products (points at or near infinity) leave no arc to draw.
+    if (!(radius > 0) || lu == 0 || lv == 0 || std::fabs(cross) <= 1e-12 * lu * lv || !std::isfinite(radius) ||
+        !std::isfinite(lu) || !std::isfinite(lv) || !std::isfinite(cross)) {
         lineToPoint(p1);
         return;
     }

@@ -139,9 +139,10 @@ QPointF zoomCenter(const Filter& filter, QPointF fallback)
 }
 
 // The filters' inputs in device pixels for a layer placed by `q`; steps that would change
-// nothing (zero, negative or non-finite inputs) are left out.
+// nothing (zero, negative or non-finite inputs) are left out, and so are those beyond the
+// first kMaxBlurSteps (`capped` tells).
 std::vector<BlurStep> resolveBlurs(const std::vector<std::shared_ptr<Filter>>& filters, const QTransform& q,
-                                   QPointF center)
+                                   QPointF center, bool& capped)
 {
     const double scale = deviceScaleOf(q);
     std::vector<BlurStep> steps;
@@ -165,9 +166,14 @@ std::vector<BlurStep> resolveBlurs(const std::vector<std::shared_ptr<Filter>>& f
             step.center = q.map(zoomCenter(*f, center));
             break;
         }
-        if (hasEffect(step)) {
-            steps.push_back(step);
+        if (!hasEffect(step)) {
+            continue;
         }
+        if (int(steps.size()) == kMaxBlurSteps) {
+            capped = true;
+            break;
+        }
+        steps.push_back(step);
     }
     return steps;
 }
@@ -590,7 +596,12 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     // The group: one image, then mask, filters and shadow, then composited with the opacity.
     const double scale = deviceScaleOf(q);
     const cg::Point anchor = anchorInBounds(layer);
-    const std::vector<BlurStep> blurs = resolveBlurs(effects.blurs, q, QPointF(anchor.x, anchor.y));
+    bool capped = false;
+    const std::vector<BlurStep> blurs = resolveBlurs(effects.blurs, q, QPointF(anchor.x, anchor.y), capped);
+    if (capped) {
+        stats_.overBudget = true;
+        caches_.reportOverBudget("blur filters");
+    }
     int margin = 0;
     for (const BlurStep& step : blurs) {
         margin += blurMargin(step);
@@ -690,7 +701,12 @@ void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::v
         return;
     }
     auto effect = std::make_shared<BackdropEffect>();
-    effect->steps = resolveBlurs(filters, q, bounds.center());
+    bool capped = false;
+    effect->steps = resolveBlurs(filters, q, bounds.center(), capped);
+    if (capped) {
+        stats_.overBudget = true;
+        caches_.reportOverBudget("blur filters");
+    }
     if (effect->steps.empty()) {
         return; // nothing would change: no barrier either
     }

@@ -42,6 +42,7 @@
 //  - kMaxOffscreenPixels pixels of offscreen images alive in one frame (further groups are
 //    drawn directly, without their group effect);
 //  - kMaxDepth levels of layer nesting;
+//  - kMaxBlurSteps blurs of a layer's filters, and as many of its background filters;
 //  - blurs (filters, background filters, shadows) spread at most 500 device pixels; wider
 //    than 64 they are computed on a scaled-down copy, and only the pixels the frame can show
 //    are filtered (see BlurFilter.h).
@@ -63,6 +64,7 @@ inline constexpr int kMaxFrameParticles = 50000;
 inline constexpr int kMaxFrameParticleEvaluations = 8192;
 inline constexpr qint64 kMaxOffscreenPixels = 64LL * 1024 * 1024;
 inline constexpr int kMaxDepth = 64;
+inline constexpr int kMaxBlurSteps = 4;
 
 struct RenderOptions {
     QColor background = Qt::transparent;

@@ -246,3 +246,37 @@ TEST(RenderFuzzRegressions, WideSampledBlursKeepPixelsOutsideTheirRegion)
         EXPECT_GT(changedInside, only.width() * only.height() / 4) << "zoom " << zoom;
     }
 }
+
+// Each blur step filters the whole group again: a document listing hundreds of small blurs
+// took seconds a frame. Steps beyond the budget are left out, and the frame says so.
+TEST(RenderFuzzRegressions, BlurStepsBeyondTheBudgetAreLeftOut)
+{
+    for (const bool background : {false, true}) {
+        auto render = [&](int count, ca::RenderStats& stats) {
+            auto root = root64x48();
+            root->addSublayer(rectangleShape({{10, 10}, {20, 20}}, opaque(0, 0.5, 1)));
+            auto shape = rectangleShape({{20, 14}, {30, 20}}, opaque(1, 0, 0));
+            ns::Array blurs;
+            for (int i = 0; i < count; ++i) {
+                blurs.push_back(blurFilter(QStringLiteral("gaussianBlur"), QStringLiteral("inputRadius"), 2));
+            }
+            if (background) {
+                shape->setFillColor({1, 0, 0, 0.3});
+                shape->setBackgroundFilters(blurs);
+            } else {
+                shape->setFilters(blurs);
+            }
+            root->addSublayer(shape);
+            ca::Renderer renderer;
+            const QImage image = renderer.render(*root, 0, 1, QSize(64, 48));
+            stats = renderer.lastStats();
+            return image;
+        };
+        ca::RenderStats within, beyond;
+        const QImage allowed = render(ca::kMaxBlurSteps, within);
+        const QImage excess = render(ca::kMaxBlurSteps + 3, beyond);
+        EXPECT_FALSE(within.overBudget) << background;
+        EXPECT_TRUE(beyond.overBudget) << background;
+        EXPECT_EQ(testing_support::compareImages(excess, allowed).maxChannelDelta, 0) << background;
+    }
+}

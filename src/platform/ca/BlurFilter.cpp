@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ca::render {
@@ -199,6 +200,17 @@ void blurReduced(QImage& image, int factor, const QRect& only, Blur&& blur)
     const double sx = double(copy.width()) / image.width();
     const double sy = double(copy.height()) / image.height();
     blur(copy, sx, sy);
+    if (rect == image.rect()) {
+        // All of it: Qt's smooth scaling interpolates bilinearly too (written back in place).
+        const QImage back = copy.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (back.size() == image.size()) {
+            for (int y = 0; y < image.height(); ++y) {
+                std::memcpy(image.scanLine(y), back.constScanLine(y), sizeof(QRgb) * size_t(image.width()));
+            }
+            return;
+        }
+    }
     const int w = copy.width();
     const int h = copy.height();
     uchar* bits = image.bits();

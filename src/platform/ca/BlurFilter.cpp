@@ -370,6 +370,20 @@ bool hasEffect(const BlurStep& step)
     return false;
 }
 
+qint64 blurCost(const BlurStep& step, qint64 pixels)
+{
+    const double spread = std::abs(usable(step.radius));
+    switch (step.type) {
+    case BlurStep::Type::Gaussian:
+        return pixels * 8; // six box passes, whatever the radius
+    case BlurStep::Type::Motion:
+        return pixels * std::clamp(qint64(std::ceil(spread)) * 2 + 1, qint64(3), qint64(129));
+    case BlurStep::Type::Zoom:
+        return pixels * std::clamp(qint64(std::ceil(spread)) + 1, qint64(3), qint64(65));
+    }
+    return pixels;
+}
+
 void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& only)
 {
     switch (step.type) {

@@ -48,6 +48,9 @@ int blurMargin(const BlurStep& step);
 // finite, leave images as they are).
 bool hasEffect(const BlurStep& step);
 
+// What applying the step to `pixels` pixels costs, in samples.
+qint64 blurCost(const BlurStep& step, qint64 pixels);
+
 // Applies the step to `image`, whose top-left pixel is device pixel `origin`. Pixels outside
 // `only` (image coordinates) may be left unfiltered when it is given.
 void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& only = {});

@@ -358,6 +358,18 @@ cg::Transform3D Builder::rootDevice(double scale, int pixelHeight, bool flipped)
     return m;
 }
 
+bool Builder::takeBlurWork(qint64 samples)
+{
+    const qint64 granted = FrameBudget::take(budget_.blurSamples, samples);
+    if (granted < samples) {
+        budget_.blurSamples += granted;
+        stats_.overBudget = true;
+        caches_.reportOverBudget("blur work");
+        return false;
+    }
+    return true;
+}
+
 bool Builder::takeOffscreen(const QRect& area)
 {
     const qint64 pixels = qint64(area.width()) * area.height();
@@ -655,7 +667,7 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     for (const BlurStep& step : blurs) {
         later -= blurMargin(step);
         const QRect only = seen.adjusted(-later, -later, later, later) & area;
-        if (!only.isEmpty()) {
+        if (!only.isEmpty() && takeBlurWork(blurCost(step, qint64(only.width()) * only.height()))) {
             applyBlur(image, step, area.topLeft(), only.translated(-area.topLeft()));
         }
     }
@@ -721,7 +733,15 @@ void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::v
         pixels &= clip->deviceBounds;
     }
     const int m = effect->margin;
-    if (pixels.isEmpty() || !takeOffscreen(pixels.adjusted(-m, -m, m, m))) {
+    if (pixels.isEmpty()) {
+        return;
+    }
+    const QRect read = pixels.adjusted(-m, -m, m, m);
+    qint64 work = 0;
+    for (const BlurStep& step : effect->steps) {
+        work += blurCost(step, qint64(read.width()) * read.height());
+    }
+    if (!takeBlurWork(work) || !takeOffscreen(read)) {
         return;
     }
     RenderItem item;

@@ -38,6 +38,7 @@ struct FrameBudget {
     std::atomic<int> particles{kMaxFrameParticles};
     std::atomic<int> particleEvaluations{kMaxFrameParticleEvaluations};
     std::atomic<qint64> offscreenPixels{kMaxOffscreenPixels};
+    std::atomic<qint64> blurSamples{512LL * 512 * kMaxBlurSamplesPerPixel}; // see Renderer::renderFrame
 
     // Grants up to `want` from `pool`.
     template <class T>
@@ -100,6 +101,8 @@ private:
     // Rasterises `list` (device space) into an image covering `area` of the device.
     QImage rasterizeOffscreen(const RenderList& list, const QRect& area);
     bool takeOffscreen(const QRect& area);
+    // Grants the frame's blur work for one more blur (false: skip it, over the budget).
+    bool takeBlurWork(qint64 samples);
 
     const std::vector<std::shared_ptr<Layer>>& sublayersOf(const Layer& layer) const;
 

@@ -54,6 +54,8 @@ void Renderer::renderFrame(const Layer& root, double time, double scale, QImage&
     timer.start();
     RenderStats stats;
     render::FrameBudget budget;
+    // Blur work grows with the frame, so that an export frame may blur as much as a preview.
+    budget.blurSamples = std::max<qint64>(qint64(image.width()) * image.height(), 512 * 512) * kMaxBlurSamplesPerPixel;
     const QRect frame(QPoint(0, 0), image.size());
     render::Builder builder(*caches_, budget, stats, frame, options_.flipped);
     render::Placement where;

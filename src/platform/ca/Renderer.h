@@ -42,7 +42,8 @@
 //  - kMaxOffscreenPixels pixels of offscreen images alive in one frame (further groups are
 //    drawn directly, without their group effect);
 //  - kMaxDepth levels of layer nesting;
-//  - kMaxBlurSteps blurs of a layer's filters, and as many of its background filters;
+//  - kMaxBlurSteps blurs of a layer's filters, and as many of its background filters, and
+//    kMaxBlurSamplesPerPixel blur samples per frame pixel in all (further blurs are skipped);
 //  - blurs (filters, background filters, shadows) spread at most 500 device pixels; wider
 //    than 64 they are computed on a scaled-down copy, and only the pixels the frame can show
 //    are filtered (see BlurFilter.h).
@@ -65,6 +66,8 @@ inline constexpr int kMaxFrameParticleEvaluations = 8192;
 inline constexpr qint64 kMaxOffscreenPixels = 64LL * 1024 * 1024;
 inline constexpr int kMaxDepth = 64;
 inline constexpr int kMaxBlurSteps = 4;
+// Blur work a frame may do: samples per pixel of the frame (of 512 × 512 pixels at least).
+inline constexpr qint64 kMaxBlurSamplesPerPixel = 256;
 
 struct RenderOptions {
     QColor background = Qt::transparent;

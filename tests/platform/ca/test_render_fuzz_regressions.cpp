@@ -4,6 +4,7 @@
 #include "platform/ca/BlurFilter.h"
 #include "platform/ca/Filter.h"
 #include "platform/ca/Renderer.h"
+#include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/AttributedString.h"
@@ -279,4 +280,29 @@ TEST(RenderFuzzRegressions, BlurStepsBeyondTheBudgetAreLeftOut)
         EXPECT_TRUE(beyond.overBudget) << background;
         EXPECT_EQ(testing_support::compareImages(excess, allowed).maxChannelDelta, 0) << background;
     }
+}
+
+// A thousand replicas of a layer with sampled blurs took seconds a frame in a release build:
+// the frame's blur work is budgeted, and the blurs beyond it are skipped.
+TEST(RenderFuzzRegressions, BlurWorkOfAFrameIsBudgeted)
+{
+    auto root = root64x48();
+    auto replicator = ca::ReplicatorLayer::layer();
+    replicator->setBounds({{0, 0}, {64, 48}});
+    replicator->setPosition({32, 24});
+    replicator->setInstanceCount(ca::kMaxReplicatorInstances);
+    auto shape = rectangleShape({{10, 10}, {20, 20}}, opaque(0, 0.5, 1));
+    shape->setFilters({blurFilter(QStringLiteral("motionBlur"), QStringLiteral("inputRadius"), 60),
+                       blurFilter(QStringLiteral("motionBlur"), QStringLiteral("inputRadius"), 60)});
+    replicator->addSublayer(shape);
+    root->addSublayer(replicator);
+    ca::Renderer renderer;
+    const QImage frame = renderer.render(*root, 0, 1, QSize(64, 48));
+    EXPECT_TRUE(renderer.lastStats().overBudget);
+    EXPECT_GT(alphaAt(frame, 20, 24), 0);
+
+    // One such layer is well within it.
+    replicator->setInstanceCount(1);
+    renderer.render(*root, 0, 1, QSize(64, 48));
+    EXPECT_FALSE(renderer.lastStats().overBudget);
 }

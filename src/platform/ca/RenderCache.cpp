@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ca {
@@ -36,8 +37,18 @@ KeyHasher& KeyHasher::add(const QString& s)
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 3;
+constexpr std::uint64_t kPruneEvery = 8;
 constexpr size_t kMaxImages = 512;
 } // namespace
+
+void Renderer::Caches::touch(std::atomic<std::uint64_t>& used) const
+{
+    // Written only when it changes: threads that find the same entry then only read its line.
+    const std::uint64_t frame = frame_.load(std::memory_order_relaxed);
+    if (used.load(std::memory_order_relaxed) != frame) {
+        used.store(frame, std::memory_order_relaxed);
+    }
+}
 
 render::CachedPath Renderer::Caches::path(std::uint64_t key, const std::function<QPainterPath()>& make)
 {
@@ -45,7 +56,7 @@ render::CachedPath Renderer::Caches::path(std::uint64_t key, const std::function
         std::shared_lock lock(mutex_);
         auto it = paths_.find(key);
         if (it != paths_.end()) {
-            it->second.used.store(frame_, std::memory_order_relaxed);
+            touch(it->second.used);
             return it->second.value;
         }
     }
@@ -55,7 +66,7 @@ render::CachedPath Renderer::Caches::path(std::uint64_t key, const std::function
     made->controlPointRect();
     if (enabled) {
         std::lock_guard lock(mutex_);
-        paths_.try_emplace(key, entry, frame_);
+        paths_.try_emplace(key, entry, frame_.load(std::memory_order_relaxed));
     }
     return entry;
 }
@@ -66,7 +77,7 @@ QImage Renderer::Caches::image(std::uint64_t key, const std::function<QImage()>&
         std::shared_lock lock(mutex_);
         auto it = images_.find(key);
         if (it != images_.end()) {
-            it->second.used.store(frame_, std::memory_order_relaxed);
+            touch(it->second.used);
             return it->second.value;
         }
     }
@@ -74,7 +85,7 @@ QImage Renderer::Caches::image(std::uint64_t key, const std::function<QImage()>&
     if (enabled) {
         std::lock_guard lock(mutex_);
         if (images_.size() < kMaxImages) {
-            images_.try_emplace(key, made, frame_);
+            images_.try_emplace(key, made, frame_.load(std::memory_order_relaxed));
         }
     }
     return made;
@@ -89,23 +100,40 @@ std::uint64_t Renderer::Caches::pathKey(const PathRef& path, const std::function
         std::shared_lock lock(mutex_);
         auto it = pathKeys_.find(path.get());
         if (it != pathKeys_.end()) {
-            it->second.used.store(frame_, std::memory_order_relaxed);
+            touch(it->second.used);
             return it->second.value.second;
         }
     }
     const std::uint64_t key = compute();
     std::lock_guard lock(mutex_);
-    pathKeys_.try_emplace(path.get(), std::pair<PathRef, std::uint64_t>{path, key}, frame_);
+    pathKeys_.try_emplace(path.get(), std::pair<PathRef, std::uint64_t>{path, key}, frame_.load(std::memory_order_relaxed));
     return key;
+}
+
+void Renderer::Caches::beginFrame()
+{
+    const int now = inFlight_.fetch_add(1, std::memory_order_relaxed) + 1;
+    int peak = peakInFlight_.load(std::memory_order_relaxed);
+    while (now > peak && !peakInFlight_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
 }
 
 void Renderer::Caches::endFrame()
 {
+    inFlight_.fetch_sub(1, std::memory_order_relaxed);
+    // Pruning takes the lock alone and walks every entry: done on every frame, it stalls the
+    // other threads of a parallel export on each frame's end.
+    const std::uint64_t frame = frame_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (frame % kPruneEvery != 0) {
+        return;
+    }
+    // Frames rendered side by side each count, so "unused for a few frames" is measured in
+    // rounds of the frames in flight: otherwise an export would drop and remake every entry.
+    const std::uint64_t keep = kKeepFrames * std::uint64_t(std::max(1, peakInFlight_.load(std::memory_order_relaxed)));
     std::lock_guard lock(mutex_);
-    ++frame_;
     auto prune = [&](auto& map) {
         for (auto it = map.begin(); it != map.end();) {
-            if (frame_ - it->second.used.load(std::memory_order_relaxed) > kKeepFrames) {
+            if (frame - std::min(frame, it->second.used.load(std::memory_order_relaxed)) > keep) {
                 it = map.erase(it);
             } else {
                 ++it;

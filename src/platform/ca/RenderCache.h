@@ -48,7 +48,8 @@ struct Renderer::Caches {
     // edited in place, when a layer's path changes. The entry holds the path, so its address
     // cannot be reused while remembered.
     std::uint64_t pathKey(const PathRef& path, const std::function<std::uint64_t()>& compute);
-    // Ends a frame: entries unused for several frames go.
+    // Brackets a frame; at its end, entries unused for several frames go.
+    void beginFrame();
     void endFrame();
     void clear();
 
@@ -68,11 +69,15 @@ private:
         T value;
         std::atomic<std::uint64_t> used;
     };
+    // Marks an entry used in the current frame.
+    void touch(std::atomic<std::uint64_t>& used) const;
     std::shared_mutex mutex_;
     std::unordered_map<std::uint64_t, Entry<render::CachedPath>> paths_;
     std::unordered_map<std::uint64_t, Entry<QImage>> images_;
     std::unordered_map<const void*, Entry<std::pair<PathRef, std::uint64_t>>> pathKeys_;
-    std::uint64_t frame_ = 0;
+    std::atomic<std::uint64_t> frame_{0};
+    std::atomic<int> inFlight_{0};
+    std::atomic<int> peakInFlight_{1};
     std::atomic<bool> logged_{false};
 };
 

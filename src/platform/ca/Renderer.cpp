@@ -50,6 +50,7 @@ constexpr size_t kParallelBuildMinimum = 64;
 void Renderer::renderFrame(const Layer& root, double time, double scale, QImage& image, int bands)
 {
     caches_->enabled = options_.caches;
+    caches_->beginFrame();
     QElapsedTimer timer;
     timer.start();
     RenderStats stats;

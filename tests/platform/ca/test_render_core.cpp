@@ -7,6 +7,7 @@
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/Filter.h"
 #include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/RenderCache.h"
 #include "platform/ca/RenderContent.h"
 #include "platform/ca/RenderList.h"
 #include "platform/ca/Renderer.h"
@@ -435,6 +436,39 @@ TEST(RenderMask, MaskWithinRoundingOfTheRectReplacesIt)
     ASSERT_EQ(out.items().size(), 2u);
     EXPECT_EQ(out.items()[1].path, rectPath.path);
     EXPECT_EQ(out.items()[1].clip, t.maskClip);
+}
+
+} // namespace
+
+namespace {
+
+// Frames rendered side by side each end a frame: an entry every frame uses must not be dropped
+// and made again just because several frames ended while it was in use.
+TEST(RenderCache, EntriesSurviveFramesRenderedSideBySide)
+{
+    ca::Renderer::Caches caches;
+    int made = 0;
+    auto make = [&] {
+        ++made;
+        return QPainterPath(QPointF(1, 1));
+    };
+    for (int round = 0; round < 20; ++round) {
+        for (int f = 0; f < 8; ++f) {
+            caches.beginFrame();
+            caches.path(42, make);
+        }
+        for (int f = 0; f < 8; ++f) {
+            caches.endFrame();
+        }
+    }
+    EXPECT_EQ(made, 1);
+    // One nobody asks for any more still goes.
+    for (int i = 0; i < 400; ++i) {
+        caches.beginFrame();
+        caches.endFrame();
+    }
+    caches.path(42, make);
+    EXPECT_EQ(made, 2);
 }
 
 } // namespace

@@ -358,26 +358,26 @@ cg::Transform3D Builder::rootDevice(double scale, int pixelHeight, bool flipped)
     return m;
 }
 
-bool Builder::takeBlurWork(qint64 samples)
+bool Builder::takeAll(std::atomic<qint64>& pool, qint64 want, const char* what)
 {
-    const qint64 granted = FrameBudget::take(budget_.blurSamples, samples);
-    if (granted < samples) {
-        budget_.blurSamples += granted;
+    const qint64 granted = FrameBudget::take(pool, want);
+    if (granted < want) {
+        pool += granted; // all or nothing: give back the part
         stats_.overBudget = true;
-        caches_.reportOverBudget("blur work");
+        caches_.reportOverBudget(what);
         return false;
     }
     return true;
 }
 
+bool Builder::takeBlurWork(qint64 samples)
+{
+    return takeAll(budget_.blurSamples, samples, "blur work");
+}
+
 bool Builder::takeOffscreen(const QRect& area)
 {
-    const qint64 pixels = qint64(area.width()) * area.height();
-    const qint64 granted = FrameBudget::take(budget_.offscreenPixels, pixels);
-    if (granted < pixels) {
-        budget_.offscreenPixels += granted;
-        stats_.overBudget = true;
-        caches_.reportOverBudget("offscreen images");
+    if (!takeAll(budget_.offscreenPixels, qint64(area.width()) * area.height(), "offscreen images")) {
         return false;
     }
     ++stats_.offscreens;

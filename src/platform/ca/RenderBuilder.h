@@ -100,6 +100,8 @@ private:
     void blendOwnItems(RenderList&& items, double opacity, const BlendMode& mode, RenderList& out);
     // Rasterises `list` (device space) into an image covering `area` of the device.
     QImage rasterizeOffscreen(const RenderList& list, const QRect& area);
+    // Takes `want` from `pool` whole, or nothing (then the frame is over budget for `what`).
+    bool takeAll(std::atomic<qint64>& pool, qint64 want, const char* what);
     bool takeOffscreen(const QRect& area);
     // Grants the frame's blur work for one more blur (false: skip it, over the budget).
     bool takeBlurWork(qint64 samples);

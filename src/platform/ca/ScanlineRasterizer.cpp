@@ -590,20 +590,14 @@ void ScanlineRasterizer::addLine(double x0, double y0, double x1, double y1)
     // Rows outside the target are dropped.
     double ax = x0, ay = y0, bx = x1, by = y1;
     auto xAt = [&](double y) { return lerp(x0, x1, (0.5 * y - 0.5 * y0) / (0.5 * y1 - 0.5 * y0)); };
-    if (ay < 0) {
-        ax = xAt(0);
-        ay = 0;
-    } else if (ay > h) {
-        ax = xAt(h);
-        ay = h;
-    }
-    if (by < 0) {
-        bx = xAt(0);
-        by = 0;
-    } else if (by > h) {
-        bx = xAt(h);
-        by = h;
-    }
+    auto intoRows = [&](double& x, double& y) {
+        if (y < 0 || y > h) {
+            y = y < 0 ? 0 : h;
+            x = xAt(y);
+        }
+    };
+    intoRows(ax, ay);
+    intoRows(bx, by);
     addClippedLine(ax, ay, bx, by);
 }
 

@@ -83,15 +83,6 @@ QImage dot(int size)
     return image;
 }
 
-QString testFontFamily()
-{
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.front();
-    }();
-    return family;
-}
 
 std::shared_ptr<Layer> geometry()
 {
@@ -493,6 +484,16 @@ const std::vector<Scene>& scenes()
         {"blur", blurs},
     };
     return all;
+}
+
+QString testFontFamily()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.front();
+    }();
+    return family;
 }
 
 } // namespace render_test

@@ -22,6 +22,8 @@ std::shared_ptr<ca::Layer> makeRoot();
 // A plain layer covering (x, y, w, h) of its superlayer, filled with `color`.
 std::shared_ptr<ca::Layer> boxLayer(double x, double y, double w, double h, cg::Color color = {});
 cg::Color rgb(double r, double g, double b, double a = 1);
+// DejaVu Sans, loaded by file so text measures alike on every machine.
+QString testFontFamily();
 // A 16 × 16 test image: four coloured quadrants, red at the top left.
 QImage quadrantImage();
 

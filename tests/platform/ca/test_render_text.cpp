@@ -8,7 +8,6 @@
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 
-#include <QFontDatabase>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +25,7 @@ const cg::Color kGreen = rgb(0, 0.7, 0);
 
 QString family()
 {
-    static const QString name = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.front();
-    }();
-    return name;
+    return render_test::testFontFamily();
 }
 
 cg::TextAttributes plain(double size, const cg::Color& color = kBlack)

@@ -7,10 +7,13 @@
 
 namespace {
 
+// Rounded down after a tolerance of 1e-9: components such as 0.6 are a hair below their
+// decimal value in binary (0.6 × 255 = 152.99999…), and plain flooring wrote them one step
+// short ("#989898" for a 60 % grey). 0.5 still gives 7F.
 long hexComponent(double component) {
     if (!(component > 0)) // NaN and negatives
         return 0;
-    return std::min(255L, long(std::floor(std::min(component, 1.0) * 255.0)));
+    return std::min(255L, long(std::floor(std::min(component, 1.0) * 255.0 + 1e-9)));
 }
 
 int hexDigit(QChar c) {

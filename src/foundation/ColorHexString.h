@@ -2,7 +2,7 @@
 // Colours as seven-character texts, "#" and two upper-case hexadecimal digits each for red,
 // green and blue. Style defaults, interface colours, keyframe colours, exported SVG and the
 // colour expressions of generated code all read or write this form, so the rounding rule
-// (floor of component × 255) and the single-precision n / 255 of the reverse direction are
+// (floor of component × 255 + 1e-9, so 0.6 gives 99 and 0.5 gives 7F) and the single-precision n / 255 of the reverse direction are
 // part of the answer: every text survives text → colour → text unchanged.
 #include "platform/cg/Color.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 cg::Color rgb(double r, double g, double b, double a = 1) { return {r, g, b, a, cg::ColorSpace::CalibratedRGB}; }
@@ -14,6 +16,10 @@ TEST(ColorHexString, WritesFloorOfComponentTimes255) {
         {rgb(0, 0, 0), "#000000"},       {rgb(1, 1, 1), "#FFFFFF"},        {rgb(0.5, 0.5, 0.5), "#7F7F7F"},
         {rgb(0.1, 0.1, 0.1), "#191919"}, {rgb(1, 0, 0, 0.5), "#FF0000"},    {rgb(-0.2, 1.7, 0.0), "#00FF00"},
         {rgb(std::nan(""), 0.2, 0.3), "#00334C"},
+        // A 60 % grey reached by arithmetic lies a hair below 0.6 (× 255 = 152.99999…): the
+        // tolerance keeps it from coming out one step short.
+        {rgb(0.6, 0.6, 0.6), "#999999"}, {rgb(std::nextafter(0.6, 0.0), 0.9 - 0.3, 1.0 - 0.4), "#999999"},
+        {rgb(0.2, 0.4, 0.8), "#3366CC"}, {rgb(0.7, 0.9, 0.3), "#B2E54C"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(hexString(r.color), QString::fromLatin1(r.text));

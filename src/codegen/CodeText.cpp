@@ -1,0 +1,172 @@
+#include "codegen/CodeText.h"
+
+#include "platform/ns/NumberFormatter.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace codegen {
+
+namespace {
+
+// Unpaired surrogates cannot be written as UTF-8; everything else is a whole code point.
+template <class Escape>
+QString escapeCodePoints(const QString& text, Escape escape) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out.append(c);
+            out.append(text[++i]);
+            continue;
+        }
+        if (c.isSurrogate()) {
+            out.append(QChar(0xFFFD));
+            continue;
+        }
+        escape(out, c, i > 0 ? text[i - 1] : QChar());
+    }
+    return out;
+}
+
+bool isLineBreak(char16_t u) {
+    return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+QString escapedObjCString(const QString& text) {
+    return escapeCodePoints(text, [](QString& out, QChar c, QChar previous) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\': out.append(QLatin1String("\\\\")); return;
+        case u'"': out.append(QLatin1String("\\\"")); return;
+        case u'\n': out.append(QLatin1String("\\n")); return;
+        case u'\r': out.append(QLatin1String("\\r")); return;
+        case u'\t': out.append(QLatin1String("\\t")); return;
+        case u'?':
+            // "??/" and friends are trigraphs where a compiler still honours them.
+            out.append(previous == u'?' ? QLatin1String("\\?") : QLatin1String("?"));
+            return;
+        default: break;
+        }
+        if (u < 0x20 || u == 0x7F) {
+            out.append(u'\\');
+            out.append(QChar(u'0' + ((u >> 6) & 7)));
+            out.append(QChar(u'0' + ((u >> 3) & 7)));
+            out.append(QChar(u'0' + (u & 7)));
+            return;
+        }
+        out.append(c);
+    });
+}
+
+QString objcStringLiteral(const QString& text) {
+    return QLatin1String("@\"") + escapedObjCString(text) + QLatin1Char('"');
+}
+
+QString escapedSwiftString(const QString& text) {
+    return escapeCodePoints(text, [](QString& out, QChar c, QChar) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\': out.append(QLatin1String("\\\\")); return;
+        case u'"': out.append(QLatin1String("\\\"")); return;
+        case u'\n': out.append(QLatin1String("\\n")); return;
+        case u'\r': out.append(QLatin1String("\\r")); return;
+        case u'\t': out.append(QLatin1String("\\t")); return;
+        case 0: out.append(QLatin1String("\\0")); return;
+        default: break;
+        }
+        if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029) {
+            out.append(QLatin1String("\\u{") + QString::number(u, 16).toUpper() + QLatin1Char('}'));
+            return;
+        }
+        out.append(c);
+    });
+}
+
+QString swiftStringLiteral(const QString& text) {
+    return QLatin1Char('"') + escapedSwiftString(text) + QLatin1Char('"');
+}
+
+QString commentText(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (isLineBreak(c.unicode()))
+            c = u' ';
+    return out;
+}
+
+QString decimalText(double value, int digits) {
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    return ns::formatNumber(value, digits);
+}
+
+QString floatDecimalText(double value, int digits) { return decimalText(double(float(value)), digits); }
+
+QString gText(double value, int precision, int width) {
+    QString text = QStringLiteral("0");
+    if (std::isfinite(value)) {
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
+                                             precision < 1 ? 1 : precision);
+        if (ec == std::errc())
+            text = QString::fromLatin1(buf, end - buf).toUpper();
+    }
+    while (text.size() < width)
+        text.prepend(u' ');
+    return text;
+}
+
+QString fixedText(double value, int digits) {
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+    if (ec != std::errc())
+        return QStringLiteral("0");
+    return QString::fromLatin1(buf, end - buf);
+}
+
+QString integerText(long long value) { return QString::number(value); }
+
+QString fill(const QString& format, std::initializer_list<QString> args) {
+    return fill(format, QStringList(args));
+}
+
+QString fill(const QString& format, const QStringList& args) {
+    QString out;
+    out.reserve(format.size() + 16 * args.size());
+    qsizetype next = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        out.append(QStringView(format).mid(from, at - from));
+        if (next < args.size())
+            out.append(args[next]);
+        ++next;
+        from = at + 2;
+    }
+    out.append(QStringView(format).mid(from));
+    return out;
+}
+
+QStringList presentTexts(const std::vector<CodeText>& texts) {
+    QStringList out;
+    for (const CodeText& t : texts)
+        if (t)
+            out.append(*t);
+    return out;
+}
+
+CodeText joinTexts(const CodeText& a, const CodeText& b, int lineFeeds) {
+    if (a && b)
+        return *a + QString(lineFeeds, u'\n') + *b;
+    return a ? a : b;
+}
+
+} // namespace codegen

@@ -1,0 +1,272 @@
+// The generator's options: setters with their side effects (templates, back-end, change
+// signal), the saved record of a document, and the user defaults the generator follows.
+#include "codegen/ZVCodeGenerator.h"
+
+#include "codegen/ZTCodeObjC.h"
+#include "codegen/ZTCodeSwift.h"
+#include "codegen/ZVCodeGeneratorOptions.h"
+#include "foundation/IdentifierSanitizer.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/UserDefaults.h"
+
+namespace {
+const QString kDefaultClassName = QStringLiteral("CustomView");
+}
+
+void ZVCodeGenerator::setPropertyAsUpdated() {
+    willChangeValueForKey(QStringLiteral("propertyUpdated"));
+    propertyUpdated_ = true;
+    didChangeValueForKey(QStringLiteral("propertyUpdated"));
+}
+
+void ZVCodeGenerator::updateLanguageClass() {
+    if (languageType() == ZVCodeLanguageSwift)
+        curLang_ = swift_.get();
+    else if (languageType() == ZVCodeLanguageObjC)
+        curLang_ = objc_.get();
+}
+
+void ZVCodeGenerator::loadTemplates() {
+    const std::int32_t language = languageType();
+    originalHeaderText_ = readTemplate(QStringLiteral("KelvaneMain.h")).value_or(QString());
+    originalImplementationText_ =
+        readTemplate(language == ZVCodeLanguageSwift ? QStringLiteral("KelvaneMainSwift") : QStringLiteral("KelvaneMain.m"))
+            .value_or(QString());
+    originalDrawableHeaderText_ = readTemplate(QStringLiteral("DrawableLayer.h")).value_or(QString());
+    originalDrawableImplementationText_ = readTemplate(QStringLiteral("DrawableLayer.m")).value_or(QString());
+    templateInterfaceText_ = readTemplate(QStringLiteral("main.h")).value_or(QString());
+    std::optional<QString> implementation;
+    if (language == ZVCodeLanguageSwift) {
+        if (useSwiftVersionAlternate())
+            implementation = readTemplate(QStringLiteral("mainSwift4"));
+        if (!implementation)
+            implementation = readTemplate(QStringLiteral("mainSwift"));
+    } else {
+        implementation = readTemplate(QStringLiteral("main.m"));
+    }
+    templateImplementationText_ = implementation.value_or(QString());
+    methodHeaderString_.clear();
+    methodImplementationString_.clear();
+}
+
+void ZVCodeGenerator::setCodeType(std::int32_t v) {
+    if (v == codeType())
+        return;
+    PMCodeGenerator::setCodeType(v);
+    center_->postNotificationName(kCodeTypeChangedNotification, ns::Value(weak_from_this().lock()));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setLanguageType(std::int32_t v) {
+    // Only Objective-C and Swift have a back-end and templates of their own; a C# choice would
+    // write Swift statements into the Objective-C template, which compiles in no language, so
+    // it is not taken.
+    if (v != ZVCodeLanguageObjC && v != ZVCodeLanguageSwift)
+        return;
+    if (v == languageType() && !templateInterfaceText_.isEmpty() && !templateImplementationText_.isEmpty())
+        return;
+    PMCodeGenerator::setLanguageType(v);
+    if (v == ZVCodeLanguageSwift)
+        prefixVarnameType_ = 0;
+    loadTemplates();
+    updateLanguageClass();
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseSwiftVersionAlternate(bool v) {
+    PMCodeGenerator::setUseSwiftVersionAlternate(v);
+    templateInterfaceText_.clear();
+    templateImplementationText_.clear();
+    methodHeaderString_.clear();
+    methodImplementationString_.clear();
+    objc_->setUseSwiftVersionAlternate(v);
+    swift_->setUseSwiftVersionAlternate(v);
+    // The templates were cleared, so this reloads them for the new Swift version.
+    setLanguageType(languageType());
+}
+
+void ZVCodeGenerator::setPropertyDeclareType(std::int32_t v) {
+    PMCodeGenerator::setPropertyDeclareType(v);
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseHexForColorString(bool v) {
+    PMCodeGenerator::setUseHexForColorString(v);
+    setPropertyAsUpdated();
+}
+
+QString ZVCodeGenerator::generatedClassName() const {
+    return generatedClassName_.isEmpty() ? kDefaultClassName : generatedClassName_;
+}
+
+void ZVCodeGenerator::setGeneratedClassName(const QString& name) {
+    // The class name becomes every "CustomView" of the templates and the exported file names:
+    // only a valid identifier, which is also a safe file name, is kept. Names the class itself
+    // uses (the superclass, the helper class) cannot be taken.
+    QString clean = name.isEmpty() ? QString() : sanitizedIdentifier(name, kDefaultClassName);
+    if (!clean.isEmpty() && clean != kDefaultClassName && reservedClassNames().contains(clean))
+        clean += QStringLiteral("View");
+    if (clean == generatedClassName_)
+        return;
+    setProperty(generatedClassName_, clean, QStringLiteral("generatedClassName"));
+    setPropertyAsUpdated();
+}
+
+bool ZVCodeGenerator::declareLayerWithAnimationsOnly() const {
+    return needToSeparateFrameAndPathSetup() ? false : declareLayerWithAnimationsOnly_;
+}
+
+void ZVCodeGenerator::setDeclareLayerWithAnimationsOnly(bool v) {
+    setProperty(declareLayerWithAnimationsOnly_, v, QStringLiteral("declareLayerWithAnimationsOnly"));
+    defaults_->setBool(v, kDeclareLayerWithAnimDefaultsKey);
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUsePathFromMethodIfSuitable(bool v) {
+    setProperty(usePathFromMethodIfSuitable_, v, QStringLiteral("usePathFromMethodIfSuitable"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUpdateLayerValueWhenAnimationCompleted(bool v) {
+    setProperty(updateLayerValueWhenAnimationCompleted_, v, QStringLiteral("updateLayerValueWhenAnimationCompleted"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setAlignCode(bool v) {
+    if (setProperty(alignCode_, v, QStringLiteral("alignCode")))
+        setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseBracketForGroup(bool v) {
+    if (setProperty(useBracketForGroup_, v, QStringLiteral("useBracketForGroup")))
+        setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseReverseAnimationMethod(bool v) {
+    if (setProperty(useReverseAnimationMethod_, v, QStringLiteral("useReverseAnimationMethod")))
+        setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseRelativeFrame(bool v) {
+    if (setProperty(useRelativeFrame_, v, QStringLiteral("useRelativeFrame")))
+        setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setIfUseRelativeFrameAllExceptRoot(bool v) {
+    if (setProperty(ifUseRelativeFrameAllExceptRoot_, v, QStringLiteral("ifUseRelativeFrameAllExceptRoot")))
+        setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseProgressAnimationMethod(bool v) {
+    if (setProperty(useProgressAnimationMethod_, v, QStringLiteral("useProgressAnimationMethod")))
+        setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setRoundGeneratedFrame(bool v) {
+    setProperty(roundGeneratedFrame_, v, QStringLiteral("roundGeneratedFrame"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseIBDesignable(bool v) {
+    setProperty(useIBDesignable_, v, QStringLiteral("useIBDesignable"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseResetLayerProperties(bool v) {
+    setProperty(useResetLayerProperties_, v, QStringLiteral("useResetLayerProperties"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setUseCompletionBlock(bool v) {
+    setProperty(useCompletionBlock_, v, QStringLiteral("useCompletionBlock"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setSelectedProgressAnimIdx(std::int64_t v) {
+    setProperty(selectedProgressAnimIdx_, v, QStringLiteral("selectedProgressAnimIdx"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setAlwaysUseBottomLeftCoordinate(bool v) {
+    setProperty(alwaysUseBottomLeftCoordinate_, v, QStringLiteral("alwaysUseBottomLeftCoordinate"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setPerspectiveEnabled(bool v) {
+    if (!v)
+        return;
+    setProperty(perspectiveEnabled_, false, QStringLiteral("perspectiveEnabled"));
+    setPropertyAsUpdated();
+}
+
+void ZVCodeGenerator::setPrefixVarnameType(std::int32_t v) {
+    if (v == prefixVarnameType_)
+        return;
+    prefixVarnameType_ = isSwiftLanguage() ? 0 : v;
+}
+
+void ZVCodeGenerator::restoreCodeGeneratorOptions(const ZVCodeGeneratorOptions& r) {
+    // The platform is announced to observers of "codeType" but neither posted nor signalled.
+    if (r.codeType != codeType()) {
+        willChangeValueForKey(QStringLiteral("codeType"));
+        codeType_ = r.codeType;
+        didChangeValueForKey(QStringLiteral("codeType"));
+    }
+    setCodeType(r.codeType);
+    setLanguageType(r.language);
+    setGeneratedClassName(r.generatedClassName);
+    setDeclareLayerWithAnimationsOnly(r.declareLayerWithAnimationsOnly);
+    setUsePathFromMethodIfSuitable(r.usePathFromMethodIfSuitable);
+    setUpdateLayerValueWhenAnimationCompleted(r.updateLayerValueWhenAnimationCompleted);
+    setPropertyDeclareType(r.propertyDeclareType);
+    setAlignCode(r.alignCode);
+    setUseBracketForGroup(r.useBracketForGroup);
+    setUseHexForColorString(r.useHexForColorString);
+    setExportImageResources(r.exportImageResources);
+    setUseReverseAnimationMethod(r.useReverseAnimationMethod);
+    setUseRelativeFrame(r.useRelativeFrame);
+    setIfUseRelativeFrameAllExceptRoot(r.ifUseRelativeFrameAllExceptRoot);
+    setUseProgressAnimationMethod(r.useProgressAnimationMethod);
+    setRoundGeneratedFrame(r.roundGeneratedFrame);
+    setUseSwiftVersionAlternate(r.useSwiftVersionAlternate);
+    setUseIBDesignable(r.useIBDesignable);
+    setUseResetLayerProperties(r.useResetLayerProperties);
+    setUseCompletionBlock(r.useCompletionBlock);
+    setSelectedProgressAnimIdx(r.selectedProgressAnimIdx);
+}
+
+ns::Dictionary ZVCodeGenerator::currentProperties() const {
+    return {
+        {QStringLiteral("generatedClassName"), generatedClassName()},
+        {QStringLiteral("globalAttributeOption"), static_cast<unsigned>(globalAttributeOption_)},
+        {QStringLiteral("prefixVarnameType"), static_cast<unsigned>(prefixVarnameType_)},
+        {QStringLiteral("methodCreateList"), static_cast<unsigned>(methodCreateList_)},
+        {QStringLiteral("declareLayerWithAnimationsOnly"), declareLayerWithAnimationsOnly()},
+        {QStringLiteral("usePathFromMethodIfSuitable"), usePathFromMethodIfSuitable_},
+        {QStringLiteral("updateLayerValueWhenAnimationCompleted"), updateLayerValueWhenAnimationCompleted_},
+    };
+}
+
+void ZVCodeGenerator::restoreProperties(const ns::Dictionary& properties) {
+    for (const auto& [key, value] : properties)
+        setValueForKeyPath(value, key);
+}
+
+void ZVCodeGenerator::userDefaultDidChange(const QString& key, const ns::Value& newValue) {
+    // This generator's digits follow "ZVDecimalPoint"; the drawing generator's own
+    // "PMDecimalPoint" does not change them.
+    if (key == kDecimalPointDefaultsKey)
+        setDecimalPlace(newValue.kind() == ns::ValueKind::Nil ? 3 : newValue.toInteger());
+    else if (key == kShowDebugOptionsDefaultsKey)
+        showDebugOptions_ = newValue.toBool();
+}
+
+void ZVCodeGenerator::animationSettingPropertyChanged(const ns::Notification& notification) {
+    // Settings of other documents' animations are not this canvas's business.
+    const auto canvas = pathView();
+    if (!canvas)
+        return;
+    const auto it = notification.userInfo.find(QStringLiteral("UUID"));
+    if (it != notification.userInfo.end() && it->second.toString() == canvas->uniqueId())
+        setPropertyAsUpdated();
+}

@@ -1,0 +1,49 @@
+#include "ObjCSyntaxCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace codecheck {
+
+QString objcSyntaxErrors(const QMap<QString, QString>& files, Platform platform) {
+    const QString clang = QStringLiteral(KELVANE_CLANG);
+    if (clang.isEmpty() || clang.endsWith(QLatin1String("NOTFOUND")))
+        return QStringLiteral("clang was not found: run scripts/install-deps and configure again");
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder");
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile f(dir.filePath(it.key()));
+        if (!f.open(QIODevice::WriteOnly) || f.write(it.value().toUtf8()) < 0)
+            return QStringLiteral("cannot write ") + it.key();
+    }
+    const QString stubs = QStringLiteral(KELVANE_CODECHECK_STUBS) +
+                          (platform == Platform::iOS ? QStringLiteral("/ios") : QStringLiteral("/macos"));
+    // Objective-C with ARC needs an Apple target; no SDK is read (the stubs stand in for it).
+    const QString target =
+        platform == Platform::iOS ? QStringLiteral("arm64-apple-ios12.0") : QStringLiteral("x86_64-apple-macos10.12");
+    QString errors;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".m")))
+            continue;
+        QProcess clangProcess;
+        clangProcess.setProcessChannelMode(QProcess::MergedChannels);
+        clangProcess.start(clang, {QStringLiteral("-fsyntax-only"), QStringLiteral("-x"), QStringLiteral("objective-c"),
+                                   QStringLiteral("-fobjc-arc"), QStringLiteral("-fblocks"), QStringLiteral("-target"),
+                                   target, QStringLiteral("-nostdinc"), QStringLiteral("-isystem"), stubs,
+                                   QStringLiteral("-I"), dir.path(), QStringLiteral("-Werror"),
+                                   QStringLiteral("-Wall"), dir.filePath(it.key())});
+        if (!clangProcess.waitForFinished(120000)) {
+            errors += it.key() + QStringLiteral(": clang did not finish\n");
+            continue;
+        }
+        const QString output = QString::fromUtf8(clangProcess.readAll());
+        if (clangProcess.exitStatus() != QProcess::NormalExit || clangProcess.exitCode() != 0 || !output.isEmpty())
+            errors += it.key() + QStringLiteral(":\n") + output;
+    }
+    return errors;
+}
+
+} // namespace codecheck

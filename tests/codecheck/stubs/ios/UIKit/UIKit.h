@@ -1,0 +1,61 @@
+// UIKit names that generated iOS code uses (declaration stub for the syntax check).
+#pragma once
+#import "../../common/KelvaneFoundationStub.h"
+
+@interface UIColor : NSObject
++ (UIColor *)colorWithRed:(CGFloat)red green:(CGFloat)green blue:(CGFloat)blue alpha:(CGFloat)alpha;
++ (UIColor *)colorWithWhite:(CGFloat)white alpha:(CGFloat)alpha;
++ (UIColor *)blackColor;
++ (UIColor *)whiteColor;
++ (UIColor *)grayColor;
++ (UIColor *)redColor;
++ (UIColor *)greenColor;
++ (UIColor *)blueColor;
++ (UIColor *)cyanColor;
++ (UIColor *)yellowColor;
++ (UIColor *)magentaColor;
++ (UIColor *)orangeColor;
++ (UIColor *)purpleColor;
++ (UIColor *)brownColor;
++ (UIColor *)clearColor;
+- (UIColor *)colorWithAlphaComponent:(CGFloat)alpha;
+@property(readonly) CGColorRef CGColor;
+@end
+
+@interface UIBezierPath : NSObject <NSCopying>
++ (instancetype)bezierPath;
++ (instancetype)bezierPathWithRect:(CGRect)rect;
++ (instancetype)bezierPathWithOvalInRect:(CGRect)rect;
++ (instancetype)bezierPathWithRoundedRect:(CGRect)rect cornerRadius:(CGFloat)cornerRadius;
+- (void)moveToPoint:(CGPoint)point;
+- (void)addLineToPoint:(CGPoint)point;
+- (void)addCurveToPoint:(CGPoint)endPoint controlPoint1:(CGPoint)controlPoint1 controlPoint2:(CGPoint)controlPoint2;
+- (void)closePath;
+- (void)applyTransform:(CGAffineTransform)transform;
+@property(readonly) CGPathRef CGPath;
+@property(readonly) CGRect bounds;
+@end
+
+@interface UIImage : NSObject
++ (UIImage *)imageNamed:(NSString *)name;
+@property(readonly) CGImageRef CGImage;
+@end
+
+@interface UIFont : NSObject
++ (UIFont *)fontWithName:(NSString *)fontName size:(CGFloat)fontSize;
++ (UIFont *)systemFontOfSize:(CGFloat)fontSize;
+@end
+
+@interface UIView : NSObject
+- (instancetype)initWithFrame:(CGRect)frame;
+- (instancetype)initWithCoder:(NSCoder *)coder;
+@property CGRect frame;
+@property CGRect bounds;
+@property CGPoint center;
+@property(readonly) CALayer *layer;
+@property(strong) UIColor *backgroundColor;
+@property CGFloat alpha;
+@property(getter=isHidden) BOOL hidden;
+- (void)addSubview:(UIView *)view;
+- (void)setNeedsDisplay;
+@end

@@ -175,6 +175,71 @@ TEST(GeneratedCode, SwiftParsesForEveryScene) {
             }
 }
 
+// The helper-function templates compile as the class methods of the helper class, for both
+// platforms, languages and Swift versions.
+TEST(GeneratedCode, HelperFunctionTemplatesCompile) {
+    const QStringList common = {"ZVCodeReverseAnimation", "ZVCodeGroupAnimations",  "ZVCodeFileMaxDuration",
+                                "ZVCodeFileEffectMaxDuration", "ZVCodeSetLayerValue", "ZVCodeSetFromPresentLayerValue",
+                                "ZVCodeEffectLayerAnim", "ZVCodeEffectLayerAnim2", "ZVCodeFileGradientLayer",
+                                "ZVCodeFixBeginTime"};
+    const QStringList extensions = {"ZVCodeNSBezierPathExt", "ZVCodeNSImageExt"};
+    for (int language : {0, 1})
+        for (bool newerSwift : {true, false})
+            for (Platform platform : {Platform::iOS, Platform::macOS}) {
+                if (language == 0 && !newerSwift)
+                    continue;
+                GeneratorFixture f;
+                ZVCodeGenerator& g = *f.generator;
+                g.setLanguageType(language);
+                g.setUseSwiftVersionAlternate(newerSwift);
+                const std::int32_t codeType = platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS;
+                QStringList identifiers = common;
+                identifiers << QStringLiteral("ZVCodeOffsetPath");
+                if (platform == Platform::iOS)
+                    identifiers << QStringLiteral("ZVCodeAlignBottom");
+                QString methods;
+                for (const QString& id : identifiers) {
+                    const std::optional<QString> text = g.methodStringForTemplateName(id, codeType);
+                    ASSERT_TRUE(text) << id.toStdString();
+                    methods += (language == 0 ? QString(*text).replace(QStringLiteral("- ("), QStringLiteral("+ ("))
+                                              : QString(*text).replace(QStringLiteral("func "), QStringLiteral("class func "))) +
+                               u'\n';
+                }
+                QString categories;
+                if (platform == Platform::macOS)
+                    for (const QString& id : extensions) {
+                        const std::optional<QString> text = g.methodStringForTemplateName(id, codeType);
+                        ASSERT_TRUE(text) << id.toStdString();
+                        if (language == 0)
+                            for (const QString& line : text->split(u'\n'))
+                                if (line.startsWith(QLatin1String("@implementation")))
+                                    categories += QString(line).replace(QStringLiteral("@implementation"),
+                                                                        QStringLiteral("@interface")) + u'\n';
+                                else if (line.startsWith(QLatin1String("- (")))
+                                    categories += QString(line).replace(u'{', u';') + u'\n';
+                                else if (line.startsWith(QLatin1String("@end")))
+                                    categories += QStringLiteral("@end\n");
+                        categories += *text + u'\n';
+                    }
+                const QString what = QStringLiteral("%1 %2 %3").arg(language ? QStringLiteral("Swift") : QStringLiteral("Objective-C"),
+                                                                     newerSwift ? QStringLiteral("newer") : QStringLiteral("older"),
+                                                                     platform == Platform::iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"));
+                if (language == 0) {
+                    const QString file = (platform == Platform::iOS ? QStringLiteral("#import <UIKit/UIKit.h>\n")
+                                                                    : QStringLiteral("#import <Cocoa/Cocoa.h>\n")) +
+                                         QStringLiteral("@interface ZVMethod : NSObject\n@end\n@implementation ZVMethod\n") +
+                                         methods + QStringLiteral("@end\n") + categories;
+                    const QString errors = codecheck::objcSyntaxErrors({{QStringLiteral("ZVMethod.m"), file}}, platform);
+                    EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n" << errors.toStdString();
+                } else {
+                    const QString file = (platform == Platform::iOS ? QStringLiteral("import UIKit\n") : QStringLiteral("import Cocoa\n")) +
+                                         QStringLiteral("class ZVMethod {\n") + methods + QStringLiteral("}\n") + categories;
+                    const auto error = codecheck::swiftSyntaxError(file);
+                    EXPECT_FALSE(error) << what.toStdString() << "\n" << error.value_or(QString()).toStdString() << "\n" << file.toStdString();
+                }
+            }
+}
+
 // The checkers themselves catch what they are for.
 TEST(GeneratedCode, CheckersRejectBrokenCode) {
     EXPECT_TRUE(codecheck::swiftSyntaxError(QStringLiteral("class A {\n func f( {\n}\n")));

@@ -40,6 +40,15 @@ static const CGRect CGRectZero = {{0, 0}, {0, 0}};
 CGPoint CGPointMake(CGFloat x, CGFloat y);
 CGSize CGSizeMake(CGFloat width, CGFloat height);
 CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height);
+CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty);
+CGMutablePathRef CGPathCreateMutable(void);
+void CGPathMoveToPoint(CGMutablePathRef path, const CGAffineTransform *m, CGFloat x, CGFloat y);
+void CGPathAddLineToPoint(CGMutablePathRef path, const CGAffineTransform *m, CGFloat x, CGFloat y);
+void CGPathAddCurveToPoint(CGMutablePathRef path, const CGAffineTransform *m, CGFloat cp1x, CGFloat cp1y,
+                           CGFloat cp2x, CGFloat cp2y, CGFloat x, CGFloat y);
+void CGPathCloseSubpath(CGMutablePathRef path);
+typedef const void *CFTypeRef;
+CFTypeRef CFAutorelease(CFTypeRef arg);
 CGFloat CGRectGetMinX(CGRect rect);
 CGFloat CGRectGetMidX(CGRect rect);
 CGFloat CGRectGetMaxX(CGRect rect);
@@ -63,6 +72,17 @@ CFTimeInterval CACurrentMediaTime(void);
 @protocol NSCopying
 @end
 @protocol NSCoding
+@end
+typedef struct {
+    unsigned long state;
+    __unsafe_unretained id *itemsPtr;
+    unsigned long *mutationsPtr;
+    unsigned long extra[5];
+} NSFastEnumerationState;
+@protocol NSFastEnumeration
+- (NSUInteger)countByEnumeratingWithState:(NSFastEnumerationState *)state
+                                  objects:(__unsafe_unretained id[])buffer
+                                    count:(NSUInteger)len;
 @end
 
 @interface NSObject <NSObject>
@@ -101,8 +121,9 @@ CFTimeInterval CACurrentMediaTime(void);
 @interface NSValue : NSObject <NSCopying>
 @end
 
-@interface NSArray<ObjectType> : NSObject <NSCopying>
+@interface NSArray<ObjectType> : NSObject <NSCopying, NSFastEnumeration>
 + (instancetype)array;
++ (instancetype)arrayWithObjects:(const ObjectType[])objects count:(NSUInteger)cnt;
 + (instancetype)arrayWithArray:(NSArray<ObjectType> *)array;
 - (NSUInteger)count;
 - (ObjectType)objectAtIndex:(NSUInteger)index;
@@ -118,13 +139,15 @@ CFTimeInterval CACurrentMediaTime(void);
 @end
 @interface NSMutableArray<ObjectType> : NSArray<ObjectType>
 - (void)addObject:(ObjectType)anObject;
+- (void)insertObject:(ObjectType)anObject atIndex:(NSUInteger)index;
 - (void)addObjectsFromArray:(NSArray<ObjectType> *)otherArray;
 - (void)removeObject:(ObjectType)anObject;
 - (void)removeAllObjects;
 @end
 
-@interface NSDictionary<KeyType, ObjectType> : NSObject <NSCopying>
+@interface NSDictionary<KeyType, ObjectType> : NSObject <NSCopying, NSFastEnumeration>
 + (instancetype)dictionary;
++ (instancetype)dictionaryWithObjects:(const ObjectType[])objects forKeys:(const KeyType[])keys count:(NSUInteger)cnt;
 - (NSUInteger)count;
 - (ObjectType)objectForKey:(KeyType)aKey;
 - (ObjectType)objectForKeyedSubscript:(KeyType)key;

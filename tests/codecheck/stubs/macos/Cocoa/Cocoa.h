@@ -5,6 +5,7 @@
 typedef CGRect NSRect;
 typedef CGPoint NSPoint;
 typedef CGSize NSSize;
+NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h);
 CGFloat NSMinX(NSRect rect);
 CGFloat NSMidX(NSRect rect);
 CGFloat NSMaxX(NSRect rect);
@@ -34,6 +35,20 @@ CGFloat NSHeight(NSRect rect);
 @property(readonly) CGColorRef CGColor;
 @end
 
+@interface NSAffineTransform : NSObject <NSCopying>
++ (NSAffineTransform *)transform;
+- (void)translateXBy:(CGFloat)deltaX yBy:(CGFloat)deltaY;
+- (void)rotateByDegrees:(CGFloat)angle;
+- (void)scaleXBy:(CGFloat)scaleX yBy:(CGFloat)scaleY;
+@end
+
+typedef enum NSBezierPathElement : NSUInteger {
+    NSMoveToBezierPathElement,
+    NSLineToBezierPathElement,
+    NSCurveToBezierPathElement,
+    NSClosePathBezierPathElement,
+} NSBezierPathElement;
+
 @interface NSBezierPath : NSObject <NSCopying>
 + (NSBezierPath *)bezierPath;
 + (NSBezierPath *)bezierPathWithRect:(NSRect)rect;
@@ -43,11 +58,17 @@ CGFloat NSHeight(NSRect rect);
 - (void)lineToPoint:(NSPoint)point;
 - (void)curveToPoint:(NSPoint)endPoint controlPoint1:(NSPoint)controlPoint1 controlPoint2:(NSPoint)controlPoint2;
 - (void)closePath;
+- (void)transformUsingAffineTransform:(NSAffineTransform *)transform;
+@property(readonly) NSInteger elementCount;
+- (NSBezierPathElement)elementAtIndex:(NSInteger)index associatedPoints:(NSPoint *)points;
 @property(readonly) NSRect bounds;
 @end
 
+@class NSGraphicsContext;
 @interface NSImage : NSObject
 + (NSImage *)imageNamed:(NSString *)name;
+@property NSSize size;
+- (CGImageRef)CGImageForProposedRect:(NSRect *)proposedDestRect context:(NSGraphicsContext *)referenceContext hints:(NSDictionary *)hints;
 @end
 
 @interface NSFont : NSObject

@@ -30,6 +30,18 @@ QString escapeCodePoints(const QString& text, Escape escape) {
     return out;
 }
 
+// The escapes both languages share; false for any other character.
+bool appendCommonEscape(QString& out, char16_t u) {
+    switch (u) {
+    case u'\\': out.append(QLatin1String("\\\\")); return true;
+    case u'"': out.append(QLatin1String("\\\"")); return true;
+    case u'\n': out.append(QLatin1String("\\n")); return true;
+    case u'\r': out.append(QLatin1String("\\r")); return true;
+    case u'\t': out.append(QLatin1String("\\t")); return true;
+    default: return false;
+    }
+}
+
 bool isLineBreak(char16_t u) {
     return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
@@ -39,17 +51,12 @@ bool isLineBreak(char16_t u) {
 QString escapedObjCString(const QString& text) {
     return escapeCodePoints(text, [](QString& out, QChar c, QChar previous) {
         const char16_t u = c.unicode();
-        switch (u) {
-        case u'\\': out.append(QLatin1String("\\\\")); return;
-        case u'"': out.append(QLatin1String("\\\"")); return;
-        case u'\n': out.append(QLatin1String("\\n")); return;
-        case u'\r': out.append(QLatin1String("\\r")); return;
-        case u'\t': out.append(QLatin1String("\\t")); return;
-        case u'?':
+        if (appendCommonEscape(out, u))
+            return;
+        if (u == u'?') {
             // "??/" and friends are trigraphs where a compiler still honours them.
             out.append(previous == u'?' ? QLatin1String("\\?") : QLatin1String("?"));
             return;
-        default: break;
         }
         if (u < 0x20 || u == 0x7F) {
             out.append(u'\\');
@@ -69,14 +76,11 @@ QString objcStringLiteral(const QString& text) {
 QString escapedSwiftString(const QString& text) {
     return escapeCodePoints(text, [](QString& out, QChar c, QChar) {
         const char16_t u = c.unicode();
-        switch (u) {
-        case u'\\': out.append(QLatin1String("\\\\")); return;
-        case u'"': out.append(QLatin1String("\\\"")); return;
-        case u'\n': out.append(QLatin1String("\\n")); return;
-        case u'\r': out.append(QLatin1String("\\r")); return;
-        case u'\t': out.append(QLatin1String("\\t")); return;
-        case 0: out.append(QLatin1String("\\0")); return;
-        default: break;
+        if (appendCommonEscape(out, u))
+            return;
+        if (u == 0) {
+            out.append(QLatin1String("\\0"));
+            return;
         }
         if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029) {
             out.append(QLatin1String("\\u{") + QString::number(u, 16).toUpper() + QLatin1Char('}'));

@@ -116,8 +116,10 @@ CodeText ZTCodeGenerator::setWithVarName(const QString& var, const CodeText& pro
     return appendSemicolon(fill(QStringLiteral("%@%@ = %@"), {var, prop, *value}));
 }
 
-CodeText ZTCodeGenerator::importFrameworkStringFromArray(const QStringList& names) const {
-    const CodeText format = importFrameworkFormat();
+namespace {
+
+// Each name in the import format, one a line; nothing where the language has no such format.
+CodeText importLines(const CodeText& format, const QStringList& names) {
     if (!format)
         return std::nullopt;
     QStringList lines;
@@ -126,14 +128,14 @@ CodeText ZTCodeGenerator::importFrameworkStringFromArray(const QStringList& name
     return lines.join(u'\n');
 }
 
+} // namespace
+
+CodeText ZTCodeGenerator::importFrameworkStringFromArray(const QStringList& names) const {
+    return importLines(importFrameworkFormat(), names);
+}
+
 CodeText ZTCodeGenerator::importClassesStringFromArray(const QStringList& names) const {
-    const CodeText format = importClassFormat();
-    if (!format)
-        return std::nullopt;
-    QStringList lines;
-    for (const QString& n : names)
-        lines.append(fill(*format, {n}));
-    return lines.join(u'\n');
+    return importLines(importClassFormat(), names);
 }
 
 // ---- Calls and object creation ----

@@ -58,13 +58,6 @@ enum ZVCodeAttributeOptions : std::uint32_t {
     ZVCodeAttributeDeclareKeptVariable = 256,// Swift keeps values in new locals ("var x = …")
 };
 
-// Applies the rules of the code tool to generated text (the code tool implements it).
-class ZVCodeToolRuleApplier {
-public:
-    virtual ~ZVCodeToolRuleApplier() = default;
-    virtual QString applyRuleToText(const QString& text) const = 0;
-};
-
 class ZVCodeGenerator : public PMCodeGenerator {
     NS_DECLARE_CLASS(ZVCodeGenerator)
 public:
@@ -97,7 +90,8 @@ public:
     void setAnimationController(const std::shared_ptr<ZVCodeAnimationListInterface>& c) { animationController_ = c; }
     std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const { return bindContainer_.lock(); }
     void setBindContainer(const std::shared_ptr<ZVCodeBindContainerInterface>& c) { bindContainer_ = c; }
-    // The code tool whose rules the implementation passes through; none by default.
+    // The code tool's rules, which the implementation text passes through; none by default
+    // (the code tool sets it when its window loads).
     void setCodeToolRuleApplier(std::function<QString(const QString&)> applier) { codeTool_ = std::move(applier); }
 
     // ---- Entry points ----

@@ -5,11 +5,7 @@
 
 using codegen::CodeText;
 
-CodeText ZVCodeGenerator::setupLayersStringForPathGroups(const Roots&, std::uint32_t options) {
-    if (options & ZVCodeAttributePathFromMethod)
-        globalAttributeOption_ |= ZVCodeAttributePathFromMethod;
-    return std::nullopt;
-}
+CodeText ZVCodeGenerator::setupLayersStringForPathGroups(const Roots&, std::uint32_t) { return std::nullopt; }
 
 CodeText ZVCodeGenerator::setupLayersFrameAndPathStringForPathGroups(const Roots&, std::uint32_t) { return std::nullopt; }
 

@@ -210,8 +210,9 @@ TEST(GeneratedCode, HelperFunctionTemplatesCompile) {
                     for (const QString& id : extensions) {
                         const std::optional<QString> text = g.methodStringForTemplateName(id, codeType);
                         ASSERT_TRUE(text) << id.toStdString();
-                        if (language == 0)
-                            for (const QString& line : text->split(u'\n'))
+                        // Objective-C categories are declared before they are implemented.
+                        if (language == 0) {
+                            for (const QString& line : text->split(u'\n')) {
                                 if (line.startsWith(QLatin1String("@implementation")))
                                     categories += QString(line).replace(QStringLiteral("@implementation"),
                                                                         QStringLiteral("@interface")) + u'\n';
@@ -219,6 +220,8 @@ TEST(GeneratedCode, HelperFunctionTemplatesCompile) {
                                     categories += QString(line).replace(u'{', u';') + u'\n';
                                 else if (line.startsWith(QLatin1String("@end")))
                                     categories += QStringLiteral("@end\n");
+                            }
+                        }
                         categories += *text + u'\n';
                     }
                 const QString what = QStringLiteral("%1 %2 %3").arg(language ? QStringLiteral("Swift") : QStringLiteral("Objective-C"),

@@ -25,7 +25,7 @@ TEST(CodeText, StringLiteralsAreEscapedForTheirLanguage) {
         {QStringLiteral("two\nlines\r\tend"), R"x(@"two\nlines\r\tend")x", R"x("two\nlines\r\tend")x"},
         {QStringLiteral("bell\x07"), R"x(@"bell\007")x", R"x("bell\u{7}")x"},
         {QString(QChar(0)) + QStringLiteral("x"), R"x(@"\000x")x", R"x("\0x")x"},
-        {QStringLiteral("??/"), R"x(@"?\?/")x", R"x("??/")x"},          // no trigraph
+        {QStringLiteral("?\?/"), R"x(@"?\?/")x", R"x("??/")x"},         // no trigraph
         {QStringLiteral("\\(evil)"), R"x(@"\\(evil)")x", R"x("\\(evil)")x"}, // no Swift interpolation
         {QStringLiteral("café ✓"), "@\"café ✓\"", "\"café ✓\""},     // other text stays UTF-8
         {QString(QChar(0xD800)), "@\"\xEF\xBF\xBD\"", "\"\xEF\xBF\xBD\""}, // lone surrogate

@@ -397,6 +397,13 @@ public:
 
 private:
     class RunScope;
+    enum OptionSignal { SignalAlways, SignalOnChange };
+    // Stores an option (announcing its key when it changes) and gives the change signal.
+    template <class T>
+    void setOption(T& field, const T& value, const QString& key, OptionSignal signal) {
+        if (setProperty(field, value, key) || signal == SignalAlways)
+            setPropertyAsUpdated();
+    }
     void loadTemplates();
     std::optional<QString> readTemplate(const QString& name) const;
     void addAnimationMethods(ZVCodeAnimationInterface& animation);

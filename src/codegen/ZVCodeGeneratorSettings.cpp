@@ -122,75 +122,33 @@ void ZVCodeGenerator::setDeclareLayerWithAnimationsOnly(bool v) {
     setPropertyAsUpdated();
 }
 
-void ZVCodeGenerator::setUsePathFromMethodIfSuitable(bool v) {
-    setProperty(usePathFromMethodIfSuitable_, v, QStringLiteral("usePathFromMethodIfSuitable"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUsePathFromMethodIfSuitable(bool v) { setOption(usePathFromMethodIfSuitable_, v, QStringLiteral("usePathFromMethodIfSuitable"), SignalAlways); }
 
-void ZVCodeGenerator::setUpdateLayerValueWhenAnimationCompleted(bool v) {
-    setProperty(updateLayerValueWhenAnimationCompleted_, v, QStringLiteral("updateLayerValueWhenAnimationCompleted"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUpdateLayerValueWhenAnimationCompleted(bool v) { setOption(updateLayerValueWhenAnimationCompleted_, v, QStringLiteral("updateLayerValueWhenAnimationCompleted"), SignalAlways); }
 
-void ZVCodeGenerator::setAlignCode(bool v) {
-    if (setProperty(alignCode_, v, QStringLiteral("alignCode")))
-        setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setAlignCode(bool v) { setOption(alignCode_, v, QStringLiteral("alignCode"), SignalOnChange); }
 
-void ZVCodeGenerator::setUseBracketForGroup(bool v) {
-    if (setProperty(useBracketForGroup_, v, QStringLiteral("useBracketForGroup")))
-        setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseBracketForGroup(bool v) { setOption(useBracketForGroup_, v, QStringLiteral("useBracketForGroup"), SignalOnChange); }
 
-void ZVCodeGenerator::setUseReverseAnimationMethod(bool v) {
-    if (setProperty(useReverseAnimationMethod_, v, QStringLiteral("useReverseAnimationMethod")))
-        setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseReverseAnimationMethod(bool v) { setOption(useReverseAnimationMethod_, v, QStringLiteral("useReverseAnimationMethod"), SignalOnChange); }
 
-void ZVCodeGenerator::setUseRelativeFrame(bool v) {
-    if (setProperty(useRelativeFrame_, v, QStringLiteral("useRelativeFrame")))
-        setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseRelativeFrame(bool v) { setOption(useRelativeFrame_, v, QStringLiteral("useRelativeFrame"), SignalOnChange); }
 
-void ZVCodeGenerator::setIfUseRelativeFrameAllExceptRoot(bool v) {
-    if (setProperty(ifUseRelativeFrameAllExceptRoot_, v, QStringLiteral("ifUseRelativeFrameAllExceptRoot")))
-        setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setIfUseRelativeFrameAllExceptRoot(bool v) { setOption(ifUseRelativeFrameAllExceptRoot_, v, QStringLiteral("ifUseRelativeFrameAllExceptRoot"), SignalOnChange); }
 
-void ZVCodeGenerator::setUseProgressAnimationMethod(bool v) {
-    if (setProperty(useProgressAnimationMethod_, v, QStringLiteral("useProgressAnimationMethod")))
-        setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseProgressAnimationMethod(bool v) { setOption(useProgressAnimationMethod_, v, QStringLiteral("useProgressAnimationMethod"), SignalOnChange); }
 
-void ZVCodeGenerator::setRoundGeneratedFrame(bool v) {
-    setProperty(roundGeneratedFrame_, v, QStringLiteral("roundGeneratedFrame"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setRoundGeneratedFrame(bool v) { setOption(roundGeneratedFrame_, v, QStringLiteral("roundGeneratedFrame"), SignalAlways); }
 
-void ZVCodeGenerator::setUseIBDesignable(bool v) {
-    setProperty(useIBDesignable_, v, QStringLiteral("useIBDesignable"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseIBDesignable(bool v) { setOption(useIBDesignable_, v, QStringLiteral("useIBDesignable"), SignalAlways); }
 
-void ZVCodeGenerator::setUseResetLayerProperties(bool v) {
-    setProperty(useResetLayerProperties_, v, QStringLiteral("useResetLayerProperties"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseResetLayerProperties(bool v) { setOption(useResetLayerProperties_, v, QStringLiteral("useResetLayerProperties"), SignalAlways); }
 
-void ZVCodeGenerator::setUseCompletionBlock(bool v) {
-    setProperty(useCompletionBlock_, v, QStringLiteral("useCompletionBlock"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setUseCompletionBlock(bool v) { setOption(useCompletionBlock_, v, QStringLiteral("useCompletionBlock"), SignalAlways); }
 
-void ZVCodeGenerator::setSelectedProgressAnimIdx(std::int64_t v) {
-    setProperty(selectedProgressAnimIdx_, v, QStringLiteral("selectedProgressAnimIdx"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setSelectedProgressAnimIdx(std::int64_t v) { setOption(selectedProgressAnimIdx_, v, QStringLiteral("selectedProgressAnimIdx"), SignalAlways); }
 
-void ZVCodeGenerator::setAlwaysUseBottomLeftCoordinate(bool v) {
-    setProperty(alwaysUseBottomLeftCoordinate_, v, QStringLiteral("alwaysUseBottomLeftCoordinate"));
-    setPropertyAsUpdated();
-}
+void ZVCodeGenerator::setAlwaysUseBottomLeftCoordinate(bool v) { setOption(alwaysUseBottomLeftCoordinate_, v, QStringLiteral("alwaysUseBottomLeftCoordinate"), SignalAlways); }
 
 void ZVCodeGenerator::setPerspectiveEnabled(bool v) {
     if (!v)

@@ -43,4 +43,11 @@ function(kelvane_test_folder lib)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # PROPERTIES above hands on only the first label of a list; every label is set once the
+    # tests are discovered.
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+    file(WRITE ${labels} "if(${exe}_TESTS)\n"
+        "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
 endfunction()

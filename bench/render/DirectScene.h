@@ -2,7 +2,7 @@
 // The scene drawn straight into the renderer's display list, without a layer tree: what the
 // raster core alone costs.
 #include "Scene.h"
-#include "platform/ca/RenderList.h"
+#include "platform/ca/render/RenderList.h"
 
 namespace bench {
 

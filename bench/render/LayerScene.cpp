@@ -5,9 +5,9 @@
 #include "platform/ca/KeyframeAnimation.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ca/MediaTimingFunction.h"
-#include "platform/ca/Renderer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/BezierPath.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "LayerScene.h"
 #include "Scene.h"
 
-#include "platform/ca/RenderList.h"
+#include "platform/ca/render/RenderList.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -15,7 +15,7 @@ struct ImageDifference {
 
 ImageDifference compareImages(const QImage& actual, const QImage& expected);
 
-// Path of a fixture below tests/ ("platform/ca/golden/mask.png").
+// Path of a fixture below tests/ ("platform/ca/render/golden/mask.png").
 QString fixturePath(const QString& relative);
 
 // Compares with the fixture; when KELVANE_UPDATE_GOLDEN=1 is set, writes the fixture instead

@@ -1,4 +1,4 @@
-#include "platform/ca/ParticleSimulation.h"
+#include "platform/ca/render/ParticleSimulation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing the content of one layer (background, contents image, shape, text, gradient,
 // particles, border) into the frame's display list.
-#include "platform/ca/RenderBuilder.h"
+#include "platform/ca/render/RenderBuilder.h"
 
 namespace cg {
 class BezierPath;

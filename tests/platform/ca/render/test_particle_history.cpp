@@ -4,8 +4,8 @@
 
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/EmitterLayer.h"
-#include "platform/ca/ParticleSimulation.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/ParticleSimulation.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 // foreground colour, the layer's font (at its fontSize) and foregroundColor stand in, as for a
 // plain string. A paragraph style's explicit alignment wins over the layer's alignmentMode;
 // its natural alignment leaves the layer's in force.
-#include "platform/ca/RenderContent.h"
-#include "platform/ca/RenderTextLayout.h"
+#include "platform/ca/render/RenderContent.h"
+#include "platform/ca/render/RenderTextLayout.h"
 
-#include "platform/ca/BlurFilter.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/ca/render/BlurFilter.h"
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 

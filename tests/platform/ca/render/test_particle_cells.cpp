@@ -3,8 +3,8 @@
 #include "test_render_scenes.h"
 
 #include "platform/ca/EmitterLayer.h"
-#include "platform/ca/ParticleSimulation.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/ParticleSimulation.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 
 #include <QPainter>

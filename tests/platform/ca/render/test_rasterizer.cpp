@@ -1,8 +1,8 @@
 // The scanline rasteriser against QPainter's raster engine: the same fills must come out the
 // same, pixel for pixel within antialiasing noise, and band splits must not show.
 #include "support/GoldenImage.h"
-#include "platform/ca/RenderList.h"
-#include "platform/ca/ScanlineRasterizer.h"
+#include "platform/ca/render/RenderList.h"
+#include "platform/ca/render/ScanlineRasterizer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // Turns a presentation tree into the frame's display list: places every layer through its
 // 3D matrices, decides which layers need an offscreen group (and draws those), expands
 // replicators and emitters, and keeps the frame's budgets.
-#include "platform/ca/RenderCache.h"
-#include "platform/ca/RenderList.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/RenderCache.h"
+#include "platform/ca/render/RenderList.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Color.h"
 #include "platform/cg/Transform.h"
 

@@ -3,7 +3,7 @@
 #include "test_render_scenes.h"
 
 #include "support/GoldenImage.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST_P(RenderGolden, MatchesFixture)
     ASSERT_FALSE(r.image.isNull());
     EXPECT_FALSE(r.stats.overBudget);
     EXPECT_TRUE(testing_support::matchesGolden(
-        r.image, QStringLiteral("platform/ca/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
+        r.image, QStringLiteral("platform/ca/render/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Features, RenderGolden,

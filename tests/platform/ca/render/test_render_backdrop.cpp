@@ -6,8 +6,8 @@
 #include "support/GoldenImage.h"
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/Filter.h"
-#include "platform/ca/RenderList.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/RenderList.h"
+#include "platform/ca/render/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +156,7 @@ TEST_P(BackdropGolden, MatchesFixture)
     ASSERT_FALSE(r.image.isNull());
     EXPECT_FALSE(r.stats.overBudget);
     EXPECT_TRUE(testing_support::matchesGolden(
-        r.image, QStringLiteral("platform/ca/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
+        r.image, QStringLiteral("platform/ca/render/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, BackdropGolden,

@@ -1,14 +1,14 @@
-#include "platform/ca/RenderBuilder.h"
+#include "platform/ca/render/RenderBuilder.h"
 
-#include "platform/ca/BlurFilter.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/Filter.h"
 #include "platform/ca/GradientLayer.h"
-#include "platform/ca/RenderContent.h"
-#include "platform/ca/RenderTransform.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/ca/render/BlurFilter.h"
+#include "platform/ca/render/RenderContent.h"
+#include "platform/ca/render/RenderTransform.h"
 #include "platform/cg/BezierPath.h"
 
 #include <spdlog/spdlog.h>

@@ -13,8 +13,8 @@
 // list with barriers is painted in segments, each fully (all bands) before the barrier that
 // follows it reads the pixels, so that a blur can reach across band edges. Lists without
 // barriers paint in one go.
-#include "platform/ca/BlurFilter.h"
-#include "platform/ca/HslBlend.h"
+#include "platform/ca/render/BlurFilter.h"
+#include "platform/ca/render/HslBlend.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // misses; entries unused for a few frames are dropped. Safe to use from several threads
 // (export renders frames in parallel). Cached paths are never modified after insertion, so
 // painting threads may copy them freely.
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/Renderer.h"
 
 #include <QImage>
 #include <QPainterPath>

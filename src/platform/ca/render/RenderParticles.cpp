@@ -6,14 +6,14 @@
 // transform's or the layer's own) makes near particles larger and further apart. Each image
 // is then a billboard: it faces the viewer, keeps its own scale and spin, and takes the size
 // the projection gives at its position. Particles at or behind the eye are left out.
-#include "platform/ca/RenderContent.h"
+#include "platform/ca/render/RenderContent.h"
 
 #include "platform/ca/AnimationGroup.h"
 #include "platform/ca/EmitterLayer.h"
-#include "platform/ca/ParticleSimulation.h"
 #include "platform/ca/PropertyAnimation.h"
-#include "platform/ca/RenderCache.h"
-#include "platform/ca/RenderTransform.h"
+#include "platform/ca/render/ParticleSimulation.h"
+#include "platform/ca/render/RenderCache.h"
+#include "platform/ca/render/RenderTransform.h"
 #include "platform/cg/Image.h"
 
 #include <algorithm>

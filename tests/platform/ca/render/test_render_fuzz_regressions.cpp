@@ -1,12 +1,12 @@
 // Documents the renderer's fuzz target found to crash it, trip a sanitizer or take seconds a
 // frame, each reduced to the feature at fault.
 #include "support/GoldenImage.h"
-#include "platform/ca/BlurFilter.h"
 #include "platform/ca/Filter.h"
-#include "platform/ca/Renderer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/ca/render/BlurFilter.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/TextAttributes.h"

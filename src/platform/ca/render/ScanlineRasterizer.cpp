@@ -1,7 +1,7 @@
-#include "platform/ca/ScanlineRasterizer.h"
+#include "platform/ca/render/ScanlineRasterizer.h"
 
-#include "platform/ca/RenderList.h"
-#include "platform/ca/SpanBlend.h"
+#include "platform/ca/render/RenderList.h"
+#include "platform/ca/render/SpanBlend.h"
 
 #include <QGradient>
 #include <QRgba64>

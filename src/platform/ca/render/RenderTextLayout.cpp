@@ -1,7 +1,7 @@
-#include "platform/ca/RenderTextLayout.h"
+#include "platform/ca/render/RenderTextLayout.h"
 
-#include "platform/ca/RenderCache.h"
-#include "platform/ca/RenderContent.h"
+#include "platform/ca/render/RenderCache.h"
+#include "platform/ca/render/RenderContent.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

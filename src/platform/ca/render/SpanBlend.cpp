@@ -1,4 +1,4 @@
-#include "platform/ca/SpanBlend.h"
+#include "platform/ca/render/SpanBlend.h"
 
 #include <algorithm>
 

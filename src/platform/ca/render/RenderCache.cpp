@@ -1,4 +1,4 @@
-#include "platform/ca/RenderCache.h"
+#include "platform/ca/render/RenderCache.h"
 
 #include <spdlog/spdlog.h>
 

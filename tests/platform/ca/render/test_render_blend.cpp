@@ -5,9 +5,9 @@
 #include "support/GoldenImage.h"
 #include "platform/ca/Filter.h"
 #include "platform/ca/GradientLayer.h"
-#include "platform/ca/HslBlend.h"
-#include "platform/ca/RenderList.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/HslBlend.h"
+#include "platform/ca/render/RenderList.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/BezierPath.h"
 
 #include <gtest/gtest.h>
@@ -356,7 +356,7 @@ TEST(RenderHslBlend, ModesSideBySideMatchGolden)
         const Rendered r = render(*modesOverGradient(), scale);
         EXPECT_FALSE(r.stats.overBudget);
         EXPECT_TRUE(testing_support::matchesGolden(
-            r.image, QStringLiteral("platform/ca/golden/hsl_blend_modes@%1x.png").arg(scale)));
+            r.image, QStringLiteral("platform/ca/render/golden/hsl_blend_modes@%1x.png").arg(scale)));
     }
 }
 

@@ -3,15 +3,15 @@
 #include "test_render_scenes.h"
 
 #include "support/GoldenImage.h"
-#include "platform/ca/BlurFilter.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/Filter.h"
-#include "platform/ca/ParticleSimulation.h"
-#include "platform/ca/RenderCache.h"
-#include "platform/ca/RenderContent.h"
-#include "platform/ca/RenderList.h"
-#include "platform/ca/Renderer.h"
 #include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/render/BlurFilter.h"
+#include "platform/ca/render/ParticleSimulation.h"
+#include "platform/ca/render/RenderCache.h"
+#include "platform/ca/render/RenderContent.h"
+#include "platform/ca/render/RenderList.h"
+#include "platform/ca/render/Renderer.h"
 
 #include <gtest/gtest.h>
 

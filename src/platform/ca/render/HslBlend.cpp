@@ -1,4 +1,4 @@
-#include "platform/ca/HslBlend.h"
+#include "platform/ca/render/HslBlend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "platform/ca/BlurFilter.h"
+#include "platform/ca/render/BlurFilter.h"
 
-#include "platform/ca/RenderList.h"
+#include "platform/ca/render/RenderList.h"
 
 #include <QThreadPool>
 

@@ -1,9 +1,9 @@
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/Renderer.h"
 
-#include "platform/ca/RenderBuilder.h"
-#include "platform/ca/RenderCache.h"
-#include "platform/ca/RenderList.h"
 #include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/render/RenderBuilder.h"
+#include "platform/ca/render/RenderCache.h"
+#include "platform/ca/render/RenderList.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>

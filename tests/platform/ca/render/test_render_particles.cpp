@@ -3,8 +3,8 @@
 #include "test_render_scenes.h"
 
 #include "platform/ca/EmitterLayer.h"
-#include "platform/ca/ParticleSimulation.h"
-#include "platform/ca/Renderer.h"
+#include "platform/ca/render/ParticleSimulation.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "support/GoldenImage.h"
 
@@ -357,7 +357,7 @@ TEST_P(ParticleGolden, MatchesFixture)
     EXPECT_GT(stats.particles, 0);
     EXPECT_FALSE(stats.overBudget);
     EXPECT_TRUE(testing_support::matchesGolden(
-        image, QStringLiteral("platform/ca/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
+        image, QStringLiteral("platform/ca/render/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depth, ParticleGolden,

@@ -1,6 +1,6 @@
-#include "platform/ca/RenderList.h"
+#include "platform/ca/render/RenderList.h"
 
-#include "platform/ca/ScanlineRasterizer.h"
+#include "platform/ca/render/ScanlineRasterizer.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -3,8 +3,8 @@
 #include "test_render_scenes.h"
 
 #include "support/GoldenImage.h"
-#include "platform/ca/Renderer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 
@@ -201,7 +201,7 @@ TEST_P(RenderTextGolden, MatchesFixture)
     const auto root = scene.build();
     const QImage image = renderer.render(*root, 0, scale, QSize(64 * scale, 64 * scale));
     EXPECT_TRUE(testing_support::matchesGolden(
-        image, QStringLiteral("platform/ca/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
+        image, QStringLiteral("platform/ca/render/golden/%1@%2x.png").arg(QLatin1String(scene.name)).arg(scale)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, RenderTextGolden,

@@ -1,4 +1,4 @@
-#include "platform/ca/RenderTransform.h"
+#include "platform/ca/render/RenderTransform.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/ca/RenderContent.h"
+#include "platform/ca/render/RenderContent.h"
 
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"

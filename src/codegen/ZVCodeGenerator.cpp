@@ -129,7 +129,7 @@ ZVCodeGenerator::ZVCodeGenerator(std::shared_ptr<ns::UserDefaults> defaults, Tem
     loadTemplates();
     updateLanguageClass();
 
-    decimalObservation_ = defaults_->observe(kDecimalPointDefaultsKey, ns::ObservingOptionNew,
+    decimalObservation_ = defaults_->observe(kLayerCodeDecimalPointDefaultsKey, ns::ObservingOptionNew,
                                              [this](const QString& key, ns::Object*, const ns::Change& change) {
                                                  userDefaultDidChange(key, change.newValue);
                                              });
@@ -324,11 +324,11 @@ std::optional<QString> ZVCodeGenerator::generateAttributeTextFromPathContainers(
     if (roots.empty())
         return std::nullopt;
     methodCreateList_ = 1;
-    if (defaults_->objectForKey(kDecimalPointDefaultsKey).kind() == ns::ValueKind::Nil) {
-        defaults_->setInteger(3, kDecimalPointDefaultsKey);
+    if (defaults_->objectForKey(kLayerCodeDecimalPointDefaultsKey).kind() == ns::ValueKind::Nil) {
+        defaults_->setInteger(3, kLayerCodeDecimalPointDefaultsKey);
         setDecimalPlace(3);
     } else {
-        setDecimalPlace(defaults_->integerForKey(kDecimalPointDefaultsKey));
+        setDecimalPlace(defaults_->integerForKey(kLayerCodeDecimalPointDefaultsKey));
     }
     // A run is building (a nested call from inside a run): refused. The canvas throttles
     // refreshes; nothing here refuses a run for coming soon after another.

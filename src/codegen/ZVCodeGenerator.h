@@ -65,7 +65,8 @@ public:
     // Reads a bundle template by name ("main.m"); nothing when it is missing.
     using TemplateReader = std::function<std::optional<QString>(const QString& name)>;
 
-    static inline const QString kDecimalPointDefaultsKey = QStringLiteral("ZVDecimalPoint");
+    // The fraction digits of this generator's numbers (the drawing code follows "PMDecimalPoint").
+    static inline const QString kLayerCodeDecimalPointDefaultsKey = QStringLiteral("ZVDecimalPoint");
     static inline const QString kDeclareLayerWithAnimDefaultsKey = QStringLiteral("ZVDeclareLayerWithAnim");
     static inline const QString kShowDebugOptionsDefaultsKey = QStringLiteral("ZVShowDebugOptions");
     static inline const QString kCodeTypeChangedNotification = QStringLiteral("codeTypeChanged");

@@ -213,7 +213,7 @@ void ZVCodeGenerator::restoreProperties(const ns::Dictionary& properties) {
 void ZVCodeGenerator::userDefaultDidChange(const QString& key, const ns::Value& newValue) {
     // This generator's digits follow "ZVDecimalPoint"; the drawing generator's own
     // "PMDecimalPoint" does not change them.
-    if (key == kDecimalPointDefaultsKey)
+    if (key == kLayerCodeDecimalPointDefaultsKey)
         setDecimalPlace(newValue.kind() == ns::ValueKind::Nil ? 3 : newValue.toInteger());
     else if (key == kShowDebugOptionsDefaultsKey)
         showDebugOptions_ = newValue.toBool();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include <functional>
 #include <limits>
 
@@ -241,6 +243,46 @@ TEST(GeneratedCode, HelperFunctionTemplatesCompile) {
                     EXPECT_FALSE(error) << what.toStdString() << "\n" << error.value_or(QString()).toStdString() << "\n" << file.toStdString();
                 }
             }
+}
+
+// Names made of random characters — quotes, backslashes, line breaks, "%@", comment marks,
+// emoji, right-to-left text, NUL, unpaired surrogates — still give compiling code.
+TEST(GeneratedCode, RandomNamesStillCompile) {
+    const char16_t alphabet[] = {u'a', u'Z', u'0', u'_', u' ', u'"', u'\\', u'\n', u'\r', u'\t', u'%', u'@',
+                                 u'/', u'*', u'{', u'}', u'(', u')', u';', u'#', u'$', u'?', u'\'', u'`',
+                                 0x00E9, 0x05D0, 0x2028, 0x0000, 0xD83D, 0xDE00, 0xD800, 0x200B};
+    QRandomGenerator random(22);
+    auto name = [&] {
+        QString n;
+        const int length = int(random.bounded(1, 12));
+        for (int i = 0; i < length; ++i)
+            n.append(QChar(alphabet[random.bounded(int(std::size(alphabet)))]));
+        return n;
+    };
+    for (int language : {0, 1}) {
+        GeneratorFixture f;
+        ZVCodeGenerator& g = *f.generator;
+        g.setLanguageType(language);
+        g.setGeneratedClassName(name());
+        for (int i = 0; i < 40; ++i) {
+            settings(f.canvas->animations->add(name()), g, {1, 3, 6});
+            f.canvas->bindings->bindings.push_back({name(), 1, cg::Color::redColor()});
+        }
+        const QString implementation = f.run(0).value_or(QString());
+        ASSERT_FALSE(implementation.isEmpty());
+        ASSERT_TRUE(isValidIdentifier(g.generatedClassName()));
+        if (language == 0) {
+            const QString errors = codecheck::objcSyntaxErrors(
+                {{g.generatedClassName() + QStringLiteral(".h"), g.headerFileString()},
+                 {g.generatedClassName() + QStringLiteral(".m"), implementation},
+                 {QStringLiteral("ZVMethod.h"), helperClassHeader(Platform::iOS)}},
+                Platform::iOS);
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        } else {
+            const auto error = codecheck::swiftSyntaxError(implementation);
+            EXPECT_FALSE(error) << error.value_or(QString()).toStdString();
+        }
+    }
 }
 
 // The checkers themselves catch what they are for.

@@ -78,6 +78,8 @@ cg::Color hexColor(const char* text) { return *colorWithHexString(QString::fromL
 
 } // namespace
 
+ns::RunLoop& PMGlobalHelper::runLoop() const { return runLoop_ ? *runLoop_ : ns::RunLoop::main(); }
+
 PMGlobalHelper& PMGlobalHelper::sharedInstance() {
     // Lives until the process ends and is never destroyed, so no exit-time destructor runs
     // after the main run loop it schedules on is gone.
@@ -97,7 +99,7 @@ PMGlobalHelper::PMGlobalHelper(std::shared_ptr<ns::UserDefaults> defaults)
 
 PMGlobalHelper::~PMGlobalHelper() {
     // A pending clear must not outlive the instance it clears.
-    (runLoop_ ? *runLoop_ : ns::RunLoop::main()).cancelPreviousPerformRequests(this);
+    runLoop().cancelPreviousPerformRequests(this);
 }
 
 void PMGlobalHelper::userDefaultDidChange(const QString& key, const ns::Value& newValue) {
@@ -110,13 +112,13 @@ void PMGlobalHelper::setCurrentlyMouseDown(bool down) {
     // An explicit NO leaves the pending clear in place: clearing again is harmless.
     if (!down)
         return;
-    ns::RunLoop& loop = runLoop_ ? *runLoop_ : ns::RunLoop::main();
+    ns::RunLoop& loop = runLoop();
     loop.cancelPreviousPerformRequests(this, kEndMouseDownSelector, ns::Value());
     loop.perform(this, kEndMouseDownSelector, ns::Value(), kMouseDownClearDelay, [this] { endMouseDown(); });
 }
 
 void PMGlobalHelper::setRunLoop(ns::RunLoop* loop) {
-    (runLoop_ ? *runLoop_ : ns::RunLoop::main()).cancelPreviousPerformRequests(this);
+    runLoop().cancelPreviousPerformRequests(this);
     runLoop_ = loop;
 }
 

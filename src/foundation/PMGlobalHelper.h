@@ -46,7 +46,16 @@ public:
     virtual void setCurrentTime(double seconds) = 0;
 };
 
-// What PMGlobalHelper reads of a canvas (PMPathView implements it).
+// What the model reads of a canvas's code generator: the target platform (0 iOS, y axis
+// down in generated code; 1 macOS) and whether iOS code keeps the y-up origin.
+class PMCodeGeneratorInterface {
+public:
+    virtual ~PMCodeGeneratorInterface() = default;
+    virtual std::int32_t codeType() const = 0;
+    virtual bool useSpriteKitOrigin() const = 0;
+};
+
+// What PMGlobalHelper and the path model read of a canvas (PMPathView implements it).
 class PMPathViewInterface {
 public:
     virtual ~PMPathViewInterface() = default;
@@ -54,6 +63,12 @@ public:
     virtual QString uniqueId() const = 0;
     // The animation list of the canvas's document; null when there is none.
     virtual std::shared_ptr<PMAnimationListInterface> animationListController() const = 0;
+    // The zoom factor: model lengths times scale give screen points.
+    virtual double scale() const = 0;
+    // Height of the canvas in points, for the iOS y inversion.
+    virtual double pathViewHeight() const = 0;
+    // Null when the canvas has none; the model then counts the code type as 0.
+    virtual std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const = 0;
 };
 
 // A document's binding container: bindings enumerated by type (0 colour then gradient
@@ -109,6 +124,8 @@ public:
     // The loop the clear is scheduled on: the main loop unless replaced (tests pass a loop
     // with a virtual clock).
     void setRunLoop(ns::RunLoop* loop);
+    // The loop the model's deferred work runs on: the one set above, else the main loop.
+    ns::RunLoop& runLoop() const;
 
     // ---- Canvases and focus ----
     std::shared_ptr<PMPathViewInterface> mainPathView() const { return mainPathView_.lock(); }

@@ -19,6 +19,9 @@ struct FakeCanvas : PMPathViewInterface {
     PMMainFirstResponder mainFirstResponder() const override { return focus; }
     QString uniqueId() const override { return QStringLiteral("canvas-1"); }
     std::shared_ptr<PMAnimationListInterface> animationListController() const override { return animations; }
+    double scale() const override { return 1; }
+    double pathViewHeight() const override { return 0; }
+    std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override { return nullptr; }
 };
 
 struct FakeBindContainer : PMBindContainerInterface {

@@ -103,7 +103,9 @@ public:
 
     // ---- Key-value coding ----
     Value valueForKey(const QString& key) const;
-    void setValueForKey(const Value& value, const QString& key);
+    // Virtual so that a class can wrap every keyed change (undo, forwarding, followers) the
+    // way the platform's setValue:forKey: overrides do.
+    virtual void setValueForKey(const Value& value, const QString& key);
     // Dotted paths through object graphs; a collection in the middle maps the rest of the
     // path over its elements, and "@count", "@sum", "@avg", "@min", "@max", "@median"
     // reduce a collection.

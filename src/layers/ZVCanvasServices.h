@@ -1,0 +1,73 @@
+#pragma once
+// What the layer model asks of the neighbours that come later in the build: the canvas
+// (KMPathView), its code generator and its document's animation list. The real classes
+// implement these interfaces; tests use small fakes. The layer model finds the main canvas
+// through PMGlobalHelper and a layer's own canvas through its pathView.
+#include "foundation/PMGlobalHelper.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ca {
+class Layer;
+}
+namespace ns {
+class RunLoop;
+class UndoManager;
+} // namespace ns
+
+// ZVCodeType: the platform generated code targets.
+enum ZVCodeType : int { ZVCodeTypeIOS = 0, ZVCodeTypeMacOS = 1 };
+
+// Posted by a code generator (as the object) when its target platform changes.
+inline const QString kCodeTypeChangedNotification = QStringLiteral("codeTypeChanged");
+
+// The canvas's code generator as the layer model sees it: the target platform (codeType, a
+// ZVCodeType) and the language.
+class ZVCodeGeneratorInterface : public PMCodeGeneratorInterface {
+public:
+    virtual int languageType() const = 0; // 0 Objective-C, 1 Swift, 2 Xamarin C#
+};
+
+// The document's animation list and playback clock, as the layer model sees it.
+class ZVAnimationListInterface : public PMAnimationListInterface {
+public:
+    virtual bool playingAnimation() const = 0;
+};
+
+// What the layer model asks of a canvas beyond PMPathViewInterface (which gives its code
+// generator, scale and height). The canvas implements both.
+class ZVPathViewInterface {
+public:
+    virtual ~ZVPathViewInterface() = default;
+    virtual std::shared_ptr<ns::UndoManager> undoManager() const = 0;
+    // Asks for a refresh of the generated code (the canvas throttles it).
+    virtual void updateCodeText() = 0;
+};
+
+// The main canvas (null without one).
+std::shared_ptr<PMPathViewInterface> zvMainPathView();
+// The layer model's side of a canvas (null for none, or a canvas that lacks it).
+std::shared_ptr<ZVPathViewInterface> zvServices(const std::shared_ptr<PMPathViewInterface>& canvas);
+// The undo manager of a canvas; null without one.
+std::shared_ptr<ns::UndoManager> zvUndoManager(const std::shared_ptr<PMPathViewInterface>& canvas);
+// The code type of a generator; a missing generator counts as iOS.
+int zvCodeType(const PMCodeGeneratorInterface* generator);
+// The loop the layer model's delayed messages run on (PMGlobalHelper's).
+ns::RunLoop& zvRunLoop();
+
+// Schedules `retry` 1.0 s later, replacing a pending one of the same target and selector.
+void zvScheduleRetry(const void* target, const QString& selector, std::function<void()> retry);
+
+// Runs `attempt` on the target now and, while it answers false, again every 1.0 s on the
+// layer model's loop (one pending retry per target and selector; none once the target is
+// gone). The value objects use it to wait for the main canvas's generator and undo manager.
+template <class T>
+void zvRetryEverySecond(const std::shared_ptr<T>& target, const QString& selector, bool (T::*attempt)()) {
+    if (!target || ((*target).*attempt)())
+        return;
+    std::weak_ptr<T> weak = target;
+    zvScheduleRetry(target.get(), selector, [weak, selector, attempt] { zvRetryEverySecond(weak.lock(), selector, attempt); });
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The neighbours the layer model talks to, as small fakes: a main canvas with an undo manager
+// and a code generator, and a virtual-clock run loop that the layer model's delayed messages
+// run on. A test fixture installs them in PMGlobalHelper and removes them afterwards.
+#include "layers/ZVCanvasServices.h"
+#include "platform/ca/MediaClock.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace layerstest {
+
+struct FakeCodeGenerator : ZVCodeGeneratorInterface {
+    int type = ZVCodeTypeIOS;
+    int language = 0;
+    std::int32_t codeType() const override { return type; }
+    bool useSpriteKitOrigin() const override { return false; }
+    int languageType() const override { return language; }
+};
+
+struct FakeAnimationList : ZVAnimationListInterface {
+    double time = 0;
+    bool playing = false;
+    double currentTime() const override { return time; }
+    void setCurrentTime(double t) override { time = t; }
+    bool playingAnimation() const override { return playing; }
+};
+
+struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {
+    std::shared_ptr<ns::UndoManager> undo;
+    std::shared_ptr<FakeCodeGenerator> generator = std::make_shared<FakeCodeGenerator>();
+    std::shared_ptr<FakeAnimationList> animations = std::make_shared<FakeAnimationList>();
+    int codeRefreshes = 0;
+    double height = 400;
+
+    explicit FakeCanvas(ns::RunLoop* loop) : undo(std::make_shared<ns::UndoManager>(loop)) {}
+    PMMainFirstResponder mainFirstResponder() const override { return PMMainFirstResponderCanvas; }
+    QString uniqueId() const override { return QStringLiteral("canvas-1"); }
+    std::shared_ptr<PMAnimationListInterface> animationListController() const override { return animations; }
+    double scale() const override { return 1; }
+    double pathViewHeight() const override { return height; }
+    std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override { return generator; }
+    std::shared_ptr<ns::UndoManager> undoManager() const override { return undo; }
+    void updateCodeText() override { ++codeRefreshes; }
+};
+
+// Installs a main canvas and a virtual loop (and a virtual media clock) for one test.
+class LayersTest : public ::testing::Test {
+protected:
+    LayersTest() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        PMGlobalHelper::sharedInstance().setMainPathView(canvas);
+    }
+    ~LayersTest() override {
+        PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    // Ends the current event: the undo manager closes its by-event group.
+    void endEvent() { loop.endOfEvent(); }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    ca::VirtualMediaClock clock;
+    std::shared_ptr<FakeCanvas> canvas = std::make_shared<FakeCanvas>(&loop);
+};
+
+} // namespace layerstest

@@ -1,5 +1,6 @@
 #include "layers/ZVDrawableLayer.h"
 
+#include "foundation/IdentifierSanitizer.h"
 #include "layers/ZVCanvasServices.h"
 #include "layers/ZVLiveValues.h"
 #include "platform/ca/AnimationGroup.h"
@@ -12,8 +13,6 @@
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/RunLoop.h"
 
-#include <QRegularExpression>
-
 #include <spdlog/spdlog.h>
 
 namespace {
@@ -24,11 +23,6 @@ constexpr double kSlotActionDuration = 0.5;
 const QString kSetCanDisplaySelector = QStringLiteral("setCanDisplay");
 const QString kUpdateScriptCheckingSelector = QStringLiteral("updateScriptChecking");
 const QString kSlotPrefix = QStringLiteral("_obj");
-
-bool isIdentifier(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
 
 QString withoutBlanks(QString s) {
     s.remove(u' ');
@@ -119,8 +113,8 @@ void ZVDrawableLayer::scheduleCanDisplay() {
 // ---- Script properties ----
 
 bool ZVDrawableLayer::isUsableScriptPropertyName(const QString& name) const {
-    return isIdentifier(name) && !name.startsWith(kSlotPrefix) && !classInfo().property(name) &&
-           !ownReaders().contains(name) && name != u"layer";
+    return isValidIdentifier(name) && !classInfo().property(name) && !ownReaders().contains(name) &&
+           name != u"layer";
 }
 
 ns::Array ZVDrawableLayer::keyPairs() const {

@@ -11,9 +11,9 @@
 // run time: two layers may give one name different slots, and a name can never replace a
 // property of the layer class.
 //
-// A property name must be an identifier ([A-Za-z_][A-Za-z0-9_]*) that names no property of
-// the layer and no slot, since it becomes a member of generated code and is pasted into the
-// script text; there are at most five (a sixth would have no slot that animates or is saved).
+// A property name must be a valid identifier (the one sanitiser's rule: ASCII letters, digits
+// and "_", a letter first, no keyword) that names no property of the layer, since it becomes
+// a member of generated code and is pasted into the script text; there are at most five (a sixth would have no slot that animates or is saved).
 // Both rules hold for names typed in and for names read from a document.
 //
 // Named sublayers answer by their name without blanks (unless it begins with a digit).

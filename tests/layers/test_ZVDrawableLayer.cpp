@@ -60,7 +60,7 @@ TEST_F(ZVDrawableLayerTest, PropertiesMapToSlotsInOrder) {
 // identifiers that the layer does not already answer, and at most one per slot.
 TEST_F(ZVDrawableLayerTest, UnusableNamesAndASixthPropertyAreRefused) {
     auto l = ZVDrawableLayer::make();
-    for (const char* bad : {"opacity", "bounds", "width", "1abc", "a-b", "a b", "", "_obj3", "x;y", "layer"})
+    for (const char* bad : {"opacity", "bounds", "width", "1abc", "a-b", "a b", "", "_obj3", "x;y", "layer", "class", "self"})
         EXPECT_FALSE(l->addToKeypairsForPropertyIfNeeded(bad)) << bad;
     for (const char* good : {"a", "b", "c", "d", "e"})
         EXPECT_TRUE(l->addToKeypairsForPropertyIfNeeded(good)) << good;

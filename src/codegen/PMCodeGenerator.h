@@ -7,6 +7,7 @@
 //
 // Numbers are written in the C locale whatever the user's locale (see CodeText.h).
 #include "codegen/CodeText.h"
+#include "foundation/PMGlobalHelper.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Object.h"
 
@@ -35,7 +36,8 @@ enum PMPropertyDeclareType : std::int32_t {
 // How path points are written: absolute, or from the bounds' reference point and a factor.
 enum PMAttributeDistanceType : std::int32_t { PMAttributeDistanceAbsolute = 0, PMAttributeDistanceRelative = 2 };
 
-class PMCodeGenerator : public ns::Object {
+// The models reach it through PMCodeGeneratorInterface (platform and origin of the code).
+class PMCodeGenerator : public ns::Object, public PMCodeGeneratorInterface {
     NS_DECLARE_CLASS(PMCodeGenerator)
 public:
     static inline const QString kDecimalPointDefaultsKey = QStringLiteral("PMDecimalPoint");
@@ -47,7 +49,7 @@ public:
     const std::shared_ptr<ns::UserDefaults>& userDefaults() const { return defaults_; }
 
     // ---- Target and language ----
-    std::int32_t codeType() const { return codeType_; }
+    std::int32_t codeType() const override { return codeType_; }
     virtual void setCodeType(std::int32_t v) { setProperty(codeType_, v, QStringLiteral("codeType")); }
     std::int32_t languageType() const { return languageType_; }
     virtual void setLanguageType(std::int32_t v) { setProperty(languageType_, v, QStringLiteral("languageType")); }
@@ -69,7 +71,7 @@ public:
     virtual void setUseSwiftVersionAlternate(bool v) {
         setProperty(useSwiftVersionAlternate_, v, QStringLiteral("useSwiftVersionAlternate"));
     }
-    bool useSpriteKitOrigin() const { return useSpriteKitOrigin_; }
+    bool useSpriteKitOrigin() const override { return useSpriteKitOrigin_; }
     void setUseSpriteKitOrigin(bool v) { setProperty(useSpriteKitOrigin_, v, QStringLiteral("useSpriteKitOrigin")); }
     bool useSinglePathOnly() const { return useSinglePathOnly_; }
     void setUseSinglePathOnly(bool v) { setProperty(useSinglePathOnly_, v, QStringLiteral("useSinglePathOnly")); }

@@ -278,6 +278,16 @@ TEST(ZVCodeGenerator, MacOSAndIBDesignable) {
     EXPECT_TRUE(m.contains(s("required init?(coder aDecoder: NSCoder)")));
 }
 
+TEST(ZVCodeGenerator, ModelsReadThePlatformThroughTheirInterface) {
+    GeneratorFixture f;
+    std::shared_ptr<PMCodeGeneratorInterface> seen = f.generator;
+    EXPECT_EQ(seen->codeType(), ZVCodeTypeIOS);
+    f.generator->setCodeType(ZVCodeTypeMacOS);
+    f.generator->setUseSpriteKitOrigin(true);
+    EXPECT_EQ(seen->codeType(), ZVCodeTypeMacOS);
+    EXPECT_TRUE(seen->useSpriteKitOrigin());
+}
+
 TEST(ZVCodeGenerator, TemplateHelpers) {
     const QString file = s("a\n//marker\nb");
     EXPECT_EQ(ZVCodeGenerator::insertTextAfterText(s("X"), s("//marker"), s("\n"), file), s("a\n//marker\nX\nb"));

@@ -1,3 +1,29 @@
+# Build speed. `make test` builds everything with the sanitizers from a clean clone, on
+# machines that may have two cores, so what every target shares is set here once:
+# - Unity builds: each library and test executable compiles its sources in batches of
+#   KELVANE_UNITY_BATCH files, so the Qt, standard-library and GoogleTest code that every
+#   source instantiates is parsed and generated once a batch instead of once a file. A batch is
+#   one translation unit: two files of one folder must not define the same name in an anonymous
+#   namespace (or at file scope with `static`), and a `using namespace` at file scope reaches
+#   the files after it. Give a shared helper one home in a header, a local one its own name.
+# - lld links when it is installed (the sanitizer builds' links are large).
+# - Test executables are linked without PIE: every test runs in a process of its own, and a
+#   position-independent sanitizer build spends much of that start relocating its data.
+option(KELVANE_UNITY "Compile each target's sources in unity batches" ON)
+set(KELVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+find_program(KELVANE_LLD NAMES ld.lld)
+if(KELVANE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+function(kelvane_build_speed target)
+    if(KELVANE_UNITY)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KELVANE_UNITY_BATCH})
+    endif()
+endfunction()
+
 # kelvane_library(<name> [DEPS targets...] [WIDGETS])
 # One static library per source folder, built from every .cpp and .h in that folder
 # (not its subfolders that are libraries of their own). Include paths are rooted at src/,
@@ -14,6 +40,7 @@ function(kelvane_library name)
         set(scope INTERFACE)
     else()
         add_library(kelvane_${name} STATIC ${sources} ${ARG_SOURCES})
+        kelvane_build_speed(kelvane_${name})
         set(scope PUBLIC)
     endif()
     add_library(kelvane::${name} ALIAS kelvane_${name})
@@ -35,6 +62,8 @@ function(kelvane_test_folder lib)
     endif()
     string(REPLACE "/" "_" exe "test_${lib}")
     add_executable(${exe} ${sources})
+    kelvane_build_speed(${exe})
+    target_link_options(${exe} PRIVATE -no-pie)
     target_link_libraries(${exe} PRIVATE kelvane_${lib} kelvane_testsupport ${ARG_DEPS})
     target_compile_definitions(${exe} PRIVATE
         KELVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

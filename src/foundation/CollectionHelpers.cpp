@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::int64_t kNotFound = ns::NotFound;
 
 ns::Dictionary dictionaryOf(const ns::Value& v) { return v.toDictionary(); }
 
@@ -30,7 +29,7 @@ std::int64_t indexOfEqual(const ns::Array& objects, const ns::Value& value) {
         if (sameValue(objects[j], value))
             return std::int64_t(j);
     }
-    return kNotFound;
+    return ns::NotFound;
 }
 
 } // namespace
@@ -144,7 +143,7 @@ std::int64_t indexOfObjectContainKey(const ns::Array& array, const QString& key,
             return std::int64_t(i);
         }
     }
-    return kNotFound;
+    return ns::NotFound;
 }
 
 std::int64_t indexOfObjectContainKeyInOrderedSet(const ns::Array& elements, const QString& key,
@@ -153,7 +152,7 @@ std::int64_t indexOfObjectContainKeyInOrderedSet(const ns::Array& elements, cons
         if (sameValue(ns::valueForKeyPath(elements[i], key), value))
             return std::int64_t(i);
     }
-    return kNotFound;
+    return ns::NotFound;
 }
 
 std::optional<std::vector<ns::Array>> groupEqualKeypathObjectForKeyPath(const ns::Array& array, const QString& keyPath,
@@ -291,7 +290,7 @@ bool inKeyReplaceObjects(ns::Dictionary& dictionary, const QString& key, const n
     if (it == dictionary.end())
         return false;
     const std::int64_t j = indexOfEqual(oldObjects, it->second);
-    if (j == kNotFound || std::size_t(j) >= newObjects.size())
+    if (j == ns::NotFound || std::size_t(j) >= newObjects.size())
         return false;
     it->second = newObjects[std::size_t(j)];
     return true;

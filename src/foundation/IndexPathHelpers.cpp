@@ -4,13 +4,9 @@
 
 #include <algorithm>
 
-namespace {
-constexpr std::size_t kNotFound = std::size_t(ns::NotFound);
-}
+std::size_t firstIndex(const ns::IndexPath& path) { return path.isEmpty() ? ns::IndexSet::kNotFound : path.indexes().front(); }
 
-std::size_t firstIndex(const ns::IndexPath& path) { return path.isEmpty() ? kNotFound : path.indexes().front(); }
-
-std::size_t lastIndex(const ns::IndexPath& path) { return path.isEmpty() ? kNotFound : path.indexes().back(); }
+std::size_t lastIndex(const ns::IndexPath& path) { return path.isEmpty() ? ns::IndexSet::kNotFound : path.indexes().back(); }
 
 ns::IndexPath indexPathByIncrementingLastIndex(const ns::IndexPath& path) {
     if (path.isEmpty())
@@ -76,7 +72,7 @@ std::optional<ns::IndexPath> indexPathWithString(const QString& text) {
         for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
             anyDigit = true;
             const std::size_t digit = std::size_t(t[i].unicode() - u'0');
-            value = value > (kNotFound - digit) / 10 ? kNotFound : value * 10 + digit;
+            value = value > (ns::IndexSet::kNotFound - digit) / 10 ? ns::IndexSet::kNotFound : value * 10 + digit;
         }
         if (negative && anyDigit && value > 0)
             return std::nullopt;
@@ -103,7 +99,7 @@ std::size_t indexAtIndex(const ns::IndexSet& set, std::size_t n) {
             return std::size_t(r.location + n);
         n -= std::size_t(r.length);
     }
-    return kNotFound;
+    return ns::IndexSet::kNotFound;
 }
 
 ns::IndexSet indicesOfObjectsInSet(std::size_t count) { return ns::IndexSet::inRange({0, count}); }

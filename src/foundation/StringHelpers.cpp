@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::int64_t kNotFound = std::numeric_limits<std::int64_t>::max();
 
 bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
@@ -136,7 +135,7 @@ QString stringByReplacingStringBetween(const QString& s, const QString& subStrin
         const cg::Range a = subString1.isEmpty() ? cg::Range{0, 1} : rangeOf(text, subString1, 0, Qt::CaseSensitive);
         const cg::Range b = subString2.isEmpty() ? cg::Range{std::uint64_t(text.size() - 1), 1}
                                                  : rangeOf(text, subString2, 0, Qt::CaseSensitive);
-        if (std::int64_t(a.location) == kNotFound || std::int64_t(b.location) == kNotFound)
+        if (std::int64_t(a.location) == ns::NotFound || std::int64_t(b.location) == ns::NotFound)
             break;
         if (a.location + a.length >= b.location)
             break;
@@ -308,7 +307,7 @@ cg::Range fullRange(const QString& s) { return {0, std::uint64_t(s.size())}; }
 
 // ---- Searching ----
 
-cg::Range notFoundRange() { return {std::uint64_t(kNotFound), 0}; }
+cg::Range notFoundRange() { return {std::uint64_t(ns::NotFound), 0}; }
 
 bool containsString(const QString& s, const QString& text, Qt::CaseSensitivity cs) {
     return !text.isEmpty() && s.contains(text, cs);
@@ -338,14 +337,14 @@ bool isEqualToAnyStringInArray(const QString& s, const QStringList& texts) { ret
 cg::Range rangeOfAnyStrings(const QString& s, const QStringList& texts, std::int64_t* index) {
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const cg::Range r = rangeOf(s, texts[i], 0, Qt::CaseSensitive);
-        if (std::int64_t(r.location) != kNotFound) {
+        if (std::int64_t(r.location) != ns::NotFound) {
             if (index)
                 *index = i;
             return r;
         }
     }
     if (index)
-        *index = kNotFound;
+        *index = ns::NotFound;
     return notFoundRange();
 }
 
@@ -355,7 +354,7 @@ std::int64_t indexContainsReceiverStringFromStringArray(const QString& s, const 
         if (containsString(s, texts[i], cs))
             return i;
     }
-    return kNotFound;
+    return ns::NotFound;
 }
 
 std::optional<ns::IndexSet> indexesContainsReceiverStringFromStringArray(const QString& s,
@@ -497,7 +496,7 @@ std::int64_t indexOfObjectContainString(const QStringList& list, const QString& 
         if (containsString(list[i], text, cs))
             return i;
     }
-    return kNotFound;
+    return ns::NotFound;
 }
 
 std::optional<ns::IndexSet> indexesOfObjectContainString(const QStringList& list, const QString& text,

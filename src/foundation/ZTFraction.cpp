@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::int64_t kNotFound = std::numeric_limits<std::int64_t>::max();
-
 std::int64_t wrapAdd(std::int64_t a, std::int64_t b)
 {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
@@ -207,7 +205,7 @@ ZTFraction ZTFractionFromString(const QString& text, Qt::LayoutDirection directi
 {
     const qsizetype slash = text.indexOf(QLatin1Char('/'));
     if (slash < 0)
-        return {kNotFound, kNotFound};
+        return {ns::NotFound, ns::NotFound};
     const std::int64_t left = integerValue(text.left(slash));
     const std::int64_t right = integerValue(text.mid(slash + 1));
     if (direction == Qt::RightToLeft)

@@ -6,6 +6,27 @@
 
 namespace pathtest {
 
+// A straight open path from a to b.
+inline cg::BezierPath line(cg::Point a, cg::Point b) {
+    cg::BezierPath p;
+    p.moveToPoint(a);
+    p.lineToPoint(b);
+    return p;
+}
+
+// How many elements of `path` are of `kind`.
+inline int countKind(const cg::BezierPath& path, cg::BezierPathElement kind) {
+    int n = 0;
+    for (cg::BezierPathElement k : path.kinds())
+        n += k == kind;
+    return n;
+}
+
+// Same element kinds and points, in order.
+inline bool sameElements(const cg::BezierPath& a, const cg::BezierPath& b) {
+    return a.kinds() == b.kinds() && a.points() == b.points();
+}
+
 // A square from (x, y), counter-clockwise unless asked otherwise: move, three lines, close.
 inline cg::BezierPath square(double x, double y, double size, bool clockwise = false) {
     cg::BezierPath p;

@@ -35,13 +35,6 @@ double distanceToOutline(const BezierPath& path, Point p) {
     return distanceToOutline(pathPolylines(path, 1e-3), p);
 }
 
-int countKind(const BezierPath& path, BezierPathElement kind) {
-    int n = 0;
-    for (BezierPathElement k : path.kinds())
-        n += k == kind;
-    return n;
-}
-
 struct Case {
     const char* name;
     BezierPath a, b;

@@ -1,3 +1,4 @@
+#include "PathTestShapes.h"
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/BezierPathStar.h"
 
@@ -6,6 +7,7 @@
 #include <cmath>
 
 using namespace BezierPathExtensions;
+using pathtest::sameElements;
 
 namespace {
 
@@ -18,11 +20,6 @@ cg::BezierPath triangle(bool close)
     if (close)
         p.closePath();
     return p;
-}
-
-bool sameElements(const cg::BezierPath& a, const cg::BezierPath& b)
-{
-    return a.kinds() == b.kinds() && a.points() == b.points();
 }
 
 void expectNear(cg::Point a, cg::Point b, double tolerance = 1e-9)

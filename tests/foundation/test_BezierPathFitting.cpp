@@ -3,9 +3,11 @@
 #include <cmath>
 #include <random>
 
+#include "PathTestShapes.h"
 #include "foundation/BezierPathFitting.h"
 
 using namespace BezierPathFitting;
+using pathtest::countKind;
 using cg::BezierPath;
 using cg::BezierPathElement;
 using cg::Point;
@@ -13,7 +15,7 @@ using cg::Point;
 namespace {
 
 // The least distance from p to the outline of `path`, measured on a very fine flattening.
-double distanceToOutline(const BezierPath& path, Point p) {
+double distanceToPathOutline(const BezierPath& path, Point p) {
     double best = INFINITY;
     for (const PathPolyline& line : pathPolylines(path, 1e-4)) {
         const auto& q = line.points;
@@ -30,13 +32,6 @@ double distanceToOutline(const BezierPath& path, Point p) {
         }
     }
     return best;
-}
-
-int countKind(const BezierPath& path, BezierPathElement kind) {
-    int n = 0;
-    for (BezierPathElement k : path.kinds())
-        n += k == kind;
-    return n;
 }
 
 // A wobbly freehand stroke: a spiral with jitter, sampled densely like mouse drags.
@@ -65,12 +60,12 @@ TEST(BezierPathFitting, PencilTolerancesKeepEveryPointWithinTheTolerance) {
         const BezierPath simplified = bezierPathBySimplifyingPath(stroke, c.simplify);
         EXPECT_LT(simplified.elementCount(), stroke.elementCount() / 4);
         for (Point p : stroke.points())
-            ASSERT_LE(distanceToOutline(simplified, p), c.simplify + 1e-9);
+            ASSERT_LE(distanceToPathOutline(simplified, p), c.simplify + 1e-9);
         const BezierPath fitted = bezierPathByFittingCurves(simplified, c.fit);
         EXPECT_GT(countKind(fitted, BezierPathElement::CurveTo), 0);
         EXPECT_LT(fitted.elementCount(), simplified.elementCount());
         for (Point p : simplified.points())
-            ASSERT_LE(distanceToOutline(fitted, p), c.fit + 1e-9);
+            ASSERT_LE(distanceToPathOutline(fitted, p), c.fit + 1e-9);
         EXPECT_EQ(fitted.points().front(), stroke.points().front());
         EXPECT_EQ(fitted.currentPoint(), stroke.currentPoint());
     }
@@ -109,7 +104,7 @@ TEST(BezierPathFitting, ClosedSmoothRingBecomesAFewCurves) {
     EXPECT_LE(countKind(fitted, BezierPathElement::CurveTo), 6);
     EXPECT_EQ(fitted.kinds().back(), BezierPathElement::ClosePath);
     for (Point p : polygon.points())
-        ASSERT_LE(distanceToOutline(fitted, p), 0.1);
+        ASSERT_LE(distanceToPathOutline(fitted, p), 0.1);
 }
 
 TEST(BezierPathFitting, DegenerateInputs) {

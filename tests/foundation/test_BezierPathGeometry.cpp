@@ -1,3 +1,4 @@
+#include "PathTestShapes.h"
 #include "foundation/BezierPathGeometry.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cmath>
 
 using namespace BezierPathGeometry;
+using pathtest::sameElements;
 
 namespace {
 
@@ -28,12 +30,7 @@ cg::BezierPath expected(std::initializer_list<std::pair<char, cg::Point>> elemen
     return p;
 }
 
-bool sameElements(const cg::BezierPath& a, const cg::BezierPath& b)
-{
-    return a.kinds() == b.kinds() && a.points() == b.points();
-}
-
-void expectNear(cg::Point a, cg::Point b, double tolerance = 1e-6)
+void expectClose(cg::Point a, cg::Point b, double tolerance = 1e-6)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
@@ -94,9 +91,9 @@ TEST(BezierPathGeometry, TrimmingACurveCutsItAtTheLength)
     const double total = length(arch);
     const cg::BezierPath half = bezierPathByTrimmingToLength(arch, total / 2, 0.01);
     EXPECT_NEAR(lengthWithMaximumError(half, 0.01), total / 2, 0.05);
-    expectNear(lastPoint(half), {50, 75}, 0.1);
+    expectClose(lastPoint(half), {50, 75}, 0.1);
     const cg::BezierPath rest = bezierPathByTrimmingFromLength(arch, total / 2, 0.01);
-    expectNear(firstPoint(rest), {50, 75}, 0.1);
+    expectClose(firstPoint(rest), {50, 75}, 0.1);
     EXPECT_EQ(lastPoint(rest), (cg::Point{100, 0}));
 }
 
@@ -120,7 +117,7 @@ TEST(BezierPathGeometry, IdentityTransformsAnswerEqualPaths)
     EXPECT_TRUE(scaledPath(p, 1.0, {1, 1}) == p);
     EXPECT_TRUE(insetPathBy(p, 0) == p);
     const cg::BezierPath turned = rotatedPath(p, M_PI, {0, 0});
-    expectNear(lastPoint(turned), {-10, -5});
+    expectClose(lastPoint(turned), {-10, -5});
     EXPECT_EQ(turned.lineWidth(), 3.0);
     EXPECT_TRUE(sameElements(scaledPath(p, 2, {0, 0}), line({0, 0}, {20, 10})));
     EXPECT_TRUE(sameElements(horizontallyFlippedPath(p), line({10, 0}, {0, 5})));
@@ -182,11 +179,11 @@ TEST(BezierPathGeometry, ArrowHeadBarbsFollowTheStart)
     const cg::BezierPath head = bezierPathWithArrowHeadForStartOfLength(p, 10, 30, false);
     // From one barb's tip to the path's start and out along the other barb.
     ASSERT_EQ(head.elementCount(), 3);
-    expectNear(head.points()[0], {10 * std::cos(-M_PI / 6), 10 * std::sin(-M_PI / 6)});
-    expectNear(head.points()[1], {0, 0});
-    expectNear(head.points()[2], {10 * std::cos(M_PI / 6), 10 * std::sin(M_PI / 6)});
+    expectClose(head.points()[0], {10 * std::cos(-M_PI / 6), 10 * std::sin(-M_PI / 6)});
+    expectClose(head.points()[1], {0, 0});
+    expectClose(head.points()[2], {10 * std::cos(M_PI / 6), 10 * std::sin(M_PI / 6)});
     const cg::BezierPath endHead = bezierPathWithArrowHeadForEndOfLength(p, 10, 30, true);
-    expectNear(endHead.points()[1], {100, 0});
+    expectClose(endHead.points()[1], {100, 0});
     EXPECT_EQ(endHead.kinds().back(), cg::BezierPathElement::ClosePath);
 }
 

@@ -2,22 +2,17 @@
 
 #include <cmath>
 
+#include "PathTestShapes.h"
 #include "foundation/BezierPathMotion.h"
 #include "foundation/BezierPathPlacement.h"
 
 using namespace BezierPathPlacement;
 using namespace BezierPathMotion;
+using pathtest::line;
 using cg::BezierPath;
 using cg::Point;
 
 namespace {
-
-BezierPath line(Point a, Point b) {
-    BezierPath p;
-    p.moveToPoint(a);
-    p.lineToPoint(b);
-    return p;
-}
 
 struct RecordingFactory : PathObjectFactory {
     std::vector<double> positions;

@@ -9,7 +9,7 @@ using namespace BezierPathSegments;
 
 namespace {
 
-cg::BezierPath line(cg::Point a, cg::Point b, double width = 1)
+cg::BezierPath strokedLine(cg::Point a, cg::Point b, double width = 1)
 {
     cg::BezierPath p;
     p.setLineWidth(width);
@@ -31,14 +31,14 @@ cg::BezierPath square(double x, double y, double side)
 
 TEST(BezierPathSegments, StrokeHitNeedsDistanceBelowReach)
 {
-    const cg::BezierPath path = line({0, 0}, {100, 0}, 2);
+    const cg::BezierPath path = strokedLine({0, 0}, {100, 0}, 2);
     EXPECT_EQ(segmentHitByPoint(path, {50, 5.9}, 5.0), 1);
     EXPECT_EQ(segmentHitByPoint(path, {50, 6}, 5.0), 0);
     double t = -1;
     EXPECT_EQ(segmentHitByPoint(path, {100, 0}, &t, 5.0), 1);
     EXPECT_EQ(t, 1.0);
     EXPECT_FALSE(isStrokeHitByPoint(path, {101, 0}));
-    EXPECT_FALSE(isStrokeHitByPoint(line({3, 3}, {3, 3}), {3, 3}));
+    EXPECT_FALSE(isStrokeHitByPoint(strokedLine({3, 3}, {3, 3}), {3, 3}));
     EXPECT_EQ(segmentHitByPoint(cg::BezierPath{}, {0, 0}, 5.0), 0);
 }
 
@@ -60,7 +60,7 @@ TEST(BezierPathSegments, CurveIsNeverHitOutsideItsGrownControlBox)
 
 TEST(BezierPathSegments, PointForPosition)
 {
-    const cg::BezierPath path = line({0, 0}, {100, 0});
+    const cg::BezierPath path = strokedLine({0, 0}, {100, 0});
     EXPECT_EQ(getPointForPosition(path, BezierPathPosition{1, 0.5}), (cg::Point{50, 0}));
     EXPECT_EQ(getPointForPosition(path, BezierPathPosition{1, 0}), (cg::Point{0, 0}));
     EXPECT_EQ(getPointForPosition(path, BezierPathPosition{1, 1}), (cg::Point{100, 0}));
@@ -88,7 +88,7 @@ TEST(BezierPathSegments, FractionsShareSegmentsEquallyWhateverTheirLengths)
 
 TEST(BezierPathSegments, PositionForPoint)
 {
-    const cg::BezierPath path = line({0, 0}, {100, 0});
+    const cg::BezierPath path = strokedLine({0, 0}, {100, 0});
     EXPECT_EQ(getPositionForPoint(path, {500, 500}), 0.5);
     EXPECT_NEAR(getPositionForPoint(path, {25, 1}), 0.25, 1e-12);
 }

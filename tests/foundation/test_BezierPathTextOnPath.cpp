@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "PathTestShapes.h"
 #include "foundation/BezierPathTextLines.h"
 #include "foundation/BezierPathTextOnPath.h"
 #include "platform/cg/GraphicsContext.h"
@@ -9,6 +10,7 @@
 using cg::AttributedString;
 using namespace BezierPathTextOnPath;
 using namespace BezierPathTextLines;
+using pathtest::line;
 using cg::BezierPath;
 using cg::Point;
 
@@ -25,13 +27,6 @@ cg::Font dejaVu(double size) {
 AttributedString text(const QString& s, double size = 20, cg::TextAttributes extra = {}) {
     extra[cg::attr::kFont] = dejaVu(size);
     return AttributedString(s, extra);
-}
-
-BezierPath line(Point a, Point b) {
-    BezierPath p;
-    p.moveToPoint(a);
-    p.lineToPoint(b);
-    return p;
 }
 
 double midX(const BezierPath& p) { return cg::rectGetMidX(p.bounds()); }

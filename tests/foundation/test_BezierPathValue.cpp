@@ -6,7 +6,7 @@ using namespace BezierPathValue;
 
 namespace {
 
-cg::BezierPath sample()
+cg::BezierPath closedSample()
 {
     cg::BezierPath p;
     p.moveToPoint({1, 2});
@@ -18,15 +18,15 @@ cg::BezierPath sample()
 
 TEST(BezierPathValue, EqualityAndHashIgnoreDrawingSettings)
 {
-    cg::BezierPath a = sample();
-    cg::BezierPath b = sample();
+    cg::BezierPath a = closedSample();
+    cg::BezierPath b = closedSample();
     b.setLineWidth(9);
     EXPECT_TRUE(isEqual(a, b));
     EXPECT_EQ(hash(a), hash(b));
     b.lineToPoint({1, 1});
     EXPECT_FALSE(isEqual(a, b));
     EXPECT_EQ(hash(cg::BezierPath{}), 0u);
-    cg::BezierPath moved = sample();
+    cg::BezierPath moved = closedSample();
     moved.moveToPoint({1, 2.5});
     EXPECT_FALSE(isEqual(a, moved));
 }
@@ -48,7 +48,7 @@ TEST(BezierPathValue, HashFollowsTheRecipe)
 
 TEST(BezierPathValue, PropertyListRoundTripAndAppend)
 {
-    const cg::BezierPath p = sample();
+    const cg::BezierPath p = closedSample();
     const ns::Dictionary plist = propertyListRepresentation(p);
     cg::BezierPath read;
     loadPropertyListRepresentation(read, plist);

@@ -6,14 +6,13 @@
 namespace {
 
 using ns::IndexPath;
-constexpr std::size_t kNotFound = std::size_t(ns::NotFound);
 
 TEST(IndexPathHelpers, Arithmetic) {
     const IndexPath p{3, 4, 5};
     EXPECT_EQ(firstIndex(p), 3u);
     EXPECT_EQ(lastIndex(p), 5u);
-    EXPECT_EQ(firstIndex(IndexPath()), kNotFound);
-    EXPECT_EQ(lastIndex(IndexPath()), kNotFound);
+    EXPECT_EQ(firstIndex(IndexPath()), ns::IndexSet::kNotFound);
+    EXPECT_EQ(lastIndex(IndexPath()), ns::IndexSet::kNotFound);
     EXPECT_EQ(indexPathByIncrementingLastIndex(p), (IndexPath{3, 4, 6}));
     EXPECT_EQ(indexPathByDecrementingLastIndex(p), (IndexPath{3, 4, 4}));
     EXPECT_EQ(indexPathByDecrementingLastIndex(IndexPath{2, 0}), (IndexPath{2, 0}));
@@ -56,7 +55,7 @@ TEST(IndexPathHelpers, DottedText) {
 TEST(IndexPathHelpers, IndexSets) {
     const ns::IndexSet s{2, 7, 9};
     EXPECT_EQ(indexAtIndex(s, 1), 7u);
-    EXPECT_EQ(indexAtIndex(s, 3), kNotFound);
+    EXPECT_EQ(indexAtIndex(s, 3), ns::IndexSet::kNotFound);
     EXPECT_EQ(indicesOfObjectsInSet(3), (ns::IndexSet{0, 1, 2}));
     EXPECT_EQ(indicesOfObjectsInSet(0), ns::IndexSet{});
     EXPECT_EQ(indexSetWithIntegersInArray(ns::Value(ns::Array{1, "4"})), (ns::IndexSet{1, 4}));

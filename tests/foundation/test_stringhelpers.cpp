@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::int64_t kNotFound = std::numeric_limits<std::int64_t>::max();
-
 struct Case {
     QString (*fn)(const QString&);
     QString input;
@@ -124,7 +122,7 @@ TEST(StringHelpers, Searching) {
 
     std::int64_t index = 0;
     EXPECT_EQ(rangeOfAnyStrings(QStringLiteral("abc"), {}, &index), notFoundRange());
-    EXPECT_EQ(index, kNotFound);
+    EXPECT_EQ(index, ns::NotFound);
     EXPECT_EQ(rangeOfAnyStrings(QStringLiteral("hello world"), {QStringLiteral("zz"), QStringLiteral("wor"),
                                                                 QStringLiteral("he")},
                                 &index),
@@ -138,7 +136,7 @@ TEST(StringHelpers, Searching) {
     EXPECT_EQ(indexContainsReceiverStringFromStringArray(QStringLiteral("fillColor"),
                                                          {QStringLiteral("stroke"), QStringLiteral("Color")}),
               1);
-    EXPECT_EQ(indexContainsReceiverStringFromStringArray(QStringLiteral("x"), {}), kNotFound);
+    EXPECT_EQ(indexContainsReceiverStringFromStringArray(QStringLiteral("x"), {}), ns::NotFound);
     EXPECT_EQ(indexesContainsReceiverStringFromStringArray(QStringLiteral("x"), {}), std::nullopt);
     EXPECT_EQ(fullRange(QStringLiteral("abc")), (cg::Range{0, 3}));
     EXPECT_EQ(stringCompare(QStringLiteral("abc"), QStringLiteral("ABC")), 0);

@@ -21,12 +21,6 @@
 namespace ca::render {
 namespace {
 
-QRectF boundsRect(const Layer& layer)
-{
-    const cg::Rect b = layer.bounds();
-    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
-}
-
 cg::Point anchorInBounds(const Layer& layer)
 {
     const cg::Rect b = layer.bounds();

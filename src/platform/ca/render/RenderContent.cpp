@@ -14,6 +14,12 @@
 
 namespace ca::render {
 
+QRectF boundsRect(const Layer& layer)
+{
+    const cg::Rect b = layer.bounds();
+    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
+}
+
 QColor toQColor(const cg::Color& c, const Tint& tint)
 {
     auto unit = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
@@ -31,13 +37,6 @@ QRect deviceBoundsOf(const QTransform& device, const QRectF& local, const Conten
     }
     return r;
 }
-
-QRectF boundsRect(const Layer& layer)
-{
-    const cg::Rect b = layer.bounds();
-    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
-}
-
 
 KeyHasher& addPath(KeyHasher& h, const cg::BezierPath& path)
 {

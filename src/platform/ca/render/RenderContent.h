@@ -69,6 +69,9 @@ QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style);
 // The part of `path` between fractions start and end of its length.
 QPainterPath trimPath(const QPainterPath& path, double start, double end);
 
+// A layer's bounds as a Qt rectangle.
+QRectF boundsRect(const Layer& layer);
+
 // A rectangle with its corners rounded by `radius` (clamped to half the shorter side).
 QPainterPath roundedRectPath(const QRectF& rect, double radius);
 

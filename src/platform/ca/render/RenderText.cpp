@@ -24,12 +24,6 @@ namespace ca::render {
 
 namespace {
 
-QRectF boundsRect(const Layer& layer)
-{
-    const cg::Rect b = layer.bounds();
-    return QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height);
-}
-
 QFont resolveFont(const ns::Value& font, const QString& name, double size)
 {
     if (const auto f = font.toFont()) {

@@ -15,6 +15,8 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace codegen_test {
 
+inline QString s(const char* text) { return QString::fromUtf8(text); }
+
 class FakeAnimation : public ZVCodeAnimationInterface {
 public:
     explicit FakeAnimation(QString title, double duration = 1.5) : title_(std::move(title)), duration_(duration) {}

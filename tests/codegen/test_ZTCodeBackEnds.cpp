@@ -8,7 +8,7 @@
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using codegen_test::s;
 
 TEST(ZTCodeMethod, TitlesComponentsAndCounts) {
     ZTCodeMethod m(s("AnimationDidStop:Finished:"), s("body"), 6);

@@ -11,8 +11,6 @@ using namespace codegen_test;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 QStringList titles(ZVAnimationCodeSetting& setting) {
     QStringList out;
     for (const auto& r : setting.properties())

@@ -11,8 +11,6 @@ using namespace codegen_test;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 std::shared_ptr<ZVAnimationCodeSetting> enable(GeneratorFixture& f, const std::shared_ptr<FakeAnimation>& a,
                                                std::initializer_list<int> codes) {
     auto setting = f.generator->codeSettingForAnimation(*a);

@@ -9,8 +9,6 @@ using namespace codegen_test;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 struct Counters {
     explicit Counters(GeneratorFixture& f) {
         signal = f.generator->observe(s("propertyUpdated"), 0,

@@ -7,8 +7,6 @@ using codegen::CodeText;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 TEST(ZVCodeTextBuilders, AlignmentAtTheFirstEqualsSign) {
     GeneratorFixture f;
     ZVCodeGenerator& g = *f.generator;

@@ -10,7 +10,7 @@ using codegen::methodTextFromColor;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using codegen_test::s;
 
 ZVCodeValueText text(std::int32_t codeType, bool swift, bool swift3 = true, double height = 100) {
     ZVCodeValueContext c;

@@ -22,7 +22,7 @@ BezierPath numbered() {
     return p;
 }
 
-std::vector<Point> points(const BezierPath& p) {
+std::vector<Point> endPoints(const BezierPath& p) {
     std::vector<Point> out;
     for (int i = 0; i < p.elementCount(); ++i) {
         Point pts[3];
@@ -38,18 +38,18 @@ TEST(BezierPathCombination, AppendingElementRanges) {
     BezierPath wrapped;
     appendElementsFromPath(wrapped, numbered(), 3, 1);
     // 3, 4, 5, then 0 (a move: skipped) and 1; the first becomes a move.
-    EXPECT_EQ(points(wrapped), (std::vector<Point>{{3, 0}, {4, 0}, {5, 0}, {1, 0}}));
+    EXPECT_EQ(endPoints(wrapped), (std::vector<Point>{{3, 0}, {4, 0}, {5, 0}, {1, 0}}));
     EXPECT_EQ(wrapped.kinds().front(), BezierPathElement::MoveTo);
 
     BezierPath single;
     appendElementsFromPath(single, numbered(), cg::Range{2, 0});
-    EXPECT_EQ(points(single), (std::vector<Point>{{2, 0}}));
+    EXPECT_EQ(endPoints(single), (std::vector<Point>{{2, 0}}));
 
     // A close comes across as a line back to the path's first point.
     BezierPath closed;
     closed.moveToPoint({9, 9});
     appendElementsFromPath(closed, square(0, 0, 10), cg::Range{3, 1});
-    EXPECT_EQ(points(closed), (std::vector<Point>{{9, 9}, {0, 10}, {0, 0}}));
+    EXPECT_EQ(endPoints(closed), (std::vector<Point>{{9, 9}, {0, 10}, {0, 0}}));
     EXPECT_EQ(closed.kinds().back(), BezierPathElement::LineTo);
 }
 
@@ -76,7 +76,7 @@ TEST(BezierPathCombination, BreakingApart) {
     const std::vector<BezierPath> pieces = breakApartWithIntersectionInfo(sq, {m}, false);
     ASSERT_EQ(pieces.size(), 1u);
     // Elements 3 and 4 (the close, as a line to the start), then around to 1.
-    EXPECT_EQ(points(pieces[0]), (std::vector<Point>{{0, 10}, {0, 0}, {10, 0}}));
+    EXPECT_EQ(endPoints(pieces[0]), (std::vector<Point>{{0, 10}, {0, 0}, {10, 0}}));
     EXPECT_TRUE(breakApartWithIntersectionInfo(sq, {}, false).empty());
 }
 

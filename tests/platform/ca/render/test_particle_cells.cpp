@@ -247,7 +247,7 @@ CellScene cellScene(const QImage& image, double scale)
     return s;
 }
 
-QImage render(const ca::Layer& root, double time, ca::RenderStats* stats = nullptr)
+QImage renderCells(const ca::Layer& root, double time, ca::RenderStats* stats = nullptr)
 {
     ca::Renderer renderer;
     QImage image = renderer.render(root, time, 1, QSize(64, 64));
@@ -262,15 +262,15 @@ TEST(ParticleCellDrawing, CellTimingReachesTheDrawnParticles)
     auto s = cellScene(render_test::quadrantImage(), 1);
     s.cell->setBeginTime(1);
     ca::RenderStats stats;
-    render(*s.root, 0.5, &stats);
+    renderCells(*s.root, 0.5, &stats);
     EXPECT_EQ(stats.particles, 0);
-    render(*s.root, 2.5, &stats);
+    renderCells(*s.root, 2.5, &stats);
     EXPECT_EQ(stats.particles, 2); // born at 1 and 2
     s.cell->setValueForKey(ns::Value(2.0), "speed");
-    render(*s.root, 2.5, &stats);
+    renderCells(*s.root, 2.5, &stats);
     EXPECT_EQ(stats.particles, 4); // 1, 1.5, 2, 2.5
     s.cell->setValueForKey(ns::Value(1.5), "repeatDuration");
-    render(*s.root, 2.5, &stats);
+    renderCells(*s.root, 2.5, &stats);
     EXPECT_EQ(stats.particles, 2); // 1 and 1.5 only
 }
 
@@ -308,7 +308,7 @@ TEST(ParticleCellDrawing, MagnificationFilterNearestKeepsPixelsSharpLinearSmooth
         auto s = cellScene(twoColumns(), 16); // 32 × 32 pixels from 2 × 2
         s.cell->setMagnificationFilter(c.filter);
         s.cell->setMinificationFilter(ca::kFilterNearest); // not the one that applies here
-        const QImage image = render(*s.root, 0.5);
+        const QImage image = renderCells(*s.root, 0.5);
         const QRgb left = probe(image, 20, 32), right = probe(image, 44, 32);
         EXPECT_TRUE(qRed(left) > 245 && qBlue(left) < 10) << c.filter.toStdString();
         EXPECT_TRUE(qBlue(right) > 245 && qRed(right) < 10) << c.filter.toStdString();
@@ -368,7 +368,7 @@ TEST(ParticleCellDrawing, MinificationFiltersAndTheirBias)
         auto s = cellScene(fineChecker(), c.scale);
         s.cell->setMinificationFilter(c.filter);
         s.cell->setMinificationFilterBias(c.bias);
-        const QImage image = render(*s.root, 0.5);
+        const QImage image = renderCells(*s.root, 0.5);
         const int spread = contrast(image, 32 * c.scale - 2);
         EXPECT_GE(spread, c.atLeast) << c.filter.toStdString() << " " << c.scale << " " << c.bias;
         EXPECT_LE(spread, c.atMost) << c.filter.toStdString() << " " << c.scale << " " << c.bias;
@@ -393,7 +393,7 @@ TEST(ParticleCellDrawing, ContentsRectAndScaleSelectAndSizeThePartShown)
         auto s = cellScene(render_test::quadrantImage(), 2); // the whole image would be 32 × 32
         s.cell->setContentsRect(c.rect);
         s.cell->setContentsScale(c.contentsScale);
-        const QImage image = render(*s.root, 0.5);
+        const QImage image = renderCells(*s.root, 0.5);
         EXPECT_EQ(probe(image, 32 - c.halfSize + 2, 32 - c.halfSize + 2), c.colour);
         EXPECT_EQ(probe(image, 32 + c.halfSize - 2, 32 + c.halfSize - 2), c.colour);
         EXPECT_EQ(qAlpha(probe(image, 32 + c.halfSize + 1, 32)), 0);
@@ -426,7 +426,7 @@ TEST(EmitterCellStyle, StyleValuesStandInForPropertiesLeftAtTheirDefaults)
     scene.cell->setBirthRate(0);
     scene.cell->setStyle({{QStringLiteral("birthRate"), ns::Value(2.0)}});
     ca::RenderStats stats;
-    render(*scene.root, 1.2, &stats);
+    renderCells(*scene.root, 1.2, &stats);
     EXPECT_EQ(stats.particles, 3); // 0, 0.5, 1
 }
 

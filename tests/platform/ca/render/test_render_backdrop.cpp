@@ -21,13 +21,7 @@ using ca::Layer;
 using render_test::near;
 using render_test::rgb;
 
-// The pixel at root point (x, y) of a 64-point-wide root, at whatever scale the image has.
-QRgb probe(const QImage& image, double x, double y)
-{
-    return render_test::scaledProbe(image, x, y);
-}
-
-std::shared_ptr<Layer> box(double x, double y, double w, double h, cg::Color color = {})
+std::shared_ptr<Layer> backdropBox(double x, double y, double w, double h, cg::Color color = {})
 {
     return render_test::boxLayer(x, y, w, h, color);
 }
@@ -45,7 +39,7 @@ ns::Value filterValue(const QString& type, std::initializer_list<std::pair<const
 std::shared_ptr<Layer> filterLayer(double x, double y, double w, double h, const QString& type,
                                    std::initializer_list<std::pair<const char*, ns::Value>> inputs)
 {
-    auto l = box(x, y, w, h);
+    auto l = backdropBox(x, y, w, h);
     l->setBackgroundFilters({filterValue(type, inputs)});
     return l;
 }
@@ -54,7 +48,7 @@ std::shared_ptr<Layer> filterLayer(double x, double y, double w, double h, const
 void addStripes(Layer& parent, double x, double y, double w, double h)
 {
     for (int i = 0; i * 4 < w; ++i) {
-        parent.addSublayer(box(x + i * 4, y, 4, h, i % 2 ? rgb(0, 0, 1) : rgb(1, 0, 0)));
+        parent.addSublayer(backdropBox(x + i * 4, y, 4, h, i % 2 ? rgb(0, 0, 1) : rgb(1, 0, 0)));
     }
 }
 
@@ -66,7 +60,7 @@ std::shared_ptr<Layer> gaussianBackdrop()
     auto glass = filterLayer(18, 18, 28, 28, QStringLiteral("CIGaussianBlur"), {{"inputRadius", 6.0}});
     glass->setTransform(cg::Transform3D::makeRotation(std::numbers::pi / 6, 0, 0, 1));
     root->addSublayer(glass);
-    root->addSublayer(box(29, 29, 6, 6, rgb(0, 1, 0))); // drawn after: stays sharp
+    root->addSublayer(backdropBox(29, 29, 6, 6, rgb(0, 1, 0))); // drawn after: stays sharp
     return root;
 }
 
@@ -87,7 +81,7 @@ std::shared_ptr<Layer> backdropInGroup()
 {
     auto root = render_test::makeRoot();
     root->setBackgroundColor(rgb(0, 1, 0));
-    auto group = box(8, 8, 48, 48);
+    auto group = backdropBox(8, 8, 48, 48);
     group->setOpacity(0.5);
     addStripes(*group, 0, 0, 48, 48);
     group->addSublayer(filterLayer(8, 8, 32, 32, QStringLiteral("CIGaussianBlur"), {{"inputRadius", 6.0}}));
@@ -98,10 +92,10 @@ std::shared_ptr<Layer> backdropInGroup()
 // Two overlapping squares inside a layer that blends with `mode`.
 std::shared_ptr<Layer> blendedPair(double x, double y, const ns::Value& mode)
 {
-    auto l = box(x, y, 26, 26);
+    auto l = backdropBox(x, y, 26, 26);
     l->setCompositingFilter(mode);
-    l->addSublayer(box(0, 0, 18, 18, rgb(1, 0.5, 0)));
-    l->addSublayer(box(8, 8, 18, 18, rgb(0, 1, 1)));
+    l->addSublayer(backdropBox(0, 0, 18, 18, rgb(1, 0.5, 0)));
+    l->addSublayer(backdropBox(8, 8, 18, 18, rgb(0, 1, 1)));
     return l;
 }
 
@@ -111,10 +105,10 @@ std::shared_ptr<Layer> compositing()
     root->setBackgroundColor(rgb(0.5, 0.5, 1));
     root->addSublayer(blendedPair(4, 34, QStringLiteral("multiplyBlendMode")));
     root->addSublayer(blendedPair(34, 34, QStringLiteral("screenBlendMode")));
-    auto single = box(4, 4, 26, 26, rgb(1, 0.5, 0));
+    auto single = backdropBox(4, 4, 26, 26, rgb(1, 0.5, 0));
     single->setCompositingFilter(filterValue(QStringLiteral("CIMultiplyBlendMode"), {}));
     root->addSublayer(single);
-    auto bordered = box(34, 4, 26, 26, rgb(0, 1, 1));
+    auto bordered = backdropBox(34, 4, 26, 26, rgb(0, 1, 1));
     bordered->setBorderWidth(4);
     bordered->setBorderColor(rgb(1, 0, 0));
     bordered->setCompositingFilter(QStringLiteral("CIScreenBlendMode"));
@@ -133,12 +127,12 @@ const std::vector<render_test::Scene>& backdropScenes()
     return all;
 }
 
-struct Rendered {
+struct BackdropFrame {
     QImage image;
     ca::RenderStats stats;
 };
 
-Rendered render(const Layer& root, double scale = 1, double time = 0, int bands = 0)
+BackdropFrame renderBackdrop(const Layer& root, double scale = 1, double time = 0, int bands = 0)
 {
     ca::RenderOptions options;
     options.bands = bands;
@@ -152,7 +146,7 @@ class BackdropGolden : public ::testing::TestWithParam<std::tuple<render_test::S
 TEST_P(BackdropGolden, MatchesFixture)
 {
     const auto& [scene, scale] = GetParam();
-    const Rendered r = render(*scene.build(), scale);
+    const BackdropFrame r = renderBackdrop(*scene.build(), scale);
     ASSERT_FALSE(r.image.isNull());
     EXPECT_FALSE(r.stats.overBudget);
     EXPECT_TRUE(testing_support::matchesGolden(
@@ -176,7 +170,7 @@ TEST(RenderBackdrop, GaussianBlursWhatIsBehindInsideTheRotatedBounds)
 {
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        const Rendered r = render(*gaussianBackdrop(), scale);
+        const BackdropFrame r = renderBackdrop(*gaussianBackdrop(), scale);
         EXPECT_EQ(r.stats.offscreens, 1); // the backdrop's copy
         EXPECT_PIXEL_NEAR(r.image, 32, 41, kStripeMix, 20); // inside: the stripes averaged
         EXPECT_PIXEL_NEAR(r.image, 24, 32, kStripeMix, 20);
@@ -196,7 +190,7 @@ TEST(RenderBackdrop, PerspectiveNarrowsTheRegionToItsProjectedQuad)
     perspective.m34 = -1.0 / 50;
     glass->setTransform(cg::concat(cg::Transform3D::makeRotation(50 * std::numbers::pi / 180, 0, 1, 0), perspective));
     root->addSublayer(glass);
-    const QImage image = render(*root).image;
+    const QImage image = renderBackdrop(*root).image;
     // The turned square spans about 8 and 14 points either side of its centre.
     EXPECT_PIXEL_NEAR(image, 26, 32, kStripeMix, 30);
     EXPECT_PIXEL_NEAR(image, 38, 32, kStripeMix, 30);
@@ -206,12 +200,12 @@ TEST(RenderBackdrop, PerspectiveNarrowsTheRegionToItsProjectedQuad)
 
 TEST(RenderBackdrop, MotionAndZoomFollowTheirDirections)
 {
-    const QImage image = render(*motionAndZoomBackdrops()).image;
+    const QImage image = renderBackdrop(*motionAndZoomBackdrops()).image;
     EXPECT_PIXEL_NEAR(image, 16, 48, kStripeMix, 40); // across the stripes: mixed
     EXPECT_PIXEL(image, 17, 16, kRed);                // along a stripe: unchanged
     EXPECT_PIXEL(image, 21, 16, kBlue);
     EXPECT_PIXEL(image, 49, 41, kRed); // zoom, straight above its centre: along the stripe
-    const QRgb edge = probe(image, 37, 33); // zoom, far out across the stripes: streaked
+    const QRgb edge = render_test::scaledProbe(image, 37, 33); // zoom, far out across the stripes: streaked
     EXPECT_GT(qRed(edge), 50);
     EXPECT_GT(qBlue(edge), 50);
 }
@@ -226,7 +220,7 @@ TEST(RenderBackdrop, ZoomCentreComesFromItsInput)
         addStripes(*root, 0, 0, 64, 64);
         auto zoom = filterLayer(8, 8, 48, 48, QStringLiteral("CIZoomBlur"), {{"inputAmount", 30.0}, {"inputCenter", centre}});
         root->addSublayer(zoom);
-        const QRgb p = probe(render(*root).image, 14.5, 24);
+        const QRgb p = render_test::scaledProbe(renderBackdrop(*root).image, 14.5, 24);
         if (centre.isNil()) {
             EXPECT_GT(qRed(p), 40);
             EXPECT_GT(qBlue(p), 40);
@@ -238,7 +232,7 @@ TEST(RenderBackdrop, ZoomCentreComesFromItsInput)
 
 TEST(RenderBackdrop, InsideAGroupItFiltersOnlyTheGroupsOwnPicture)
 {
-    const QImage image = render(*backdropInGroup()).image;
+    const QImage image = renderBackdrop(*backdropInGroup()).image;
     // Half of the averaged stripes over the green behind the group; the green itself is not
     // part of what the filter saw.
     EXPECT_PIXEL_NEAR(image, 32, 32, qRgb(64, 128, 64), 12);
@@ -250,9 +244,9 @@ TEST(RenderBackdrop, OpacityBlendsTheFilteredCopyIn)
 {
     auto root = gaussianBackdrop();
     root->sublayers()[16]->setOpacity(0.5);
-    const QImage image = render(*root).image;
+    const QImage image = renderBackdrop(*root).image;
     // Half the sharp stripe, half the average.
-    const QRgb inside = probe(image, 32, 41); // column 32: a red stripe
+    const QRgb inside = render_test::scaledProbe(image, 32, 41); // column 32: a red stripe
     EXPECT_TRUE(near(inside, qRgb(192, 0, 64), 20)) << std::hex << inside;
 }
 
@@ -267,8 +261,8 @@ TEST(RenderBackdrop, FollowsItsAnimatedRadius)
     anim->setFillMode(ca::kFillModeBoth);
     anim->setRemovedOnCompletion(false);
     root->sublayers()[16]->addAnimation(anim, QStringLiteral("blur"));
-    EXPECT_PIXEL(render(*root, 1, 0).image, 32, 41, kRed);
-    EXPECT_PIXEL_NEAR(render(*root, 1, 2).image, 32, 41, kStripeMix, 12);
+    EXPECT_PIXEL(renderBackdrop(*root, 1, 0).image, 32, 41, kRed);
+    EXPECT_PIXEL_NEAR(renderBackdrop(*root, 1, 2).image, 32, 41, kStripeMix, 12);
 }
 
 TEST(RenderBackdrop, BandedMatchesSerial)
@@ -276,8 +270,8 @@ TEST(RenderBackdrop, BandedMatchesSerial)
     for (const auto& scene : backdropScenes()) {
         SCOPED_TRACE(scene.name);
         const auto root = scene.build();
-        const QImage serial = render(*root, 3, 0, 1).image;
-        const QImage banded = render(*root, 3, 0, 7).image;
+        const QImage serial = renderBackdrop(*root, 3, 0, 1).image;
+        const QImage banded = renderBackdrop(*root, 3, 0, 7).image;
         EXPECT_LE(testing_support::compareImages(banded, serial).maxChannelDelta, 1);
     }
 }
@@ -289,12 +283,12 @@ TEST(RenderBackdrop, ScenesWithoutWorkingFiltersTakeTheUsualPath)
     addStripes(*root, 0, 0, 64, 64);
     auto off = filterValue(QStringLiteral("CIGaussianBlur"), {{"inputRadius", 8.0}});
     off.toObjectOf<ca::Filter>()->setEnabled(false);
-    auto a = box(8, 8, 20, 20);
+    auto a = backdropBox(8, 8, 20, 20);
     a->setBackgroundFilters({off, filterValue(QStringLiteral("CIGaussianBlur"), {{"inputRadius", 0.0}}),
                              filterValue(QStringLiteral("sepiaTone"), {})});
     root->addSublayer(a);
     root->addSublayer(filterLayer(30, 30, 20, 20, QStringLiteral("CIMotionBlur"), {{"inputRadius", -0.1}}));
-    const Rendered r = render(*root);
+    const BackdropFrame r = renderBackdrop(*root);
     EXPECT_EQ(r.stats.offscreens, 0);
     EXPECT_PIXEL(r.image, 17, 17, kRed);
 }
@@ -306,10 +300,10 @@ TEST(RenderBackdrop, HostileValuesDoNotCrash)
     auto root = render_test::makeRoot();
     root->setBackgroundColor(rgb(1, 1, 1));
     addStripes(*root, 0, 0, 64, 64);
-    const QImage plain = render(*root).image;
+    const QImage plain = renderBackdrop(*root).image;
     auto zero = filterLayer(20, 20, 0, 0, QStringLiteral("CIGaussianBlur"), {{"inputRadius", 8.0}});
     root->addSublayer(zero);
-    EXPECT_EQ(testing_support::compareImages(render(*root).image, plain).maxChannelDelta, 0); // zero bounds: no effect
+    EXPECT_EQ(testing_support::compareImages(renderBackdrop(*root).image, plain).maxChannelDelta, 0); // zero bounds: no effect
     root->addSublayer(filterLayer(0, 0, 10, 10, QStringLiteral("CIGaussianBlur"), {{"inputRadius", nan}}));
     root->addSublayer(filterLayer(10, 0, 10, 10, QStringLiteral("CIGaussianBlur"), {{"inputRadius", inf}}));
     root->addSublayer(filterLayer(20, 0, 10, 10, QStringLiteral("CIGaussianBlur"), {{"inputRadius", 1e12}}));
@@ -320,17 +314,17 @@ TEST(RenderBackdrop, HostileValuesDoNotCrash)
     auto huge = filterLayer(0, 0, 1e300, 1e300, QStringLiteral("CIGaussianBlur"), {{"inputRadius", 3.0}});
     huge->setCornerRadius(nan);
     root->addSublayer(huge);
-    auto odd = box(0, 20, 10, 10, rgb(0, 1, 0));
+    auto odd = backdropBox(0, 20, 10, 10, rgb(0, 1, 0));
     odd->setBackgroundFilters({ns::Value(QStringLiteral("not a filter")), ns::Value(3.0), ns::Value()});
     odd->setCompositingFilter(ns::Value(42.0));
     root->addSublayer(odd);
-    auto unknown = box(20, 20, 10, 10, rgb(0, 1, 0));
+    auto unknown = backdropBox(20, 20, 10, 10, rgb(0, 1, 0));
     unknown->setCompositingFilter(QStringLiteral("notABlendMode"));
-    unknown->addSublayer(box(0, 0, 4, 4, rgb(0, 0, 0)));
+    unknown->addSublayer(backdropBox(0, 0, 4, 4, rgb(0, 0, 0)));
     root->addSublayer(unknown);
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        const Rendered r = render(*root, scale);
+        const BackdropFrame r = renderBackdrop(*root, scale);
         ASSERT_FALSE(r.image.isNull());
         EXPECT_PIXEL(r.image, 5, 25, qRgb(0, 255, 0));  // non-filters in the list are ignored
         EXPECT_PIXEL(r.image, 27, 27, qRgb(0, 255, 0)); // an unknown mode draws normally
@@ -341,7 +335,7 @@ TEST(RenderCompositing, BlendModesApplyToTheLayersWholePicture)
 {
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        const Rendered r = render(*compositing(), scale);
+        const BackdropFrame r = renderBackdrop(*compositing(), scale);
         // Over (0.5, 0.5, 1): multiply of orange, and of the cyan square that covers it inside
         // the group (not of both, as blending each square on its own would give).
         EXPECT_PIXEL(r.image, 6, 36, qRgb(128, 64, 0));
@@ -359,11 +353,11 @@ TEST(RenderCompositing, OneItemCarriesTheModeWithoutAGroup)
 {
     auto root = render_test::makeRoot();
     root->setBackgroundColor(rgb(0.5, 0.5, 1));
-    auto l = box(8, 8, 20, 20, rgb(1, 0.5, 0));
+    auto l = backdropBox(8, 8, 20, 20, rgb(1, 0.5, 0));
     l->setOpacity(0.5);
     l->setCompositingFilter(QStringLiteral("multiplyBlendMode"));
     root->addSublayer(l);
-    const Rendered r = render(*root);
+    const BackdropFrame r = renderBackdrop(*root);
     EXPECT_EQ(r.stats.offscreens, 0);
     // Half of the multiplied colour (128, 64, 0) over the background.
     EXPECT_PIXEL(r.image, 18, 18, qRgb(128, 96, 128));

@@ -11,12 +11,12 @@ namespace {
 
 using render_test::probe;
 
-struct Rendered {
+struct SceneFrame {
     QImage image;
     ca::RenderStats stats;
 };
 
-Rendered renderScene(const render_test::Scene& scene, double scale)
+SceneFrame renderScene(const render_test::Scene& scene, double scale)
 {
     ca::Renderer renderer;
     const auto root = scene.build();
@@ -29,7 +29,7 @@ class RenderGolden : public ::testing::TestWithParam<std::tuple<render_test::Sce
 TEST_P(RenderGolden, MatchesFixture)
 {
     const auto& [scene, scale] = GetParam();
-    const Rendered r = renderScene(scene, scale);
+    const SceneFrame r = renderScene(scene, scale);
     ASSERT_FALSE(r.image.isNull());
     EXPECT_FALSE(r.stats.overBudget);
     EXPECT_TRUE(testing_support::matchesGolden(
@@ -53,14 +53,14 @@ const render_test::Scene& sceneNamed(const char* name)
     throw std::runtime_error(name);
 }
 
-bool near(QRgb actual, QRgb expected, int tolerance = 24)
+bool nearEnough(QRgb actual, QRgb expected, int tolerance = 24)
 {
     return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
            std::abs(qBlue(actual) - qBlue(expected)) <= tolerance && std::abs(qAlpha(actual) - qAlpha(expected)) <= tolerance;
 }
 
 #define EXPECT_PIXEL(image, x, y, expected)                                                          \
-    EXPECT_TRUE(near(probe(image, x, y), expected))                                                  \
+    EXPECT_TRUE(nearEnough(probe(image, x, y), expected))                                            \
         << "at (" << (x) << ", " << (y) << "): " << std::hex << probe(image, x, y) << " expected " \
         << (expected)
 
@@ -97,7 +97,7 @@ TEST(RenderProbes, TransformLayerSortsByDepth)
 TEST(RenderProbes, GroupOpacityDoesNotDoubleTheOverlap)
 {
     const QImage image = renderScene(sceneNamed("group_opacity"), 1).image;
-    EXPECT_TRUE(near(probe(image, 32, 32), probe(image, 12, 32), 2));
+    EXPECT_TRUE(nearEnough(probe(image, 32, 32), probe(image, 12, 32), 2));
     EXPECT_NEAR(qAlpha(probe(image, 32, 32)), 128, 2);
 }
 

@@ -14,7 +14,6 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kImmediateCompositionAge = 1.0; // seconds since the last composition
 constexpr double kCoalescedCompositionDelay = 0.15;
 const QString kUpdateTransformSelector = QStringLiteral("updateTransform");
-const QString kUpdateCodeGeneratorSelector = QStringLiteral("updateCodeGenerator");
 
 bool isComponentKey(const QString& key) {
     static const QStringList keys = {"xRotation", "yRotation", "zRotation", "angle", "xTranslation",

@@ -61,6 +61,9 @@ ns::RunLoop& zvRunLoop();
 // Schedules `retry` 1.0 s later, replacing a pending one of the same target and selector.
 void zvScheduleRetry(const void* target, const QString& selector, std::function<void()> retry);
 
+// The selector of the value objects' retries that wait for the code generator.
+inline const QString kUpdateCodeGeneratorSelector = QStringLiteral("updateCodeGenerator");
+
 // Runs `attempt` on the target now and, while it answers false, again every 1.0 s on the
 // layer model's loop (one pending retry per target and selector; none once the target is
 // gone). The value objects use it to wait for the main canvas's generator and undo manager.

@@ -3,10 +3,6 @@
 #include "layers/ZVLayerAccessors.h"
 #include "platform/ca/EmitterLayer.h"
 
-namespace {
-const QString kUpdateCodeGeneratorSelector = QStringLiteral("updateCodeGenerator");
-}
-
 QString ZVEmitterCell::cellKey(const char* getter) {
     return qstrcmp(getter, "isEnabled") == 0 ? QStringLiteral("enabled") : QString::fromLatin1(getter);
 }

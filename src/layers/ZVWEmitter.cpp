@@ -4,7 +4,6 @@
 #include "platform/ca/EmitterLayer.h"
 
 namespace {
-const QString kUpdateCodeGeneratorSelector = QStringLiteral("updateCodeGenerator");
 const QString kFlippedYKey = QStringLiteral("emitterYPosFlipIfNeeded");
 } // namespace
 

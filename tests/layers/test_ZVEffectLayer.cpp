@@ -12,7 +12,7 @@
 namespace {
 
 using layerstest::LayersTest;
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 class ZVEffectLayerTest : public LayersTest {
 protected:
@@ -32,18 +32,18 @@ TEST_F(ZVEffectLayerTest, InstanceTransformSpreadsCumulatively) {
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(effect->sublayers()[i]->transform().m41, 10.0 * (i + 1));
 
-    effect->setInstanceTransform(cg::Transform3D::makeRotation(30 * kDeg, 0, 0, 1));
+    effect->setInstanceTransform(cg::Transform3D::makeRotation(30 * kRadiansPerDegree, 0, 0, 1));
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(zRotation(*effect->sublayers()[i]), 30 * kDeg * (i + 1), 1e-6) << "sublayer " << i;
+        EXPECT_NEAR(zRotation(*effect->sublayers()[i]), 30 * kRadiansPerDegree * (i + 1), 1e-6) << "sublayer " << i;
 
     // Both at once: step 2 is translated twice and turned twice.
-    const auto step = cg::concat(cg::Transform3D::makeRotation(30 * kDeg, 0, 0, 1),
+    const auto step = cg::concat(cg::Transform3D::makeRotation(30 * kRadiansPerDegree, 0, 0, 1),
                                  cg::Transform3D::makeTranslation(10, 5, 0));
     effect->setInstanceTransform(step);
     const cg::Transform3D& second = effect->sublayers()[1]->transform();
     EXPECT_NEAR(second.m41, 20, 1e-9);
     EXPECT_NEAR(second.m42, 10, 1e-9);
-    EXPECT_NEAR(std::atan2(second.m12, second.m11), 60 * kDeg, 1e-9);
+    EXPECT_NEAR(std::atan2(second.m12, second.m11), 60 * kRadiansPerDegree, 1e-9);
 }
 
 TEST_F(ZVEffectLayerTest, StaggeredBeginTimes) {

@@ -37,7 +37,7 @@ RunLoop::RunLoop(Clock clock) : clock_(clock), startNanoseconds_(monotonicNanose
 
 RunLoop::~RunLoop() {
     delete qtTimer_.data();
-    for (Item& item : items_)
+    for (auto& [id, item] : items_)
         if (item.timer)
             item.timer->loop_ = nullptr;
 }
@@ -74,18 +74,35 @@ std::uint64_t RunLoop::add(Item item) {
     item.id = nextId_++;
     item.sequence = nextSequence_++;
     const std::uint64_t id = item.id;
-    items_.push_back(std::move(item));
+    order_.emplace(OrderKey{item.fireTime, item.sequence}, id);
+    if (item.isRequest)
+        requests_.emplace(item.target, id);
+    items_.emplace(id, std::move(item));
     arm();
     return id;
 }
 
+void RunLoop::erase(std::unordered_map<std::uint64_t, Item>::iterator it) {
+    const Item& item = it->second;
+    order_.erase(OrderKey{item.fireTime, item.sequence});
+    if (item.isRequest) {
+        auto [first, last] = requests_.equal_range(item.target);
+        for (auto r = first; r != last; ++r)
+            if (r->second == item.id) {
+                requests_.erase(r);
+                break;
+            }
+    }
+    items_.erase(it);
+}
+
 void RunLoop::remove(std::uint64_t id) {
-    auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; });
+    auto it = items_.find(id);
     if (it == items_.end())
         return;
-    if (it->timer)
-        it->timer->loop_ = nullptr;
-    items_.erase(it);
+    if (it->second.timer)
+        it->second.timer->loop_ = nullptr;
+    erase(it);
     arm();
 }
 
@@ -103,23 +120,36 @@ void RunLoop::perform(const void* target, const QString& selector, const Value& 
 }
 
 void RunLoop::cancelPreviousPerformRequests(const void* target, const QString& selector, const Value& argument) {
-    const auto doomed = [&](const Item& i) {
-        return i.isRequest && i.target == target && i.selector == selector && i.argument.isEqual(argument);
-    };
-    items_.erase(std::remove_if(items_.begin(), items_.end(), doomed), items_.end());
-    arm();
+    std::vector<std::uint64_t> doomed;
+    auto [first, last] = requests_.equal_range(target);
+    for (auto r = first; r != last; ++r) {
+        const Item& i = items_.at(r->second);
+        if (i.selector == selector && i.argument.isEqual(argument))
+            doomed.push_back(r->second);
+    }
+    for (std::uint64_t id : doomed)
+        erase(items_.find(id));
+    if (!doomed.empty())
+        arm();
 }
 
 void RunLoop::cancelPreviousPerformRequests(const void* target) {
-    const auto doomed = [&](const Item& i) { return i.isRequest && i.target == target; };
-    items_.erase(std::remove_if(items_.begin(), items_.end(), doomed), items_.end());
-    arm();
+    std::vector<std::uint64_t> doomed;
+    auto [first, last] = requests_.equal_range(target);
+    for (auto r = first; r != last; ++r)
+        doomed.push_back(r->second);
+    for (std::uint64_t id : doomed)
+        erase(items_.find(id));
+    if (!doomed.empty())
+        arm();
 }
 
 bool RunLoop::hasPendingRequest(const void* target, const QString& selector) const {
-    return std::any_of(items_.begin(), items_.end(), [&](const Item& i) {
-        return i.isRequest && i.target == target && i.selector == selector;
-    });
+    auto [first, last] = requests_.equal_range(target);
+    for (auto r = first; r != last; ++r)
+        if (items_.at(r->second).selector == selector)
+            return true;
+    return false;
 }
 
 void RunLoop::dispatchAfter(double delay, std::function<void()> block) {
@@ -176,41 +206,42 @@ void RunLoop::endOfEvent() {
 
 const RunLoop::Item* RunLoop::nextEligible() const {
     const RunLoopModes mode = currentMode();
-    const Item* best = nullptr;
-    for (const Item& i : items_) {
-        if (!(i.modes & mode))
-            continue;
-        if (!best || i.fireTime < best->fireTime || (i.fireTime == best->fireTime && i.sequence < best->sequence))
-            best = &i;
+    for (const auto& [key, id] : order_) {
+        const Item& i = items_.at(id);
+        if (i.modes & mode)
+            return &i;
     }
-    return best;
+    return nullptr;
 }
 
 void RunLoop::fire(std::uint64_t id) {
-    auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; });
+    auto it = items_.find(id);
     if (it == items_.end())
         return;
-    if (it->timer) {
-        std::shared_ptr<Timer> timer = it->timer;
-        std::function<void(Timer&)> block = it->timerBlock;
+    Item& item = it->second;
+    if (item.timer) {
+        std::shared_ptr<Timer> timer = item.timer;
+        std::function<void(Timer&)> block = item.timerBlock;
         if (timer->repeats_) {
             // The next firing keeps the timer's rhythm; firings missed while the loop was
             // busy are skipped, not queued.
             const double now = currentTime();
-            double next = it->fireTime + timer->interval_;
+            double next = item.fireTime + timer->interval_;
             if (next <= now)
                 next += timer->interval_ * std::floor((now - next) / timer->interval_ + 1);
-            it->fireTime = next;
-            it->sequence = nextSequence_++;
+            order_.erase(OrderKey{item.fireTime, item.sequence});
+            item.fireTime = next;
+            item.sequence = nextSequence_++;
+            order_.emplace(OrderKey{item.fireTime, item.sequence}, id);
         } else {
             timer->loop_ = nullptr;
-            items_.erase(it);
+            erase(it);
         }
         if (block)
             block(*timer);
     } else {
-        std::function<void()> action = std::move(it->action);
-        items_.erase(it);
+        std::function<void()> action = std::move(item.action);
+        erase(it);
         if (action)
             action();
     }
@@ -232,15 +263,12 @@ void RunLoop::fireDue() {
     // Only what was due on entry: a repeating timer rescheduled into the past cannot spin.
     std::vector<std::uint64_t> due;
     const RunLoopModes mode = currentMode();
-    std::vector<const Item*> ordered;
-    for (const Item& i : items_)
-        if ((i.modes & mode) && i.fireTime <= now)
-            ordered.push_back(&i);
-    std::sort(ordered.begin(), ordered.end(), [](const Item* a, const Item* b) {
-        return a->fireTime < b->fireTime || (a->fireTime == b->fireTime && a->sequence < b->sequence);
-    });
-    for (const Item* i : ordered)
-        due.push_back(i->id);
+    for (const auto& [key, id] : order_) {
+        if (key.first > now)
+            break;
+        if (items_.at(id).modes & mode)
+            due.push_back(id);
+    }
     for (std::uint64_t id : due)
         fire(id);
     arm();
@@ -260,6 +288,11 @@ void RunLoop::arm() {
         qtTimer_->stop();
         return;
     }
+    // Already armed for this instant: restarting the Qt timer for every request added behind
+    // it would cost more than the request.
+    if (qtTimer_->isActive() && next->fireTime == armedFireTime_)
+        return;
+    armedFireTime_ = next->fireTime;
     const double wait = std::max(0.0, next->fireTime - currentTime());
     qtTimer_->start(int(std::ceil(wait * 1000)));
 }

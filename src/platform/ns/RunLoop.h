@@ -21,7 +21,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ns {
@@ -144,8 +147,11 @@ private:
         std::function<void(Timer&)> timerBlock;
     };
 
+    using OrderKey = std::pair<double, std::uint64_t>; // fire time, then sequence
     std::uint64_t add(Item item);
     void remove(std::uint64_t id);
+    // Removes an item from every index (the item itself is gone afterwards).
+    void erase(std::unordered_map<std::uint64_t, Item>::iterator it);
     // The earliest item that may fire in the current mode, or null.
     const Item* nextEligible() const;
     void fire(std::uint64_t id);
@@ -155,13 +161,19 @@ private:
     Clock clock_;
     double virtualNow_ = 0;
     std::int64_t startNanoseconds_ = 0;
-    std::vector<Item> items_;
+    // Pending work by id, in firing order, and requests by target: scheduling, cancelling and
+    // finding the next item cost a logarithm of the pending count, so thousands of objects
+    // can each keep a delayed message pending (coalesced refreshes of a large selection).
+    std::unordered_map<std::uint64_t, Item> items_;
+    std::map<OrderKey, std::uint64_t> order_;
+    std::unordered_multimap<const void*, std::uint64_t> requests_;
     std::vector<RunLoopModes> modes_;
     std::vector<std::function<void()>> endOfEvent_;
     std::uint64_t nextId_ = 1;
     std::uint64_t nextSequence_ = 1;
     // A child of the Qt application, so it goes with the application's event dispatcher.
     QPointer<QTimer> qtTimer_;
+    double armedFireTime_ = -1; // the instant qtTimer_ was last started for
     bool attached_ = false;
 };
 

@@ -24,13 +24,6 @@ enum ZVCodeType : int { ZVCodeTypeIOS = 0, ZVCodeTypeMacOS = 1 };
 // Posted by a code generator (as the object) when its target platform changes.
 inline const QString kCodeTypeChangedNotification = QStringLiteral("codeTypeChanged");
 
-// The canvas's code generator as the layer model sees it: the target platform (codeType, a
-// ZVCodeType) and the language.
-class ZVCodeGeneratorInterface : public PMCodeGeneratorInterface {
-public:
-    virtual int languageType() const = 0; // 0 Objective-C, 1 Swift, 2 Xamarin C#
-};
-
 // The document's animation list and playback clock, as the layer model sees it.
 class ZVAnimationListInterface : public PMAnimationListInterface {
 public:

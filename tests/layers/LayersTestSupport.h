@@ -13,12 +13,10 @@
 
 namespace layerstest {
 
-struct FakeCodeGenerator : ZVCodeGeneratorInterface {
+struct FakeCodeGenerator : PMCodeGeneratorInterface {
     int type = ZVCodeTypeIOS;
-    int language = 0;
     std::int32_t codeType() const override { return type; }
     bool useSpriteKitOrigin() const override { return false; }
-    int languageType() const override { return language; }
 };
 
 struct FakeAnimationList : ZVAnimationListInterface {

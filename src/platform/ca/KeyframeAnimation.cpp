@@ -12,7 +12,9 @@ namespace ca {
 NS_DEFINE_CLASS_NAMED(KeyframeAnimation, PropertyAnimation, "CAKeyframeAnimation") {
     using C = ns::Coder;
     using A = KeyframeAnimation;
-    cls.property("values", &A::values, &A::setValues).archive("values", C::Object);
+    cls.boxed("values", ns::ValueKind::Array, [](const A& a) { return a.values_.isNil() ? ns::Value(ns::Array{}) : a.values_; },
+              [](A& a, const ns::Value& v) { a.setSharedValues(v); })
+        .archive("values", C::Object);
     cls.property("keyTimes", &A::keyTimes, &A::setKeyTimes).archive("keyTimes", C::Object);
     cls.property("timingFunctions", &A::timingFunctions, &A::setTimingFunctions).archive("timingFunctions", C::Object);
     cls.property("path", &A::path, &A::setPath).archive("path", C::Object);
@@ -20,8 +22,10 @@ NS_DEFINE_CLASS_NAMED(KeyframeAnimation, PropertyAnimation, "CAKeyframeAnimation
     cls.property("rotationMode", &A::rotationMode, &A::setRotationMode).archive("rotationMode", C::Object);
 }
 
-void KeyframeAnimation::setValues(const ns::Array& v) {
-    setProperty(values_, v, QStringLiteral("values"));
+void KeyframeAnimation::setSharedValues(const ns::Value& v) {
+    // Other collections become arrays; anything else leaves no values.
+    const ns::Value values = v.kind() == ns::ValueKind::Array ? v : v.isCollection() ? ns::Value(v.toArray()) : ns::Value();
+    setProperty(values_, values, QStringLiteral("values"));
     invalidatePrepared();
 }
 
@@ -63,8 +67,8 @@ void KeyframeAnimation::prepare(const Layer& target) const {
 void KeyframeAnimation::prepareKeyframes(const Layer& target) const {
     const AnimValue like = resolved_.read(target);
     typed_.clear();
-    typed_.reserve(values_.size());
-    for (const ns::Value& v : values_)
+    typed_.reserve(values().size());
+    for (const ns::Value& v : values())
         typed_.push_back(animValueFromBoxed(v, like));
     sampler_ = path_ ? std::make_shared<PathSampler>(path_) : nullptr;
     const std::size_t n = typed_.size();

@@ -25,8 +25,8 @@ public:
         return std::make_shared<KeyframeAnimation>(keyPath);
     }
 
-    const ns::Array& values() const { return values_; }
-    void setValues(const ns::Array& v);
+    const ns::Array& values() const { return values_.toArray(); }
+    void setValues(const ns::Array& v) { setSharedValues(ns::Value(v)); }
     // Fractions 0…1, one per value; without them the values are spaced evenly.
     const std::vector<double>& keyTimes() const { return keyTimes_; }
     void setKeyTimes(const std::vector<double>& v);
@@ -52,10 +52,13 @@ protected:
     void applyAtSimpleTime(Layer& target, double time, double iteration) const override;
 
 private:
+    // Keeps an array value as it is: decoded animations that share one list of values share
+    // its storage instead of copying it each.
+    void setSharedValues(const ns::Value& v);
     void prepare(const Layer& target) const;
     void prepareKeyframes(const Layer& target) const;
 
-    ns::Array values_;
+    ns::Value values_;  // an array, or nil for none
     std::vector<double> keyTimes_;
     std::vector<TimingFunctionRef> timingFunctions_;
     PathRef path_;

@@ -12,6 +12,36 @@ AttributedString::AttributedString(const QString& text, const TextAttributes& at
         runs_.push_back({Range{0, length()}, attributes});
 }
 
+const TextAttributes& RunAttributes::get() const {
+    static const TextAttributes none;
+    return shared_ ? *shared_ : none;
+}
+
+AttributedString AttributedString::withRuns(const QString& text,
+                                            const std::vector<std::pair<std::uint64_t, RunAttributes>>& runs) {
+    AttributedString out;
+    out.text_ = text;
+    std::uint64_t location = 0;
+    const std::uint64_t length = out.length();
+    for (const auto& [runLength, attributes] : runs) {
+        const std::uint64_t n = std::min(runLength, length - location);
+        if (n == 0)
+            continue;
+        if (!out.runs_.empty() && out.runs_.back().attributes.sameAs(attributes))
+            out.runs_.back().range.length += n;
+        else
+            out.runs_.push_back({Range{location, n}, attributes});
+        location += n;
+    }
+    if (location < length) {
+        if (!out.runs_.empty() && out.runs_.back().attributes.empty())
+            out.runs_.back().range.length += length - location;
+        else
+            out.runs_.push_back({Range{location, length - location}, RunAttributes()});
+    }
+    return out;
+}
+
 Range AttributedString::clamp(Range range) const {
     const std::uint64_t start = std::min(range.location, length());
     const std::uint64_t end = std::min(range.length > length() ? length() : start + range.length, length());
@@ -97,8 +127,11 @@ void AttributedString::editRange(Range range, Edit edit) {
         return;
     const std::size_t first = splitAt(r.location);
     splitAt(rangeMax(r));
-    for (std::size_t i = first; i < runs_.size() && runs_[i].range.location < rangeMax(r); ++i)
-        edit(runs_[i].attributes);
+    for (std::size_t i = first; i < runs_.size() && runs_[i].range.location < rangeMax(r); ++i) {
+        TextAttributes edited = runs_[i].attributes;
+        edit(edited);
+        runs_[i].attributes = RunAttributes(std::move(edited));
+    }
     coalesce();
 }
 

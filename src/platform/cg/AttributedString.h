@@ -3,6 +3,7 @@
 // Ranges beyond the end are cut to the text instead of raising.
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,9 +14,37 @@ namespace cg {
 
 class GraphicsContext;
 
+// A run's attributes, shared by the runs and copies that hold the same ones until one of them
+// is edited (decoded text keeps one dictionary per distinct dictionary of its file).
+class RunAttributes {
+public:
+    RunAttributes() = default;
+    RunAttributes(TextAttributes attributes)
+        : shared_(std::make_shared<const TextAttributes>(std::move(attributes))) {}
+    explicit RunAttributes(std::shared_ptr<const TextAttributes> shared) : shared_(std::move(shared)) {}
+
+    const TextAttributes& get() const;
+    operator const TextAttributes&() const { return get(); }
+    TextAttributes::const_iterator begin() const { return get().begin(); }
+    TextAttributes::const_iterator end() const { return get().end(); }
+    TextAttributes::const_iterator find(const QString& name) const { return get().find(name); }
+    std::size_t size() const { return get().size(); }
+    bool empty() const { return get().empty(); }
+    // Whether two hold the very same dictionary (equal without comparing).
+    bool sameAs(const RunAttributes& other) const { return shared_ == other.shared_; }
+    const void* identity() const { return shared_.get(); }
+
+    friend bool operator==(const RunAttributes& a, const RunAttributes& b) {
+        return a.sameAs(b) || a.get() == b.get();
+    }
+
+private:
+    std::shared_ptr<const TextAttributes> shared_;
+};
+
 struct AttributeRun {
     Range range;
-    TextAttributes attributes;
+    RunAttributes attributes;
     friend bool operator==(const AttributeRun&, const AttributeRun&) = default;
 };
 
@@ -29,6 +58,11 @@ class AttributedString {
 public:
     AttributedString() = default;
     explicit AttributedString(const QString& text, const TextAttributes& attributes = {});
+    // Text with runs of the given lengths, in order from the start; text past the last run
+    // has no attributes. Neighbouring runs are joined when they hold the same dictionary
+    // (RunAttributes::sameAs): give equal dictionaries as one shared dictionary. Lengths
+    // beyond the text are cut to it.
+    static AttributedString withRuns(const QString& text, const std::vector<std::pair<std::uint64_t, RunAttributes>>& runs);
 
     const QString& string() const { return text_; }
     std::uint64_t length() const { return static_cast<std::uint64_t>(text_.size()); }

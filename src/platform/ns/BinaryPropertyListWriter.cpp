@@ -65,6 +65,25 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addInteger(std::int64_t 
     return ref;
 }
 
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnsignedInteger(std::uint64_t value) {
+    if (value <= std::uint64_t(INT64_MAX))
+        return addInteger(std::int64_t(value));
+    const Ref ref = begin();
+    out_.append(char(0x14));
+    appendBigEndian(0, 8);
+    appendBigEndian(value, 8);
+    return ref;
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDate(double secondsSinceReferenceDate) {
+    const Ref ref = begin();
+    out_.append(char(0x33));
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &secondsSinceReferenceDate, sizeof bits);
+    appendBigEndian(bits, 8);
+    return ref;
+}
+
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addReal(double value) {
     const Ref ref = begin();
     out_.append(char(0x23));

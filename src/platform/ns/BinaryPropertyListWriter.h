@@ -2,10 +2,8 @@
 // Writes binary property lists ("bplist00") object by object, children before the
 // containers that refer to them, without building a tree first.
 //
-// The keyed archiver writes through this: libplist 2.2's writer takes seconds for an
-// archive of ten thousand objects (it searches its whole tree for duplicates), while
-// documents are saved on every change. Dictionary keys and UIDs are written once and shared;
-// references are four bytes wide.
+// The keyed archiver, PropertyList::write and the XML-to-binary conversion write through
+// this. Shared strings and UIDs are written once; references are four bytes wide.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -24,7 +22,10 @@ public:
 
     Ref addBool(bool value);
     Ref addInteger(std::int64_t value);
+    // Values above INT64_MAX take the format's sixteen-byte form.
+    Ref addUnsignedInteger(std::uint64_t value);
     Ref addReal(double value);
+    Ref addDate(double secondsSinceReferenceDate);
     Ref addString(const QString& value);
     // A string written once however often it is added (dictionary keys, class names).
     Ref addSharedString(const QString& value);
@@ -35,6 +36,10 @@ public:
 
     // The finished bytes with `top` as the top object.
     QByteArray finish(Ref top);
+
+    // What was written so far: bytes and objects.
+    std::uint64_t size() const { return std::uint64_t(out_.size()); }
+    std::uint64_t objectCount() const { return offsets_.size(); }
 
 private:
     Ref begin();

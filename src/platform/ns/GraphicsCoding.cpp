@@ -35,9 +35,12 @@
 #include "platform/cg/Gradient.h"
 #include "platform/cg/Image.h"
 #include "platform/cg/Shadow.h"
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <unordered_map>
@@ -104,6 +107,9 @@ void encodePath(KeyedArchiver& coder, const cg::BezierPath& path) {
 bool decodePath(KeyedUnarchiver& coder, Value* out) {
     auto path = std::make_shared<cg::BezierPath>();
     const QByteArray elements = coder.decodeBytes(QStringLiteral("KVPathElements"));
+    // Each element byte becomes a kind, each point two doubles.
+    if (!coder.chargeBudget(DecodeBudget::kValue + 2 * std::uint64_t(elements.size())))
+        return false;
     const char* p = elements.constData();
     const char* end = p + elements.size();
     auto point = [&](cg::Point* pt) {
@@ -227,7 +233,7 @@ void encodeFont(KeyedArchiver& coder, const cg::Font& font) {
 }
 
 bool decodeFont(KeyedUnarchiver& coder, Value* out) {
-    const Value name = coder.decodeObject(QStringLiteral("NSName"));
+    const QString name = coder.decodeString(QStringLiteral("NSName"));
     const double size = coder.decodeDouble(QStringLiteral("NSSize"));
     if (coder.hasFailed())
         return false;
@@ -238,7 +244,7 @@ bool decodeFont(KeyedUnarchiver& coder, Value* out) {
         *out = Value(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(size, cg::FontWeight(weight))));
         return !coder.hasFailed();
     }
-    std::optional<cg::Font> font = name.kind() == ValueKind::String ? cg::Font::fontWithName(name.toString(), size) : std::nullopt;
+    std::optional<cg::Font> font = !name.isEmpty() ? cg::Font::fontWithName(name, size) : std::nullopt;
     if (!font)
         return malformed(coder, QStringLiteral("A font has no name."));
     *out = Value(std::make_shared<cg::Font>(*font));
@@ -256,6 +262,15 @@ void encodeImage(KeyedArchiver& coder, const cg::Image& image) {
     coder.encodeSize(image.size(), QStringLiteral("KVImageSize"));
 }
 
+// The pixels `data` decodes to, from its header; 0 when it does not say.
+std::uint64_t declaredPixelBytes(const QByteArray& data) {
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isValid() ? std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4 : 0;
+}
+
 bool decodeImage(KeyedUnarchiver& coder, Value* out) {
     const QByteArray data = coder.decodeBytes(QStringLiteral("KVImageData"));
     const cg::Size size = coder.decodeSize(QStringLiteral("KVImageSize"));
@@ -264,13 +279,22 @@ bool decodeImage(KeyedUnarchiver& coder, Value* out) {
     const cg::ImageDataType type = cg::Image::imageTypeFromData(data);
     if (type != cg::ImageDataType::PNG && type != cg::ImageDataType::TIFF)
         return malformed(coder, QStringLiteral("An image's data is neither PNG nor TIFF."));
-    QString why;
-    std::optional<cg::Image> image = cg::Image::imageWithData(data, &why);
-    if (!image)
-        return malformed(coder, QStringLiteral("An image could not be read: %1").arg(why));
+    // Images that share their data are decoded once; each gets its own size.
+    std::shared_ptr<cg::Image> decoded = coder.decodedFrom(data.constData()).toImage();
+    if (!decoded) {
+        if (!coder.chargeImagePixels(declaredPixelBytes(data)))
+            return false;
+        QString why;
+        std::optional<cg::Image> image = cg::Image::imageWithData(data, &why);
+        if (!image)
+            return malformed(coder, QStringLiteral("An image could not be read: %1").arg(why));
+        decoded = std::make_shared<cg::Image>(std::move(*image));
+        coder.rememberDecodedFrom(data.constData(), Value(decoded));
+    }
+    auto image = std::make_shared<cg::Image>(*decoded);
     if (size.width > 0 && size.height > 0)
         image->setSize(size);
-    *out = Value(std::make_shared<cg::Image>(std::move(*image)));
+    *out = Value(std::move(image));
     return true;
 }
 
@@ -377,45 +401,76 @@ bool attributeFrom(const QString& name, const Value& v, cg::TextAttributeValue* 
 void encodeAttributedString(KeyedArchiver& coder, const cg::AttributedString& text) {
     coder.encodeObject(Value(text.string()), QStringLiteral("NSString"));
     Array lengths, attributes;
+    // Runs that share one dictionary share it in the archive too.
+    std::unordered_map<const void*, Value> written;
     for (const cg::AttributeRun& run : text.runs()) {
         lengths.emplace_back(static_cast<long long>(run.range.length));
-        Dictionary d;
-        for (const auto& [name, value] : run.attributes)
-            d.emplace(name, attributeValue(value));
-        attributes.emplace_back(std::move(d));
+        Value& dictionary = written[run.attributes.identity()];
+        if (dictionary.isNil()) {
+            Dictionary d;
+            for (const auto& [name, value] : run.attributes)
+                d.emplace(name, attributeValue(value));
+            dictionary = Value(std::move(d));
+        }
+        attributes.push_back(dictionary);
     }
     coder.encodeArrayOfObjects(lengths, QStringLiteral("KVRunLengths"));
     coder.encodeArrayOfObjects(attributes, QStringLiteral("NSAttributes"));
 }
 
 bool decodeAttributedString(KeyedUnarchiver& coder, Value* out) {
-    const Value string = coder.decodeObject(QStringLiteral("NSString"));
+    const QString string = coder.decodeString(QStringLiteral("NSString"));
     Array lengths, attributes;
     if (!coder.decodeArrayOfObjects(QStringLiteral("KVRunLengths"), &lengths) ||
         !coder.decodeArrayOfObjects(QStringLiteral("NSAttributes"), &attributes))
         return false;
-    if ((string.kind() != ValueKind::String && !string.isNil()) || lengths.size() != attributes.size() ||
-        lengths.size() > std::size_t(kMaxAttributeRuns))
+    if (lengths.size() != attributes.size() || lengths.size() > std::size_t(kMaxAttributeRuns))
         return malformed(coder, QStringLiteral("An attributed string is malformed."));
-    auto text = std::make_shared<cg::AttributedString>(string.toString());
-    std::uint64_t location = 0;
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        const std::int64_t length = lengths[i].toInteger();
-        if (!lengths[i].isNumber() || length < 0 || std::uint64_t(length) > text->length() - location ||
-            attributes[i].kind() != ValueKind::Dictionary)
+    // One text dictionary per distinct dictionary of the archive: runs that refer to one
+    // stored dictionary, or to equal ones, share it (and are joined when neighbours).
+    std::unordered_map<const void*, std::size_t> distinctIndex;
+    Array distinct;
+    std::vector<std::size_t> runDictionary(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i].kind() != ValueKind::Dictionary)
             return malformed(coder, QStringLiteral("An attributed string's runs are malformed."));
+        auto [it, added] = distinctIndex.emplace(attributes[i].identity(), distinct.size());
+        if (added)
+            distinct.push_back(attributes[i]);
+        runDictionary[i] = it->second;
+    }
+    const std::vector<std::size_t> firstEqual = Value::firstEqualIndexes(distinct);
+    std::vector<cg::RunAttributes> converted(distinct.size());
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+        if (firstEqual[d] != d) {
+            converted[d] = converted[firstEqual[d]];
+            continue;
+        }
+        const Dictionary& entries = distinct[d].toDictionary();
+        if (!coder.chargeBudget(entries.size() * DecodeBudget::kEntry))
+            return false;
         cg::TextAttributes run;
-        for (const auto& [name, value] : attributes[i].toDictionary()) {
+        for (const auto& [name, value] : entries) {
             cg::TextAttributeValue attribute;
             if (!attributeFrom(name, value, &attribute))
                 return malformed(coder, QStringLiteral("The text attribute %1 is malformed.").arg(name));
             run.emplace(name, std::move(attribute));
         }
-        text->setAttributes(run, cg::Range{location, std::uint64_t(length)});
+        converted[d] = cg::RunAttributes(std::move(run));
+    }
+    std::vector<std::pair<std::uint64_t, cg::RunAttributes>> runs;
+    runs.reserve(lengths.size());
+    std::uint64_t location = 0;
+    const std::uint64_t textLength = std::uint64_t(string.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const std::int64_t length = lengths[i].toInteger();
+        if (!lengths[i].isNumber() || length < 0 || std::uint64_t(length) > textLength - location)
+            return malformed(coder, QStringLiteral("An attributed string's runs are malformed."));
+        runs.emplace_back(std::uint64_t(length), converted[runDictionary[i]]);
         location += std::uint64_t(length);
     }
-    *out = Value(std::move(text));
-    return true;
+    *out = Value(std::make_shared<cg::AttributedString>(cg::AttributedString::withRuns(string, runs)));
+    return !coder.hasFailed();
 }
 
 } // namespace

@@ -84,6 +84,17 @@ void IndexSet::addIndexesInRange(cg::Range range) {
     normalize();
 }
 
+void IndexSet::addIndexesInRanges(const std::vector<cg::Range>& ranges) {
+    ranges_.reserve(ranges_.size() + ranges.size());
+    for (const cg::Range& range : ranges) {
+        if (range.length == 0 || range.location >= kNotFound)
+            continue;
+        const std::size_t end = range.length >= kNotFound - range.location ? kNotFound : range.location + range.length;
+        ranges_.emplace_back(range.location, end);
+    }
+    normalize();
+}
+
 void IndexSet::addIndexes(const IndexSet& other) {
     ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end());
     normalize();

@@ -33,6 +33,8 @@ public:
 
     void addIndex(std::size_t index) { addIndexesInRange({index, 1}); }
     void addIndexesInRange(cg::Range range);
+    // Many ranges at once, in any order: one sort, however many there are.
+    void addIndexesInRanges(const std::vector<cg::Range>& ranges);
     void addIndexes(const IndexSet& other);
     void removeIndex(std::size_t index) { removeIndexesInRange({index, 1}); }
     void removeIndexesInRange(cg::Range range);

@@ -27,7 +27,7 @@ struct KeyedArchiver::Impl {
     std::vector<Fields> frames;
     int depth = 0;
     std::unordered_map<const void*, std::uint64_t> uidByIdentity;
-    std::vector<std::shared_ptr<const void>> keepAlive;  // identities must stay unique
+    std::vector<Value> keepAlive;  // identities must stay unique while encoding
     std::unordered_map<const void*, std::uint64_t> classUids;
     std::uint64_t nullUid = 0;
     QString failure;
@@ -97,24 +97,11 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     default: break;
     }
 
-    // Everything else is a dictionary with a class; shared things are written once.
-    std::shared_ptr<const void> identity;
-    if (value.kind() == ValueKind::Object)
-        identity = value.toObject();
-    else if (value.kind() == ValueKind::Path)
-        identity = value.toPath();
-    else if (value.kind() == ValueKind::Image)
-        identity = value.toImage();
-    else if (value.kind() == ValueKind::Gradient)
-        identity = value.toGradient();
-    else if (value.kind() == ValueKind::Shadow)
-        identity = value.toShadow();
-    else if (value.kind() == ValueKind::Font)
-        identity = value.toFont();
-    else if (value.kind() == ValueKind::AttributedString)
-        identity = value.toAttributedString();
+    // Everything else is a dictionary with a class; shared things (model and drawing
+    // objects, collections, dictionaries: whatever shares its storage) are written once.
+    const void* identity = value.identity();
     if (identity) {
-        auto it = d.uidByIdentity.find(identity.get());
+        auto it = d.uidByIdentity.find(identity);
         if (it != d.uidByIdentity.end())
             return it->second;
     }
@@ -129,8 +116,8 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     // references back to it (cycles) resolve.
     const std::uint64_t uid = d.append(0);
     if (identity) {
-        d.uidByIdentity.emplace(identity.get(), uid);
-        d.keepAlive.push_back(std::move(identity));
+        d.uidByIdentity.emplace(identity, uid);
+        d.keepAlive.push_back(value);
     }
     if (value.kind() == ValueKind::Null)
         d.nullUid = uid;

@@ -2,12 +2,14 @@
 
 #include "platform/ns/BinaryPropertyListReader.h"
 #include "platform/ns/ClassInfo.h"
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/Object.h"
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -50,19 +52,6 @@ bool isString(const Reader::Object& o) {
     return o.type == PType::AsciiString || o.type == PType::Utf16String;
 }
 
-// Archives in other formats (XML) are converted to the binary form first. XML spells a UID
-// as {"CF$UID": n}, which reading and writing through ns::Value turns back into a UID.
-QByteArray binaryForm(const QByteArray& data, QString* why) {
-    if (data.startsWith("bplist00"))
-        return data;
-    Error error;
-    const Value plist = PropertyList::read(data, &error);
-    const QByteArray binary = plist.isNil() ? QByteArray() : PropertyList::write(plist, PropertyListFormat::Binary, &error);
-    if (binary.isEmpty())
-        *why = error.description;
-    return binary;
-}
-
 } // namespace
 
 struct KeyedUnarchiver::Impl {
@@ -70,8 +59,8 @@ struct KeyedUnarchiver::Impl {
     Reader plist;
     Reader::Object objects;           // "$objects"
     std::uint64_t objectCount = 0;
-    // Dictionary objects once decoded (or under way), by UID; plain strings and numbers are
-    // converted where they are used, not kept.
+    // Objects once decoded (or under way), by UID: dictionaries, strings and data are built
+    // once and shared by every reference; numbers are converted where they are used.
     std::vector<State> states;
     std::vector<std::uint32_t> slotOf;  // UID → index into decodedObjects (0: none)
     std::vector<Value> decodedObjects{Value()};
@@ -83,8 +72,37 @@ struct KeyedUnarchiver::Impl {
     const ResolvedClass* currentClass = nullptr;
     int depth = 0;
     int nestingLevel = 0;
+    // The outermost archive's budget, shared with the archives nested in it.
+    DecodeBudget* budget = nullptr;
+    std::unique_ptr<DecodeBudget> ownBudget;
+    std::unordered_map<const void*, bool> storesKeepShared;  // by PropertyInfo
+    std::unordered_map<const void*, Value> decodedFrom;      // by the storage decoded
+    std::unordered_map<const ClassInfo*, std::vector<const PropertyInfo*>> decodedProperties;
     bool failed = false;
     Error error;
+
+    // Strings and data stored inline in object dictionaries, by property-list object: one
+    // stored item may be referred to by any number of dictionaries.
+    std::unordered_map<std::uint64_t, Value> inlineItems;
+
+    bool charge(std::uint64_t bytes) {
+        if (budget->charge(bytes))
+            return true;
+        return fail(KeyedUnarchiver::LimitExceeded,
+                    QStringLiteral("The archive would take more memory than its size allows."));
+    }
+
+    // An inline string or data item (`o` is plist.object(item)), built once.
+    Value inlineItem(std::uint64_t item, const Reader::Object& o) {
+        if (auto it = inlineItems.find(item); it != inlineItems.end())
+            return it->second;
+        const bool data = o.type == PType::Data;
+        if (!charge(DecodeBudget::kString + (data ? 1 : 2) * o.count))
+            return {};
+        Value v = data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+        inlineItems.emplace(item, v);
+        return v;
+    }
 
     bool fail(int code, const QString& description) {
         if (!failed) {
@@ -113,10 +131,13 @@ public:
     Decoder(KeyedUnarchiver& coder, KeyedUnarchiver::Impl& d) : coder_(coder), d_(d) {}
 
     bool load(const QByteArray& data) {
-        QString why;
-        d_.bytes = binaryForm(data, &why);
-        if (d_.bytes.isEmpty() || !d_.plist.open(d_.bytes, &why))
-            return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The data is not a keyed archive: %1").arg(why));
+        Error converted;
+        d_.bytes = PropertyList::binaryForm(data, *d_.budget, &converted);
+        QString why = converted.description;
+        if (d_.bytes.isEmpty() || !d_.plist.open(d_.bytes, &why)) {
+            const int code = d_.budget->exhausted() ? KeyedUnarchiver::LimitExceeded : KeyedUnarchiver::CorruptArchive;
+            return d_.fail(code, QStringLiteral("The data is not a keyed archive: %1").arg(why));
+        }
         const Reader::Object top = d_.plist.object(d_.plist.topObject());
         if (top.type != PType::Dict)
             return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The data is not a keyed archive."));
@@ -179,8 +200,17 @@ public:
         }
         case PType::Real: return Value(Reader::realValue(o));
         case PType::AsciiString:
-        case PType::Utf16String: return Value(Reader::stringValue(o));
-        case PType::Data: return Value(Reader::dataValue(o));
+        case PType::Utf16String:
+        case PType::Data: {
+            const bool data = o.type == PType::Data;
+            if (!d_.charge(DecodeBudget::kString + (data ? 1 : 2) * o.count))
+                return {};
+            Value v = data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+            d_.states[uid] = Done;
+            d_.slotOf[uid] = std::uint32_t(d_.decodedObjects.size());
+            d_.decodedObjects.push_back(v);
+            return v;
+        }
         case PType::Dict: return decodeDictionaryObject(uid, o);
         default:
             d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Object %1 of the archive is %2, which no object is stored as.")
@@ -223,7 +253,10 @@ private:
             return {};
         }
         const ResolvedClass* cls = resolveClass(Reader::uidValue(classRef));
-        if (!cls)
+        // Besides what it makes, an object costs the lookups of its fields: each one may
+        // scan the object's keys.
+        if (!cls || !d_.charge((cls->info ? DecodeBudget::kObject : DecodeBudget::kValue) +
+                               d_.current.count * DecodeBudget::kValue))
             return {};
         d_.currentClass = cls;
         d_.states[uid] = InProgress;
@@ -263,10 +296,13 @@ private:
         const Reader::Object node = d_.archived(classUid);
         const Reader::Object nameNode = node.type == PType::Dict ? field(node, "$classname") : Reader::Object{};
         // A class description is never an object itself: that would make "$class" loop.
-        if (!isString(nameNode) || d_.plist.valueForKey(node, "$class", 6) != Reader::kNone) {
+        if (!isString(nameNode) || nameNode.count > std::uint64_t(KeyedUnarchiver::kMaxClassNameLength) ||
+            d_.plist.valueForKey(node, "$class", 6) != Reader::kNone) {
             d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Class %1 of the archive is malformed.").arg(classUid));
             return nullptr;
         }
+        if (!d_.charge(DecodeBudget::kString + 2 * nameNode.count))
+            return nullptr;
         ResolvedClass cls;
         cls.name = Reader::stringValue(nameNode);
         const std::uint64_t chainIndex = d_.plist.valueForKey(node, "$classes", 8);
@@ -292,7 +328,12 @@ private:
         std::unordered_set<QString> seen;
         for (std::uint64_t i = 0; i < chain.count; ++i) {
             const Reader::Object entry = d_.plist.object(d_.plist.reference(chain, i));
-            if (!isString(entry) || !seen.insert(Reader::stringValue(entry)).second)
+            if (!isString(entry) || entry.count > std::uint64_t(KeyedUnarchiver::kMaxClassNameLength))
+                return d_.fail(KeyedUnarchiver::CorruptArchive,
+                               QStringLiteral("The class list of %1 repeats a class or holds a non-name.").arg(name));
+            if (!d_.charge(DecodeBudget::kString + 2 * entry.count))
+                return false;
+            if (!seen.insert(Reader::stringValue(entry)).second)
                 return d_.fail(KeyedUnarchiver::CorruptArchive,
                                QStringLiteral("The class list of %1 repeats a class or holds a non-name.").arg(name));
             if (i == 0 && !Reader::stringEquals(entry, name))
@@ -309,19 +350,31 @@ private:
 
 namespace {
 
-Value unarchive(const QByteArray& data, int nestingLevel, Error* error) {
-    std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
-    KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
-    Decoder decoder(*coder, d);
-    Value root;
-    if (decoder.load(data))
-        root = decoder.root();
-    if (d.failed) {
-        if (error)
-            *error = d.error;
+// `budget` is the enclosing archive's, or null for an archive of its own.
+Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, Error* error) {
+    try {
+        std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
+        KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
+        if (!budget) {
+            d.ownBudget = std::make_unique<DecodeBudget>(std::uint64_t(data.size()));
+            budget = d.ownBudget.get();
+        }
+        d.budget = budget;
+        Decoder decoder(*coder, d);
+        Value root;
+        if (decoder.load(data))
+            root = decoder.root();
+        if (d.failed) {
+            if (error)
+                *error = d.error;
+            return {};
+        }
+        return root;
+    } catch (const std::bad_alloc&) {
+        reportError(error, KeyedUnarchiver::kErrorDomain, KeyedUnarchiver::LimitExceeded,
+                    QStringLiteral("There is not enough memory for the archive."));
         return {};
     }
-    return root;
 }
 
 } // namespace
@@ -333,12 +386,12 @@ KeyedUnarchiver::KeyedUnarchiver(int nestingLevel) : d_(std::make_unique<Impl>()
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
 Value KeyedUnarchiver::unarchivedValueWithData(const QByteArray& data, Error* error) {
-    return unarchive(data, 0, error);
+    return unarchive(data, 0, nullptr, error);
 }
 
 std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const QByteArray& data, Error* error) {
     Error local;
-    Value root = unarchive(data, 0, &local);
+    Value root = unarchive(data, 0, nullptr, &local);
     if (local.isSet()) {
         if (error)
             *error = local;
@@ -366,6 +419,48 @@ const Error& KeyedUnarchiver::error() const {
 
 QString KeyedUnarchiver::currentClassName() const {
     return d_->currentClass ? d_->currentClass->name : QString();
+}
+
+bool KeyedUnarchiver::chargeBudget(std::uint64_t bytes) {
+    return !d_->failed && d_->charge(bytes);
+}
+
+const std::vector<const PropertyInfo*>& KeyedUnarchiver::decodedProperties(const ClassInfo& info) {
+    auto [it, added] = d_->decodedProperties.try_emplace(&info);
+    if (added) {
+        for (const PropertyInfo* p : info.allProperties())
+            if (!p->archiveKey.isEmpty() && p->coder != Coder::None && p->set)
+                it->second.push_back(p);
+    }
+    return it->second;
+}
+
+bool KeyedUnarchiver::chargeImagePixels(std::uint64_t bytes) {
+    if (d_->failed)
+        return false;
+    if (d_->budget->chargePixels(bytes))
+        return true;
+    return d_->fail(LimitExceeded, QStringLiteral("The archive's images would take more memory than its size allows."));
+}
+
+Value KeyedUnarchiver::decodedFrom(const void* source) const {
+    auto it = d_->decodedFrom.find(source);
+    return it == d_->decodedFrom.end() ? Value() : it->second;
+}
+
+void KeyedUnarchiver::rememberDecodedFrom(const void* source, const Value& value) {
+    d_->decodedFrom[source] = value;
+}
+
+std::optional<bool> KeyedUnarchiver::storeKeepsShared(const PropertyInfo& property) const {
+    auto it = d_->storesKeepShared.find(&property);
+    if (it == d_->storesKeepShared.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void KeyedUnarchiver::noteStoreKeepsShared(const PropertyInfo& property, bool shared) {
+    d_->storesKeepShared[&property] = shared;
 }
 
 // ---- Decode calls ----
@@ -432,6 +527,10 @@ Value KeyedUnarchiver::objectItem(std::uint64_t item, const QString& key) {
     if (item == kNoItem)
         return {};
     const Reader::Object o = d_->plist.object(item);
+    // A string may stand inline where an object is expected (as a mutable string's text
+    // does in the public form).
+    if (isString(o))
+        return d_->inlineItem(item, o);
     if (o.type != PType::Uid) {
         wrongType(key, item, "an object");
         return {};
@@ -444,7 +543,7 @@ QString KeyedUnarchiver::textItem(std::uint64_t item, const QString& key) {
         return {};
     const Reader::Object o = d_->plist.object(item);
     if (isString(o))
-        return Reader::stringValue(o);
+        return d_->inlineItem(item, o).toString();
     if (o.type == PType::Uid) {
         const Value v = objectItem(item, key);
         if (v.kind() == ValueKind::String)
@@ -459,7 +558,7 @@ QByteArray KeyedUnarchiver::bytesItem(std::uint64_t item, const QString& key) {
         return {};
     const Reader::Object o = d_->plist.object(item);
     if (o.type == PType::Data)
-        return Reader::dataValue(o);
+        return d_->inlineItem(item, o).toData();
     if (o.type == PType::Uid) {
         const Value v = objectItem(item, key);
         if (v.kind() == ValueKind::Data || v.isNil())
@@ -475,7 +574,9 @@ T KeyedUnarchiver::geometryItem(std::uint64_t item, const QString& key, bool (*p
         return T{};
     const QString text = textItem(item, key);
     T out{};
-    if (!d_->failed && !parse(text, &out)) {
+    // Geometry text is short; longer text is not parsed each time it is referred to.
+    constexpr qsizetype kMaxGeometryText = 512;
+    if (!d_->failed && (text.size() > kMaxGeometryText || !parse(text, &out))) {
         failWithError(WrongType, QStringLiteral("\"%1\" of %2 is not geometry text: \"%3\".")
                                      .arg(key, currentClassName(), text.left(64)));
         return T{};
@@ -496,8 +597,11 @@ Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) 
         failWithError(LimitExceeded, QStringLiteral("Archives are nested inside each other too deeply."));
         return {};
     }
+    // Each decoding of a nested archive costs its size again, whoever shares its data.
+    if (!d_->charge(std::uint64_t(stored.toData().size())))
+        return {};
     Error nestedError;
-    Value out = unarchive(stored.toData(), d_->nestingLevel + 1, &nestedError);
+    Value out = unarchive(stored.toData(), d_->nestingLevel + 1, d_->budget, &nestedError);
     if (nestedError.isSet()) {
         failWithError(nestedError.code, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));
         return {};
@@ -525,6 +629,10 @@ bool KeyedUnarchiver::containsValueForKey(const QString& key) const {
 
 Value KeyedUnarchiver::decodeObject(const QString& key) {
     return objectItem(itemForKey(key), key);
+}
+
+QString KeyedUnarchiver::decodeString(const QString& key) {
+    return textItem(itemForKey(key), key);
 }
 
 bool KeyedUnarchiver::decodeBool(const QString& key) {
@@ -598,11 +706,17 @@ bool KeyedUnarchiver::decodeArrayOfObjects(const QString& key, Array* out) {
         wrongType(key, item, "a list of objects");
         return false;
     }
+    if (!d_->charge(list.count * DecodeBudget::kValue))
+        return false;
     Decoder decoder(*this, *d_);
     out->reserve(list.count);
     for (std::uint64_t i = 0; i < list.count && !d_->failed; ++i) {
         const std::uint64_t element = d_->plist.reference(list, i);
         const Reader::Object ref = d_->plist.object(element);
+        if (isString(ref)) {
+            out->push_back(objectItem(element, key));
+            continue;
+        }
         if (ref.type != PType::Uid) {
             failWithError(WrongType, QStringLiteral("\"%1\" of %2 holds %3 among its objects.")
                                          .arg(key, currentClassName(), QString::fromLatin1(typeName(ref))));

@@ -5,9 +5,14 @@
 // - only registered model classes and the known value classes are made;
 // - every decode call checks the stored type, every UID is range-checked;
 // - "$classes" lists, nesting depth, object counts and nested archives are bounded;
+// - what decoding builds is charged to one DecodeBudget proportional to the archive's size
+//   (nested archives included): each stored object is built once and shared by every
+//   reference to it, and model properties that copy a shared container are charged per copy;
+// - XML archives are converted to the binary form in one pass, without recursion;
 // - the first violation becomes an Error value, the decode calls answer zero values from
 //   then on, and the top-level call answers nil: no partly decoded object is handed out.
-// A missing key reads as zero, NO, nil or the zero point / size / rect.
+// A missing key reads as zero, NO, nil or the zero point / size / rect. Where text is
+// expected, a string stored inline and a reference to a string object are both read.
 #include "platform/ns/ClassInfo.h"
 #include "platform/ns/Error.h"
 #include "platform/ns/Value.h"
@@ -17,11 +22,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace ns {
 
 class ClassInfo;
 class Object;
+struct PropertyInfo;
 
 class KeyedUnarchiver {
 public:
@@ -30,11 +38,12 @@ public:
         CorruptArchive = 4864,     // not an archive, or a malformed one
         UnknownClass = 4865,       // a class we do not make
         WrongType = 4866,          // a stored value of the wrong type for its decode call
-        LimitExceeded = 4867,      // too deep, too many objects or classes
+        LimitExceeded = 4867,      // too deep, too many objects or classes, over budget
     };
     static constexpr int kMaxDepth = 200;           // objects nested inside objects
     static constexpr std::uint64_t kMaxObjects = 1u << 20;
     static constexpr int kMaxClassChain = 64;       // entries of one "$classes"
+    static constexpr int kMaxClassNameLength = 256; // characters of a class name
     static constexpr int kMaxNestedArchives = 8;    // archives stored as data, inside each other
 
     // The root of an archive when it is a model object; nil (and *error) otherwise.
@@ -49,6 +58,9 @@ public:
     // ---- Coder calls, valid inside initWithCoder ----
     bool containsValueForKey(const QString& key) const;
     Value decodeObject(const QString& key);
+    // Text stored inline or as a reference to a string object; empty when missing, and a
+    // WrongType failure for anything else.
+    QString decodeString(const QString& key);
     bool decodeBool(const QString& key);
     std::int64_t decodeInteger(const QString& key);
     std::int32_t decodeInt32(const QString& key);
@@ -68,6 +80,28 @@ public:
     // Decodes `key` as `coder` stores it when the key is present (one lookup); false when
     // it is missing. The default coding of declared properties uses this.
     bool decodeIfPresent(const QString& key, Coder coder, Value* out);
+
+    // The properties of `info` the default coding reads (own and inherited, with an archive
+    // key, a coder and a setter), worked out once per archive.
+    const std::vector<const PropertyInfo*>& decodedProperties(const ClassInfo& info);
+
+    // ---- Decode budget ----
+    // Charges what building a decoded value costs (estimated bytes, see DecodeBudget);
+    // false, with the decoding failed (LimitExceeded), once the archive's budget is spent.
+    // Value classes and model objects that copy what they decode charge the copies.
+    bool chargeBudget(std::uint64_t bytes);
+    // Decoded image pixels, against their own allowance (see DecodeBudget).
+    bool chargeImagePixels(std::uint64_t bytes);
+    // A value a decoder built from one stored item, keyed by the item's storage (e.g. the
+    // bytes decodeBytes answered, which are the same bytes for every reference to the
+    // item), so that an item many objects share is decoded once; nil when there is none.
+    Value decodedFrom(const void* source) const;
+    void rememberDecodedFrom(const void* source, const Value& value);
+    // Whether storing a decoded container into `property` keeps it shared (its getter then
+    // answers the very container stored); nullopt until a store showed it. The default
+    // property coding charges stores that copy.
+    std::optional<bool> storeKeepsShared(const PropertyInfo& property) const;
+    void noteStoreKeepsShared(const PropertyInfo& property, bool shared);
 
     // Stops decoding: the first error wins; the top-level call will answer nil.
     void failWithError(int code, const QString& description);

@@ -6,9 +6,17 @@
 // Values read for object-typed properties must fit the property: a dictionary where a string
 // is declared, or an object of an unrelated class, fails the decoding rather than being
 // quietly converted.
+//
+// A decoded collection or dictionary may be shared by any number of objects of the archive.
+// A property that stores it as decoded (a Value, or a boxed getter answering it) keeps it
+// shared; one that copies it into typed storage is charged the copy against the decode
+// budget, so that sharing cannot multiply memory without bound.
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/Object.h"
+
+#include <optional>
 
 namespace ns {
 
@@ -32,6 +40,13 @@ bool fits(ValueKind declared, const Value& v) {
     if (isCollectionKind(declared))
         return isCollectionKind(k);
     return k == declared;
+}
+
+// Elements of a collection or entries of a dictionary (what storing a copy copies).
+std::size_t elementCount(const Value& v) {
+    if (v.kind() == ValueKind::Dictionary)
+        return v.toDictionary().size();
+    return v.isCollection() ? v.toArray().size() : 0;
 }
 
 std::size_t nilCount(const Value& v) {
@@ -68,9 +83,7 @@ void Object::encodeWithCoder(KeyedArchiver& coder) const {
 }
 
 bool Object::initWithCoder(KeyedUnarchiver& coder) {
-    for (const PropertyInfo* p : classInfo().allProperties()) {
-        if (p->archiveKey.isEmpty() || p->coder == Coder::None || !p->set)
-            continue;
+    for (const PropertyInfo* p : coder.decodedProperties(classInfo())) {
         Value v;
         const QString* key = &p->archiveKey;
         bool present = coder.decodeIfPresent(*key, p->coder, &v);
@@ -93,10 +106,26 @@ bool Object::initWithCoder(KeyedUnarchiver& coder) {
             setNilValueForKey(p->name);
             continue;
         }
+        // Stores not known to keep the container shared are charged before they copy (the
+        // copy, and the boxed copy that checks it below); the getter tells whether the store
+        // kept it (and a store that copies after all is charged then).
+        const std::size_t elements = elementCount(v);
+        const std::uint64_t copyCost = 2 * std::uint64_t(elements) * DecodeBudget::kValue;
+        const std::optional<bool> keepsShared = elements > 0 ? coder.storeKeepsShared(*p) : std::optional<bool>(true);
+        if (keepsShared != true && !coder.chargeBudget(copyCost))
+            return false;
         p->set(*this, v);
+        if (elements > 0 && keepsShared != false && p->get) {
+            const bool shared = p->get(*this).identity() == v.identity();
+            if (keepsShared == true && !shared && !coder.chargeBudget(copyCost))
+                return false;
+            coder.noteStoreKeepsShared(*p, shared);
+        }
         // A typed setter drops objects of classes it does not take (and elements of them):
-        // that is a malformed archive, not a value to lose quietly.
-        if (p->get && (p->kind == ValueKind::Object || isCollectionKind(p->kind))) {
+        // that is a malformed archive, not a value to lose quietly. (A store that keeps the
+        // decoded container has lost nothing.)
+        if (p->get && (p->kind == ValueKind::Object || isCollectionKind(p->kind)) &&
+            coder.storeKeepsShared(*p) != true) {
             const Value stored = p->get(*this);
             const bool lostObject = p->kind == ValueKind::Object && !v.isNilOrNull() && stored.isNil();
             const bool lostElements = isCollectionKind(p->kind) && nilCount(stored) > nilCount(v);

@@ -1,19 +1,23 @@
 #include "platform/ns/PropertyList.h"
 
 #include "platform/ns/BinaryPropertyListReader.h"
-#include "platform/ns/PropertyListShape.h"
-
-#include <plist/plist.h>
+#include "platform/ns/BinaryPropertyListWriter.h"
+#include "platform/ns/DecodeBudget.h"
+#include "platform/ns/PropertyListXml.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <new>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace ns {
 
 namespace {
+
+using Reader = BinaryPropertyListReader;
+using PType = BinaryPropertyListReader::Type;
+using Ref = BinaryPropertyListWriter::Ref;
 
 const QString kUidMarker = QStringLiteral("CF$UID");
 const QString kUnsignedMarker = QStringLiteral("CF$UInt64");
@@ -22,198 +26,499 @@ void fail(Error* error, int code, const QString& description) {
     reportError(error, PropertyList::kErrorDomain, code, description);
 }
 
+const QString& budgetSpent() {
+    static const QString why =
+        QStringLiteral("The property list would take more memory than its size allows.");
+    return why;
+}
+
 // A single-entry dictionary {marker: Integer}.
 std::optional<std::uint64_t> markerValue(const Value& value, const QString& marker) {
-    if (value.kind() != ValueKind::Dictionary)
-        return std::nullopt;
+    if (value.kind() != ValueKind::Dictionary) return std::nullopt;
     const Dictionary& d = value.toDictionary();
     if (d.size() != 1 || d.begin()->first != marker || d.begin()->second.kind() != ValueKind::Integer)
         return std::nullopt;
     return std::uint64_t(d.begin()->second.toInteger());
 }
 
-// libplist dates are whole seconds plus microseconds since 2001-01-01, in 32-bit fields.
-bool dateFromSeconds(double seconds, int32_t* sec, int32_t* usec) {
-    if (!std::isfinite(seconds) || seconds < double(INT32_MIN) || seconds >= double(INT32_MAX))
-        return false;
-    double whole = std::floor(seconds);
-    *sec = int32_t(whole);
-    *usec = int32_t(std::lround((seconds - whole) * 1e6));
-    if (*usec >= 1000000) {
-        *usec -= 1000000;
-        ++*sec;
-    }
-    return true;
+Value integerValue(std::int64_t bits, bool isUnsigned) {
+    return isUnsigned ? PropertyList::unsignedInteger(std::uint64_t(bits))
+                      : Value(static_cast<long long>(bits));
 }
 
-// Values from binary bytes, read in place. Containers are converted once per object and
-// shared, so lists that refer to one object many times cannot make the result explode.
-class ToValue {
+// ---- Binary bytes to values ----
+//
+// Read in place, with an explicit stack. Every string, data and container object is built
+// once and shared by all the references to it, so lists that refer to one object many times
+// cannot make the result explode.
+class BinaryToValue {
 public:
-    ToValue(const BinaryPropertyListReader& reader, Error* error) : r_(reader), error_(error) {}
+    BinaryToValue(const Reader& reader, DecodeBudget& budget, Error* error)
+        : r_(reader), budget_(budget), error_(error), state_(reader.objectCount(), Unvisited),
+          slot_(reader.objectCount(), 0) {}
 
-    bool convert(std::uint64_t index, Value* out, int depth) {
-        using Type = BinaryPropertyListReader::Type;
-        if (depth > PropertyList::kMaxDepth)
-            return failed(QStringLiteral("The property list nests too deeply."));
-        const BinaryPropertyListReader::Object o = r_.object(index);
-        switch (o.type) {
-        case Type::Bool: *out = Value(BinaryPropertyListReader::boolValue(o)); return true;
-        case Type::Integer: {
-            bool isUnsigned = false;
-            const std::int64_t v = BinaryPropertyListReader::integerValue(o, &isUnsigned);
-            *out = isUnsigned ? PropertyList::unsignedInteger(std::uint64_t(v)) : Value(static_cast<long long>(v));
-            return true;
-        }
-        case Type::Real: *out = Value(BinaryPropertyListReader::realValue(o)); return true;
-        case Type::Date: *out = Value(Date{BinaryPropertyListReader::realValue(o)}); return true;
-        case Type::Data: *out = Value(BinaryPropertyListReader::dataValue(o)); return true;
-        case Type::AsciiString:
-        case Type::Utf16String: *out = Value(BinaryPropertyListReader::stringValue(o)); return true;
-        case Type::Uid: *out = PropertyList::uid(BinaryPropertyListReader::uidValue(o)); return true;
-        case Type::Array:
-        case Type::Set:
-        case Type::Dict: break;
-        default: return failed(QStringLiteral("The binary property list holds a damaged value."));
-        }
-        if (auto done = converted_.find(index); done != converted_.end()) {
-            *out = done->second;
-            return true;
-        }
-        if (!inProgress_.insert(index).second)
-            return failed(QStringLiteral("The binary property list contains itself."));
-        bool ok = true;
-        if (o.type == Type::Dict) {
-            Dictionary entries;
-            for (std::uint64_t i = 0; i < o.count && ok; ++i) {
-                const BinaryPropertyListReader::Object key = r_.object(r_.reference(o, i));
-                if (key.type != Type::AsciiString && key.type != Type::Utf16String) {
-                    ok = failed(QStringLiteral("A dictionary key of the property list is not a string."));
-                    break;
-                }
-                Value v;
-                ok = convert(r_.reference(o, o.count + i), &v, depth + 1);
-                if (ok)
-                    entries.insert_or_assign(BinaryPropertyListReader::stringValue(key), std::move(v));
+    bool convert(Value* out) {
+        if (!visit(r_.topObject(), out)) return false;
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            if (f.next == f.o.count) {
+                Value done = f.dictionary ? Value(std::move(f.entries)) : Value(std::move(f.elements));
+                const std::uint64_t index = f.index;
+                stack_.pop_back();
+                state_[index] = Done;
+                slot_[index] = std::uint32_t(built_.size());
+                built_.push_back(done);
+                if (!deliver(std::move(done), out)) return false;
+                continue;
             }
-            if (ok)
-                *out = Value(std::move(entries));
-        } else {
-            Array elements;
-            elements.reserve(o.count);
-            for (std::uint64_t i = 0; i < o.count && ok; ++i) {
-                elements.emplace_back();
-                ok = convert(r_.reference(o, i), &elements.back(), depth + 1);
+            const std::uint64_t i = f.next++;
+            if (f.dictionary) {
+                const Reader::Object key = r_.object(r_.reference(f.o, i));
+                if (key.type != PType::AsciiString && key.type != PType::Utf16String)
+                    return failed(QStringLiteral("A dictionary key of the property list is not a string."));
+                if (!budget_.chargeString(key.count)) return failed(budgetSpent());
+                f.key = Reader::stringValue(key);
             }
-            if (ok)
-                *out = Value(std::move(elements));
+            Value child;
+            const std::uint64_t childIndex = r_.reference(f.o, f.dictionary ? f.o.count + i : i);
+            if (!visit(childIndex, &child)) return false;
+            // A container child was pushed and arrives when it is complete.
+            if (state_[childIndex] == InProgress && !stack_.empty() && stack_.back().index == childIndex)
+                continue;
+            if (!deliver(std::move(child), out)) return false;
         }
-        inProgress_.erase(index);
-        if (ok)
-            converted_.emplace(index, *out);
-        return ok;
+        return true;
     }
 
 private:
+    enum State : unsigned char { Unvisited, InProgress, Done };
+    struct Frame {
+        std::uint64_t index;
+        Reader::Object o;
+        bool dictionary = false;
+        std::uint64_t next = 0;
+        Array elements;
+        Dictionary entries;
+        QString key; // of the value being read
+    };
+
     bool failed(const QString& description) {
         fail(error_, PropertyList::ReadCorrupt, description);
         return false;
     }
-    const BinaryPropertyListReader& r_;
+
+    // Scalars and objects already built land in *out; containers seen for the first time are
+    // pushed onto the stack.
+    bool visit(std::uint64_t index, Value* out) {
+        if (index >= r_.objectCount())
+            return failed(QStringLiteral("The binary property list refers to a missing object."));
+        if (state_[index] == Done) {
+            *out = built_[slot_[index]];
+            return true;
+        }
+        if (state_[index] == InProgress)
+            return failed(QStringLiteral("The binary property list contains itself."));
+        const Reader::Object o = r_.object(index);
+        switch (o.type) {
+        case PType::Bool:
+            *out = Value(Reader::boolValue(o));
+            return true;
+        case PType::Integer: {
+            bool isUnsigned = false;
+            const std::int64_t v = Reader::integerValue(o, &isUnsigned);
+            *out = integerValue(v, isUnsigned);
+            return true;
+        }
+        case PType::Real:
+            *out = Value(Reader::realValue(o));
+            return true;
+        case PType::Date:
+            *out = Value(Date{Reader::realValue(o)});
+            return true;
+        case PType::Uid:
+            *out = PropertyList::uid(Reader::uidValue(o));
+            return true;
+        case PType::Data:
+        case PType::AsciiString:
+        case PType::Utf16String: {
+            const bool data = o.type == PType::Data;
+            if (!(data ? budget_.chargeData(o.count) : budget_.chargeString(o.count)))
+                return failed(budgetSpent());
+            *out = data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+            state_[index] = Done;
+            slot_[index] = std::uint32_t(built_.size());
+            built_.push_back(*out);
+            return true;
+        }
+        case PType::Array:
+        case PType::Set:
+        case PType::Dict:
+            break;
+        default:
+            return failed(QStringLiteral("The binary property list holds a damaged value."));
+        }
+        if (int(stack_.size()) >= PropertyList::kMaxDepth)
+            return failed(QStringLiteral("The property list nests too deeply."));
+        const bool dictionary = o.type == PType::Dict;
+        if (!budget_.charge(o.count * (dictionary ? DecodeBudget::kEntry : DecodeBudget::kValue)))
+            return failed(budgetSpent());
+        state_[index] = InProgress;
+        Frame f{index, o, dictionary};
+        if (!dictionary) f.elements.reserve(o.count);
+        stack_.push_back(std::move(f));
+        return true;
+    }
+
+    // Hands a finished value to the container being built, or makes it the result.
+    bool deliver(Value v, Value* out) {
+        if (stack_.empty()) {
+            *out = std::move(v);
+            return true;
+        }
+        Frame& parent = stack_.back();
+        if (parent.dictionary)
+            parent.entries.insert_or_assign(std::move(parent.key), std::move(v));
+        else
+            parent.elements.push_back(std::move(v));
+        return true;
+    }
+
+    const Reader& r_;
+    DecodeBudget& budget_;
     Error* error_;
-    std::unordered_map<std::uint64_t, Value> converted_;
-    std::unordered_set<std::uint64_t> inProgress_;
+    std::vector<State> state_;
+    std::vector<std::uint32_t> slot_; // index → built_ for Done objects
+    std::vector<Value> built_;
+    std::vector<Frame> stack_;
 };
 
-Value binaryToValue(const QByteArray& bytes, Error* error) {
-    BinaryPropertyListReader reader;
+Value readBinary(const QByteArray& bytes, DecodeBudget& budget, Error* error) {
+    Reader reader;
     QString why;
     if (!reader.open(bytes, &why)) {
         fail(error, PropertyList::ReadCorrupt, why);
         return {};
     }
     Value out;
-    if (!ToValue(reader, error).convert(reader.topObject(), &out, 0))
-        return {};
+    if (!BinaryToValue(reader, budget, error).convert(&out)) return {};
     return out;
 }
 
-class FromValue {
-public:
-    explicit FromValue(Error* error) : error_(error) {}
+// ---- XML to values ----
 
-    plist_t convert(const Value& value, int depth) {
-        if (depth > PropertyList::kMaxDepth)
-            return failed(QStringLiteral("The value nests too deeply for a property list."));
-        switch (value.kind()) {
-        case ValueKind::Bool: return plist_new_bool(value.toBool() ? 1 : 0);
-        case ValueKind::Integer: return plist_new_uint(uint64_t(value.toInteger()));
-        case ValueKind::Float:
-        case ValueKind::Double: return plist_new_real(value.toDouble());
-        case ValueKind::String: {
-            const QByteArray utf8 = value.toString().toUtf8();
-            return plist_new_string(utf8.constData());
+class ValueBuilder final : public PropertyListBuilder {
+public:
+    explicit ValueBuilder(DecodeBudget& budget) : budget_(budget) {}
+
+    Value result() { return std::move(result_); }
+
+    bool openArray() override { return open(false); }
+    bool openDictionary() override { return open(true); }
+    bool close() override {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        return add(f.dictionary ? Value(std::move(f.entries)) : Value(std::move(f.elements)));
+    }
+    bool key(const QString& key) override {
+        stack_.back().key = key;
+        return charge(DecodeBudget::kEntry + 2 * std::uint64_t(key.size()));
+    }
+    bool string(const QString& value) override {
+        return charge(DecodeBudget::kString + 2 * std::uint64_t(value.size())) && add(Value(value));
+    }
+    bool integer(std::int64_t bits, bool isUnsigned) override { return add(integerValue(bits, isUnsigned)); }
+    bool real(double value) override { return add(Value(value)); }
+    bool boolean(bool value) override { return add(Value(value)); }
+    bool date(double seconds) override { return add(Value(Date{seconds})); }
+    bool data(const QByteArray& value) override {
+        return charge(DecodeBudget::kString + std::uint64_t(value.size())) && add(Value(value));
+    }
+    QString failure() const override { return failure_; }
+
+private:
+    struct Frame {
+        bool dictionary = false;
+        Array elements;
+        Dictionary entries;
+        QString key;
+    };
+
+    bool charge(std::uint64_t bytes) {
+        if (budget_.charge(bytes)) return true;
+        failure_ = budgetSpent();
+        return false;
+    }
+    bool open(bool dictionary) {
+        stack_.push_back(Frame{dictionary});
+        return true;
+    }
+    bool add(Value v) {
+        if (!charge(DecodeBudget::kValue)) return false;
+        if (stack_.empty())
+            result_ = std::move(v);
+        else if (stack_.back().dictionary)
+            stack_.back().entries.insert_or_assign(std::move(stack_.back().key), std::move(v));
+        else
+            stack_.back().elements.push_back(std::move(v));
+        return true;
+    }
+
+    DecodeBudget& budget_;
+    std::vector<Frame> stack_;
+    Value result_;
+    QString failure_;
+};
+
+// ---- XML to binary bytes ----
+//
+// Objects are written as the XML closes them, children first; a dictionary {"CF$UID": n}
+// becomes a UID.
+class BinaryBuilder final : public PropertyListBuilder {
+public:
+    explicit BinaryBuilder(DecodeBudget& budget) : budget_(budget) {}
+
+    QByteArray result() { return writer_.finish(top_); }
+
+    bool openArray() override { return open(false); }
+    bool openDictionary() override { return open(true); }
+    bool close() override {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        if (f.dictionary && f.keys.size() == 1 && f.uidCandidate) return add(writer_.addUid(f.uid), false, 0);
+        return add(f.dictionary ? writer_.addDictionary(f.keys, f.values) : writer_.addArray(f.values), false,
+                   0);
+    }
+    bool key(const QString& key) override {
+        if (!charge(DecodeBudget::kValue + 2 * std::uint64_t(key.size()))) return false;
+        Frame& f = stack_.back();
+        f.pendingKey = writer_.addSharedString(key);
+        f.keyIsUidMarker = key == kUidMarker;
+        return true;
+    }
+    bool string(const QString& value) override {
+        return charge(DecodeBudget::kString + 2 * std::uint64_t(value.size())) &&
+               add(writer_.addSharedString(value), false, 0);
+    }
+    bool integer(std::int64_t bits, bool isUnsigned) override {
+        const Ref ref =
+            isUnsigned ? writer_.addUnsignedInteger(std::uint64_t(bits)) : writer_.addInteger(bits);
+        return add(ref, !isUnsigned && bits >= 0, std::uint64_t(bits));
+    }
+    bool real(double value) override { return add(writer_.addReal(value), false, 0); }
+    bool boolean(bool value) override { return add(writer_.addBool(value), false, 0); }
+    bool date(double seconds) override { return add(writer_.addDate(seconds), false, 0); }
+    bool data(const QByteArray& value) override {
+        return charge(DecodeBudget::kString + std::uint64_t(value.size())) &&
+               add(writer_.addData(value), false, 0);
+    }
+    QString failure() const override { return failure_; }
+
+private:
+    struct Frame {
+        bool dictionary = false;
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+        Ref pendingKey = 0;
+        bool keyIsUidMarker = false;
+        bool uidCandidate = false; // the only entry is "CF$UID" with a non-negative integer
+        std::uint64_t uid = 0;
+    };
+
+    bool charge(std::uint64_t bytes) {
+        if (budget_.charge(bytes)) return true;
+        failure_ = budgetSpent();
+        return false;
+    }
+    bool open(bool dictionary) {
+        stack_.push_back(Frame{dictionary});
+        return true;
+    }
+    bool add(Ref ref, bool nonNegativeInteger, std::uint64_t integer) {
+        if (!charge(DecodeBudget::kValue)) return false;
+        if (stack_.empty()) {
+            top_ = ref;
+            return true;
         }
-        case ValueKind::Data: {
-            const QByteArray data = value.toData();
-            return plist_new_data(data.constData(), uint64_t(data.size()));
+        Frame& f = stack_.back();
+        if (f.dictionary) {
+            f.keys.push_back(f.pendingKey);
+            f.uidCandidate = f.keyIsUidMarker && nonNegativeInteger;
+            f.uid = integer;
         }
-        case ValueKind::Date: {
-            int32_t sec = 0, usec = 0;
-            if (!dateFromSeconds(value.toDate().secondsSinceReferenceDate, &sec, &usec))
-                return failed(QStringLiteral("The date is outside the range a property list stores."));
-            return plist_new_date(sec, usec);
-        }
-        case ValueKind::Array:
-        case ValueKind::OrderedSet:
-        case ValueKind::Set: {
-            plist_t array = plist_new_array();
-            for (const Value& element : value.toArray()) {
-                plist_t item = convert(element, depth + 1);
-                if (!item) {
-                    plist_free(array);
-                    return nullptr;
-                }
-                plist_array_append_item(array, item);
+        f.values.push_back(ref);
+        return true;
+    }
+
+    DecodeBudget& budget_;
+    BinaryPropertyListWriter writer_;
+    std::vector<Frame> stack_;
+    Ref top_ = 0;
+    QString failure_;
+};
+
+// ---- Values to binary bytes ----
+//
+// With an explicit stack; a container, string or data shared in memory is written once and
+// referred to wherever it appears.
+class ValueToBinary {
+public:
+    explicit ValueToBinary(Error* error) : error_(error) {}
+
+    QByteArray write(const Value& root) {
+        Ref top = 0;
+        if (!push(root, &top)) return {};
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            const bool finished = f.dictionary ? f.entry == f.dictionary->end() : f.next == f.array->size();
+            if (finished) {
+                const Ref ref =
+                    f.dictionary ? writer_.addDictionary(f.keys, f.refs) : writer_.addArray(f.refs);
+                written_.emplace(f.identity, ref);
+                stack_.pop_back();
+                if (!tooLarge()) return {};
+                if (stack_.empty())
+                    top = ref;
+                else
+                    stack_.back().refs.push_back(ref);
+                continue;
             }
-            return array;
-        }
-        case ValueKind::Dictionary: {
-            if (auto uid = PropertyList::uidValue(value))
-                return plist_new_uid(*uid);
-            if (auto big = markerValue(value, kUnsignedMarker))
-                return PropertyList::newUnsignedNode(*big).release();
-            plist_t dict = plist_new_dict();
-            for (const auto& [key, element] : value.toDictionary()) {
-                plist_t item = convert(element, depth + 1);
-                if (!item) {
-                    plist_free(dict);
-                    return nullptr;
-                }
-                plist_dict_set_item(dict, key.toUtf8().constData(), item);
+            const Value* child = nullptr;
+            if (f.dictionary) {
+                f.keys.push_back(string(f.entry->first));
+                child = &f.entry->second;
+                ++f.entry;
+            } else {
+                child = &(*f.array)[f.next++];
             }
-            return dict;
+            Ref ref = 0;
+            const std::size_t depth = stack_.size();
+            if (!push(*child, &ref)) return {};
+            if (stack_.size() == depth) stack_.back().refs.push_back(ref);
         }
-        default:
-            return failed(QStringLiteral("A value of kind %1 cannot be stored in a property list.")
-                              .arg(QString::fromLatin1(kindName(value.kind()))));
-        }
+        return writer_.finish(top);
     }
 
 private:
-    plist_t failed(const QString& description) {
+    struct Frame {
+        const void* identity = nullptr;
+        const Array* array = nullptr;
+        const Dictionary* dictionary = nullptr;
+        std::size_t next = 0;
+        Dictionary::const_iterator entry;
+        std::vector<Ref> keys;
+        std::vector<Ref> refs;
+    };
+
+    bool invalid(const QString& description) {
         fail(error_, PropertyList::WriteInvalid, description);
-        return nullptr;
+        return false;
     }
+    bool tooLarge() {
+        if (writer_.size() <= PropertyList::kMaxWriteBytes) return true;
+        fail(error_, PropertyList::WriteFailed,
+             QStringLiteral("The property list would be too large to write."));
+        return false;
+    }
+
+    Ref string(const QString& s) {
+        // By the storage first: a string shared many times is not hashed each time.
+        const void* id = s.constData();
+        if (auto it = strings_.find(id); it != strings_.end()) return it->second;
+        const Ref ref = writer_.addSharedString(s);
+        strings_.emplace(id, ref);
+        return ref;
+    }
+
+    // Leaves land in *ref; containers not written yet are pushed.
+    bool push(const Value& value, Ref* ref) {
+        switch (value.kind()) {
+        case ValueKind::Bool:
+            *ref = writer_.addBool(value.toBool());
+            return tooLarge();
+        case ValueKind::Integer:
+            *ref = writer_.addInteger(value.toInteger());
+            return tooLarge();
+        case ValueKind::Float:
+        case ValueKind::Double:
+            *ref = writer_.addReal(value.toDouble());
+            return tooLarge();
+        case ValueKind::String:
+            *ref = string(value.toString());
+            return tooLarge();
+        case ValueKind::Data: {
+            const QByteArray data = value.toData();
+            const void* id = data.constData();
+            if (auto it = data_.find(id); it != data_.end()) {
+                *ref = it->second;
+                return true;
+            }
+            *ref = writer_.addData(data);
+            data_.emplace(id, *ref);
+            return tooLarge();
+        }
+        case ValueKind::Date: {
+            const double seconds = value.toDate().secondsSinceReferenceDate;
+            if (!std::isfinite(seconds))
+                return invalid(QStringLiteral("The date is outside the range a property list stores."));
+            *ref = writer_.addDate(seconds);
+            return tooLarge();
+        }
+        case ValueKind::Array:
+        case ValueKind::OrderedSet:
+        case ValueKind::Set:
+        case ValueKind::Dictionary:
+            break;
+        default:
+            return invalid(QStringLiteral("A value of kind %1 cannot be stored in a property list.")
+                               .arg(QString::fromLatin1(kindName(value.kind()))));
+        }
+        if (value.kind() == ValueKind::Dictionary && value.toDictionary().size() == 1) {
+            if (auto uid = PropertyList::uidValue(value)) {
+                *ref = writer_.addUid(*uid);
+                return tooLarge();
+            }
+            // (Only values above INT64_MAX are spelt so; a plain {"CF$UInt64": 5} is a dictionary.)
+            if (auto big = markerValue(value, kUnsignedMarker); big && *big > std::uint64_t(INT64_MAX)) {
+                *ref = writer_.addUnsignedInteger(*big);
+                return tooLarge();
+            }
+        }
+        const void* id = value.identity();
+        if (auto it = written_.find(id); it != written_.end()) {
+            *ref = it->second;
+            return true;
+        }
+        if (int(stack_.size()) >= PropertyList::kMaxDepth)
+            return invalid(QStringLiteral("The value nests too deeply for a property list."));
+        Frame f;
+        f.identity = id;
+        if (value.kind() == ValueKind::Dictionary) {
+            f.dictionary = &value.toDictionary();
+            f.entry = f.dictionary->begin();
+            f.keys.reserve(f.dictionary->size());
+            f.refs.reserve(f.dictionary->size());
+        } else {
+            f.array = &value.toArray();
+            f.refs.reserve(f.array->size());
+        }
+        stack_.push_back(std::move(f));
+        return true;
+    }
+
     Error* error_;
+    BinaryPropertyListWriter writer_;
+    std::vector<Frame> stack_;
+    std::unordered_map<const void*, Ref> written_; // containers, by identity
+    std::unordered_map<const void*, Ref> strings_; // by storage
+    std::unordered_map<const void*, Ref> data_;    // by storage
 };
 
-} // namespace
-
-void PropertyList::NodeDeleter::operator()(void* node) const {
-    if (node)
-        plist_free(static_cast<plist_t>(node));
+const QString& outOfMemory() {
+    static const QString why = QStringLiteral("There is not enough memory for the property list.");
+    return why;
 }
+
+} // namespace
 
 Value PropertyList::uid(std::uint64_t value) {
     return Value(Dictionary{{kUidMarker, Value(static_cast<long long>(value))}});
@@ -231,114 +536,69 @@ Value PropertyList::unsignedInteger(std::uint64_t value) {
 
 std::optional<std::uint64_t> PropertyList::unsignedValue(const Value& value) {
     if (value.kind() == ValueKind::Integer) {
-        if (value.toInteger() < 0)
-            return std::nullopt;
+        if (value.toInteger() < 0) return std::nullopt;
         return std::uint64_t(value.toInteger());
     }
     return markerValue(value, kUnsignedMarker);
 }
 
-PropertyList::Node PropertyList::newUnsignedNode(std::uint64_t value) {
-    if (value <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        return Node(plist_new_uint(value));
-    // libplist keeps the unsigned width only for integers it parsed; let it parse one.
-    const QByteArray xml = "<plist><integer>" + QByteArray::number(qulonglong(value)) + "</integer></plist>";
-    plist_t node = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
-    return Node(node);
-}
-
-bool PropertyList::isUnsignedNode(RawNode node) {
-    if (plist_get_node_type(node) != PLIST_UINT)
-        return false;
-    uint64_t v = 0;
-    plist_get_uint_val(node, &v);
-    if (v <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        return false;
-    // An unsigned node differs from the signed node of the same bits only in its width,
-    // which the value comparison sees.
-    plist_t probe = plist_new_uint(v);
-    const bool sameAsSigned = plist_compare_node_value(node, probe);
-    plist_free(probe);
-    return !sameAsSigned;
-}
-
-PropertyList::Node PropertyList::parse(const QByteArray& data, Error* error, PropertyListFormat* format) {
-    if (data.isEmpty() || data.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
-        fail(error, ReadCorrupt, QStringLiteral("The data is empty or too large to be a property list."));
-        return nullptr;
-    }
-    const bool binary = plist_is_binary(data.constData(), uint32_t(data.size()));
-    PropertyListShapeLimits limits;
-    limits.maxDepth = kMaxDepth;
-    if (QString why = binary ? checkBinaryPropertyListShape(data, limits) : checkXmlPropertyListShape(data, limits);
-        !why.isEmpty()) {
-        fail(error, ReadCorrupt, why);
-        return nullptr;
-    }
-    plist_t node = nullptr;
-    if (binary)
-        plist_from_bin(data.constData(), uint32_t(data.size()), &node);
-    else
-        plist_from_xml(data.constData(), uint32_t(data.size()), &node);
-    if (!node) {
-        fail(error, ReadCorrupt,
-             binary ? QStringLiteral("The binary property list is damaged.")
-                    : QStringLiteral("The data is not a readable property list."));
-        return nullptr;
-    }
-    if (format)
-        *format = binary ? PropertyListFormat::Binary : PropertyListFormat::Xml;
-    return Node(node);
-}
-
-QByteArray PropertyList::serialize(RawNode node, PropertyListFormat format, Error* error) {
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    if (format == PropertyListFormat::Binary)
-        plist_to_bin(static_cast<plist_t>(node), &bytes, &length);
-    else
-        plist_to_xml(static_cast<plist_t>(node), &bytes, &length);
-    if (!bytes) {
-        fail(error, WriteFailed, QStringLiteral("The property list could not be written."));
-        return {};
-    }
-    QByteArray out(bytes, qsizetype(length));
-    if (format == PropertyListFormat::Binary)
-        plist_to_bin_free(bytes);
-    else
-        plist_to_xml_free(bytes);
-    return out;
-}
-
-Value PropertyList::toValue(RawNode node, Error* error) {
-    // Read back through the binary form: libplist's own accessors abort on some trees it
-    // builds (dictionary keys holding NUL characters).
-    if (!node)
-        return {};
-    const QByteArray bytes = serialize(node, PropertyListFormat::Binary, error);
-    return bytes.isEmpty() ? Value() : binaryToValue(bytes, error);
-}
-
-PropertyList::Node PropertyList::fromValue(const Value& value, Error* error) {
-    return Node(FromValue(error).convert(value, 0));
-}
-
 Value PropertyList::read(const QByteArray& data, Error* error, PropertyListFormat* format) {
-    // Binary lists are read in place; XML goes through libplist's parser.
-    if (data.startsWith("bplist00")) {
-        Value out = binaryToValue(data, error);
-        if (!out.isNil() && format)
-            *format = PropertyListFormat::Binary;
-        return out;
+    if (data.isEmpty()) {
+        fail(error, ReadCorrupt, QStringLiteral("The data is empty."));
+        return {};
     }
-    Node root = parse(data, error, format);
-    return root ? toValue(root.get(), error) : Value();
+    try {
+        DecodeBudget budget(std::uint64_t(data.size()));
+        if (data.startsWith("bplist")) {
+            Value out = readBinary(data, budget, error);
+            if (!out.isNil() && format) *format = PropertyListFormat::Binary;
+            return out;
+        }
+        ValueBuilder builder(budget);
+        QString why;
+        if (!readXmlPropertyList(data, builder, kMaxDepth, &why)) {
+            fail(error, ReadCorrupt, why);
+            return {};
+        }
+        if (format) *format = PropertyListFormat::Xml;
+        return builder.result();
+    } catch (const std::bad_alloc&) {
+        fail(error, ReadCorrupt, outOfMemory());
+        return {};
+    }
 }
 
 QByteArray PropertyList::write(const Value& value, PropertyListFormat format, Error* error) {
-    Node root = fromValue(value, error);
-    return root ? serialize(root.get(), format, error) : QByteArray();
+    try {
+        if (format == PropertyListFormat::Binary) return ValueToBinary(error).write(value);
+        QString why;
+        QByteArray out = writeXmlPropertyList(value, kMaxDepth, &why);
+        if (out.isEmpty())
+            fail(error, WriteInvalid, why);
+        else if (std::uint64_t(out.size()) > kMaxWriteBytes) {
+            fail(error, WriteFailed, QStringLiteral("The property list would be too large to write."));
+            return {};
+        }
+        return out;
+    } catch (const std::bad_alloc&) {
+        fail(error, WriteFailed, outOfMemory());
+        return {};
+    }
+}
+
+QByteArray PropertyList::binaryForm(const QByteArray& data, DecodeBudget& budget, Error* error) {
+    if (data.isEmpty()) {
+        fail(error, ReadCorrupt, QStringLiteral("The data is empty."));
+        return {};
+    }
+    if (data.startsWith("bplist")) return data;
+    BinaryBuilder builder(budget);
+    QString why;
+    if (!readXmlPropertyList(data, builder, kMaxDepth, &why)) {
+        fail(error, ReadCorrupt, why);
+        return {};
+    }
+    return builder.result();
 }
 
 } // namespace ns

@@ -1,5 +1,5 @@
 #pragma once
-// Property lists, read and written through libplist.
+// Property lists, read and written by our own readers and writers.
 //
 // Reading accepts the binary ("bplist00") and XML formats; writing produces either. Values
 // cross as ns::Value: dictionaries, arrays, strings, integers, reals, booleans, dates and
@@ -10,7 +10,12 @@
 // uid()/uidValue() and unsignedInteger()/unsignedValue() make and read them. Negative
 // integers and integers up to INT64_MAX are plain Integer values.
 //
-// Code that needs the raw tree (the keyed archiver) uses the Node level below.
+// Property lists come from files, the pasteboard and other programs, so reading any n
+// bytes costs time and memory in proportion to n (DecodeBudget) or stops with an error;
+// nothing recurses on the input's nesting, which is limited to kMaxDepth by the reader that
+// builds the values. A container the input refers to many times is built once and shared,
+// and writing writes a container shared in memory once (the binary format has references;
+// XML refuses to expand sharing beyond its write budget).
 #include "platform/ns/Error.h"
 #include "platform/ns/Value.h"
 
@@ -18,31 +23,33 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace ns {
+
+class DecodeBudget;
 
 enum class PropertyListFormat { Binary, Xml };
 
 class PropertyList {
 public:
-    // libplist's node handle (plist_t), owned by a Node.
-    using RawNode = void*;
-    struct NodeDeleter {
-        void operator()(void* node) const;
-    };
-    using Node = std::unique_ptr<void, NodeDeleter>;
-
     static inline const QString kErrorDomain = QStringLiteral("KelvanePropertyListErrorDomain");
     enum ErrorCode { ReadCorrupt = 3840, WriteInvalid = 3851, WriteFailed = 3852 };
 
-    // Bytes to a value; nil (and *error set) when the bytes are no property list.
+    // Bytes to a value; nil (and *error set) when the bytes are no property list, nest too
+    // deeply or would cost more than their decode budget.
     static Value read(const QByteArray& data, Error* error = nullptr, PropertyListFormat* format = nullptr);
     // A value to bytes; empty (and *error set) when the value holds something a property list
-    // cannot store (nil, the null placeholder, geometry, objects…).
+    // cannot store (nil, the null placeholder, geometry, objects, non-finite dates; in XML
+    // also non-finite reals and text XML cannot carry), nests deeper than kMaxDepth or would
+    // be larger than kMaxWriteBytes.
     static QByteArray write(const Value& value, PropertyListFormat format = PropertyListFormat::Binary,
                             Error* error = nullptr);
+
+    // The bytes of a property list in the binary format: binary bytes as they are (their
+    // reader checks them), XML converted in one pass without building values, charging
+    // `budget`. Keyed archives are read this way.
+    static QByteArray binaryForm(const QByteArray& data, DecodeBudget& budget, Error* error = nullptr);
 
     // Marker values for the scalars ns::Value lacks (see above).
     static Value uid(std::uint64_t value);
@@ -52,20 +59,10 @@ public:
     // The unsigned value of a non-negative Integer or of the marker.
     static std::optional<std::uint64_t> unsignedValue(const Value& value);
 
-    // ---- The libplist tree ----
-    static Node parse(const QByteArray& data, Error* error = nullptr, PropertyListFormat* format = nullptr);
-    static QByteArray serialize(RawNode node, PropertyListFormat format, Error* error = nullptr);
-    static Value toValue(RawNode node, Error* error = nullptr);
-    static Node fromValue(const Value& value, Error* error = nullptr);
-    // An integer node that keeps an unsigned value above INT64_MAX (plist_new_uint would
-    // write it as negative).
-    static Node newUnsignedNode(std::uint64_t value);
-    // Whether an integer node holds an unsigned value above INT64_MAX rather than a
-    // negative one.
-    static bool isUnsignedNode(RawNode node);
-
     // Nesting deeper than this is refused on read and on write.
     static constexpr int kMaxDepth = 512;
+    // Output larger than this is refused.
+    static constexpr std::uint64_t kMaxWriteBytes = std::uint64_t(1) << 30;
 };
 
 } // namespace ns

@@ -9,9 +9,11 @@
 #include "platform/cg/Shadow.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 namespace ns {
 
@@ -74,24 +76,6 @@ const char* kindName(ValueKind kind) {
     }
     return "?";
 }
-
-namespace {
-Array uniqueElements(Array elements) {
-    Array out;
-    out.reserve(elements.size());
-    for (Value& e : elements) {
-        bool seen = false;
-        for (const Value& o : out)
-            if (o.isEqual(e)) {
-                seen = true;
-                break;
-            }
-        if (!seen)
-            out.push_back(std::move(e));
-    }
-    return out;
-}
-} // namespace
 
 Value Value::orderedSet(Array elements) {
     Value v;
@@ -299,7 +283,211 @@ std::shared_ptr<Object> Value::toObject() const {
     return nullptr;
 }
 
+// ---- Deep equality and hashing ----
+//
+// Containers are compared element by element, and values read from a file may share one
+// container many times over (a chain of arrays each holding the next twice stands for 2^n
+// values). So the outcome for a pair of shared containers is remembered and each shared
+// container is hashed once: comparing or hashing costs what the distinct containers hold.
+// Hashes are seeded per process, so that input cannot be made to collide on purpose.
+
+struct Value::Comparer {
+    struct PairHash {
+        std::size_t operator()(const std::pair<const void*, const void*>& p) const {
+            return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+        }
+    };
+    std::unordered_map<std::pair<const void*, const void*>, bool, PairHash> outcomes;
+    std::unordered_map<const void*, std::size_t> hashes;
+    std::size_t seed = QHashSeed::globalSeed();
+
+    // Runs `compare` once per pair of containers that are both shared (a pair that is not
+    // cannot come up twice).
+    template <class P, class Compare>
+    bool remembered(const P& a, const P& b, Compare compare) {
+        if (a.use_count() < 2 || b.use_count() < 2)
+            return compare();
+        const auto key = std::make_pair(static_cast<const void*>(a.get()), static_cast<const void*>(b.get()));
+        if (auto it = outcomes.find(key); it != outcomes.end())
+            return it->second;
+        const bool same = compare();
+        outcomes.emplace(key, same);
+        outcomes.emplace(std::make_pair(key.second, key.first), same);
+        return same;
+    }
+
+    bool equal(const Value& a, const Value& b) {
+        if (a.isNumber() && b.isNumber())
+            return a.leafEqual(b);
+        if (a.v_.index() != b.v_.index())
+            return false;
+        if (auto* x = std::get_if<ArrayBox>(&a.v_)) {
+            const auto& y = std::get<ArrayBox>(b.v_);
+            if (x->kind != y.kind)
+                return false;
+            if (x->elements == y.elements)
+                return true;
+            if (x->elements->size() != y.elements->size())
+                return false;
+            return remembered(x->elements, y.elements, [&] {
+                return x->kind == ValueKind::Set ? setsEqual(*x->elements, *y.elements)
+                                                 : arraysEqual(*x->elements, *y.elements);
+            });
+        }
+        if (auto* x = std::get_if<std::shared_ptr<const Dictionary>>(&a.v_)) {
+            const auto& y = std::get<std::shared_ptr<const Dictionary>>(b.v_);
+            if (*x == y)
+                return true;
+            if ((*x)->size() != y->size())
+                return false;
+            return remembered(*x, y, [&] {
+                for (auto ia = (*x)->begin(), ib = y->begin(); ia != (*x)->end(); ++ia, ++ib)
+                    if (ia->first != ib->first || !equal(ia->second, ib->second))
+                        return false;
+                return true;
+            });
+        }
+        return a.leafEqual(b);
+    }
+
+    bool arraysEqual(const Array& a, const Array& b) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!equal(a[i], b[i]))
+                return false;
+        return true;
+    }
+
+    // Sets of equal size whose elements are unique: equal when each element of one is in
+    // the other.
+    bool setsEqual(const Array& a, const Array& b) {
+        constexpr std::size_t kSmall = 8;
+        if (a.size() <= kSmall) {
+            for (const Value& e : a) {
+                bool found = false;
+                for (const Value& f : b)
+                    if ((found = equal(e, f)))
+                        break;
+                if (!found)
+                    return false;
+            }
+            return true;
+        }
+        std::unordered_multimap<std::size_t, const Value*> byHash;
+        byHash.reserve(b.size());
+        for (const Value& f : b)
+            byHash.emplace(hash(f), &f);
+        for (const Value& e : a) {
+            auto [it, end] = byHash.equal_range(hash(e));
+            bool found = false;
+            for (; it != end && !found; ++it)
+                found = equal(e, *it->second);
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+
+    static std::size_t mix(std::size_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return h;
+    }
+    std::size_t number(double d) const { return qHash(d == 0 ? 0.0 : d, seed); }
+
+    // Equal values hash equally (numbers by their double value, as they compare).
+    std::size_t hash(const Value& v) {
+        if (v.isNumber())
+            return number(v.toDouble());
+        const std::size_t tag = combine(seed, v.v_.index());
+        if (auto* s = std::get_if<QString>(&v.v_))
+            return combine(tag, qHash(*s, seed));
+        if (auto* d = std::get_if<QByteArray>(&v.v_))
+            return combine(tag, qHash(*d, seed));
+        if (auto* p = std::get_if<cg::Point>(&v.v_))
+            return combine(combine(tag, number(p->x)), number(p->y));
+        if (auto* r = std::get_if<cg::Rect>(&v.v_))
+            return combine(combine(combine(combine(tag, number(r->origin.x)), number(r->origin.y)), number(r->size.width)),
+                           number(r->size.height));
+        if (auto* x = std::get_if<ArrayBox>(&v.v_)) {
+            return memoized(x->elements, [&] {
+                std::size_t h = combine(combine(tag, std::size_t(x->kind)), x->elements->size());
+                if (x->kind == ValueKind::Set) {
+                    std::size_t sum = 0;  // in any order
+                    for (const Value& e : *x->elements)
+                        sum += mix(hash(e));
+                    return combine(h, sum);
+                }
+                for (const Value& e : *x->elements)
+                    h = combine(h, hash(e));
+                return h;
+            });
+        }
+        if (auto* x = std::get_if<std::shared_ptr<const Dictionary>>(&v.v_)) {
+            return memoized(*x, [&] {
+                std::size_t h = combine(tag, (*x)->size());
+                for (const auto& [key, value] : **x)
+                    h = combine(combine(h, qHash(key, seed)), hash(value));
+                return h;
+            });
+        }
+        return combine(tag, mix(v.hash() ^ seed));
+    }
+
+    template <class P, class Compute>
+    std::size_t memoized(const P& container, Compute compute) {
+        if (container.use_count() < 2)
+            return compute();
+        if (auto it = hashes.find(container.get()); it != hashes.end())
+            return it->second;
+        const std::size_t h = compute();
+        hashes.emplace(container.get(), h);
+        return h;
+    }
+};
+
+std::vector<std::size_t> Value::firstEqualIndexes(const Array& values) {
+    std::vector<std::size_t> first(values.size());
+    Comparer compare;
+    std::unordered_multimap<std::size_t, std::size_t> seen;  // hash → index of a first value
+    seen.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t h = compare.hash(values[i]);
+        auto [it, end] = seen.equal_range(h);
+        first[i] = i;
+        for (; it != end; ++it) {
+            if (compare.equal(values[it->second], values[i])) {
+                first[i] = it->second;
+                break;
+            }
+        }
+        if (first[i] == i)
+            seen.emplace(h, i);
+    }
+    return first;
+}
+
+Array Value::uniqueElements(Array elements) {
+    if (elements.size() < 2)
+        return elements;
+    const std::vector<std::size_t> first = firstEqualIndexes(elements);
+    Array out;
+    out.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (first[i] == i)
+            out.push_back(std::move(elements[i]));
+    return out;
+}
+
 bool Value::isEqual(const Value& other) const {
+    Comparer compare;
+    return compare.equal(*this, other);
+}
+
+// Values that are not containers.
+bool Value::leafEqual(const Value& other) const {
     if (isNumber() && other.isNumber()) {
         const bool anyFloating = std::holds_alternative<double>(v_) || std::holds_alternative<float>(v_) ||
                                  std::holds_alternative<double>(other.v_) ||
@@ -308,43 +496,6 @@ bool Value::isEqual(const Value& other) const {
     }
     if (v_.index() != other.v_.index())
         return false;
-    if (auto* a = std::get_if<ArrayBox>(&v_)) {
-        const auto& b = std::get<ArrayBox>(other.v_);
-        if (a->kind != b.kind)
-            return false;
-        if (a->elements == b.elements)
-            return true;
-        if (a->elements->size() != b.elements->size())
-            return false;
-        if (a->kind == ValueKind::Set) {
-            for (const Value& e : *a->elements) {
-                bool found = false;
-                for (const Value& f : *b.elements)
-                    if (e.isEqual(f)) {
-                        found = true;
-                        break;
-                    }
-                if (!found)
-                    return false;
-            }
-            return true;
-        }
-        for (std::size_t i = 0; i < a->elements->size(); ++i)
-            if (!(*a->elements)[i].isEqual((*b.elements)[i]))
-                return false;
-        return true;
-    }
-    if (auto* a = std::get_if<std::shared_ptr<const Dictionary>>(&v_)) {
-        const auto& b = std::get<std::shared_ptr<const Dictionary>>(other.v_);
-        if (a->get() == b.get())
-            return true;
-        if ((*a)->size() != b->size())
-            return false;
-        for (auto ia = (*a)->begin(), ib = b->begin(); ia != (*a)->end(); ++ia, ++ib)
-            if (ia->first != ib->first || !ia->second.isEqual(ib->second))
-                return false;
-        return true;
-    }
     if (auto* a = std::get_if<std::shared_ptr<Object>>(&v_)) {
         const auto& b = std::get<std::shared_ptr<Object>>(other.v_);
         return a->get() == b.get() || (*a)->isEqual(*b);
@@ -375,12 +526,27 @@ bool Value::isEqual(const Value& other) const {
     return std::visit(
         [&other](const auto& x) -> bool {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, SharedBox> || std::is_same_v<X, ArrayBox>)
-                return false; // compared above
+            if constexpr (std::is_same_v<X, SharedBox> || std::is_same_v<X, ArrayBox> ||
+                          std::is_same_v<X, std::shared_ptr<const Dictionary>>)
+                return false; // containers are compared by the Comparer
             else
                 return x == std::get<X>(other.v_);
         },
         v_);
+}
+
+const void* Value::identity() const {
+    if (auto* a = std::get_if<ArrayBox>(&v_))
+        return a->elements.get();
+    if (auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&v_))
+        return d->get();
+    if (auto* o = std::get_if<std::shared_ptr<Object>>(&v_))
+        return o->get();
+    if (auto* b = std::get_if<SharedBox>(&v_))
+        return b->ptr.get();
+    if (auto* t = std::get_if<std::shared_ptr<const cg::Transform3D>>(&v_))
+        return t->get();
+    return nullptr;
 }
 
 std::size_t Value::hash() const {

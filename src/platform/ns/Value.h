@@ -180,6 +180,13 @@ public:
     bool isEqual(const Value& other) const;
     friend bool operator==(const Value& a, const Value& b) { return a.isEqual(b); }
     std::size_t hash() const;
+    // For each value, the index of the first value equal to it (isEqual): i itself when
+    // values[i] is the first of its kind. Costs what the distinct containers hold, however
+    // often the values share them.
+    static std::vector<std::size_t> firstEqualIndexes(const Array& values);
+    // The shared storage behind a collection, dictionary, model object, drawing object or 3D
+    // transform (values that share it are copies of one value); null for values held inline.
+    const void* identity() const;
     // A readable form for logs and messages ("{10, 20}", "(1, 2)", "<nil>").
     QString description() const;
 
@@ -190,6 +197,9 @@ public:
     }
 
 private:
+    // Deep equality and hashing that visit each pair of shared containers once.
+    struct Comparer;
+    friend struct Comparer;
     struct ArrayBox {
         std::shared_ptr<const Array> elements;
         ValueKind kind = ValueKind::Array; // Array, OrderedSet or Set
@@ -212,6 +222,9 @@ private:
         return nullptr;
     }
     explicit Value(NullTag t) : v_(t) {}
+    bool leafEqual(const Value& other) const;
+    // The elements without repeats (by isEqual), first occurrences kept, in order.
+    static Array uniqueElements(Array elements);
 
     std::variant<std::monostate, NullTag, bool, std::int64_t, float, double, QString, QByteArray, Date,
                  cg::Point, cg::Size, cg::Rect, cg::Range, cg::AffineTransform,

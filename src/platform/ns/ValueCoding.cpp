@@ -1,5 +1,6 @@
 #include "platform/ns/ValueCoding.h"
 
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
@@ -217,6 +218,8 @@ bool decodeDictionary(KeyedUnarchiver& coder, Value* out) {
         return false;
     if (keys.size() != objects.size())
         return malformed(coder, QStringLiteral("A dictionary has %1 keys for %2 values.").arg(keys.size()).arg(objects.size()));
+    if (!coder.chargeBudget(keys.size() * DecodeBudget::kEntry))
+        return false;
     Dictionary entries;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].kind() != ValueKind::String) {
@@ -234,11 +237,9 @@ bool decodeNull(KeyedUnarchiver&, Value* out) {
     return true;
 }
 
+// The text inline (the public form of mutable strings) or as a reference to a string.
 bool decodeString(KeyedUnarchiver& coder, Value* out) {
-    const Value s = coder.decodeObject(QStringLiteral("NS.string"));
-    if (s.kind() != ValueKind::String && !s.isNil())
-        return malformed(coder, QStringLiteral("A string object holds no string."));
-    *out = Value(s.toString());
+    *out = Value(coder.decodeString(QStringLiteral("NS.string")));
     return !coder.hasFailed();
 }
 
@@ -292,6 +293,10 @@ bool decodeColor(KeyedUnarchiver& coder, Value* out) {
     const QByteArray text = coder.decodeBytes(gray ? QStringLiteral("NSWhite") : QStringLiteral("NSRGB"));
     if (coder.hasFailed())
         return false;
+    // Four numbers; longer text is not parsed each time a colour refers to it.
+    constexpr qsizetype kMaxColorText = 256;
+    if (text.size() > kMaxColorText)
+        return malformed(coder, QStringLiteral("A colour's components are malformed."));
     TextCursor cursor(text);
     double c[4] = {0, 0, 0, 1};
     const int wanted = gray ? 1 : 3;
@@ -322,6 +327,8 @@ bool decodeIndexPath(KeyedUnarchiver& coder, Value* out) {
     const std::int64_t length = coder.decodeInteger(QStringLiteral("NSIndexPathLength"));
     if (length < 0 || length > kMaxIndexPathLength)
         return malformed(coder, QStringLiteral("An index path's length is out of range."));
+    if (!coder.chargeBudget(DecodeBudget::kValue + std::uint64_t(length) * sizeof(std::size_t)))
+        return false;
     std::vector<std::size_t> indexes;
     if (length == 1 && coder.containsValueForKey(QStringLiteral("NSIndexPathValue"))) {
         indexes.push_back(std::size_t(coder.decodeInteger(QStringLiteral("NSIndexPathValue"))));
@@ -343,11 +350,14 @@ bool decodeIndexSet(KeyedUnarchiver& coder, Value* out) {
     const std::int64_t count = coder.decodeInteger(QStringLiteral("NSRangeCount"));
     if (count < 0 || count > kMaxRangeCount)
         return malformed(coder, QStringLiteral("An index set's range count is out of range."));
-    IndexSet set;
+    if (!coder.chargeBudget(DecodeBudget::kValue + std::uint64_t(count) * 2 * sizeof(cg::Range)))
+        return false;
+    // The ranges are gathered, then sorted and joined once.
+    std::vector<cg::Range> ranges;
     auto add = [&](std::uint64_t location, std::uint64_t length) {
         if (location > std::uint64_t(IndexSet::kNotFound) || length > std::uint64_t(IndexSet::kNotFound) - location)
             return malformed(coder, QStringLiteral("An index set's range is out of range."));
-        set.addIndexesInRange(cg::Range{location, length});
+        ranges.push_back(cg::Range{location, length});
         return true;
     };
     if (count == 1) {
@@ -356,6 +366,9 @@ bool decodeIndexSet(KeyedUnarchiver& coder, Value* out) {
             return false;
     } else if (count > 1) {
         const QByteArray data = coder.decodeBytes(QStringLiteral("NSRangeData"));
+        if (data.size() < 2 * count)  // two varints of at least one byte per range
+            return malformed(coder, QStringLiteral("An index set's ranges are malformed."));
+        ranges.reserve(std::size_t(count));
         qsizetype pos = 0;
         for (std::int64_t i = 0; i < count; ++i) {
             std::uint64_t location = 0, length = 0;
@@ -365,6 +378,8 @@ bool decodeIndexSet(KeyedUnarchiver& coder, Value* out) {
                 return false;
         }
     }
+    IndexSet set;
+    set.addIndexesInRanges(ranges);
     *out = Value(std::move(set));
     return !coder.hasFailed();
 }

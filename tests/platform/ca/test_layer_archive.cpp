@@ -7,6 +7,7 @@
 #include "platform/cg/BezierPath.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
+#include "support/HandMadeArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,43 @@ TEST(LayerArchive, EmitterCellsAndAnimationsRoundTrip) {
     EXPECT_EQ(kc->duration(), 2);
     EXPECT_TRUE(std::isinf(kc->repeatCount()));
     EXPECT_EQ(kc->fillMode(), ca::kFillModeBoth);
+}
+
+// `animations` keyframe animations whose "values" all refer to one list of `values` numbers
+// (a few bytes each in the file).
+void expectSharedValues(int animations, int values) {
+    handmade::Archive a;
+    const std::uint64_t list = a.collection("NSArray", std::vector<std::uint64_t>(std::size_t(values), a.add(a.real(0.5))));
+    std::vector<std::uint64_t> uids;
+    for (int i = 0; i < animations; ++i)
+        uids.push_back(a.object("CAKeyframeAnimation", {{"keyPath", a.text("opacity")}, {"values", a.uid(list)}}));
+    ns::Error error;
+    const ns::Value root = ns::KeyedUnarchiver::unarchivedValueWithData(a.bytes(a.collection("NSArray", uids)), &error);
+    ASSERT_EQ(root.toArray().size(), std::size_t(animations)) << error.description.toStdString();
+    const auto first = root.toArray().front().toObjectOf<ca::KeyframeAnimation>();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->values().size(), std::size_t(values));
+    for (const ns::Value& v : root.toArray())
+        ASSERT_EQ(v.toObjectOf<ca::KeyframeAnimation>()->values().data(), first->values().data());
+}
+
+TEST(LayerArchive, KeyframeAnimationsSharingTheirValuesShareThemWhenDecoded) {
+    expectSharedValues(2000, 20000);
+}
+
+TEST(LayerArchive, TwentyThousandAnimationsSharingTheirValues) {
+    expectSharedValues(20000, 20000);
+}
+
+TEST(LayerArchive, KeyframeValuesSetThroughKeyValueCodingStayShared) {
+    auto animation = ca::KeyframeAnimation::animationWithKeyPath("opacity");
+    const ns::Value values(ns::Array{ns::Value(0.0), ns::Value(1.0)});
+    animation->setValueForKey(values, "values");
+    EXPECT_EQ(animation->values().data(), values.toArray().data());
+    animation->setValueForKey(ns::Value::orderedSet({ns::Value(2.0)}), "values");
+    ASSERT_EQ(animation->values().size(), 1u);
+    animation->setValueForKey(ns::Value(3.0), "values");
+    EXPECT_TRUE(animation->values().empty());
 }
 
 } // namespace

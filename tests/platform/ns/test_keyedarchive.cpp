@@ -11,6 +11,7 @@
 #include "platform/ns/PropertyList.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cmath>
 #include <limits>
@@ -224,15 +225,23 @@ TEST(KeyedArchiveTest, LayoutIsThePublicKeyedArchive) {
 }
 
 TEST(KeyedArchiveTest, ArchivesReadThroughLibplistAndAsXml) {
+    // libplist, a reader and writer of its own, reads our binary archive; its XML form of
+    // the archive reads back as the same object.
     auto node = std::make_shared<Node>();
     node->name = QStringLiteral("Ünïcode name");
     node->count = -3;
     node->extra = Value(ns::Array{Value(cg::Point{1, 2}), Value(2.5), Value(true)});
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(node));
+    plist_t tree = nullptr;
+    plist_from_bin(data.constData(), uint32_t(data.size()), &tree);
+    ASSERT_TRUE(tree);
+    char* text = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(tree, &text, &length);
+    const QByteArray xml(text, qsizetype(length));
+    plist_to_xml_free(text);
+    plist_free(tree);
     ns::Error error;
-    ns::PropertyList::Node tree = ns::PropertyList::parse(data, &error);
-    ASSERT_TRUE(tree) << error.description.toStdString();
-    const QByteArray xml = ns::PropertyList::serialize(tree.get(), ns::PropertyListFormat::Xml);
     auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(xml, &error));
     ASSERT_TRUE(copy) << error.description.toStdString();
     EXPECT_EQ(copy->name, node->name);

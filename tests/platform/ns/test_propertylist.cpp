@@ -156,9 +156,8 @@ TEST(PropertyListTest, SharedReferencesAreReadOnceNotExpanded) {
     ns::Error error;
     const Value v = PropertyList::read(bytes, &error);
     ASSERT_EQ(v.toArray().size(), 2u) << error.description.toStdString();
-    // The libplist tree would expand them: that level refuses.
-    EXPECT_FALSE(PropertyList::parse(bytes, &error));
-    EXPECT_EQ(error.code, PropertyList::ReadCorrupt);
+    // Both elements are the one array the file stores.
+    EXPECT_EQ(v.toArray()[0].identity(), v.toArray()[1].identity());
 }
 
 TEST(PropertyListTest, ChainedArraysWithinLimitsAreRead) {
@@ -174,7 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"UnclosedXml", QByteArray("<plist><dict><key>a</key><string>b")},
                     BadInput{"DeepBinary", chainedArrays(100000, 1)},
                     BadInput{"Cycle", chainedArrays(3, 1, 0)}, BadInput{"DeepXml", deepXml(100000)},
-                    BadInput{"DeepXmlBehindComment", "<plist><!-- </array> -->" + deepXml(5000).mid(7)}),
+                    BadInput{"DeepXmlBehindComment", "<plist><!-- </array> -->" + deepXml(5000).mid(7)},
+                    BadInput{"XmlWithoutItsEnd", QByteArray("<plist><string>complete</string>")},
+                    BadInput{"XmlWithTwoValues", QByteArray("<plist><true/><false/></plist>")},
+                    BadInput{"XmlKeyWithoutValue", QByteArray("<plist><dict><key>a</key></dict></plist>")},
+                    BadInput{"XmlValueWithoutKey", QByteArray("<plist><dict><true/></dict></plist>")},
+                    BadInput{"XmlNulInKey", QByteArray("<plist><dict><key>a\0b</key><true/></dict></plist>", 49)},
+                    BadInput{"XmlUnknownElement", QByteArray("<plist><float>1</float></plist>")},
+                    BadInput{"XmlTextBetweenValues", QByteArray("<plist><array>text<true/></array></plist>")},
+                    BadInput{"XmlNonFiniteReal", QByteArray("<plist><real>nan</real></plist>")},
+                    BadInput{"XmlIntegerTooLarge", QByteArray("<plist><integer>18446744073709551616</integer></plist>")},
+                    BadInput{"XmlBadBase64", QByteArray("<plist><data>!!!!</data></plist>")},
+                    BadInput{"XmlBadDate", QByteArray("<plist><date>yesterday</date></plist>")},
+                    BadInput{"XmlEntityDeclarations",
+                             QByteArray(R"(<!DOCTYPE plist [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;">]>)"
+                                        "<plist><string>&b;&b;</string></plist>")},
+                    BadInput{"XmlUndeclaredEntity", QByteArray("<plist><string>&nothing;</string></plist>")},
+                    BadInput{"XmlWithoutPlist", QByteArray("<dict><key>a</key><true/></dict>")}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 TEST(PropertyListTest, ValuesAPropertyListCannotHoldAreRefused) {
@@ -185,6 +200,76 @@ TEST(PropertyListTest, ValuesAPropertyListCannotHoldAreRefused) {
         EXPECT_TRUE(PropertyList::write(v, PropertyListFormat::Binary, &error).isEmpty()) << v.description().toStdString();
         EXPECT_EQ(error.code, PropertyList::WriteInvalid);
     }
+}
+
+TEST(PropertyListTest, XmlAsOtherWritersWriteIt) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Example//DTD PLIST 1.0//EN" "PropertyList-1.0.dtd">
+<!-- written by hand -->
+<plist version="1.0">
+<dict>
+	<key>text</key>
+	<string>a &amp; b &lt;c&gt; &#x56FE; <![CDATA[<raw>]]></string>
+	<key>empty</key>
+	<string/>
+	<key>hex</key>
+	<integer>0x10</integer>
+	<key>negative</key>
+	<integer> -9223372036854775808 </integer>
+	<key>huge</key>
+	<integer>18446744073709551615</integer>
+	<key>real</key>
+	<real>-1.5e3</real>
+	<key>when</key>
+	<date>2001-01-02T00:00:01Z</date>
+	<key>bytes</key>
+	<data>
+	AAEC
+	/w==
+	</data>
+	<key>list</key>
+	<array/>
+	<key>nothing</key>
+	<dict/>
+</dict>
+</plist>
+)";
+    ns::Error error;
+    const Value v = PropertyList::read(xml, &error);
+    ASSERT_EQ(v.kind(), ns::ValueKind::Dictionary) << error.description.toStdString();
+    const ns::Dictionary& d = v.toDictionary();
+    EXPECT_EQ(d.at("text").toString(), QStringLiteral("a & b <c> 图 <raw>"));
+    EXPECT_EQ(d.at("empty").toString(), QString());
+    EXPECT_EQ(d.at("hex").toInteger(), 16);
+    EXPECT_EQ(d.at("negative").toInteger(), std::numeric_limits<long long>::min());
+    EXPECT_EQ(PropertyList::unsignedValue(d.at("huge")), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(d.at("real").toDouble(), -1500);
+    EXPECT_EQ(d.at("when").toDate().secondsSinceReferenceDate, 86401);
+    EXPECT_EQ(d.at("bytes").toData(), QByteArray("\x00\x01\x02\xff", 4));
+    EXPECT_TRUE(d.at("list").toArray().empty());
+    EXPECT_TRUE(d.at("nothing").toDictionary().empty());
+}
+
+TEST(PropertyListTest, KeysWithNulAreKeptWholeOrRefused) {
+    const Value v(ns::Dictionary{{QStringLiteral("a") + QChar(0) + QStringLiteral("b"), Value(1)},
+                                 {QStringLiteral("a") + QChar(0) + QStringLiteral("c"), Value(2)}});
+    ns::Error error;
+    const Value back = PropertyList::read(PropertyList::write(v, PropertyListFormat::Binary, &error));
+    EXPECT_EQ(back.toDictionary().size(), 2u);
+    EXPECT_TRUE(back.isEqual(v));
+    // XML cannot carry a NUL at all.
+    EXPECT_TRUE(PropertyList::write(v, PropertyListFormat::Xml, &error).isEmpty());
+    EXPECT_EQ(error.code, PropertyList::WriteInvalid);
+    EXPECT_TRUE(PropertyList::write(Value(QString(QChar(1))), PropertyListFormat::Xml, &error).isEmpty());
+    EXPECT_TRUE(PropertyList::write(Value(QString(QChar(0xD800))), PropertyListFormat::Xml, &error).isEmpty());
+}
+
+TEST(PropertyListTest, XmlKeepsLineBreaksTabsAndSurrogatePairs) {
+    const Value v(ns::Array{Value(QStringLiteral("a\r\nb\tc\rd")), Value(QStringLiteral("😀")),
+                            Value(QStringLiteral("  padded  "))});
+    ns::Error error;
+    const QByteArray xml = PropertyList::write(v, PropertyListFormat::Xml, &error);
+    EXPECT_TRUE(PropertyList::read(xml, &error).isEqual(v)) << xml.toStdString();
 }
 
 TEST(PropertyListTest, DeepNestingIsRefusedOnWrite) {

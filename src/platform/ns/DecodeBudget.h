@@ -1,0 +1,63 @@
+#pragma once
+// What reading outside data (a property list, a keyed archive) may cost.
+//
+// One budget per decode, in estimated bytes allocated: proportional to the input's size,
+// with a fixed floor (small inputs may still build small documents) and an absolute cap.
+// Readers charge it as they build values (each value, dictionary entry, string and data
+// once; a value the input shares is built once and charged once) and stop with an error as
+// soon as it is spent, so no input can make a reader take more than a fixed multiple of its
+// own size. Nested archives charge their enclosing archive's budget.
+#include <cstdint>
+
+namespace ns {
+
+class DecodeBudget {
+public:
+    static constexpr std::uint64_t kFloor = std::uint64_t(32) << 20; // 32 MB
+    static constexpr std::uint64_t kPerInputByte = 64;
+    static constexpr std::uint64_t kCap = std::uint64_t(1) << 30; // 1 GB
+
+    // Estimated costs of what readers build.
+    static constexpr std::uint64_t kValue = 64;    // one boxed value (an element)
+    static constexpr std::uint64_t kEntry = 128;   // one dictionary entry: node, key, value
+    static constexpr std::uint64_t kString = 32;   // a string or data header; plus its bytes
+    static constexpr std::uint64_t kObject = 2048; // one model object (a layer is about 1.3 KB)
+
+    // Decoded image pixels have an allowance of their own: compressed images legitimately
+    // expand far more than other values (a flat colour compresses a thousandfold).
+    static constexpr std::uint64_t kPixelFloor = std::uint64_t(512) << 20; // 512 MB
+    static constexpr std::uint64_t kPixelCap = std::uint64_t(2) << 30;     // 2 GB
+
+    explicit DecodeBudget(std::uint64_t inputBytes)
+        : limit_(scaled(inputBytes, kFloor, kCap)), pixelLimit_(scaled(inputBytes, kPixelFloor, kPixelCap)) {}
+
+    // Adds `bytes` to what was spent; false once the budget is exceeded (and from then on).
+    bool charge(std::uint64_t bytes) {
+        spent_ = bytes > limit_ - (spent_ < limit_ ? spent_ : limit_) ? limit_ + 1 : spent_ + bytes;
+        return spent_ <= limit_;
+    }
+    bool chargeString(std::uint64_t characters) { return charge(kString + 2 * characters); }
+    bool chargeData(std::uint64_t bytes) { return charge(kString + bytes); }
+    bool chargePixels(std::uint64_t bytes) {
+        pixels_ = bytes > pixelLimit_ - (pixels_ < pixelLimit_ ? pixels_ : pixelLimit_) ? pixelLimit_ + 1
+                                                                                        : pixels_ + bytes;
+        return pixels_ <= pixelLimit_;
+    }
+
+    bool exhausted() const { return spent_ > limit_; }
+    std::uint64_t limit() const { return limit_; }
+    std::uint64_t spent() const { return spent_; }
+
+private:
+    static constexpr std::uint64_t scaled(std::uint64_t inputBytes, std::uint64_t floor, std::uint64_t cap) {
+        const std::uint64_t v = inputBytes > cap / kPerInputByte ? cap : inputBytes * kPerInputByte;
+        return v < floor ? floor : v;
+    }
+
+    std::uint64_t limit_ = 0;
+    std::uint64_t pixelLimit_ = 0;
+    std::uint64_t spent_ = 0;
+    std::uint64_t pixels_ = 0;
+};
+
+} // namespace ns

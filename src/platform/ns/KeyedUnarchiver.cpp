@@ -628,7 +628,23 @@ bool KeyedUnarchiver::containsValueForKey(const QString& key) const {
 }
 
 Value KeyedUnarchiver::decodeObject(const QString& key) {
-    return objectItem(itemForKey(key), key);
+    const std::uint64_t item = itemForKey(key);
+    // A coder that reads a container may go through all of it: reading a container the
+    // archive shares again costs its size again, so that many objects sharing one large
+    // container cannot make their coders' work grow as the square of the input.
+    const Reader::Object o = item == kNoItem ? Reader::Object{} : d_->plist.object(item);
+    if (o.type == PType::Uid) {
+        const std::uint64_t uid = Reader::uidValue(o);
+        if (uid < d_->objectCount && d_->states[uid] == Done) {
+            const Value& seen = d_->decodedObjects[d_->slotOf[uid]];
+            const std::size_t n = seen.kind() == ValueKind::Dictionary ? seen.toDictionary().size()
+                                  : seen.isCollection()                ? seen.toArray().size()
+                                                                       : 0;
+            if (n > 0 && !d_->charge(n * DecodeBudget::kValue))
+                return {};
+        }
+    }
+    return objectItem(item, key);
 }
 
 QString KeyedUnarchiver::decodeString(const QString& key) {

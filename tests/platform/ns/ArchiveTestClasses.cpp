@@ -39,4 +39,12 @@ bool Probe::initWithCoder(ns::KeyedUnarchiver& coder) {
     return true;
 }
 
+NS_DEFINE_CLASS_NAMED(ListReader, ns::Object, "KATestListReader") {}
+
+bool ListReader::initWithCoder(ns::KeyedUnarchiver& coder) {
+    for (const ns::Value& element : coder.decodeObject(QStringLiteral("KAListKey")).toArray())
+        count += element.isNil() ? 0 : 1;
+    return true;
+}
+
 } // namespace archivetest

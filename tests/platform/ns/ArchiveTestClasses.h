@@ -51,4 +51,12 @@ public:
     cg::Rect rect{{1, 1}, {1, 1}};
 };
 
+// A coder of its own that goes through a list it decodes (as document classes do).
+class ListReader : public ns::Object {
+    NS_DECLARE_CLASS(ListReader)
+public:
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    std::size_t count = 0;
+};
+
 } // namespace archivetest

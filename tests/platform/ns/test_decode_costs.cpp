@@ -146,6 +146,24 @@ TEST(DecodeCostTest, CopiesOfASharedArrayIntoTypedStorageAreChargedToTheBudget) 
     EXPECT_EQ(error.code, KeyedUnarchiver::LimitExceeded) << error.description.toStdString();
 }
 
+TEST(DecodeCostTest, CodersReadingASharedListAgainAreChargedEachTime) {
+    const auto readers = [](int objects) {
+        Archive a;
+        const Archive::Ref list = a.uid(a.collection("NSArray", std::vector<std::uint64_t>(20000, a.number(1))));
+        std::vector<std::uint64_t> uids;
+        for (int i = 0; i < objects; ++i)
+            uids.push_back(a.object("KATestListReader", {{"KAListKey", list}}));
+        return a.bytes(a.collection("NSArray", uids));
+    };
+    ns::Error error;
+    const Value few = decode(readers(10), &error);
+    ASSERT_EQ(few.toArray().size(), 10u) << error.description.toStdString();
+    EXPECT_EQ(few.toArray()[9].toObjectOf<archivetest::ListReader>()->count, 20000u);
+    // 2,000 of them would go through forty million elements.
+    EXPECT_TRUE(decode(readers(2000), &error).isNil());
+    EXPECT_EQ(error.code, KeyedUnarchiver::LimitExceeded);
+}
+
 TEST(DecodeCostTest, RunsSharingOneAttributeDictionaryShareItWhenDecoded) {
     Archive a;
     std::vector<std::uint64_t> keys, values;

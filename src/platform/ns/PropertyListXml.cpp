@@ -18,8 +18,8 @@ namespace ns {
 
 namespace {
 
-// 2001-01-01T00:00:00Z in Unix seconds: dates count from there.
-constexpr double kReferenceDateUnix = 978307200.0;
+// 2001-01-01T00:00:00Z in Unix seconds: property-list dates count from there.
+constexpr double kXmlDateEpochUnix = 978307200.0;
 
 // ---- Reading ----
 
@@ -77,7 +77,7 @@ bool parseDate(QStringView text, double* out) {
     QDateTime when = QDateTime::fromString(text.trimmed().toString(), Qt::ISODate);
     if (!when.isValid()) return false;
     if (when.timeSpec() == Qt::LocalTime) when.setTimeZone(QTimeZone::utc());
-    *out = double(when.toMSecsSinceEpoch()) / 1000.0 - kReferenceDateUnix;
+    *out = double(when.toMSecsSinceEpoch()) / 1000.0 - kXmlDateEpochUnix;
     return std::isfinite(*out);
 }
 
@@ -399,7 +399,7 @@ private:
             if (!std::isfinite(seconds) || std::fabs(seconds) > 3.0e11)
                 return invalid(QStringLiteral("The date is outside the range a property list stores."));
             const QDateTime when = QDateTime::fromSecsSinceEpoch(
-                qint64(std::floor(seconds + kReferenceDateUnix)), QTimeZone::utc());
+                qint64(std::floor(seconds + kXmlDateEpochUnix)), QTimeZone::utc());
             if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999)
                 return invalid(QStringLiteral("The date is outside the range a property list stores."));
             xml_.writeTextElement(QStringLiteral("date"),

@@ -18,41 +18,41 @@ using ns::Value;
 
 namespace {
 
-Value decode(const QByteArray& data, ns::Error* error) {
+Value decodeArchive(const QByteArray& data, ns::Error* error) {
     return KeyedUnarchiver::unarchivedValueWithData(data, error);
 }
 
 // ---- Nesting hidden from a scan that reads quotes differently from the parser ----
 
-QByteArray deepXml(const QByteArray& open, int depth) {
+QByteArray nestedXml(const QByteArray& open, int depth) {
     return "<plist>" + open.repeated(depth) + QByteArray("</array>").repeated(depth) + "</plist>";
 }
 
 TEST(DecodeCostTest, NestingIsCountedByTheReaderItself) {
     const QByteArray cases[] = {
-        deepXml(R"(<array a="/>">)", 20000),        // a quoted ">" looks self-closing
-        deepXml("<array><?x </array> ?>", 20000),   // closings hidden in instructions
-        deepXml("<array><!-- </array> -->", 20000), // and in comments
-        deepXml(R"(<array><?x a="?>"?>)", 20000),   // a quoted "?>"
+        nestedXml(R"(<array a="/>">)", 20000),        // a quoted ">" looks self-closing
+        nestedXml("<array><?x </array> ?>", 20000),   // closings hidden in instructions
+        nestedXml("<array><!-- </array> -->", 20000), // and in comments
+        nestedXml(R"(<array><?x a="?>"?>)", 20000),   // a quoted "?>"
     };
     for (const QByteArray& xml : cases) {
         ns::Error error;
         EXPECT_TRUE(PropertyList::read(xml, &error).isNil());
         EXPECT_EQ(error.code, PropertyList::ReadCorrupt);
         ns::Error archiveError;
-        EXPECT_TRUE(decode(xml, &archiveError).isNil());
+        EXPECT_TRUE(decodeArchive(xml, &archiveError).isNil());
         EXPECT_EQ(archiveError.domain, KeyedUnarchiver::kErrorDomain);
     }
 }
 
 TEST(DecodeCostTest, NestingUpToTheLimitIsRead) {
     ns::Error error;
-    Value v = PropertyList::read(deepXml("<array>", PropertyList::kMaxDepth), &error);
+    Value v = PropertyList::read(nestedXml("<array>", PropertyList::kMaxDepth), &error);
     int depth = 0;
     for (; v.kind() == ns::ValueKind::Array; v = v.toArray().empty() ? Value() : v.toArray()[0])
         ++depth;
     EXPECT_EQ(depth, PropertyList::kMaxDepth) << error.description.toStdString();
-    EXPECT_TRUE(PropertyList::read(deepXml("<array>", PropertyList::kMaxDepth + 1), &error).isNil());
+    EXPECT_TRUE(PropertyList::read(nestedXml("<array>", PropertyList::kMaxDepth + 1), &error).isNil());
 }
 
 // ---- Sets made unique ----
@@ -76,7 +76,7 @@ TEST(DecodeCostTest, SetsOfEqualSharedChainsAreMadeUniqueAtOnce) {
         const QByteArray bytes = a.bytes(a.collection(cls, {x, y}));
         EXPECT_LT(bytes.size(), 4096);
         ns::Error error;
-        const Value set = decode(bytes, &error);
+        const Value set = decodeArchive(bytes, &error);
         ASSERT_EQ(set.toArray().size(), 1u) << cls << ": " << error.description.toStdString();
     }
 }
@@ -85,7 +85,7 @@ TEST(DecodeCostTest, ChainsThatDifferAtTheEndStayApart) {
     Archive a;
     auto [x, y] = chains(a, 40, 7, 8);
     ns::Error error;
-    const Value set = decode(a.bytes(a.collection("NSSet", {x, y})), &error);
+    const Value set = decodeArchive(a.bytes(a.collection("NSSet", {x, y})), &error);
     EXPECT_EQ(set.toArray().size(), 2u) << error.description.toStdString();
 }
 
@@ -97,7 +97,7 @@ TEST(DecodeCostTest, LargeSetsOfDistinctValues) {
     numbers.push_back(numbers[17]);
     numbers.push_back(a.add(a.real(17.0))); // equal to 17 as a number
     ns::Error error;
-    const Value set = decode(a.bytes(a.collection("NSSet", numbers)), &error);
+    const Value set = decodeArchive(a.bytes(a.collection("NSSet", numbers)), &error);
     EXPECT_EQ(set.toArray().size(), 60000u) << error.description.toStdString();
 }
 
@@ -118,7 +118,7 @@ QByteArray nodesSharingAnArray(int objects, int elements) {
 void expectOneSharedArray(int objects) {
     const QByteArray bytes = nodesSharingAnArray(objects, 20000);
     ns::Error error;
-    const Value root = decode(bytes, &error);
+    const Value root = decodeArchive(bytes, &error);
     ASSERT_EQ(root.toArray().size(), std::size_t(objects)) << error.description.toStdString();
     const void* shared = root.toArray()[0].toObjectOf<Node>()->extra.identity();
     ASSERT_TRUE(shared);
@@ -142,7 +142,7 @@ TEST(DecodeCostTest, CopiesOfASharedArrayIntoTypedStorageAreChargedToTheBudget) 
     for (int i = 0; i < 2000; ++i)
         parents.push_back(a.object("KATestNode", {{"KAChildrenKey", list}}));
     ns::Error error;
-    EXPECT_TRUE(decode(a.bytes(a.collection("NSArray", parents)), &error).isNil());
+    EXPECT_TRUE(decodeArchive(a.bytes(a.collection("NSArray", parents)), &error).isNil());
     EXPECT_EQ(error.code, KeyedUnarchiver::LimitExceeded) << error.description.toStdString();
 }
 
@@ -156,11 +156,11 @@ TEST(DecodeCostTest, CodersReadingASharedListAgainAreChargedEachTime) {
         return a.bytes(a.collection("NSArray", uids));
     };
     ns::Error error;
-    const Value few = decode(readers(10), &error);
+    const Value few = decodeArchive(readers(10), &error);
     ASSERT_EQ(few.toArray().size(), 10u) << error.description.toStdString();
     EXPECT_EQ(few.toArray()[9].toObjectOf<archivetest::ListReader>()->count, 20000u);
     // 2,000 of them would go through forty million elements.
-    EXPECT_TRUE(decode(readers(2000), &error).isNil());
+    EXPECT_TRUE(decodeArchive(readers(2000), &error).isNil());
     EXPECT_EQ(error.code, KeyedUnarchiver::LimitExceeded);
 }
 
@@ -186,7 +186,7 @@ TEST(DecodeCostTest, RunsSharingOneAttributeDictionaryShareItWhenDecoded) {
                                                                {"NSAttributes", a.refs(attributes)}});
     const QByteArray bytes = a.bytes(text);
     ns::Error error;
-    const auto decoded = decode(bytes, &error).toAttributedString();
+    const auto decoded = decodeArchive(bytes, &error).toAttributedString();
     ASSERT_TRUE(decoded) << error.description.toStdString();
     const auto& runs = decoded->runs();
     ASSERT_EQ(runs.size(), 2000u);
@@ -218,7 +218,7 @@ TEST(DecodeCostTest, IndexSetsOfManyRangesAreBuiltInOneSort) {
     const std::uint64_t set =
         a.object("NSIndexSet", {{"NSRangeCount", a.integer(ranges)}, {"NSRangeData", a.data(data)}});
     ns::Error error;
-    const Value v = decode(a.bytes(set), &error);
+    const Value v = decodeArchive(a.bytes(set), &error);
     ASSERT_EQ(v.kind(), ns::ValueKind::IndexSet) << error.description.toStdString();
     EXPECT_EQ(v.toIndexSet().count(), std::size_t(ranges));
     EXPECT_EQ(v.toIndexSet().firstIndex(), 3u);
@@ -256,11 +256,11 @@ TEST(DecodeCostTest, WritingWhatWasReadKeepsItsSharing) {
 
 TEST(DecodeCostTest, ArchivingWhatWasDecodedKeepsItsSharing) {
     const QByteArray bytes = nodesSharingAnArray(500, 20000);
-    const Value root = decode(bytes, nullptr);
+    const Value root = decodeArchive(bytes, nullptr);
     const QByteArray again = ns::KeyedArchiver::archivedDataWithRootObject(root);
     // Written once per node, the array would take more than 20 MB.
     EXPECT_LT(again.size(), 1'000'000);
-    const Value back = decode(again, nullptr);
+    const Value back = decodeArchive(again, nullptr);
     ASSERT_EQ(back.toArray().size(), 500u);
     EXPECT_EQ(back.toArray()[0].toObjectOf<Node>()->extra.identity(),
               back.toArray()[499].toObjectOf<Node>()->extra.identity());
@@ -275,7 +275,7 @@ TEST(DecodeCostTest, XmlArchivesAreConvertedInOnePass) {
         nodes.push_back(a.object("KATestNode", {{"KANameKey", a.text(QStringLiteral("n%1").arg(i))},
                                                 {"KACountKey", a.integer(i)}}));
     ns::Error error;
-    const Value root = decode(a.bytes(a.collection("NSArray", nodes), ns::PropertyListFormat::Xml), &error);
+    const Value root = decodeArchive(a.bytes(a.collection("NSArray", nodes), ns::PropertyListFormat::Xml), &error);
     ASSERT_EQ(root.toArray().size(), 500u) << error.description.toStdString();
     EXPECT_EQ(root.toArray()[499].toObjectOf<Node>()->name, "n499");
     EXPECT_EQ(root.toArray()[499].toObjectOf<Node>()->count, 499);
@@ -290,7 +290,7 @@ TEST(DecodeCostTest, StringsAreReadInlineAndByReference) {
         a.object("NSMutableString", {{"NS.string", a.uid(a.string("referenced"))}});
     const std::uint64_t node = a.object("KATestNode", {{"KANameKey", a.text("inline name")}});
     ns::Error error;
-    const Value root = decode(a.bytes(a.collection("NSArray", {inlineText, referenced, node})), &error);
+    const Value root = decodeArchive(a.bytes(a.collection("NSArray", {inlineText, referenced, node})), &error);
     ASSERT_EQ(root.toArray().size(), 3u) << error.description.toStdString();
     EXPECT_EQ(root.toArray()[0].toString(), "inline");
     EXPECT_EQ(root.toArray()[1].toString(), "referenced");
@@ -301,7 +301,7 @@ TEST(DecodeCostTest, AnInlineStringIsNoNumber) {
     Archive a;
     const std::uint64_t node = a.object("KATestNode", {{"KAOpacityKey", a.text("opaque")}});
     ns::Error error;
-    EXPECT_TRUE(decode(a.bytes(node), &error).isNil());
+    EXPECT_TRUE(decodeArchive(a.bytes(node), &error).isNil());
     EXPECT_EQ(error.code, KeyedUnarchiver::WrongType);
 }
 

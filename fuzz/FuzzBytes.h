@@ -1,0 +1,47 @@
+#pragma once
+// Reads the fuzzer's bytes as choices for the structure-aware generators: each call takes
+// what it needs from the front and answers zeros once the bytes run out.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzzbytes {
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+
+    bool empty() const { return p_ == end_; }
+    std::uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
+    // 0 … n - 1 (n > 0).
+    std::uint32_t below(std::uint32_t n) {
+        std::uint32_t v = byte();
+        if (n > 256) v = v << 8 | byte();
+        if (n > 65536) v = v << 8 | byte();
+        return v % n;
+    }
+    std::uint64_t u64() {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = v << 8 | byte();
+        return v;
+    }
+    // Up to `max` characters picked from `alphabet` (a few fixed words among them).
+    QString text(int max) {
+        static const char16_t alphabet[] = u"abcXYZ019 -_.<>&\"'?!/;#\t\n\r\u00e9\u56fe\U0001F600";
+        const int n = int(below(std::uint32_t(max) + 1));
+        QString s;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t pick = below(sizeof alphabet / sizeof alphabet[0] - 1);
+            s.append(QChar(alphabet[pick]));
+        }
+        return s;
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+} // namespace fuzzbytes

@@ -331,7 +331,9 @@ std::optional<QString> ZVCodeGenerator::generateAttributeTextFromPathContainers(
         setDecimalPlace(defaults_->integerForKey(kLayerCodeDecimalPointDefaultsKey));
     }
     // A run is building (a nested call from inside a run): refused. The canvas throttles
-    // refreshes; nothing here refuses a run for coming soon after another.
+    // refreshes; nothing here refuses a run for coming soon after another. A layer's path
+    // holds bezier elements only (its list admits nothing else), so there is no tree of the
+    // older format to refuse here.
     if (!textFinishedGenerated_ || inCount_ > outCount_)
         return std::nullopt;
 

@@ -104,15 +104,86 @@ const std::vector<Options>& optionSets() {
     return list;
 }
 
-// Stands in for the helper class header that the exported code imports; the helper class
-// files themselves are generated elsewhere. Declares the colour category it carries.
-QString helperClassHeader(Platform platform) {
-    const QString color = platform == Platform::iOS ? QStringLiteral("UIColor") : QStringLiteral("NSColor");
-    return (platform == Platform::iOS ? QStringLiteral("#import <UIKit/UIKit.h>\n") : QStringLiteral("#import <Cocoa/Cocoa.h>\n")) +
-           QStringLiteral("@interface ZVMethod : NSObject\n@end\n@interface %1 (KelvaneHexColor)\n"
-                          "+ (%1 *)colorWithHexString:(NSString *)hex;\n"
-                          "+ (%1 *)colorWithHexString:(NSString *)hex alpha:(CGFloat)alpha;\n@end\n")
-               .arg(color);
+// The helper method class and the category files beside the view class, assembled from the
+// bundle's templates the way the export writes them: the class template opens the class,
+// the helper-function templates become its class methods (declared in the header), the
+// class is closed, and the macOS path and image extensions follow. Objective-C gives
+// ZVMethod.h / .m and the platform's category pair; Swift gives ZVMethod.swift.
+QMap<QString, QString> helperClassFiles(int language, bool newerSwift, Platform platform) {
+    GeneratorFixture f;
+    ZVCodeGenerator& g = *f.generator;
+    g.setLanguageType(language);
+    g.setUseSwiftVersionAlternate(newerSwift);
+    const std::int32_t codeType = platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS;
+    QStringList identifiers = {"ZVCodeReverseAnimation", "ZVCodeGroupAnimations",  "ZVCodeFileMaxDuration",
+                               "ZVCodeFileEffectMaxDuration", "ZVCodeSetLayerValue", "ZVCodeSetFromPresentLayerValue",
+                               "ZVCodeEffectLayerAnim", "ZVCodeEffectLayerAnim2", "ZVCodeFileGradientLayer",
+                               "ZVCodeFixBeginTime", "ZVCodeOffsetPath"};
+    if (platform == Platform::iOS)
+        identifiers << QStringLiteral("ZVCodeAlignBottom");
+    QStringList extensions;
+    if (platform == Platform::macOS)
+        extensions = {QStringLiteral("ZVCodeNSBezierPathExt"), QStringLiteral("ZVCodeNSImageExt")};
+    auto text = [&](const QString& id) {
+        const std::optional<QString> t = g.methodStringForTemplateName(id, codeType);
+        EXPECT_TRUE(t) << id.toStdString();
+        return t.value_or(QString());
+    };
+    auto bundle = [](const char* name) {
+        const std::optional<QString> t = ZVCodeGenerator::bundleTemplate(QString::fromLatin1(name));
+        EXPECT_TRUE(t) << name;
+        return t.value_or(QString());
+    };
+    QMap<QString, QString> files;
+    if (language != ZVCodeLanguageObjC) {
+        QString file = bundle("ZVMethod.swift");
+        for (const QString& id : identifiers)
+            file += text(id).replace(QStringLiteral("func "), QStringLiteral("class func ")) + u'\n';
+        file += QStringLiteral("}\n");
+        for (const QString& id : extensions)
+            file += text(id) + u'\n';
+        files.insert(QStringLiteral("ZVMethod.swift"), file);
+        return files;
+    }
+    QString header = bundle("ZVMethod.h");
+    QString implementation = bundle("ZVMethod.m");
+    for (const QString& id : identifiers) {
+        const QString method = text(id);
+        for (const QString& line : method.split(u'\n'))
+            if (line.startsWith(QLatin1String("- (")) || line.startsWith(QLatin1String("-(")))
+                header += QString(line).replace(u'{', u';').replace(u'-', u'+') + u'\n';
+        implementation += QString(method).replace(QStringLiteral("- ("), QStringLiteral("+ (")) + u'\n';
+    }
+    header += QStringLiteral("@end\n");
+    implementation += QStringLiteral("@end\n");
+    for (const QString& id : extensions) {
+        const QString category = text(id);
+        for (const QString& line : category.split(u'\n')) {
+            if (line.startsWith(QLatin1String("@implementation")))
+                header += QString(line).replace(QStringLiteral("@implementation"), QStringLiteral("@interface")) + u'\n';
+            else if (line.startsWith(QLatin1String("- (")))
+                header += QString(line).replace(u'{', u';') + u'\n';
+            else if (line.startsWith(QLatin1String("@end")))
+                header += QStringLiteral("@end\n\n");
+        }
+        implementation += category + u'\n';
+    }
+    const QString categories = platform == Platform::iOS ? QStringLiteral("KelvaneCategoryiOS") : QStringLiteral("KelvaneCategoryOSX");
+    files.insert(QStringLiteral("ZVMethod.h"), header);
+    files.insert(QStringLiteral("ZVMethod.m"), implementation);
+    files.insert(categories + QStringLiteral(".h"), bundle((categories + QStringLiteral(".h")).toLatin1().constData()));
+    files.insert(categories + QStringLiteral(".m"), bundle((categories + QStringLiteral(".m")).toLatin1().constData()));
+    return files;
+}
+
+// The helper class's headers only: a view class is compiled against them.
+QMap<QString, QString> helperClassHeaders(Platform platform) {
+    QMap<QString, QString> headers;
+    const QMap<QString, QString> files = helperClassFiles(ZVCodeLanguageObjC, true, platform);
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (it.key().endsWith(QLatin1String(".h")))
+            headers.insert(it.key(), it.value());
+    return headers;
 }
 
 QString describe(const Scene& s, const Options& o, int language, Platform p) {
@@ -150,9 +221,9 @@ TEST(GeneratedCode, ObjectiveCCompilesForEveryScene) {
                 const QString what = describe(scene, options, 0, platform);
                 ASSERT_TRUE(isValidIdentifier(g.className)) << what.toStdString();
                 ASSERT_FALSE(g.implementation.isEmpty()) << what.toStdString();
-                const QMap<QString, QString> files = {{g.className + QStringLiteral(".h"), g.header},
-                                                      {g.className + QStringLiteral(".m"), g.implementation},
-                                                      {QStringLiteral("ZVMethod.h"), helperClassHeader(platform)}};
+                QMap<QString, QString> files = helperClassHeaders(platform);
+                files.insert(g.className + QStringLiteral(".h"), g.header);
+                files.insert(g.className + QStringLiteral(".m"), g.implementation);
                 const QString errors = codecheck::objcSyntaxErrors(files, platform);
                 EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n"
                                               << errors.toStdString() << "\n----\n"
@@ -177,72 +248,68 @@ TEST(GeneratedCode, SwiftParsesForEveryScene) {
             }
 }
 
-// The helper-function templates compile as the class methods of the helper class, for both
-// platforms, languages and Swift versions.
-TEST(GeneratedCode, HelperFunctionTemplatesCompile) {
-    const QStringList common = {"ZVCodeReverseAnimation", "ZVCodeGroupAnimations",  "ZVCodeFileMaxDuration",
-                                "ZVCodeFileEffectMaxDuration", "ZVCodeSetLayerValue", "ZVCodeSetFromPresentLayerValue",
-                                "ZVCodeEffectLayerAnim", "ZVCodeEffectLayerAnim2", "ZVCodeFileGradientLayer",
-                                "ZVCodeFixBeginTime"};
-    const QStringList extensions = {"ZVCodeNSBezierPathExt", "ZVCodeNSImageExt"};
+// The helper method class — its class templates, every helper-function template as a class
+// method, the macOS extensions — and the category files compile for both platforms,
+// languages and Swift versions.
+TEST(GeneratedCode, HelperClassCompiles) {
     for (int language : {0, 1})
         for (bool newerSwift : {true, false})
             for (Platform platform : {Platform::iOS, Platform::macOS}) {
                 if (language == 0 && !newerSwift)
                     continue;
-                GeneratorFixture f;
-                ZVCodeGenerator& g = *f.generator;
-                g.setLanguageType(language);
-                g.setUseSwiftVersionAlternate(newerSwift);
-                const std::int32_t codeType = platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS;
-                QStringList identifiers = common;
-                identifiers << QStringLiteral("ZVCodeOffsetPath");
-                if (platform == Platform::iOS)
-                    identifiers << QStringLiteral("ZVCodeAlignBottom");
-                QString methods;
-                for (const QString& id : identifiers) {
-                    const std::optional<QString> text = g.methodStringForTemplateName(id, codeType);
-                    ASSERT_TRUE(text) << id.toStdString();
-                    methods += (language == 0 ? QString(*text).replace(QStringLiteral("- ("), QStringLiteral("+ ("))
-                                              : QString(*text).replace(QStringLiteral("func "), QStringLiteral("class func "))) +
-                               u'\n';
-                }
-                QString categories;
-                if (platform == Platform::macOS)
-                    for (const QString& id : extensions) {
-                        const std::optional<QString> text = g.methodStringForTemplateName(id, codeType);
-                        ASSERT_TRUE(text) << id.toStdString();
-                        // Objective-C categories are declared before they are implemented.
-                        if (language == 0) {
-                            for (const QString& line : text->split(u'\n')) {
-                                if (line.startsWith(QLatin1String("@implementation")))
-                                    categories += QString(line).replace(QStringLiteral("@implementation"),
-                                                                        QStringLiteral("@interface")) + u'\n';
-                                else if (line.startsWith(QLatin1String("- (")))
-                                    categories += QString(line).replace(u'{', u';') + u'\n';
-                                else if (line.startsWith(QLatin1String("@end")))
-                                    categories += QStringLiteral("@end\n");
-                            }
-                        }
-                        categories += *text + u'\n';
-                    }
                 const QString what = QStringLiteral("%1 %2 %3").arg(language ? QStringLiteral("Swift") : QStringLiteral("Objective-C"),
                                                                      newerSwift ? QStringLiteral("newer") : QStringLiteral("older"),
                                                                      platform == Platform::iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"));
+                const QMap<QString, QString> files = helperClassFiles(language, newerSwift, platform);
                 if (language == 0) {
-                    const QString file = (platform == Platform::iOS ? QStringLiteral("#import <UIKit/UIKit.h>\n")
-                                                                    : QStringLiteral("#import <Cocoa/Cocoa.h>\n")) +
-                                         QStringLiteral("@interface ZVMethod : NSObject\n@end\n@implementation ZVMethod\n") +
-                                         methods + QStringLiteral("@end\n") + categories;
-                    const QString errors = codecheck::objcSyntaxErrors({{QStringLiteral("ZVMethod.m"), file}}, platform);
+                    const QString errors = codecheck::objcSyntaxErrors(files, platform);
                     EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n" << errors.toStdString();
                 } else {
-                    const QString file = (platform == Platform::iOS ? QStringLiteral("import UIKit\n") : QStringLiteral("import Cocoa\n")) +
-                                         QStringLiteral("class ZVMethod {\n") + methods + QStringLiteral("}\n") + categories;
+                    const QString file = files.value(QStringLiteral("ZVMethod.swift"));
                     const auto error = codecheck::swiftSyntaxError(file);
                     EXPECT_FALSE(error) << what.toStdString() << "\n" << error.value_or(QString()).toStdString() << "\n" << file.toStdString();
                 }
             }
+}
+
+// The script-drawn layer class templates compile once their placeholders hold a class name,
+// script properties with their declarations and keys, the drawing prologue and a script.
+TEST(GeneratedCode, ScriptDrawnLayerTemplatesCompile) {
+    for (Platform platform : {Platform::iOS, Platform::macOS}) {
+        const bool iOS = platform == Platform::iOS;
+        QString header = ZVCodeGenerator::bundleTemplate(QStringLiteral("DrawableLayer.h")).value_or(QString());
+        QString implementation = ZVCodeGenerator::bundleTemplate(QStringLiteral("DrawableLayer.m")).value_or(QString());
+        ASSERT_FALSE(header.isEmpty());
+        ASSERT_FALSE(implementation.isEmpty());
+        for (const char* placeholder : {"<className>", "// Initialization code", "<dynamic>", "<dynamicKey>", "//display",
+                                         "//Setup Layers", "//Bezier Path"})
+            EXPECT_TRUE(implementation.contains(QLatin1String(placeholder))) << placeholder;
+        for (const char* placeholder : {"<className>", "#import <UIKit/UIKit.h>", "//property"})
+            EXPECT_TRUE(header.contains(QLatin1String(placeholder))) << placeholder;
+        const QString color = iOS ? QStringLiteral("UIColor") : QStringLiteral("NSColor");
+        header.replace(QStringLiteral("<className>"), QStringLiteral("StarLayer"));
+        if (!iOS) {
+            header.replace(QStringLiteral("UIView"), QStringLiteral("NSView"));
+            header.replace(QStringLiteral("#import <UIKit/UIKit.h>"), QStringLiteral("#import <Cocoa/Cocoa.h>"));
+        }
+        header.replace(QStringLiteral("//property"), QStringLiteral("@property (nonatomic, strong) %1 * fill;\n"
+                                                                    "@property (nonatomic, assign) CGFloat radius;").arg(color));
+        implementation.replace(QStringLiteral("<className>"), QStringLiteral("StarLayer"));
+        implementation.replace(QStringLiteral("// Initialization code"), QStringLiteral("[self setupLayers];"));
+        implementation.replace(QStringLiteral("<dynamicKey>"),
+                               QStringLiteral("[key isEqualToString:@\"fill\"] || [key isEqualToString:@\"radius\"]"));
+        implementation.replace(QStringLiteral("<dynamic>"), QStringLiteral("fill, radius"));
+        implementation.replace(QStringLiteral("//display"),
+                               QStringLiteral("StarLayer *presentationLayer = self.presentationLayer ? self.presentationLayer : self;\n"
+                                              "%1 * fill = presentationLayer.fill;\n"
+                                              "CGFloat radius = presentationLayer.radius;\n\n"
+                                              "self.backgroundColor = fill.CGColor;\nself.cornerRadius = radius;").arg(color));
+        implementation.replace(QStringLiteral("//Setup Layers"), QString());
+        implementation.replace(QStringLiteral("//Bezier Path"), QString());
+        const QString errors = codecheck::objcSyntaxErrors(
+            {{QStringLiteral("StarLayer.h"), header}, {QStringLiteral("StarLayer.m"), implementation}}, platform);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << implementation.toStdString();
+    }
 }
 
 // Names made of random characters — quotes, backslashes, line breaks, "%@", comment marks,
@@ -272,11 +339,10 @@ TEST(GeneratedCode, RandomNamesStillCompile) {
         ASSERT_FALSE(implementation.isEmpty());
         ASSERT_TRUE(isValidIdentifier(g.generatedClassName()));
         if (language == 0) {
-            const QString errors = codecheck::objcSyntaxErrors(
-                {{g.generatedClassName() + QStringLiteral(".h"), g.headerFileString()},
-                 {g.generatedClassName() + QStringLiteral(".m"), implementation},
-                 {QStringLiteral("ZVMethod.h"), helperClassHeader(Platform::iOS)}},
-                Platform::iOS);
+            QMap<QString, QString> files = helperClassHeaders(Platform::iOS);
+            files.insert(g.generatedClassName() + QStringLiteral(".h"), g.headerFileString());
+            files.insert(g.generatedClassName() + QStringLiteral(".m"), implementation);
+            const QString errors = codecheck::objcSyntaxErrors(files, Platform::iOS);
             EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
         } else {
             const auto error = codecheck::swiftSyntaxError(implementation);

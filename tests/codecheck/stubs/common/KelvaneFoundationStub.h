@@ -15,6 +15,7 @@ typedef signed char BOOL;
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
 typedef double NSTimeInterval;
+typedef unsigned short unichar;
 #define NSNotFound ((NSInteger)0x7fffffffffffffffL)
 #define IBAction void
 #define IBOutlet
@@ -102,6 +103,8 @@ typedef struct {
 
 @interface NSString : NSObject <NSCopying>
 - (BOOL)isEqualToString:(NSString *)aString;
+- (BOOL)hasPrefix:(NSString *)prefix;
+- (unichar)characterAtIndex:(NSUInteger)index;
 - (NSUInteger)length;
 @end
 @interface NSMutableString : NSString
@@ -232,6 +235,9 @@ CATransform3D CATransform3DConcat(CATransform3D a, CATransform3D b);
 
 @interface CALayer : NSObject <CAMediaTiming>
 + (instancetype)layer;
+- (instancetype)initWithLayer:(id)layer;
++ (BOOL)needsDisplayForKey:(NSString *)key;
+- (void)drawInContext:(CGContextRef)ctx;
 - (instancetype)presentationLayer;
 - (instancetype)modelLayer;
 @property CGRect frame;

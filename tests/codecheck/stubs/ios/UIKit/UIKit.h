@@ -1,5 +1,6 @@
 // UIKit names that generated iOS code uses (declaration stub for the syntax check).
 #pragma once
+#import <TargetConditionals.h>
 #import "../../common/KelvaneFoundationStub.h"
 
 @interface UIColor : NSObject

@@ -1,5 +1,6 @@
 // AppKit names that generated macOS code uses (declaration stub for the syntax check).
 #pragma once
+#import <TargetConditionals.h>
 #import "../../common/KelvaneFoundationStub.h"
 
 typedef CGRect NSRect;

@@ -234,7 +234,7 @@ QString ZVCodeValueText::gradientColorsAddCGColor(const cg::Gradient& gradient, 
     QStringList entries;
     for (const cg::GradientStop& stop : gradient.stops()) {
         const QString color = stringFromColor(stop.color).value_or(QString());
-        entries.append(addCGColor ? QStringLiteral("(id)") + color + QStringLiteral(".CGColor") : color);
+        entries.append(addCGColor ? stringCGFromColor(color) : color);
     }
     return entries.join(QStringLiteral(",\n\t"));
 }

@@ -6,6 +6,7 @@
 #include "SwiftSyntaxCheck.h"
 #include "codegen/CodegenFakes.h"
 #include "codegen/ZVAnimationCodeSetting.h"
+#include "codegen/ZVCodeValueText.h"
 #include "foundation/IdentifierSanitizer.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,114 @@ TEST(GeneratedCode, ScriptDrawnLayerTemplatesCompile) {
             {{QStringLiteral("StarLayer.h"), header}, {QStringLiteral("StarLayer.m"), implementation}}, platform);
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << implementation.toStdString();
     }
+}
+
+// Model values written as code — numbers, angles, points, sizes and rectangles (absolute and
+// relative to a frame or bounds variable, boxed), colours of every form, gradients, shadow
+// offsets, text alignment, fonts and text attributes — compile where the generated code puts
+// them, for both languages, both platforms, both Swift versions and with hexadecimal colours.
+TEST(GeneratedCode, ValueTextsCompileInContext) {
+    const std::vector<cg::Color> colors = {
+        cg::Color::redColor(), cg::Color::whiteColor(), cg::Color::blackColor(), cg::Color::grayColor(),
+        cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.75), cg::Color::colorWithCalibratedRed(1, 0.6, 0.5),
+        cg::Color::colorWithDeviceRed(0.1, 0.9, 0.3, 1), cg::Color::colorWithCalibratedWhite(0.25, 0.5),
+        cg::Color::clearColor()};
+    const cg::Gradient gradient({cg::Color::redColor(), cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.5),
+                                 cg::Color::colorWithCalibratedWhite(0.6)},
+                                {0, 0.35, 1});
+    const cg::Rect frame{{10, 20}, {300, 150}};
+    for (int language : {0, 1})
+        for (bool newerSwift : {true, false})
+            for (bool hex : {false, true})
+                for (Platform platform : {Platform::iOS, Platform::macOS}) {
+                    if (language == 0 && !newerSwift)
+                        continue;
+                    const bool iOS = platform == Platform::iOS;
+                    const bool swift = language == 1;
+                    ZVCodeValueContext context;
+                    context.codeType = iOS ? 0 : 1;
+                    context.objectSwift = swift;
+                    context.objectSwift3 = swift && newerSwift;
+                    context.generatorSwift3 = swift;
+                    context.useHexForColorString = hex;
+                    context.canvasHeight = 480;
+                    context.decimalPlace = 3;
+                    const ZVCodeValueText t(context);
+                    const QString colorClass = iOS ? QStringLiteral("UIColor") : QStringLiteral("NSColor");
+                    // (type, expression) pairs; Objective-C types, Swift infers.
+                    std::vector<std::pair<QString, QString>> values = {
+                        {"CGFloat", t.lengthString(1234.5678)},
+                        {"CGFloat", t.stringFromDegreeToRadian(-45)},
+                        {"CGPoint", t.stringFromPointMake({12.25, 7})},
+                        {"CGPoint", t.stringFromPointMakeRelativeToFrame({100, 60}, frame)},
+                        {"CGPoint", t.stringFromPointMakeRelativeToBounds({100, 60}, frame)},
+                        {"CGSize", t.stringFromSizeMake({40, 0.5})},
+                        {"CGSize", t.shadowOffsetString({4, -4})},
+                        {"CGRect", t.stringFromRectMake({{-5, 6}, {70.125, 8}})},
+                        {"CGRect", t.stringFromRectMakeRelativeToFrame({{20, 30}, {100, 50}}, frame)},
+                        {"NSValue *", t.stringFromPointString(t.stringFromPointMake({1, 2}), true)},
+                        {"NSValue *", t.stringFromRectString(t.stringFromRectMake({{1, 2}, {3, 4}}), true)},
+                        {"NSValue *", t.stringFromSizeValue({5, 6}).value_or(QString())},
+                        {"NSValue *", t.stringFromSizeValueInvertIfIOS({5, 6}).value_or(QString())},
+                    };
+                    using Part = ZVCodeValueText::RectPart;
+                    for (Part part : {Part::MinX, Part::MidX, Part::MaxX, Part::MinY, Part::MidY, Part::MaxY, Part::Width,
+                                      Part::Height, Part::HalfWidth, Part::HalfHeight})
+                        values.push_back({"CGFloat", t.rectGetString(part, QStringLiteral("frame"))});
+                    for (const cg::Color& color : colors) {
+                        const QString text = t.stringFromColor(color).value_or(QString());
+                        values.push_back({colorClass + QStringLiteral(" *"), text});
+                        values.push_back({"id", t.stringCGFromColor(text)});
+                        values.push_back({"CGColorRef", t.stringCGFromColorWithoutId(text)});
+                    }
+                    if (!swift) {
+                        values.push_back({"NSTextAlignment", t.textAlignmentString(1).value_or(QString())});
+                        values.push_back({"NSArray *", QStringLiteral("@[") + t.gradientColorsAddCGColor(gradient, true) + u']'});
+                        values.push_back({iOS ? QStringLiteral("UIFont *") : QStringLiteral("NSFont *"),
+                                          t.fontString(QStringLiteral("Avenir \"Next\"\\"), 13.5)});
+                        if (!iOS)
+                            values.push_back({"NSGradient *", QStringLiteral("[[NSGradient alloc] initWithColorsAndLocations:") +
+                                                                  t.gradientColorsAndLocationsString(gradient) + u']'});
+                    } else {
+                        values.push_back({QString(), u'[' + t.gradientColorsAddCGColor(gradient, true) + u']'});
+                        values.push_back({QString(), u'[' + t.gradientColorsAddCGColor(gradient, false) + u']'});
+                    }
+                    const QString what = QStringLiteral("%1 %2 %3 %4")
+                                             .arg(swift ? QStringLiteral("Swift") : QStringLiteral("Objective-C"),
+                                                  newerSwift ? QStringLiteral("newer") : QStringLiteral("older"),
+                                                  hex ? QStringLiteral("hex") : QStringLiteral("components"),
+                                                  iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"));
+                    QString body;
+                    for (std::size_t i = 0; i < values.size(); ++i) {
+                        const QString name = QStringLiteral("v%1").arg(i);
+                        ASSERT_FALSE(values[i].second.isEmpty()) << what.toStdString() << " value " << i;
+                        if (swift)
+                            body += QStringLiteral("let %1 = %2\n_ = %1\n").arg(name, values[i].second);
+                        else
+                            body += QStringLiteral("%1 %2 = %3;\n(void)%2;\n").arg(values[i].first, name, values[i].second);
+                    }
+                    if (swift) {
+                        const QString file = (iOS ? QStringLiteral("import UIKit\n") : QStringLiteral("import Cocoa\n")) +
+                                             QStringLiteral("func values(frame: CGRect, bound: CGRect) {\n") + body +
+                                             QStringLiteral("}\n");
+                        const auto error = codecheck::swiftSyntaxError(file);
+                        EXPECT_FALSE(error) << what.toStdString() << "\n" << error.value_or(QString()).toStdString() << "\n"
+                                            << file.toStdString();
+                    } else {
+                        body += t.textAttributesString(QStringLiteral("paragraph"), QStringLiteral("attributes"),
+                                                       QStringLiteral("Menlo"), 11, 2, cg::Color::blueColor())
+                                    .value_or(QString()) +
+                                QStringLiteral("\n(void)attributes;\n");
+                        QMap<QString, QString> files = helperClassHeaders(platform);
+                        files.insert(QStringLiteral("Values.m"),
+                                     QStringLiteral("#import \"ZVMethod.h\"\n\nvoid values(CGRect frame, CGRect bound);\n"
+                                                    "void values(CGRect frame, CGRect bound) {\n") +
+                                         body + QStringLiteral("}\n"));
+                        const QString errors = codecheck::objcSyntaxErrors(files, platform);
+                        EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n" << errors.toStdString() << "\n"
+                                                      << files.value(QStringLiteral("Values.m")).toStdString();
+                    }
+                }
 }
 
 // Names made of random characters — quotes, backslashes, line breaks, "%@", comment marks,

@@ -144,6 +144,8 @@ TEST(ZVCodeValueText, GradientsAndText) {
     EXPECT_EQ(text(1, false).gradientColorsAndLocationsString(three),
               s("[NSColor redColor], 0.00, \n\t[NSColor greenColor], 0.50, \n[NSColor blueColor], 1.00, nil"));
     EXPECT_EQ(text(0, false).gradientColorsAddCGColor(two, true), s("(id)[UIColor redColor].CGColor,\n\t(id)[UIColor blueColor].CGColor"));
+    // Swift colours have no cast and a lower-case Core Graphics accessor.
+    EXPECT_EQ(text(0, true).gradientColorsAddCGColor(two, true), s("UIColor.red.cgColor,\n\tUIColor.blue.cgColor"));
     EXPECT_EQ(text(0, false).gradientLocationsString(three), s("0.00,0.50,1.00"));
     EXPECT_EQ(text(1, false).gradientDrawingOptionsString(),
               s("NSGradientDrawsBeforeStartingLocation | NSGradientDrawsAfterEndingLocation"));

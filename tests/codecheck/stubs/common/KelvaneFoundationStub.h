@@ -20,6 +20,7 @@ typedef unsigned short unichar;
 #define IBAction void
 #define IBOutlet
 #define IB_DESIGNABLE
+#define NS_ENUM(_type, _name) enum _name : _type _name; enum _name : _type
 #define IBInspectable
 
 // ---- Core Graphics ----

@@ -89,3 +89,30 @@ typedef enum NSBezierPathElement : NSUInteger {
 - (void)addSubview:(NSView *)view;
 - (void)setNeedsDisplay:(BOOL)flag;
 @end
+
+@interface NSValue (NSValueGeometryExtensions)
++ (NSValue *)valueWithPoint:(NSPoint)point;
++ (NSValue *)valueWithSize:(NSSize)size;
++ (NSValue *)valueWithRect:(NSRect)rect;
+@end
+
+typedef NS_ENUM(NSUInteger, NSTextAlignment) {
+    NSLeftTextAlignment = 0,
+    NSRightTextAlignment = 1,
+    NSCenterTextAlignment = 2,
+};
+
+@interface NSParagraphStyle : NSObject <NSCopying>
++ (NSParagraphStyle *)defaultParagraphStyle;
+@end
+@interface NSMutableParagraphStyle : NSParagraphStyle
+@property NSTextAlignment alignment;
+@end
+extern NSString *const NSFontAttributeName;
+extern NSString *const NSForegroundColorAttributeName;
+extern NSString *const NSParagraphStyleAttributeName;
+
+@interface NSGradient : NSObject <NSCopying>
+- (instancetype)initWithColorsAndLocations:(NSColor *)firstColor, ... __attribute__((sentinel));
+- (instancetype)initWithStartingColor:(NSColor *)startingColor endingColor:(NSColor *)endingColor;
+@end

@@ -7,8 +7,8 @@
 #   namespace (or at file scope with `static`), and a `using namespace` at file scope reaches
 #   the files after it. Give a shared helper one home in a header, a local one its own name.
 # - lld links when it is installed (the sanitizer builds' links are large).
-# - Test executables are linked without PIE: every test runs in a process of its own, and a
-#   position-independent sanitizer build spends much of that start relocating its data.
+# - Test executables are linked without PIE: every test suite runs in a process of its own, and
+#   a position-independent sanitizer build spends much of that start relocating its data.
 option(KELVANE_UNITY "Compile each target's sources in unity batches" ON)
 set(KELVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
@@ -53,7 +53,7 @@ endfunction()
 
 # kelvane_test_folder(<library> LABELS l1 l2 [DEPS extra...])
 # Every test_*.cpp in the current folder becomes part of one GoogleTest executable,
-# registered with CTest under the given labels.
+# registered with CTest under the given labels, one CTest test per suite.
 function(kelvane_test_folder lib)
     cmake_parse_arguments(ARG "" "" "LABELS;DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -67,16 +67,27 @@ function(kelvane_test_folder lib)
     target_link_libraries(${exe} PRIVATE kelvane_${lib} kelvane_testsupport ${ARG_DEPS})
     target_compile_definitions(${exe} PRIVATE
         KELVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    # PROPERTIES above hands on only the first label of a list; every label is set once the
-    # tests are discovered.
-    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-    file(WRITE ${labels} "if(${exe}_TESTS)\n"
-        "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    kelvane_register_tests(${exe} LABELS ${ARG_LABELS})
+endfunction()
+
+# kelvane_register_tests(<executable target> LABELS l1 l2 ...)
+# Registers a GoogleTest executable with CTest as one test per test suite, named
+# <executable>:<suite> (see KelvaneTestSuites.cmake). The suites are listed when CTest runs,
+# from the executable just built.
+function(kelvane_register_tests exe)
+    cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${PROJECT_SOURCE_DIR}/cmake/KelvaneTestSuites.cmake]==])
+kelvane_register_suites(
+    EXECUTABLE [==[$<TARGET_FILE:${exe}>]==]
+    NAME [==[${exe}]==]
+    INCLUDED_FROM [==[${include_file}]==]
+    OUTPUT [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake]==]
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+    LABELS [==[${ARG_LABELS}]==]
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen
+    TIMEOUT 600)
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

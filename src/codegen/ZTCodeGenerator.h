@@ -15,6 +15,7 @@
 #include "codegen/CodeText.h"
 #include "codegen/ZTCodeMethod.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -285,6 +286,7 @@ private:
     QString interfaceTemplate_;
     QString implementationTemplate_;
     std::vector<ZTCodeMethod> methods_;
+    QHash<QString, qsizetype> methodIndexByTitle_; // the registry's lookup: a class has hundreds of methods
     std::vector<std::pair<QString, QString>> properties_;
     std::vector<std::pair<std::int32_t, QString>> pragmaMarks_;
 };

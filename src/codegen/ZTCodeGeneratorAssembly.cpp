@@ -20,19 +20,19 @@ void replaceFirst(QString& text, const QString& placeholder, const QString& repl
 
 void ZTCodeGenerator::resetData() {
     methods_.clear();
+    methodIndexByTitle_.clear();
     properties_.clear();
 }
 
 const ZTCodeMethod* ZTCodeGenerator::methodWithTitle(const QString& title) const {
-    for (const ZTCodeMethod& m : methods_)
-        if (m.titleMethod() == title)
-            return &m;
-    return nullptr;
+    const auto found = methodIndexByTitle_.constFind(title);
+    return found == methodIndexByTitle_.cend() ? nullptr : &methods_[std::size_t(*found)];
 }
 
 void ZTCodeGenerator::addMethod(ZTCodeMethod method) {
     if (methodWithTitle(method.titleMethod()))
         return;
+    methodIndexByTitle_.insert(method.titleMethod(), qsizetype(methods_.size()));
     methods_.push_back(std::move(method));
 }
 
@@ -222,19 +222,30 @@ QString ZTCodeGenerator::setupImplementationStringUsingBlock(const SectionBlock&
     const CodeText body2 = ask(ZTCodeSectionBody2, true);
     const CodeText body3 = ask(ZTCodeSectionBody3, true);
     const QString lifeCycleCalls = callerMethodsForCategory(1);
-    const QString category1 = methodFunctionStringForCategory(1);
-    const QString category4 = methodFunctionStringForCategory(4);
-    const QString category5 = methodFunctionStringForCategory(5);
-    const QString category6 = methodFunctionStringForCategory(6);
-    const QString category3 = methodFunctionStringForCategory(3);
+    const CodeText category1 = methodFunctionStringForCategory(1);
+    const CodeText category4 = methodFunctionStringForCategory(4);
+    const CodeText category5 = methodFunctionStringForCategory(5);
+    const CodeText category6 = methodFunctionStringForCategory(6);
+    const CodeText category3 = methodFunctionStringForCategory(3);
     const CodeText interfaceDeclarations = block(ZTCodeSectionInterfaceDeclarations, nullptr);
     // Read last, so that properties registered while the sections were produced are included.
     const QString properties = allPropertiesDeclarationString();
 
     const QString declarations = codegen::joinTexts(properties, interfaceDeclarations, 1).value_or(QString());
-    CodeText body = codegen::joinTexts(category3, category1, 2);
-    for (const CodeText& part : {CodeText(category4), CodeText(category5), CodeText(category6), body1, body2, body3})
-        body = codegen::joinTexts(body, part, 2);
+    // The body's parts joined by an empty line, in one buffer: the body is most of the file.
+    // The first part is always there (a category text, possibly empty); missing sections add nothing.
+    const CodeText* const parts[] = {&category3, &category1, &category4, &category5, &category6, &body1, &body2, &body3};
+    qsizetype length = 0;
+    for (const CodeText* part : parts)
+        length += part->has_value() ? (*part)->size() + 2 : 0;
+    QString body;
+    body.reserve(length);
+    for (const CodeText* part : parts)
+        if (part->has_value()) {
+            if (part != parts[0])
+                body += QStringLiteral("\n\n");
+            body += **part;
+        }
 
     replaceFirst(text, QStringLiteral("<DATE>"), todayDate_);
     replaceFirst(text, QStringLiteral("<VERSION>"), appVersion_);
@@ -250,6 +261,6 @@ QString ZTCodeGenerator::setupImplementationStringUsingBlock(const SectionBlock&
     replaceFirst(text, QStringLiteral("//beforeInit"), beforeInit.value_or(QString()));
     replaceFirst(text, QStringLiteral("//initWithFrame"), lifeCycleCalls);
     replaceFirst(text, QStringLiteral("//initWithCoder"), lifeCycleCalls);
-    replaceFirst(text, QStringLiteral("//body"), body.value_or(QString()));
+    replaceFirst(text, QStringLiteral("//body"), body);
     return text;
 }

@@ -1,7 +1,7 @@
-// Declaration stubs of the Foundation, Core Graphics and Core Animation names that generated
-// code uses, written for a syntax check only: they declare what the generated files call,
-// with the types the calls need, and nothing of how the platform implements them. Add a
-// name here when the generator starts to write it.
+// Declaration stubs of the Foundation, Core Graphics, Core Animation and text-attribute names
+// that generated code uses, written for a syntax check only: they declare what the generated
+// files call, with the types the calls need, and nothing of how the platform implements them.
+// Add a name here when the generator starts to write it.
 #pragma once
 
 // ---- Objective-C basics ----
@@ -370,3 +370,28 @@ CATransform3D CATransform3DConcat(CATransform3D a, CATransform3D b);
 + (void)setDisableActions:(BOOL)flag;
 + (void)setAnimationDuration:(CFTimeInterval)dur;
 @end
+
+// ---- Text attributes (the platform's text framework; alignment values differ by platform) ----
+#if TARGET_OS_IPHONE
+typedef NS_ENUM(NSInteger, NSTextAlignment) {
+    NSTextAlignmentLeft = 0,
+    NSTextAlignmentCenter = 1,
+    NSTextAlignmentRight = 2,
+};
+#else
+typedef NS_ENUM(NSUInteger, NSTextAlignment) {
+    NSLeftTextAlignment = 0,
+    NSRightTextAlignment = 1,
+    NSCenterTextAlignment = 2,
+};
+#endif
+
+@interface NSParagraphStyle : NSObject <NSCopying>
++ (NSParagraphStyle *)defaultParagraphStyle;
+@end
+@interface NSMutableParagraphStyle : NSParagraphStyle
+@property NSTextAlignment alignment;
+@end
+extern NSString *const NSFontAttributeName;
+extern NSString *const NSForegroundColorAttributeName;
+extern NSString *const NSParagraphStyleAttributeName;

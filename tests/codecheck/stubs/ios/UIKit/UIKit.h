@@ -67,18 +67,3 @@
 + (NSValue *)valueWithCGRect:(CGRect)rect;
 @end
 
-typedef NS_ENUM(NSInteger, NSTextAlignment) {
-    NSTextAlignmentLeft = 0,
-    NSTextAlignmentCenter = 1,
-    NSTextAlignmentRight = 2,
-};
-
-@interface NSParagraphStyle : NSObject <NSCopying>
-+ (NSParagraphStyle *)defaultParagraphStyle;
-@end
-@interface NSMutableParagraphStyle : NSParagraphStyle
-@property NSTextAlignment alignment;
-@end
-extern NSString *const NSFontAttributeName;
-extern NSString *const NSForegroundColorAttributeName;
-extern NSString *const NSParagraphStyleAttributeName;

@@ -96,21 +96,6 @@ typedef enum NSBezierPathElement : NSUInteger {
 + (NSValue *)valueWithRect:(NSRect)rect;
 @end
 
-typedef NS_ENUM(NSUInteger, NSTextAlignment) {
-    NSLeftTextAlignment = 0,
-    NSRightTextAlignment = 1,
-    NSCenterTextAlignment = 2,
-};
-
-@interface NSParagraphStyle : NSObject <NSCopying>
-+ (NSParagraphStyle *)defaultParagraphStyle;
-@end
-@interface NSMutableParagraphStyle : NSParagraphStyle
-@property NSTextAlignment alignment;
-@end
-extern NSString *const NSFontAttributeName;
-extern NSString *const NSForegroundColorAttributeName;
-extern NSString *const NSParagraphStyleAttributeName;
 
 @interface NSGradient : NSObject <NSCopying>
 - (instancetype)initWithColorsAndLocations:(NSColor *)firstColor, ... __attribute__((sentinel));

@@ -1,8 +1,13 @@
 #include "codegen/PMCodeGenerator.h"
 
+#include "codegen/CodeColoringRules.h"
+
+#include "foundation/ColorHexString.h"
 #include "foundation/IdentifierSanitizer.h"
 #include "foundation/StringHelpers.h"
 #include "platform/ns/UserDefaults.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -107,4 +112,66 @@ void PMCodeGenerator::appendOpenBracket() {
 void PMCodeGenerator::appendCloseBracket() {
     generatedText_ += QStringLiteral("}\n");
     --bracketCount_;
+}
+
+// ---- Drawing code of shapes ----
+
+QString PMCodeGenerator::generateTextFromPathContainers(const PathGroups&) { return {}; }
+QString PMCodeGenerator::propertyDeclarationForPathContainers(const PathGroups&, int) { return {}; }
+QString PMCodeGenerator::setupShapeLayerTextForPathContainers(const PathGroups&, int) { return {}; }
+QString PMCodeGenerator::setupGeneratedPathForShapeLayerTextForPathContainers(const PathGroups&, int) { return {}; }
+QStringList PMCodeGenerator::shapeLayerVariableNamesForPathContainers(const PathGroups&) { return {}; }
+
+// ---- Colouring ----
+
+void PMCodeGenerator::setupAttributedString(codegen::CodeAttributedText& text) const {
+    text.setRoleRuns(codegen::codeRoleRuns(text.string(), codegen::drawingCodeColorRules()),
+                     codegen::CodeColorPalette::light());
+    text.setFont(codegen::CodeAttributedText::kFontName, codegen::CodeAttributedText::kFontSize);
+}
+
+const QStringList& PMCodeGenerator::systemCodeColorStrings() {
+    static const QStringList words = {
+        QStringLiteral("NSBezierPath"),    QStringLiteral("UIBezierPath"),    QStringLiteral("moveToPoint"),
+        QStringLiteral("lineToPoint"),     QStringLiteral("curveToPoint"),    QStringLiteral("addLineToPoint"),
+        QStringLiteral("addCurveToPoint"), QStringLiteral("controlPoint1"),   QStringLiteral("controlPoint2"),
+        QStringLiteral("CGRectMake"),      QStringLiteral("CGPoint"),         QStringLiteral("CGRect"),
+    };
+    return words;
+}
+
+const QStringList& PMCodeGenerator::userCodeColorStrings() {
+    static const QStringList words = {
+        QStringLiteral("ZTPointForRectAndAttributeWithFactor"), QStringLiteral("kRectUpperLeft"),
+        QStringLiteral("kRectUpperRight"), QStringLiteral("kRectLowerLeft"), QStringLiteral("kRectLowerRight"),
+    };
+    return words;
+}
+
+void PMCodeGenerator::setupCodeAttributesForAttributedString(codegen::CodeAttributedText& text) const {
+    const QString& string = text.string();
+    std::vector<codegen::CodePaintRun> painted;
+    static const cg::Color wordColor = *colorWithHexString(QStringLiteral("#853DAA"));
+    static const cg::Color commentColor = *colorWithHexString(QStringLiteral("#118402"));
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, string);
+    qsizetype start = 0;
+    for (qsizetype end = words.toNextBoundary(); end >= 0; end = words.toNextBoundary()) {
+        QStringView word = QStringView(string).mid(start, end - start);
+        const qsizetype colon = word.indexOf(u':');
+        if (colon >= 0)
+            word = word.left(colon);
+        if (!word.isEmpty() && systemCodeColorStrings().contains(word))
+            painted.push_back({start, word.size(), wordColor});
+        start = end;
+    }
+    qsizetype lineStart = 0;
+    while (lineStart <= string.size()) {
+        qsizetype lineEnd = string.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = string.size();
+        if (QStringView(string).mid(lineStart, lineEnd - lineStart).startsWith(u"//"))
+            painted.push_back({lineStart, lineEnd - lineStart, commentColor});
+        lineStart = lineEnd + 1;
+    }
+    text.paintColorRuns(painted);
 }

@@ -6,21 +6,25 @@
 // stroke paths inside a view's drawing method, or one shape layer per path) build on this.
 //
 // Numbers are written in the C locale whatever the user's locale (see CodeText.h).
+#include "codegen/CodeAttributedText.h"
 #include "codegen/CodeText.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Object.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace ns {
 class UserDefaults;
 }
+class PMPathGroup;
 
 // Target platform of generated code.
 enum ZVCodeType : std::int32_t { ZVCodeTypeIOS = 0, ZVCodeTypeMacOS = 1 };
@@ -127,6 +131,32 @@ public:
     void appendComment(const QString& string);
     void appendOpenBracket();
     void appendCloseBracket();
+
+    // ---- Drawing code of shapes ----
+    // What the export-code window asks for. The statements come from the path model's shapes;
+    // until a generator has them these answer empty texts.
+    using PathGroups = std::vector<std::shared_ptr<PMPathGroup>>;
+    // The drawing-method form: the statements of the shapes, in order, as plain text.
+    virtual QString generateTextFromPathContainers(const PathGroups& shapes);
+    // The shape-layer form: the layers' declarations, the body of the layer set-up method and
+    // the body of the path set-up method.
+    virtual QString propertyDeclarationForPathContainers(const PathGroups& shapes, int tabCount);
+    virtual QString setupShapeLayerTextForPathContainers(const PathGroups& shapes, int tabCount);
+    virtual QString setupGeneratedPathForShapeLayerTextForPathContainers(const PathGroups& shapes, int tabCount);
+    // The layer variable of every shape that becomes a layer, groups walked into, in order
+    // (the names the shape-layer form declares).
+    virtual QStringList shapeLayerVariableNamesForPathContainers(const PathGroups& shapes);
+
+    // ---- Colouring ----
+    // Colours drawing code in place with the drawing-code patterns in the light colours, and
+    // sets the code font over the whole text. The layer-and-animation generator colours with
+    // its own patterns.
+    virtual void setupAttributedString(codegen::CodeAttributedText& text) const;
+    // Word-list colouring: words of systemCodeColorStrings (a word with ":" counts up to it) in
+    // "#853DAA", then every line beginning with "//" in "#118402".
+    void setupCodeAttributesForAttributedString(codegen::CodeAttributedText& text) const;
+    static const QStringList& systemCodeColorStrings();
+    static const QStringList& userCodeColorStrings();
 
     // A change of a user default this generator follows.
     virtual void userDefaultDidChange(const QString& key, const ns::Value& newValue);

@@ -145,6 +145,7 @@ ZVCodeGenerator::ZVCodeGenerator(std::shared_ptr<ns::UserDefaults> defaults, Tem
 
     todayDate_ = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     appVersion_ = QCoreApplication::applicationVersion();
+    darkAppearance_ = codegen::systemPrefersDarkAppearance();
 }
 
 ZVCodeGenerator::~ZVCodeGenerator() = default;
@@ -350,6 +351,10 @@ std::optional<QString> ZVCodeGenerator::generateAttributeTextFromPathContainers(
     drawableClassNames_.clear();
     implementationFileString_ = implementation;
     headerFileString_ = header;
+    implementationAttributedText_ = codegen::CodeAttributedText(implementation);
+    setupAttributedString(implementationAttributedText_);
+    headerAttributedText_ = codegen::CodeAttributedText(header);
+    setupAttributedString(headerAttributedText_);
     ++outCount_;
 
     if (fileType == 0)
@@ -357,6 +362,22 @@ std::optional<QString> ZVCodeGenerator::generateAttributeTextFromPathContainers(
     if (fileType == 1)
         return header;
     return std::nullopt;
+}
+
+// ---- Colouring ----
+
+const codegen::CodeColorPalette& ZVCodeGenerator::colorPalette() const {
+    return darkAppearance_ ? codegen::CodeColorPalette::dark() : codegen::CodeColorPalette::light();
+}
+
+void ZVCodeGenerator::setupAttributedString(codegen::CodeAttributedText& text, std::int32_t language) const {
+    if (currentCodeLine_ > 10000)
+        return;
+    text.setRoleRuns(codegen::codeRoleRuns(text.string(), codegen::layerCodeColorRules(language, hasEmitterLayer_)),
+                     colorPalette());
+    if (darkAppearance_)
+        text.setBaseColor(cg::Color::whiteColor());
+    text.setFont(codegen::CodeAttributedText::kFontName, codegen::CodeAttributedText::kFontSize);
 }
 
 // ---- Value text ----

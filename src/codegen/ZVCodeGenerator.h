@@ -13,7 +13,8 @@
 //     section, then lines are indented by brace depth;
 //  4. header (Objective-C only), built after the implementation because it lists the
 //     methods the implementation registered at position 1;
-//  5. results stored for export and the code windows.
+//  5. results stored for export and the code windows, each file also coloured (its
+//     attributed text; files above 10,000 lines stay plain).
 //
 // Every name from the document reaches the code through the one identifier sanitiser and is
 // made unique within the class (identifierForObject); every text reaches it as an escaped
@@ -22,6 +23,7 @@
 // The statements of each layer and keyframe attribute come from the object emitters; the
 // generator calls them through the section writers declared under "Layer and animation
 // sections" below.
+#include "codegen/CodeColoringRules.h"
 #include "codegen/PMCodeGenerator.h"
 #include "codegen/ZTCodeGenerator.h"
 #include "codegen/ZVCodeModelInterfaces.h"
@@ -112,6 +114,24 @@ public:
     const QString& ZVMethodClassName() const { return kZVMethodClassName; }
     const QString& ZVMethodHeaderString() const { return methodHeaderString_; }
     const QString& ZVMethodImplementationString() const { return methodImplementationString_; }
+    // The two files of the last run as coloured text.
+    const codegen::CodeAttributedText& implementationAttributedText() const { return implementationAttributedText_; }
+    const codegen::CodeAttributedText& headerAttributedText() const { return headerAttributedText_; }
+
+    // ---- Colouring ----
+    // Colours generated code in place for the run's language (or the one given): the eight
+    // patterns of generated code, the method words chosen by language and by whether the run
+    // met an emitter layer, in the palette chosen when the generator was made; then the code
+    // font over the whole text. Nothing happens when the last indentation counted more than
+    // 10,000 lines. In the dark appearance the text first turns white.
+    void setupAttributedString(codegen::CodeAttributedText& text) const override {
+        setupAttributedString(text, languageType());
+    }
+    void setupAttributedString(codegen::CodeAttributedText& text, std::int32_t language) const;
+    // Dark when the system's appearance was dark as the generator was made.
+    bool usesDarkAppearance() const { return darkAppearance_; }
+    void setUsesDarkAppearance(bool dark) { darkAppearance_ = dark; }
+    const codegen::CodeColorPalette& colorPalette() const;
 
     // ---- Run control ----
     void resetVariables();
@@ -466,6 +486,9 @@ private:
     QStringList drawableClassNames_;
     QString methodHeaderString_;
     QString methodImplementationString_;
+    codegen::CodeAttributedText implementationAttributedText_;
+    codegen::CodeAttributedText headerAttributedText_;
+    bool darkAppearance_ = false;
 
     // Templates.
     QString templateInterfaceText_;

@@ -219,6 +219,38 @@ private:
     bool failed_ = false;
 };
 
+
+pcre2_code* compile(const QString& pattern, bool anchored) {
+    // Every line end stops ".", as in the platform's expressions. With that convention PCRE2
+    // never starts a search between the CR and LF of a CRLF unless the pattern names a line
+    // feed itself; the platform tries every position, so a never-taken branch names one.
+    const QString source = QStringLiteral("(?:") + pattern + QStringLiteral(")|(?!)\\n");
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()),
+                                     PCRE2_UCP | (anchored ? PCRE2_ANCHORED : 0u), &error, &errorOffset, context);
+    pcre2_compile_context_free(context);
+    if (!code) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(error, message, 256);
+        throw std::invalid_argument(
+            QStringLiteral("colouring pattern refused at %1: %2")
+                .arg(errorOffset)
+                .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(message)))
+                .toStdString());
+    }
+    // Without the JIT (not built for this machine) matching still works, only slower.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+} // namespace
+
+// A named home, since the pattern's Impl holds one.
+namespace pattern_detail {
+
 // ---- Many-word search ----
 // An Aho-Corasick automaton over the literals (all ASCII), with every transition of every
 // state precomputed for the 128 ASCII characters; any other character leads back to the root.
@@ -327,33 +359,7 @@ private:
     int maxOffset_ = 0;
 };
 
-pcre2_code* compile(const QString& pattern, bool anchored) {
-    // Every line end stops ".", as in the platform's expressions. With that convention PCRE2
-    // never starts a search between the CR and LF of a CRLF unless the pattern names a line
-    // feed itself; the platform tries every position, so a never-taken branch names one.
-    const QString source = QStringLiteral("(?:") + pattern + QStringLiteral(")|(?!)\\n");
-    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()),
-                                     PCRE2_UCP | (anchored ? PCRE2_ANCHORED : 0u), &error, &errorOffset, context);
-    pcre2_compile_context_free(context);
-    if (!code) {
-        PCRE2_UCHAR message[256];
-        pcre2_get_error_message(error, message, 256);
-        throw std::invalid_argument(
-            QStringLiteral("colouring pattern refused at %1: %2")
-                .arg(errorOffset)
-                .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(message)))
-                .toStdString());
-    }
-    // Without the JIT (not built for this machine) matching still works, only slower.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    return code;
-}
-
-} // namespace
+} // namespace pattern_detail
 
 std::optional<std::vector<CodePatternLiteral>> requiredLiteralsOfPattern(const QString& pattern) {
     LiteralReader reader(pattern);
@@ -388,7 +394,7 @@ std::optional<std::vector<CodePatternLiteral>> requiredLiteralsOfPattern(const Q
 struct CodeColorPattern::Impl {
     pcre2_code* search = nullptr;   // unanchored
     pcre2_code* anchored = nullptr; // the same, anchored at the start offset (JIT needs it compiled so)
-    std::optional<LiteralAutomaton> automaton;
+    std::optional<pattern_detail::LiteralAutomaton> automaton;
 
     ~Impl() {
         pcre2_code_free(search);
@@ -449,7 +455,7 @@ bool CodeColorPattern::Scanner::fillCandidates(qsizetype from) {
     windowSize_ = windowSize_ == 0 ? 512 : std::min<qsizetype>(windowSize_ * 2, 1 << 16);
     windowStart_ = from;
     windowEnd_ = std::min(length + 1, from + windowSize_);
-    const LiteralAutomaton& automaton = *pattern_.impl_->automaton;
+    const pattern_detail::LiteralAutomaton& automaton = *pattern_.impl_->automaton;
     const qsizetype scanFrom = std::max<qsizetype>(0, windowStart_ + automaton.minOffset());
     const qsizetype scanTo = std::min(length, windowEnd_ + automaton.maxOffset() + automaton.maxLength());
     candidates_.clear();

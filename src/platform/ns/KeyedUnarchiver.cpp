@@ -81,9 +81,22 @@ struct KeyedUnarchiver::Impl {
     bool failed = false;
     Error error;
 
-    // Strings and data stored inline in object dictionaries, by property-list object: one
-    // stored item may be referred to by any number of dictionaries.
+    // Longer strings and data stored inline in object dictionaries, by property-list object:
+    // one stored item may be referred to by any number of dictionaries.
     std::unordered_map<std::uint64_t, Value> inlineItems;
+
+    // Strings and data up to this many units are built where they are used: building one
+    // costs no more than looking it up, and keeping every short text of a document would
+    // cost more than the text. Longer ones are built once and shared.
+    static constexpr std::uint64_t kShortItem = 64;
+
+    // A string or data item (`o` is plist.object(item)) built anew, charged to the budget.
+    Value buildItem(const Reader::Object& o) {
+        const bool data = o.type == PType::Data;
+        if (!charge(DecodeBudget::kString + (data ? 1 : 2) * o.count))
+            return {};
+        return data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+    }
 
     bool charge(std::uint64_t bytes) {
         if (budget->charge(bytes))
@@ -94,13 +107,13 @@ struct KeyedUnarchiver::Impl {
 
     // An inline string or data item (`o` is plist.object(item)), built once.
     Value inlineItem(std::uint64_t item, const Reader::Object& o) {
+        if (o.count <= kShortItem)
+            return buildItem(o);
         if (auto it = inlineItems.find(item); it != inlineItems.end())
             return it->second;
-        const bool data = o.type == PType::Data;
-        if (!charge(DecodeBudget::kString + (data ? 1 : 2) * o.count))
-            return {};
-        Value v = data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
-        inlineItems.emplace(item, v);
+        Value v = buildItem(o);
+        if (!v.isNil())
+            inlineItems.emplace(item, v);
         return v;
     }
 
@@ -202,10 +215,9 @@ public:
         case PType::AsciiString:
         case PType::Utf16String:
         case PType::Data: {
-            const bool data = o.type == PType::Data;
-            if (!d_.charge(DecodeBudget::kString + (data ? 1 : 2) * o.count))
-                return {};
-            Value v = data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+            Value v = d_.buildItem(o);
+            if (v.isNil() || o.count <= KeyedUnarchiver::Impl::kShortItem)
+                return v;
             d_.states[uid] = Done;
             d_.slotOf[uid] = std::uint32_t(d_.decodedObjects.size());
             d_.decodedObjects.push_back(v);

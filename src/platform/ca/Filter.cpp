@@ -9,7 +9,7 @@ NS_DEFINE_CLASS_NAMED(Filter, ns::Object, "CAFilter") {
     cls.property("name", &Filter::name, &Filter::setName).archive("name", ns::Coder::Object);
     cls.property("enabled", &Filter::isEnabled, &Filter::setEnabled).archive("enabled", ns::Coder::Bool);
     cls.boxed("inputs", ns::ValueKind::Dictionary, [](const Filter& f) { return ns::Value(f.inputs_); },
-              [](Filter& f, const ns::Value& v) { f.inputs_ = v.toDictionary(); })
+              [](Filter& f, const ns::Value& v) { f.setProperty(f.inputs_, v.toDictionary(), QStringLiteral("inputs")); })
         .archive("inputs", ns::Coder::Object);
 }
 

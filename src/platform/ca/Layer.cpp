@@ -287,11 +287,16 @@ void Layer::attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
 }
 
 void Layer::setSublayers(const std::vector<std::shared_ptr<Layer>>& layers) {
+    // One announcement for the whole replacement (those of each removal and insertion nest
+    // inside it), made even when the list stays the same.
+    std::shared_ptr<ns::Object> self = weak_from_this().lock();
+    willChangeValueForKey(QStringLiteral("sublayers"));
     std::vector<std::shared_ptr<Layer>> keep = layers;
     while (!sublayers_.empty())
         sublayers_.back()->removeFromSuperlayer();
     for (const auto& l : keep)
         addSublayer(l);
+    didChangeValueForKey(QStringLiteral("sublayers"));
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) { attachSublayer(layer, sublayers_.size()); }
@@ -336,8 +341,11 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::setMask(const std::shared_ptr<Layer>& mask) {
-    if (mask_ == mask)
+    if (mask_ == mask) {
+        willChangeValueForKey(QStringLiteral("mask")); // every set is announced
+        didChangeValueForKey(QStringLiteral("mask"));
         return;
+    }
     if (mask && (mask.get() == this || isDescendantOf(mask.get())))
         return;
     std::shared_ptr<Layer> keep = mask;

@@ -339,14 +339,17 @@ public:
     virtual std::shared_ptr<Layer> makeCopy() const;
 
 protected:
-    // Stores a property value: announces the change, marks the layer for display when the key
-    // asks for it, and runs the implicit action unless the transaction disables actions.
+    // Stores a property value and announces the set (an equal value too); on a change it marks
+    // the layer for display when the key asks for it, and runs the implicit action unless the
+    // transaction disables actions.
     template <class T>
     void setLayerProperty(T& storage, const T& value, const QString& key) {
-        if (storage == value)
-            return;
         if (isPresentation_) {
             storage = value;
+            return;
+        }
+        if (storage == value) {
+            setProperty(storage, value, key);
             return;
         }
         std::shared_ptr<Animation> action = implicitActionForKey(key);

@@ -11,8 +11,10 @@ NS_DEFINE_CLASS_NAMED(MediaTimingFunction, ns::Object, "CAMediaTimingFunction") 
               [](const M& f) { return ns::Value(ns::Array{f.c_[0], f.c_[1], f.c_[2], f.c_[3]}); },
               [](M& f, const ns::Value& v) {
                   const ns::Array& a = v.toArray();
+                  f.willChangeValueForKey(QStringLiteral("controlPoints"));
                   for (std::size_t i = 0; i < 4 && i < a.size(); ++i)
                       f.c_[i] = a[i].toFloat();
+                  f.didChangeValueForKey(QStringLiteral("controlPoints"));
               })
         .archive("controlPoints", ns::Coder::Object);
 }

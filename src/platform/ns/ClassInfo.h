@@ -41,7 +41,10 @@ struct PropertyInfo {
     QStringList olderArchiveKeys;     // read when archiveKey is missing
     bool copied = true;               // copied by Object::copy
     bool undoable = false;            // the generic property setter registers its inverse
-    QStringList affectingKeys;        // keys whose change also changes this one
+    // Announced on every set, through key-value coding and through the typed setter. A manual
+    // property is announced by its class itself (when and how its setter decides).
+    bool automatic = true;
+    QStringList affectingKeys;        // keys or key paths whose change also changes this one
 
     bool isReadOnly() const { return !set; }
 };
@@ -114,8 +117,16 @@ public:
             return *this;
         }
         // This property changes whenever one of `keys` changes ("height" affected by "frame").
+        // A key path ("child.name") is observed through its objects: a change at its end, or
+        // of any object along it, changes this property too.
         PropertyDeclaration& affectedBy(QStringList keys) {
             info_->affectingKeys += keys;
+            return *this;
+        }
+        // The class announces this property itself (willChangeValueForKey / didChangeValueForKey
+        // where its setter decides); key-value coding sets it without announcing.
+        PropertyDeclaration& manual() {
+            info_->automatic = false;
             return *this;
         }
 

@@ -63,7 +63,15 @@ void Object::setValueForKey(const Value& value, const QString& key) {
         setNilValueForKey(key);
         return;
     }
+    if (!p->automatic || !observationInfo_) {
+        p->set(*this, value);
+        return;
+    }
+    // The set is announced even when the setter itself announces nothing; announcements the
+    // setter makes nest inside this one, so observers hear of it once.
+    willChangeValueForKey(key);
     p->set(*this, value);
+    didChangeValueForKey(key);
 }
 
 Value Object::valueForKeyPath(const QString& keyPath) const {

@@ -7,6 +7,11 @@
 // that one table. Setters with more to do (undo, change reports, live-layer refreshes) are
 // ordinary member functions that the table points at.
 //
+// Announcements: every declared read-write property is announced to its observers on every
+// set, equal values included, whether it is set through key-value coding or through its typed
+// setter; the typed setter announces by storing through setProperty (or by will/did pairs of
+// its own). A property declared manual() is announced only where its class does so itself.
+//
 //   // Foo.h
 //   class Foo : public ns::Object {
 //       NS_DECLARE_CLASS(Foo)
@@ -158,19 +163,23 @@ public:
     virtual bool initWithCoder(KeyedUnarchiver& coder);
 
 protected:
-    // Sets storage and announces the change to observers, only when the value changes.
+    // Sets storage and announces the set to observers: every set, an equal value included, as
+    // every declared property that is not manual must. Answers whether the value changed, for
+    // setters with more to do only on a change. A setter that must stay silent on an unchanged
+    // value belongs to a property declared manual().
     template <class T>
     bool setProperty(T& storage, const T& value, const QString& key) {
-        if (storage == value)
-            return false;
+        const bool changed = !(storage == value);
         if (!observationInfo_) {
-            storage = value;
-            return true;
+            if (changed)
+                storage = value;
+            return changed;
         }
         willChangeValueForKey(key);
-        storage = value;
+        if (changed)
+            storage = value;
         didChangeValueForKey(key);
-        return true;
+        return changed;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/ns/UndoManager.h"
 
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/ProgrammingError.h"
 #include "platform/ns/RunLoop.h"
 
 #include <spdlog/spdlog.h>
@@ -18,8 +19,8 @@ UndoManager::UndoManager(RunLoop* runLoop) : runLoop_(runLoop ? runLoop : &RunLo
 
 UndoManager::~UndoManager() = default;
 
-void UndoManager::post(const QString& name) {
-    NotificationCenter::defaultCenter().postNotificationName(name, Value(weak_from_this().lock()));
+void UndoManager::post(const QString& name, const Dictionary& userInfo) {
+    NotificationCenter::defaultCenter().postNotificationName(name, Value(weak_from_this().lock()), userInfo);
 }
 
 void UndoManager::registerUndo(const void* target, std::function<void()> inverse) {
@@ -29,10 +30,11 @@ void UndoManager::registerUndo(const void* target, std::function<void()> inverse
         redoStack_.clear(); // a new change makes the undone future unreachable
     if (openGroups_.empty()) {
         if (!groupsByEvent_) {
-            spdlog::warn("undo registered outside any undo group; it forms a step of its own");
+            programmingError(QStringLiteral("undo registered with grouping by event off and no undo group open"));
+            // Forgiving: the registration forms a step of its own.
             Group g;
-            g.actions.push_back(Action{target, std::move(inverse)});
-            registrationStack().push_back(std::move(g));
+            g.items.push_back(Item{target, std::move(inverse), nullptr});
+            undoStack_.push_back(std::move(g));
             trim();
             return;
         }
@@ -44,7 +46,7 @@ void UndoManager::registerUndo(const void* target, std::function<void()> inverse
                 closeEventGroup();
         });
     }
-    openGroups_.back().actions.push_back(Action{target, std::move(inverse)});
+    openGroups_.back().items.push_back(Item{target, std::move(inverse), nullptr});
 }
 
 void UndoManager::setValueWithUndo(const std::shared_ptr<Object>& target, const Value& value, const QString& key) {
@@ -62,34 +64,47 @@ void UndoManager::setValueWithUndo(const std::shared_ptr<Object>& target, const 
 }
 
 void UndoManager::beginUndoGrouping() {
-    openGroups_.emplace_back();
+    // No checkpoint inside an undo or redo: a client committing a pending edit there would
+    // register it into the step being undone.
     if (!undoing_ && !redoing_)
-        post(kDidOpenUndoGroupNotification);
+        post(kCheckpointNotification);
+    openGroups_.emplace_back();
+    post(kDidOpenUndoGroupNotification);
 }
 
 void UndoManager::endUndoGrouping() {
-    if (openGroups_.empty()) {
-        spdlog::warn("endUndoGrouping without a matching beginUndoGrouping");
+    const bool running = undoing_ || redoing_;
+    if (openGroups_.empty() || (running && openGroups_.size() <= runGroup_ + 1)) {
+        programmingError(QStringLiteral("endUndoGrouping without a matching beginUndoGrouping"));
         return;
     }
+    const std::size_t level = openGroups_.size();
+    if (!running)
+        post(kCheckpointNotification); // a pending edit committed here still joins this group
+    if (openGroups_.size() != level)
+        return; // an observer reshaped the groups; nothing here is ours to close any more
+    post(kWillCloseUndoGroupNotification, {{kGroupIsEmptyKey, Value(openGroups_.back().isEmpty())}});
+    if (openGroups_.size() != level)
+        return;
+    // Observers of the will-close may have registered into the group too.
+    const bool empty = openGroups_.back().isEmpty();
+    const Dictionary didInfo{{kGroupIsEmptyKey, Value(empty)}};
     Group g = std::move(openGroups_.back());
     openGroups_.pop_back();
     if (!openGroups_.empty()) {
         Group& parent = openGroups_.back();
-        std::move(g.actions.begin(), g.actions.end(), std::back_inserter(parent.actions));
         if (parent.actionName.isEmpty())
             parent.actionName = g.actionName;
-        return;
+        if (!empty)
+            parent.items.push_back(Item{nullptr, {}, std::make_unique<Group>(std::move(g))});
+    } else {
+        eventGroupOpen_ = false;
+        if (!empty) {
+            undoStack_.push_back(std::move(g));
+            trim();
+        }
     }
-    eventGroupOpen_ = false;
-    if (undoing_ || redoing_)
-        return; // run() files the group itself
-    post(kCheckpointNotification);
-    if (g.actions.empty())
-        return; // an empty group is no step
-    registrationStack().push_back(std::move(g));
-    trim();
-    post(kDidCloseUndoGroupNotification);
+    post(kDidCloseUndoGroupNotification, didInfo);
 }
 
 void UndoManager::closeEventGroup() {
@@ -109,68 +124,107 @@ void UndoManager::closeEventGroup() {
 
 void UndoManager::enableUndoRegistration() {
     if (disabled_ == 0) {
-        spdlog::warn("enableUndoRegistration without a matching disableUndoRegistration");
+        programmingError(QStringLiteral("enableUndoRegistration without a matching disableUndoRegistration"));
         return;
     }
     --disabled_;
 }
 
-bool UndoManager::canUndo() const {
-    if (!undoStack_.empty())
-        return true;
-    // An open by-event group with actions becomes a step as soon as it closes.
-    return eventGroupOpen_ && openGroups_.size() == 1 && !openGroups_.front().actions.empty();
+bool UndoManager::openGroupsHoldActions() const {
+    return std::any_of(openGroups_.begin(), openGroups_.end(), [](const Group& g) { return !g.isEmpty(); });
 }
 
-bool UndoManager::canRedo() const {
+bool UndoManager::canUndo() const {
+    return !undoStack_.empty() || openGroupsHoldActions();
+}
+
+bool UndoManager::canRedo() {
+    post(kCheckpointNotification);
     return !redoStack_.empty();
+}
+
+void UndoManager::runItems(Group& group) {
+    for (auto it = group.items.rbegin(); it != group.items.rend(); ++it) {
+        if (it->nested)
+            runItems(*it->nested);
+        else if (it->inverse)
+            it->inverse();
+    }
 }
 
 void UndoManager::run(Group group, bool undo) {
     post(undo ? kWillUndoChangeNotification : kWillRedoChangeNotification);
     (undo ? undoing_ : redoing_) = true;
     // What the inverses register forms the opposite step, under the same name.
+    const std::size_t previousRunGroup = runGroup_;
+    runGroup_ = openGroups_.size();
     Group opposite;
     opposite.actionName = group.actionName;
     openGroups_.push_back(std::move(opposite));
-    for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
-        if (it->inverse)
-            it->inverse();
+    runItems(group);
     // The inverses may have left groups open: fold them into the opposite step.
-    while (openGroups_.size() > 1)
+    while (openGroups_.size() > runGroup_ + 1)
         endUndoGrouping();
-    if (!openGroups_.empty()) {
-        Group filed = std::move(openGroups_.back());
-        openGroups_.pop_back();
-        if (!filed.actions.empty()) {
-            (undo ? redoStack_ : undoStack_).push_back(std::move(filed));
-            trim();
-        }
+    Group filed = std::move(openGroups_.back());
+    openGroups_.pop_back();
+    runGroup_ = previousRunGroup;
+    if (!filed.isEmpty()) {
+        (undo ? redoStack_ : undoStack_).push_back(std::move(filed));
+        trim();
     }
     (undo ? undoing_ : redoing_) = false;
     post(undo ? kDidUndoChangeNotification : kDidRedoChangeNotification);
 }
 
-void UndoManager::undo() {
-    if (eventGroupOpen_ && openGroups_.size() == 1)
-        endUndoGrouping();
-    if (!openGroups_.empty()) {
-        spdlog::warn("undo with an undo group still open");
-        return;
-    }
-    if (undoing_ || redoing_ || undoStack_.empty())
+void UndoManager::undoTopLevel() {
+    if (undoStack_.empty())
         return;
     Group g = std::move(undoStack_.back());
     undoStack_.pop_back();
     run(std::move(g), true);
 }
 
+void UndoManager::undo() {
+    if (undoing_ || redoing_)
+        return;
+    post(kCheckpointNotification);
+    if (openGroups_.size() == 1)
+        endUndoGrouping();
+    if (!openGroups_.empty()) {
+        programmingError(QStringLiteral("undo with a nested undo group open"));
+        return;
+    }
+    undoTopLevel();
+}
+
 void UndoManager::undoNestedGroup() {
-    undo();
+    if (undoing_ || redoing_)
+        return;
+    post(kCheckpointNotification);
+    if (openGroups_.empty()) {
+        undoTopLevel();
+        return;
+    }
+    Group& innermost = openGroups_.back();
+    if (innermost.items.empty() || !innermost.items.back().nested) {
+        spdlog::warn("undoNestedGroup with no closed group inside the open one");
+        return;
+    }
+    Group g = std::move(*innermost.items.back().nested);
+    innermost.items.pop_back();
+    run(std::move(g), true);
 }
 
 void UndoManager::redo() {
-    if (undoing_ || redoing_ || redoStack_.empty() || !openGroups_.empty())
+    if (undoing_ || redoing_)
+        return;
+    post(kCheckpointNotification);
+    if (!openGroups_.empty()) {
+        // Anything registered in them has cleared the redo stack already.
+        spdlog::warn("redo with an undo group open");
+        return;
+    }
+    if (redoStack_.empty())
         return;
     Group g = std::move(redoStack_.back());
     redoStack_.pop_back();
@@ -181,12 +235,12 @@ void UndoManager::redo() {
 void UndoManager::setActionName(const QString& name) {
     if (!openGroups_.empty())
         openGroups_.front().actionName = name;
-    else if (!registrationStack().empty())
-        registrationStack().back().actionName = name;
+    else if (!undoStack_.empty())
+        undoStack_.back().actionName = name;
 }
 
 QString UndoManager::undoActionName() const {
-    if (eventGroupOpen_ && openGroups_.size() == 1 && !openGroups_.front().actions.empty())
+    if (!openGroups_.empty() && openGroupsHoldActions())
         return openGroups_.front().actionName;
     return undoStack_.empty() ? QString() : undoStack_.back().actionName;
 }
@@ -198,28 +252,29 @@ QString UndoManager::redoActionName() const {
 void UndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
-    if (!undoing_ && !redoing_) {
-        openGroups_.clear();
-        eventGroupOpen_ = false;
-    }
+    for (Group& g : openGroups_)
+        g.items.clear();
+    disabled_ = 0;
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target) {
-    const auto strip = [target](Group& g) {
-        g.actions.erase(std::remove_if(g.actions.begin(), g.actions.end(),
-                                       [target](const Action& a) { return a.target == target; }),
-                        g.actions.end());
+    // Strips the target's inverses, dropping nested groups left empty; true when `g` is empty.
+    const auto strip = [target](Group& g, const auto& self) -> bool {
+        g.items.erase(std::remove_if(g.items.begin(), g.items.end(),
+                                     [&](Item& item) {
+                                         return item.nested ? self(*item.nested, self) : item.target == target;
+                                     }),
+                      g.items.end());
+        return g.isEmpty();
     };
     const auto stripStack = [&](std::vector<Group>& stack) {
-        for (Group& g : stack)
-            strip(g);
-        stack.erase(std::remove_if(stack.begin(), stack.end(), [](const Group& g) { return g.actions.empty(); }),
+        stack.erase(std::remove_if(stack.begin(), stack.end(), [&](Group& g) { return strip(g, strip); }),
                     stack.end());
     };
     stripStack(undoStack_);
     stripStack(redoStack_);
     for (Group& g : openGroups_)
-        strip(g);
+        strip(g, strip);
 }
 
 void UndoManager::setLevelsOfUndo(std::size_t levels) {

@@ -1,16 +1,40 @@
 #pragma once
 // ns::UndoManager: undo and redo of model changes by inverse closures.
 //
-// - registerUndo adds an inverse to the open group. Registrations made while undoing go to
-//   the redo stack and those made while redoing to the undo stack, so redo needs nothing but
-//   setters that register their own inverse.
-// - With groupsByEvent (the default) a registration outside any group opens a group that
-//   closes when the event ends (RunLoop::endOfEvent), so everything one event does is one
-//   step. beginUndoGrouping / endUndoGrouping nest; a nested group folds into its parent.
-// - disableUndoRegistration / enableUndoRegistration are counted.
-// - Notifications on the default centre, with the manager as object, let a document count
-//   its edits: kDidCloseUndoGroupNotification, kDidUndoChangeNotification,
-//   kDidRedoChangeNotification (and the will/open/checkpoint ones).
+// - registerUndo adds an inverse to the innermost open group. Registrations made while undoing
+//   go to the redo stack and those made while redoing to the undo stack, so redo needs nothing
+//   but setters that register their own inverse.
+// - With groupsByEvent (the default) a registration outside any group opens a top-level group
+//   that closes when the event ends (RunLoop::endOfEvent), so everything one event does is one
+//   step. beginUndoGrouping / endUndoGrouping nest; a closed nested group stays a group inside
+//   its parent (undoNestedGroup can undo it alone), and an empty nested group is dropped.
+// - undo closes an open top-level group first (by event or explicit) and undoes it;
+//   undoNestedGroup undoes the last group closed inside the innermost open group, or with no
+//   group open the last top-level step.
+// - disableUndoRegistration / enableUndoRegistration are counted; removeAllActions clears
+//   both stacks and what the open groups hold, and enables registration again.
+//
+// Notifications on the default centre, with the manager as object, in this order:
+// - beginUndoGrouping: kCheckpointNotification (not while an undo or redo runs), then
+//   kDidOpenUndoGroupNotification.
+// - endUndoGrouping, for every group that closes (nested and empty ones too):
+//   kCheckpointNotification (not while an undo or redo runs), kWillCloseUndoGroupNotification,
+//   then kDidCloseUndoGroupNotification once the group is filed. Both carry
+//   kGroupIsEmptyKey in their user info: whether the group held no action (an empty
+//   top-level group is no step).
+// - undo / undoNestedGroup / redo: kCheckpointNotification first (a client may commit a
+//   pending edit there), then the close of an open top-level group (undo only), then
+//   kWillUndoChangeNotification / kWillRedoChangeNotification, the inverses, and
+//   kDidUndoChangeNotification / kDidRedoChangeNotification. The group an undo collects its
+//   redo into opens and closes silently.
+// - canRedo: kCheckpointNotification before it answers (a commit there clears the redo stack).
+// A document counts an edit for each kDidCloseUndoGroupNotification that leaves
+// groupingLevel() at 0, outside undo and redo, of a group that was not empty; and one back or
+// forth for each did-undo / did-redo.
+//
+// Mistakes the platform stops on (see ProgrammingError.h): endUndoGrouping with no group
+// open, enableUndoRegistration not matching a disable, registerUndo with groupsByEvent off and
+// no group open, undo with a nested group open.
 #include "platform/ns/Object.h"
 
 #include <QString>
@@ -29,12 +53,16 @@ public:
     static inline const QString kCheckpointNotification = QStringLiteral("NSUndoManagerCheckpointNotification");
     static inline const QString kDidOpenUndoGroupNotification =
         QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
+    static inline const QString kWillCloseUndoGroupNotification =
+        QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
     static inline const QString kDidCloseUndoGroupNotification =
         QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
     static inline const QString kWillUndoChangeNotification = QStringLiteral("NSUndoManagerWillUndoChangeNotification");
     static inline const QString kDidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
     static inline const QString kWillRedoChangeNotification = QStringLiteral("NSUndoManagerWillRedoChangeNotification");
     static inline const QString kDidRedoChangeNotification = QStringLiteral("NSUndoManagerDidRedoChangeNotification");
+    // User info of the close notifications: a boolean, true when the closing group is empty.
+    static inline const QString kGroupIsEmptyKey = QStringLiteral("groupIsEmpty");
 
     // By-event groups close on `runLoop`'s end of event (the main loop by default).
     explicit UndoManager(RunLoop* runLoop = nullptr);
@@ -75,12 +103,16 @@ public:
     bool isUndoRegistrationEnabled() const { return disabled_ == 0; }
 
     // ---- Undo and redo ----
+    // True when there is anything to undo: a step, or actions in the open groups. (Undo may
+    // still refuse while a nested group is open.)
     bool canUndo() const;
-    bool canRedo() const;
-    // Closes an open by-event group first, then undoes the last step.
+    // Posts the checkpoint, then answers whether a step can be redone.
+    bool canRedo();
+    // Closes an open top-level group (by event or explicit), then undoes the last step.
     void undo();
     void redo();
-    // Undoes the open top-level group (endUndoGrouping must have closed it).
+    // Undoes the last group closed inside the innermost open group; with no group open, the
+    // last top-level step. What its inverses register becomes one redo step.
     void undoNestedGroup();
     bool isUndoing() const { return undoing_; }
     bool isRedoing() const { return redoing_; }
@@ -92,6 +124,8 @@ public:
     QString redoActionName() const;
 
     // ---- Clearing ----
+    // Clears both stacks and the actions of the open groups (which stay open, so their
+    // endUndoGrouping still balances), and enables registration again.
     void removeAllActions();
     void removeAllActionsWithTarget(const void* target);
     // 0 keeps every step.
@@ -101,19 +135,27 @@ public:
     std::size_t redoCount() const { return redoStack_.size(); }
 
 private:
-    struct Action {
+    struct Group;
+    // One registered inverse, or a closed nested group.
+    struct Item {
         const void* target = nullptr;
         std::function<void()> inverse;
+        std::unique_ptr<Group> nested;
     };
     struct Group {
-        std::vector<Action> actions;
+        std::vector<Item> items;
         QString actionName;
+        bool isEmpty() const { return items.empty(); }
     };
 
-    std::vector<Group>& registrationStack() { return undoing_ ? redoStack_ : undoStack_; }
     void closeEventGroup();
+    // Undoes (or redoes) `group`, filing what its inverses register as the opposite step.
     void run(Group group, bool undo);
-    void post(const QString& name);
+    static void runItems(Group& group);
+    // Undoes the last top-level step; the caller has posted the checkpoint.
+    void undoTopLevel();
+    bool openGroupsHoldActions() const;
+    void post(const QString& name, const Dictionary& userInfo = {});
     void trim();
 
     RunLoop* runLoop_;
@@ -125,6 +167,8 @@ private:
     int disabled_ = 0;
     bool undoing_ = false;
     bool redoing_ = false;
+    // While an undo or redo runs: the index of the group it collects the opposite step in.
+    std::size_t runGroup_ = 0;
     std::size_t levels_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

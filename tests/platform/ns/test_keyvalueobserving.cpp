@@ -34,6 +34,15 @@ public:
     void setVisible(bool v) { setProperty(visible_, v, QStringLiteral("visible")); }
     double label() const { return label_; }
     void setLabel(double v) { label_ = v; }
+    // Declared manual: announced only when it changes.
+    int selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(int v) {
+        if (v == selectedIndex_)
+            return;
+        willChangeValueForKey(QStringLiteral("selectedIndex"));
+        selectedIndex_ = v;
+        didChangeValueForKey(QStringLiteral("selectedIndex"));
+    }
 
 private:
     QString name_;
@@ -43,6 +52,7 @@ private:
     std::vector<QString> items_;
     bool visible_ = true;
     double label_ = 0;
+    int selectedIndex_ = 0;
 };
 
 NS_DEFINE_CLASS(KvoNode, ns::Object) {
@@ -55,6 +65,7 @@ NS_DEFINE_CLASS(KvoNode, ns::Object) {
     cls.readOnly("items", &KvoNode::items);
     cls.property("visible", &KvoNode::visible, &KvoNode::setVisible);
     cls.property("label", &KvoNode::label, &KvoNode::setLabel);
+    cls.property("selectedIndex", &KvoNode::selectedIndex, &KvoNode::setSelectedIndex).manual();
 }
 
 // Records every change it hears of, observer style.
@@ -77,22 +88,64 @@ std::shared_ptr<KvoNode> node(const QString& name) {
     return n;
 }
 
-TEST(KeyValueObservingTest, AnnouncesOnlyRealChangesWithOldAndNewValues) {
+TEST(KeyValueObservingTest, AnnouncesEverySetWithOldAndNewValues) {
     auto n = node("a");
     auto r = std::make_shared<Recorder>();
     int context = 0;
     n->addObserver(r, "name", ns::ObservingOptionNew | ns::ObservingOptionOld, &context);
     n->setName("b");
-    n->setName("b"); // unchanged: no announcement
-    ASSERT_EQ(r->heard.size(), 1u);
+    n->setName("b"); // unchanged: announced all the same
+    ASSERT_EQ(r->heard.size(), 2u);
     EXPECT_EQ(r->heard[0].keyPath, "name");
     EXPECT_EQ(r->heard[0].context, &context);
     EXPECT_EQ(r->heard[0].change.oldValue.toString(), "a");
     EXPECT_EQ(r->heard[0].change.newValue.toString(), "b");
+    EXPECT_EQ(r->heard[1].change.oldValue.toString(), "b");
+    EXPECT_EQ(r->heard[1].change.newValue.toString(), "b");
     n->removeObserver(r.get(), "name");
     n->setName("c");
-    EXPECT_EQ(r->heard.size(), 1u);
+    EXPECT_EQ(r->heard.size(), 2u);
     EXPECT_FALSE(n->hasObservers()); // unobserved sets are cheap again
+}
+
+// Automatic properties are announced on every set, through key-value coding even when the
+// typed setter forgets to; a manual property only where its class announces it.
+TEST(KeyValueObservingTest, AutomaticAndManualAnnouncementsByWayOfSetting) {
+    enum class Way { Typed, Coded };
+    struct Case {
+        const char* key;
+        Way way;
+        ns::Value value;
+        int announcements;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"name", Way::Typed, "a", 1, "an equal value is announced"},
+        {"name", Way::Coded, "a", 1, "the setter's own announcement nests in the coded one"},
+        {"name", Way::Coded, "b", 1, "a change is announced once"},
+        {"label", Way::Coded, 2.0, 1, "coded sets of an automatic property announce for a silent setter"},
+        {"frame", Way::Coded, cg::Rect{{0, 0}, {1, 1}}, 1, "dependents nest in the coded announcement"},
+        {"selectedIndex", Way::Typed, 0, 0, "a manual property that guards stays silent when unchanged"},
+        {"selectedIndex", Way::Typed, 3, 1, "and announces a change itself"},
+        {"selectedIndex", Way::Coded, 0, 0, "coded sets of a manual property add no announcement"},
+        {"selectedIndex", Way::Coded, 4, 1, "the class's own announcement is the only one"},
+    };
+    for (const Case& c : cases) {
+        auto n = node("a");
+        int heard = 0;
+        auto token = n->observe(c.key, 0, [&](const QString&, ns::Object*, const ns::Change&) { ++heard; });
+        if (c.way == Way::Coded) {
+            n->setValueForKey(c.value, c.key);
+        } else {
+            const ns::PropertyInfo* p = n->classInfo().property(c.key);
+            ASSERT_TRUE(p);
+            p->set(*n, c.value);
+        }
+        EXPECT_EQ(heard, c.announcements) << c.key << ": " << c.why;
+        EXPECT_TRUE(n->valueForKey(c.key).isEqual(c.value)) << c.key;
+    }
+    EXPECT_FALSE(KvoNode::staticClassInfo().property("selectedIndex")->automatic);
+    EXPECT_TRUE(KvoNode::staticClassInfo().property("name")->automatic);
 }
 
 TEST(KeyValueObservingTest, ChainReattachesWhenAnIntermediateObjectIsReplaced) {

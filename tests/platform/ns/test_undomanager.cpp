@@ -1,8 +1,11 @@
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/ProgrammingError.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -183,6 +186,232 @@ TEST_F(UndoFixture, ChangeNotificationsLetADocumentCountEdits) {
     EXPECT_EQ(changeCount, 0);
     undo->redo();
     EXPECT_EQ(changeCount, 1);
+}
+
+// Undo closes an open top-level group, by event or explicit, and undoes it.
+TEST_F(UndoFixture, UndoClosesAnOpenTopLevelGroupAndUndoesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(ns::UndoManager&)> open;
+    };
+    const Case cases[] = {
+        {"by event", [](ns::UndoManager&) {}},
+        {"explicit", [](ns::UndoManager& u) { u.beginUndoGrouping(); }},
+        {"explicit, by event off", [](ns::UndoManager& u) { u.setGroupsByEvent(false); u.beginUndoGrouping(); }},
+    };
+    for (const Case& c : cases) {
+        auto u = std::make_shared<ns::UndoManager>(&loop);
+        auto s = std::make_shared<Shape>(u.get());
+        c.open(*u);
+        s->setWidth(2);
+        s->setWidth(3);
+        EXPECT_EQ(u->groupingLevel(), 1) << c.name;
+        EXPECT_TRUE(u->canUndo()) << c.name;
+        u->undo();
+        EXPECT_EQ(s->width(), 1) << c.name;
+        EXPECT_EQ(u->groupingLevel(), 0) << c.name;
+        EXPECT_FALSE(u->canUndo()) << c.name;
+        EXPECT_TRUE(u->canRedo()) << c.name;
+        u->redo();
+        EXPECT_EQ(s->width(), 3) << c.name;
+        loop.endOfEvent();
+    }
+}
+
+TEST_F(UndoFixture, CanUndoAnswersForActionsInOpenGroups) {
+    EXPECT_FALSE(undo->canUndo());
+    undo->beginUndoGrouping();
+    EXPECT_FALSE(undo->canUndo()); // an open group without actions
+    undo->beginUndoGrouping();
+    auto s = std::make_shared<Shape>(undo.get());
+    s->setWidth(2);
+    EXPECT_TRUE(undo->canUndo()); // even nested: there is something to undo
+    undo->endUndoGrouping();
+    undo->endUndoGrouping();
+    EXPECT_TRUE(undo->canUndo());
+}
+
+TEST_F(UndoFixture, UndoNestedGroupUndoesTheLastGroupTopLevelOrNested) {
+    auto s = std::make_shared<Shape>(undo.get());
+    undo->beginUndoGrouping();
+    s->setWidth(2);
+    undo->beginUndoGrouping();
+    s->setWidth(3);
+    s->setWidth(4);
+    undo->endUndoGrouping();
+    undo->undoNestedGroup(); // the nested group alone, inside the open one
+    EXPECT_EQ(s->width(), 2);
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    EXPECT_EQ(undo->redoCount(), 1u);
+    undo->endUndoGrouping();
+    EXPECT_EQ(undo->undoCount(), 1u);
+    undo->undoNestedGroup(); // no group open: the last top-level step
+    EXPECT_EQ(s->width(), 1);
+    undo->redo();
+    EXPECT_EQ(s->width(), 2);
+}
+
+TEST_F(UndoFixture, RemovingAllActionsEnablesRegistrationAgain) {
+    auto s = std::make_shared<Shape>(undo.get());
+    undo->beginUndoGrouping();
+    s->setWidth(2);
+    undo->disableUndoRegistration();
+    undo->disableUndoRegistration();
+    undo->removeAllActions();
+    EXPECT_TRUE(undo->isUndoRegistrationEnabled());
+    EXPECT_FALSE(undo->canUndo());
+    undo->endUndoGrouping(); // the open group stays open: its end still balances
+    s->setWidth(3);
+    loop.endOfEvent();
+    undo->undo();
+    EXPECT_EQ(s->width(), 2);
+}
+
+// The notifications each operation posts, in order (names without their common prefix and
+// suffix). A document counts its edits from them; coalesced edits commit on the checkpoint.
+TEST_F(UndoFixture, NotificationsOfEachOperationInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(ns::UndoManager&, Shape&)> before;
+        std::function<void(ns::UndoManager&, Shape&)> act;
+        QStringList posted;
+    };
+    const auto stepDone = [this](ns::UndoManager&, Shape& s) {
+        s.setWidth(2);
+        loop.endOfEvent();
+    };
+    const Case cases[] = {
+        {"a registration opens the event's group", {}, [](ns::UndoManager&, Shape& s) { s.setWidth(2); },
+         {"Checkpoint", "DidOpenUndoGroup"}},
+        {"the event's end closes it", [](ns::UndoManager&, Shape& s) { s.setWidth(2); },
+         [this](ns::UndoManager&, Shape&) { loop.endOfEvent(); },
+         {"Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup"}},
+        {"nested and empty groups open and close",
+         {},
+         [](ns::UndoManager& u, Shape&) {
+             u.beginUndoGrouping();
+             u.beginUndoGrouping();
+             u.endUndoGrouping();
+             u.endUndoGrouping();
+         },
+         {"Checkpoint", "DidOpenUndoGroup", "Checkpoint", "DidOpenUndoGroup", "Checkpoint", "WillCloseUndoGroup",
+          "DidCloseUndoGroup", "Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup"}},
+        {"undo", stepDone, [](ns::UndoManager& u, Shape&) { u.undo(); },
+         {"Checkpoint", "WillUndoChange", "DidUndoChange"}},
+        {"undo with a group open closes it first",
+         [](ns::UndoManager& u, Shape& s) {
+             u.beginUndoGrouping();
+             s.setWidth(2);
+         },
+         [](ns::UndoManager& u, Shape&) { u.undo(); },
+         {"Checkpoint", "Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup", "WillUndoChange", "DidUndoChange"}},
+        {"redo",
+         [this](ns::UndoManager& u, Shape& s) {
+             s.setWidth(2);
+             loop.endOfEvent();
+             u.undo();
+         },
+         [](ns::UndoManager& u, Shape&) { u.redo(); },
+         {"Checkpoint", "WillRedoChange", "DidRedoChange"}},
+        {"canRedo", {}, [](ns::UndoManager& u, Shape&) { (void)u.canRedo(); }, {"Checkpoint"}},
+        {"canUndo posts nothing", {}, [](ns::UndoManager& u, Shape&) { (void)u.canUndo(); }, {}},
+    };
+    for (const Case& c : cases) {
+        auto u = std::make_shared<ns::UndoManager>(&loop);
+        auto s = std::make_shared<Shape>(u.get());
+        if (c.before)
+            c.before(*u, *s);
+        QStringList posted;
+        auto token = ns::NotificationCenter::defaultCenter().addObserver({}, u, [&](const ns::Notification& n) {
+            posted << QString(n.name).remove("NSUndoManager").remove("Notification");
+        });
+        c.act(*u, *s);
+        EXPECT_EQ(posted, c.posted) << c.name << ": " << posted.join(", ").toStdString();
+        loop.endOfEvent();
+    }
+}
+
+// An edit held back (typing in a field) commits at the checkpoint that undo posts first, so
+// undo takes back the edit just made rather than the one before it.
+TEST_F(UndoFixture, AnEditCommittedAtTheCheckpointIsWhatUndoTakesBack) {
+    auto s = std::make_shared<Shape>(undo.get());
+    s->setWidth(2);
+    loop.endOfEvent();
+    bool pending = true;
+    auto token = ns::NotificationCenter::defaultCenter().addObserver(
+        ns::UndoManager::kCheckpointNotification, undo, [&](const ns::Notification&) {
+            if (std::exchange(pending, false))
+                s->setWidth(7);
+        });
+    undo->undo();
+    EXPECT_EQ(s->width(), 2);
+    undo->undo();
+    EXPECT_EQ(s->width(), 1);
+}
+
+// The edit count a document keeps: closes of non-empty top-level groups outside undo and
+// redo, and one back or forth per undo and redo.
+TEST_F(UndoFixture, ADocumentCountsOnlyGroupsThatHoldActions) {
+    auto s = std::make_shared<Shape>(undo.get());
+    int edits = 0;
+    auto& center = ns::NotificationCenter::defaultCenter();
+    auto closed = center.addObserver(ns::UndoManager::kDidCloseUndoGroupNotification, undo, [&](const ns::Notification& n) {
+        if (undo->groupingLevel() == 0 && !undo->isUndoing() && !undo->isRedoing() &&
+            !n.userInfo.at(ns::UndoManager::kGroupIsEmptyKey).toBool())
+            ++edits;
+    });
+    auto undone = center.addObserver(ns::UndoManager::kDidUndoChangeNotification, undo, [&](const ns::Notification&) { --edits; });
+    undo->beginUndoGrouping();
+    undo->beginUndoGrouping();
+    s->setWidth(2);
+    undo->endUndoGrouping(); // nested: no edit of its own
+    undo->endUndoGrouping();
+    undo->beginUndoGrouping();
+    undo->endUndoGrouping(); // empty: no edit
+    EXPECT_EQ(edits, 1);
+    undo->undo();
+    EXPECT_EQ(edits, 0);
+}
+
+// Mistakes the platform stops on: debug builds stop the process at once, release builds log
+// and carry on as forgiving as before.
+TEST_F(UndoFixture, MistakesTheManagerStopsOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<void(ns::UndoManager&)> mistake;
+    };
+    const Case cases[] = {
+        {"unbalanced endUndoGrouping", [](ns::UndoManager& u) { u.endUndoGrouping(); }},
+        {"unbalanced enableUndoRegistration", [](ns::UndoManager& u) { u.enableUndoRegistration(); }},
+        {"registration with grouping by event off and no group open",
+         [](ns::UndoManager& u) {
+             u.setGroupsByEvent(false);
+             u.registerUndo(&u, [] {});
+         }},
+        {"undo with a nested group open",
+         [](ns::UndoManager& u) {
+             u.beginUndoGrouping();
+             u.beginUndoGrouping();
+             u.registerUndo(&u, [] {});
+             u.undo();
+         }},
+    };
+    for (const Case& c : cases) {
+        auto u = std::make_shared<ns::UndoManager>(&loop);
+        if constexpr (ns::kProgrammingErrorsAbort)
+            EXPECT_DEATH(c.mistake(*u), "programming error") << c.name;
+        else
+            c.mistake(*u);
+    }
+    // Released builds: the mistaken registration still forms a step of its own.
+    if constexpr (!ns::kProgrammingErrorsAbort) {
+        undo->setGroupsByEvent(false);
+        bool undone = false;
+        undo->registerUndo(undo.get(), [&] { undone = true; });
+        undo->undo();
+        EXPECT_TRUE(undone);
+    }
 }
 
 } // namespace

@@ -35,9 +35,9 @@ std::string where(const ns::ClassInfo& cls, const ns::PropertyInfo& p) {
     return (cls.name() + u'.' + p.name).toStdString();
 }
 
-bool hasConcreteSubclass(const ns::ClassInfo& cls, const std::vector<const ns::ClassInfo*>& all) {
+bool hasInstantiableSubclass(const ns::ClassInfo& cls, const std::vector<const ns::ClassInfo*>& all) {
     for (const ns::ClassInfo* other : all)
-        if (other->factory() && other->isSubclassOf(cls))
+        if (other->isSubclassOf(cls) && other->makeAnyInstance())
             return true;
     return false;
 }
@@ -53,16 +53,15 @@ TEST(ClassRegistry, HoldsTheClassesOfEveryLibrary) {
 TEST(ClassRegistry, EveryAutomaticPropertyAnnouncesEverySet) {
     const std::vector<const ns::ClassInfo*> all = ns::ClassRegistry::allClasses();
     for (const ns::ClassInfo* cls : all) {
-        if (!cls->factory()) {
-            // An abstract class is checked through its concrete subclasses.
+        const std::shared_ptr<ns::Object> object = cls->makeAnyInstance();
+        if (!object) {
+            // A class that cannot be made on its own is checked through its subclasses.
             for (const ns::PropertyInfo& p : cls->ownProperties())
                 if (!p.isReadOnly() && p.automatic)
-                    EXPECT_TRUE(hasConcreteSubclass(*cls, all))
-                        << where(*cls, p) << ": no registered concrete class to check it on";
+                    EXPECT_TRUE(hasInstantiableSubclass(*cls, all))
+                        << where(*cls, p) << ": no registered class to check it on";
             continue;
         }
-        const std::shared_ptr<ns::Object> object = cls->makeInstance();
-        ASSERT_TRUE(object) << cls->name().toStdString();
         for (const ns::PropertyInfo* p : cls->allProperties()) {
             if (p->isReadOnly() || !p->automatic)
                 continue;

@@ -10,8 +10,8 @@
 namespace ns {
 
 ClassInfo::ClassInfo(QString name, const ClassInfo* superclass, Factory factory,
-                     std::vector<PropertyInfo> properties)
-    : name_(std::move(name)), superclass_(superclass), factory_(std::move(factory)),
+                     std::vector<PropertyInfo> properties, Factory maker)
+    : name_(std::move(name)), superclass_(superclass), factory_(std::move(factory)), maker_(std::move(maker)),
       properties_(std::move(properties)) {
     for (std::size_t i = 0; i < properties_.size(); ++i)
         index_.emplace(properties_[i].name, i);

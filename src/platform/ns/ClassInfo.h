@@ -53,14 +53,22 @@ class ClassInfo {
 public:
     using Factory = std::function<std::shared_ptr<Object>()>;
 
+    // `maker` makes an instance even where `factory` is null because archives must not make
+    // one (the class is declared abstract()); both are null for a class that cannot be
+    // default-constructed.
     ClassInfo(QString name, const ClassInfo* superclass, Factory factory,
-              std::vector<PropertyInfo> properties);
+              std::vector<PropertyInfo> properties, Factory maker = {});
 
     const QString& name() const { return name_; }
     const ClassInfo* superclass() const { return superclass_; }
     // Null for abstract classes.
     const Factory& factory() const { return factory_; }
     std::shared_ptr<Object> makeInstance() const { return factory_ ? factory_() : nullptr; }
+    // A default-constructed instance, archivable or not (for checks that walk every class);
+    // null when the class cannot be default-constructed.
+    std::shared_ptr<Object> makeAnyInstance() const {
+        return maker_ ? maker_() : makeInstance();
+    }
 
     // This class's name first, then each superclass's ("$classes" of an archive).
     QStringList classChain() const;
@@ -82,6 +90,7 @@ private:
     QString name_;
     const ClassInfo* superclass_;
     Factory factory_;
+    Factory maker_;
     std::vector<PropertyInfo> properties_;
     std::unordered_map<QString, std::size_t> index_;
 };
@@ -185,12 +194,13 @@ public:
     static ClassInfo build(const QString& name, const ClassInfo* superclass) {
         ClassBuilder<T> builder;
         T::declareClass(builder);
-        ClassInfo::Factory factory;
+        ClassInfo::Factory factory, maker;
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+            maker = [] { return std::shared_ptr<Object>(std::make_shared<T>()); };
             if (!builder.abstract_)
-                factory = [] { return std::shared_ptr<Object>(std::make_shared<T>()); };
+                factory = maker;
         }
-        return ClassInfo(name, superclass, std::move(factory), std::move(builder.properties_));
+        return ClassInfo(name, superclass, std::move(factory), std::move(builder.properties_), std::move(maker));
     }
 
 private:

@@ -257,9 +257,8 @@ void ZVCodeGenerator::saveGlobalOptionsStateThenAddOption(std::uint32_t add, std
 }
 
 void ZVCodeGenerator::setHasAnyAnimation(bool v) {
-    if (hasAnyAnimation_ == v)
+    if (!setProperty(hasAnyAnimation_, v, QStringLiteral("hasAnyAnimation")))
         return;
-    hasAnyAnimation_ = v;
     if (v && updateLayerValueWhenAnimationCompleted_)
         addToFunctionsTemplateNamed(QStringLiteral("ZVCodeSetLayerValue"));
 }

@@ -137,31 +137,35 @@ public:
     void resetVariables();
     void doneGeneratingText();
     void setupAnimationSettings();
-    void setAsSelectionCopy(bool v) { isSelectionCopy_ = v; }
+    void setAsSelectionCopy(bool v) { setProperty(isSelectionCopy_, v, QStringLiteral("isSelectionCopy")); }
     // Saves the mask into the one saved copy, then adds and removes bits.
     void saveGlobalOptionsStateThenAddOption(std::uint32_t add, std::uint32_t remove);
     void restoreGlobalOptionsState() { globalAttributeOption_ = tempAttrOptions_; }
     std::uint32_t globalAttributeOption() const { return globalAttributeOption_; }
     std::uint32_t attributeOptions() const { return globalAttributeOption_; }
-    void setGlobalAttributeOption(std::uint32_t v) { globalAttributeOption_ = v; }
+    void setGlobalAttributeOption(std::uint32_t v) {
+        setProperty(globalAttributeOption_, v, QStringLiteral("globalAttributeOption"));
+    }
     std::int32_t prefixVarnameType() const { return prefixVarnameType_; }
     // Swift always writes bare names.
     void setPrefixVarnameType(std::int32_t v);
     std::int32_t methodCreateList() const { return methodCreateList_; }
-    void setMethodCreateList(std::int32_t v) { methodCreateList_ = v; }
+    void setMethodCreateList(std::int32_t v) { setProperty(methodCreateList_, v, QStringLiteral("methodCreateList")); }
     bool isSelectionCopy() const { return isSelectionCopy_; }
     bool hasAnyAnimation() const { return hasAnyAnimation_; }
     // Marks the run as animated; with values updated on completion the code needs the
     // helper that sets them.
     void setHasAnyAnimation(bool v);
     bool needCategory() const { return needCategory_; }
-    void setNeedCategory(bool v) { needCategory_ = v; }
+    void setNeedCategory(bool v) { setProperty(needCategory_, v, QStringLiteral("needCategory")); }
     bool hasEmitterLayer() const { return hasEmitterLayer_; }
     void setHasEmitterLayer(bool v) { hasEmitterLayer_ = v; }
     bool hasReplicatorLayer() const { return hasReplicatorLayer_; }
     void setHasReplicatorLayer(bool v) { hasReplicatorLayer_ = v; }
     bool haveLayerUserCoreImageFilter() const { return haveLayerUserCoreImageFilter_; }
-    void setHaveLayerUserCoreImageFilter(bool v) { haveLayerUserCoreImageFilter_ = v; }
+    void setHaveLayerUserCoreImageFilter(bool v) {
+        setProperty(haveLayerUserCoreImageFilter_, v, QStringLiteral("haveLayerUserCoreImageFilter"));
+    }
     // Path variable base names of the run: a name used n times before gets the suffix n + 1.
     std::map<QString, std::int64_t>& pathNames() { return pathNames_; }
     // Helper-function templates the generated code calls, in first-use order.
@@ -245,17 +249,23 @@ public:
     // Only switching off is meaningful: on, it switches off and signals.
     void setPerspectiveEnabled(bool v);
     bool useClassForOtherMethods() const { return useClassForOtherMethods_; }
-    void setUseClassForOtherMethods(bool v) { useClassForOtherMethods_ = v; }
+    void setUseClassForOtherMethods(bool v) {
+        setProperty(useClassForOtherMethods_, v, QStringLiteral("useClassForOtherMethods"));
+    }
     bool useShortRelativeFrame() const { return useShortRelativeFrame_; }
-    void setUseShortRelativeFrame(bool v) { useShortRelativeFrame_ = v; }
+    void setUseShortRelativeFrame(bool v) {
+        setProperty(useShortRelativeFrame_, v, QStringLiteral("useShortRelativeFrame"));
+    }
     bool addMoreKeyframeIfNecessary() const { return addMoreKeyframeIfNecessary_; }
-    void setAddMoreKeyframeIfNecessary(bool v) { addMoreKeyframeIfNecessary_ = v; }
+    void setAddMoreKeyframeIfNecessary(bool v) {
+        setProperty(addMoreKeyframeIfNecessary_, v, QStringLiteral("addMoreKeyframeIfNecessary"));
+    }
     bool useSafeTechnique() const { return useSafeTechnique_; }
-    void setUseSafeTechnique(bool v) { useSafeTechnique_ = v; }
+    void setUseSafeTechnique(bool v) { setProperty(useSafeTechnique_, v, QStringLiteral("useSafeTechnique")); }
     std::int64_t commentLevel() const { return commentLevel_; }
-    void setCommentLevel(std::int64_t v) { commentLevel_ = v; }
+    void setCommentLevel(std::int64_t v) { setProperty(commentLevel_, v, QStringLiteral("commentLevel")); }
     bool showDebugOptions() const { return showDebugOptions_; }
-    void setShowDebugOptions(bool v) { showDebugOptions_ = v; }
+    void setShowDebugOptions(bool v) { setProperty(showDebugOptions_, v, QStringLiteral("showDebugOptions")); }
     bool setLayersInDictionary() const { return setLayersInDictionary_; }
     void setSetLayersInDictionary(bool v) { setLayersInDictionary_ = v; }
 

@@ -50,6 +50,7 @@ void ZVCodeGenerator::loadTemplates() {
 }
 
 void ZVCodeGenerator::setCodeType(std::int32_t v) {
+    const auto announced = announceChange(QStringLiteral("codeType")); // unchanged sets too
     if (v == codeType())
         return;
     PMCodeGenerator::setCodeType(v);
@@ -58,6 +59,7 @@ void ZVCodeGenerator::setCodeType(std::int32_t v) {
 }
 
 void ZVCodeGenerator::setLanguageType(std::int32_t v) {
+    const auto announced = announceChange(QStringLiteral("languageType")); // refused sets too
     // Only Objective-C and Swift have a back-end and templates of their own; a C# choice would
     // write Swift statements into the Objective-C template, which compiles in no language, so
     // it is not taken.
@@ -100,6 +102,7 @@ QString ZVCodeGenerator::generatedClassName() const {
 }
 
 void ZVCodeGenerator::setGeneratedClassName(const QString& name) {
+    const auto announced = announceChange(QStringLiteral("generatedClassName")); // unchanged sets too
     // The class name becomes every "CustomView" of the templates and the exported file names:
     // only a valid identifier, which is also a safe file name, is kept. Names the class itself
     // uses (the superclass, the helper class) cannot be taken.
@@ -151,6 +154,7 @@ void ZVCodeGenerator::setSelectedProgressAnimIdx(std::int64_t v) { setOption(sel
 void ZVCodeGenerator::setAlwaysUseBottomLeftCoordinate(bool v) { setOption(alwaysUseBottomLeftCoordinate_, v, QStringLiteral("alwaysUseBottomLeftCoordinate"), SignalAlways); }
 
 void ZVCodeGenerator::setPerspectiveEnabled(bool v) {
+    const auto announced = announceChange(QStringLiteral("perspectiveEnabled")); // ignored sets too
     if (!v)
         return;
     setProperty(perspectiveEnabled_, false, QStringLiteral("perspectiveEnabled"));
@@ -158,9 +162,7 @@ void ZVCodeGenerator::setPerspectiveEnabled(bool v) {
 }
 
 void ZVCodeGenerator::setPrefixVarnameType(std::int32_t v) {
-    if (v == prefixVarnameType_)
-        return;
-    prefixVarnameType_ = isSwiftLanguage() ? 0 : v;
+    setProperty(prefixVarnameType_, isSwiftLanguage() ? 0 : v, QStringLiteral("prefixVarnameType"));
 }
 
 void ZVCodeGenerator::restoreCodeGeneratorOptions(const ZVCodeGeneratorOptions& r) {

@@ -145,6 +145,28 @@ public:
     void didChange(KeyValueChange kind, const std::vector<std::size_t>& indexes, const QString& key);
     bool hasObservers() const { return observationInfo_ != nullptr; }
 
+    // Announces a change of `key` for the life of the returned object: the will now, the did
+    // when it goes. A setter with early returns, or one that stores through other setters,
+    // opens one at its top and so announces every set whichever way it leaves, as a declared
+    // property must; announcements made inside nest in it.
+    class [[nodiscard]] ChangeAnnouncement {
+    public:
+        ChangeAnnouncement(Object& object, QString key) : object_(object), key_(std::move(key)) {
+            if (object_.observationInfo_)
+                keep_ = object_.weak_from_this().lock(); // observers may let go of it meanwhile
+            object_.willChangeValueForKey(key_);
+        }
+        ~ChangeAnnouncement() { object_.didChangeValueForKey(key_); }
+        ChangeAnnouncement(const ChangeAnnouncement&) = delete;
+        ChangeAnnouncement& operator=(const ChangeAnnouncement&) = delete;
+
+    private:
+        Object& object_;
+        QString key_;
+        std::shared_ptr<Object> keep_;
+    };
+    ChangeAnnouncement announceChange(const QString& key) { return ChangeAnnouncement(*this, key); }
+
     // ---- Bindings (one way: the observed key path pushes into this object's binding key) ----
     // The binding's key is set at once and whenever the observed value changes, through the
     // value transformer named by kValueTransformerNameBindingOption, with

@@ -83,11 +83,15 @@ void ZVAnimationCodeSetting::setProperties(std::vector<std::shared_ptr<ZVAnimati
 
 void ZVAnimationCodeSetting::observeRecords() {
     observations_.clear();
-    // Title and choice changes regenerate the code; greying out (set before every run) does not.
+    // Title and choice changes regenerate the code; greying out (set before every run) does not,
+    // and neither does a set that leaves the value as it was (every set is announced).
     for (const auto& record : properties_)
         for (const QString& key : {QStringLiteral("title"), QStringLiteral("enabled")})
-            observations_.push_back(
-                record->observe(key, 0, [this](const QString&, ns::Object*, const ns::Change&) { recordDidChange(); }));
+            observations_.push_back(record->observe(key, ns::ObservingOptionOld | ns::ObservingOptionNew,
+                                                    [this](const QString&, ns::Object*, const ns::Change& change) {
+                                                        if (!change.oldValue.isEqual(change.newValue))
+                                                            recordDidChange();
+                                                    }));
 }
 
 void ZVAnimationCodeSetting::recordDidChange() {

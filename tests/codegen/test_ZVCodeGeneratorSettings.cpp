@@ -118,7 +118,8 @@ TEST(ZVCodeGeneratorSettings, RestoringARecordNeverPostsCodeTypeChanged) {
     record.generatedClassName = s("Saved View");
     f.generator->restoreCodeGeneratorOptions(record);
     EXPECT_EQ(c.posted, 0);
-    EXPECT_EQ(codeTypeAnnouncements, 1);
+    // The announced store, then the set of the same value (every set is announced).
+    EXPECT_EQ(codeTypeAnnouncements, 2);
     EXPECT_EQ(f.generator->codeType(), ZVCodeTypeMacOS);
     EXPECT_EQ(f.generator->languageType(), ZVCodeLanguageSwift);
     EXPECT_EQ(f.generator->propertyDeclareType(), 1);

@@ -69,9 +69,11 @@ TEST(ClassRegistry, EveryAutomaticPropertyAnnouncesEverySet) {
             EXPECT_GE(typed.after, 1) << where(*cls, *p) << ": its typed setter announces nothing";
             EXPECT_EQ(typed.prior, typed.after) << where(*cls, *p) << ": will and did announcements differ";
 
+            // A class may store more than once per set (a wrapper whose point feeds its numbers
+            // back): every store is announced, so observers hear at least one.
             const Heard coded = announcementsOf(*object, *p, [&](const ns::Value& v) { object->setValueForKey(v, p->name); });
-            EXPECT_EQ(coded.after, 1) << where(*cls, *p) << ": set through key-value coding";
-            EXPECT_EQ(coded.prior, 1) << where(*cls, *p) << ": set through key-value coding";
+            EXPECT_GE(coded.after, 1) << where(*cls, *p) << ": set through key-value coding, nothing announced";
+            EXPECT_EQ(coded.prior, coded.after) << where(*cls, *p) << ": will and did announcements differ";
             EXPECT_TRUE(coded.lastNew.isEqual(p->get(*object))) << where(*cls, *p) << ": the new value told";
         }
     }

@@ -56,10 +56,12 @@ TEST(ClassRegistry, EveryAutomaticPropertyAnnouncesEverySet) {
         const std::shared_ptr<ns::Object> object = cls->makeAnyInstance();
         if (!object) {
             // A class that cannot be made on its own is checked through its subclasses.
-            for (const ns::PropertyInfo& p : cls->ownProperties())
-                if (!p.isReadOnly() && p.automatic)
+            for (const ns::PropertyInfo& p : cls->ownProperties()) {
+                if (!p.isReadOnly() && p.automatic) {
                     EXPECT_TRUE(hasInstantiableSubclass(*cls, all))
                         << where(*cls, p) << ": no registered class to check it on";
+                }
+            }
             continue;
         }
         for (const ns::PropertyInfo* p : cls->allProperties()) {

@@ -135,4 +135,35 @@ inline int cubicWinding(Point p0, Point p1, Point p2, Point p3, Point p, int dep
     return cubicWinding(p0, a, ab, m, p, depth + 1) + cubicWinding(m, bc, c, p3, p, depth + 1);
 }
 
+// True when p lies within `tolerance` of the segment a → b.
+inline bool pointOnLine(Point a, Point b, Point p, double tolerance) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey <= tolerance * tolerance;
+}
+
+// True when p lies within `tolerance` of the cubic: pieces whose control box (grown by the
+// tolerance) misses p are dropped, the rest is halved until it is as flat as its chord.
+inline bool pointOnCubic(Point p0, Point p1, Point p2, Point p3, Point p, double tolerance, int depth) {
+    const double x1 = std::min(std::min(p0.x, p1.x), std::min(p2.x, p3.x)) - tolerance;
+    const double x2 = std::max(std::max(p0.x, p1.x), std::max(p2.x, p3.x)) + tolerance;
+    const double y1 = std::min(std::min(p0.y, p1.y), std::min(p2.y, p3.y)) - tolerance;
+    const double y2 = std::max(std::max(p0.y, p1.y), std::max(p2.y, p3.y)) + tolerance;
+    if (p.x < x1 || p.x > x2 || p.y < y1 || p.y > y2)
+        return false;
+    // Flat enough: both inner control points lie on the chord.
+    if (depth >= 30 || (pointOnLine(p0, p3, p1, tolerance / 4) && pointOnLine(p0, p3, p2, tolerance / 4)))
+        return pointOnLine(p0, p3, p, tolerance);
+    const Point a{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+    const Point b{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+    const Point c{(p2.x + p3.x) / 2, (p2.y + p3.y) / 2};
+    const Point ab{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    const Point bc{(b.x + c.x) / 2, (b.y + c.y) / 2};
+    const Point m{(ab.x + bc.x) / 2, (ab.y + bc.y) / 2};
+    return pointOnCubic(p0, a, ab, m, p, tolerance, depth + 1) || pointOnCubic(m, bc, c, p3, p, tolerance, depth + 1);
+}
+
 } // namespace cg::bezier

@@ -344,7 +344,42 @@ Rect BezierPath::bounds() const {
     return box.rect();
 }
 
-bool BezierPath::containsPoint(Point p) const { return containsPoint(p, windingRule_); }
+bool BezierPath::containsPoint(Point p) const {
+    return containsPoint(p, WindingRule::NonZero) || pointIsOnOutline(p);
+}
+
+bool BezierPath::pointIsOnOutline(Point p) const {
+    if (kinds_.empty() || !pointIsFinite(p))
+        return false;
+    // Rounding leaves a point computed on the outline a few units in the last place off it.
+    const double tolerance = 1e-9 * std::max({1.0, std::abs(p.x), std::abs(p.y)});
+    Point start{}, current{};
+    const int n = elementCount();
+    for (int i = 0; i < n; ++i) {
+        const Point* q = &points_[firstPoint_[i]];
+        switch (kinds_[i]) {
+        case BezierPathElement::MoveTo:
+            start = current = q[0];
+            break;
+        case BezierPathElement::LineTo:
+            if (bezier::pointOnLine(current, q[0], p, tolerance))
+                return true;
+            current = q[0];
+            break;
+        case BezierPathElement::CurveTo:
+            if (bezier::pointOnCubic(current, q[0], q[1], q[2], p, tolerance, 0))
+                return true;
+            current = q[2];
+            break;
+        case BezierPathElement::ClosePath:
+            if (bezier::pointOnLine(current, start, p, tolerance))
+                return true;
+            current = start;
+            break;
+        }
+    }
+    return false;
+}
 
 bool BezierPath::containsPoint(Point p, WindingRule rule) const {
     if (kinds_.empty() || !pointIsFinite(p))

@@ -117,9 +117,14 @@ public:
     Rect bounds() const;
     // Bounds of every point, control points included.
     Rect controlPointBounds() const;
-    // Fill containment under the path's winding rule; open subpaths count as closed.
+    // The path itself and the area it encloses: true on the outline (open subpaths and lines
+    // included) and inside it under the non-zero rule, whatever the path's own winding rule.
     bool containsPoint(Point p) const;
+    // Fill containment under `rule`; open subpaths count as closed.
     bool containsPoint(Point p, WindingRule rule) const;
+    // True when p lies on a drawn segment or curve (an implicit close of an open subpath is
+    // not drawn).
+    bool pointIsOnOutline(Point p) const;
 
     // --- Drawing settings ---
     double lineWidth() const { return lineWidth_; }

@@ -202,10 +202,12 @@ namespace {
 
 QString num(double v) { return QString::number(v, 'g', 17); }
 
-// Numbers in reading order; anything else separates them.
+// Numbers in reading order; anything else separates them. "nan", "inf" and "infinity" are
+// numbers too (read as 0 where they stand), so the numbers after them keep their places.
 std::vector<double> scanNumbers(const QString& s, std::size_t wanted) {
     static const QRegularExpression number(
-        QStringLiteral(R"([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)"));
+        QStringLiteral(R"([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|[-+]?(?<![A-Za-z])(?:nan|inf(?:inity)?)(?![A-Za-z]))"),
+        QRegularExpression::CaseInsensitiveOption);
     std::vector<double> values;
     auto it = number.globalMatch(s);
     while (it.hasNext() && values.size() < wanted) {

@@ -3,6 +3,7 @@
 #include "platform/ns/Object.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ns {
 
@@ -15,35 +16,63 @@ std::pair<QString, QString> splitFirst(const QString& keyPath) {
     return {keyPath.left(dot), keyPath.mid(dot + 1)};
 }
 
+// Orders two elements as their own comparison does: numbers by value, strings by their
+// characters, dates by time. Empty when the two are not of one of these families alike.
+std::optional<int> compareElements(const Value& a, const Value& b) {
+    const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (a.isNumber() && b.isNumber()) {
+        const auto exact = [](const Value& v) {
+            return v.kind() == ValueKind::Integer || v.kind() == ValueKind::Bool;
+        };
+        if (exact(a) && exact(b))
+            return sign(a.toInteger(), b.toInteger());
+        return sign(a.toDouble(), b.toDouble());
+    }
+    if (a.kind() == ValueKind::String && b.kind() == ValueKind::String)
+        return sign(QString::compare(a.toString(), b.toString(), Qt::CaseSensitive), 0);
+    if (a.kind() == ValueKind::Date && b.kind() == ValueKind::Date)
+        return sign(a.toDate().secondsSinceReferenceDate, b.toDate().secondsSinceReferenceDate);
+    return std::nullopt;
+}
+
 Value reduce(const Array& elements, const QString& op, const QString& rest) {
     if (op == u"@count")
         return Value(static_cast<long long>(elements.size()));
-    std::vector<double> numbers;
-    numbers.reserve(elements.size());
+    std::vector<Value> values; // the elements' values at `rest`, nil and null left out
+    values.reserve(elements.size());
     for (const Value& e : elements) {
-        const Value v = rest.isEmpty() ? e : valueForKeyPath(e, rest);
+        Value v = rest.isEmpty() ? e : valueForKeyPath(e, rest);
         if (!v.isNilOrNull())
-            numbers.push_back(v.toDouble());
+            values.push_back(std::move(v));
     }
-    if (op == u"@sum") {
-        double sum = 0;
-        for (double d : numbers)
-            sum += d;
+    if (op == u"@max" || op == u"@min") {
+        // The element itself, compared with the others of its family; nil for none.
+        const int wanted = op == u"@max" ? 1 : -1;
+        const Value* best = nullptr;
+        for (const Value& v : values) {
+            if (!best) {
+                best = &v;
+                continue;
+            }
+            if (compareElements(v, *best) == wanted)
+                best = &v;
+        }
+        return best ? *best : Value();
+    }
+    std::vector<double> numbers;
+    numbers.reserve(values.size());
+    for (const Value& v : values)
+        numbers.push_back(v.toDouble());
+    double sum = 0;
+    for (double d : numbers)
+        sum += d;
+    if (op == u"@sum")
         return Value(sum);
-    }
-    if (numbers.empty())
-        return op == u"@avg" ? Value(0.0) : Value();
-    if (op == u"@avg") {
-        double sum = 0;
-        for (double d : numbers)
-            sum += d;
-        return Value(sum / double(numbers.size()));
-    }
-    if (op == u"@min")
-        return Value(*std::min_element(numbers.begin(), numbers.end()));
-    if (op == u"@max")
-        return Value(*std::max_element(numbers.begin(), numbers.end()));
+    if (op == u"@avg") // nil and null elements count as 0
+        return Value(elements.empty() ? 0.0 : sum / double(elements.size()));
     if (op == u"@median") {
+        if (numbers.empty())
+            return {};
         // The element at count / 2 of the sorted values: the upper middle for an even count,
         // as the application's own median operator answers (no averaging).
         std::sort(numbers.begin(), numbers.end());

@@ -1,6 +1,7 @@
 #include "platform/ns/KeyValueObserving.h"
 
 #include <algorithm>
+#include <utility>
 #include <unordered_set>
 
 namespace ns {
@@ -70,7 +71,8 @@ ObservationInfo& ObservationInfo::of(Object& object) {
 }
 
 bool ObservationInfo::isUnused() const {
-    return delivering_ == 0 && !dying_ && entries_.empty() && rooted_.empty() && bindings_.empty();
+    return delivering_ == 0 && !dying_ && entries_.empty() && rooted_.empty() && bindings_.empty() &&
+           pathDependencies_.empty();
 }
 
 void ObservationInfo::releaseIfUnused(Object& object) {
@@ -97,10 +99,12 @@ void ObservationInfo::compact() {
 
 void ObservationInfo::addListener(const std::shared_ptr<Observance>& observance, std::size_t depth) {
     entries_[observance->keys[depth]].listeners.push_back(Listener{observance, depth});
+    retainPathDependencies(observance->keys[depth]);
 }
 
 void ObservationInfo::removeListener(const Observance* observance, std::size_t depth) {
-    auto it = entries_.find(observance->keys[depth]);
+    const QString& key = observance->keys[depth];
+    auto it = entries_.find(key);
     if (it == entries_.end())
         return;
     auto& ls = it->second.listeners;
@@ -115,8 +119,91 @@ void ObservationInfo::removeListener(const Observance* observance, std::size_t d
             if (ls.empty() && it->second.nesting == 0)
                 entries_.erase(it);
         }
+        releasePathDependencies(key);
         return;
     }
+}
+
+const std::vector<QString>& ObservationInfo::affectingPaths(const QString& key) {
+    auto it = affectingPaths_.find(key);
+    if (it != affectingPaths_.end())
+        return it->second;
+    std::vector<QString> out;
+    std::unordered_set<QString> seen{key};
+    std::vector<QString> todo{key};
+    const ClassInfo& cls = owner_.classInfo();
+    while (!todo.empty()) {
+        const QString k = todo.back();
+        todo.pop_back();
+        for (const QString& a : cls.keysAffecting(k)) {
+            if (!seen.insert(a).second)
+                continue;
+            if (a.contains(u'.'))
+                out.push_back(a);
+            else
+                todo.push_back(a);
+        }
+    }
+    return affectingPaths_.emplace(key, std::move(out)).first->second;
+}
+
+void ObservationInfo::retainPathDependencies(const QString& key) {
+    const PropertyInfo* p = owner_.classInfo().property(key);
+    if (!p || p->affectingKeys.isEmpty())
+        return; // most keys depend on nothing
+    const std::vector<QString> paths = affectingPaths(key); // a copy: starting one may add more
+    for (const QString& path : paths) {
+        PathDependency& dependency = pathDependencies_[path]; // elements stay put on insertion
+        if (dependency.users++ == 0)
+            startPathDependency(path, dependency);
+    }
+}
+
+void ObservationInfo::releasePathDependencies(const QString& key) {
+    if (pathDependencies_.empty())
+        return;
+    const std::vector<QString> paths = affectingPaths(key);
+    for (const QString& path : paths) {
+        auto it = pathDependencies_.find(path);
+        if (it == pathDependencies_.end() || --it->second.users > 0)
+            continue;
+        std::shared_ptr<Observance> observance = std::move(it->second.observance);
+        pathDependencies_.erase(it);
+        if (observance) {
+            Busy busy(delivering_); // ending it removes listeners of this very table
+            end(*observance);
+        }
+    }
+}
+
+void ObservationInfo::startPathDependency(const QString& path, PathDependency& dependency) {
+    auto o = std::make_shared<Observance>();
+    o->root = &owner_;
+    o->keyPath = path;
+    const QStringList keys = path.split(u'.');
+    o->keys.assign(keys.begin(), keys.end());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        o->suffixes.push_back(keys.mid(i).join(u'.'));
+    o->links.resize(keys.size());
+    o->options = ObservingOptionPrior;
+    // The path itself is no key of the owner: announcing it announces the keys it affects. A
+    // change heard without its prior part (an object of the path died) is announced whole.
+    auto open = std::make_shared<int>(0);
+    o->callback = [open](const QString& keyPath, Object* root, const Change& change) {
+        if (change.isPrior) {
+            ++*open;
+            root->willChangeValueForKey(keyPath);
+            return;
+        }
+        if (*open > 0)
+            --*open;
+        else
+            root->willChangeValueForKey(keyPath);
+        root->didChangeValueForKey(keyPath);
+    };
+    dependency.observance = o;
+    Busy busy(delivering_);
+    attach(o, 0, owner_);
 }
 
 void ObservationInfo::attach(const std::shared_ptr<Observance>& observance, std::size_t depth, Object& object) {
@@ -339,6 +426,9 @@ void ObservationInfo::ownerDestroyed() {
 
     // Observations of the dying object end; the objects along their chains forget them.
     std::vector<std::shared_ptr<Observance>> rooted = std::move(rooted_);
+    for (auto& [path, dependency] : std::exchange(pathDependencies_, {}))
+        if (dependency.observance)
+            rooted.push_back(std::move(dependency.observance));
     for (const auto& o : rooted) {
         o->active = false;
         detach(*o, 1);

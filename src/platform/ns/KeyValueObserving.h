@@ -6,6 +6,9 @@
 // A change of "a" on R or of "b" on R.a re-attaches the rest of the chain to the new objects and
 // is announced as a change of the whole path; when an object of the chain dies, the chain is
 // re-attached from the object before it and that change is announced too.
+// A key that depends on a key path ("fullName" affected by "child.name") is served by an
+// observation of that path rooted at the object, made while anything listens for the key and
+// announcing the key on every change along the path (the end of it, or an object replaced).
 // Everything here runs on the main thread.
 #include "platform/ns/Object.h"
 
@@ -80,11 +83,22 @@ private:
         std::vector<Pending> pending;
     };
 
+    // A key path that affects keys of the owner, observed while any of them is listened for.
+    struct PathDependency {
+        std::shared_ptr<Observance> observance;
+        int users = 0; // listeners of keys the path affects
+    };
+
     void addListener(const std::shared_ptr<Observance>& observance, std::size_t depth);
     void removeListener(const Observance* observance, std::size_t depth);
     void willChangeOne(const QString& key, KeyValueChange kind, const std::vector<std::size_t>& indexes);
     void didChangeOne(const QString& key);
     const std::vector<QString>& dependents(const QString& key);
+    // The key paths among the keys affecting `key`, directly or through other dependent keys.
+    const std::vector<QString>& affectingPaths(const QString& key);
+    void retainPathDependencies(const QString& key);
+    void releasePathDependencies(const QString& key);
+    void startPathDependency(const QString& path, PathDependency& dependency);
     Value collectionElements(const QString& key, const std::vector<std::size_t>& indexes) const;
     void compact();
 
@@ -96,6 +110,8 @@ private:
     Object& owner_;
     std::unordered_map<QString, KeyEntry> entries_;
     std::unordered_map<QString, std::vector<QString>> dependents_;
+    std::unordered_map<QString, std::vector<QString>> affectingPaths_;
+    std::unordered_map<QString, PathDependency> pathDependencies_;
     std::vector<std::shared_ptr<Observance>> rooted_; // observances whose observed object is the owner
     std::map<QString, BindingRecord> bindings_;
     int delivering_ = 0;

@@ -2,8 +2,7 @@
 
 #include "platform/ns/KeyValueCoding.h"
 #include "platform/ns/KeyValueObserving.h"
-
-#include <spdlog/spdlog.h>
+#include "platform/ns/ProgrammingError.h"
 
 namespace ns {
 
@@ -90,17 +89,19 @@ void Object::setValueForKeyPath(const Value& value, const QString& keyPath) {
     ns::setValueForKeyPath(valueForKey(keyPath.left(dot)), value, keyPath.mid(dot + 1));
 }
 
+// The default hooks: a class that expects such keys or nils overrides them.
 Value Object::valueForUndefinedKey(const QString& key) const {
-    spdlog::warn("{} has no key \"{}\"", className().toStdString(), key.toStdString());
+    programmingError(QStringLiteral("%1 has no key \"%2\"").arg(className(), key));
     return {};
 }
 
 void Object::setValueForUndefinedKey(const Value&, const QString& key) {
-    spdlog::warn("{} cannot set key \"{}\"", className().toStdString(), key.toStdString());
+    programmingError(QStringLiteral("%1 cannot set key \"%2\"").arg(className(), key));
 }
 
-void Object::setNilValueForKey(const QString&) {
-    // Keep the current value: an emptied field must not zero a scalar property.
+void Object::setNilValueForKey(const QString& key) {
+    programmingError(QStringLiteral("%1 cannot set nil for the scalar key \"%2\"").arg(className(), key));
+    // Released builds keep the current value: an emptied field must not zero a scalar property.
 }
 
 } // namespace ns

@@ -113,13 +113,17 @@ public:
     virtual void setValueForKey(const Value& value, const QString& key);
     // Dotted paths through object graphs; a collection in the middle maps the rest of the
     // path over its elements, and "@count", "@sum", "@avg", "@min", "@max", "@median"
-    // reduce a collection.
+    // reduce a collection (@avg counts nil elements as 0; @min and @max answer an element,
+    // ordered as numbers, strings or dates).
     virtual Value valueForKeyPath(const QString& keyPath) const;
     virtual void setValueForKeyPath(const Value& value, const QString& keyPath);
-    // Hooks for keys no property declares; the default logs and answers nil / ignores.
+    // Hooks for keys no property declares (a read-only one, for sets). Reaching the default is
+    // a programming error (ProgrammingError.h): debug builds stop; release builds warn and
+    // answer nil / ignore the set. A class that expects such keys overrides them.
     virtual Value valueForUndefinedKey(const QString& key) const;
     virtual void setValueForUndefinedKey(const Value& value, const QString& key);
-    // Nil given for a scalar property; the default keeps the current value.
+    // Nil given for a scalar property through key-value coding; the default is a programming
+    // error as above (release builds keep the current value).
     virtual void setNilValueForKey(const QString& key);
 
     // ---- Key-value observing ----

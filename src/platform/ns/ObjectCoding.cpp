@@ -102,10 +102,8 @@ bool Object::initWithCoder(KeyedUnarchiver& coder) {
                                          QString::fromLatin1(kindName(p->kind))));
             return false;
         }
-        if (v.isNilOrNull() && p->isScalar) {
-            setNilValueForKey(p->name);
-            continue;
-        }
+        if (v.isNilOrNull() && p->isScalar)
+            continue; // an archive's nil for a number keeps the default, without the set hook
         // Stores not known to keep the container shared are charged before they copy (the
         // copy, and the boxed copy that checks it below); the getter tells whether the store
         // kept it (and a store that copies after all is charged then).

@@ -64,9 +64,9 @@ void UndoManager::setValueWithUndo(const std::shared_ptr<Object>& target, const 
 }
 
 void UndoManager::beginUndoGrouping() {
-    // No checkpoint inside an undo or redo: a client committing a pending edit there would
-    // register it into the step being undone.
-    if (!undoing_ && !redoing_)
+    // A checkpoint for a nested group only; none inside an undo or redo, where a client
+    // committing a pending edit would register it into the step being undone.
+    if (!openGroups_.empty() && !undoing_ && !redoing_)
         post(kCheckpointNotification);
     openGroups_.emplace_back();
     post(kDidOpenUndoGroupNotification);

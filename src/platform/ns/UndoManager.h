@@ -15,8 +15,8 @@
 //   both stacks and what the open groups hold, and enables registration again.
 //
 // Notifications on the default centre, with the manager as object, in this order:
-// - beginUndoGrouping: kCheckpointNotification (not while an undo or redo runs), then
-//   kDidOpenUndoGroupNotification.
+// - beginUndoGrouping: kCheckpointNotification when the group opens inside another (not for a
+//   top-level group, nor while an undo or redo runs), then kDidOpenUndoGroupNotification.
 // - endUndoGrouping, for every group that closes (nested and empty ones too):
 //   kCheckpointNotification (not while an undo or redo runs), kWillCloseUndoGroupNotification,
 //   then kDidCloseUndoGroupNotification once the group is filed. Both carry

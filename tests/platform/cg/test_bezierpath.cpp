@@ -227,24 +227,68 @@ TEST(BezierPath, ContainsPointUnderBothWindingRules) {
         {{-90, -90}, false, false}, // between two lower points
     };
     for (const auto& c : cases) {
-        s.setWindingRule(WindingRule::NonZero);
-        EXPECT_EQ(s.containsPoint(c.point), c.nonZero) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(s.containsPoint(c.point, WindingRule::NonZero), c.nonZero) << c.point.x << "," << c.point.y;
         s.setWindingRule(WindingRule::EvenOdd);
-        EXPECT_EQ(s.containsPoint(c.point), c.evenOdd) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(s.containsPoint(c.point, WindingRule::EvenOdd), c.evenOdd) << c.point.x << "," << c.point.y;
         // Agrees with Qt's own fill test.
         EXPECT_EQ(s.toQPainterPath().contains(QPointF(c.point.x, c.point.y)), c.evenOdd);
+        // The one-argument form tests under the non-zero rule, whatever the path's own rule.
+        EXPECT_EQ(s.containsPoint(c.point), c.nonZero) << c.point.x << "," << c.point.y;
     }
     const BezierPath oval = BezierPath::bezierPathWithOvalInRect(makeRect(0, 0, 100, 50));
-    EXPECT_TRUE(oval.containsPoint({50, 25}));
-    EXPECT_TRUE(oval.containsPoint({1, 25}));
-    EXPECT_FALSE(oval.containsPoint({3, 3}));
+    EXPECT_TRUE(oval.containsPoint({50, 25}, WindingRule::NonZero));
+    EXPECT_TRUE(oval.containsPoint({1, 25}, WindingRule::NonZero));
+    EXPECT_FALSE(oval.containsPoint({3, 3}, WindingRule::NonZero));
     // An open subpath fills as if closed.
     BezierPath open;
     open.moveToPoint({0, 0});
     open.lineToPoint({10, 0});
     open.lineToPoint({10, 10});
-    EXPECT_TRUE(open.containsPoint({8, 2}));
-    EXPECT_FALSE(open.containsPoint({2, 8}));
+    EXPECT_TRUE(open.containsPoint({8, 2}, WindingRule::NonZero));
+    EXPECT_FALSE(open.containsPoint({2, 8}, WindingRule::NonZero));
+}
+
+// The one-argument form is the path itself and the area it encloses: points on the outline
+// count, on every edge, on open lines and on curves; the fill form misses some of them.
+TEST(BezierPath, ContainsPointIncludesTheOutline) {
+    const BezierPath rect = BezierPath::bezierPathWithRect(makeRect(0, 0, 10, 10));
+    BezierPath line;
+    line.moveToPoint({0, 0});
+    line.lineToPoint({3, 1});
+    BezierPath curve;
+    curve.moveToPoint({0, 0});
+    curve.curveToPoint({100, 0}, {30, 80}, {70, 80});
+    const Point onCurve = bezier::cubicAt({0, 0}, {30, 80}, {70, 80}, {100, 0}, 0.3);
+    BezierPath evenOddStar = star();
+    evenOddStar.setWindingRule(WindingRule::EvenOdd);
+    const struct {
+        const char* what;
+        const BezierPath& path;
+        Point point;
+        bool contains; // one-argument form
+        bool fill;     // fill form, non-zero rule
+    } cases[] = {
+        {"rect inside", rect, {5, 5}, true, true},
+        {"rect bottom edge", rect, {5, 0}, true, true},
+        {"rect left edge", rect, {0, 5}, true, true},
+        {"rect top edge", rect, {5, 10}, true, false},
+        {"rect right edge", rect, {10, 5}, true, false},
+        {"rect far corner", rect, {10, 10}, true, false},
+        {"rect just outside", rect, {5, 10.001}, false, false},
+        {"open line end", line, {3, 1}, true, false},
+        {"open line middle", line, {1.5, 0.5}, true, false},
+        {"open line beside", line, {1.5, 0.6}, false, false},
+        {"curve on it", curve, onCurve, true, curve.containsPoint(onCurve, WindingRule::NonZero)},
+        {"curve under the arch", curve, {50, 30}, true, true},
+        {"curve above the arch", curve, {50, 70}, false, false},
+        {"even-odd hole of a star", evenOddStar, {0, 0}, true, true},
+        {"empty path", BezierPath(), {0, 0}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.path.containsPoint(c.point), c.contains) << c.what;
+        EXPECT_EQ(c.path.containsPoint(c.point, WindingRule::NonZero), c.fill) << c.what;
+    }
+    EXPECT_FALSE(rect.containsPoint({std::nan(""), 0}));
 }
 
 TEST(BezierPath, FlatteningStaysWithinFlatness) {

@@ -103,3 +103,23 @@ TEST(Geometry, TextForms) {
     const Rect r = makeRect(1.0 / 3, 2.0 / 7, 1e-9, 12345.678);
     EXPECT_EQ(rectFromString(stringFromRect(r)), r);
 }
+
+// An unusable number reads as 0 in its own place; the numbers after it keep theirs.
+TEST(Geometry, TextFormsReadNonFiniteNumbersAsZeroInPlace) {
+    const struct {
+        const char* text;
+        Rect rect;
+    } cases[] = {
+        {"{{nan, inf}, {1, 2}}", makeRect(0, 0, 1, 2)},
+        {"{{1, -inf}, {NaN, 4}}", makeRect(1, 0, 0, 4)},
+        {"{{+Infinity, 2}, {3, nan}}", makeRect(0, 2, 3, 0)},
+        {"{{1e999, 2}, {3, 4}}", makeRect(0, 2, 3, 4)},  // overflows to infinity
+        {"{{banana, 2}, {3, 4}}", makeRect(2, 3, 4, 0)}, // a word holding "nan" is no number
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rectFromString(c.text), c.rect) << c.text;
+    EXPECT_EQ(pointFromString("{inf, 5}"), (Point{0, 5}));
+    EXPECT_EQ(sizeFromString("{nan, 5}"), (Size{0, 5}));
+    EXPECT_EQ(rangeFromString("{nan, 5}"), (Range{0, 5}));
+    EXPECT_EQ(edgeInsetsFromString("{1, inf, 3, 4}"), (EdgeInsets{1, 0, 3, 4}));
+}

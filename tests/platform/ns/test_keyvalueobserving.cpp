@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class KvoNode : public ns::Object {
@@ -30,6 +32,10 @@ public:
         items_.insert(items_.begin() + std::ptrdiff_t(index), item);
         didChange(ns::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
     }
+    // Depend on key paths through the child and the (weak) buddy.
+    QString childName() const { return child_ ? child_->name() : QStringLiteral("-"); }
+    QString title() const { return name_ + "/" + childName(); }
+    QString buddyName() const { return buddy() ? buddy()->name() : QStringLiteral("-"); }
     bool visible() const { return visible_; }
     void setVisible(bool v) { setProperty(visible_, v, QStringLiteral("visible")); }
     double label() const { return label_; }
@@ -63,6 +69,9 @@ NS_DEFINE_CLASS(KvoNode, ns::Object) {
     cls.readOnly("height", &KvoNode::height).affectedBy({"frame"});
     cls.readOnly("area", &KvoNode::area).affectedBy({"height"});
     cls.readOnly("items", &KvoNode::items);
+    cls.readOnly("childName", &KvoNode::childName).affectedBy({"child.name"});
+    cls.readOnly("title", &KvoNode::title).affectedBy({"name", "childName"});
+    cls.readOnly("buddyName", &KvoNode::buddyName).affectedBy({"buddy.name"});
     cls.property("visible", &KvoNode::visible, &KvoNode::setVisible);
     cls.property("label", &KvoNode::label, &KvoNode::setLabel);
     cls.property("selectedIndex", &KvoNode::selectedIndex, &KvoNode::setSelectedIndex).manual();
@@ -238,6 +247,75 @@ TEST(KeyValueObservingTest, DependentKeysAreAnnouncedTransitively) {
     auto t2 = n->observe("area", ns::ObservingOptionNew, record);
     n->setFrame({{0, 0}, {2, 3}});
     EXPECT_EQ(seen, (std::vector<QString>{"height=3", "area=6"}));
+}
+
+// A key affected by a key path hears of a change at the path's end and of every object
+// replaced along it, with the values before and after; only while it is observed.
+TEST(KeyValueObservingTest, DependentKeysFollowKeyPaths) {
+    auto root = node("root");
+    auto first = node("first");
+    root->setChild(first);
+    std::vector<QString> seen;
+    auto record = [&](const QString& path, ns::Object* object, const ns::Change& c) {
+        EXPECT_EQ(object, root.get());
+        seen.push_back(path + ":" + c.oldValue.toString() + ">" + c.newValue.toString());
+    };
+    const auto options = ns::ObservingOptionNew | ns::ObservingOptionOld;
+    auto childName = root->observe("childName", options, record);
+    auto title = root->observe("title", options, record); // through childName
+    auto second = node("second");
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        std::vector<QString> heard;
+    } steps[] = {
+        {"the end of the path changes", [&] { first->setName("first2"); },
+         {"childName:first>first2", "title:root/first>root/first2"}},
+        {"the object along it is replaced", [&] { root->setChild(second); },
+         {"childName:first2>second", "title:root/first2>root/second"}},
+        {"the old object is off the path", [&] { first->setName("ignored"); }, {}},
+        {"the new object is on it", [&] { second->setName("second2"); },
+         {"childName:second>second2", "title:root/second>root/second2"}},
+        {"the path ends early", [&] { root->setChild(nullptr); },
+         {"childName:second2>-", "title:root/second2>root/-"}},
+        {"an own key still counts", [&] { root->setName("r"); }, {"title:root/->r/-"}},
+    };
+    for (const auto& step : steps) {
+        seen.clear();
+        step.edit();
+        EXPECT_EQ(seen, step.heard) << step.what;
+    }
+    root->setChild(first);
+    childName->invalidate();
+    seen.clear();
+    first->setName("still heard through title");
+    EXPECT_EQ(seen.size(), 1u);
+    title->invalidate();
+    EXPECT_FALSE(first->hasObservers()); // the path is observed only while the key is
+    EXPECT_FALSE(root->hasObservers());
+    first->setName("nobody listens");
+}
+
+TEST(KeyValueObservingTest, DependentKeyPathHearsOfADyingObject) {
+    auto root = node("root");
+    auto buddy = node("buddy");
+    root->setBuddy(buddy);
+    std::vector<QString> seen;
+    auto token = root->observe("buddyName", ns::ObservingOptionNew, [&](const QString&, ns::Object*, const ns::Change& c) {
+        seen.push_back(c.newValue.toString());
+    });
+    buddy->setName("renamed");
+    buddy.reset(); // the weak link's object goes: the key changes with it
+    EXPECT_EQ(seen, (std::vector<QString>{"renamed", "-"}));
+    auto next = node("next");
+    root->setBuddy(next);
+    next->setName("next2");
+    EXPECT_EQ(seen, (std::vector<QString>{"renamed", "-", "next", "next2"}));
+    root.reset(); // the observed object goes while its key is observed: nothing dangles
+    next->setName("after");
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(next->hasObservers());
+    token.reset();
 }
 
 TEST(KeyValueObservingTest, CollectionChangesCarryKindIndexesAndElements) {

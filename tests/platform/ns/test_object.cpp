@@ -1,7 +1,10 @@
 #include "platform/ns/KeyValueCoding.h"
 #include "platform/ns/Object.h"
+#include "platform/ns/ProgrammingError.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -58,16 +61,60 @@ TEST(ObjectTest, KeyValueCodingBoxesThroughDeclaredAccessors) {
     auto n = std::make_shared<Node>();
     n->setValueForKey(0.25, "opacity");
     EXPECT_DOUBLE_EQ(n->opacity(), 0.25);
-    n->setValueForKey(ns::Value(), "opacity"); // nil on a scalar keeps the value
-    EXPECT_DOUBLE_EQ(n->opacity(), 0.25);
     n->setValueForKey(QStringLiteral("abc"), "name");
     EXPECT_EQ(n->valueForKey("name").toString(), "abc");
     n->setValueForKey(1, "kind");
     EXPECT_EQ(n->kind, Kind::Fancy);
-    n->setValueForKey(3, "height"); // read-only: undefined
+    n->setValueForKey(3, "height"); // read-only: undefined, and the class's own hook takes it
     n->setValueForKey(3, "nothing");
     EXPECT_EQ(n->undefinedSets, 2);
-    EXPECT_TRUE(n->valueForKey("nothing").isNil());
+}
+
+// A class with no hooks of its own: what reaches the default hooks is a mistake.
+class Bare : public ns::Object {
+    NS_DECLARE_CLASS(Bare)
+public:
+    double opacity() const { return opacity_; }
+    void setOpacity(double v) { setProperty(opacity_, v, QStringLiteral("opacity")); }
+    double height() const { return 2; }
+
+private:
+    double opacity_ = 0.5;
+};
+
+NS_DEFINE_CLASS(Bare, ns::Object) {
+    cls.property("opacity", &Bare::opacity, &Bare::setOpacity);
+    cls.readOnly("height", &Bare::height);
+}
+
+// An undefined key or a nil for a scalar reaching the default hooks stops debug builds at
+// once (the test that makes the mistake fails where it is made); release builds warn, answer
+// nil and keep the value.
+TEST(ObjectTest, DefaultHooksStopOnUndefinedKeysAndNilScalars) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        std::function<void(Bare&)> mistake;
+    } cases[] = {
+        {"reading an undefined key", [](Bare& b) { EXPECT_TRUE(b.valueForKey("nothing").isNil()); }},
+        {"reading a path through an undefined key", [](Bare& b) { EXPECT_TRUE(b.valueForKeyPath("nothing.name").isNil()); }},
+        {"setting an undefined key", [](Bare& b) { b.setValueForKey(3, "nothing"); }},
+        {"setting a read-only key", [](Bare& b) { b.setValueForKey(3, "height"); }},
+        {"nil for a scalar", [](Bare& b) { b.setValueForKey(ns::Value(), "opacity"); }},
+    };
+    for (const auto& c : cases) {
+        auto b = std::make_shared<Bare>();
+        if constexpr (ns::kProgrammingErrorsAbort) {
+            EXPECT_DEATH(c.mistake(*b), "programming error") << c.what;
+        } else {
+            c.mistake(*b);
+            EXPECT_DOUBLE_EQ(b->opacity(), 0.5) << c.what;
+        }
+    }
+    // Overriding a hook replaces the stop: Node takes undefined sets itself.
+    auto n = std::make_shared<Node>();
+    n->setValueForKey(3, "nothing");
+    EXPECT_EQ(n->undefinedSets, 1);
 }
 
 TEST(ObjectTest, KeyPathsThroughObjectsAndCollections) {
@@ -91,6 +138,44 @@ TEST(ObjectTest, KeyPathsThroughObjectsAndCollections) {
     root->setChildren({a, b});
     EXPECT_DOUBLE_EQ(root->valueForKeyPath("children.@median.opacity").toDouble(), 0.6); // upper middle
     EXPECT_TRUE(root->valueForKeyPath("child.child.name").isNil());
+}
+
+// Collection operators over plain values: @avg counts nil and null as 0; @max and @min
+// compare the elements themselves and answer one of them.
+TEST(ObjectTest, CollectionOperatorsFollowTheElementsOwnOrder) {
+    const ns::Date early{100}, late{200};
+    const struct {
+        const char* what;
+        ns::Array elements;
+        const char* op;
+        ns::Value expected;
+    } cases[] = {
+        {"avg with nil", {ns::Value(2), ns::Value(), ns::Value(4)}, "@avg", ns::Value(2.0)},
+        {"avg with null", {ns::Value(3), ns::Value::null()}, "@avg", ns::Value(1.5)},
+        {"avg of none", {}, "@avg", ns::Value(0.0)},
+        {"sum skips nil", {ns::Value(2), ns::Value(), ns::Value(4.5)}, "@sum", ns::Value(6.5)},
+        {"max of strings", {ns::Value("9"), ns::Value("10"), ns::Value("apple")}, "@max", ns::Value("apple")},
+        {"min of strings", {ns::Value("b"), ns::Value("B"), ns::Value("10")}, "@min", ns::Value("10")},
+        {"max of dates", {ns::Value(early), ns::Value(late), ns::Value()}, "@max", ns::Value(late)},
+        {"min of dates", {ns::Value(late), ns::Value(early)}, "@min", ns::Value(early)},
+        {"max of numbers", {ns::Value(1), ns::Value(2.5), ns::Value(true)}, "@max", ns::Value(2.5)},
+        {"min of large integers", {ns::Value(std::int64_t(9007199254740993)), ns::Value(std::int64_t(9007199254740992))},
+         "@min", ns::Value(std::int64_t(9007199254740992))},
+        {"max of none", {ns::Value(), ns::Value::null()}, "@max", ns::Value()},
+    };
+    for (const auto& c : cases) {
+        const ns::Value result = ns::valueForKeyPath(ns::Value(c.elements), c.op);
+        EXPECT_TRUE(result.isEqual(c.expected)) << c.what << ": " << result.description().toStdString();
+        EXPECT_EQ(result.kind(), c.expected.kind()) << c.what;
+    }
+    // Through a key path: the answer is the property value of the winning element.
+    auto root = std::make_shared<Node>();
+    auto a = std::make_shared<Node>(), b = std::make_shared<Node>(), c = std::make_shared<Node>();
+    a->setName("delta");
+    b->setName("alpha");
+    root->setChildren({a, b, c}); // c has an empty name
+    EXPECT_EQ(root->valueForKeyPath("children.@max.name").toString(), "delta");
+    EXPECT_EQ(root->valueForKeyPath("children.@min.name").toString(), "");
 }
 
 TEST(ObjectTest, CopyGoesThroughDeclaredSetters) {

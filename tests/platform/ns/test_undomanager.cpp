@@ -282,7 +282,7 @@ TEST_F(UndoFixture, NotificationsOfEachOperationInOrder) {
     };
     const Case cases[] = {
         {"a registration opens the event's group", {}, [](ns::UndoManager&, Shape& s) { s.setWidth(2); },
-         {"Checkpoint", "DidOpenUndoGroup"}},
+         {"DidOpenUndoGroup"}},
         {"the event's end closes it", [](ns::UndoManager&, Shape& s) { s.setWidth(2); },
          [this](ns::UndoManager&, Shape&) { loop.endOfEvent(); },
          {"Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup"}},
@@ -294,7 +294,7 @@ TEST_F(UndoFixture, NotificationsOfEachOperationInOrder) {
              u.endUndoGrouping();
              u.endUndoGrouping();
          },
-         {"Checkpoint", "DidOpenUndoGroup", "Checkpoint", "DidOpenUndoGroup", "Checkpoint", "WillCloseUndoGroup",
+         {"DidOpenUndoGroup", "Checkpoint", "DidOpenUndoGroup", "Checkpoint", "WillCloseUndoGroup",
           "DidCloseUndoGroup", "Checkpoint", "WillCloseUndoGroup", "DidCloseUndoGroup"}},
         {"undo", stepDone, [](ns::UndoManager& u, Shape&) { u.undo(); },
          {"Checkpoint", "WillUndoChange", "DidUndoChange"}},

@@ -80,8 +80,8 @@ TEST(BezierPathBooleans, RegionsMatchSampledPoints) {
                     // Points right at an outline may fall either way.
                     if (distanceToOutline(outlineA, p) < 0.5 || distanceToOutline(outlineB, p) < 0.5)
                         continue;
-                    const bool want = expected(c.a.containsPoint(p), c.b.containsPoint(p));
-                    ASSERT_EQ(result.containsPoint(p), want) << "at " << p.x << ", " << p.y;
+                    const bool want = expected(c.a.containsPoint(p, c.a.windingRule()), c.b.containsPoint(p, c.b.windingRule()));
+                    ASSERT_EQ(result.containsPoint(p, result.windingRule()), want) << "at " << p.x << ", " << p.y;
                     inside += want;
                 }
             }

@@ -202,8 +202,8 @@ TEST(BezierPathGeometry, RegionAndInverseClip)
     EXPECT_EQ(pointWithinPathRegion(box, {50, 5}), -1);
     EXPECT_EQ(pointWithinPathRegion(line({0, 0}, {10, 0}), {15, 3}), 1);
     const cg::BezierPath clip = inverseClipPath(box, {{-10, -10}, {40, 40}});
-    EXPECT_FALSE(clip.containsPoint({5, 5}));
-    EXPECT_TRUE(clip.containsPoint({20, 20}));
+    EXPECT_FALSE(clip.containsPoint({5, 5}, clip.windingRule()));
+    EXPECT_TRUE(clip.containsPoint({20, 20}, clip.windingRule()));
 }
 
 TEST(BezierPathGeometry, StrokedOutlineReachesHalfTheWidth)

@@ -214,9 +214,9 @@ TEST(BezierPathOffsets, ChainLinksAndSprockets) {
     const BezierPath link = bezierPathWithStandardChainLink();
     EXPECT_EQ(link.windingRule(), cg::WindingRule::EvenOdd);
     expectRectNear(link.bounds(), cg::makeRect(-0.4, -0.4, 1.8, 0.8), 1e-3);
-    EXPECT_TRUE(link.containsPoint({0.5, 0}));
-    EXPECT_FALSE(link.containsPoint({0, 0}));  // the pin holes
-    EXPECT_FALSE(link.containsPoint({1, 0}));
+    EXPECT_TRUE(link.containsPoint({0.5, 0}, link.windingRule()));
+    EXPECT_FALSE(link.containsPoint({0, 0}, link.windingRule()));  // the pin holes
+    EXPECT_FALSE(link.containsPoint({1, 0}, link.windingRule()));
 
     const BezierPath moved = bezierPathWithStandardChainLinkFromPoint({10, 10}, {10, 30});
     expectRectNear(moved.bounds(), cg::makeRect(10 - 8, 10 - 8, 16, 36), 1e-3);

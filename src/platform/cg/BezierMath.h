@@ -101,6 +101,21 @@ inline void flattenCubic(Point p0, Point p1, Point p2, Point p3, double toleranc
     out.push_back(p3);
 }
 
+// The two halves of a cubic split at t = 1/2, each as its four control points.
+struct CubicHalves {
+    Point left[4];
+    Point right[4];
+};
+inline CubicHalves halveCubic(Point p0, Point p1, Point p2, Point p3) {
+    const Point a{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+    const Point b{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+    const Point c{(p2.x + p3.x) / 2, (p2.y + p3.y) / 2};
+    const Point ab{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    const Point bc{(b.x + c.x) / 2, (b.y + c.y) / 2};
+    const Point m{(ab.x + bc.x) / 2, (ab.y + bc.y) / 2};
+    return {{p0, a, ab, m}, {m, bc, c, p3}};
+}
+
 // Signed crossings of a rightward ray from p with the segment a → b (half-open in y so that
 // joined segments count a shared vertex once).
 inline int lineWinding(Point a, Point b, Point p) {
@@ -126,13 +141,9 @@ inline int cubicWinding(Point p0, Point p1, Point p2, Point p3, Point p, int dep
         return 0;
     if (p.x < x1 || depth >= 24 || (x2 - x1 < 1e-9 && y2 - y1 < 1e-9))
         return lineWinding(p0, p3, p);
-    const Point a{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
-    const Point b{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
-    const Point c{(p2.x + p3.x) / 2, (p2.y + p3.y) / 2};
-    const Point ab{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    const Point bc{(b.x + c.x) / 2, (b.y + c.y) / 2};
-    const Point m{(ab.x + bc.x) / 2, (ab.y + bc.y) / 2};
-    return cubicWinding(p0, a, ab, m, p, depth + 1) + cubicWinding(m, bc, c, p3, p, depth + 1);
+    const CubicHalves h = halveCubic(p0, p1, p2, p3);
+    return cubicWinding(h.left[0], h.left[1], h.left[2], h.left[3], p, depth + 1) +
+           cubicWinding(h.right[0], h.right[1], h.right[2], h.right[3], p, depth + 1);
 }
 
 // True when p lies within `tolerance` of the segment a → b.
@@ -157,13 +168,9 @@ inline bool pointOnCubic(Point p0, Point p1, Point p2, Point p3, Point p, double
     // Flat enough: both inner control points lie on the chord.
     if (depth >= 30 || (pointOnLine(p0, p3, p1, tolerance / 4) && pointOnLine(p0, p3, p2, tolerance / 4)))
         return pointOnLine(p0, p3, p, tolerance);
-    const Point a{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
-    const Point b{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
-    const Point c{(p2.x + p3.x) / 2, (p2.y + p3.y) / 2};
-    const Point ab{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    const Point bc{(b.x + c.x) / 2, (b.y + c.y) / 2};
-    const Point m{(ab.x + bc.x) / 2, (ab.y + bc.y) / 2};
-    return pointOnCubic(p0, a, ab, m, p, tolerance, depth + 1) || pointOnCubic(m, bc, c, p3, p, tolerance, depth + 1);
+    const CubicHalves h = halveCubic(p0, p1, p2, p3);
+    return pointOnCubic(h.left[0], h.left[1], h.left[2], h.left[3], p, tolerance, depth + 1) ||
+           pointOnCubic(h.right[0], h.right[1], h.right[2], h.right[3], p, tolerance, depth + 1);
 }
 
 } // namespace cg::bezier

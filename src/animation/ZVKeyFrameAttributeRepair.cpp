@@ -14,24 +14,6 @@
 
 namespace {
 
-bool isSound(const std::vector<double>& k) {
-    if (k.size() < 2 || k.front() != 0.0 || k.back() != 1.0)
-        return false;
-    for (std::size_t i = 1; i < k.size(); ++i)
-        if (!std::isfinite(k[i]) || !(k[i] > k[i - 1]))
-            return false;
-    return true;
-}
-
-std::vector<double> evenlySpaced(std::size_t count) {
-    count = std::max<std::size_t>(count, 2);
-    std::vector<double> k(count);
-    for (std::size_t i = 0; i < count; ++i)
-        k[i] = double(i) / double(count - 1);
-    k.back() = 1.0;
-    return k;
-}
-
 template <class T>
 T withinOr(T value, T low, T high, T fallback) {
     return value >= low && value <= high ? value : fallback;
@@ -126,15 +108,15 @@ bool ZVKeyFrameAttribute::repairDecodedState(ns::Error* error) {
     if (animationType_ == ZVKeyframeAnimationTypeKeyframe) {
         if (values_.size() == 1)
             values_.push_back(copyKeytimeValue(values_.front()));
-        const bool sound = isSound(keytimes_);
+        const bool sound = zvkeyframe::isSoundKeytimes(keytimes_);
         if (sound && values_.size() > keytimes_.size())
             values_.resize(keytimes_.size());
         else if (values_.size() >= 2 && (!sound || keytimes_.size() != values_.size()))
-            keytimes_ = evenlySpaced(values_.size());
+            keytimes_ = zvkeyframe::evenlySpacedKeytimes(values_.size());
         else if (!sound)
-            keytimes_ = evenlySpaced(keytimes_.size());
-    } else if (!isSound(keytimes_)) {
-        keytimes_ = evenlySpaced(keytimes_.size());
+            keytimes_ = zvkeyframe::evenlySpacedKeytimes(keytimes_.size());
+    } else if (!zvkeyframe::isSoundKeytimes(keytimes_)) {
+        keytimes_ = zvkeyframe::evenlySpacedKeytimes(keytimes_.size());
     }
     indexNumbers_.reset();
 

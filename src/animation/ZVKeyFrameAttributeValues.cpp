@@ -20,24 +20,6 @@ constexpr double kSavedValuesLife = 0.5;
 
 enum CachedSlot { kFromSlot = 0, kToSlot = 1, kBySlot = 2, kValuesSlot = 3 };
 
-bool isSoundKeytimes(const std::vector<double>& k) {
-    if (k.size() < 2 || k.front() != 0.0 || k.back() != 1.0)
-        return false;
-    for (std::size_t i = 1; i < k.size(); ++i)
-        if (!std::isfinite(k[i]) || !(k[i] > k[i - 1]))
-            return false;
-    return true;
-}
-
-std::vector<double> evenKeytimes(std::size_t count) {
-    count = std::max<std::size_t>(count, 2);
-    std::vector<double> k(count);
-    for (std::size_t i = 0; i < count; ++i)
-        k[i] = double(i) / double(count - 1);
-    k.back() = 1.0;
-    return k;
-}
-
 } // namespace
 
 // ---- Slots ----
@@ -183,8 +165,8 @@ void ZVKeyFrameAttribute::setKeytimes(const std::vector<double>& keytimes) {
     // Keytimes run strictly upwards from exactly 0 to exactly 1 whoever sets them; an array
     // that does not keeps its count (one per value) and is spread evenly.
     std::vector<double> k = keytimes;
-    if (!k.empty() && !isSoundKeytimes(k))
-        k = evenKeytimes(k.size());
+    if (!k.empty() && !zvkeyframe::isSoundKeytimes(k))
+        k = zvkeyframe::evenlySpacedKeytimes(k.size());
     setProperty(keytimes_, k, QStringLiteral("keytimes"));
 }
 

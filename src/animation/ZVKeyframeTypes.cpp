@@ -2,7 +2,9 @@
 
 #include "platform/ns/Value.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace zvkeyframe {
@@ -50,6 +52,24 @@ const std::array<const char*, 7> kTimingTitles = {"Default", "Linear", "Ease In"
                                                   "Custom", "Keyframe"};
 
 } // namespace
+
+bool isSoundKeytimes(const std::vector<double>& k) {
+    if (k.size() < 2 || k.front() != 0.0 || k.back() != 1.0)
+        return false;
+    for (std::size_t i = 1; i < k.size(); ++i)
+        if (!std::isfinite(k[i]) || !(k[i] > k[i - 1]))
+            return false;
+    return true;
+}
+
+std::vector<double> evenlySpacedKeytimes(std::size_t count) {
+    count = std::max<std::size_t>(count, 2);
+    std::vector<double> k(count);
+    for (std::size_t i = 0; i < count; ++i)
+        k[i] = double(i) / double(count - 1);
+    k.back() = 1.0;
+    return k;
+}
 
 ZVKeyframeValueType valueTypeForKeypath(const QString& keypath) {
     for (const KeypathList& list : valueTypeLists())

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 // How an attribute animates its key path.
 enum ZVKeyframeAnimationType : std::int32_t {
@@ -67,6 +69,12 @@ inline constexpr double kZVSameKeytimeTolerance = 0.00001;
 inline constexpr double kZVMinimumAttributeDuration = 0.1;
 
 namespace zvkeyframe {
+
+// ---- Keytimes ----
+// At least two keytimes, finite, running strictly upwards from exactly 0 to exactly 1.
+bool isSoundKeytimes(const std::vector<double>& keytimes);
+// `count` keytimes (two at least) spread evenly from 0 to 1.
+std::vector<double> evenlySpacedKeytimes(std::size_t count);
 
 // ---- Value types ----
 // The value type of a key path by the shared table (key paths compared whole and

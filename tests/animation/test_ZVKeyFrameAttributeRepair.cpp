@@ -44,8 +44,9 @@ protected:
         EXPECT_EQ(k.back(), 1.0);
         for (std::size_t i = 1; i < k.size(); ++i)
             EXPECT_LT(k[i - 1], k[i]);
-        if (a.animationType() == ZVKeyframeAnimationTypeKeyframe && !a.values().empty())
+        if (a.animationType() == ZVKeyframeAnimationTypeKeyframe && !a.values().empty()) {
             EXPECT_EQ(a.values().size(), k.size());
+        }
         EXPECT_EQ(a.keyframeTimingFunctions().size(), std::size_t(a.keytimeCount() - 1));
         EXPECT_EQ(a.keyframeRealTimingFunctions().size(), std::size_t(a.keytimeCount() - 1));
         EXPECT_TRUE(std::isfinite(a.fromTime()) && a.fromTime() >= 0);

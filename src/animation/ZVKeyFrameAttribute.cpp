@@ -359,7 +359,7 @@ void ZVKeyFrameAttribute::setAnimationType(std::int32_t type) {
     indexNumbers_.reset();
     updateKeytimeValues();
     valueInKeyframeAttributeDidChanged();
-    for (const QString key : {QStringLiteral("indexNumbers"), QStringLiteral("timingFunctionList")}) {
+    for (const QString& key : {QStringLiteral("indexNumbers"), QStringLiteral("timingFunctionList")}) {
         willChangeValueForKey(key);
         didChangeValueForKey(key);
     }

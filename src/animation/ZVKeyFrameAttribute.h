@@ -289,6 +289,28 @@ public:
     virtual std::int32_t valueTypeForAttr(const ZVKeyFrameAttribute& attribute) const;
     std::int32_t timelineKeypathType() const;
     bool isGradientAttribute() const;
+    // How many live animations the attribute makes: one per changing property on shadow and
+    // gradient timelines, 1 on every other.
+    std::int64_t animationCount() const;
+
+    // ======== Shadow and gradient properties that change ========
+    // The live-layer properties of a shadow / gradient value, in the order every result keeps.
+    static const QStringList& shadowKeypaths();
+    static const QStringList& gradientKeypaths();
+    // Where `key` changes across the holders of `values`: start is the keyframe before the
+    // first change, end the keyframe after the last; both NotFound when it never changes.
+    void checkSameValueForKey(const QString& key, std::int64_t* startIndex, std::int64_t* endIndex) const;
+    // The keys that change over the attribute: for the basic type those that differ between
+    // the from value (the layer's current holder while the from slot is off) and the to value;
+    // for every other type those that change somewhere across `values`.
+    QStringList shadowKeypathsThatNeedAnimation() const;
+    QStringList gradientKeypathsThatNeedAnimation() const;
+    // The keys that differ between two holders (either may be null); nullopt unless the
+    // attribute is basic. Gradient points closer than 0.001 count as equal.
+    std::optional<QStringList> shadowKeypathsThatNeedAnimationFromShadow(const std::shared_ptr<ZVShadowHolder>& from,
+                                                                         const std::shared_ptr<ZVShadowHolder>& to) const;
+    std::optional<QStringList> gradientKeypathsThatNeedAnimationFromGradient(
+        const std::shared_ptr<ZVGradientHolder>& from, const std::shared_ptr<ZVGradientHolder>& to) const;
 
     // ======== Derived flags ========
     bool isParentAnimForEffectLayer() const;
@@ -469,6 +491,7 @@ private:
     void storeCachedReading(int slot, const ns::Value& v) const;
     ns::Value copiedValueForInsertion(const ns::Value& v) const;
     bool valueFitsType(const ns::Value& v, std::int32_t type) const;
+    QStringList keysChangingOverValues(const QStringList& keys) const;
 
     // Identity and links
     QString keypath_;

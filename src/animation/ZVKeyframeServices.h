@@ -17,7 +17,9 @@ namespace ca {
 class Layer;
 }
 class ZV3DTransform;
+class ZVGradientHolder;
 class ZVKeyFrameAttribute;
+class ZVShadowHolder;
 
 // The scene layer as a keyframe attribute sees it. Every member carries the scene layer's
 // own name and meaning, so the scene layer answers it with what it already has.
@@ -39,6 +41,9 @@ public:
     // A new transform value of the live layer's transform / instance transform.
     virtual std::shared_ptr<ZV3DTransform> zvTransform() = 0;
     virtual std::shared_ptr<ZV3DTransform> zvInstanceTransform() = 0;
+    // The layer's current shadow and gradient fill as holders (cached by the layer).
+    virtual std::shared_ptr<ZVShadowHolder> zvShadow() = 0;
+    virtual std::shared_ptr<ZVGradientHolder> zvGradient() = 0;
     // The span of an effect layer's staggered attribute over its sublayers (seconds).
     virtual double maxDurationOfEffectAttribute(const ZVKeyFrameAttribute& attribute, std::size_t sublayersCount) = 0;
 

@@ -13,6 +13,11 @@ std::shared_ptr<ns::UndoManager> zvUndoManager(const std::shared_ptr<PMPathViewI
     return services ? services->undoManager() : nullptr;
 }
 
+std::shared_ptr<PMCodeGeneratorInterface> zvMainCodeGenerator() {
+    auto canvas = zvMainPathView();
+    return canvas ? canvas->codeGenerator() : nullptr;
+}
+
 int zvCodeType(const PMCodeGeneratorInterface* generator) { return generator ? generator->codeType() : ZVCodeTypeIOS; }
 
 ns::RunLoop& zvRunLoop() { return PMGlobalHelper::sharedInstance().runLoop(); }

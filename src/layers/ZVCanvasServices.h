@@ -4,6 +4,7 @@
 // implement these interfaces; tests use small fakes. The layer model finds the main canvas
 // through PMGlobalHelper and a layer's own canvas through its pathView.
 #include "foundation/PMGlobalHelper.h"
+#include "platform/ns/NotificationCenter.h"
 
 #include <QString>
 
@@ -46,6 +47,8 @@ std::shared_ptr<PMPathViewInterface> zvMainPathView();
 std::shared_ptr<ZVPathViewInterface> zvServices(const std::shared_ptr<PMPathViewInterface>& canvas);
 // The undo manager of a canvas; null without one.
 std::shared_ptr<ns::UndoManager> zvUndoManager(const std::shared_ptr<PMPathViewInterface>& canvas);
+// The main canvas's code generator (null while there is none).
+std::shared_ptr<PMCodeGeneratorInterface> zvMainCodeGenerator();
 // The code type of a generator; a missing generator counts as iOS.
 int zvCodeType(const PMCodeGeneratorInterface* generator);
 // The loop the layer model's delayed messages run on (PMGlobalHelper's).
@@ -66,4 +69,16 @@ void zvRetryEverySecond(const std::shared_ptr<T>& target, const QString& selecto
         return;
     std::weak_ptr<T> weak = target;
     zvScheduleRetry(target.get(), selector, [weak, selector, attempt] { zvRetryEverySecond(weak.lock(), selector, attempt); });
+}
+
+// Calls `handler` on the target (held weakly) whenever a generator announces a new target
+// platform: the value objects then announce the keys they show in the platform's y sense.
+template <class T>
+ns::NotificationCenter::Token zvObserveCodeTypeChanges(const std::shared_ptr<T>& target, void (T::*handler)()) {
+    std::weak_ptr<T> weak = target;
+    return ns::NotificationCenter::defaultCenter().addObserver(kCodeTypeChangedNotification, ns::Value(),
+                                                               [weak, handler](const ns::Notification&) {
+                                                                   if (auto t = weak.lock())
+                                                                       ((*t).*handler)();
+                                                               });
 }

@@ -224,8 +224,7 @@ void ZVGradientHolder::setPathView(const std::shared_ptr<PMPathViewInterface>& c
 }
 
 bool ZVGradientHolder::updateCodeGenerator() {
-    auto canvas = zvMainPathView();
-    auto generator = canvas ? canvas->codeGenerator() : nullptr;
+    auto generator = zvMainCodeGenerator();
     if (!generator)
         return false;
     codeGenerator_ = generator;
@@ -241,17 +240,13 @@ bool ZVGradientHolder::updateUndoManager() {
 }
 
 void ZVGradientHolder::observeCodeTypeChanges() {
-    std::weak_ptr<ZVGradientHolder> weak = std::static_pointer_cast<ZVGradientHolder>(shared_from_this());
-    codeTypeObservation_ = ns::NotificationCenter::defaultCenter().addObserver(
-        kCodeTypeChangedNotification, ns::Value(), [weak](const ns::Notification&) {
-            if (auto h = weak.lock())
-                h->codeTypeDidChange();
-        });
+    codeTypeObservation_ = zvObserveCodeTypeChanges(std::static_pointer_cast<ZVGradientHolder>(shared_from_this()),
+                                                    &ZVGradientHolder::codeTypeDidChange);
 }
 
 void ZVGradientHolder::codeTypeDidChange() {
     // The stored points keep the canvas's sense; only what the inspector shows changes.
-    for (const QString key : {QStringLiteral("startPointYInvertIf_iOS"), QStringLiteral("endPointYInvertIf_iOS")}) {
+    for (const QString& key : {QStringLiteral("startPointYInvertIf_iOS"), QStringLiteral("endPointYInvertIf_iOS")}) {
         willChangeValueForKey(key);
         didChangeValueForKey(key);
     }

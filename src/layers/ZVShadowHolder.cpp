@@ -123,8 +123,7 @@ void ZVShadowHolder::setShadowYOffset_InvertIfIOS(double v) {
 // ---- Generator ----
 
 bool ZVShadowHolder::updateCodeGenerator() {
-    auto canvas = zvMainPathView();
-    auto generator = canvas ? canvas->codeGenerator() : nullptr;
+    auto generator = zvMainCodeGenerator();
     if (!generator)
         return false;
     codeGenerator_ = generator;
@@ -132,12 +131,8 @@ bool ZVShadowHolder::updateCodeGenerator() {
 }
 
 void ZVShadowHolder::observeCodeTypeChanges() {
-    std::weak_ptr<ZVShadowHolder> weak = std::static_pointer_cast<ZVShadowHolder>(shared_from_this());
-    codeTypeObservation_ = ns::NotificationCenter::defaultCenter().addObserver(
-        kCodeTypeChangedNotification, ns::Value(), [weak](const ns::Notification&) {
-            if (auto h = weak.lock())
-                h->codeTypeDidChange();
-        });
+    codeTypeObservation_ = zvObserveCodeTypeChanges(std::static_pointer_cast<ZVShadowHolder>(shared_from_this()),
+                                                    &ZVShadowHolder::codeTypeDidChange);
 }
 
 void ZVShadowHolder::codeTypeDidChange() {
@@ -173,7 +168,7 @@ bool ZVShadowHolder::isEqual(const ns::Object& other) const {
     const auto* o = dynamic_cast<const ZVShadowHolder*>(&other);
     if (!o)
         return false;
-    for (const QString key : {QStringLiteral("shadowColor"), QStringLiteral("shadowPath")})
+    for (const QString& key : {QStringLiteral("shadowColor"), QStringLiteral("shadowPath")})
         if (!isValueEqualTo(*o, key))
             return false;
     return o->shadowOpacity() == shadowOpacity() && o->radius_ == radius_ && o->xOffset_ == xOffset_ &&

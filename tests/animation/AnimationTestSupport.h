@@ -6,6 +6,8 @@
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "layers/ZV3DTransform.h"
+#include "layers/ZVGradientHolder.h"
+#include "layers/ZVShadowHolder.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ns/NotificationCenter.h"
@@ -97,6 +99,10 @@ struct FakeLayer : ZVKeyframeLayer {
     std::size_t childrenCount() const override { return children; }
     std::shared_ptr<ZV3DTransform> zvTransform() override { return ZV3DTransform::make(); }
     std::shared_ptr<ZV3DTransform> zvInstanceTransform() override { return ZV3DTransform::make(); }
+    std::shared_ptr<ZVShadowHolder> shadow;
+    std::shared_ptr<ZVGradientHolder> gradient;
+    std::shared_ptr<ZVShadowHolder> zvShadow() override { return shadow; }
+    std::shared_ptr<ZVGradientHolder> zvGradient() override { return gradient; }
     double maxDurationOfEffectAttribute(const ZVKeyFrameAttribute&, std::size_t) override { return effectSpan; }
     void _setNeedUpdateAnimationFromType(int type) override { previewRequests.push_back(type); }
     void _setNeedUpdateAnimation() override { previewRequests.push_back(-1); }

@@ -5,6 +5,7 @@
 // every value the bound key takes.
 #include <QLineEdit>
 
+#include "foundation/PMUndoManagerOwner.h"
 #include "platform/ns/Value.h"
 
 #include <memory>
@@ -17,14 +18,6 @@ struct BindingInfo;
 } // namespace ns
 
 class BindingReceiver;
-
-// What the field needs of an object that keeps its own undo manager (a path container owns
-// the keys the inspector fields edit): the manager whose registration the field turns back on.
-class PMUndoManagerOwner {
-public:
-    virtual ~PMUndoManagerOwner() = default;
-    virtual std::shared_ptr<ns::UndoManager> undoManager() const = 0;
-};
 
 class PMTextField : public QLineEdit {
     Q_OBJECT

@@ -724,6 +724,96 @@ bool KeyedUnarchiver::decodeIfPresent(const QString& key, Coder coder, Value* ou
     return true;
 }
 
+KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Coder coder, Value* out) {
+    if (d_->failed)
+        return Usable::Unusable;
+    const std::uint64_t item = itemForKey(key);
+    if (item == kNoItem)
+        return Usable::Missing;
+    const Reader::Object o = d_->plist.object(item);
+    // Text stored inline or as a referenced string entry; anything else is not text.
+    auto text = [&](QString* t) {
+        if (isString(o)) {
+            *t = Reader::stringValue(o);
+            return true;
+        }
+        if (o.type != PType::Uid)
+            return false;
+        const Reader::Object target = d_->archived(Reader::uidValue(o));
+        if (!isString(target))
+            return false;
+        *t = Reader::stringValue(target);
+        return true;
+    };
+    auto geometry = [&](auto parse, auto zero) -> Usable {
+        QString t;
+        decltype(zero) g{};
+        if (!text(&t) || !parse(t, &g))
+            return Usable::Unusable;
+        *out = Value(g);
+        return Usable::Decoded;
+    };
+    Number n;
+    switch (coder) {
+    case Coder::Bool:
+    case Coder::Integer:
+    case Coder::Int32:
+    case Coder::Float:
+    case Coder::Double:
+        if (!numberOf(o, &n))
+            return Usable::Unusable;
+        if (coder == Coder::Bool)
+            *out = Value(n.integer != 0);
+        else if (coder == Coder::Integer)
+            *out = Value(static_cast<long long>(n.integer));
+        else if (coder == Coder::Int32)
+            *out = Value(std::int32_t(n.integer));
+        else if (coder == Coder::Float)
+            *out = Value(float(n.real));
+        else
+            *out = Value(n.real);
+        return Usable::Decoded;
+    case Coder::Point: return geometry(&coding::pointFromText, cg::Point{});
+    case Coder::Size: return geometry(&coding::sizeFromText, cg::Size{});
+    case Coder::Rect: return geometry(&coding::rectFromText, cg::Rect{});
+    case Coder::ArchivedData: {
+        if (o.type != PType::Uid)
+            return Usable::Unusable;
+        const std::uint64_t uid = Reader::uidValue(o);
+        if (uid == 0) { // the null placeholder: an archived nil
+            *out = Value();
+            return Usable::Decoded;
+        }
+        const Reader::Object target = d_->archived(uid);
+        if (target.type != PType::Data)
+            return Usable::Unusable;
+        if (d_->nestingLevel + 1 > kMaxNestedArchives) {
+            failWithError(LimitExceeded, QStringLiteral("Archives are nested inside each other too deeply."));
+            return Usable::Unusable;
+        }
+        Error nestedError;
+        Value nested = unarchive(Reader::dataValue(target), d_->nestingLevel + 1, &nestedError);
+        if (nestedError.isSet()) {
+            if (nestedError.code == LimitExceeded)
+                failWithError(LimitExceeded, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));
+            return Usable::Unusable;
+        }
+        *out = std::move(nested);
+        return Usable::Decoded;
+    }
+    case Coder::Object:
+        // An object is stored as a reference; anything inline is of the wrong type.
+        if (o.type != PType::Uid)
+            return Usable::Unusable;
+        break;
+    case Coder::None:
+        break;
+    }
+    if (!decodeIfPresent(key, coder, out))
+        return Usable::Missing;
+    return d_->failed ? Usable::Unusable : Usable::Decoded;
+}
+
 bool KeyedUnarchiver::decodeArrayOfObjects(const QString& key, Array* out) {
     out->clear();
     const std::uint64_t item = itemForKey(key);

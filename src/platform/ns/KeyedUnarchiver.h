@@ -102,6 +102,13 @@ public:
     // property coding charges stores that copy.
     std::optional<bool> storeKeepsShared(const PropertyInfo& property) const;
     void noteStoreKeepsShared(const PropertyInfo& property, bool shared);
+    // Tolerant reading of a model's own fields: a stored value of the wrong type, geometry
+    // text that does not parse, or nested archive data that does not decode answers Unusable
+    // without failing the archive, so the model keeps its default for that field. Limits
+    // (nesting, counts) still fail the whole archive. Scalar coders and ArchivedData only;
+    // other coders behave as decodeIfPresent.
+    enum class Usable { Missing, Decoded, Unusable };
+    Usable decodeIfUsable(const QString& key, Coder coder, Value* out);
 
     // Stops decoding: the first error wins; the top-level call will answer nil.
     void failWithError(int code, const QString& description);

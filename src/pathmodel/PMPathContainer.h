@@ -158,7 +158,7 @@ public:
     // The explicit pattern when set; nil when dash and gap are both 0; else (dash, gap).
     std::optional<std::vector<double>> lineDashArray() const;
     void setLineDashArray(const std::optional<std::vector<double>>& pattern);
-    double fillColorOpacity() const { return fillColorOpacity_; }
+    virtual double fillColorOpacity() const { return fillColorOpacity_; }
     virtual void setFillColorOpacity(double opacity);
     double borderColorOpacity() const { return borderColorOpacity_; }
     virtual void setBorderColorOpacity(double opacity);
@@ -311,7 +311,7 @@ public:
     void setYPosInvertIfIOS(double y);
     void saveCurrentYPos();
     void restoreYPos();
-    cg::Rect pathFrameInGlobalFrame() const;
+    virtual cg::Rect pathFrameInGlobalFrame() const;
     virtual void setPathFrameInGlobalFrame(cg::Rect r);
     static void translatePathContainers(const std::vector<std::shared_ptr<PMPathContainer>>& containers, cg::Point d);
     virtual double rotation() const { return rotation_; }

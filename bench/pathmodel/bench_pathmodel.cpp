@@ -1,0 +1,118 @@
+// Path model: archiving 10,000 path containers (gradient, both shadows, 20 control points with
+// their point attributes each) and reading them back, next to reading the same bytes as a plain
+// property list. The model's reading must cost at most twice the bare parse: building the model
+// adds at most as much as parsing does.
+#include "foundation/PMGlobalHelper.h"
+#include "pathmodel/PMPathContainer.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/PropertyList.h"
+#include "platform/ns/RunLoop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kContainers = 10000;
+constexpr int kPoints = 20;
+
+std::shared_ptr<PMPathContainer> makeContainer(int i) {
+    auto c = PMPathContainer::containerWithPathType(1);
+    c->commonInit();
+    std::vector<cg::Point> points;
+    std::vector<std::shared_ptr<PMPointAttribute>> attributes;
+    const cg::Rect frame{{double(i % 100) * 10, double(i / 100) * 10}, {80.0 + i % 17, 60.0 + i % 13}};
+    for (int k = 0; k < kPoints; ++k) {
+        const cg::Point p{frame.origin.x + frame.size.width * (k % 5) / 4.0,
+                          frame.origin.y + frame.size.height * (k / 5) / 3.0};
+        points.push_back(p);
+        auto a = std::make_shared<PMPointAttribute>();
+        a->savePoint(p, frame, (k & 1) ? 9 : 36, 2, false);
+        attributes.push_back(std::move(a));
+    }
+    c->setControlPoints(points);
+    c->setControlPointAttributes(attributes);
+    c->setFrame(frame);
+    c->setBorderWidth(1 + i % 4);
+    c->setFillColor(cg::Color::colorWithCalibratedRed((i % 255) / 255.0, 0.5, 0.25));
+    c->setFillColorType(1);
+    c->setGradient(std::make_shared<cg::Gradient>(
+        std::vector<cg::Color>{cg::Color::redColor(), cg::Color::greenColor(), cg::Color::blueColor()},
+        std::vector<double>{0, 0.4 + (i % 10) / 100.0, 1}));
+    c->setInitialGradientRelativeLocation({0.1, 0.2});
+    c->setEndGradientRelativeLocation({0.9, 0.7});
+    c->setOuterShadowEnabled(true);
+    c->setInnerShadowEnabled(i % 2 == 0);
+    c->setCurrentShadowBlurRadius(2 + i % 5);
+    c->setLineDash(i % 3);
+    c->setDegreeRotation(i % 360);
+    return c;
+}
+
+const QByteArray& archive() {
+    static const QByteArray data = [] {
+        std::vector<std::shared_ptr<PMPathContainer>> containers;
+        for (int i = 0; i < kContainers; ++i)
+            containers.push_back(makeContainer(i));
+        return PMPathContainer::pasteboardDataWithPathContainers(containers);
+    }();
+    return data;
+}
+
+void BM_ArchiveContainers(benchmark::State& state) {
+    std::vector<std::shared_ptr<PMPathContainer>> containers;
+    for (int i = 0; i < kContainers; ++i)
+        containers.push_back(makeContainer(i));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = PMPathContainer::pasteboardDataWithPathContainers(containers);
+        bytes = std::size_t(data.size());
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.counters["bytes_per_container"] = double(bytes) / kContainers;
+}
+
+// Both readings of the same bytes in every iteration, so the ratio is of one run on one core.
+void BM_ReadBackVersusPropertyList(benchmark::State& state) {
+    const QByteArray& data = archive();
+    double model = 0, plist = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const ns::Value parsed = ns::PropertyList::read(data);
+        const auto t1 = std::chrono::steady_clock::now();
+        const auto containers = PMPathContainer::pathsWithPasteboardData(data);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!containers || containers->size() != std::size_t(kContainers) || parsed.isNil())
+            state.SkipWithError("the archive did not read back");
+        plist += std::chrono::duration<double>(t1 - t0).count();
+        model += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["model_ms"] = model / n * 1e3;
+    state.counters["plist_ms"] = plist / n * 1e3;
+    state.counters["ratio"] = model / plist;
+    state.counters["bytes_per_container"] = double(data.size()) / kContainers;
+}
+
+BENCHMARK(BM_ArchiveContainers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBackVersusPropertyList)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    return 0;
+}

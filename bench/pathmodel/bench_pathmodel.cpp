@@ -78,29 +78,65 @@ void BM_ArchiveContainers(benchmark::State& state) {
     state.counters["bytes_per_container"] = double(bytes) / kContainers;
 }
 
+// Reads every property list nested as data inside `v` (the archives of colours, gradients,
+// shadows and point lists), as a plain reader of the bytes would have to.
+std::size_t readNested(const ns::Value& v) {
+    std::size_t n = 0;
+    if (v.kind() == ns::ValueKind::Data) {
+        const QByteArray d = v.toData();
+        if (d.startsWith("bplist00")) {
+            n += 1 + readNested(ns::PropertyList::read(d));
+        }
+    } else if (v.kind() == ns::ValueKind::Dictionary) {
+        for (const auto& [k, e] : v.toDictionary())
+            n += readNested(e);
+    } else if (v.isCollection()) {
+        for (const ns::Value& e : v.toArray())
+            n += readNested(e);
+    }
+    return n;
+}
+
 // Both readings of the same bytes in every iteration, so the ratio is of one run on one core.
+// "plist" parses the document's outer property list; "plist_all" also parses every property
+// list nested in it as data, which is the parsing the model's reading has to do.
 void BM_ReadBackVersusPropertyList(benchmark::State& state) {
     const QByteArray& data = archive();
-    double model = 0, plist = 0;
+    double model = 0, plist = 0, plistAll = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const ns::Value parsed = ns::PropertyList::read(data);
         const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readNested(parsed));
+        const auto t1b = std::chrono::steady_clock::now();
+        plistAll += std::chrono::duration<double>(t1b - t0).count();
+        const auto t1c = std::chrono::steady_clock::now();
         const auto containers = PMPathContainer::pathsWithPasteboardData(data);
         const auto t2 = std::chrono::steady_clock::now();
         if (!containers || containers->size() != std::size_t(kContainers) || parsed.isNil())
             state.SkipWithError("the archive did not read back");
         plist += std::chrono::duration<double>(t1 - t0).count();
-        model += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+        model += std::chrono::duration<double>(t2 - t1c).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1c).count());
     }
     const double n = double(state.iterations());
     state.counters["model_ms"] = model / n * 1e3;
     state.counters["plist_ms"] = plist / n * 1e3;
+    state.counters["plist_all_ms"] = plistAll / n * 1e3;
     state.counters["ratio"] = model / plist;
+    state.counters["ratio_all"] = model / plistAll;
     state.counters["bytes_per_container"] = double(data.size()) / kContainers;
 }
 
+void BM_ReadBack(benchmark::State& state) {
+    const QByteArray& data = archive();
+    for (auto _ : state) {
+        const auto containers = PMPathContainer::pathsWithPasteboardData(data);
+        benchmark::DoNotOptimize(containers);
+    }
+}
+
+BENCHMARK(BM_ReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveContainers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBackVersusPropertyList)->UseManualTime()->Unit(benchmark::kMillisecond);
 

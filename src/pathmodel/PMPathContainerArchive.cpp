@@ -18,7 +18,7 @@ using C = ns::Coder;
 
 // One archived field: how it is written and how its decoded value is read back.
 struct ArchiveField {
-    const char* key;
+    QString key;
     C coder;
     ns::Value (*write)(const P&);
     void (*read)(P&, const ns::Value&);
@@ -68,104 +68,98 @@ ns::Value attributesValue(const std::vector<std::shared_ptr<PMPointAttribute>>& 
 
 // Write order of the archive.
 const ArchiveField kFields[] = {
-    {"PMPathLockObjectKey", C::Bool, [](const P& c) { return ns::Value(c.locked()); },
+    {QStringLiteral("PMPathLockObjectKey"), C::Bool, [](const P& c) { return ns::Value(c.locked()); },
      [](P& c, const ns::Value& v) { c.setLocked(v.toBool()); }},
-    {"PMPathLockRatioEnabledKey", C::Bool, [](const P& c) { return ns::Value(c.lockRatioEnabled()); },
+    {QStringLiteral("PMPathLockRatioEnabledKey"), C::Bool, [](const P& c) { return ns::Value(c.lockRatioEnabled()); },
      [](P& c, const ns::Value& v) { c.setLockRatioEnabled(v.toBool()); }},
     // Written for older readers; the frame carries the position.
-    {"position", C::Point, [](const P& c) { return ns::Value(c.position()); }, nullptr},
-    {"distanceType", C::Integer, [](const P& c) { return ns::Value(c.attributePathDistanceType()); },
+    {QStringLiteral("position"), C::Point, [](const P& c) { return ns::Value(c.position()); }, nullptr},
+    {QStringLiteral("distanceType"), C::Integer, [](const P& c) { return ns::Value(c.attributePathDistanceType()); },
      [](P& c, const ns::Value& v) { c.setAttributePathDistanceType(v.toInt32()); }},
-    {"controlPoints", C::ArchivedData, [](const P& c) { return pointsValue(c.controlPoints()); },
+    {QStringLiteral("controlPoints"), C::ArchivedData, [](const P& c) { return pointsValue(c.controlPoints()); },
      [](P& c, const ns::Value& v) {
          if (auto points = pointsOf(v))
              c.setControlPoints(*points);
      }},
-    {"controlPointAttribute", C::ArchivedData, [](const P& c) { return attributesValue(c.controlPointAttributes()); },
+    {QStringLiteral("controlPointAttribute"), C::ArchivedData, [](const P& c) { return attributesValue(c.controlPointAttributes()); },
      [](P& c, const ns::Value& v) {
          if (auto attributes = attributesOf(v))
              c.setControlPointAttributes(*attributes);
      }},
-    {"pathType", C::Integer, [](const P& c) { return ns::Value(c.pathType()); }, nullptr /* stored directly */},
-    {"frame", C::Rect, [](const P& c) { return ns::Value(c.frame()); },
+    {QStringLiteral("pathType"), C::Integer, [](const P& c) { return ns::Value(c.pathType()); }, nullptr /* stored directly */},
+    {QStringLiteral("frame"), C::Rect, [](const P& c) { return ns::Value(c.frame()); },
      [](P& c, const ns::Value& v) { c.setFrame(v.toRect()); }},
-    {"rotationDegree", C::Float, [](const P& c) { return ns::Value(c.degreeRotation()); },
+    {QStringLiteral("rotationDegree"), C::Float, [](const P& c) { return ns::Value(c.degreeRotation()); },
      [](P& c, const ns::Value& v) { c.setDegreeRotation(v.toDouble()); }},
-    {"PMPathBorderWidthKey", C::Float, [](const P& c) { return ns::Value(c.borderWidth()); },
+    {QStringLiteral("PMPathBorderWidthKey"), C::Float, [](const P& c) { return ns::Value(c.borderWidth()); },
      [](P& c, const ns::Value& v) { c.setBorderWidth(v.toDouble()); }},
-    {"PMPathLineCapKey", C::Integer, [](const P& c) { return ns::Value(c.lineCapStyle()); },
+    {QStringLiteral("PMPathLineCapKey"), C::Integer, [](const P& c) { return ns::Value(c.lineCapStyle()); },
      [](P& c, const ns::Value& v) { c.setLineCapStyle(std::uint64_t(v.toInteger())); }},
-    {"PMPathLineJoinKey", C::Integer, [](const P& c) { return ns::Value(c.lineJoinStyle()); },
+    {QStringLiteral("PMPathLineJoinKey"), C::Integer, [](const P& c) { return ns::Value(c.lineJoinStyle()); },
      [](P& c, const ns::Value& v) { c.setLineJoinStyle(std::uint64_t(v.toInteger())); }},
-    {"PMPathHiddenKey", C::Bool, [](const P& c) { return ns::Value(c.hidden()); },
+    {QStringLiteral("PMPathHiddenKey"), C::Bool, [](const P& c) { return ns::Value(c.hidden()); },
      [](P& c, const ns::Value& v) { c.setHidden(v.toBool()); }},
-    {"PMPathMiterLimitKey", C::Float, [](const P& c) { return ns::Value(c.miterLimit()); },
+    {QStringLiteral("PMPathMiterLimitKey"), C::Float, [](const P& c) { return ns::Value(c.miterLimit()); },
      [](P& c, const ns::Value& v) { c.setMiterLimit(v.toDouble()); }},
-    {"PMPathFillColorOpacityKey", C::Float, [](const P& c) { return ns::Value(c.fillColorOpacity()); },
+    {QStringLiteral("PMPathFillColorOpacityKey"), C::Float, [](const P& c) { return ns::Value(c.fillColorOpacity()); },
      [](P& c, const ns::Value& v) { c.setFillColorOpacity(v.toDouble()); }},
-    {"PMPathFillColorTypeKey", C::Integer, [](const P& c) { return ns::Value(c.fillColorType()); },
+    {QStringLiteral("PMPathFillColorTypeKey"), C::Integer, [](const P& c) { return ns::Value(c.fillColorType()); },
      [](P& c, const ns::Value& v) { c.setFillColorType(v.toInt32()); }},
-    {"PMPathInitialGradientRelativeLocationKey", C::Point,
+    {QStringLiteral("PMPathInitialGradientRelativeLocationKey"), C::Point,
      [](const P& c) { return ns::Value(c.instanceVarInitialGradientRelativeLocation()); },
      [](P& c, const ns::Value& v) { c.setInitialGradientRelativeLocation(v.toPoint()); }},
-    {"PMPathEndGradientRelativeLocationKey", C::Point,
+    {QStringLiteral("PMPathEndGradientRelativeLocationKey"), C::Point,
      [](const P& c) { return ns::Value(c.instanceVarEndGradientRelativeLocation()); },
      [](P& c, const ns::Value& v) { c.setEndGradientRelativeLocation(v.toPoint()); }},
-    {"PMPathInitialRadialGradientRelativeRadiusKey", C::Float,
+    {QStringLiteral("PMPathInitialRadialGradientRelativeRadiusKey"), C::Float,
      [](const P& c) { return ns::Value(c.instanceVarInitialRadialGradientRelativeRadius()); },
      [](P& c, const ns::Value& v) { c.setInitialRadialGradientRelativeRadius(v.toDouble()); }},
-    {"PMPathEndRadialGradientRelativeRadiusKey", C::Float,
+    {QStringLiteral("PMPathEndRadialGradientRelativeRadiusKey"), C::Float,
      [](const P& c) { return ns::Value(c.instanceVarEndRadialGradientRelativeRadius()); },
      [](P& c, const ns::Value& v) { c.setEndRadialGradientRelativeRadius(v.toDouble()); }},
-    {"PMPathSelectedShadowIndexKey", C::Integer, [](const P& c) { return ns::Value(c.currentSelectedShadowIndex()); },
+    {QStringLiteral("PMPathSelectedShadowIndexKey"), C::Integer, [](const P& c) { return ns::Value(c.currentSelectedShadowIndex()); },
      [](P& c, const ns::Value& v) { c.setCurrentSelectedShadowIndex(v.toInteger()); }},
-    {"PMPathGradientTypeKey", C::Integer, [](const P& c) { return ns::Value(c.gradientType()); },
+    {QStringLiteral("PMPathGradientTypeKey"), C::Integer, [](const P& c) { return ns::Value(c.gradientType()); },
      [](P& c, const ns::Value& v) { c.setGradientType(v.toInt32()); }},
-    {"PMPathOuterShadowEnabledKey", C::Bool, [](const P& c) { return ns::Value(c.outerShadowEnabled()); },
+    {QStringLiteral("PMPathOuterShadowEnabledKey"), C::Bool, [](const P& c) { return ns::Value(c.outerShadowEnabled()); },
      [](P& c, const ns::Value& v) { c.setOuterShadowEnabled(v.toBool()); }},
-    {"PMPathInnerShadowEnabledKey", C::Bool, [](const P& c) { return ns::Value(c.innerShadowEnabled()); },
+    {QStringLiteral("PMPathInnerShadowEnabledKey"), C::Bool, [](const P& c) { return ns::Value(c.innerShadowEnabled()); },
      [](P& c, const ns::Value& v) { c.setInnerShadowEnabled(v.toBool()); }},
-    {"PMPathLineDashKey", C::Float, [](const P& c) { return ns::Value(c.lineDash()); },
+    {QStringLiteral("PMPathLineDashKey"), C::Float, [](const P& c) { return ns::Value(c.lineDash()); },
      [](P& c, const ns::Value& v) { c.setLineDash(v.toDouble()); }},
-    {"PMPathLineGapKey", C::Float, [](const P& c) { return ns::Value(c.lineGap()); },
+    {QStringLiteral("PMPathLineGapKey"), C::Float, [](const P& c) { return ns::Value(c.lineGap()); },
      [](P& c, const ns::Value& v) { c.setLineGap(v.toDouble()); }},
-    {"PMPathLinePhaseKey", C::Float, [](const P& c) { return ns::Value(c.linePhase()); },
+    {QStringLiteral("PMPathLinePhaseKey"), C::Float, [](const P& c) { return ns::Value(c.linePhase()); },
      [](P& c, const ns::Value& v) { c.setLinePhase(v.toDouble()); }},
-    {"PMPathBorderColorKey", C::ArchivedData, [](const P& c) { return ns::Value(c.borderColor()); },
+    {QStringLiteral("PMPathBorderColorKey"), C::ArchivedData, [](const P& c) { return ns::Value(c.borderColor()); },
      [](P& c, const ns::Value& v) {
          if (v.kind() == ns::ValueKind::Color)
              c.setBorderColor(v.toColor());
      }},
-    {"PMPathFillColorKey", C::ArchivedData, [](const P& c) { return ns::Value(c.fillColor()); },
+    {QStringLiteral("PMPathFillColorKey"), C::ArchivedData, [](const P& c) { return ns::Value(c.fillColor()); },
      [](P& c, const ns::Value& v) {
          if (v.kind() == ns::ValueKind::Color)
              c.setFillColor(v.toColor());
      }},
-    {"PMPathGradientKey", C::ArchivedData, [](const P& c) { return ns::Value(c.instanceVarGradient()); },
+    {QStringLiteral("PMPathGradientKey"), C::ArchivedData, [](const P& c) { return ns::Value(c.instanceVarGradient()); },
      [](P& c, const ns::Value& v) {
          if (v.isNil() || v.kind() == ns::ValueKind::Gradient)
              c.setGradient(v.toGradient());
      }},
-    {"PMPathInnerShadowKey", C::ArchivedData, [](const P& c) { return ns::Value(c.innerShadow()); },
+    {QStringLiteral("PMPathInnerShadowKey"), C::ArchivedData, [](const P& c) { return ns::Value(c.innerShadow()); },
      [](P& c, const ns::Value& v) {
          if (v.isNil() || v.kind() == ns::ValueKind::Shadow)
              c.setInnerShadow(v.toShadow());
      }},
-    {"PMPathOuterShadowKey", C::ArchivedData, [](const P& c) { return ns::Value(c.outerShadow()); },
+    {QStringLiteral("PMPathOuterShadowKey"), C::ArchivedData, [](const P& c) { return ns::Value(c.outerShadow()); },
      [](P& c, const ns::Value& v) {
          if (v.isNil() || v.kind() == ns::ValueKind::Shadow)
              c.setOuterShadow(v.toShadow());
      }},
 };
 
-// Read order, as indexes into kFields: flags, points, geometry, stroke, fill, gradient
-// geometry, dash, shadow switches, then opacity before the colours and gradient that
-// override what it does to them.
-constexpr int kReadOrder[] = {0, 1, 3, 5, 4, 6, 7, 8, 13, 10, 11, 9, 12, 15, 16, 17, 18, 19,
-                              24, 25, 26, 20, 21, 23, 22, 14, 27, 28, 29, 30, 31};
-
 void encodeField(ns::KeyedArchiver& coder, const ArchiveField& f, const P& c) {
-    const QString key = QString::fromLatin1(f.key);
+    const QString& key = f.key;
     const ns::Value v = f.write(c);
     switch (f.coder) {
     case C::Bool: coder.encodeBool(v.toBool(), key); break;
@@ -186,11 +180,15 @@ void PMPathContainer::encodeWithCoder(ns::KeyedArchiver& coder) const {
 }
 
 bool PMPathContainer::initWithCoder(ns::KeyedUnarchiver& coder) {
+    // Fields are read in the order they were written, which lets the unarchiver find each key
+    // at its cursor. The documented read order differs only where no setter depends on
+    // another, except one dependency that this order keeps: the fill opacity is applied before
+    // the colours and the gradient, whose decoded values then replace what it did to them.
     int usable = 0;
-    for (int i : kReadOrder) {
+    for (int i = 0; i < int(std::size(kFields)); ++i) {
         const ArchiveField& f = kFields[i];
         ns::Value v;
-        if (coder.decodeIfUsable(QString::fromLatin1(f.key), f.coder, &v) != ns::KeyedUnarchiver::Usable::Decoded)
+        if (coder.decodeIfUsable(f.key, f.coder, &v) != ns::KeyedUnarchiver::Usable::Decoded)
             continue;
         ++usable;
         if (f.read)

@@ -164,12 +164,22 @@ std::shared_ptr<PMPointAttribute> PMPointAttribute::copyAttribute() const {
 
 
 bool PMPointAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
+    // Documents hold many thousands of attributes: read the five keys directly, in the order
+    // they were written, each tolerantly (a damaged value keeps its zero).
     // Both factors are read back (narrowed as they were written), so a decoded or copied
     // attribute loads where it was saved instead of collapsing onto its corner.
-    if (!ns::Object::initWithCoder(coder))
-        return false;
-    point_ = finitePoint(point_);
-    distanceType_ = static_cast<std::int32_t>(coder.decodeInteger(kDistanceTypeKey));
+    using U = ns::KeyedUnarchiver::Usable;
+    ns::Value v;
+    if (coder.decodeIfUsable(kPointKey, ns::Coder::Point, &v) == U::Decoded)
+        point_ = finitePoint(v.toPoint());
+    if (coder.decodeIfUsable(kRectAttributeKey, ns::Coder::Int32, &v) == U::Decoded)
+        rectAttribute_ = v.toInt32();
+    if (coder.decodeIfUsable(kXFactorKey, ns::Coder::Float, &v) == U::Decoded)
+        xFactor_ = finiteOrZero(v.toDouble());
+    if (coder.decodeIfUsable(kYFactorKey, ns::Coder::Float, &v) == U::Decoded)
+        yFactor_ = finiteOrZero(v.toDouble());
+    if (coder.decodeIfUsable(kDistanceTypeKey, ns::Coder::Integer, &v) == U::Decoded)
+        distanceType_ = v.toInt32();
     return !coder.hasFailed();
 }
 

@@ -1,5 +1,6 @@
 // PMBezierElement: data, ring lookups, present handles, archive and the inspector-key
 // throttle.
+#include "pathmodel/PMModelChecks.h"
 #include "pathmodel/PMBezierElement.h"
 
 #include "foundation/PMGlobalHelper.h"
@@ -28,7 +29,6 @@ const QString kControlPointNames[3] = {QStringLiteral("controlPoint1"), QStringL
                                        QStringLiteral("controlPoint3")};
 
 constexpr double kConnectedDistance = 0.1;
-constexpr std::array<PMRectAttribute, 4> kBoundAttributes = {9, 33, 36, 12};
 
 // A missing neighbour counts as a move at (0, 0) without neighbours.
 const PMBezierElement& orEmpty(const std::shared_ptr<PMBezierElement>& e) {
@@ -36,9 +36,7 @@ const PMBezierElement& orEmpty(const std::shared_ptr<PMBezierElement>& e) {
     return e ? *e : empty;
 }
 
-bool isKind(const std::shared_ptr<PMBezierElement>& e, PMBezierElementKind k) { return e && e->element() == k; }
 
-bool finite(cg::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 } // namespace
 
@@ -105,7 +103,7 @@ cg::Point PMBezierElement::controlPointAtIndex(std::size_t index) const {
 }
 
 void PMBezierElement::setControlPoint(cg::Point p, std::size_t index) {
-    if (index > 2 || !finite(p))
+    if (index > 2 || !pmIsFinite(p))
         return;
     PMChangeAnnouncement announce(*this, kControlPointNames[index]);
     controlPoints_[index] = p;
@@ -129,7 +127,7 @@ void PMBezierElement::setAttribute(std::size_t index, const std::shared_ptr<PMPo
 }
 
 void PMBezierElement::setPoint(cg::Point p, std::size_t index) {
-    if (index > 2 || !finite(p))
+    if (index > 2 || !pmIsFinite(p))
         return;
     controlPointAttributeAtIndex(index)->setPoint(p);
     setControlPoint(p, index);
@@ -169,7 +167,7 @@ cg::Point PMBezierElement::mainControlPoint() const {
     case PMBezierElementCurve: return controlPoints_[2];
     case PMBezierElementClose: {
         const std::shared_ptr<PMBezierElement> next = nextBezierElement();
-        if (isKind(next, PMBezierElementMove))
+        if (pmIsKind(next, PMBezierElementMove))
             return next->controlPoint1();
         return kPMNotSetPoint;
     }
@@ -198,7 +196,7 @@ void PMBezierElement::setFrame(cg::Rect frame) {
         return;
     frame_ = frame;
     for (int i = 0; i < 4; ++i)
-        boundControlPoints_[i] = ZTRectPointForAttribute(kBoundAttributes[i], frame);
+        boundControlPoints_[i] = ZTRectPointForAttribute(kPMBoundAttributes[i], frame);
 }
 
 // ---- Ring ----
@@ -217,11 +215,11 @@ std::shared_ptr<PMBezierElement> PMBezierElement::nextCurveBezierElementControlP
     if (index)
         *index = 0;
     const std::shared_ptr<PMBezierElement> next = nextBezierElement();
-    if (isKind(next, PMBezierElementCurve))
+    if (pmIsKind(next, PMBezierElementCurve))
         return next;
-    if (isKind(next, PMBezierElementMove)) {
+    if (pmIsKind(next, PMBezierElementMove)) {
         const std::shared_ptr<PMBezierElement> after = next->nextBezierElement();
-        if (isKind(after, PMBezierElementCurve) &&
+        if (pmIsKind(after, PMBezierElementCurve) &&
             ZVPointDistance(mainControlPoint(), next->mainControlPoint()) < kConnectedDistance)
             return after;
     }
@@ -232,11 +230,11 @@ std::shared_ptr<PMBezierElement> PMBezierElement::previousCurveBezierElementCont
     if (index)
         *index = 1;
     const std::shared_ptr<PMBezierElement> prev = prevBezierElement();
-    if (isKind(prev, PMBezierElementCurve))
+    if (pmIsKind(prev, PMBezierElementCurve))
         return prev;
-    if (isKind(prev, PMBezierElementMove)) {
+    if (pmIsKind(prev, PMBezierElementMove)) {
         const std::shared_ptr<PMBezierElement> before = prev->prevBezierElement();
-        if (isKind(before, PMBezierElementCurve))
+        if (pmIsKind(before, PMBezierElementCurve))
             return before;
     }
     return nullptr;
@@ -244,11 +242,11 @@ std::shared_ptr<PMBezierElement> PMBezierElement::previousCurveBezierElementCont
 
 std::shared_ptr<PMBezierElement> PMBezierElement::nextLineBezierElement() const {
     const std::shared_ptr<PMBezierElement> next = nextBezierElement();
-    if (isKind(next, PMBezierElementLine))
+    if (pmIsKind(next, PMBezierElementLine))
         return next;
-    if (isKind(next, PMBezierElementMove)) {
+    if (pmIsKind(next, PMBezierElementMove)) {
         const std::shared_ptr<PMBezierElement> after = next->nextBezierElement();
-        if (isKind(after, PMBezierElementLine))
+        if (pmIsKind(after, PMBezierElementLine))
             return after;
     }
     return nullptr;
@@ -256,11 +254,11 @@ std::shared_ptr<PMBezierElement> PMBezierElement::nextLineBezierElement() const 
 
 std::shared_ptr<PMBezierElement> PMBezierElement::prevLineBezierElement() const {
     const std::shared_ptr<PMBezierElement> prev = prevBezierElement();
-    if (isKind(prev, PMBezierElementLine))
+    if (pmIsKind(prev, PMBezierElementLine))
         return prev;
-    if (isKind(prev, PMBezierElementMove)) {
+    if (pmIsKind(prev, PMBezierElementMove)) {
         const std::shared_ptr<PMBezierElement> before = prev->prevBezierElement();
-        if (isKind(before, PMBezierElementLine))
+        if (pmIsKind(before, PMBezierElementLine))
             return before;
     }
     return nullptr;
@@ -273,11 +271,11 @@ std::size_t PMBezierElement::numberOfPresentControlPoints() const {
     const std::shared_ptr<PMBezierElement> next = nextBezierElement();
     switch (kind_) {
     case PMBezierElementCurve: return nextCurveBezierElementControlPointIndex() ? 2 : 1;
-    case PMBezierElementLine: return isKind(next, PMBezierElementCurve) ? 1 : 0;
+    case PMBezierElementLine: return pmIsKind(next, PMBezierElementCurve) ? 1 : 0;
     case PMBezierElementMove: {
-        const bool prevCurveNear = isKind(prev, PMBezierElementCurve) &&
+        const bool prevCurveNear = pmIsKind(prev, PMBezierElementCurve) &&
                                    ZVPointDistance(mainControlPoint(), prev->mainControlPoint()) < kConnectedDistance;
-        const bool nextCurve = isKind(next, PMBezierElementCurve);
+        const bool nextCurve = pmIsKind(next, PMBezierElementCurve);
         if (prevCurveNear && nextCurve)
             return 2;
         if (prevCurveNear)
@@ -328,11 +326,11 @@ cg::Point PMBezierElement::presentSubcontrolPointAtIndex(std::size_t index) {
 std::shared_ptr<PMBezierElement> PMBezierElement::bezierElementForSubcontrolPointAtIndex(std::size_t index) {
     if (kind_ == PMBezierElementCurve && index < 2) {
         const std::shared_ptr<PMBezierElement> n = index == 0 ? prevBezierElement() : nextBezierElement();
-        if (isKind(n, PMBezierElementCurve))
+        if (pmIsKind(n, PMBezierElementCurve))
             return n;
-        if (isKind(n, PMBezierElementMove)) {
+        if (pmIsKind(n, PMBezierElementMove)) {
             const std::shared_ptr<PMBezierElement> beyond = index == 0 ? n->prevBezierElement() : n->nextBezierElement();
-            if (isKind(beyond, PMBezierElementCurve))
+            if (pmIsKind(beyond, PMBezierElementCurve))
                 return beyond;
         }
     }
@@ -427,7 +425,7 @@ bool PMBezierElement::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     kind_ = PMBezierElementKind(v.toInteger());
     for (int i = 0; i < 3; ++i)
-        if (coder.decodeIfUsable(kControlPointKeys[i], ns::Coder::Point, &v) == U::Decoded && finite(v.toPoint()))
+        if (coder.decodeIfUsable(kControlPointKeys[i], ns::Coder::Point, &v) == U::Decoded && pmIsFinite(v.toPoint()))
             controlPoints_[i] = v.toPoint();
     for (int i = 0; i < 3; ++i)
         if (coder.decodeIfUsable(kAttributeKeys[i], ns::Coder::Object, &v) == U::Decoded)

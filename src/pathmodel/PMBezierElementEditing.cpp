@@ -4,6 +4,7 @@
 //
 // Wherever a point moves by d, its attribute's point moves by d and the control point takes
 // the attribute's new point; where a point is set to Q, both take Q.
+#include "pathmodel/PMModelChecks.h"
 #include "pathmodel/PMBezierElement.h"
 
 #include "foundation/ZVGeometry.h"
@@ -22,14 +23,11 @@ const QString kSelectedPointYPosInvertIfIOS = QStringLiteral("selectedPointYPosI
 
 // Points of a closed subpath's start and end closer than this are one vertex.
 constexpr double kClosedDistance = 1.0;
-constexpr std::array<PMRectAttribute, 4> kBoundAttributes = {9, 33, 36, 12};
 
-bool isKind(const std::shared_ptr<PMBezierElement>& e, PMBezierElementKind k) { return e && e->element() == k; }
 
 cg::Point add(cg::Point a, cg::Point b) { return {a.x + b.x, a.y + b.y}; }
 cg::Point sub(cg::Point a, cg::Point b) { return {a.x - b.x, a.y - b.y}; }
 
-bool finite(cg::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Q brought to distance `length` from V along V→Q; a Q on V has no direction and stays.
 cg::Point atDistance(cg::Point v, cg::Point q, double length) {
@@ -56,7 +54,7 @@ void PMBezierElement::changeToElement(PMBezierElementKind kind) {
     setMainControlPoint(m);
     if ((old == PMBezierElementLine || old == PMBezierElementClose) && kind == PMBezierElementCurve) {
         const std::shared_ptr<PMBezierElement> prev = prevBezierElement();
-        if (isKind(prev, PMBezierElementLine) || isKind(prev, PMBezierElementMove))
+        if (pmIsKind(prev, PMBezierElementLine) || pmIsKind(prev, PMBezierElementMove))
             setControlPoint1(prev->mainControlPoint());
     }
 }
@@ -123,7 +121,7 @@ void PMBezierElement::setPointBehaviour(PMPointBehaviour b) {
     if (b != 0 && (kind_ == PMBezierElementLine || kind_ == PMBezierElementMove)) {
         changeToElement(PMBezierElementCurve);
         std::shared_ptr<PMBezierElement> n = nextLineBezierElement();
-        if (!n && isKind(nextBezierElement(), PMBezierElementClose))
+        if (!n && pmIsKind(nextBezierElement(), PMBezierElementClose))
             n = nextBezierElement();
         if (n && n.get() != this)
             n->changeToElement(PMBezierElementCurve);
@@ -141,11 +139,11 @@ void PMBezierElement::setPointBehaviour(PMPointBehaviour b) {
         const cg::Point r = ZVPointRotatedAroundPoint(ZVPointMidpoint(m, a), m, turn);
         if (n) {
             const std::shared_ptr<PMBezierElement> afterN = n->nextBezierElement();
-            if (isKind(afterN, PMBezierElementLine) || isKind(afterN, PMBezierElementMove) ||
-                isKind(afterN, PMBezierElementClose))
+            if (pmIsKind(afterN, PMBezierElementLine) || pmIsKind(afterN, PMBezierElementMove) ||
+                pmIsKind(afterN, PMBezierElementClose))
                 n->setPoint(n->mainControlPoint(), 1);
         }
-        if (finite(p0) && finite(r))
+        if (pmIsFinite(p0) && pmIsFinite(r))
             addDisplacementToPresentSubcontrolPoint(sub(r, p0), 0);
     } else if (b == 0 && kind_ == PMBezierElementCurve) {
         changeToElement(PMBezierElementLine);
@@ -167,7 +165,7 @@ void PMBezierElement::setPointBehaviour(PMPointBehaviour b) {
 // ---- Moving points ----
 
 void PMBezierElement::addPositionDisplacement(cg::Point d, std::size_t index) {
-    if (index > 2 || !finite(d))
+    if (index > 2 || !pmIsFinite(d))
         return;
     const std::shared_ptr<PMPointAttribute> a = controlPointAttributeAtIndex(index);
     a->setPoint(add(a->point(), d));
@@ -175,7 +173,7 @@ void PMBezierElement::addPositionDisplacement(cg::Point d, std::size_t index) {
 }
 
 void PMBezierElement::addPositionDisplacement(cg::Point d) {
-    if (!finite(d))
+    if (!pmIsFinite(d))
         return;
     const std::size_t n = numberOfControlPoints();
     for (std::size_t i = 0; i < n; ++i) {
@@ -195,7 +193,7 @@ cg::Point PMBezierElement::partnerFor(cg::Point vertex, cg::Point old, cg::Point
 }
 
 void PMBezierElement::addDisplacement(cg::Point d, std::size_t i) {
-    if (i > 2 || !finite(d))
+    if (i > 2 || !pmIsFinite(d))
         return;
     const std::shared_ptr<PMPointAttribute> attribute = controlPointAttributeAtIndex(i);
     const cg::Point o = attribute->point();
@@ -205,23 +203,23 @@ void PMBezierElement::addDisplacement(cg::Point d, std::size_t i) {
     const std::shared_ptr<PMBezierElement> prev = prevBezierElement();
     const std::shared_ptr<PMBezierElement> next = nextBezierElement();
     if (kind_ == PMBezierElementMove || kind_ == PMBezierElementLine) {
-        if (isKind(next, PMBezierElementCurve))
+        if (pmIsKind(next, PMBezierElementCurve))
             next->addPositionDisplacement(d, 0);
         // The start of a closed subpath is also the end of its closing curve.
-        if (kind_ == PMBezierElementMove && isKind(prev, PMBezierElementCurve) &&
+        if (kind_ == PMBezierElementMove && pmIsKind(prev, PMBezierElementCurve) &&
             ZVPointDistance(prev->controlPoint3(), o) < kClosedDistance)
             prev->addDisplacement(d, 2);
     } else if (kind_ == PMBezierElementCurve && i == 2) {
         addPositionDisplacement(d, 1);
-        if (isKind(next, PMBezierElementCurve))
+        if (pmIsKind(next, PMBezierElementCurve))
             next->addPositionDisplacement(d, 0);
     } else if (kind_ == PMBezierElementCurve && i == 0 && handleMoveBehaviour_ == 0) {
         const cg::Point h = controlPoints_[0];
-        if (isKind(prev, PMBezierElementCurve)) {
+        if (pmIsKind(prev, PMBezierElementCurve)) {
             prev->setPoint(partnerFor(prev->controlPoint3(), o, h, prev->controlPoint2()), 1);
-        } else if (isKind(prev, PMBezierElementMove)) {
+        } else if (pmIsKind(prev, PMBezierElementMove)) {
             const std::shared_ptr<PMBezierElement> before = prev->prevBezierElement();
-            if (isKind(before, PMBezierElementCurve) &&
+            if (pmIsKind(before, PMBezierElementCurve) &&
                 ZVPointDistance(before->controlPoint3(), prev->controlPoint1()) < kClosedDistance) {
                 const cg::Point e = before->controlPoint3();
                 before->setPoint({2 * e.x - h.x, 2 * e.y - h.y}, 1);
@@ -231,11 +229,11 @@ void PMBezierElement::addDisplacement(cg::Point d, std::size_t i) {
         const cg::Point h = controlPoints_[1];
         const cg::Point m = controlPoints_[2];
         std::shared_ptr<PMBezierElement> partner;
-        if (isKind(next, PMBezierElementCurve)) {
+        if (pmIsKind(next, PMBezierElementCurve)) {
             partner = next;
-        } else if (isKind(next, PMBezierElementMove) &&
+        } else if (pmIsKind(next, PMBezierElementMove) &&
                    ZVPointDistance(next->controlPoint1(), m) < kClosedDistance &&
-                   isKind(next->nextBezierElement(), PMBezierElementCurve)) {
+                   pmIsKind(next->nextBezierElement(), PMBezierElementCurve)) {
             partner = next->nextBezierElement();
         }
         if (partner)
@@ -250,7 +248,7 @@ void PMBezierElement::addDisplacement(cg::Point d, std::size_t i) {
 }
 
 void PMBezierElement::addDisplacementToMainControlPoint(cg::Point d) {
-    if (!finite(d))
+    if (!pmIsFinite(d))
         return;
     if (kind_ == PMBezierElementMove || kind_ == PMBezierElementLine) {
         addDisplacement(d, 0);
@@ -258,17 +256,17 @@ void PMBezierElement::addDisplacementToMainControlPoint(cg::Point d) {
         const cg::Point m0 = controlPoints_[2];
         addDisplacement(d, 2);
         const std::shared_ptr<PMBezierElement> next = nextBezierElement();
-        if (isKind(next, PMBezierElementMove) && ZVPointDistance(next->controlPoint1(), m0) < kClosedDistance) {
+        if (pmIsKind(next, PMBezierElementMove) && ZVPointDistance(next->controlPoint1(), m0) < kClosedDistance) {
             next->setPoint(controlPoints_[2], 0);
             const std::shared_ptr<PMBezierElement> after = next->nextBezierElement();
-            if (isKind(after, PMBezierElementCurve))
+            if (pmIsKind(after, PMBezierElementCurve))
                 after->addPositionDisplacement(d, 0);
         }
     }
 }
 
 void PMBezierElement::addDisplacementToPresentSubcontrolPoint(cg::Point d, std::size_t s, bool canMirror) {
-    if (!finite(d))
+    if (!pmIsFinite(d))
         return;
     cg::Point p;
     std::int64_t r = ns::NotFound;
@@ -372,7 +370,7 @@ void PMBezierElement::setSelectedPointYPosInvertIfIOS(double y) {
 // ---- Point attributes ----
 
 PMRectAttribute PMBezierElement::rectAttributeForBoundControlPointIndex(std::int64_t index) {
-    return index >= 0 && index < 4 ? kBoundAttributes[std::size_t(index)] : 0;
+    return index >= 0 && index < 4 ? kPMBoundAttributes[std::size_t(index)] : 0;
 }
 
 PMRectAttribute PMBezierElement::attributeForShortestBoundControlToPoint(cg::Point p, cg::Point* distance) const {
@@ -429,7 +427,7 @@ void PMBezierElement::saveZFactorForFrame(cg::Rect frame) {
 }
 
 void PMBezierElement::rotateAtPoint(cg::Point center, double degrees) {
-    if (!finite(center) || !std::isfinite(degrees))
+    if (!pmIsFinite(center) || !std::isfinite(degrees))
         return;
     const std::size_t n = numberOfControlPoints();
     for (std::size_t i = 0; i < n; ++i) {

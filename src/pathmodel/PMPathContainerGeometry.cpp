@@ -4,6 +4,7 @@
 //
 // Canvas coordinates are y-up. A frame of no width or height has no ratio: resizing under
 // lock ratio then leaves the other side alone instead of storing NaN or infinity.
+#include "pathmodel/PMModelChecks.h"
 #include "pathmodel/PMPathContainer.h"
 
 #include "foundation/PMGlobalHelper.h"
@@ -47,9 +48,7 @@ const QString kMove = QStringLiteral("Move");
 
 constexpr std::array<PMRectAttribute, 4> kCornerAttributes = {9, 33, 36, 12};
 
-bool finite(cg::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-bool finite(cg::Rect r) { return cg::rectIsFinite(r); }
 
 } // namespace
 
@@ -57,7 +56,7 @@ bool finite(cg::Rect r) { return cg::rectIsFinite(r); }
 
 void PMPathContainer::setFrame(cg::Rect f) {
     PMChangeAnnouncement announce(*this, kFrame);
-    if (!finite(f))
+    if (!pmIsFinite(f))
         return;
     setBounds({{0, 0}, f.size});
     position_ = {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
@@ -71,13 +70,13 @@ cg::Rect PMPathContainer::frame() const {
 }
 
 void PMPathContainer::setBounds(cg::Rect bounds) {
-    if (finite(bounds))
+    if (pmIsFinite(bounds))
         pmStore(*this, bounds_, bounds, kBounds);
 }
 
 void PMPathContainer::setPosition(cg::Point position) {
     PMChangeAnnouncement announce(*this, kPosition);
-    if (!finite(position))
+    if (!pmIsFinite(position))
         return;
     position_ = position;
     restoreControlPointFromPointAttributes();
@@ -87,7 +86,7 @@ void PMPathContainer::setPosition(cg::Point position) {
 }
 
 void PMPathContainer::addPositionDisplacement(cg::Point d) {
-    if (!finite(d))
+    if (!pmIsFinite(d))
         return;
     PMChangeAnnouncement announce(*this, kControlPoints);
     for (cg::Point& p : controlPoints_)
@@ -145,7 +144,7 @@ cg::Point PMPathContainer::positionInGlobalFrame() const {
 
 void PMPathContainer::setPositionInGlobalFrame(cg::Point p) {
     PMChangeAnnouncement announce(*this, kPositionInGlobalFrame);
-    if (!finite(p))
+    if (!pmIsFinite(p))
         return;
     const cg::Point current = positionInGlobalFrame();
     addPositionDisplacement({p.x - current.x, p.y - current.y});
@@ -185,7 +184,7 @@ void PMPathContainer::setYPos(double y) {
 }
 
 void PMPathContainer::setPositionForUndoManager(cg::Point p) {
-    if (!finite(p))
+    if (!pmIsFinite(p))
         return;
     const cg::Point old = positionInGlobalFrame();
     setPositionInGlobalFrame(p);
@@ -218,7 +217,7 @@ cg::Rect PMPathContainer::pathFrameInGlobalFrame() const { return {{xPos(), yPos
 
 void PMPathContainer::setPathFrameInGlobalFrame(cg::Rect r) {
     PMChangeAnnouncement announce(*this, kPathFrameInGlobalFrame);
-    if (!finite(r))
+    if (!pmIsFinite(r))
         return;
     PMChangeAnnouncement frameChange(*this, kFrame);
     setXPos(r.origin.x);
@@ -322,7 +321,7 @@ void PMPathContainer::setControlPoints(const std::vector<cg::Point>& points) {
     controlPoints_.clear();
     controlPoints_.reserve(points.size());
     for (const cg::Point& p : points)
-        controlPoints_.push_back(finite(p) ? p : cg::Point{0, 0});
+        controlPoints_.push_back(pmIsFinite(p) ? p : cg::Point{0, 0});
 }
 
 void PMPathContainer::setControlPointAttributes(const std::vector<std::shared_ptr<PMPointAttribute>>& attributes) {
@@ -368,7 +367,7 @@ ns::IndexSet PMPathContainer::indexesOfControlPointInRect(cg::Rect rect) const {
 }
 
 void PMPathContainer::setPoint(cg::Point p, std::size_t index) {
-    if (index >= controlPoints_.size() || !finite(p))
+    if (index >= controlPoints_.size() || !pmIsFinite(p))
         return;
     {
         PMChangeAnnouncement announce(*this, kControlPoints);

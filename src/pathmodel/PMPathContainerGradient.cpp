@@ -4,6 +4,7 @@
 //
 // The gradient frame is bezierPathBounds; relative locations run right and down from its
 // upper-left corner U as fractions of its width w and height h.
+#include "pathmodel/PMModelChecks.h"
 #include "pathmodel/PMPathContainer.h"
 
 #include "foundation/ZVGeometry.h"
@@ -25,10 +26,9 @@ const QString kEndRadius = QStringLiteral("endRadialGradientRelativeRadius");
 const QString kInitialRadiusPoints = QStringLiteral("initialRadialGradientRadius");
 const QString kEndRadiusPoints = QStringLiteral("endRadialGradientRadius");
 const QString kSelectedStop = QStringLiteral("currentSelectedGradientLocationIndex");
-const QString kFillColorOpacity = QStringLiteral("fillColorOpacity");
+const QString kFillColorOpacityKey = QStringLiteral("fillColorOpacity");
 const QString kRadialHandleAngle = QStringLiteral("radialLocationHandleAngle");
 
-bool finitePoint(cg::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 std::shared_ptr<cg::Gradient> rebuilt(const std::vector<cg::GradientStop>& stops, cg::ColorSpace space) {
     std::vector<cg::Color> colors;
@@ -110,7 +110,7 @@ cg::Point PMPathContainer::endGradientRelativeLocation() const {
 
 void PMPathContainer::setInitialGradientRelativeLocation(cg::Point p) {
     PMChangeAnnouncement announce(*this, kInitialRelative);
-    if (!finitePoint(p))
+    if (!pmIsFinite(p))
         return;
     registerUndoSetter(&PMPathContainer::setInitialGradientRelativeLocation, initialGradientRelativeLocation_);
     initialGradientRelativeLocation_ = p;
@@ -119,7 +119,7 @@ void PMPathContainer::setInitialGradientRelativeLocation(cg::Point p) {
 
 void PMPathContainer::setEndGradientRelativeLocation(cg::Point p) {
     PMChangeAnnouncement announce(*this, kEndRelative);
-    if (!finitePoint(p))
+    if (!pmIsFinite(p))
         return;
     registerUndoSetter(&PMPathContainer::setEndGradientRelativeLocation, endGradientRelativeLocation_);
     endGradientRelativeLocation_ = p;
@@ -128,7 +128,7 @@ void PMPathContainer::setEndGradientRelativeLocation(cg::Point p) {
 
 void PMPathContainer::setInitialGradientRelativeLocationWithoutTrigger(cg::Point p) {
     PMChangeAnnouncement announce(*this, kInitialRelative);
-    if (!finitePoint(p))
+    if (!pmIsFinite(p))
         return;
     registerUndoSetter(&PMPathContainer::setInitialGradientRelativeLocationWithoutTrigger,
                        initialGradientRelativeLocation_);
@@ -137,7 +137,7 @@ void PMPathContainer::setInitialGradientRelativeLocationWithoutTrigger(cg::Point
 
 void PMPathContainer::setEndGradientRelativeLocationWithoutTrigger(cg::Point p) {
     PMChangeAnnouncement announce(*this, kEndRelative);
-    if (!finitePoint(p))
+    if (!pmIsFinite(p))
         return;
     registerUndoSetter(&PMPathContainer::setEndGradientRelativeLocationWithoutTrigger, endGradientRelativeLocation_);
     endGradientRelativeLocation_ = p;
@@ -206,7 +206,7 @@ cg::Point relativeLocation(cg::Point p, cg::Rect f, cg::Point u, double rotation
 } // namespace
 
 void PMPathContainer::setInitialGradientLocation(cg::Point canvasPoint) {
-    if (!finitePoint(canvasPoint))
+    if (!pmIsFinite(canvasPoint))
         return;
     cg::Rect f;
     const cg::Point u = gradientFrameCorner(&f);
@@ -215,7 +215,7 @@ void PMPathContainer::setInitialGradientLocation(cg::Point canvasPoint) {
 }
 
 void PMPathContainer::setEndGradientLocation(cg::Point canvasPoint) {
-    if (!finitePoint(canvasPoint))
+    if (!pmIsFinite(canvasPoint))
         return;
     cg::Rect f;
     const cg::Point u = gradientFrameCorner(&f);
@@ -326,10 +326,10 @@ struct AxisProjection {
 AxisProjection project(cg::Point p, cg::Point s, cg::Point e) {
     AxisProjection out;
     const double length = ZVPointDistance(s, e);
-    if (!(length > 0) || !finitePoint(p))
+    if (!(length > 0) || !pmIsFinite(p))
         return out;
     const cg::Point q = ZVPointProjectedOnLine(p, s, e);
-    if (!finitePoint(q))
+    if (!pmIsFinite(q))
         return out;
     out.t = ZVPointDistance(s, q) / length;
     out.beyondStart = ZVPointDistance(q, e) > length;
@@ -399,7 +399,7 @@ void PMPathContainer::setCurrentSelectedGradientLocationIndex(std::int64_t index
     if (!g || index < 0 || index >= g->numberOfColorStops())
         return;
     // The inspector's opacity shows the selected stop's alpha.
-    pmStore(*this, fillColorOpacity_, g->stops()[std::size_t(index)].color.alphaComponent(), kFillColorOpacity);
+    pmStore(*this, fillColorOpacity_, g->stops()[std::size_t(index)].color.alphaComponent(), kFillColorOpacityKey);
 }
 
 // ---- Radial radii and handles ----

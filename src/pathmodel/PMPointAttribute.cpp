@@ -19,7 +19,7 @@ constexpr std::array<PMRectAttribute, 4> kCornerOrder = {33, 36, 9, 12};
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
-cg::Point finitePoint(cg::Point p) { return {finiteOrZero(p.x), finiteOrZero(p.y)}; }
+cg::Point finiteOrZeroPoint(cg::Point p) { return {finiteOrZero(p.x), finiteOrZero(p.y)}; }
 
 int cornerIndex(PMRectAttribute a) {
     for (int i = 0; i < 4; ++i)
@@ -87,7 +87,7 @@ void PMPointAttribute::savePoint(cg::Point point, cg::Rect frame, PMRectAttribut
 cg::Point PMPointAttribute::loadPointForFrame(cg::Rect frame) const {
     if (distanceType_ != PMPointAttributeDistanceFractions)
         return {0, 0};
-    return finitePoint(ZTRectPointForAttributeWithFactors(rectAttribute_, frame, xFactor_, yFactor_));
+    return finiteOrZeroPoint(ZTRectPointForAttributeWithFactors(rectAttribute_, frame, xFactor_, yFactor_));
 }
 
 cg::Point PMPointAttribute::loadPointFrame(cg::Point topLeft, cg::Point topRight, cg::Point bottomLeft,
@@ -100,7 +100,7 @@ cg::Point PMPointAttribute::loadPointFrame(cg::Point topLeft, cg::Point topRight
     const CornerEdges e = cornerEdges(moveAttribute, topLeft, topRight, bottomLeft, bottomRight);
     const cg::Point x1 = ZVPointLerp(fx, e.c, e.h);
     const cg::Point y1 = ZVPointLerp(fy, e.c, e.v);
-    return finitePoint({ZVPointLerp(fx, y1, e.h).x, ZVPointLerp(fy, x1, e.v).y});
+    return finiteOrZeroPoint({ZVPointLerp(fx, y1, e.h).x, ZVPointLerp(fy, x1, e.v).y});
 }
 
 void PMPointAttribute::savePoint(cg::Point p, cg::Point topLeft, cg::Point topRight, cg::Point bottomLeft,
@@ -171,7 +171,7 @@ bool PMPointAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
     using U = ns::KeyedUnarchiver::Usable;
     ns::Value v;
     if (coder.decodeIfUsable(kPointKey, ns::Coder::Point, &v) == U::Decoded)
-        point_ = finitePoint(v.toPoint());
+        point_ = finiteOrZeroPoint(v.toPoint());
     if (coder.decodeIfUsable(kRectAttributeKey, ns::Coder::Int32, &v) == U::Decoded)
         rectAttribute_ = v.toInt32();
     if (coder.decodeIfUsable(kXFactorKey, ns::Coder::Float, &v) == U::Decoded)
@@ -208,5 +208,5 @@ std::optional<std::vector<cg::Point>> PMPathRelativePoint::loadRelativePoints(cg
     const double length = ZVPointDistance(first, last);
     const cg::Point q1 = ZVPointForAngleWithLengthFromLine(p2Angle_, length * p2LengthFraction_, first, last);
     const cg::Point q2 = ZVPointForAngleWithLengthFromLine(p3Angle_, length * p3LengthFraction_, first, last);
-    return std::vector<cg::Point>{first, finitePoint(q1), finitePoint(q2), last};
+    return std::vector<cg::Point>{first, finiteOrZeroPoint(q1), finiteOrZeroPoint(q2), last};
 }

@@ -11,7 +11,7 @@ namespace {
 
 class PMBezierElementEditingTest : public PathModelTest {};
 
-void expectNear(cg::Point a, cg::Point b, double eps = 1e-3) {
+void expectEditingNear(cg::Point a, cg::Point b, double eps = 1e-3) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
 }
@@ -31,8 +31,8 @@ TEST_F(PMBezierElementEditingTest, CornerToCurveTurnsTheHandles) {
         vertex->setPointBehaviour(1);
         EXPECT_EQ(vertex->element(), PMBezierElementCurve);
         EXPECT_EQ(g->pathContainers()[2]->element(), PMBezierElementCurve);
-        expectNear(vertex->presentSubcontrolPointAtIndex(0), c.incoming);
-        expectNear(vertex->presentSubcontrolPointAtIndex(1), c.outgoing);
+        expectEditingNear(vertex->presentSubcontrolPointAtIndex(0), c.incoming);
+        expectEditingNear(vertex->presentSubcontrolPointAtIndex(1), c.outgoing);
         EXPECT_EQ(g->shapeType(), 0);
         EXPECT_EQ(canvas->reports.back(), PMPathUpdateTypeVertexEdit);
         EXPECT_TRUE(g->needUpdateBezierPath());
@@ -43,8 +43,8 @@ TEST_F(PMBezierElementEditingTest, StraightVertexGetsHandleHalfwayToPrevious) {
     auto g = groupWithPath(polyline({{0, 0}, {100, 0}, {200, 0}}));
     auto vertex = g->pathContainers()[1];
     vertex->setPointBehaviour(1);
-    expectNear(vertex->presentSubcontrolPointAtIndex(0), {50, 0});
-    expectNear(vertex->presentSubcontrolPointAtIndex(1), {150, 0});
+    expectEditingNear(vertex->presentSubcontrolPointAtIndex(0), {50, 0});
+    expectEditingNear(vertex->presentSubcontrolPointAtIndex(1), {150, 0});
 }
 
 TEST_F(PMBezierElementEditingTest, CurveToCornerAndUnchangedValue) {
@@ -125,7 +125,7 @@ TEST_F(PMBezierElementEditingTest, HandleDragByBehaviour) {
         vertex->setPointBehaviour(c.behaviour);
         vertex->addDisplacementToPresentSubcontrolPoint({10, 0}, 0, c.mirror);
         EXPECT_EQ(vertex->controlPoint2(), (cg::Point{90, 30}));
-        expectNear(g->pathContainers()[2]->controlPoint1(), c.partner);
+        expectEditingNear(g->pathContainers()[2]->controlPoint1(), c.partner);
     }
     // Collinear: the partner keeps its length on the line through the vertex.
     auto g = groupWithPath(p);
@@ -246,9 +246,9 @@ TEST_F(PMBezierElementEditingTest, RotationTurnsFromTheStoredPoint) {
     auto e = PMBezierElement::elementWithBezierElement(PMBezierElementLine, p);
     e->attribute1()->setPoint({10, 0});
     e->rotateAtPoint({0, 0}, 90);
-    expectNear(e->controlPoint1(), {0, 10}, 1e-5);
+    expectEditingNear(e->controlPoint1(), {0, 10}, 1e-5);
     e->rotateAtPoint({0, 0}, 90);
-    expectNear(e->controlPoint1(), {-10, 0}, 1e-5);
+    expectEditingNear(e->controlPoint1(), {-10, 0}, 1e-5);
 }
 
 TEST_F(PMBezierElementEditingTest, MirroringTurnsCornersIntoOpposites) {

@@ -19,7 +19,7 @@ std::shared_ptr<Container> boxed(cg::Rect r) {
     return Container::containerWithPathType(0, points);
 }
 
-void expectNear(cg::Point a, cg::Point b, double eps = 1e-6) {
+void expectGradientNear(cg::Point a, cg::Point b, double eps = 1e-6) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
 }
@@ -61,9 +61,9 @@ TEST_F(PMPathContainerGradient, CanvasPointRoundTripsUnderRotation) {
         c->setRotation(rotation);
         // Angles are measured in single precision, as the platform's geometry functions do.
         c->setInitialGradientLocation({40, 30});
-        expectNear(c->initialGradientLocation(), {40, 30}, 1e-4);
+        expectGradientNear(c->initialGradientLocation(), {40, 30}, 1e-4);
         c->setEndGradientLocation({90, 60});
-        expectNear(c->endGradientLocation(), {90, 60}, 1e-4);
+        expectGradientNear(c->endGradientLocation(), {90, 60}, 1e-4);
     }
 }
 
@@ -149,15 +149,15 @@ TEST_F(PMPathContainerGradient, DraggingStopsAndEnds) {
     auto c = boxed({{0, 0}, {100, 100}});
     c->insertGradientLocationAtIndex(1, 0.5, cg::Color::redColor());
     c->setGradientLocationUsingPoint({20, 90}, 0);
-    expectNear(c->initialGradientLocation(), {20, 90});
+    expectGradientNear(c->initialGradientLocation(), {20, 90});
     c->setGradientLocationUsingPoint({80, 10}, 2);
-    expectNear(c->endGradientLocation(), {80, 10});
+    expectGradientNear(c->endGradientLocation(), {80, 10});
     auto radial = boxed({{0, 0}, {100, 100}});
     radial->setGradientType(1);
     radial->insertGradientLocationAtIndex(1, 0.5, cg::Color::redColor());
     const cg::Point startBefore = radial->initialGradientLocation();
     radial->setGradientLocationUsingPoint({50, 60}, 2);
-    expectNear(radial->initialGradientLocation(), startBefore);
+    expectGradientNear(radial->initialGradientLocation(), startBefore);
     EXPECT_GT(radial->gradient()->stops()[2].location, 0.0);
     EXPECT_LT(radial->gradient()->stops()[2].location, 1.0);
 }

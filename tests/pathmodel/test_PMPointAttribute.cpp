@@ -9,7 +9,7 @@
 
 namespace {
 
-void expectNear(cg::Point a, cg::Point b, double eps = 1e-9) {
+void expectAttributeNear(cg::Point a, cg::Point b, double eps = 1e-9) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
 }
@@ -33,7 +33,7 @@ TEST(PMPointAttribute, LoadsForNewFrames) {
         {{{0, 0}, {100, 100}}, {25, 40}},
     };
     for (const auto& c : cases)
-        expectNear(a.loadPointForFrame(c.frame), c.expected);
+        expectAttributeNear(a.loadPointForFrame(c.frame), c.expected);
 }
 
 TEST(PMPointAttribute, EveryCornerRoundTripsAndScales) {
@@ -42,9 +42,9 @@ TEST(PMPointAttribute, EveryCornerRoundTripsAndScales) {
     for (PMRectAttribute corner : {9, 12, 33, 36}) {
         PMPointAttribute a;
         a.savePoint({60, 30}, f, corner, 2, false);
-        expectNear(a.loadPointForFrame(f), {60, 30});
+        expectAttributeNear(a.loadPointForFrame(f), {60, 30});
         // Fractions of the frame, whichever corner they are measured from.
-        expectNear(a.loadPointForFrame(g), {-40 + 0.5 * 200, 0 + 0.2 * 25});
+        expectAttributeNear(a.loadPointForFrame(g), {-40 + 0.5 * 200, 0 + 0.2 * 25});
     }
 }
 
@@ -73,7 +73,7 @@ TEST(PMPointAttribute, QuadrilateralEqualToFrameGivesSavedPoint) {
     a.savePoint({30, 20}, f, 9, 2, true);
     const cg::Point tl{0, 50}, tr{100, 50}, bl{0, 0}, br{100, 0};
     for (PMRectAttribute m : {33, 36, 9, 12})
-        expectNear(a.loadPointFrame(tl, tr, bl, br, m), {30, 20});
+        expectAttributeNear(a.loadPointFrame(tl, tr, bl, br, m), {30, 20});
     EXPECT_EQ(a.loadPointFrame(tl, tr, bl, br, 18), (cg::Point{0, 0}));
 }
 

@@ -791,8 +791,11 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
             failWithError(LimitExceeded, QStringLiteral("Archives are nested inside each other too deeply."));
             return Usable::Unusable;
         }
+        const QByteArray nestedData = Reader::dataValue(target);
+        if (!d_->charge(std::uint64_t(nestedData.size())))
+            return Usable::Unusable;
         Error nestedError;
-        Value nested = unarchive(Reader::dataValue(target), d_->nestingLevel + 1, &nestedError);
+        Value nested = unarchive(nestedData, d_->nestingLevel + 1, d_->budget, &nestedError);
         if (nestedError.isSet()) {
             if (nestedError.code == LimitExceeded)
                 failWithError(LimitExceeded, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));

@@ -1,38 +1,766 @@
 #pragma once
 // PMPathGroup: the node of the layer tree and the editable shape under every canvas item. It
-// extends PMPathContainer with a shape type and the path as an ordered list of
-// PMBezierElement objects linked in a ring.
+// extends PMPathContainer with a shape type, the path as an ordered list of PMBezierElement
+// objects linked in a ring, children with a weak parent, a name, text and font attributes, a
+// contents image and mask settings, and the caches of its path, bounds, control points and
+// snapping points with the flags that mark them stale.
+//
+// Construction is two-phase so that a subclass's commonInit runs: make<T>() constructs T and
+// then calls the virtual commonInit(). The class registry (used by the unarchiver) constructs
+// without commonInit, as decoding starts from a plain object. The shape factories are
+// templates on the class to make (`pathRectWithFrame<ZVPathGroup>(…)`); each builds through
+// `T::pathWithBezierPath`, so a subclass that declares its own static pathWithBezierPath gets
+// its own fields set on every shape.
+//
+// The group keeps its own fill colour, rotation, control points and their attributes: the
+// accessors here never touch the container's fields of the same name.
+//
+// The sources are split by concern: PMPathGroup.cpp (data model, flags, copying, names),
+// …Factories.cpp, …Elements.cpp (element editing, control points, point attributes),
+// …Tree.cpp, …Path.cpp (path building, bounds, hit tests), …Geometry.cpp, …Moves.cpp
+// (part-code moves and path undo), …Text.cpp, …Archive.cpp and …Drawing.cpp (control-point
+// drawing and icons).
+#include "foundation/BezierPathPartcode.h"
 #include "pathmodel/PMBezierElement.h"
+#include "pathmodel/PMKeyValue.h"
 #include "pathmodel/PMPathContainer.h"
+#include "pathmodel/PMPathViewModelInterface.h"
+#include "platform/cg/BezierPath.h"
+#include "platform/cg/Font.h"
+#include "platform/cg/Image.h"
+#include "platform/ns/IndexPath.h"
+#include "platform/ns/IndexSet.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class PMSelectBezierElementArray;
+
+// 0 free path, 1 rectangle, 2 rounded rectangle, 3 polygon, 4 star, 5 oval or arc, 6 text,
+// 7 group, 8 triangle, 9 frame, 10 and 11 layers outlined by their frame (set by the layer
+// model only).
+enum PMShapeType : std::int32_t {
+    PMShapeTypePath = 0,
+    PMShapeTypeRect = 1,
+    PMShapeTypeRoundedRect = 2,
+    PMShapeTypePolygon = 3,
+    PMShapeTypeStar = 4,
+    PMShapeTypeOval = 5,
+    PMShapeTypeText = 6,
+    PMShapeTypeGroup = 7,
+    PMShapeTypeTriangle = 8,
+    PMShapeTypeFrame = 9,
+    PMShapeTypeFrameOutlined = 10,
+    PMShapeTypeBasicOutlined = 11,
+};
+
+// 0 non-zero winding, 1 even-odd.
+using PMFillRule = std::int32_t;
+// 0 centre, 1 top, 2 bottom, 3 left, 4 right, 5 top left, 6 top right, 7 bottom left,
+// 8 bottom right, 9 resize, 10 resize aspect, 11 resize aspect fill.
+using PMContentsGravity = std::int32_t;
+// 0 left, 1 centre, 2 right, 3 justified, 4 natural.
+using PMTextAlignment = std::int64_t;
+// 0 none, 1 start, 2 end, 3 middle.
+using PMTextTruncationMode = std::int32_t;
+
+// Modifier bits of an event, as the part-code moves read them.
+inline constexpr std::uint64_t kPMShiftKeyMask = 1ull << 17;
+inline constexpr std::uint64_t kPMOptionKeyMask = 1ull << 19;
+inline constexpr std::uint64_t kPMCommandKeyMask = 1ull << 20;
+
+// The layer-tree notifications.
+namespace PMPathNotification {
+inline const QString ChildAdd = QStringLiteral("PMPathChildAddNotification");
+inline const QString ChildRemove = QStringLiteral("PMPathChildRemoveNotification");
+inline const QString ChildMoved = QStringLiteral("PMPathChildMovedNotification");
+inline const QString ChildrenAdd = QStringLiteral("PMPathChildrenAddNotification");
+inline const QString ChildrenWillRemove = QStringLiteral("PMPathChildrenWillRemoveNotf");
+inline const QString ChildrenRemove = QStringLiteral("PMPathChildrenRemoveNotification");
+inline const QString ChildrenMoved = QStringLiteral("PMPathChildrenMovedNotification");
+inline const QString AllItemsRemoved = QStringLiteral("PMPathAllItemsRemovedNotification");
+inline const QString NameChanged = QStringLiteral("PMPathNameChangedNotification");
+inline const QString LockedChanged = QStringLiteral("PMPathLockedChangedNotf");
+inline const QString HiddenChanged = QStringLiteral("PMPathHiddenChangedNotf");
+} // namespace PMPathNotification
 
 class PMPathGroup : public PMPathContainer {
     NS_DECLARE_CLASS(PMPathGroup)
 public:
+    using ElementList = std::vector<std::shared_ptr<PMBezierElement>>;
+    using GroupList = std::vector<std::shared_ptr<PMPathGroup>>;
+
     PMPathGroup();
     ~PMPathGroup() override;
+
+    // ================= Construction and copying =================
+    // Constructs T, then runs its commonInit.
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> make() {
+        auto g = std::make_shared<T>();
+        g->commonInit();
+        return g;
+    }
+    // Defaults of a new layer, the container's style defaults, and the one-second readiness.
+    void commonInit() override;
+    // An equal layer made in memory through the archive form, without narrowing to single
+    // precision; the contents image is shared, not re-encoded.
+    std::shared_ptr<ns::Object> copy() const override;
+    std::shared_ptr<PMPathGroup> copyGroup() const;
+    // The container's style dictionary; a text layer adds its font keys.
+    ns::Dictionary copyAttributesExtraKeys(const QStringList& extraKeys) const override;
+    // Rows of the binding inspector: position and size, and the corner radius of a rounded
+    // rectangle.
+    ns::Array bindDictionaries() const;
+
+    // ================= Shape factories (PMPathGroupFactories.cpp) =================
+    // A layer of class T whose elements are those of `path`; a trailing move after a close
+    // adds no element. The layer takes the reference frame and saves its point attributes.
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathWithBezierPath(const cg::BezierPath& path, cg::Rect referenceFrame) {
+        auto g = make<T>();
+        g->buildFromBezierPath(path, referenceFrame);
+        return g;
+    }
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathRectWithFrame(cg::Rect frame, cg::Rect referenceFrame) {
+        auto g = T::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), referenceFrame);
+        g->_setSafeToInitLayer(false);
+        g->setShapeType(PMShapeTypeRect);
+        g->setBorderWidth(1.0);
+        g->_setSafeToInitLayer(true);
+        return g;
+    }
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathFrameWithframe(cg::Rect frame, cg::Rect referenceFrame) {
+        auto g = pathRectWithFrame<T>(frame, referenceFrame);
+        g->setShapeType(PMShapeTypeFrame);
+        return g;
+    }
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathRoundRectWithFrame(cg::Rect frame, double cornerRadius, cg::Rect referenceFrame) {
+        auto g = T::pathWithBezierPath(cg::BezierPath::bezierPathWithRoundedRect(frame, cornerRadius, cornerRadius),
+                                       referenceFrame);
+        g->setShapeType(PMShapeTypeRoundedRect);
+        g->setBorderWidth(1.0);
+        g->storeCornerRadius(cornerRadius);
+        return g;
+    }
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathCircleWithFrame(cg::Rect frame, cg::Rect referenceFrame) {
+        auto g = T::pathWithBezierPath(circlePath(frame), referenceFrame);
+        g->setShapeType(PMShapeTypeOval);
+        g->setBorderWidth(1.0);
+        g->setClosedCircle(true);
+        return g;
+    }
+    // Always a plain PMPathGroup of shape type 0, whatever class asks.
+    static std::shared_ptr<PMPathGroup> pathTriangleWithFrame(cg::Rect frame, cg::Rect referenceFrame);
+    // Null when the outline is empty.
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathStarWithFrame(cg::Rect frame, cg::Rect referenceFrame, std::int64_t sides,
+                                                double innerRadius, double cornerRadius) {
+        double stored = 0;
+        std::optional<cg::BezierPath> outline = starPath(frame, sides, innerRadius, cornerRadius, &stored);
+        if (!outline)
+            return nullptr;
+        auto g = T::pathWithBezierPath(*outline, referenceFrame);
+        g->setShapeType(PMShapeTypeStar);
+        g->setBorderWidth(1.0);
+        g->storePolygonSideCount(sides);
+        g->storeCornerRadius(stored);
+        g->storeRadius(innerRadius);
+        return g;
+    }
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathPolygonWithFrame(cg::Rect frame, cg::Rect referenceFrame, std::int64_t edgeCount) {
+        auto g = T::pathWithBezierPath(polygonPath(frame, edgeCount), referenceFrame);
+        g->setShapeType(PMShapeTypePolygon);
+        g->setBorderWidth(1.0);
+        g->storePolygonSideCount(edgeCount);
+        return g;
+    }
+    // The line tool's layer: one legacy line container with both points at `point`.
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathLineWithPoint(cg::Point point, cg::Rect referenceFrame) {
+        auto g = make<T>();
+        g->buildLine(point, referenceFrame);
+        return g;
+    }
+    template <class T = PMPathGroup>
+    static std::shared_ptr<T> pathTextWithText(const QString& text, cg::Rect frame, cg::Rect referenceFrame) {
+        auto g = pathRectWithFrame<T>(frame, referenceFrame);
+        g->setUpAsText(text);
+        return g;
+    }
+    // New elements owned by this layer and linked, from `path`; this layer's path is unchanged.
+    ElementList bezierElementsFromBezierPath(const cg::BezierPath& path);
+    // The outlines the factories use.
+    static cg::BezierPath circlePath(cg::Rect frame);
+    static std::optional<cg::BezierPath> starPath(cg::Rect frame, std::int64_t sides, double innerRadius,
+                                                  double cornerRadius, double* storedCornerRadius);
+    static cg::BezierPath polygonPath(cg::Rect frame, std::int64_t edgeCount);
+
+    // ================= Node-wide flags and plain setters =================
+    void setHidden(bool hidden) override;
+    void setLocked(bool locked) override;
+    void setDelegate(const std::shared_ptr<PMPathContainerDelegate>& delegate) override;
+    void setPathView(const std::shared_ptr<PMPathViewInterface>& view) override;
+    void setUndoManager(const std::shared_ptr<ns::UndoManager>& manager) override;
+    bool hiddenFromInspector() const { return hidden(); }
+    bool lockedFromInspector() const { return locked(); }
+    void setHiddenFromInspector(bool hidden);
+    void setLockedFromInspector(bool locked);
+    bool isVisible() const;
+    // The path-model side of the canvas, when the canvas has one.
+    std::shared_ptr<PMPathViewModelInterface> pathViewModel() const;
+
+    bool clipToBounds() const { return clipToBounds_; }
+    void setClipToBounds(bool v);
+    PMFillRule fillRule() const { return fillRule_; }
+    virtual void setFillRule(PMFillRule rule);
+    bool copyFirstSublayerAttr() const { return copyFirstSublayerAttr_; }
+    void setCopyFirstSublayerAttr(bool v);
+    bool hideEffectLayerBeforeAnim() const { return hideEffectLayerBeforeAnim_; }
+    void setHideEffectLayerBeforeAnim(bool v);
 
     std::int32_t shapeType() const { return shapeType_; }
     // A plain setter: no undo, no report.
     virtual void setShapeType(std::int32_t type);
+    // Primitive shapes become free paths before single points change; text and groups stay.
+    void demoteToFreePath();
+    static bool isPrimitiveShapeType(std::int32_t type);
 
-    // The path, elements in path order.
-    const std::vector<std::shared_ptr<PMBezierElement>>& pathContainers() const { return pathContainers_; }
-    // Takes the elements over as this layer's path and relinks them (ring, owner, indexes), so
-    // elements taken from another layer never keep a dead owner.
-    void setPathContainers(std::vector<std::shared_ptr<PMBezierElement>> elements);
-    // Links the ring: each element's previous and next, the first's previous being the last.
-    void reorderPrevBezierElements();
+    // The group's own fill colour (none after init).
+    cg::Color fillColor() const override;
+    std::optional<cg::Color> storedFillColor() const { return fillColor_; }
+    void setFillColor(const cg::Color& color) override;
+    void setFillColorOpacity(double opacity) override;
 
-    // Marks the cached path stale.
-    void _setNeedUpdateBezierPath();
-    // Sets the live layer's path; empty here, the scene layer fills it.
+    // ================= Hooks for the scene layer (empty here) =================
+    virtual void _setSafeToInitLayer(bool) {}
+    virtual void updateParentGroupBounds() {}
+    virtual void tempSaveRotationPoint() {}
+    virtual void endSaveRotationPoint() {}
+    virtual void tempSavePresentationBezierPath() {}
+    virtual void endSavePresentationBezierPath() {}
+    virtual void updateContentsRect() {}
+    // Sets the live layer's path; empty here.
     virtual void updateLayerPath() {}
+    virtual cg::Rect presentationFrame() const { return bezierPathBounds(); }
+    virtual cg::Rect bezierPathBoundsWithoutRotation() const { return bezierPathBounds(); }
+    virtual double xAnchorPoint() const { return xAnchorPoint_; }
+    virtual double yAnchorPoint() const { return yAnchorPoint_; }
+    virtual double yAnchorPointInvertIfIOS() const { return yAnchorPointInvertIfIOS_; }
+    void setXAnchorPoint(double v) { xAnchorPoint_ = v; }
+    void setYAnchorPoint(double v) { yAnchorPoint_ = v; }
+    void setYAnchorPointInvertIfIOS(double v) { yAnchorPointInvertIfIOS_ = v; }
+
+    // ================= Readiness =================
+    bool objectReadyToBeModified() const { return objectReadyToBeModified_; }
+    void setObjectReadyToBeModified(bool v) { objectReadyToBeModified_ = v; }
+    void setObjectNotReadyToModify() { objectReadyToBeModified_ = false; }
+    void setReadyModifyObject() { objectReadyToBeModified_ = true; }
+    // Ready after `delay` seconds on the run loop; put off by a second while the current
+    // event is a left-mouse drag.
+    void setObjectReadyToBeModifiedWithDelay(double delay);
+    // Answers whether the application's current event is a left-mouse drag; the interface
+    // layer installs it (none: never).
+    static void setLeftMouseDragQuery(std::function<bool()> query);
+
+    // ================= Element editing (PMPathGroupElements.cpp) =================
+    const ElementList& pathContainers() const { return pathContainers_; }
+    const ElementList& __pathContainers() const { return pathContainers_; }
+    // Takes the elements over as this layer's path and relinks them (ring, owner, indexes),
+    // so elements taken from another layer never keep a dead owner.
+    void setPathContainers(ElementList elements);
+    // Inserts elements at positions (ascending, valid for insertion in order), with undo by
+    // positions; `changeBack` turns the element at position 1 back into `kind`.
+    virtual void insertBezierElements(const ElementList& elements, const std::vector<std::size_t>& positions,
+                                      bool changeBack, PMBezierElementKind kind);
+    // Deletes the elements whose main points the flat indexes name, with undo.
+    virtual void deleteControlPointAtControlPointIndexes(const ns::IndexSet& indexes, bool closePath);
+    // Deletes the elements at the given positions, with undo (the inverse of an insertion).
+    void deleteBezierElementsAtPositions(const std::vector<std::size_t>& positions);
+    void reorderPrevBezierElements();
+    ElementList& reorderPrevBezierElementsOfElements(ElementList& elements);
+    void addPositionDisplacement(cg::Point d) override;
+    // Key-value announcements after `delay`, at most one per window and always one after the
+    // last request (a trailing-edge throttle).
+    void updateKeys(const QStringList& keys, double delay);
+    void _changeKeysWithDelay(const QStringList& keys);
+    std::vector<cg::Point> snappingPoints() const override;
+    std::optional<std::vector<ns::Dictionary>> snappingPointDictionaries() const;
+    void setNeedUpdateSnappingPoint() { needUpdateSnappingPoints_ = true; }
+    static std::vector<cg::Point> snappingPointsFromBound(cg::Rect bound);
+    void setSelectedBezierElementAtControlPointIndex(std::size_t index);
+    void _setNeedUpdateBezierPath();
+
+    // ================= Control points and point attributes =================
+    const std::vector<cg::Point>& controlPoints() const override;
+    const std::vector<std::shared_ptr<PMPointAttribute>>& controlPointAttributes() const override;
+    void setControlPoints(const std::vector<cg::Point>& points) override;
+    void setControlPointAttributes(const std::vector<std::shared_ptr<PMPointAttribute>>& attributes) override;
+    // The not-set point beyond the last point.
+    cg::Point pointAtControlPointIndex(std::size_t index) const;
+    // Turns a primitive shape into a free path.
+    void setPoint(cg::Point p, std::size_t index) override;
+    std::shared_ptr<PMBezierElement> bezierElementAtControlPointIndex(std::size_t index,
+                                                                      std::size_t* localIndex = nullptr) const;
+    // The flat index of an element's main point; NotFound for a close or a foreign element.
+    std::int64_t controlPointIndexOfMainPoint(const PMBezierElement* element) const;
+    ElementList bezierElementsForControlPointAtIndexes(const ns::IndexSet& indexes) const;
+    void setBezierElementsPointBehaviour(PMPointBehaviour behaviour);
+    void startModifyingBatchControlPoints() { isBatchModifyControlPoints_ = true; }
+    void endModifyingBatchControlPoints();
+    bool isBatchModifyControlPoints() const { return isBatchModifyControlPoints_; }
+    void addDisplacement(cg::Point d, const ns::IndexSet& indexes) override;
+    void addDisplacementToBezierElements(cg::Point d, const ElementList& elements,
+                                         const std::vector<ns::IndexSet>& indexes);
+    void addDisplacementToBezierElementMainControlPoints(cg::Point d, const ElementList& elements);
+    void addDisplacementToSelectBezierElement(cg::Point d, const ElementList& selected, std::int64_t subpoint);
+    // A snapshot of every control point: per element its points (a group: its children's).
+    ns::Value controlPointRecursiveValue() const;
+    void restorePathContainersWithContolPoints(const ns::Value& snapshot);
+    using PMPathContainer::saveCurrentPointAttributesWithFrame;
+    void saveCurrentPointAttributesWithFrame(cg::Rect frame) override;
+    void saveCurrentPointAttributesWithFrame(cg::Rect frame, bool saveAll) override;
+    void restoreControlPointFromPointAttributesForFrame(cg::Rect frame) override;
+    void saveControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
+                                                       PMRectAttribute moveAttribute);
+    void restoreControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
+                                                          PMRectAttribute moveAttribute);
+    void saveZFactorForFrame(cg::Rect frame);
+    void _alternativeRestoreControlPointFromPointAttributesForRoundRectForFrame(cg::Rect frame);
+    void _alternativeRestoreControlPointFromPointAttributesForRoundRectForCurrentFrame();
+
+    // ================= Name =================
+    // The stored name, or the shape type's default (numbered by the canvas) made once.
+    virtual QString name() const;
+    // Renames with undo and a notification; a name that cannot be an identifier is refused.
+    void setName(const QString& name);
+    // Stores a valid, different name without undo or notification.
+    void setNameWithoutNotification(const QString& name);
+    // The string without the characters a variable name cannot hold; nil (empty) unless it
+    // then starts with a letter and is no reserved word.
+    static std::optional<QString> checkIfVarnameValid(const QString& name);
+    void setDisableNameChangedNotf(bool disable);
+    static QString defaultNameForShapeType(std::int32_t type);
+    QString storedName() const { return name_; }
+
+    // ================= Layer tree (PMPathGroupTree.cpp) =================
+    const GroupList& children() const { return children_; }
+    bool hasChildren() const { return !children_.empty(); }
+    std::shared_ptr<PMPathGroup> parent() const { return parent_.lock(); }
+    void setParent(const std::shared_ptr<PMPathGroup>& parent) { parent_ = parent; }
+    GroupList recursiveChildren() const;
+    GroupList descendants() const;
+    bool isDescendantOfItem(const PMPathGroup* item) const;
+    // Whether `item` is this layer or one of its ancestors.
+    bool isSelfOrAncestor(const PMPathGroup* item) const;
+    void insertObject(const std::shared_ptr<PMPathGroup>& child, std::size_t index);
+    // Refused (nothing changes) when the layer is this one or one of its ancestors.
+    virtual void moveObject(const std::shared_ptr<PMPathGroup>& child, std::size_t index);
+    virtual void removeObjectFromChildrenAtIndex(std::size_t index);
+    virtual void removeChild(const std::shared_ptr<PMPathGroup>& child);
+    bool removeFromParent();
+    virtual void removeAllChildren();
+    virtual void addChild(const std::shared_ptr<PMPathGroup>& child);
+    void addChildren(const GroupList& children);
+    std::size_t itemIndexInParent() const;
+    // Nil when any level does not resolve.
+    std::optional<ns::IndexPath> indexPath() const;
+    void _setupParentForChild(const std::shared_ptr<PMPathGroup>& child);
+    void savePreviousParentItemAtOutline();
+    std::shared_ptr<PMPathGroup> previousParentItemAtOutlineIndex(std::size_t* index) const;
+    void setSuperPathFrameInGlobalFrame(cg::Rect r) { PMPathContainer::setPathFrameInGlobalFrame(r); }
+    // Whether the tree operations post their notifications.
+    bool treeNotificationsEnabled() const;
+
+    // ================= Path, bounds and hit tests (PMPathGroupPath.cpp) =================
+    cg::BezierPath bezierPath() const override;
+    // Null when the layer has no path.
+    const std::optional<cg::BezierPath>& bezierPathWithText(bool withText) const;
+    std::optional<cg::BezierPath> bezierPathFromBezierElements(const ElementList& elements) const;
+    cg::BezierPath instanceBezierPath() const;
+    virtual cg::BezierPath presentationBezierPath() const { return bezierPath(); }
+    virtual cg::BezierPath presentationBezierPathWithTransform() const;
+    cg::Rect bezierPathBounds() const override;
+    cg::Rect bezierPathBoundsWithBorder() const { return bezierPathBounds(); }
+    cg::Rect bezierPathBoundsIncludeAdditionalBorder() const;
+    virtual double extraBoundWidth() const { return borderWidth() / 2; }
+    void startFixBezierPathBounds() { isFixBezierPathBounds_ = true; }
+    void endFixBezierPathBounds() { isFixBezierPathBounds_ = false; }
+    void savePreviousRoundedRectBound() { lastRoundedRectBound_ = bezierPathBoundsWithoutRotation(); }
+    cg::Rect loadPreviousRoundedRectBound() const { return lastRoundedRectBound_; }
+    bool containsPoint(cg::Point p) const;
+    // The frontmost layer under the point, children before their parent; null for none.
+    static std::shared_ptr<PMPathGroup> layerAtPoint(const GroupList& layers, cg::Point p);
+    bool childrenContainsPoint(cg::Point p) const;
+    bool pathContainPoints(cg::Point p) const override;
+    bool isBezierPathIntersectRect(cg::Rect r) const;
+    // 0 hidden, -1 locked or nothing, -99 (snap) on the layer but no point, else a part code.
+    std::int64_t hitPart(cg::Point p, std::uint64_t modifiers = 0) const;
+    std::int64_t hitSelectedPart(cg::Point p, bool forSnapDetection, std::uint64_t modifiers = 0) const;
+    bool pointHitsPath(cg::Point p) const;
+    std::optional<ns::IndexSet> indexesOfControlPointInRect(cg::Rect r, bool mainControlPointOnly) const;
+    bool canSelectChildrenIfDoubleClicked() const { return shapeType_ == PMShapeTypeGroup; }
+    virtual bool canSelectChildrenIfDoubleClickedAtPoint(cg::Point) const { return canSelectChildrenIfDoubleClicked(); }
+    virtual std::optional<QStringList> menuTitles() const { return std::nullopt; }
+    virtual bool hasParentTransformAnimKeypath() const { return false; }
+    virtual cg::Size totalScalePresentationTransform() const { return {1, 1}; }
+    bool needUpdateBezierPathBound() const { return needUpdateBezierPathBound_; }
+
+    // ================= Shape geometry (PMPathGroupGeometry.cpp) =================
+    void setFrame(cg::Rect frame) override;
+    void setWidth(double width) override;
+    void setHeight(double height) override;
+    double radius() const { return radius_; }
+    void setRadius(double radius);
+    double cornerRadius() const { return cornerRadius_; }
+    virtual void setCornerRadius(double radius);
+    std::int64_t polygonSideCount() const { return polygonSideCount_; }
+    virtual void setPolygonSideCount(std::int64_t count);
+    // The rotation centre in canvas coordinates.
+    virtual cg::Point rotationPoint() const;
+    cg::Point storedRotationPoint() const { return rotationPoint_; }
+    void setRotationPoint(cg::Point relative) { rotationPoint_ = relative; }
+    double rotation() const override { return rotation_; }
+    void setRotation(double degrees) override;
+    void _setRotation(double degrees) { rotation_ = degrees; }
+    void setRotationAtPoint(double degrees, cg::Point p);
+    bool reversePath() const { return reversePath_; }
+    void setReversePath(bool reverse);
+    double startCircleAngle() const { return startCircleAngle_; }
+    double endCircleAngle() const { return endCircleAngle_; }
+    bool closedCircle() const { return closedCircle_; }
+    void setStartCircleAngle(double degrees);
+    void setEndCircleAngle(double degrees);
+    void setClosedCircle(bool closed);
+    virtual void updateCirclePathChanged();
+    cg::Rect lastCircleFrame() const { return lastCircleFrame_; }
+    void setInverseX(bool x, bool y);
+    std::shared_ptr<PMPathGroup> mirrorHorizontalOffsetBy(cg::Point offset) const;
+    std::shared_ptr<PMPathGroup> mirrorVerticalOffsetBy(cg::Point offset) const;
+
+    // ================= Part-code moves and path undo (PMPathGroupMoves.cpp) =================
+    bool movePathPartcode(PMPartcode partcode, cg::Point to, std::uint64_t modifiers);
+    static bool constrainWithEvent(std::uint64_t modifiers) { return (modifiers & kPMShiftKeyMask) != 0; }
+    bool addPositionToSelectedPartCodes(cg::Point d, std::uint64_t modifiers);
+    static bool firstAndLastControlPointsIsClosedForPartcode(PMPartcode partcode, const cg::BezierPath& path);
+    static bool firstAndLastControlPointsIsClosedForPartcodes(const ns::IndexSet& partcodes,
+                                                              const cg::BezierPath& path);
+    void saveTempPath();
+    void registerBezierPathUndoUsingTempPath();
+    void changeBezierPathForUndoeTo(const std::optional<cg::BezierPath>& path, double time);
+    void changeBezierPathTo(const std::optional<cg::BezierPath>& path);
+    void changeBezierElementsTo(ElementList elements);
+    void saveBezierPathToElements(const cg::BezierPath& path, bool samePoints);
+    bool canChangeControlPoint() const { return canChangeControlPoint_; }
+    void _setCanChangeControlPoint(bool v) { canChangeControlPoint_ = v; }
+    virtual void startAndSetIfCanChangePathControlPoint() { canChangeControlPoint_ = true; }
+    void endCanChangePathControlPoint();
+    virtual bool shapeCanModifyPath() const;
+    void setNeedsDisplay();
+    const ns::IndexSet& selectedPartCodes() const { return selectedPartCodes_; }
+    void setSelectedPartCodes(const ns::IndexSet& codes) { selectedPartCodes_ = codes; }
+    const std::optional<cg::BezierPath>& tempPath() const { return tempPath_; }
+    // The cached path, for the part-code moves that change it in place.
+    std::optional<cg::BezierPath>& mutableCachedBezierPath() { return bezierPath_; }
+
+    // ================= Text, font and image content (PMPathGroupText.cpp) =================
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    PMTextAlignment textAlignment() const { return textAlignment_; }
+    void setTextAlignment(PMTextAlignment alignment);
+    bool wrapped() const { return wrapped_; }
+    void setWrapped(bool v);
+    PMTextTruncationMode textTruncationMode() const { return textTruncationMode_; }
+    void setTextTruncationMode(PMTextTruncationMode mode);
+    std::int32_t shadowFillType() const { return shadowFillType_; }
+    void setShadowFillType(std::int32_t type);
+    double textHorizontalInset() const { return textHorizontalInset_; }
+    void setTextHorizontalInset(double v);
+    double textVerticalInset() const { return textVerticalInset_; }
+    void setTextVerticalInset(double v);
+    bool textInsetCenterMode() const { return textInsetCenterMode_; }
+    void setTextInsetCenterMode(bool v);
+    bool advancedTextAttributesEnabled() const { return advancedTextAttributesEnabled_; }
+    void setAdvancedTextAttributesEnabled(bool v);
+    bool useNormalText() const { return useNormalText_; }
+    void setUseNormalText(bool v) { useNormalText_ = v; }
+    const QString& fontName() const { return fontName_; }
+    void setFontName(const QString& name);
+    std::int64_t fontSize() const { return fontSize_; }
+    void setFontSize(std::int64_t size);
+    const QString& fontFamilyName() const { return fontFamilyName_; }
+    const QString& fontTypeName() const { return fontTypeName_; }
+    virtual void setFontFamilyName(const QString& family, const QString& type);
+    void setFontFamilyName(const QString& family) { setFontFamilyName(family, fontTypeName_); }
+    // The font of a family member at a size; the system font of that weight for the
+    // "San Francisco" family.
+    static cg::Font fontForFamilyName(const QString& family, const QString& type, double size);
+    void centerTextFont();
+    void centerTextFontForFrame(cg::Rect frame, bool tellDelegate);
+    // The text attributes, built on first read.
+    ns::Dictionary& textAttributes() const;
+    void updateTextAttributeValue(const std::optional<ns::Value>& value, const QString& key);
+    cg::Color textStrokeColor() const;
+    void setTextStrokeColor(const std::optional<cg::Color>& color);
+    double textStrokeOpacity() const;
+    void setTextStrokeOpacity(double v);
+    double textStrokeWidth() const { return textStrokeWidth_; }
+    void setTextStrokeWidth(double v);
+    cg::Color textUnderlineColor() const;
+    void setTextUnderlineColor(const std::optional<cg::Color>& color);
+    double textUnderlineOpacity() const;
+    void setTextUnderlineOpacity(double v);
+    std::int32_t textUnderlineStyle() const { return textUnderlineStyle_; }
+    void setTextUnderlineStyle(std::int32_t v);
+    std::int32_t textUnderlinePattern() const { return textUnderlinePattern_; }
+    void setTextUnderlinePattern(std::int32_t v);
+    std::uint64_t textUnderlineStyleFull() const { return textUnderlineStyleFull_; }
+    void setTextUnderlineStyleFull(std::uint64_t v);
+    void updateUnderlineStyleFull();
+    double textKerning() const { return textKerning_; }
+    void setTextKerning(double v);
+    std::int64_t textLigature() const { return textLigature_; }
+    void setTextLigature(std::int64_t v);
+    std::int32_t textDirection() const { return textDirection_; }
+    void setTextDirection(std::int32_t v);
+
+    const std::shared_ptr<cg::Image>& contentsImage() const { return contentsImage_; }
+    // Equality is identity; hasContentImage follows.
+    virtual void setContentsImage(const std::shared_ptr<cg::Image>& image);
+    bool hasContentImage() const { return hasContentImage_; }
+    void setHasContentImage(bool v) { hasContentImage_ = v; }
+    const QString& contentsImageName() const { return contentsImageName_; }
+    void setContentsImageName(const QString& name);
+    double contentsRectX() const { return contentsRect_.origin.x; }
+    double contentsRectY() const { return contentsRect_.origin.y; }
+    double contentsRectWidth() const { return contentsRect_.size.width; }
+    double contentsRectHeight() const { return contentsRect_.size.height; }
+    void setContentsRectX(double v);
+    void setContentsRectY(double v);
+    void setContentsRectWidth(double v);
+    void setContentsRectHeight(double v);
+    cg::Rect contentsCenter() const { return contentsRect_; }
+    PMContentsGravity contentsGravity() const { return contentsGravity_; }
+    virtual void setContentsGravity(PMContentsGravity gravity);
+    bool contentImageAsPrototype() const { return contentImageAsPrototype_; }
+    void setContentImageAsPrototype(bool v);
+    const QString& maskName() const { return maskName_; }
+    void setMaskName(const QString& name);
+    const QString& maskUniqueIdentifier() const { return maskUniqueIdentifier_; }
+    void setMaskUniqueIdentifier(const QString& id) { maskUniqueIdentifier_ = id; }
+    bool resizeMaskPathToFrame() const { return resizeMaskPathToFrame_; }
+    void setResizeMaskPathToFrame(bool v);
+    bool invertMask() const { return invertMask_; }
+    void setInvertMask(bool v) { invertMask_ = v; }
+    std::int32_t pathMaskPosition() const { return pathMaskPosition_; }
+    void setPathMaskPosition(std::int32_t v);
+
+    // ================= Archive and property forms (PMPathGroupArchive.cpp) =================
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    ns::Dictionary properties() const override;
+    void initWithProperties(const ns::Dictionary& properties) override;
+
+    // ================= Drawing and icons (PMPathGroupDrawing.cpp) =================
+    void drawPathControlPointInContext(cg::GraphicsContext& context) const;
+    // A 24 × 24 icon drawn from a copy of the path; the layer is never touched. Null when
+    // the path is empty or degenerate.
+    virtual std::shared_ptr<cg::Image> generateIconImage();
+    const std::shared_ptr<cg::Image>& icon() const { return icon_; }
+    void setIcon(const std::shared_ptr<cg::Image>& icon) { icon_ = icon; }
+    const std::shared_ptr<cg::Image>& generatedIconImage() const { return generatedIconImage_; }
+    bool dontNeedRegenerateIconImage() const { return dontNeedRegenerateIconImage_; }
+    bool cannotRestoreFrameForIcon() const { return cannotRestoreFrameForIcon_; }
+    void setCannotRestoreFrameForIcon(bool v) { cannotRestoreFrameForIcon_ = v; }
+    std::int32_t currentUpdateType() const { return currentUpdateType_; }
+    void setCurrentUpdateType(std::int32_t v) { currentUpdateType_ = v; }
+
+    // ================= Plain fields =================
+    bool layerTypeIsCALayer() const { return layerTypeIsCALayer_; }
+    void setLayerTypeIsCALayer(bool v) { layerTypeIsCALayer_ = v; }
+    bool nonSelectable() const { return nonSelectable_; }
+    void setNonSelectable(bool v) { nonSelectable_ = v; }
+    double strokeStart() const { return strokeStart_; }
+    virtual void setStrokeStart(double v) { strokeStart_ = v; }
+    double strokeEnd() const { return strokeEnd_; }
+    virtual void setStrokeEnd(double v) { strokeEnd_ = v; }
+    const QString& extraSignString() const { return extraSignString_; }
+    void setExtraSignString(const QString& s) { extraSignString_ = s; }
+    bool needUpdateCircleFrame() const { return needUpdateCircleFrame_; }
+    void setNeedUpdateCircleFrame(bool v) { needUpdateCircleFrame_ = v; }
+    bool needUpdateControlPoints() const { return needUpdateControlPoints_; }
+    bool needUpdateControlPointsAttributes() const { return needUpdateControlPointsAttributes_; }
+    bool needUpdateSnappingPoints() const { return needUpdateSnappingPoints_; }
+    ns::Dictionary& bindingObjects() { return bindingObjects_; }
+    cg::Point presentationVertexesCorrection() const { return presentationVertexesCorrection_; }
+    void setPresentationVertexesCorrection(cg::Point p) { presentationVertexesCorrection_ = p; }
+    bool isEnumeratingPathContainers() const { return isEnumeratingPathContainers_; }
+    // The legacy path containers of the line tool's layers and of older documents.
+    const std::vector<std::shared_ptr<PMPathContainer>>& legacyPathContainers() const { return legacyContainers_; }
+    void setIsEnumeratingPathContainers(bool v) { isEnumeratingPathContainers_ = v; }
+
+protected:
+    // The contract of a plain model setter: nothing for an equal value; otherwise the inverse
+    // with the old value on the undo manager, the value stored and announced, and a report
+    // (none for a negative code). Answers whether the value changed.
+    template <class V, class Arg>
+    bool setWithUndo(V& field, const V& value, void (PMPathGroup::*setter)(Arg), const QString& key, int report) {
+        if (field == value)
+            return false;
+        registerUndoSetter<PMPathGroup>(setter, field);
+        {
+            PMChangeAnnouncement announce(*this, key);
+            field = value;
+        }
+        if (report >= 0)
+            tellDelegatePathAttributesDidUpdateWithType(report);
+        return true;
+    }
+    // Stores without undo, rebuild or report (factories and decoding).
+    void storeCornerRadius(double v) { cornerRadius_ = v; }
+    void storeRadius(double v) { radius_ = v; }
+    void storePolygonSideCount(std::int64_t v) { polygonSideCount_ = v; }
+    // The group as a shared pointer; null while not owned by one.
+    std::shared_ptr<PMPathGroup> selfGroup() const;
+    // The "sender" of the layer-tree notifications: the canvas's unique identifier (nil
+    // without a canvas), which observers compare with their own canvas's.
+    // Posts a tree notification when the canvas allows it.
+    void postTreeNotification(const QString& name, const ns::Value& object, ns::Dictionary userInfo) const;
+    ns::Value senderValue() const;
 
 private:
+    friend class PMPathGroupArchiveAccess;
+    void buildFromBezierPath(const cg::BezierPath& path, cg::Rect referenceFrame);
+    void buildLine(cg::Point point, cg::Rect referenceFrame);
+    void setUpAsText(const QString& text);
+    void takeOverElementsOf(const std::shared_ptr<PMPathGroup>& temporary);
+    void rebuildControlPoints() const;
+    void insertElementsAtPositions(const ElementList& elements, const std::vector<std::size_t>& positions);
+    std::vector<std::size_t> positionsOfMainPoints(const ns::IndexSet& indexes) const;
+    void scheduleChangeKeys();
+    void moveSinglePartcode(cg::BezierPath& path, PMPartcode partcode, cg::Point target, std::uint64_t modifiers);
+    void applyFontToAttributes();
+    void copyFieldsFrom(const PMPathGroup& other);
+
+    // Legacy path containers of older documents and the line tool.
+    std::vector<std::shared_ptr<PMPathContainer>> legacyContainers_;
+
+    ElementList pathContainers_;
+    GroupList children_;
+    std::weak_ptr<PMPathGroup> parent_;
+    std::weak_ptr<PMPathGroup> lastParent_;
+    std::size_t lastIndexInParent_ = 0;
+
+    mutable std::optional<cg::BezierPath> bezierPath_;
+    mutable cg::Rect bezierPathBounds_;
+    mutable std::vector<cg::Point> controlPoints_;
+    mutable std::vector<std::shared_ptr<PMPointAttribute>> controlPointAttributes_;
+    mutable std::vector<cg::Point> snappingPoints_;
+    mutable std::optional<std::vector<ns::Dictionary>> snappingPointDictionaries_;
+    mutable bool needUpdateControlPoints_ = false;
+    mutable bool needUpdateControlPointsAttributes_ = false;
+    mutable bool needUpdateSnappingPoints_ = false;
+    mutable bool needUpdateBezierPathBound_ = false;
+    bool needUpdateCircleFrame_ = false;
+    bool isBatchModifyControlPoints_ = false;
+    bool isFixBezierPathBounds_ = false;
+    bool isEnumeratingPathContainers_ = false;
+    cg::Rect lastCircleFrame_;
+    cg::Rect lastRoundedRectBound_;
+    std::optional<cg::BezierPath> tempPath_;
+    ns::IndexSet selectedPartCodes_;
+    bool canChangeControlPoint_ = false;
+
+    // Throttled key announcements.
+    double lastUpdateKeysTime_ = -1;
+    bool updateKeysPending_ = false;
+    QStringList pendingKeys_;
+
     std::int32_t shapeType_ = 0;
-    std::vector<std::shared_ptr<PMBezierElement>> pathContainers_;
+    PMFillRule fillRule_ = 0;
+    bool clipToBounds_ = false;
+    bool copyFirstSublayerAttr_ = false;
+    bool hideEffectLayerBeforeAnim_ = false;
+    bool reversePath_ = false;
+    bool closedCircle_ = false;
+    bool layerTypeIsCALayer_ = false;
+    bool nonSelectable_ = false;
+    bool objectReadyToBeModified_ = false;
+    std::optional<cg::Color> fillColor_;
+    double rotation_ = 0;
+    cg::Point rotationPoint_;
+    double cornerRadius_ = 0;
+    double radius_ = 0;
+    std::int64_t polygonSideCount_ = 0;
+    double startCircleAngle_ = 0;
+    double endCircleAngle_ = 0;
+    QString name_;
+    QString extraSignString_;
+    double strokeStart_ = 0;
+    double strokeEnd_ = 0;
+    double xAnchorPoint_ = 0;
+    double yAnchorPoint_ = 0;
+    double yAnchorPointInvertIfIOS_ = 0;
+    cg::Point presentationVertexesCorrection_;
+    ns::Dictionary bindingObjects_;
+
+    // Text.
+    QString text_;
+    std::optional<ns::Date> lastUndoSetText_;
+    PMTextAlignment textAlignment_ = 0;
+    bool wrapped_ = false;
+    PMTextTruncationMode textTruncationMode_ = 0;
+    std::int32_t shadowFillType_ = 0;
+    double textHorizontalInset_ = 0;
+    double textVerticalInset_ = 0;
+    bool textInsetCenterMode_ = false;
+    bool advancedTextAttributesEnabled_ = false;
+    bool useNormalText_ = false;
+    QString fontName_;
+    std::int64_t fontSize_ = 0;
+    QString fontFamilyName_;
+    QString fontTypeName_;
+    mutable std::optional<ns::Dictionary> textAttributes_;
+    std::optional<cg::Color> textStrokeColor_;
+    double textStrokeOpacity_ = 0;
+    double textStrokeWidth_ = 0;
+    std::optional<cg::Color> textUnderlineColor_;
+    double textUnderlineOpacity_ = 0;
+    std::int32_t textUnderlineStyle_ = 0;
+    std::int32_t textUnderlinePattern_ = 0;
+    std::uint64_t textUnderlineStyleFull_ = 0;
+    double textKerning_ = 0;
+    std::int64_t textLigature_ = 0;
+    std::int32_t textDirection_ = 0;
+
+    // Contents and mask.
+    std::shared_ptr<cg::Image> contentsImage_;
+    bool hasContentImage_ = false;
+    QString contentsImageName_;
+    cg::Rect contentsRect_;
+    PMContentsGravity contentsGravity_ = 0;
+    bool contentImageAsPrototype_ = false;
+    QString maskName_;
+    QString maskUniqueIdentifier_;
+    bool resizeMaskPathToFrame_ = false;
+    bool invertMask_ = false;
+    std::int32_t pathMaskPosition_ = 0;
+
+    // Icons.
+    std::shared_ptr<cg::Image> icon_;
+    std::shared_ptr<cg::Image> generatedIconImage_;
+    bool dontNeedRegenerateIconImage_ = false;
+    bool cannotRestoreFrameForIcon_ = false;
+    std::int32_t currentUpdateType_ = 0;
 };

@@ -3,11 +3,13 @@
 // virtual-clock run loop and an undo manager grouped by that loop's events.
 #include "foundation/PMGlobalHelper.h"
 #include "pathmodel/PMPathContainer.h"
+#include "pathmodel/PMPathViewModelInterface.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,15 +20,50 @@ struct FakeCodeGenerator : PMCodeGeneratorInterface {
     bool useSpriteKitOrigin() const override { return spriteKit; }
 };
 
-struct FakeCanvas : PMPathViewInterface, PMPathContainerDelegate {
+class PMPathGroup;
+
+struct FakeAnimationList : PMAnimationListInterface {
+    double time = 0;
+    std::vector<double> timesSet;
+    double currentTime() const override { return time; }
+    void setCurrentTime(double seconds) override {
+        time = seconds;
+        timesSet.push_back(seconds);
+    }
+};
+
+struct FakeCanvas : PMPathViewInterface, PMPathViewModelInterface, PMPathContainerDelegate {
     double zoom = 1;
     double height = 768;
     std::shared_ptr<FakeCodeGenerator> generator = std::make_shared<FakeCodeGenerator>();
     std::vector<std::int32_t> reports;
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    bool treeNotifications = true;
+    bool nameNotificationsOff = false;
+    std::map<QString, int> numberedNames;
+    std::shared_ptr<FakeAnimationList> animations;
+    int codeRefreshes = 0;
+    int selectionClears = 0;
+
+    std::shared_ptr<PMAnimationListInterface> animationListController() const override { return animations; }
+    bool pathGroupNotificationEnabled() const override { return treeNotifications; }
+    bool disableNameChangeNotf() const override { return nameNotificationsOff; }
+    void setDisableNameChangeNotf(bool v) override { nameNotificationsOff = v; }
+    QString sharedNumberedVarName(const QString& name) override {
+        const int n = ++numberedNames[name];
+        return n == 1 ? name : name + QString::number(n);
+    }
+    void updateCodeText() override { ++codeRefreshes; }
+    std::vector<std::shared_ptr<PMPathGroup>>& pathContainers() override { return roots; }
+    void setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& e) override {
+        if (!e)
+            ++selectionClears;
+    }
+    std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray() override { return nullptr; }
+    std::shared_ptr<PMKnobsInterface> knobs() override { return nullptr; }
 
     PMMainFirstResponder mainFirstResponder() const override { return PMMainFirstResponderCanvas; }
     QString uniqueId() const override { return QStringLiteral("canvas"); }
-    std::shared_ptr<PMAnimationListInterface> animationListController() const override { return nullptr; }
     double scale() const override { return zoom; }
     double pathViewHeight() const override { return height; }
     std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override { return generator; }

@@ -1,0 +1,236 @@
+// PMPathGroup: the keyed archive (the container's keys, then the group's, with the text block
+// for text layers and the oval block for ovals) and the property-dictionary form.
+#include "pathmodel/PMPathGroup.h"
+
+#include "foundation/IdentifierSanitizer.h"
+#include "foundation/KeyedArchiveHelpers.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+const QString kPathContainersKey = QStringLiteral("pathContainers");
+const QString kChildrenKey = QStringLiteral("PMPathChildrenKey");
+constexpr std::int32_t kLastShapeType = 11;
+
+ns::Value elementsValue(const PMPathGroup::ElementList& elements) {
+    ns::Array a;
+    a.reserve(elements.size());
+    for (const auto& e : elements)
+        a.emplace_back(e);
+    return ns::Value::orderedSet(std::move(a));
+}
+
+PMPathGroup::ElementList elementsOf(const ns::Value& v) {
+    PMPathGroup::ElementList out;
+    if (!v.isCollection())
+        return out;
+    for (const ns::Value& e : v.toArray())
+        if (auto element = e.toObjectOf<PMBezierElement>())
+            out.push_back(element);
+    return out;
+}
+
+double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+// Whether `target` lies in the subtree under `root` (root included), without looping on a
+// tree that holds a cycle.
+bool subtreeContains(const PMPathGroup* root, const PMPathGroup* target) {
+    std::unordered_set<const PMPathGroup*> seen;
+    std::vector<const PMPathGroup*> work{root};
+    while (!work.empty()) {
+        const PMPathGroup* g = work.back();
+        work.pop_back();
+        if (g == target)
+            return true;
+        if (!seen.insert(g).second)
+            continue;
+        for (const auto& c : g->children())
+            work.push_back(c.get());
+    }
+    return false;
+}
+
+} // namespace
+
+void PMPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
+    PMPathContainer::encodeWithCoder(coder);
+    coder.encodeArchivedData(elementsValue(pathContainers_), kPathContainersKey);
+    coder.encodeInteger(shapeType_, QStringLiteral("PMPathShapeTypeKey"));
+    coder.encodeFloat(float(cornerRadius_), QStringLiteral("PMPathCornerRadiusKey"));
+    coder.encodeFloat(float(rotation_), QStringLiteral("PMPathRotationKey"));
+    coder.encodeBool(reversePath_, QStringLiteral("PMReversePathKey"));
+    coder.encodeObject(name_.isEmpty() ? ns::Value() : ns::Value(name_), QStringLiteral("PMPathNameKey"));
+    coder.encodeFloat(float(radius_), QStringLiteral("PMPathRadiusKey"));
+    ns::Array children;
+    for (const auto& c : children_)
+        children.emplace_back(c);
+    coder.encodeArrayOfObjects(children, kChildrenKey);
+    coder.encodeInteger(polygonSideCount_, QStringLiteral("PMPathSideCountKey"));
+    coder.encodeInteger(fillRule_, QStringLiteral("PMPathFillRuleKey"));
+    coder.encodeBool(clipToBounds_, QStringLiteral("PMPathClipBoundsKey"));
+    coder.encodeBool(copyFirstSublayerAttr_, QStringLiteral("PMPathCopySublayerAttrKey"));
+    if (shapeType_ == PMShapeTypeText) {
+        coder.encodeObject(fontFamilyName_, QStringLiteral("PMPathFontFamilyNameKey"));
+        coder.encodeObject(fontTypeName_, QStringLiteral("PMPathFontTypeNameKey"));
+        coder.encodeObject(text_, QStringLiteral("PMPathTextKey"));
+        coder.encodeFloat(float(fontSize_), QStringLiteral("PMPathFontSizeKey"));
+        coder.encodeInteger(textAlignment_, QStringLiteral("PMPathTextAlignmentKey"));
+        coder.encodeFloat(float(textHorizontalInset_), QStringLiteral("PMPathTextHorizontalInsetKey"));
+        coder.encodeFloat(float(textVerticalInset_), QStringLiteral("PMPathTextVerticalInsetKey"));
+        coder.encodeBool(wrapped_, QStringLiteral("PMPathTextWrappedKey"));
+        coder.encodeInteger(textTruncationMode_, QStringLiteral("PMTextTruncationModeKey"));
+        coder.encodePoint(rotationPoint_, QStringLiteral("PMPathRotationPointKey"));
+        coder.encodeFloat(float(textStrokeWidth_), QStringLiteral("PMTextStrokeWidthKey"));
+        coder.encodeArchivedData(textStrokeColor_ ? ns::Value(*textStrokeColor_) : ns::Value(),
+                                 QStringLiteral("PMTextStrokeColorKey"));
+        coder.encodeArchivedData(textUnderlineColor_ ? ns::Value(*textUnderlineColor_) : ns::Value(),
+                                 QStringLiteral("PMTextUnderlineColorKey"));
+        coder.encodeInteger(textUnderlineStyle_, QStringLiteral("PMTextUnderlineStyleKey"));
+        coder.encodeInteger(textUnderlinePattern_, QStringLiteral("PMTextUnderlinePatternKey"));
+        coder.encodeInteger(textLigature_, QStringLiteral("PMTextLigatureKey"));
+        coder.encodeFloat(float(textKerning_), QStringLiteral("PMTextKerningKey"));
+        coder.encodeInteger(textDirection_, QStringLiteral("PMTextDirectionKey"));
+        coder.encodeBool(advancedTextAttributesEnabled_, QStringLiteral("PMTextAdvancedEnabledKey"));
+    } else if (shapeType_ == PMShapeTypeOval) {
+        coder.encodeFloat(float(startCircleAngle_), QStringLiteral("PMPathCircleStartAngleKey"));
+        coder.encodeFloat(float(endCircleAngle_), QStringLiteral("PMPathCircleEndAngleKey"));
+        coder.encodeBool(closedCircle_, QStringLiteral("PMPathCircleClosedKey"));
+    }
+    coder.encodeInteger(contentsGravity_, QStringLiteral("PMContentsGravityKey"));
+    coder.encodeRect(contentsRect_, QStringLiteral("PMContentsCenterKey"));
+    coder.encodeObject(contentsImage_ ? ns::Value(contentsImage_->TIFFRepresentation()) : ns::Value(),
+                       QStringLiteral("PMContentsImageKey"));
+    coder.encodeObject(maskUniqueIdentifier_.isEmpty() ? ns::Value() : ns::Value(maskUniqueIdentifier_),
+                       QStringLiteral("PMMaskIdentifierKey"));
+    coder.encodeBool(contentImageAsPrototype_, QStringLiteral("PMImageAsPrototypeKey"));
+    coder.encodeObject(contentsImageName_.isEmpty() ? ns::Value() : ns::Value(contentsImageName_),
+                       QStringLiteral("PMContentsImageNameKey"));
+    coder.encodeBool(hideEffectLayerBeforeAnim_, QStringLiteral("PMPathHideLayerBeforeAnim"));
+    coder.encodeInteger(pathMaskPosition_, QStringLiteral("PMPathMaskPositionKey"));
+}
+
+bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
+    if (!PMPathContainer::initWithCoder(coder))
+        return false;
+    ns::Value elements = coder.decodeArchivedData(kPathContainersKey);
+    if (coder.hasFailed())
+        return false;
+    if (!elements.isCollection()) {
+        coder.failWithError(ns::KeyedUnarchiver::WrongType, QStringLiteral("A layer holds no path elements."));
+        return false;
+    }
+    pathContainers_ = elementsOf(elements);
+    reorderPrevBezierElements();
+    _setNeedUpdateBezierPath();
+    needUpdateControlPoints_ = true;
+    needUpdateControlPointsAttributes_ = true;
+    needUpdateBezierPathBound_ = true;
+
+    // Children: a child listed twice, the layer itself, or a layer whose subtree holds this
+    // one (a cycle) is left out, so the decoded tree is always a tree.
+    ns::Array decodedChildren;
+    coder.decodeArrayOfObjects(kChildrenKey, &decodedChildren);
+    children_.clear();
+    std::unordered_set<const PMPathGroup*> taken;
+    for (const ns::Value& v : decodedChildren) {
+        std::shared_ptr<PMPathGroup> child = v.toObjectOf<PMPathGroup>();
+        if (!child || child.get() == this || !taken.insert(child.get()).second || subtreeContains(child.get(), this))
+            continue;
+        children_.push_back(child);
+    }
+    for (const auto& child : children_)
+        _setupParentForChild(child);
+
+    std::int32_t type = std::int32_t(coder.decodeInteger(QStringLiteral("PMPathShapeTypeKey")));
+    shapeType_ = type >= 0 && type <= kLastShapeType ? type : PMShapeTypePath;
+    cornerRadius_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathCornerRadiusKey")), 0);
+    radius_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathRadiusKey")), 0);
+    rotation_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathRotationKey")), 0);
+    reversePath_ = coder.decodeBool(QStringLiteral("PMReversePathKey"));
+    // A stored name enters the model only as a valid identifier.
+    const QString storedName = coder.decodeObject(QStringLiteral("PMPathNameKey")).toString();
+    name_.clear();
+    if (!storedName.isEmpty())
+        name_ = checkIfVarnameValid(storedName).value_or(
+            sanitizedIdentifier(storedName, defaultNameForShapeType(shapeType_).isEmpty() ? QStringLiteral("layer")
+                                                                                           : defaultNameForShapeType(shapeType_)));
+    polygonSideCount_ = coder.decodeInteger(QStringLiteral("PMPathSideCountKey"));
+    fillRule_ = std::int32_t(coder.decodeInteger(QStringLiteral("PMPathFillRuleKey")));
+    hideEffectLayerBeforeAnim_ = coder.decodeBool(QStringLiteral("PMPathHideLayerBeforeAnim"));
+    clipToBounds_ = coder.decodeBool(QStringLiteral("PMPathClipBoundsKey"));
+    copyFirstSublayerAttr_ = coder.decodeBool(QStringLiteral("PMPathCopySublayerAttrKey"));
+    contentsGravity_ = std::int32_t(coder.decodeInteger(QStringLiteral("PMContentsGravityKey")));
+    const QByteArray imageData = coder.decodeObject(QStringLiteral("PMContentsImageKey")).toData();
+    if (!imageData.isEmpty())
+        if (std::optional<cg::Image> image = cg::Image::imageWithData(imageData))
+            setContentsImage(std::make_shared<cg::Image>(*image));
+    const cg::Rect center = coder.decodeRect(QStringLiteral("PMContentsCenterKey"));
+    contentsRect_ = cg::rectIsFinite(center) ? center : cg::Rect{0, 0, 1, 1};
+    maskUniqueIdentifier_ = coder.decodeObject(QStringLiteral("PMMaskIdentifierKey")).toString();
+    resizeMaskPathToFrame_ = coder.decodeBool(QStringLiteral("PMResizeMaskToFrameKey"));
+    contentImageAsPrototype_ = coder.decodeBool(QStringLiteral("PMImageAsPrototypeKey"));
+    setContentsImageName(coder.decodeObject(QStringLiteral("PMContentsImageNameKey")).toString());
+    pathMaskPosition_ = resizeMaskPathToFrame_ ? 9 : std::int32_t(coder.decodeInteger(QStringLiteral("PMPathMaskPositionKey")));
+
+    if (shapeType_ == PMShapeTypeText) {
+        text_ = coder.decodeObject(QStringLiteral("PMPathTextKey")).toString();
+        fontSize_ = std::int64_t(std::trunc(finiteOr(coder.decodeFloat(QStringLiteral("PMPathFontSizeKey")), 0)));
+        textAlignment_ = coder.decodeInteger(QStringLiteral("PMPathTextAlignmentKey"));
+        textHorizontalInset_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathTextHorizontalInsetKey")), 0);
+        textVerticalInset_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathTextVerticalInsetKey")), 0);
+        const QString family = coder.decodeObject(QStringLiteral("PMPathFontFamilyNameKey")).toString();
+        const QString type = coder.decodeObject(QStringLiteral("PMPathFontTypeNameKey")).toString();
+        wrapped_ = coder.decodeBool(QStringLiteral("PMPathTextWrappedKey"));
+        textTruncationMode_ = std::int32_t(coder.decodeInteger(QStringLiteral("PMTextTruncationModeKey")));
+        // Decoding registers nothing: the setters below run without an undo manager.
+        setFontFamilyName(family, type);
+        setTextStrokeWidth(finiteOr(coder.decodeFloat(QStringLiteral("PMTextStrokeWidthKey")), 0));
+        const ns::Value stroke = coder.decodeArchivedData(QStringLiteral("PMTextStrokeColorKey"));
+        if (stroke.kind() == ns::ValueKind::Color) {
+            textStrokeOpacity_ = stroke.toColor().alphaComponent();
+            setTextStrokeColor(stroke.toColor());
+        }
+        const ns::Value underline = coder.decodeArchivedData(QStringLiteral("PMTextUnderlineColorKey"));
+        if (underline.kind() == ns::ValueKind::Color) {
+            textUnderlineOpacity_ = underline.toColor().alphaComponent();
+            setTextUnderlineColor(underline.toColor());
+        }
+        textUnderlineStyle_ = std::int32_t(coder.decodeInteger(QStringLiteral("PMTextUnderlineStyleKey")));
+        textUnderlinePattern_ = std::int32_t(coder.decodeInteger(QStringLiteral("PMTextUnderlinePatternKey")));
+        setTextKerning(finiteOr(coder.decodeFloat(QStringLiteral("PMTextKerningKey")), 0));
+        setTextLigature(coder.decodeInteger(QStringLiteral("PMTextLigatureKey")));
+        setTextDirection(std::int32_t(coder.decodeInteger(QStringLiteral("PMTextDirectionKey"))));
+        advancedTextAttributesEnabled_ = coder.decodeBool(QStringLiteral("PMTextAdvancedEnabledKey"));
+        setUseNormalText(!advancedTextAttributesEnabled_);
+        updateUnderlineStyleFull();
+        const cg::Point rp = coder.decodePoint(QStringLiteral("PMPathRotationPointKey"));
+        rotationPoint_ = std::isfinite(rp.x) && std::isfinite(rp.y) ? rp : cg::Point{};
+    } else if (shapeType_ == PMShapeTypeOval) {
+        startCircleAngle_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathCircleStartAngleKey")), 0);
+        endCircleAngle_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathCircleEndAngleKey")), 0);
+        closedCircle_ = coder.decodeBool(QStringLiteral("PMPathCircleClosedKey"));
+    }
+    if (coder.hasFailed())
+        return false;
+    setObjectReadyToBeModifiedWithDelay(1.0);
+    return true;
+}
+
+ns::Dictionary PMPathGroup::properties() const {
+    ns::Dictionary d = PMPathContainer::properties();
+    d[kPathContainersKey] = archivedData(elementsValue(pathContainers_));
+    return d;
+}
+
+void PMPathGroup::initWithProperties(const ns::Dictionary& d) {
+    PMPathContainer::initWithProperties(d);
+    auto it = d.find(kPathContainersKey);
+    if (it != d.end() && it->second.kind() == ns::ValueKind::Data)
+        setPathContainers(elementsOf(unarchivedObject(it->second.toData())));
+    needUpdateControlPoints_ = true;
+    needUpdateControlPointsAttributes_ = true;
+}

@@ -408,6 +408,8 @@ public:
     // ================= Archive, property and pasteboard forms =================
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
     bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    // Nil for a scalar key (an emptied inspector field) keeps the current value.
+    void setNilValueForKey(const QString& key) override { setValueForKey(valueForKey(key), key); }
     virtual ns::Dictionary properties() const;
     virtual void initWithProperties(const ns::Dictionary& properties);
     // A new container of the receiver's class read from a property dictionary.

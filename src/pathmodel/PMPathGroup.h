@@ -592,9 +592,9 @@ public:
     bool nonSelectable() const { return nonSelectable_; }
     void setNonSelectable(bool v) { nonSelectable_ = v; }
     double strokeStart() const { return strokeStart_; }
-    virtual void setStrokeStart(double v) { strokeStart_ = v; }
+    virtual void setStrokeStart(double v) { pmStore(*this, strokeStart_, v, QStringLiteral("strokeStart")); }
     double strokeEnd() const { return strokeEnd_; }
-    virtual void setStrokeEnd(double v) { strokeEnd_ = v; }
+    virtual void setStrokeEnd(double v) { pmStore(*this, strokeEnd_, v, QStringLiteral("strokeEnd")); }
     const QString& extraSignString() const { return extraSignString_; }
     void setExtraSignString(const QString& s) { extraSignString_ = s; }
     bool needUpdateCircleFrame() const { return needUpdateCircleFrame_; }
@@ -616,13 +616,11 @@ protected:
     // (none for a negative code). Answers whether the value changed.
     template <class V, class Arg>
     bool setWithUndo(V& field, const V& value, void (PMPathGroup::*setter)(Arg), const QString& key, int report) {
+        PMChangeAnnouncement announce(*this, key);
         if (field == value)
             return false;
         registerUndoSetter<PMPathGroup>(setter, field);
-        {
-            PMChangeAnnouncement announce(*this, key);
-            field = value;
-        }
+        field = value;
         if (report >= 0)
             tellDelegatePathAttributesDidUpdateWithType(report);
         return true;

@@ -2,6 +2,8 @@
 // point-attribute save and restore, snapping points and throttled key announcements.
 #include "pathmodel/PMPathGroup.h"
 
+#include "pathmodel/PMKeyValue.h"
+
 #include "foundation/PMRectAttribute.h"
 #include "foundation/ZVGeometry.h"
 #include "pathmodel/PMModelChecks.h"
@@ -180,6 +182,7 @@ const std::vector<cg::Point>& PMPathGroup::controlPoints() const {
 }
 
 void PMPathGroup::setControlPoints(const std::vector<cg::Point>& points) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("controlPoints"));
     controlPoints_ = points;
     needUpdateControlPoints_ = false;
 }
@@ -195,6 +198,7 @@ const std::vector<std::shared_ptr<PMPointAttribute>>& PMPathGroup::controlPointA
 }
 
 void PMPathGroup::setControlPointAttributes(const std::vector<std::shared_ptr<PMPointAttribute>>& attributes) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("controlPointAttributes"));
     controlPointAttributes_ = attributes;
     needUpdateControlPointsAttributes_ = false;
 }

@@ -2,6 +2,8 @@
 // side count, oval arcs), rotation about a point, reversal and mirroring.
 #include "pathmodel/PMPathGroup.h"
 
+#include "pathmodel/PMKeyValue.h"
+
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/ZVGeometry.h"
 #include "pathmodel/PMModelChecks.h"
@@ -53,6 +55,7 @@ void PMPathGroup::setHeight(double height) {
 }
 
 void PMPathGroup::setRadius(double radius) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("radius"));
     if (shapeType_ != PMShapeTypeStar || !std::isfinite(radius))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setRadius, radius_);
@@ -67,6 +70,7 @@ void PMPathGroup::setRadius(double radius) {
 }
 
 void PMPathGroup::setCornerRadius(double radius) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("cornerRadius"));
     if (!std::isfinite(radius))
         return;
     if (shapeType_ == PMShapeTypeRoundedRect) {
@@ -103,6 +107,7 @@ void PMPathGroup::setCornerRadius(double radius) {
 }
 
 void PMPathGroup::setPolygonSideCount(std::int64_t count) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("polygonSideCount"));
     if (shapeType_ != PMShapeTypePolygon && shapeType_ != PMShapeTypeStar)
         return;
     if (count < 3)
@@ -134,6 +139,7 @@ cg::Point PMPathGroup::rotationPoint() const {
 }
 
 void PMPathGroup::setRotation(double degrees) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("rotation"));
     if (!std::isfinite(degrees))
         return;
     const cg::Rect b = bezierPath().bounds();
@@ -173,6 +179,7 @@ void PMPathGroup::setRotationAtPoint(double a, cg::Point p) {
 // ---- Direction ----
 
 void PMPathGroup::setReversePath(bool reverse) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("reversePath"));
     if (shapeType_ == PMShapeTypeGroup) {
         for (const auto& child : children_)
             child->setReversePath(reverse);
@@ -189,6 +196,7 @@ void PMPathGroup::setReversePath(bool reverse) {
 // ---- Oval arcs ----
 
 void PMPathGroup::setStartCircleAngle(double degrees) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("startCircleAngle"));
     if (shapeType_ != PMShapeTypeOval || !std::isfinite(degrees) || degrees == startCircleAngle_)
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setStartCircleAngle, startCircleAngle_);
@@ -197,6 +205,7 @@ void PMPathGroup::setStartCircleAngle(double degrees) {
 }
 
 void PMPathGroup::setEndCircleAngle(double degrees) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("endCircleAngle"));
     if (shapeType_ != PMShapeTypeOval || !std::isfinite(degrees) || degrees == endCircleAngle_)
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setEndCircleAngle, endCircleAngle_);
@@ -205,6 +214,7 @@ void PMPathGroup::setEndCircleAngle(double degrees) {
 }
 
 void PMPathGroup::setClosedCircle(bool closed) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("closedCircle"));
     // The factories set it on a new oval before anything can be undone.
     if (shapeType_ != PMShapeTypeOval) {
         closedCircle_ = closed;

@@ -2,6 +2,8 @@
 // by the platform's attribute names, built on first read and kept in step by the setters.
 #include "pathmodel/PMPathGroup.h"
 
+#include "pathmodel/PMKeyValue.h"
+
 #include "foundation/ColorHexString.h"
 #include "foundation/IdentifierSanitizer.h"
 #include "platform/cg/Font.h"
@@ -74,6 +76,7 @@ void PMPathGroup::applyFontToAttributes() {
 // ---- Text ----
 
 void PMPathGroup::setText(const QString& text) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("text"));
     if (text == text_)
         return;
     const double now = PMGlobalHelper::sharedInstance().runLoop().currentTime();
@@ -109,12 +112,14 @@ void PMPathGroup::setShadowFillType(std::int32_t type) {
 }
 
 void PMPathGroup::setTextHorizontalInset(double v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textHorizontalInset"));
     if (std::isfinite(v))
         setWithUndo(textHorizontalInset_, v, &PMPathGroup::setTextHorizontalInset, QStringLiteral("textHorizontalInset"),
                     PMPathUpdateTypeTextAttributes);
 }
 
 void PMPathGroup::setTextVerticalInset(double v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textVerticalInset"));
     if (std::isfinite(v))
         setWithUndo(textVerticalInset_, v, &PMPathGroup::setTextVerticalInset, QStringLiteral("textVerticalInset"),
                     PMPathUpdateTypeTextAttributes);
@@ -134,6 +139,7 @@ void PMPathGroup::setAdvancedTextAttributesEnabled(bool v) {
 }
 
 void PMPathGroup::setFontName(const QString& name) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("fontName"));
     if (name == fontName_)
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setFontName, fontName_);
@@ -152,6 +158,7 @@ void PMPathGroup::setFontName(const QString& name) {
 }
 
 void PMPathGroup::setFontSize(std::int64_t size) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("fontSize"));
     if (size == fontSize_)
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setFontSize, fontSize_);
@@ -236,6 +243,7 @@ void PMPathGroup::setTextStrokeColor(const std::optional<cg::Color>& color) {
 }
 
 void PMPathGroup::setTextStrokeOpacity(double v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textStrokeOpacity"));
     if (!std::isfinite(v))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextStrokeOpacity, textStrokeOpacity_);
@@ -257,6 +265,7 @@ void PMPathGroup::setTextUnderlineColor(const std::optional<cg::Color>& color) {
 }
 
 void PMPathGroup::setTextUnderlineOpacity(double v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textUnderlineOpacity"));
     if (!std::isfinite(v))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextUnderlineOpacity, textUnderlineOpacity_);
@@ -266,6 +275,7 @@ void PMPathGroup::setTextUnderlineOpacity(double v) {
 }
 
 void PMPathGroup::setTextStrokeWidth(double v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textStrokeWidth"));
     if (!std::isfinite(v) || (v == textStrokeWidth_ && hasEntry(textAttributes(), kStrokeWidthAttr)))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextStrokeWidth, textStrokeWidth_);
@@ -275,6 +285,7 @@ void PMPathGroup::setTextStrokeWidth(double v) {
 }
 
 void PMPathGroup::setTextKerning(double v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textKerning"));
     if (!std::isfinite(v) || (v == textKerning_ && hasEntry(textAttributes(), kKernAttr)))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextKerning, textKerning_);
@@ -284,6 +295,7 @@ void PMPathGroup::setTextKerning(double v) {
 }
 
 void PMPathGroup::setTextLigature(std::int64_t v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textLigature"));
     if (v == textLigature_ && hasEntry(textAttributes(), kLigatureAttr))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextLigature, textLigature_);
@@ -293,6 +305,7 @@ void PMPathGroup::setTextLigature(std::int64_t v) {
 }
 
 void PMPathGroup::setTextDirection(std::int32_t v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textDirection"));
     if (v == textDirection_ && (v == 0 || hasEntry(textAttributes(), kWritingDirectionAttr)))
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextDirection, textDirection_);
@@ -304,12 +317,14 @@ void PMPathGroup::setTextDirection(std::int32_t v) {
 }
 
 void PMPathGroup::setTextUnderlineStyle(std::int32_t v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textUnderlineStyle"));
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextUnderlineStyle, textUnderlineStyle_);
     textUnderlineStyle_ = v;
     updateUnderlineStyleFull();
 }
 
 void PMPathGroup::setTextUnderlinePattern(std::int32_t v) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textUnderlinePattern"));
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setTextUnderlinePattern, textUnderlinePattern_);
     textUnderlinePattern_ = v;
     updateUnderlineStyleFull();

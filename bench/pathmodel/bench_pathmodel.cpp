@@ -1,9 +1,12 @@
-// Path model: archiving 10,000 path containers (gradient, both shadows, 20 control points with
+// Path model: a 10,000-layer tree (hit testing a point, rectangle selection, archive and read
+// back, one undoable resize of 1,000 layers), and archiving 10,000 path containers (gradient, both shadows, 20 control points with
 // their point attributes each) and reading them back, next to reading the same bytes as a plain
 // property list. The model's reading must cost at most twice the bare parse: building the model
 // adds at most as much as parsing does.
 #include "foundation/PMGlobalHelper.h"
 #include "pathmodel/PMPathContainer.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ns/UndoManager.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
@@ -11,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <chrono>
 #include <memory>
@@ -136,6 +139,115 @@ void BM_ReadBack(benchmark::State& state) {
     }
 }
 
+// ---- The layer tree ----
+// 100 groups of 99 layers (rectangles, ovals, stars and text): 10,000 layers.
+
+std::vector<std::shared_ptr<PMPathGroup>> makeTree() {
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    const cg::Rect reference{{0, 0}, {4000, 4000}};
+    for (int gIndex = 0; gIndex < 100; ++gIndex) {
+        auto group = PMPathGroup::make();
+        group->setShapeType(PMShapeTypeGroup);
+        const double gx = (gIndex % 10) * 400.0, gy = (gIndex / 10) * 400.0;
+        std::vector<std::shared_ptr<PMPathGroup>> children;
+        for (int i = 0; i < 99; ++i) {
+            const cg::Rect f{{gx + (i % 10) * 38.0, gy + (i / 10) * 38.0}, {30, 30}};
+            std::shared_ptr<PMPathGroup> layer;
+            switch (i % 4) {
+            case 0: layer = PMPathGroup::pathRectWithFrame(f, reference); break;
+            case 1: layer = PMPathGroup::pathCircleWithFrame(f, reference); break;
+            case 2: layer = PMPathGroup::pathStarWithFrame(f, reference, 5, 0.5, 0.5); break;
+            default: layer = PMPathGroup::pathTextWithText(QStringLiteral("Label"), f, reference); break;
+            }
+            layer->setFillColor(cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6));
+            children.push_back(layer);
+        }
+        group->addChildren(children);
+        roots.push_back(group);
+    }
+    return roots;
+}
+
+std::vector<std::shared_ptr<PMPathGroup>>& tree() {
+    static std::vector<std::shared_ptr<PMPathGroup>> roots = makeTree();
+    return roots;
+}
+
+void BM_TreeHitTest(benchmark::State& state) {
+    auto& roots = tree();
+    std::size_t k = 0;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        // Points spread over the scene, on shapes and between them.
+        const cg::Point p{double((k * 7919) % 4000), double((k * 104729) % 4000)};
+        ++k;
+        hits += PMPathGroup::layerAtPoint(roots, p) ? 1 : 0;
+    }
+    state.counters["layers"] = 10000;
+    state.counters["hit_ratio"] = double(hits) / double(k);
+}
+
+void BM_TreeRectangleSelection(benchmark::State& state) {
+    auto& roots = tree();
+    std::size_t selected = 0;
+    for (auto _ : state) {
+        selected = 0;
+        const cg::Rect band{{100, 100}, {1500, 900}};
+        for (const auto& root : roots) {
+            if (!cg::rectIntersectsRect(root->bezierPathBounds(), band))
+                continue;
+            for (const auto& layer : root->children())
+                if (cg::rectIntersectsRect(layer->bezierPathBounds(), band) && layer->isBezierPathIntersectRect(band))
+                    ++selected;
+        }
+        benchmark::DoNotOptimize(selected);
+    }
+    state.counters["selected"] = double(selected);
+}
+
+void BM_TreeArchiveAndReadBack(benchmark::State& state) {
+    auto& roots = tree();
+    ns::Array list;
+    for (const auto& root : roots)
+        list.emplace_back(root);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(list));
+        const ns::Value back = ns::KeyedUnarchiver::unarchivedValueWithData(data);
+        bytes = std::size_t(data.size());
+        if (back.toArray().size() != roots.size())
+            state.SkipWithError("the tree did not read back");
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_TreeUndoableResize(benchmark::State& state) {
+    ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
+    auto undo = std::make_shared<ns::UndoManager>(&loop);
+    std::vector<std::shared_ptr<PMPathGroup>> selection;
+    for (const auto& root : tree())
+        for (const auto& layer : root->children())
+            if (selection.size() < 1000)
+                selection.push_back(layer);
+    for (const auto& layer : selection)
+        layer->setUndoManager(undo);
+    double width = 31;
+    for (auto _ : state) {
+        for (const auto& layer : selection)
+            layer->setWidth(width);
+        loop.endOfEvent(); // one undo step for the whole resize
+        width = width == 31 ? 29 : 31;
+    }
+    state.counters["undo_steps"] = double(undo->undoCount());
+    for (const auto& layer : selection)
+        layer->setUndoManager(nullptr);
+}
+
+BENCHMARK(BM_TreeHitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeRectangleSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeArchiveAndReadBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeUndoableResize)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveContainers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBackVersusPropertyList)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -143,7 +255,7 @@ BENCHMARK(BM_ReadBackVersusPropertyList)->UseManualTime()->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop);
     benchmark::Initialize(&argc, argv);

@@ -53,6 +53,19 @@ cg::Transform3D aboutAnchor(const Layer& layer, const cg::Transform3D& t)
                       cg::Transform3D::makeTranslation(a.x, a.y, 0));
 }
 
+} // namespace
+
+// The filters and shadow a layer draws with; a member of the builder's per-layer pass, so it
+// lives outside the anonymous namespace.
+struct LayerEffects {
+    std::vector<std::shared_ptr<Filter>> blurs;     // of the layer's own group
+    std::vector<std::shared_ptr<Filter>> backdrops; // of what lies behind the layer
+    bool shadow = false;
+    bool shadowNeedsGroup = false;
+};
+
+namespace {
+
 bool isFinite(const cg::Transform3D& m)
 {
     for (double v : {m.m11, m.m12, m.m13, m.m14, m.m21, m.m22, m.m23, m.m24, m.m31, m.m32, m.m33, m.m34, m.m41,
@@ -70,13 +83,6 @@ double deviceScaleOf(const QTransform& q)
     const double w = std::abs(q.m33()) > 1e-12 ? std::abs(q.m33()) : 1;
     return std::sqrt(det) / w;
 }
-
-struct Effects {
-    std::vector<std::shared_ptr<Filter>> blurs;     // of the layer's own group
-    std::vector<std::shared_ptr<Filter>> backdrops; // of what lies behind the layer
-    bool shadow = false;
-    bool shadowNeedsGroup = false;
-};
 
 std::optional<BlurStep::Type> blurType(const QString& type)
 {
@@ -105,9 +111,9 @@ std::vector<std::shared_ptr<Filter>> enabledBlurs(const ns::Array& filters)
     return blurs;
 }
 
-Effects effectsOf(const Layer& layer)
+LayerEffects effectsOf(const Layer& layer)
 {
-    Effects e;
+    LayerEffects e;
     e.blurs = enabledBlurs(layer.filters());
     e.backdrops = enabledBlurs(layer.backgroundFilters());
     e.shadow = layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0;
@@ -326,16 +332,45 @@ Tint instanceTint(const ReplicatorLayer& r, int i)
 
 } // namespace
 
-struct Builder::Context {
+// One layer on its way into the display list: what each phase of drawing it decides for the
+// phases after it.
+struct Builder::LayerPass {
+    LayerPass(const Layer& l, const Placement& w, RenderList& o, int d) : layer(l), where(w), out(o), depth(d) {}
+
     const Layer& layer;
-    QTransform device;
-    double opacity;
-    Tint tint;
-    std::shared_ptr<const ClipChain> clip;
-    double localTime;
-    const CachedPath* maskShape = nullptr; // in the layer's space
-    std::shared_ptr<const ClipChain> maskClip;
-    const Placement* where = nullptr; // unflattened, for content drawn in 3D
+    const Placement& where;
+    RenderList& out;
+    int depth;
+
+    // Placement.
+    double localTime = 0;
+    cg::Transform3D layerDevice; // bounds space → device, flattened
+    QTransform q;                // the same, for the painter
+    QRectF bounds;               // the layer's own space
+    bool drawable = true;        // false: the layer reaches behind the eye; its sublayers still draw
+
+    // Effects and offscreen group.
+    LayerEffects effects;
+    std::shared_ptr<Layer> mask;
+    std::optional<CachedPath> maskClip;  // the mask as a plain shape that clips
+    std::optional<CachedPath> maskShape; // that shape in the layer's space, for its own fills
+    BlendMode mode;
+    bool blended = false;
+    bool needsGroup = false;
+    // A blend mode without a group: the layer's own items are collected first, since several
+    // of them still need one image to blend as a whole (see blendOwnItems).
+    bool blendItems = false;
+    std::shared_ptr<const ClipChain> contentClip; // the inner clip without the mask's
+    Placement inner;                              // what content and sublayers draw through
+    double layerOpacity = 1;
+    double pictureOpacity = 1; // of the items that make up the layer's picture
+    RenderList groupList;      // the group's content, or a blended layer's own items
+    RenderList pictureList;    // a blended layer's whole picture, shadow included
+
+    // Where content, sublayers and border go.
+    RenderList& target() { return needsGroup || blendItems ? groupList : out; }
+    // Where the shadow and the group's image go.
+    RenderList& picture() { return blended ? pictureList : out; }
 };
 
 Builder::Builder(Renderer::Caches& caches, FrameBudget& budget, RenderStats& stats, const QRect& frame, bool flipped)
@@ -406,22 +441,195 @@ QImage Builder::rasterizeOffscreen(const RenderList& list, const QRect& area)
     return image;
 }
 
-void Builder::drawContents(const Layer& layer, const QTransform& device, const Context& cx, RenderList& out)
+// A layer is drawn in phases, in the order Renderer.h gives: background filters and a shadow
+// path's shadow under everything else, then background, contents, sublayers and border, and
+// last the group's mask, filters and shadow under its image, or the blend of its picture.
+void Builder::drawLayer(const Layer& layer, const Placement& where, double parentTime, RenderList& out, int depth)
+{
+    LayerPass pass(layer, where, out, depth);
+    if (!placeLayer(pass, parentTime)) {
+        return;
+    }
+    if (!beginEffects(pass)) {
+        return;
+    }
+    drawContent(pass);
+    drawSublayerTree(pass);
+    drawLayerBorder(pass);
+    finishEffects(pass);
+}
+
+bool Builder::placeLayer(LayerPass& pass, double parentTime)
+{
+    const Layer& layer = pass.layer;
+    const Placement& where = pass.where;
+    if (layer.isHidden() || layer.opacity() <= 0 || where.opacity <= 0) {
+        return false;
+    }
+    if (pass.depth > kMaxDepth) {
+        stats_.overBudget = true;
+        caches_.reportOverBudget("layer nesting");
+        return false;
+    }
+    pass.localTime = layer.localTimeFromParent(parentTime);
+    pass.layerDevice = cg::concat(flattened(where.toPlane), where.planeToDevice);
+    pass.bounds = boundsRect(layer);
+    const QRectF& bounds = pass.bounds;
+    if (!isFinite(pass.layerDevice) || !std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) ||
+        !std::isfinite(bounds.width()) || !std::isfinite(bounds.height())) {
+        return false; // a document with non-finite geometry draws the rest of its layers
+    }
+    pass.q = pass.layerDevice.toQTransform();
+    // Geometry reaching behind the eye has no sensible projection: leave the layer out.
+    pass.drawable = !pass.q.isAffine() ? isInFront(pass.layerDevice, bounds) : true;
+    return layer.isDoubleSided() || !facesAway(pass.q, where.planeToDevice);
+}
+
+bool Builder::beginEffects(LayerPass& pass)
+{
+    const Layer& layer = pass.layer;
+    const Placement& where = pass.where;
+    pass.effects = effectsOf(layer);
+    pass.mask = layer.mask();
+    if (pass.mask) {
+        pass.maskClip = maskAsClip(*pass.mask, caches_);
+    }
+    const bool sublayersShown = hasVisibleSublayers(sublayersOf(layer));
+    pass.mode = compositingModeOf(layer);
+    pass.blended = !pass.mode.isNormal();
+    pass.needsGroup = (layer.opacity() < 1 && sublayersShown) || (pass.mask && !pass.maskClip) ||
+                      pass.effects.shadowNeedsGroup || !pass.effects.blurs.empty() ||
+                      (pass.blended && sublayersShown);
+    pass.blendItems = pass.blended && !pass.needsGroup;
+
+    if (!clipLayer(pass)) {
+        return false;
+    }
+    pass.inner.toPlane = where.toPlane;
+    pass.inner.planeToDevice = where.planeToDevice;
+    pass.inner.opacity = pass.needsGroup || pass.blendItems ? 1 : where.opacity * layer.opacity();
+    pass.inner.tint = where.tint;
+    // A blend mode applies to the layer's whole picture, its shadow included: the shadow and
+    // the group's image (or own items) are collected at full opacity and composited as one.
+    // Blending the shadow on its own would blend the content over a blended shadow instead.
+    pass.layerOpacity = where.opacity * layer.opacity();
+    pass.pictureOpacity = pass.blended ? 1 : pass.layerOpacity;
+    if (pass.drawable) {
+        drawUnderLayer(pass);
+    }
+    return true;
+}
+
+bool Builder::clipLayer(LayerPass& pass)
+{
+    // What the layer's content and sublayers draw through.
+    const Layer& layer = pass.layer;
+    std::shared_ptr<const ClipChain> innerClip = pass.needsGroup ? nullptr : pass.where.clip;
+    if (layer.masksToBounds()) {
+        innerClip = pushClip(innerClip, pass.q, roundedRectPath(pass.bounds, layer.cornerRadius()), frame_);
+    }
+    pass.contentClip = innerClip;
+    if (pass.maskClip) {
+        const cg::Transform3D maskLocal = Builder::localMatrix(*pass.mask);
+        innerClip = pushClip(innerClip, cg::concat(maskLocal, pass.layerDevice).toQTransform(), *pass.maskClip->path,
+                             frame_);
+        if (maskLocal.isAffine()) {
+            // The layer's own fills can take the mask's shape directly.
+            const QTransform toLayer = maskLocal.toQTransform();
+            if (toLayer.isIdentity()) {
+                pass.maskShape = pass.maskClip;
+            } else {
+                const QPainterPath mapped = toLayer.map(*pass.maskClip->path);
+                pass.maskShape = CachedPath{std::make_shared<QPainterPath>(mapped), mapped.boundingRect()};
+            }
+        }
+    }
+    if (innerClip && innerClip->deviceBounds.isEmpty()) {
+        return false;
+    }
+    pass.inner.clip = std::move(innerClip);
+    return true;
+}
+
+void Builder::drawUnderLayer(LayerPass& pass)
+{
+    if (!pass.effects.backdrops.empty()) {
+        std::shared_ptr<const ClipChain> backdropClip = pass.where.clip;
+        if (pass.maskClip) {
+            const QTransform maskDevice = cg::concat(Builder::localMatrix(*pass.mask), pass.layerDevice).toQTransform();
+            backdropClip = pushClip(backdropClip, maskDevice, *pass.maskClip->path, frame_);
+        }
+        drawBackdrop(pass.layer, pass.q, pass.effects.backdrops, pass.layerOpacity, backdropClip, pass.out);
+    }
+    if (pass.effects.shadow && !pass.effects.shadowNeedsGroup) {
+        drawPathShadow(pass);
+    }
+}
+
+void Builder::drawPathShadow(LayerPass& pass)
+{
+    const Layer& layer = pass.layer;
+    RenderList shadowList;
+    ContentTarget t;
+    const cg::Size offset = layer.shadowOffset();
+    t.device = QTransform::fromTranslate(offset.width, offset.height) * pass.q;
+    t.tint = pass.where.tint;
+    t.frame = frame_.adjusted(-frame_.width(), -frame_.height(), frame_.width(), frame_.height());
+    t.caches = &caches_;
+    t.out = &shadowList;
+    const QPainterPath shadowPath = layer.shadowPath()->toQPainterPath();
+    t.addFill(CachedPath{std::make_shared<QPainterPath>(shadowPath), shadowPath.boundingRect()},
+              toQColor(layer.shadowColor(), pass.where.tint));
+    const double radius = layer.shadowRadius() * deviceScaleOf(pass.q);
+    const int margin = gaussianMargin(radius);
+    const QRect area = shadowList.bounds().adjusted(-margin, -margin, margin, margin) &
+                       frame_.adjusted(-margin, -margin, margin, margin);
+    if (area.isEmpty() || !takeOffscreen(area)) {
+        return;
+    }
+    QImage image = rasterizeOffscreen(shadowList, area);
+    gaussianBlur(image, radius, (frame_ & area).translated(-area.topLeft())); // what the frame shows
+    RenderItem item;
+    item.kind = RenderItem::Kind::Image;
+    item.image = image;
+    item.target = QRectF(area);
+    item.source = QRectF(image.rect());
+    item.opacity = pass.pictureOpacity * layer.shadowOpacity();
+    item.clip = pass.where.clip;
+    item.deviceBounds = area & frame_;
+    pass.picture().add(std::move(item));
+}
+
+ContentTarget Builder::targetOf(LayerPass& pass)
 {
     ContentTarget t;
-    t.device = device;
-    t.opacity = cx.opacity;
-    t.tint = cx.tint;
-    t.clip = cx.clip;
+    t.device = pass.q;
+    t.opacity = pass.inner.opacity;
+    t.tint = pass.inner.tint;
+    t.clip = pass.inner.clip;
     t.frame = frame_;
     t.flipped = flipped_;
     t.caches = &caches_;
     t.budget = &budget_;
     t.stats = &stats_;
-    t.out = &out;
-    t.maskShape = cx.maskShape;
-    t.maskClip = cx.maskClip;
-    t.placement = cx.where;
+    t.out = &pass.target();
+    return t;
+}
+
+void Builder::drawContent(LayerPass& pass)
+{
+    if (!pass.drawable) {
+        return;
+    }
+    const Layer& layer = pass.layer;
+    ContentTarget t = targetOf(pass);
+    if (pass.maskShape) {
+        // Fills take the mask's shape themselves; what cannot is clipped by it.
+        t.clip = pass.contentClip;
+        t.maskShape = &*pass.maskShape;
+        t.maskClip = pass.inner.clip;
+    }
+    t.placement = &pass.where;
     drawBackground(layer, t);
     drawImageContents(layer, t);
     if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
@@ -431,179 +639,46 @@ void Builder::drawContents(const Layer& layer, const QTransform& device, const C
     } else if (const auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
         drawGradient(*gradient, t);
     } else if (const auto* emitter = dynamic_cast<const EmitterLayer*>(&layer)) {
-        drawParticles(*emitter, cx.localTime, t);
+        drawParticles(*emitter, pass.localTime, t);
     }
 }
 
-void Builder::drawLayer(const Layer& layer, const Placement& where, double parentTime, RenderList& out, int depth)
+void Builder::drawSublayerTree(LayerPass& pass)
 {
-    if (layer.isHidden() || layer.opacity() <= 0 || where.opacity <= 0) {
-        return;
-    }
-    if (depth > kMaxDepth) {
-        stats_.overBudget = true;
-        caches_.reportOverBudget("layer nesting");
-        return;
-    }
-    const double localTime = layer.localTimeFromParent(parentTime);
-    const cg::Transform3D layerDevice = cg::concat(flattened(where.toPlane), where.planeToDevice);
-    const QRectF bounds = boundsRect(layer);
-    if (!isFinite(layerDevice) || !std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) ||
-        !std::isfinite(bounds.width()) || !std::isfinite(bounds.height())) {
-        return; // a document with non-finite geometry draws the rest of its layers
-    }
-    const QTransform q = layerDevice.toQTransform();
-    // Geometry reaching behind the eye has no sensible projection: leave the layer out.
-    const bool drawable = !q.isAffine() ? isInFront(layerDevice, bounds) : true;
-    if (!layer.isDoubleSided() && facesAway(q, where.planeToDevice)) {
-        return;
-    }
-
-    const Effects effects = effectsOf(layer);
-    const auto mask = layer.mask();
-    std::optional<CachedPath> maskClip;
-    if (mask) {
-        maskClip = maskAsClip(*mask, caches_);
-    }
-    const bool sublayersShown = hasVisibleSublayers(sublayersOf(layer));
-    const BlendMode mode = compositingModeOf(layer);
-    const bool blended = !mode.isNormal();
-    const bool needsGroup = (layer.opacity() < 1 && sublayersShown) || (mask && !maskClip) ||
-                            effects.shadowNeedsGroup || !effects.blurs.empty() || (blended && sublayersShown);
-    // A blend mode without a group: the layer's own items are collected first, since several
-    // of them still need one image to blend as a whole (see blendOwnItems).
-    const bool blendItems = blended && !needsGroup;
-
-    // What the layer's content and sublayers draw through.
-    std::shared_ptr<const ClipChain> innerClip = needsGroup ? nullptr : where.clip;
-    if (layer.masksToBounds()) {
-        innerClip = pushClip(innerClip, q, roundedRectPath(bounds, layer.cornerRadius()), frame_);
-    }
-    const std::shared_ptr<const ClipChain> contentClip = innerClip;
-    std::optional<CachedPath> maskShape;
-    if (maskClip) {
-        const cg::Transform3D maskLocal = Builder::localMatrix(*mask);
-        innerClip = pushClip(innerClip, cg::concat(maskLocal, layerDevice).toQTransform(), *maskClip->path, frame_);
-        if (maskLocal.isAffine()) {
-            // The layer's own fills can take the mask's shape directly.
-            const QTransform toLayer = maskLocal.toQTransform();
-            if (toLayer.isIdentity()) {
-                maskShape = maskClip;
-            } else {
-                const QPainterPath mapped = toLayer.map(*maskClip->path);
-                maskShape = CachedPath{std::make_shared<QPainterPath>(mapped), mapped.boundingRect()};
-            }
-        }
-    }
-    if (innerClip && innerClip->deviceBounds.isEmpty()) {
-        return;
-    }
-
-    Placement inner;
-    inner.toPlane = where.toPlane;
-    inner.planeToDevice = where.planeToDevice;
-    inner.opacity = needsGroup || blendItems ? 1 : where.opacity * layer.opacity();
-    inner.tint = where.tint;
-    inner.clip = innerClip;
-
-    RenderList groupList;
-    RenderList& target = needsGroup || blendItems ? groupList : out;
-    // A blend mode applies to the layer's whole picture, its shadow included: the shadow and
-    // the group's image (or own items) are collected at full opacity and composited as one.
-    // Blending the shadow on its own would blend the content over a blended shadow instead.
-    const double layerOpacity = where.opacity * layer.opacity();
-    const double pictureOpacity = blended ? 1 : layerOpacity;
-    RenderList pictureList;
-    RenderList& picture = blended ? pictureList : out;
-    auto composite = [&] {
-        if (blended) {
-            blendOwnItems(std::move(pictureList), layerOpacity, mode, out);
-        }
-    };
-
-    if (!effects.backdrops.empty() && drawable) {
-        std::shared_ptr<const ClipChain> backdropClip = where.clip;
-        if (maskClip) {
-            const QTransform maskDevice = cg::concat(Builder::localMatrix(*mask), layerDevice).toQTransform();
-            backdropClip = pushClip(backdropClip, maskDevice, *maskClip->path, frame_);
-        }
-        drawBackdrop(layer, q, effects.backdrops, layerOpacity, backdropClip, out);
-    }
-
-    if (effects.shadow && !effects.shadowNeedsGroup && drawable) {
-        // A shadow path: its own small blurred image, below everything else of the layer.
-        RenderList shadowList;
-        ContentTarget t;
-        const cg::Size offset = layer.shadowOffset();
-        t.device = QTransform::fromTranslate(offset.width, offset.height) * q;
-        t.tint = where.tint;
-        t.frame = frame_.adjusted(-frame_.width(), -frame_.height(), frame_.width(), frame_.height());
-        t.caches = &caches_;
-        t.out = &shadowList;
-        const QPainterPath shadowPath = layer.shadowPath()->toQPainterPath();
-        t.addFill(CachedPath{std::make_shared<QPainterPath>(shadowPath), shadowPath.boundingRect()},
-                  toQColor(layer.shadowColor(), where.tint));
-        const double radius = layer.shadowRadius() * deviceScaleOf(q);
-        const int margin = gaussianMargin(radius);
-        const QRect area = shadowList.bounds().adjusted(-margin, -margin, margin, margin) &
-                           frame_.adjusted(-margin, -margin, margin, margin);
-        if (!area.isEmpty() && takeOffscreen(area)) {
-            QImage image = rasterizeOffscreen(shadowList, area);
-            gaussianBlur(image, radius, (frame_ & area).translated(-area.topLeft())); // what the frame shows
-            RenderItem item;
-            item.kind = RenderItem::Kind::Image;
-            item.image = image;
-            item.target = QRectF(area);
-            item.source = QRectF(image.rect());
-            item.opacity = pictureOpacity * layer.shadowOpacity();
-            item.clip = where.clip;
-            item.deviceBounds = area & frame_;
-            picture.add(std::move(item));
-        }
-    }
-
-    if (drawable) {
-        Context cx{layer, q, inner.opacity, inner.tint, innerClip, localTime, nullptr, nullptr};
-        cx.where = &where;
-        if (maskShape) {
-            cx.clip = contentClip;
-            cx.maskShape = &*maskShape;
-            cx.maskClip = innerClip;
-        }
-        drawContents(layer, q, cx, target);
-    }
-    if (dynamic_cast<const ReplicatorLayer*>(&layer)) {
-        drawReplicas(layer, inner, layerDevice, localTime, target, depth);
+    if (dynamic_cast<const ReplicatorLayer*>(&pass.layer)) {
+        drawReplicas(pass.layer, pass.inner, pass.layerDevice, pass.localTime, pass.target(), pass.depth);
     } else {
-        drawSublayers(layer, inner, layerDevice, localTime, target, depth);
+        drawSublayers(pass.layer, pass.inner, pass.layerDevice, pass.localTime, pass.target(), pass.depth);
     }
-    if (drawable && layer.borderWidth() > 0) {
-        ContentTarget t;
-        t.device = q;
-        t.opacity = inner.opacity;
-        t.tint = inner.tint;
-        t.clip = innerClip;
-        t.frame = frame_;
-        t.flipped = flipped_;
-        t.caches = &caches_;
-        t.out = &target;
-        drawBorder(layer, t);
-    }
-    if (blendItems) {
-        pictureList.append(std::move(groupList));
-        composite();
-        return;
-    }
-    if (!needsGroup || groupList.isEmpty()) {
-        composite();
-        return;
-    }
+}
 
-    // The group: one image, then mask, filters and shadow, then composited with the opacity.
-    const double scale = deviceScaleOf(q);
+void Builder::drawLayerBorder(LayerPass& pass)
+{
+    if (pass.drawable && pass.layer.borderWidth() > 0) {
+        drawBorder(pass.layer, targetOf(pass));
+    }
+}
+
+void Builder::finishEffects(LayerPass& pass)
+{
+    if (pass.blendItems) {
+        pass.pictureList.append(std::move(pass.groupList));
+    } else if (pass.needsGroup && !pass.groupList.isEmpty()) {
+        drawGroup(pass);
+    }
+    if (pass.blended) {
+        blendOwnItems(std::move(pass.pictureList), pass.layerOpacity, pass.mode, pass.out);
+    }
+}
+
+void Builder::drawGroup(LayerPass& pass)
+{
+    // One image, then mask, filters and shadow, then composited with the opacity.
+    const Layer& layer = pass.layer;
+    const double scale = deviceScaleOf(pass.q);
     const cg::Point anchor = anchorInBounds(layer);
     bool capped = false;
-    const std::vector<BlurStep> blurs = resolveBlurs(effects.blurs, q, QPointF(anchor.x, anchor.y), capped);
+    const std::vector<BlurStep> blurs = resolveBlurs(pass.effects.blurs, pass.q, QPointF(anchor.x, anchor.y), capped);
     if (capped) {
         stats_.overBudget = true;
         caches_.reportOverBudget("blur filters");
@@ -612,48 +687,35 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
     for (const BlurStep& step : blurs) {
         margin += blurMargin(step);
     }
-    int shadowMargin = 0;
-    if (effects.shadowNeedsGroup) {
-        shadowMargin = gaussianMargin(layer.shadowRadius() * scale);
-    }
+    const bool shadow = pass.effects.shadowNeedsGroup;
+    const int shadowMargin = shadow ? gaussianMargin(layer.shadowRadius() * scale) : 0;
     const QRect reach = frame_.adjusted(-margin - shadowMargin, -margin - shadowMargin, margin + shadowMargin,
                                         margin + shadowMargin);
-    const QRect area = groupList.bounds().adjusted(-margin, -margin, margin, margin) & reach;
+    const QRect area = pass.groupList.bounds().adjusted(-margin, -margin, margin, margin) & reach;
     if (area.isEmpty()) {
-        composite();
         return;
     }
     if (!takeOffscreen(area)) {
         // Degraded: the content without its group effect.
-        for (RenderItem item : groupList.items()) {
-            item.opacity *= pictureOpacity;
-            picture.add(std::move(item));
+        for (RenderItem item : pass.groupList.items()) {
+            item.opacity *= pass.pictureOpacity;
+            pass.picture().add(std::move(item));
         }
-        composite();
         return;
     }
-    QImage image = rasterizeOffscreen(groupList, area);
-    if (mask && !maskClip) {
-        RenderList maskList;
-        Placement m;
-        m.toPlane = Builder::localMatrix(*mask);
-        m.planeToDevice = layerDevice;
-        drawLayer(*mask, m, localTime, maskList, depth + 1);
-        const QImage alpha = rasterizeOffscreen(maskList, area);
-        QPainter p(&image);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, alpha);
+    QImage image = rasterizeOffscreen(pass.groupList, area);
+    if (pass.mask && !pass.maskClip) {
+        maskGroup(pass, image, area);
     }
     // The image reaches beyond the frame by the blurs' spread, but only what the frame shows
     // needs filtering: the frame itself and, for a shadow, the part that its offset brings
     // into the frame; each step as far out as the steps after it still read. A sampled blur
     // of a huge radius would otherwise cost its samples over the whole margin.
     const cg::Size shadowOffset = layer.shadowOffset();
-    const QPointF shift = effects.shadowNeedsGroup
-                              ? q.map(QPointF(shadowOffset.width, shadowOffset.height)) - q.map(QPointF(0, 0))
-                              : QPointF();
+    const QPointF shift =
+        shadow ? pass.q.map(QPointF(shadowOffset.width, shadowOffset.height)) - pass.q.map(QPointF(0, 0)) : QPointF();
     QRect seen = frame_;
-    if (effects.shadowNeedsGroup) {
+    if (shadow) {
         const QRectF shadowSeen = QRectF(frame_.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
         seen |= devicePixels(shadowSeen.translated(-shift), area);
     }
@@ -665,38 +727,59 @@ void Builder::drawLayer(const Layer& layer, const Placement& where, double paren
             applyBlur(image, step, area.topLeft(), only.translated(-area.topLeft()));
         }
     }
-    // The shadow's pixels that its offset brings into the frame.
-    const QRect shadowShown = effects.shadowNeedsGroup ? devicePixels(QRectF(frame_).translated(-shift), area) : QRect();
-    if (!shadowShown.isEmpty()) {
-        QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
-        shadow.fill(toQColor(layer.shadowColor(), where.tint));
-        {
-            QPainter p(&shadow);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.drawImage(0, 0, image);
-        }
-        gaussianBlur(shadow, layer.shadowRadius() * scale, shadowShown.translated(-area.topLeft()));
-        RenderItem item;
-        item.kind = RenderItem::Kind::Image;
-        item.image = shadow;
-        item.target = QRectF(area).translated(shift);
-        item.source = QRectF(shadow.rect());
-        item.opacity = pictureOpacity * layer.shadowOpacity();
-        item.clip = where.clip;
-        item.deviceBounds = devicePixels(item.target, frame_);
-        picture.add(std::move(item));
+    if (shadow) {
+        drawGroupShadow(pass, image, area, shift);
     }
     RenderItem item;
     item.kind = RenderItem::Kind::Image;
     item.image = image;
     item.target = QRectF(area);
     item.source = QRectF(image.rect());
-    item.opacity = pictureOpacity;
-    item.clip = where.clip;
+    item.opacity = pass.pictureOpacity;
+    item.clip = pass.where.clip;
     item.smooth = false;
     item.deviceBounds = area & frame_;
-    picture.add(std::move(item));
-    composite();
+    pass.picture().add(std::move(item));
+}
+
+void Builder::maskGroup(LayerPass& pass, QImage& image, const QRect& area)
+{
+    RenderList maskList;
+    Placement m;
+    m.toPlane = Builder::localMatrix(*pass.mask);
+    m.planeToDevice = pass.layerDevice;
+    drawLayer(*pass.mask, m, pass.localTime, maskList, pass.depth + 1);
+    const QImage alpha = rasterizeOffscreen(maskList, area);
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, alpha);
+}
+
+void Builder::drawGroupShadow(LayerPass& pass, const QImage& image, const QRect& area, QPointF shift)
+{
+    // The shadow's pixels that its offset brings into the frame.
+    const QRect shown = devicePixels(QRectF(frame_).translated(-shift), area);
+    if (shown.isEmpty()) {
+        return;
+    }
+    const Layer& layer = pass.layer;
+    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(toQColor(layer.shadowColor(), pass.where.tint));
+    {
+        QPainter p(&shadow);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, image);
+    }
+    gaussianBlur(shadow, layer.shadowRadius() * deviceScaleOf(pass.q), shown.translated(-area.topLeft()));
+    RenderItem item;
+    item.kind = RenderItem::Kind::Image;
+    item.image = shadow;
+    item.target = QRectF(area).translated(shift);
+    item.source = QRectF(shadow.rect());
+    item.opacity = pass.pictureOpacity * layer.shadowOpacity();
+    item.clip = pass.where.clip;
+    item.deviceBounds = devicePixels(item.target, frame_);
+    pass.picture().add(std::move(item));
 }
 
 void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::vector<std::shared_ptr<Filter>>& filters,

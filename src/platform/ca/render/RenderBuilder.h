@@ -17,6 +17,8 @@ class Filter;
 
 namespace ca::render {
 
+struct ContentTarget;
+
 // Colour multipliers of replicator instances, applied to everything they draw.
 struct Tint {
     double r = 1, g = 1, b = 1, a = 1;
@@ -83,8 +85,43 @@ public:
     static cg::Transform3D rootDevice(double scale, int pixelHeight, bool flipped);
 
 private:
-    struct Context;
-    void drawContents(const Layer& layer, const QTransform& device, const Context& cx, RenderList& out);
+    // Drawing one layer: drawLayer runs these phases in turn, each reading what the ones before
+    // it decided.
+    struct LayerPass;
+    // Placement: the layer's time and device transform; false when it draws nothing (hidden,
+    // transparent, too deep, non-finite, or single-sided and turned away).
+    bool placeLayer(LayerPass& pass, double parentTime);
+    // Effects and offscreen group: whether the layer draws through a group image or collects
+    // its picture for a blend mode, the clips of its content and sublayers (bounds, mask), then
+    // what lies under everything else of it (background filters, a shadow path's shadow).
+    // False when the clips leave nothing to draw.
+    bool beginEffects(LayerPass& pass);
+    // Content: background, contents image, then the shape, text, gradient or particles.
+    void drawContent(LayerPass& pass);
+    // Replicas and sublayers, back to front.
+    void drawSublayerTree(LayerPass& pass);
+    // Border, over the sublayers.
+    void drawLayerBorder(LayerPass& pass);
+    // Filters: the group's image with its mask, blurs and shadow; then a blend mode's
+    // composite of the layer's picture.
+    void finishEffects(LayerPass& pass);
+
+    // The clips of the layer's content and sublayers (bounds, a plain shape mask); false when
+    // they leave nothing to draw.
+    bool clipLayer(LayerPass& pass);
+    // What lies under everything else of the layer: its background filters, a shadow path's
+    // shadow.
+    void drawUnderLayer(LayerPass& pass);
+    // A shadow path's shadow: its own small blurred image.
+    void drawPathShadow(LayerPass& pass);
+    // The group: one image of its content, masked and filtered, with its shadow under it.
+    void drawGroup(LayerPass& pass);
+    // Keeps the group image's pixels where the mask layer, drawn alone, has alpha.
+    void maskGroup(LayerPass& pass, QImage& image, const QRect& area);
+    // The shadow of the finished group image (`area` of the device), moved by `shift` pixels.
+    void drawGroupShadow(LayerPass& pass, const QImage& image, const QRect& area, QPointF shift);
+    // A content target for the layer's own items, into the list its phases draw into.
+    ContentTarget targetOf(LayerPass& pass);
     void drawSublayers(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,
                        double localTime, RenderList& out, int depth);
     void drawReplicas(const Layer& layer, const Placement& inner, const cg::Transform3D& layerDevice,

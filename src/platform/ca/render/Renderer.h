@@ -3,9 +3,10 @@
 // scale). The canvas preview, image export, GIF export and movie frames all draw through it.
 //
 // Drawing order per layer: shadow, background, contents (image, shape, text, gradient or
-// particles), sublayers (by zPosition; by depth inside transform layers), border. Model
-// coordinates are y-up like the platform's unflipped views unless the options say the root
-// is flipped; images and text are drawn upright either way.
+// particles), sublayers (by zPosition; by depth inside transform layers), border; the
+// phases of Builder::drawLayer (RenderBuilder.cpp) follow this order. Model coordinates are
+// y-up like the platform's unflipped views unless the options say the root is flipped;
+// images and text are drawn upright either way.
 //
 // A layer's own content items each take the layer's opacity; a layer with visible sublayers
 // and opacity below 1, a mask that is not a plain filled shape, a shadow without a shadow

@@ -1,0 +1,556 @@
+#include "layers/ZVPathGroup.h"
+
+#include "foundation/ColorHexString.h"
+#include "foundation/IdentifierSanitizer.h"
+#include "foundation/StringHelpers.h"
+#include "layers/ZV3DTransform.h"
+#include "layers/ZVDrawableLayer.h"
+#include "layers/ZVEffectLayer.h"
+#include "layers/ZVEmitterCell.h"
+#include "layers/ZVLiveLayerBuilding.h"
+#include "layers/ZVWEmitter.h"
+#include "layers/ZVWReplicator.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/Layer.h"
+#include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/ca/TransformLayer.h"
+#include "platform/cg/Font.h"
+#include "platform/ns/UUID.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+
+cg::Color hexColor(const char* hex) { return colorWithHexString(QString::fromLatin1(hex)).value_or(cg::Color()); }
+
+} // namespace
+
+NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
+    using G = ZVPathGroup;
+    cls.readOnly("layerType", &G::layerType);
+    cls.readOnly("invertMask", &G::invertMask);
+    cls.readOnly("filterType", &G::filterType);
+    cls.readOnly("filterValue", &G::filterValue);
+    cls.readOnly("opacity", &G::opacity);
+    cls.readOnly("anchorPoint", &G::anchorPoint);
+    cls.readOnly("instanceTransform", &G::storedInstanceTransform);
+    cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);
+    cls.property("propertyUpdated", &G::propertyUpdated, &G::setPropertyUpdated).notCopied();
+    cls.property("propertyUpdated2", &G::propertyUpdated2, &G::setPropertyUpdated2).notCopied();
+    cls.property("cannotUseOptimizedOvalCode", &G::cannotUseOptimizedOvalCode, &G::setCannotUseOptimizedOvalCode)
+        .notCopied();
+}
+
+ZVPathGroup::ZVPathGroup() = default;
+
+ZVPathGroup::~ZVPathGroup() {
+    unbind(QStringLiteral("propertyUpdated"));
+    unbind(QStringLiteral("propertyUpdated2"));
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::selfLayer() const {
+    return std::static_pointer_cast<ZVPathGroup>(std::const_pointer_cast<ns::Object>(weak_from_this().lock()));
+}
+
+// ---- Creation ----
+
+void ZVPathGroup::commonInit() {
+    PMPathGroup::commonInit();
+    setFillColorOpacity(1.0);
+    needUpdateCodeGenerationStatus_ = true;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::init() {
+    auto g = make<ZVPathGroup>();
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithBezierPath(const cg::BezierPath& path, cg::Rect referenceFrame) {
+    auto g = PMPathGroup::pathWithBezierPath<ZVPathGroup>(path, referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->layerType_ = ZVLayerKindShape;
+    g->setFillColorOpacity(1.0);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathTextWithText(const QString& text, cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = PMPathGroup::pathTextWithText<ZVPathGroup>(text, frame, referenceFrame);
+    g->setLayer(nullptr);
+    g->setUseNormalText(true);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->layerType_ = ZVLayerKindText;
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithBasicLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->setLayer(nullptr);
+    g->layerType_ = ZVLayerKindBasic;
+    g->setShapeType(PMShapeTypeBasicOutlined);
+    g->setPathMaskPosition(9);
+    g->safeToInitLayer_ = true;
+    g->setBorderWidth(0);
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithEffectLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->setLayer(nullptr);
+    g->layerType_ = ZVLayerKindEffect;
+    g->setBorderWidth(0);
+    g->setShapeType(PMShapeTypeBasicOutlined);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithDrawableLayerFrame(cg::Rect frame) {
+    auto g = PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, cg::Rect());
+    g->anchorPoint_ = {0.5, 0.5};
+    g->setLayer(nullptr);
+    g->layerType_ = ZVLayerKindDrawable;
+    g->setBorderWidth(0);
+    g->setShapeType(PMShapeTypeBasicOutlined);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithUIViewLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->setLayer(nullptr);
+    g->layerType_ = ZVLayerKindView;
+    g->setShapeType(PMShapeTypeBasicOutlined);
+    g->setBorderWidth(0);
+    g->setFillColor(hexColor("#ABBEDA"));
+    g->setBorderColor(hexColor("#000000"));
+    g->setPathMaskPosition(9);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithReplicatorLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->layerType_ = ZVLayerKindReplicator;
+    g->setShapeType(PMShapeTypeFrameOutlined);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithEmitterLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->layerType_ = ZVLayerKindEmitter;
+    g->setShapeType(PMShapeTypeFrameOutlined);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithTransformLayer() {
+    auto g = init();
+    g->anchorPoint_ = {0.5, 0.5};
+    g->layerType_ = ZVLayerKindTransform;
+    g->setShapeType(PMShapeTypeFrameOutlined);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::makeRect() {
+    return PMPathGroup::pathRectWithFrame<ZVPathGroup>({0, 0, 50, 50}, cg::Rect());
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::makeOval() {
+    return PMPathGroup::pathCircleWithFrame<ZVPathGroup>({0, 0, 50, 50}, cg::Rect());
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathGroupFromPMPathGroup(const PMPathGroup& source) {
+    auto g = init();
+    const std::int32_t type = source.shapeType();
+    const bool isText = type == PMShapeTypeText;
+    const bool isGroup = type == PMShapeTypeGroup;
+    switch (type) {
+    case PMShapeTypePath:
+    case PMShapeTypeRect:
+    case PMShapeTypeRoundedRect:
+    case PMShapeTypePolygon:
+    case PMShapeTypeStar:
+    case PMShapeTypeOval:
+    case PMShapeTypeTriangle:
+        g->layerType_ = ZVLayerKindShape;
+        g->setGradientType(0);
+        g->setBorderWidth(source.borderWidth());
+        g->setStrokeEnd(1.0);
+        break;
+    case PMShapeTypeText:
+        g->layerType_ = ZVLayerKindText;
+        g->setText(source.text());
+        g->setShapeType(PMShapeTypeText);
+        g->setBorderWidth(0);
+        break;
+    case PMShapeTypeGroup:
+        g->setShapeType(PMShapeTypeGroup);
+        g->layerType_ = ZVLayerKindBasic;
+        break;
+    default:
+        break;
+    }
+    g->safeToInitLayer_ = true;
+    g->setAttributes(source.copyAttributes());
+    g->storeAnchorPoint({0.5, 0.5});
+    // New elements of the source's path: the source keeps its own.
+    g->changeBezierElementsTo(g->bezierElementsFromBezierPath(source.bezierPath()));
+    if (!source.storedName().isEmpty())
+        g->setName(source.storedName());
+    if (isGroup) {
+        for (const std::shared_ptr<PMPathGroup>& child : source.children())
+            if (child)
+                g->addChild(pathGroupFromPMPathGroup(*child));
+    } else if (isText) {
+        g->setBorderWidth(0);
+    }
+    return g;
+}
+
+// ---- Kinds ----
+
+QString ZVPathGroup::descriptionWordForKind(std::int32_t kind) {
+    switch (kind) {
+    case ZVLayerKindBasic:
+        return QStringLiteral("Basic Layer");
+    case ZVLayerKindShape:
+        return QStringLiteral("Shape Layer");
+    case ZVLayerKindText:
+        return QStringLiteral("Text Layer");
+    case ZVLayerKindReplicator:
+        return QStringLiteral("Replicator Layer");
+    default:
+        return {};
+    }
+}
+
+QString ZVPathGroup::defaultNameBaseForKind(std::int32_t kind) {
+    switch (kind) {
+    case ZVLayerKindBasic:
+        return QStringLiteral("aLayer");
+    case ZVLayerKindReplicator:
+        return QStringLiteral("replicator");
+    case ZVLayerKindEmitter:
+        return QStringLiteral("emitter");
+    case ZVLayerKindTransform:
+        return QStringLiteral("transform");
+    case ZVLayerKindEffect:
+        return QStringLiteral("effect");
+    case ZVLayerKindView:
+        return QStringLiteral("aView");
+    case ZVLayerKindDrawable:
+        return QStringLiteral("custom");
+    default:
+        return {};
+    }
+}
+
+// ---- Names ----
+
+QString ZVPathGroup::name() const {
+    if (!safeToInitLayer_)
+        return {};
+    QString n = PMPathGroup::name();
+    if (!n.isEmpty())
+        return n;
+    QString base = defaultNameBaseForKind(layerType_);
+    if (base.isEmpty())
+        return n;
+    if (base.size() >= 2)
+        if (std::shared_ptr<PMPathViewModelInterface> view = pathViewModel())
+            base = view->sharedNumberedVarName(base);
+    const_cast<ZVPathGroup*>(this)->setName(base);
+    return PMPathGroup::name();
+}
+
+QString ZVPathGroup::varMethodName() const {
+    return sanitizedIdentifier(stringByTrimmingWhitespaceTabNewline(capitalizedStringExceptFirstWord(name())),
+                               QStringLiteral("layer"));
+}
+
+QString ZVPathGroup::animationName() {
+    if (animationName_.isEmpty())
+        animationName_ = varMethodName() +
+                         (layerType_ == ZVLayerKindEffect ? QStringLiteral("SublayersAnimation") : QStringLiteral("Animation"));
+    return animationName_;
+}
+
+QString ZVPathGroup::parentEffectAnimationName() {
+    if (layerType_ == ZVLayerKindEffect && parentEffectAnimationName_.isEmpty())
+        parentEffectAnimationName_ = varMethodName() + QStringLiteral("Animation");
+    return parentEffectAnimationName_;
+}
+
+QString ZVPathGroup::gradientAnimationName() const {
+    if (!gradientAnimationName_.isEmpty())
+        return gradientAnimationName_;
+    return varMethodName() + QStringLiteral("GradientAnim");
+}
+
+QString ZVPathGroup::maskAnimationName() const {
+    if (!maskAnimationName_.isEmpty())
+        return maskAnimationName_;
+    return varMethodName() + QStringLiteral("MaskAnimation");
+}
+
+QString ZVPathGroup::gradientVarName() const {
+    return sanitizedIdentifier(stringByTrimmingWhitespaceTabNewline(name()), QStringLiteral("layer")) +
+           QStringLiteral("Gradient");
+}
+
+QString ZVPathGroup::maskLayerVarName() const {
+    return sanitizedIdentifier(stringByTrimmingWhitespaceTabNewline(name()), QStringLiteral("layer")) +
+           QStringLiteral("Mask");
+}
+
+QString ZVPathGroup::description() const {
+    const QString word = descriptionWordForKind(layerType_);
+    QStringList kids;
+    for (const auto& c : children())
+        if (c)
+            kids << c->storedName();
+    return QStringLiteral("%1, Name: %2, Type:%3 Children: (%4)")
+        .arg(QStringLiteral("<ZVPathGroup: %1>").arg(quintptr(this), 0, 16), name(),
+             word.isEmpty() ? QStringLiteral("(null)") : word, kids.join(QStringLiteral(", ")));
+}
+
+QString ZVPathGroup::uniqueIdentifier() {
+    if (uniqueIdentifier_.isEmpty())
+        uniqueIdentifier_ = QStringLiteral("p") + ns::UUID::makeString();
+    return uniqueIdentifier_;
+}
+
+// ---- Plain fields ----
+
+void ZVPathGroup::setFillColorOpacity(double opacity) {
+    if (!std::isfinite(opacity))
+        return;
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    PMPathContainer::setFillColorOpacity(opacity);
+    if (layer_) {
+        ZVActionsDisabled noActions;
+        layer_->setOpacity(static_cast<float>(opacity));
+    }
+}
+
+void ZVPathGroup::setPropertyUpdated(bool v) { setProperty(propertyUpdated_, v, QStringLiteral("propertyUpdated")); }
+
+void ZVPathGroup::setPropertyUpdated2(bool v) { setProperty(propertyUpdated2_, v, QStringLiteral("propertyUpdated2")); }
+
+cg::Point ZVPathGroup::positionFirstPathPointRelative() const {
+    std::lock_guard<std::mutex> lock(positionFirstMutex_);
+    return positionFirstPathPointRelative_;
+}
+
+void ZVPathGroup::setPositionFirstPathPointRelative(cg::Point p) {
+    std::lock_guard<std::mutex> lock(positionFirstMutex_);
+    positionFirstPathPointRelative_ = p;
+}
+
+std::shared_ptr<ZV3DTransform> ZVPathGroup::instanceTransform() {
+    if (!instanceTransform_)
+        instanceTransform_ = ZV3DTransform::initWithOwner(selfLayer());
+    return instanceTransform_;
+}
+
+// ---- Live layer ----
+
+std::shared_ptr<ca::Layer> ZVPathGroup::layer() {
+    if (layer_ || !safeToInitLayer_)
+        return layer_;
+    std::shared_ptr<ca::Layer> live = buildLiveLayer();
+    if (!live)
+        return nullptr;
+    layer_ = live;
+    switch (layerType_) {
+    case ZVLayerKindReplicator:
+        setUpReplicator();
+        break;
+    case ZVLayerKindEffect:
+        setUpEffect();
+        break;
+    default:
+        break;
+    }
+    applyCommonTail(*layer_);
+    return layer_;
+}
+
+std::shared_ptr<ca::Layer> ZVPathGroup::buildLiveLayer() {
+    switch (layerType_) {
+    case ZVLayerKindBasic:
+    case ZVLayerKindView:
+    case ZVLayerKindPlain: {
+        auto live = ca::Layer::layer();
+        live->setContents(contentsImage());
+        live->setContentsCenter(contentsCenter());
+        if (std::optional<QString> gravity = gravityFromContentsGravity(contentsGravity()))
+            live->setContentsGravity(*gravity);
+        live->setBorderColor(borderColor());
+        live->setBorderWidth(borderWidth());
+        live->setBackgroundColor(fillColor());
+        live->setCornerRadius(cornerRadius());
+        return live;
+    }
+    case ZVLayerKindShape:
+    case ZVLayerKindMask: {
+        if (shapeType() == PMShapeTypeText)
+            return ca::Layer::layer();
+        auto shape = ca::ShapeLayer::layer();
+        shape->setLineWidth(borderWidth());
+        shape->setStrokeColor(borderColor());
+        shape->setFillColor(fillColor());
+        shape->setPath(std::make_shared<cg::BezierPath>(bezierPath()));
+        shape->setFillRule(fillRule() == 1 ? ca::kFillRuleEvenOdd : ca::kFillRuleNonZero);
+        if (lineDash() > 0 && lineGap() > 0) {
+            shape->setLineDashPattern(lineDashArray().value_or(std::vector<double>{lineDash(), lineGap()}));
+            shape->setLineDashPhase(linePhase());
+        }
+        shape->setStrokeStart(strokeStart());
+        shape->setStrokeEnd(strokeEnd());
+        if (std::optional<QString> join = lineJoinFromStyle(lineJoinStyle()))
+            shape->setLineJoin(*join);
+        if (std::optional<QString> cap = lineCapFromStyle(lineCapStyle()))
+            shape->setLineCap(*cap);
+        if (fillColorType() == 1)
+            installGradientFill(*shape, gradientCGColors(), gradientRelativeLocations(),
+                                initialGradientRelativeLocationFlipY(), endGradientRelativeLocationFlipY());
+        if (layerType_ == ZVLayerKindMask) {
+            setExtraSignString(QStringLiteral("M"));
+            if (invertMask_)
+                shape->setShadowOpacity(static_cast<float>(currentShadowOpacity()));
+        }
+        return shape;
+    }
+    case ZVLayerKindText: {
+        auto text = ca::TextLayer::layer();
+        text->setString(ns::Value(this->text()));
+        ns::Dictionary& attributes = textAttributes();
+        if (std::shared_ptr<cg::Font> font = attributes[QStringLiteral("NSFont")].toFont()) {
+            text->setFont(ns::Value(font));
+            text->setFontSize(font->pointSize());
+        }
+        if (attributes.contains(QStringLiteral("NSColor")))
+            text->setForegroundColor(attributes[QStringLiteral("NSColor")].toColor());
+        text->setBackgroundColor(cg::Color::colorWithSRGBRed(1, 1, 1, 0));
+        text->setWrapped(wrapped());
+        if (std::optional<QString> mode = alignmentModeFromTextAlignment(textAlignment()))
+            text->setAlignmentMode(*mode);
+        if (std::optional<QString> mode = truncationModeFromTextTruncation(textTruncationMode()))
+            text->setTruncationMode(*mode);
+        return text;
+    }
+    case ZVLayerKindReplicator:
+        return ca::ReplicatorLayer::layer();
+    case ZVLayerKindEmitter:
+        return buildEmitter();
+    case ZVLayerKindTransform:
+        return ca::TransformLayer::layer();
+    case ZVLayerKindEffect:
+        return ZVEffectLayer::layer();
+    case ZVLayerKindDrawable:
+        if (auto drawable = std::dynamic_pointer_cast<ZVDrawableLayer>(tempCoderLayer_))
+            return drawable;
+        return ZVDrawableLayer::make();
+    default:
+        return ca::Layer::layer();
+    }
+}
+
+void ZVPathGroup::setUpReplicator() {
+    std::shared_ptr<ZV3DTransform> transform = instanceTransform();
+    transform->setUpdateTransformIfAttributeChanged(true);
+    transform->setOwnerPathGroup(selfLayer());
+    replicator_ = ZVWReplicator::initWitOwnerReplicatorLayer(layer_);
+    replicator_->bind(QStringLiteral("instanceTransform"), transform, QStringLiteral("transform"));
+    bind(QStringLiteral("propertyUpdated"), replicator_, QStringLiteral("propertyUpdated"));
+    bind(QStringLiteral("propertyUpdated2"), selfLayer(), QStringLiteral("instanceTransform.transformPropertyChanged"));
+    replicator_->setUndoManager(undoManager());
+}
+
+void ZVPathGroup::setUpEffect() {
+    std::shared_ptr<ZV3DTransform> transform = instanceTransform();
+    transform->setUpdateTransformIfAttributeChanged(true);
+    layer_->bind(QStringLiteral("instanceTransform"), transform, QStringLiteral("transform"));
+    replicator_ = ZVWReplicator::initWitOwnerReplicatorLayer(layer_);
+    replicator_->setUndoManager(undoManager());
+}
+
+std::shared_ptr<ca::Layer> ZVPathGroup::buildEmitter() {
+    std::shared_ptr<PMPathViewModelInterface> view = pathViewModel();
+    if (view)
+        view->setDisableNameChangeNotf(true);
+    const QString base = name() + QStringLiteral("Cell");
+    const QString cellName = view ? view->sharedNumberedVarName(base) : base;
+    std::shared_ptr<ca::EmitterLayer> emitterLive = std::dynamic_pointer_cast<ca::EmitterLayer>(tempCoderLayer_);
+    if (emitterLive) {
+        if (emitterLive->emitterCells().empty())
+            emitterLive->setEmitterCells({makeDefaultEmitterCell(cellName, false)});
+    } else {
+        emitterLive = ca::EmitterLayer::layer();
+        emitterLive->setEmitterCells({makeDefaultEmitterCell(cellName, true)});
+    }
+    layer_ = emitterLive;
+    emitter_ = ZVWEmitter::initWithOwnerEmitterLayer(emitterLive);
+    selectedEmitterCell_ = ZVEmitterCell::initWithEmitterCell(emitterLive->emitterCells().front(), emitterLive, selfLayer());
+    bind(QStringLiteral("propertyUpdated"), emitter_, QStringLiteral("propertyUpdated"));
+    bind(QStringLiteral("propertyUpdated2"), selfLayer(), QStringLiteral("selectedEmitterCell.propertyUpdated"));
+    if (view)
+        view->setDisableNameChangeNotf(false);
+    return emitterLive;
+}
+
+void ZVPathGroup::applyCommonTail(ca::Layer& live) {
+    live.setValueForKey(ns::Value(true), QStringLiteral("user"));
+    live.setName(QStringLiteral("idx"));
+    live.setAnchorPoint(anchorPoint_);
+    live.setHidden(hidden());
+    live.setOpacity(static_cast<float>(fillColorOpacity()));
+    live.setMasksToBounds(clipToBounds());
+    const bool shadowKind =
+        layerType_ == ZVLayerKindShape || layerType_ == ZVLayerKindBasic || layerType_ == ZVLayerKindText;
+    if (shadowKind && outerShadowEnabled()) {
+        live.setShadowColor(currentShadowColor());
+        live.setShadowOffset({currentShadowXOffset(), currentShadowYOffset()});
+        live.setShadowRadius(currentShadowBlurRadius());
+        live.setShadowOpacity(static_cast<float>(currentShadowOpacity()));
+    }
+    if (rotation() != 0 && std::isfinite(rotation())) {
+        ZVActionsDisabled noActions;
+        live.setTransform(cg::Transform3D::makeRotation(rotation() * kDegreesToRadians, 0, 0, 1));
+    }
+}
+
+std::shared_ptr<ca::ShapeLayer> ZVPathGroup::maskLayer() {
+    if ((layerType_ == ZVLayerKindBasic || layerType_ == ZVLayerKindView) && safeToInitLayer_ && !maskLayer_) {
+        maskLayer_ = ca::ShapeLayer::layer();
+        if (std::shared_ptr<ca::Layer> live = layer())
+            maskLayer_->setFrame(live->bounds());
+    }
+    return maskLayer_;
+}
+
+std::shared_ptr<ca::Layer> ZVPathGroup::replicatorLayer() {
+    if (layerType_ == ZVLayerKindReplicator || layerType_ == ZVLayerKindEffect)
+        return layer();
+    return nullptr;
+}
+
+std::shared_ptr<ca::EmitterLayer> ZVPathGroup::emitterLayer() {
+    if (layerType_ == ZVLayerKindEmitter)
+        return std::dynamic_pointer_cast<ca::EmitterLayer>(layer());
+    return nullptr;
+}

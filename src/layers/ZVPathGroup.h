@@ -1,0 +1,244 @@
+#pragma once
+// ZVPathGroup: the scene layer. A path group (shape, style, children, text, contents image)
+// that is also one live layer of a generated scene: it has a layer kind, builds its live
+// layer on first request (once it is safe to: not while the base class initialises), keeps a
+// stable unique identifier ("p" + UUID) by which timelines, bindings and masks refer to it,
+// and gives itself the variable and animation names the code generator writes.
+//
+// Kinds and the anchor point are stored directly (no undo, no notice); the kind changes only
+// through the factories, decoding and kind conversion. Every factory ends with the layer safe
+// to build; the factories of the base class, sent here (`pathRectWithFrame<ZVPathGroup>`),
+// pass through this class's pathWithBezierPath and so make shape layers.
+#include "layers/ZVCanvasServices.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/cg/Geometry.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace ca {
+class Layer;
+class ShapeLayer;
+class ReplicatorLayer;
+class EmitterLayer;
+} // namespace ca
+class ZV3DTransform;
+class ZVGradientHolder;
+class ZVShadowHolder;
+class ZVWReplicator;
+class ZVWEmitter;
+class ZVEmitterCell;
+
+enum ZVLayerKind : std::int32_t {
+    ZVLayerKindBasic = 0,
+    ZVLayerKindShape = 1,
+    ZVLayerKindText = 2,
+    ZVLayerKindReplicator = 3,
+    ZVLayerKindEmitter = 4,
+    ZVLayerKindTransform = 5,
+    ZVLayerKindEffect = 6,
+    ZVLayerKindView = 7,
+    ZVLayerKindDrawable = 8,
+    ZVLayerKindPlain = 9,
+    ZVLayerKindMask = 10,
+};
+
+// The background blur filter: 0 none, 1 Gaussian, 2 motion, 3 zoom.
+enum ZVLayerFilterType : std::int32_t {
+    ZVLayerFilterNone = 0,
+    ZVLayerFilterGaussian = 1,
+    ZVLayerFilterMotion = 2,
+    ZVLayerFilterZoom = 3,
+};
+
+class ZVPathGroup : public PMPathGroup {
+    NS_DECLARE_CLASS(ZVPathGroup)
+public:
+    // Plain construction (the unarchiver's); `init()` is the designer's new layer.
+    ZVPathGroup();
+    ~ZVPathGroup() override;
+
+    // ================= Creation =================
+    // `init`: the base initialisation (running commonInit), then safe to build: kind 0,
+    // anchor (0, 0), fill opacity 1.
+    static std::shared_ptr<ZVPathGroup> init();
+    void commonInit() override;
+    // A shape layer (kind 1) of the path: anchor (0.5, 0.5), fill opacity 1, safe to build.
+    static std::shared_ptr<ZVPathGroup> pathWithBezierPath(const cg::BezierPath& path, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathTextWithText(const QString& text, cg::Rect frame, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathWithBasicLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathWithEffectLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathWithDrawableLayerFrame(cg::Rect frame);
+    static std::shared_ptr<ZVPathGroup> pathWithUIViewLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathWithReplicatorLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathWithEmitterLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static std::shared_ptr<ZVPathGroup> pathWithTransformLayer();
+    static std::shared_ptr<ZVPathGroup> makeRect();
+    static std::shared_ptr<ZVPathGroup> makeOval();
+    // A scene layer (tree) made from a plain path group (tree): shapes become shape layers,
+    // text a text layer, groups basic layers holding their converted children.
+    static std::shared_ptr<ZVPathGroup> pathGroupFromPMPathGroup(const PMPathGroup& source);
+
+    // ================= Kind and flags =================
+    ZVLayerKind layerType() const { return layerType_; }
+    // The description word of a kind ("Shape Layer" …); empty for kinds without one.
+    static QString descriptionWordForKind(std::int32_t kind);
+    // The default name base of a kind ("aLayer", "replicator" …); empty where the base class names it.
+    static QString defaultNameBaseForKind(std::int32_t kind);
+    bool safeToInitLayer() const { return safeToInitLayer_; }
+    void _setSafeToInitLayer(bool safe) override { safeToInitLayer_ = safe; }
+
+    // ================= Names =================
+    // Nil (empty) while not safe to build; else the stored name, or one made once (Names).
+    QString name() const override;
+    // The name in camel case ("my layer" → "myLayer") as a valid identifier.
+    QString varMethodName() const;
+    QString animationName();
+    void setAnimationName(const QString& v) { animationName_ = v; }
+    QString animationNameAppropriatelyIfOneKeyframe() { return animationName(); }
+    QString parentEffectAnimationName();
+    void setParentEffectAnimationName(const QString& v) { parentEffectAnimationName_ = v; }
+    QString gradientAnimationName() const;
+    void setGradientAnimationName(const QString& v) { gradientAnimationName_ = v; }
+    QString maskAnimationName() const;
+    void setMaskAnimationName(const QString& v) { maskAnimationName_ = v; }
+    QString gradientVarName() const;
+    QString maskLayerVarName() const;
+    QString description() const;
+
+    // ================= Identity =================
+    // "p" followed by a UUID, made and stored on first request.
+    QString uniqueIdentifier();
+    void setUniqueIdentifier(const QString& v) { uniqueIdentifier_ = v; }
+    const QString& prevUniqueIdentifier() const { return prevUniqueIdentifier_; }
+    const QString& previousUniqueIdentifier() const { return prevUniqueIdentifier_; }
+    const QString& copiedPathViewUniqueId() const { return copiedPathViewUniqueId_; }
+
+    // ================= Live layer =================
+    // Built on the first request once safe to build (per kind, then the common tail).
+    std::shared_ptr<ca::Layer> layer();
+    void setLayer(const std::shared_ptr<ca::Layer>& layer) { layer_ = layer; }
+    std::shared_ptr<ca::Layer> existingLayer() const { return layer_; }
+    // Kinds 0 and 7: a shape layer the size of the live layer, made once; else the stored one.
+    std::shared_ptr<ca::ShapeLayer> maskLayer();
+    void setMaskLayer(const std::shared_ptr<ca::ShapeLayer>& v) { maskLayer_ = v; }
+    // The live layer of a replicator or effect layer / of an emitter layer, else null.
+    std::shared_ptr<ca::Layer> replicatorLayer();
+    std::shared_ptr<ca::EmitterLayer> emitterLayer();
+    std::shared_ptr<ZVWReplicator> replicator() const { return replicator_; }
+    std::shared_ptr<ZVWEmitter> emitter() const { return emitter_; }
+    std::shared_ptr<ZVEmitterCell> selectedEmitterCell() const { return selectedEmitterCell_; }
+    std::shared_ptr<ca::Layer> tempCoderLayer() const { return tempCoderLayer_; }
+    void setTempCoderLayer(const std::shared_ptr<ca::Layer>& v) { tempCoderLayer_ = v; }
+    // The instance transform of a replicator or effect layer, made on first request.
+    std::shared_ptr<ZV3DTransform> instanceTransform();
+    void setInstanceTransform(const std::shared_ptr<ZV3DTransform>& v) { instanceTransform_ = v; }
+    // The instance transform if made (what key paths through "instanceTransform" read).
+    std::shared_ptr<ZV3DTransform> storedInstanceTransform() const { return instanceTransform_; }
+
+    // ================= Plain fields =================
+    cg::Point anchorPoint() const { return anchorPoint_; }
+    double xAnchorPoint() const override { return anchorPoint_.x; }
+    double yAnchorPoint() const override { return anchorPoint_.y; }
+    // Stores the opacity (with undo through the base) and gives it to the live layer.
+    void setFillColorOpacity(double opacity) override;
+    double opacity() const { return opacity_; }
+    bool invertMask() const { return invertMask_; }
+    ZVLayerFilterType filterType() const { return filterType_; }
+    double filterValue() const { return filterValue_; }
+    bool propertyUpdated() const { return propertyUpdated_; }
+    void setPropertyUpdated(bool v);
+    bool propertyUpdated2() const { return propertyUpdated2_; }
+    void setPropertyUpdated2(bool v);
+    bool cannotUseOptimizedOvalCode() const { return cannotUseOptimizedOvalCode_; }
+    void setCannotUseOptimizedOvalCode(bool v) { cannotUseOptimizedOvalCode_ = v; }
+    cg::Point positionFirstPathPointRelative() const;
+    void setPositionFirstPathPointRelative(cg::Point p);
+    cg::Rect tempRootRect() const { return tempRootRect_; }
+    void setTempRootRect(cg::Rect r) { tempRootRect_ = r; }
+    void setRotationPoint(cg::Point p) { storedRotationPoint_ = p; }
+    const std::vector<std::shared_ptr<ZVPathGroup>>& duplicates() const { return duplicates_; }
+    void setDuplicates(const std::vector<std::shared_ptr<ZVPathGroup>>& v) { duplicates_ = v; }
+    const std::optional<cg::BezierPath>& originalMaskPath() const { return originalMaskPath_; }
+    void setOriginalMaskPath(const std::optional<cg::BezierPath>& p) { originalMaskPath_ = p; }
+    bool needUpdateCodeGenerationStatus() const { return needUpdateCodeGenerationStatus_; }
+    bool hasTransformAnimKeypath() const { return hasTransformAnimKeypath_; }
+    bool hasPositionAnimKeypath() const { return hasPositionAnimKeypath_; }
+    bool usePropertyInstanceVar() const { return usePropertyInstanceVar_; }
+
+    // Cached value holders of the gradient fill and shadow (defined with the holders).
+    std::shared_ptr<ZVGradientHolder> zvGradient();
+    std::shared_ptr<ZVShadowHolder> zvShadow();
+    void setNeedUpdateZVGradient() { needUpdateZVGradient_ = true; }
+    void setNeedUpdateZVShadow() { needUpdateZVShadow_ = true; }
+    bool needUpdateZVGradient() const { return needUpdateZVGradient_; }
+    bool needUpdateZVShadow() const { return needUpdateZVShadow_; }
+
+    // Stores the kind directly (factories, decoding, kind conversion).
+    void storeLayerType(std::int32_t kind) { layerType_ = static_cast<ZVLayerKind>(kind); }
+    void storeAnchorPoint(cg::Point p) { anchorPoint_ = p; }
+
+protected:
+    std::shared_ptr<ZVPathGroup> selfLayer() const;
+    // Per-kind set-up of a new live layer; the caller stores it and runs the common tail.
+    std::shared_ptr<ca::Layer> buildLiveLayer();
+    void setUpReplicator();
+    void setUpEffect();
+    std::shared_ptr<ca::Layer> buildEmitter();
+    void applyCommonTail(ca::Layer& live);
+
+    std::shared_ptr<ZVGradientHolder> zvGradient_;
+    std::shared_ptr<ZVShadowHolder> zvShadow_;
+    bool needUpdateZVShadow_ = false;
+    bool needUpdateZVGradient_ = false;
+
+private:
+    bool needUpdatePresentationElements_ = false;
+    std::shared_ptr<ca::Layer> tempCoderLayer_;
+    bool safeToInitLayer_ = false;
+    double prevAccesedCurrentTimeByPresentationBezierElements_ = 0;
+    cg::Point prevAnchorPoint_;
+    bool donotUpdateGradientPoint_ = false;
+    bool hasTransformAnimKeypath_ = false;
+    bool hasPositionAnimKeypath_ = false;
+    bool usePropertyInstanceVar_ = false;
+    bool gradientAlreadyUsedFirstTime_ = false;
+    bool needUpdateCodeGenerationStatus_ = true;
+    bool pathGroupNeedCodeGeneration_ = false;
+    bool tempSaveRotationPoint_ = false;
+    QString prevUniqueIdentifier_;
+    QString copiedPathViewUniqueId_;
+    bool invertMask_ = false;
+    bool cannotUseOptimizedOvalCode_ = false;
+    bool propertyUpdated_ = false;
+    bool propertyUpdated2_ = false;
+    ZVLayerKind layerType_ = ZVLayerKindBasic;
+    ZVLayerFilterType filterType_ = ZVLayerFilterNone;
+    std::shared_ptr<ca::Layer> layer_;
+    std::shared_ptr<ZV3DTransform> instanceTransform_;
+    double opacity_ = 0;
+    QString animationName_;
+    QString gradientAnimationName_;
+    QString parentEffectAnimationName_;
+    QString maskAnimationName_;
+    QString uniqueIdentifier_;
+    double filterValue_ = 0;
+    std::vector<std::shared_ptr<ZVPathGroup>> duplicates_;
+    std::shared_ptr<ca::ShapeLayer> maskLayer_;
+    std::optional<cg::BezierPath> originalMaskPath_;
+    cg::Point presentationInitialGradientRelativeLocation_;
+    cg::Point presentationEndGradientRelativeLocation_;
+    cg::Point storedRotationPoint_;
+    cg::Point anchorPoint_;
+    mutable std::mutex positionFirstMutex_;
+    cg::Point positionFirstPathPointRelative_;
+    cg::Rect tempRootRect_;
+    std::shared_ptr<ZVWReplicator> replicator_;
+    std::shared_ptr<ZVWEmitter> emitter_;
+    std::shared_ptr<ZVEmitterCell> selectedEmitterCell_;
+};

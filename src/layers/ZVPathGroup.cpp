@@ -350,6 +350,10 @@ void ZVPathGroup::setPropertyUpdated(bool v) { setProperty(propertyUpdated_, v, 
 
 void ZVPathGroup::setPropertyUpdated2(bool v) { setProperty(propertyUpdated2_, v, QStringLiteral("propertyUpdated2")); }
 
+void ZVPathGroup::setCannotUseOptimizedOvalCode(bool v) {
+    setProperty(cannotUseOptimizedOvalCode_, v, QStringLiteral("cannotUseOptimizedOvalCode"));
+}
+
 cg::Point ZVPathGroup::positionFirstPathPointRelative() const {
     std::lock_guard<std::mutex> lock(positionFirstMutex_);
     return positionFirstPathPointRelative_;

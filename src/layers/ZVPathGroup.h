@@ -156,7 +156,7 @@ public:
     bool propertyUpdated2() const { return propertyUpdated2_; }
     void setPropertyUpdated2(bool v);
     bool cannotUseOptimizedOvalCode() const { return cannotUseOptimizedOvalCode_; }
-    void setCannotUseOptimizedOvalCode(bool v) { cannotUseOptimizedOvalCode_ = v; }
+    void setCannotUseOptimizedOvalCode(bool v);
     cg::Point positionFirstPathPointRelative() const;
     void setPositionFirstPathPointRelative(cg::Point p);
     cg::Rect tempRootRect() const { return tempRootRect_; }

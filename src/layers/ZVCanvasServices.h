@@ -14,6 +14,7 @@
 namespace ca {
 class Layer;
 }
+class ZVPathGroup;
 namespace ns {
 class RunLoop;
 class UndoManager;
@@ -29,6 +30,8 @@ inline const QString kCodeTypeChangedNotification = QStringLiteral("codeTypeChan
 class ZVAnimationListInterface : public PMAnimationListInterface {
 public:
     virtual bool playingAnimation() const = 0;
+    // Scrubs the layer's live animations to the playhead of the current animation again.
+    virtual void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) {}
 };
 
 // What the layer model asks of a canvas beyond PMPathViewInterface (which gives its code

@@ -7,6 +7,7 @@
 #include "layers/ZVDrawableLayer.h"
 #include "layers/ZVEffectLayer.h"
 #include "layers/ZVEmitterCell.h"
+#include "layers/ZVLayerAccessors.h"
 #include "layers/ZVLiveLayerBuilding.h"
 #include "layers/ZVWEmitter.h"
 #include "layers/ZVWReplicator.h"
@@ -17,6 +18,8 @@
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/TransformLayer.h"
 #include "platform/cg/Font.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
 #include "platform/ns/UUID.h"
 
 #include <cmath>
@@ -340,9 +343,265 @@ void ZVPathGroup::setFillColorOpacity(double opacity) {
         return;
     opacity = std::clamp(opacity, 0.0, 1.0);
     PMPathContainer::setFillColorOpacity(opacity);
-    if (layer_) {
+    if (std::shared_ptr<ca::Layer> live = layer()) {
         ZVActionsDisabled noActions;
-        layer_->setOpacity(static_cast<float>(opacity));
+        live->setOpacity(static_cast<float>(opacity));
+        if (layerType_ == ZVLayerKindShape && fillColorType() == 1)
+            if (std::shared_ptr<ca::Layer> gradient = gradientLayer(*live))
+                gradient->setOpacity(static_cast<float>(opacity));
+    }
+}
+
+// ---- Setters that reach the live layer ----
+
+namespace {
+const QString kUpdatePresentationSelector = QStringLiteral("updatePresentationLayerAnimation");
+} // namespace
+
+void ZVPathGroup::valueChangedForKeyType(int) {
+    std::shared_ptr<PMPathViewInterface> view = pathView();
+    if (view)
+        if (auto list = std::dynamic_pointer_cast<ZVAnimationListInterface>(view->animationListController()))
+            if (list->playingAnimation())
+                return;
+    ns::RunLoop& loop = zvRunLoop();
+    loop.cancelPreviousPerformRequests(this, kUpdatePresentationSelector, ns::Value());
+    std::weak_ptr<ZVPathGroup> weak = selfLayer();
+    loop.perform(this, kUpdatePresentationSelector, ns::Value(), 0.05, [weak] {
+        if (std::shared_ptr<ZVPathGroup> g = weak.lock())
+            g->updatePresentationLayerAnimation();
+    });
+}
+
+void ZVPathGroup::updatePresentationLayerAnimation() {
+    if (!layer_)
+        return;
+    layer_->removeAllAnimations();
+    if (std::shared_ptr<PMPathViewInterface> view = pathView())
+        if (auto list = std::dynamic_pointer_cast<ZVAnimationListInterface>(view->animationListController()))
+            list->setLayerAnimationTimeOffsetUsingCurrentTime(*this);
+}
+
+void ZVPathGroup::setStrokeStart(double v) {
+    if (!std::isfinite(v))
+        return;
+    PMPathGroup::setStrokeStart(v);
+    if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+        ZVActionsDisabled noActions;
+        shape->setStrokeStart(v);
+    }
+    valueChangedForKeyType(11);
+}
+
+void ZVPathGroup::setStrokeEnd(double v) {
+    if (!std::isfinite(v))
+        return;
+    PMPathGroup::setStrokeEnd(v);
+    if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+        ZVActionsDisabled noActions;
+        shape->setStrokeEnd(v);
+    }
+    valueChangedForKeyType(11);
+}
+
+void ZVPathGroup::setBorderWidth(double width) {
+    if (!std::isfinite(width) || width < 0)
+        return;
+    if (layerType_ != ZVLayerKindBasic && layerType_ != ZVLayerKindShape && layerType_ != ZVLayerKindView &&
+        layerType_ != ZVLayerKindMask)
+        return;
+    PMPathGroup::setBorderWidth(width);
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+            shape->setLineWidth(width);
+        else
+            live->setBorderWidth(width);
+    }
+    valueChangedForKeyType(3);
+}
+
+void ZVPathGroup::setBorderColor(const cg::Color& color) {
+    PMPathGroup::setBorderColor(color);
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+            shape->setStrokeColor(color);
+        else
+            live->setBorderColor(color);
+    }
+    valueChangedForKeyType(4);
+}
+
+void ZVPathGroup::setFillColor(const cg::Color& color) {
+    if (layerType_ == ZVLayerKindEffect || fillColorType() == 1)
+        return;
+    PMPathGroup::setFillColor(color);
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+            shape->setFillColor(color);
+        else if (auto text = std::dynamic_pointer_cast<ca::TextLayer>(live))
+            text->setForegroundColor(color);
+        else
+            live->setBackgroundColor(color);
+    }
+    valueChangedForKeyType(8);
+}
+
+void ZVPathGroup::setFillRule(PMFillRule rule) {
+    PMPathGroup::setFillRule(rule);
+    if (layerType_ == ZVLayerKindShape)
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+            ZVActionsDisabled noActions;
+            shape->setFillRule(rule == 1 ? ca::kFillRuleEvenOdd : ca::kFillRuleNonZero);
+        }
+}
+
+void ZVPathGroup::setOpacity(double v) {
+    if (!std::isfinite(v))
+        return;
+    v = std::clamp(v, 0.0, 1.0);
+    if (std::shared_ptr<ns::UndoManager> undo = undoManager())
+        undo->registerUndoSetter(selfLayer(), &ZVPathGroup::setOpacity, opacity_);
+    opacity_ = v;
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setOpacity(static_cast<float>(v));
+    }
+    valueChangedForKeyType(6);
+}
+
+void ZVPathGroup::setCornerRadius(double radius) {
+    if (!std::isfinite(radius) || radius < 0)
+        return;
+    PMPathGroup::setCornerRadius(radius);
+    if (layerType_ == ZVLayerKindBasic || layerType_ == ZVLayerKindView) {
+        if (std::shared_ptr<ca::Layer> live = layer()) {
+            ZVActionsDisabled noActions;
+            live->setCornerRadius(radius);
+        }
+    } else {
+        updateLayerPath();
+    }
+    valueChangedForKeyType(5);
+}
+
+void ZVPathGroup::setLineCapStyle(std::uint64_t style) {
+    PMPathGroup::setLineCapStyle(style);
+    if (layerType_ == ZVLayerKindShape)
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer()))
+            if (std::optional<QString> cap = lineCapFromStyle(style)) {
+                ZVActionsDisabled noActions;
+                shape->setLineCap(*cap);
+            }
+}
+
+void ZVPathGroup::setLineJoinStyle(std::uint64_t style) {
+    PMPathGroup::setLineJoinStyle(style);
+    if (layerType_ == ZVLayerKindShape)
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer()))
+            if (std::optional<QString> join = lineJoinFromStyle(style)) {
+                ZVActionsDisabled noActions;
+                shape->setLineJoin(*join);
+            }
+}
+
+namespace {
+// The dash pattern the live layer shows: none unless both lengths are positive.
+std::vector<double> liveDashPattern(const PMPathContainer& c) {
+    if (!(c.lineDash() > 0 && c.lineGap() > 0))
+        return {};
+    return c.lineDashArray().value_or(std::vector<double>{c.lineDash(), c.lineGap()});
+}
+} // namespace
+
+void ZVPathGroup::setLineDash(double v) {
+    if (!std::isfinite(v))
+        return;
+    PMPathGroup::setLineDash(v);
+    if (layerType_ == ZVLayerKindShape) {
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+            ZVActionsDisabled noActions;
+            shape->setLineDashPattern(liveDashPattern(*this));
+        }
+        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+            services->updateCodeText();
+    }
+}
+
+void ZVPathGroup::setLineGap(double v) {
+    if (!std::isfinite(v))
+        return;
+    PMPathGroup::setLineGap(v);
+    if (layerType_ == ZVLayerKindShape) {
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+            ZVActionsDisabled noActions;
+            shape->setLineDashPattern(liveDashPattern(*this));
+        }
+        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+            services->updateCodeText();
+    }
+}
+
+void ZVPathGroup::setLinePhase(double v) {
+    if (!std::isfinite(v))
+        return;
+    PMPathGroup::setLinePhase(v);
+    if (layerType_ == ZVLayerKindShape) {
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+            ZVActionsDisabled noActions;
+            shape->setLineDashPhase(linePhase());
+        }
+        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+            services->updateCodeText();
+    }
+}
+
+void ZVPathGroup::setMiterLimit(double limit) {
+    if (!std::isfinite(limit))
+        return;
+    PMPathGroup::setMiterLimit(limit);
+    if (layerType_ == ZVLayerKindShape)
+        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
+            ZVActionsDisabled noActions;
+            shape->setMiterLimit(limit);
+        }
+}
+
+void ZVPathGroup::setHidden(bool hidden) {
+    PMPathGroup::setHidden(hidden);
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setHidden(hidden);
+    }
+    needUpdateCodeGenerationStatus_ = true;
+}
+
+void ZVPathGroup::setRotation(double degrees) {
+    if (!std::isfinite(degrees))
+        return;
+    // Observers hear every set; an unchanged value changes nothing else.
+    const bool changed = degrees != rotation();
+    willChangeValueForKey(QStringLiteral("rotation"));
+    if (changed) {
+        if (std::shared_ptr<ns::UndoManager> undo = undoManager())
+            undo->registerUndoSetter(selfLayer(), &ZVPathGroup::setRotation, rotation());
+        _setRotation(degrees);
+    }
+    didChangeValueForKey(QStringLiteral("rotation"));
+    if (!changed)
+        return;
+    updateRotation();
+    if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+        services->updateCodeText();
+    needUpdatePresentationElements_ = true;
+}
+
+void ZVPathGroup::updateRotation() {
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setTransform(cg::Transform3D::makeRotation(rotation() * kDegreesToRadians, 0, 0, 1));
     }
 }
 
@@ -536,6 +795,30 @@ void ZVPathGroup::applyCommonTail(ca::Layer& live) {
         ZVActionsDisabled noActions;
         live.setTransform(cg::Transform3D::makeRotation(rotation() * kDegreesToRadians, 0, 0, 1));
     }
+}
+
+void ZVPathGroup::updateLayerPath() {
+    std::shared_ptr<ca::Layer> live = layer();
+    if (!live)
+        return;
+    {
+        ZVActionsDisabled noActions;
+        const bool setPath = layerType_ == ZVLayerKindShape || layerType_ == ZVLayerKindMask;
+        std::optional<cg::BezierPath> fitted = fitLiveLayerToPath(*live, bezierPath(), nullptr, setPath);
+        if (!fitted)
+            return;
+        setOriginalMaskPath(*fitted);
+        if (layerType_ == ZVLayerKindShape && fillColorType() == 1)
+            if (std::shared_ptr<ca::Layer> gradient = gradientLayer(*live)) {
+                gradient->setFrame(fitted->bounds());
+                if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+                    if (auto mask = std::dynamic_pointer_cast<ca::ShapeLayer>(gradient->mask()))
+                        mask->setPath(shape->path());
+            }
+    }
+    for (const std::shared_ptr<PMPathGroup>& child : children())
+        if (child)
+            child->updateLayerPath();
 }
 
 std::shared_ptr<ca::ShapeLayer> ZVPathGroup::maskLayer() {

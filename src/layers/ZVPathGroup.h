@@ -133,6 +133,10 @@ public:
     std::shared_ptr<ZVWReplicator> replicator() const { return replicator_; }
     std::shared_ptr<ZVWEmitter> emitter() const { return emitter_; }
     std::shared_ptr<ZVEmitterCell> selectedEmitterCell() const { return selectedEmitterCell_; }
+    // Fits the live layer to the model path (bounds at the origin, position at the anchor's
+    // place; shape and mask kinds take the path), then every child in order. An empty path,
+    // one without area or with non-finite bounds changes nothing and reaches no child.
+    void updateLayerPath() override;
     std::shared_ptr<ca::Layer> tempCoderLayer() const { return tempCoderLayer_; }
     void setTempCoderLayer(const std::shared_ptr<ca::Layer>& v) { tempCoderLayer_ = v; }
     // The instance transform of a replicator or effect layer, made on first request.
@@ -140,6 +144,34 @@ public:
     void setInstanceTransform(const std::shared_ptr<ZV3DTransform>& v) { instanceTransform_ = v; }
     // The instance transform if made (what key paths through "instanceTransform" read).
     std::shared_ptr<ZV3DTransform> storedInstanceTransform() const { return instanceTransform_; }
+
+    // ================= Setters that reach the live layer =================
+    // Each stores the model value (with undo), gives the live layer the matching property
+    // inside a transaction with actions disabled, and asks for one preview refresh.
+    // Non-finite numbers are refused: nothing changes.
+    void setStrokeStart(double v) override;
+    void setStrokeEnd(double v) override;
+    void setBorderWidth(double width) override;
+    void setBorderColor(const cg::Color& color) override;
+    void setFillColor(const cg::Color& color) override;
+    void setFillRule(PMFillRule rule) override;
+    void setOpacity(double v);
+    void setCornerRadius(double radius) override;
+    void setLineCapStyle(std::uint64_t style) override;
+    void setLineJoinStyle(std::uint64_t style) override;
+    void setLineDash(double v) override;
+    void setLineGap(double v) override;
+    void setLinePhase(double v) override;
+    void setMiterLimit(double limit) override;
+    void setHidden(bool hidden) override;
+    // Own undo; the live layer turns about z; the path is not rotated.
+    void setRotation(double degrees) override;
+    void updateRotation();
+    // Coalesces every change into one preview refresh 0.05 s after the last (none while the
+    // animation plays). The key type is not consulted.
+    void valueChangedForKeyType(int keyType);
+    // Drops the live animations and scrubs the layer to the playhead again.
+    void updatePresentationLayerAnimation();
 
     // ================= Plain fields =================
     cg::Point anchorPoint() const { return anchorPoint_; }

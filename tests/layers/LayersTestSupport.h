@@ -25,6 +25,8 @@ struct FakeAnimationList : ZVAnimationListInterface {
     double currentTime() const override { return time; }
     void setCurrentTime(double t) override { time = t; }
     bool playingAnimation() const override { return playing; }
+    int scrubs = 0;  // preview refreshes that reached the animation list
+    void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) override { ++scrubs; }
 };
 
 struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {

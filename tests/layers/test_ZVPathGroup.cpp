@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -193,9 +194,9 @@ TEST_F(ZVPathGroupTest, EachKindBuildsItsLiveLayer) {
 // A shape whose outline is text gets a plain layer; a rotation reaches the live transform.
 TEST_F(ZVPathGroupTest, ShapeSetUp) {
     auto g = ZVPathGroup::makeRect();
+    g->_setRotation(90);
     g->setLineDash(5);
     g->setLineGap(0);
-    g->_setRotation(90);
     auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(g->layer());
     ASSERT_TRUE(shape);
     EXPECT_TRUE(shape->lineDashPattern().empty());
@@ -232,6 +233,115 @@ TEST_F(ZVPathGroupTest, ConversionFromPlainPathGroups) {
     auto fromFrame = ZVPathGroup::pathGroupFromPMPathGroup(*frame);
     EXPECT_EQ(fromFrame->layerType(), ZVLayerKindBasic);
     EXPECT_EQ(fromFrame->anchorPoint(), cg::Point(0.5, 0.5));
+}
+
+} // namespace
+
+namespace {
+
+class ZVPathGroupSetterTest : public LayersTest {
+protected:
+    std::shared_ptr<ZVPathGroup> onCanvas(std::shared_ptr<ZVPathGroup> g) {
+        g->setPathView(canvas);
+        g->setUndoManager(canvas->undo);
+        g->layer();
+        return g;
+    }
+};
+
+// Undo and redo of a style change restore the model and the live layer together.
+TEST_F(ZVPathGroupSetterTest, UndoAndRedoRestoreModelAndLiveLayer) {
+    auto shape = onCanvas(ZVPathGroup::makeRect());
+    auto live = std::dynamic_pointer_cast<ca::ShapeLayer>(shape->layer());
+    ASSERT_TRUE(live);
+    const cg::Color red = cg::Color::colorWithSRGBRed(1, 0, 0, 1);
+    const cg::Color before = shape->fillColor();
+    shape->setFillColor(red);
+    shape->setBorderWidth(4);
+    shape->setRotation(90);
+    endEvent();
+    EXPECT_EQ(live->fillColor(), red);
+    EXPECT_DOUBLE_EQ(live->lineWidth(), 4);
+    EXPECT_NEAR(live->transform().m12, 1.0, 1e-12);
+
+    canvas->undo->undo();
+    EXPECT_EQ(shape->fillColor(), before);
+    EXPECT_EQ(live->fillColor(), before);
+    EXPECT_DOUBLE_EQ(shape->borderWidth(), 1);
+    EXPECT_DOUBLE_EQ(live->lineWidth(), 1);
+    EXPECT_DOUBLE_EQ(shape->rotation(), 0);
+    EXPECT_NEAR(live->transform().m12, 0.0, 1e-12);
+
+    canvas->undo->redo();
+    EXPECT_EQ(shape->fillColor(), red);
+    EXPECT_EQ(live->fillColor(), red);
+    EXPECT_DOUBLE_EQ(live->lineWidth(), 4);
+    EXPECT_DOUBLE_EQ(shape->rotation(), 90);
+}
+
+// A burst of changes gives one refresh 0.05 s after the last; none while playing.
+TEST_F(ZVPathGroupSetterTest, OnePreviewRefreshPerBurst) {
+    auto g = onCanvas(ZVPathGroup::pathWithBasicLayerFrame({0, 0, 40, 40}, {}));
+    g->setBorderWidth(2);
+    loop.advance(0.03);
+    g->setCornerRadius(3);
+    loop.advance(0.03);
+    g->setOpacity(0.5);
+    EXPECT_EQ(canvas->animations->scrubs, 0);
+    loop.advance(0.049);
+    EXPECT_EQ(canvas->animations->scrubs, 0);
+    loop.advance(0.002);
+    EXPECT_EQ(canvas->animations->scrubs, 1);
+    loop.advance(1.0);
+    EXPECT_EQ(canvas->animations->scrubs, 1);
+
+    canvas->animations->playing = true;
+    g->setBorderWidth(5);
+    loop.advance(1.0);
+    EXPECT_EQ(canvas->animations->scrubs, 1);
+}
+
+// Values that cannot be shown never reach the live layer; kinds without a border or fill of
+// their own ignore those setters.
+TEST_F(ZVPathGroupSetterTest, RefusedValuesAndKinds) {
+    auto basic = onCanvas(ZVPathGroup::pathWithBasicLayerFrame({0, 0, 40, 40}, {}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {nan, inf, -1.0}) {
+        SCOPED_TRACE(bad);
+        basic->setBorderWidth(bad);
+        basic->setCornerRadius(bad);
+        EXPECT_DOUBLE_EQ(basic->layer()->borderWidth(), 0);
+        EXPECT_DOUBLE_EQ(basic->layer()->cornerRadius(), 0);
+    }
+    basic->setRotation(nan);
+    EXPECT_DOUBLE_EQ(basic->rotation(), 0);
+    basic->setFillColorOpacity(7);
+    EXPECT_FLOAT_EQ(basic->layer()->opacity(), 1.0f);
+    basic->setFillColorOpacity(nan);
+    EXPECT_DOUBLE_EQ(basic->fillColorOpacity(), 1.0);
+
+    auto replicator = onCanvas(ZVPathGroup::pathWithReplicatorLayerFrame({0, 0, 40, 40}, {}));
+    const double width = replicator->borderWidth();
+    replicator->setBorderWidth(9);
+    EXPECT_DOUBLE_EQ(replicator->borderWidth(), width);
+
+    auto effect = onCanvas(ZVPathGroup::pathWithEffectLayerFrame({0, 0, 40, 40}, {}));
+    const cg::Color fill = effect->fillColor();
+    effect->setFillColor(cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+    EXPECT_EQ(effect->fillColor(), fill);
+}
+
+// Fitting puts the live layer's bounds at the origin and its anchor on the path's centre.
+TEST_F(ZVPathGroupSetterTest, FittingTheLiveLayerToThePath) {
+    auto shape = onCanvas(PMPathGroup::pathRectWithFrame<ZVPathGroup>({{10, 20}, {100, 60}}, {}));
+    shape->updateLayerPath();
+    auto live = std::dynamic_pointer_cast<ca::ShapeLayer>(shape->layer());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->bounds(), (cg::Rect{{0, 0}, {100, 60}}));
+    EXPECT_EQ(live->position(), cg::Point(60, 50));
+    ASSERT_TRUE(live->path());
+    EXPECT_EQ(live->path()->bounds(), (cg::Rect{{0, 0}, {100, 60}}));
 }
 
 } // namespace

@@ -578,6 +578,73 @@ void ZVPathGroup::setHidden(bool hidden) {
     needUpdateCodeGenerationStatus_ = true;
 }
 
+void ZVPathGroup::setCurrentShadowColor(const cg::Color& color) {
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setShadowColor(color);
+    }
+    PMPathGroup::setCurrentShadowColor(color);
+    setNeedUpdateZVShadow();
+}
+
+void ZVPathGroup::setCurrentShadowXOffset(double x) {
+    if (!std::isfinite(x))
+        return;
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setShadowOffset({x, live->shadowOffset().height});
+    }
+    PMPathGroup::setCurrentShadowXOffset(x);
+    setNeedUpdateZVShadow();
+}
+
+void ZVPathGroup::setCurrentShadowYOffset(double y) {
+    if (!std::isfinite(y))
+        return;
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setShadowOffset({live->shadowOffset().width, y});
+    }
+    PMPathGroup::setCurrentShadowYOffset(y);
+    setNeedUpdateZVShadow();
+}
+
+void ZVPathGroup::setCurrentShadowBlurRadius(double radius) {
+    if (!std::isfinite(radius) || radius < 0)
+        return;
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setShadowRadius(radius);
+    }
+    PMPathGroup::setCurrentShadowBlurRadius(radius);
+    setNeedUpdateZVShadow();
+}
+
+void ZVPathGroup::setCurrentShadowOpacity(double opacity) {
+    if (!std::isfinite(opacity))
+        return;
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    PMPathGroup::setCurrentShadowOpacity(opacity);
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        ZVActionsDisabled noActions;
+        live->setShadowOpacity(static_cast<float>(opacity));
+    }
+    setNeedUpdateZVShadow();
+}
+
+void ZVPathGroup::setCurrentShadowEnabled(bool enabled) {
+    if (std::shared_ptr<ca::Layer> live = layer()) {
+        if (enabled) {
+            live->setShadowColor(currentShadowColor());
+            live->setShadowOpacity(static_cast<float>(currentShadowOpacity()));
+        } else {
+            live->setShadowOpacity(0);
+        }
+    }
+    PMPathGroup::setCurrentShadowEnabled(enabled);
+    setNeedUpdateZVShadow();
+}
+
 void ZVPathGroup::setRotation(double degrees) {
     if (!std::isfinite(degrees))
         return;

@@ -164,6 +164,14 @@ public:
     void setLinePhase(double v) override;
     void setMiterLimit(double limit) override;
     void setHidden(bool hidden) override;
+    // The shadow in the model's current slot; the live layer has one shadow. Each marks the
+    // shadow holder stale and asks for a preview refresh.
+    void setCurrentShadowColor(const cg::Color& color) override;
+    void setCurrentShadowXOffset(double x) override;
+    void setCurrentShadowYOffset(double y) override;
+    void setCurrentShadowBlurRadius(double radius) override;
+    void setCurrentShadowOpacity(double opacity) override;
+    void setCurrentShadowEnabled(bool enabled) override;
     // Own undo; the live layer turns about z; the path is not rotated.
     void setRotation(double degrees) override;
     void updateRotation();
@@ -207,7 +215,10 @@ public:
     std::shared_ptr<ZVGradientHolder> zvGradient();
     std::shared_ptr<ZVShadowHolder> zvShadow();
     void setNeedUpdateZVGradient() { needUpdateZVGradient_ = true; }
-    void setNeedUpdateZVShadow() { needUpdateZVShadow_ = true; }
+    void setNeedUpdateZVShadow() {
+        needUpdateZVShadow_ = true;
+        valueChangedForKeyType(11);
+    }
     bool needUpdateZVGradient() const { return needUpdateZVGradient_; }
     bool needUpdateZVShadow() const { return needUpdateZVShadow_; }
 

@@ -332,6 +332,28 @@ TEST_F(ZVPathGroupSetterTest, RefusedValuesAndKinds) {
     EXPECT_EQ(effect->fillColor(), fill);
 }
 
+// The shadow setters reach the live layer's one shadow and mark the shadow holder stale.
+TEST_F(ZVPathGroupSetterTest, ShadowSetters) {
+    auto g = onCanvas(ZVPathGroup::makeRect());
+    std::shared_ptr<ca::Layer> live = g->layer();
+    const cg::Color blue = cg::Color::colorWithSRGBRed(0, 0, 1, 1);
+    g->setCurrentShadowEnabled(true);
+    g->setCurrentShadowColor(blue);
+    g->setCurrentShadowXOffset(4);
+    g->setCurrentShadowYOffset(-6);
+    g->setCurrentShadowBlurRadius(3);
+    g->setCurrentShadowOpacity(0.5);
+    EXPECT_TRUE(g->needUpdateZVShadow());
+    EXPECT_EQ(live->shadowOffset(), (cg::Size{4, -6}));
+    EXPECT_DOUBLE_EQ(live->shadowRadius(), 3);
+    EXPECT_FLOAT_EQ(live->shadowOpacity(), 0.5f);
+    EXPECT_DOUBLE_EQ(g->currentShadowXOffset(), 4);
+    g->setCurrentShadowBlurRadius(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(live->shadowRadius(), 3);
+    g->setCurrentShadowEnabled(false);
+    EXPECT_FLOAT_EQ(live->shadowOpacity(), 0.0f);
+}
+
 // Fitting puts the live layer's bounds at the origin and its anchor on the path's centre.
 TEST_F(ZVPathGroupSetterTest, FittingTheLiveLayerToThePath) {
     auto shape = onCanvas(PMPathGroup::pathRectWithFrame<ZVPathGroup>({{10, 20}, {100, 60}}, {}));

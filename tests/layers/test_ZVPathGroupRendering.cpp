@@ -1,0 +1,102 @@
+#include "layers/ZVPathGroup.h"
+
+#include "LayersTestSupport.h"
+#include "foundation/ColorHexString.h"
+#include "platform/ca/Layer.h"
+#include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+class ZVPathGroupRenderingTest : public layerstest::LayersTest {
+protected:
+    // Puts a scene layer's live layer under `parent` and fits it, as the canvas does.
+    static void place(ca::Layer& parent, const std::shared_ptr<ZVPathGroup>& g) {
+        parent.addSublayer(g->layer());
+        g->updateLayerPath();
+    }
+    // The pixel at scene point (x, y) of a 200 × 100 scene (y up).
+    static QColor at(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, 99 - y)); }
+};
+
+// What the live layers show is what the renderer draws: each kind's square lands where its
+// model says, in its colour; a replicator repeats its child; a hidden layer draws nothing.
+TEST_F(ZVPathGroupRenderingTest, LiveLayersDrawWhereTheModelSays) {
+    auto root = ca::Layer::layer();
+    root->setBounds({{0, 0}, {200, 100}});
+    root->setPosition({100, 50});
+
+    const cg::Color red = cg::Color::colorWithSRGBRed(1, 0, 0, 1);
+    const cg::Color blue = cg::Color::colorWithSRGBRed(0, 0, 1, 1);
+    const cg::Color green = cg::Color::colorWithSRGBRed(0, 1, 0, 1);
+
+    auto shape = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{10, 40}, {20, 20}}, {});
+    shape->setFillColor(red);
+    shape->setBorderWidth(0);
+    place(*root, shape);
+
+    auto basic = ZVPathGroup::pathWithBasicLayerFrame({{40, 40}, {20, 20}}, {});
+    basic->setFillColor(blue);
+    place(*root, basic);
+
+    auto view = ZVPathGroup::pathWithUIViewLayerFrame({{70, 40}, {20, 20}}, {});
+    place(*root, view);
+
+    auto transform = ZVPathGroup::pathWithTransformLayer();
+    root->addSublayer(transform->layer());
+    auto inTransform = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{100, 40}, {20, 20}}, {});
+    inTransform->setFillColor(green);
+    inTransform->setBorderWidth(0);
+    place(*transform->layer(), inTransform);
+
+    auto replicator = ZVPathGroup::pathWithReplicatorLayerFrame({{130, 40}, {60, 20}}, {});
+    place(*root, replicator);
+    auto repLive = std::dynamic_pointer_cast<ca::ReplicatorLayer>(replicator->layer());
+    ASSERT_TRUE(repLive);
+    repLive->setInstanceCount(2);
+    repLive->setInstanceTransform(cg::Transform3D::makeTranslation(40, 0, 0));
+    auto repeated = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{130, 40}, {20, 20}}, {});
+    repeated->setFillColor(red);
+    repeated->setBorderWidth(0);
+    place(*repLive, repeated);
+
+    auto hidden = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{10, 5}, {20, 20}}, {});
+    hidden->setFillColor(red);
+    place(*root, hidden);
+    hidden->setHidden(true);
+
+    ca::Renderer renderer;
+    const QImage image = renderer.render(*root, 0, 1, QSize(200, 100));
+    ASSERT_FALSE(image.isNull());
+
+    const QColor viewColour = colorWithHexString("#ABBEDA")->toQColor();
+    struct Probe {
+        const char* what;
+        int x, y;
+        QColor expected;
+    };
+    const std::vector<Probe> probes = {
+        {"shape", 20, 50, Qt::red},
+        {"basic", 50, 50, Qt::blue},
+        {"view", 80, 50, viewColour},
+        {"inside transform", 110, 50, Qt::green},
+        {"replicator instance 0", 140, 50, Qt::red},
+        {"replicator instance 1", 180, 50, Qt::red},
+        {"between instances", 160, 50, QColor(0, 0, 0, 0)},
+        {"hidden", 20, 15, QColor(0, 0, 0, 0)},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const QColor c = at(image, p.x, p.y);
+        EXPECT_NEAR(c.red(), p.expected.red(), 2);
+        EXPECT_NEAR(c.green(), p.expected.green(), 2);
+        EXPECT_NEAR(c.blue(), p.expected.blue(), 2);
+        EXPECT_NEAR(c.alpha(), p.expected.alpha(), 2);
+    }
+}
+
+} // namespace

@@ -32,6 +32,9 @@ public:
     virtual bool playingAnimation() const = 0;
     // Scrubs the layer's live animations to the playhead of the current animation again.
     virtual void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) {}
+    // Rebuilds the layer's preview animations and resumes at the playhead; with
+    // `showAndHideHandles` the canvas also hides and re-shows the selection handles.
+    virtual void updateLayerAndResumeTimeFromPresentationTime(ZVPathGroup&, bool /*showAndHideHandles*/) {}
 };
 
 // What the layer model asks of a canvas beyond PMPathViewInterface (which gives its code

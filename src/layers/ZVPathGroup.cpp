@@ -373,6 +373,23 @@ void ZVPathGroup::valueChangedForKeyType(int) {
     });
 }
 
+void ZVPathGroup::_setNeedUpdateAnimationFromType(int valueType) {
+    const bool withHandles = valueType == 1 || valueType == 9;
+    const QString selector = withHandles ? QStringLiteral("updateLayerAndResumeTimeFromPresentationTimeThenShowAndHidePathHandle")
+                                         : QStringLiteral("updateLayerAndResumeTimeFromPresentationTime");
+    ns::RunLoop& loop = zvRunLoop();
+    loop.cancelPreviousPerformRequests(this, selector, ns::Value());
+    std::weak_ptr<ZVPathGroup> weak = selfLayer();
+    loop.perform(this, selector, ns::Value(), 0.05, [weak, withHandles] {
+        std::shared_ptr<ZVPathGroup> g = weak.lock();
+        if (!g)
+            return;
+        if (std::shared_ptr<PMPathViewInterface> view = g->pathView())
+            if (auto list = std::dynamic_pointer_cast<ZVAnimationListInterface>(view->animationListController()))
+                list->updateLayerAndResumeTimeFromPresentationTime(*g, withHandles);
+    });
+}
+
 void ZVPathGroup::updatePresentationLayerAnimation() {
     if (!layer_)
         return;

@@ -178,6 +178,10 @@ public:
     // Coalesces every change into one preview refresh 0.05 s after the last (none while the
     // animation plays). The key type is not consulted.
     void valueChangedForKeyType(int keyType);
+    // Re-applies the layer's preview at the playhead 0.05 s after the last request (a pending
+    // one is replaced). Point (1) and transform (9) values also re-show the handles.
+    void _setNeedUpdateAnimationFromType(int valueType);
+    void _setNeedUpdateAnimation() { _setNeedUpdateAnimationFromType(0); }
     // Drops the live animations and scrubs the layer to the playhead again.
     void updatePresentationLayerAnimation();
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace layerstest {
 
@@ -27,6 +28,8 @@ struct FakeAnimationList : ZVAnimationListInterface {
     bool playingAnimation() const override { return playing; }
     int scrubs = 0;  // preview refreshes that reached the animation list
     void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) override { ++scrubs; }
+    std::vector<bool> rebuilds;  // preview rebuilds, each with whether handles were re-shown
+    void updateLayerAndResumeTimeFromPresentationTime(ZVPathGroup&, bool handles) override { rebuilds.push_back(handles); }
 };
 
 struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {

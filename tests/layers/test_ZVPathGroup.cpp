@@ -301,6 +301,21 @@ TEST_F(ZVPathGroupSetterTest, OnePreviewRefreshPerBurst) {
     EXPECT_EQ(canvas->animations->scrubs, 1);
 }
 
+// Keyframe value changes coalesce per selector: a burst of plain changes gives one rebuild,
+// point and transform values one that also re-shows the handles.
+TEST_F(ZVPathGroupSetterTest, PreviewRebuildsCoalescePerKind) {
+    auto g = onCanvas(ZVPathGroup::makeRect());
+    g->_setNeedUpdateAnimation();
+    loop.advance(0.04);
+    g->_setNeedUpdateAnimationFromType(3);  // replaces the pending plain rebuild
+    g->_setNeedUpdateAnimationFromType(1);
+    g->_setNeedUpdateAnimationFromType(9);
+    loop.advance(0.04);
+    EXPECT_TRUE(canvas->animations->rebuilds.empty());
+    loop.advance(0.02);
+    EXPECT_EQ(canvas->animations->rebuilds, std::vector<bool>({false, true}));
+}
+
 // Values that cannot be shown never reach the live layer; kinds without a border or fill of
 // their own ignore those setters.
 TEST_F(ZVPathGroupSetterTest, RefusedValuesAndKinds) {

@@ -399,14 +399,29 @@ void ZVPathGroup::updatePresentationLayerAnimation() {
             list->setLayerAnimationTimeOffsetUsingCurrentTime(*this);
 }
 
+namespace {
+// Runs `change` on the live layer when it is an L, inside a transaction with actions disabled.
+template <class L = ca::Layer, class F>
+void changeLive(const std::shared_ptr<ca::Layer>& live, F change) {
+    if (auto typed = std::dynamic_pointer_cast<L>(live)) {
+        ZVActionsDisabled noActions;
+        change(*typed);
+    }
+}
+
+// The dash pattern the live layer shows: none unless both lengths are positive.
+std::vector<double> liveDashPattern(const PMPathContainer& c) {
+    if (!(c.lineDash() > 0 && c.lineGap() > 0))
+        return {};
+    return c.lineDashArray().value_or(std::vector<double>{c.lineDash(), c.lineGap()});
+}
+} // namespace
+
 void ZVPathGroup::setStrokeStart(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setStrokeStart(v);
-    if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-        ZVActionsDisabled noActions;
-        shape->setStrokeStart(v);
-    }
+    changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) { s.setStrokeStart(v); });
     valueChangedForKeyType(11);
 }
 
@@ -414,10 +429,7 @@ void ZVPathGroup::setStrokeEnd(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setStrokeEnd(v);
-    if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-        ZVActionsDisabled noActions;
-        shape->setStrokeEnd(v);
-    }
+    changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) { s.setStrokeEnd(v); });
     valueChangedForKeyType(11);
 }
 
@@ -428,25 +440,23 @@ void ZVPathGroup::setBorderWidth(double width) {
         layerType_ != ZVLayerKindMask)
         return;
     PMPathGroup::setBorderWidth(width);
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+    changeLive(layer(), [&](ca::Layer& live) {
+        if (auto* shape = dynamic_cast<ca::ShapeLayer*>(&live))
             shape->setLineWidth(width);
         else
-            live->setBorderWidth(width);
-    }
+            live.setBorderWidth(width);
+    });
     valueChangedForKeyType(3);
 }
 
 void ZVPathGroup::setBorderColor(const cg::Color& color) {
     PMPathGroup::setBorderColor(color);
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+    changeLive(layer(), [&](ca::Layer& live) {
+        if (auto* shape = dynamic_cast<ca::ShapeLayer*>(&live))
             shape->setStrokeColor(color);
         else
-            live->setBorderColor(color);
-    }
+            live.setBorderColor(color);
+    });
     valueChangedForKeyType(4);
 }
 
@@ -454,25 +464,23 @@ void ZVPathGroup::setFillColor(const cg::Color& color) {
     if (layerType_ == ZVLayerKindEffect || fillColorType() == 1)
         return;
     PMPathGroup::setFillColor(color);
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+    changeLive(layer(), [&](ca::Layer& live) {
+        if (auto* shape = dynamic_cast<ca::ShapeLayer*>(&live))
             shape->setFillColor(color);
-        else if (auto text = std::dynamic_pointer_cast<ca::TextLayer>(live))
+        else if (auto* text = dynamic_cast<ca::TextLayer*>(&live))
             text->setForegroundColor(color);
         else
-            live->setBackgroundColor(color);
-    }
+            live.setBackgroundColor(color);
+    });
     valueChangedForKeyType(8);
 }
 
 void ZVPathGroup::setFillRule(PMFillRule rule) {
     PMPathGroup::setFillRule(rule);
     if (layerType_ == ZVLayerKindShape)
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-            ZVActionsDisabled noActions;
-            shape->setFillRule(rule == 1 ? ca::kFillRuleEvenOdd : ca::kFillRuleNonZero);
-        }
+        changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) {
+            s.setFillRule(rule == 1 ? ca::kFillRuleEvenOdd : ca::kFillRuleNonZero);
+        });
 }
 
 void ZVPathGroup::setOpacity(double v) {
@@ -482,10 +490,7 @@ void ZVPathGroup::setOpacity(double v) {
     if (std::shared_ptr<ns::UndoManager> undo = undoManager())
         undo->registerUndoSetter(selfLayer(), &ZVPathGroup::setOpacity, opacity_);
     opacity_ = v;
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setOpacity(static_cast<float>(v));
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setOpacity(static_cast<float>(v)); });
     valueChangedForKeyType(6);
 }
 
@@ -493,86 +498,55 @@ void ZVPathGroup::setCornerRadius(double radius) {
     if (!std::isfinite(radius) || radius < 0)
         return;
     PMPathGroup::setCornerRadius(radius);
-    if (layerType_ == ZVLayerKindBasic || layerType_ == ZVLayerKindView) {
-        if (std::shared_ptr<ca::Layer> live = layer()) {
-            ZVActionsDisabled noActions;
-            live->setCornerRadius(radius);
-        }
-    } else {
+    if (layerType_ == ZVLayerKindBasic || layerType_ == ZVLayerKindView)
+        changeLive(layer(), [&](ca::Layer& live) { live.setCornerRadius(radius); });
+    else
         updateLayerPath();
-    }
     valueChangedForKeyType(5);
 }
 
 void ZVPathGroup::setLineCapStyle(std::uint64_t style) {
     PMPathGroup::setLineCapStyle(style);
-    if (layerType_ == ZVLayerKindShape)
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer()))
-            if (std::optional<QString> cap = lineCapFromStyle(style)) {
-                ZVActionsDisabled noActions;
-                shape->setLineCap(*cap);
-            }
+    if (std::optional<QString> cap = lineCapFromStyle(style); cap && layerType_ == ZVLayerKindShape)
+        changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) { s.setLineCap(*cap); });
 }
 
 void ZVPathGroup::setLineJoinStyle(std::uint64_t style) {
     PMPathGroup::setLineJoinStyle(style);
-    if (layerType_ == ZVLayerKindShape)
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer()))
-            if (std::optional<QString> join = lineJoinFromStyle(style)) {
-                ZVActionsDisabled noActions;
-                shape->setLineJoin(*join);
-            }
+    if (std::optional<QString> join = lineJoinFromStyle(style); join && layerType_ == ZVLayerKindShape)
+        changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) { s.setLineJoin(*join); });
 }
 
-namespace {
-// The dash pattern the live layer shows: none unless both lengths are positive.
-std::vector<double> liveDashPattern(const PMPathContainer& c) {
-    if (!(c.lineDash() > 0 && c.lineGap() > 0))
-        return {};
-    return c.lineDashArray().value_or(std::vector<double>{c.lineDash(), c.lineGap()});
+void ZVPathGroup::updateLiveDash() {
+    if (layerType_ != ZVLayerKindShape)
+        return;
+    changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) {
+        s.setLineDashPattern(liveDashPattern(*this));
+        s.setLineDashPhase(linePhase());
+    });
+    if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+        services->updateCodeText();
 }
-} // namespace
 
 void ZVPathGroup::setLineDash(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setLineDash(v);
-    if (layerType_ == ZVLayerKindShape) {
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-            ZVActionsDisabled noActions;
-            shape->setLineDashPattern(liveDashPattern(*this));
-        }
-        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
-            services->updateCodeText();
-    }
+    updateLiveDash();
 }
 
 void ZVPathGroup::setLineGap(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setLineGap(v);
-    if (layerType_ == ZVLayerKindShape) {
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-            ZVActionsDisabled noActions;
-            shape->setLineDashPattern(liveDashPattern(*this));
-        }
-        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
-            services->updateCodeText();
-    }
+    updateLiveDash();
 }
 
 void ZVPathGroup::setLinePhase(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setLinePhase(v);
-    if (layerType_ == ZVLayerKindShape) {
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-            ZVActionsDisabled noActions;
-            shape->setLineDashPhase(linePhase());
-        }
-        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
-            services->updateCodeText();
-    }
+    updateLiveDash();
 }
 
 void ZVPathGroup::setMiterLimit(double limit) {
@@ -580,26 +554,17 @@ void ZVPathGroup::setMiterLimit(double limit) {
         return;
     PMPathGroup::setMiterLimit(limit);
     if (layerType_ == ZVLayerKindShape)
-        if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer())) {
-            ZVActionsDisabled noActions;
-            shape->setMiterLimit(limit);
-        }
+        changeLive<ca::ShapeLayer>(layer(), [&](ca::ShapeLayer& s) { s.setMiterLimit(limit); });
 }
 
 void ZVPathGroup::setHidden(bool hidden) {
     PMPathGroup::setHidden(hidden);
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setHidden(hidden);
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setHidden(hidden); });
     needUpdateCodeGenerationStatus_ = true;
 }
 
 void ZVPathGroup::setCurrentShadowColor(const cg::Color& color) {
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setShadowColor(color);
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setShadowColor(color); });
     PMPathGroup::setCurrentShadowColor(color);
     setNeedUpdateZVShadow();
 }
@@ -607,10 +572,7 @@ void ZVPathGroup::setCurrentShadowColor(const cg::Color& color) {
 void ZVPathGroup::setCurrentShadowXOffset(double x) {
     if (!std::isfinite(x))
         return;
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setShadowOffset({x, live->shadowOffset().height});
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setShadowOffset({x, live.shadowOffset().height}); });
     PMPathGroup::setCurrentShadowXOffset(x);
     setNeedUpdateZVShadow();
 }
@@ -618,10 +580,7 @@ void ZVPathGroup::setCurrentShadowXOffset(double x) {
 void ZVPathGroup::setCurrentShadowYOffset(double y) {
     if (!std::isfinite(y))
         return;
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setShadowOffset({live->shadowOffset().width, y});
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setShadowOffset({live.shadowOffset().width, y}); });
     PMPathGroup::setCurrentShadowYOffset(y);
     setNeedUpdateZVShadow();
 }
@@ -629,10 +588,7 @@ void ZVPathGroup::setCurrentShadowYOffset(double y) {
 void ZVPathGroup::setCurrentShadowBlurRadius(double radius) {
     if (!std::isfinite(radius) || radius < 0)
         return;
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setShadowRadius(radius);
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setShadowRadius(radius); });
     PMPathGroup::setCurrentShadowBlurRadius(radius);
     setNeedUpdateZVShadow();
 }
@@ -642,21 +598,14 @@ void ZVPathGroup::setCurrentShadowOpacity(double opacity) {
         return;
     opacity = std::clamp(opacity, 0.0, 1.0);
     PMPathGroup::setCurrentShadowOpacity(opacity);
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        ZVActionsDisabled noActions;
-        live->setShadowOpacity(static_cast<float>(opacity));
-    }
+    changeLive(layer(), [&](ca::Layer& live) { live.setShadowOpacity(static_cast<float>(opacity)); });
     setNeedUpdateZVShadow();
 }
 
 void ZVPathGroup::setCurrentShadowEnabled(bool enabled) {
     if (std::shared_ptr<ca::Layer> live = layer()) {
-        if (enabled) {
-            live->setShadowColor(currentShadowColor());
-            live->setShadowOpacity(static_cast<float>(currentShadowOpacity()));
-        } else {
-            live->setShadowOpacity(0);
-        }
+        live->setShadowColor(enabled ? currentShadowColor() : live->shadowColor());
+        live->setShadowOpacity(enabled ? static_cast<float>(currentShadowOpacity()) : 0.0f);
     }
     PMPathGroup::setCurrentShadowEnabled(enabled);
     setNeedUpdateZVShadow();

@@ -238,6 +238,8 @@ protected:
     void setUpEffect();
     std::shared_ptr<ca::Layer> buildEmitter();
     void applyCommonTail(ca::Layer& live);
+    // Shape kind: the live dash pattern and phase from the model, then a code refresh.
+    void updateLiveDash();
 
     std::shared_ptr<ZVGradientHolder> zvGradient_;
     std::shared_ptr<ZVShadowHolder> zvShadow_;

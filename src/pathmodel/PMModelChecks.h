@@ -5,6 +5,7 @@
 #include "platform/cg/Geometry.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -18,3 +19,7 @@ inline bool pmIsKind(const std::shared_ptr<PMBezierElement>& e, PMBezierElementK
 // The frame corners in the order of boundControlPoints: lower-left, upper-left, upper-right,
 // lower-right.
 inline constexpr std::array<PMRectAttribute, 4> kPMBoundAttributes = {9, 33, 36, 12};
+
+// Index of the corner nearest to `p` (the first of equals), with the offset from it; -1 when no
+// distance is finite.
+int pmNearestCorner(cg::Point p, const cg::Point corners[4], cg::Point* distance);

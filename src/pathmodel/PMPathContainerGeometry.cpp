@@ -489,20 +489,8 @@ PMRectAttribute PMPathContainer::rectAttributeForBoundControlPointIndex(std::int
 }
 
 PMRectAttribute PMPathContainer::attributeForShortestBoundControlToPoint(cg::Point p, cg::Point* distance) const {
-    double best = DBL_MAX;
-    int found = -1;
-    for (int i = 0; i < 4; ++i) {
-        const double d = ZVPointDistance(p, boundControlPoints_[i]);
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    if (found < 0)
-        return 0;
-    if (distance)
-        *distance = {p.x - boundControlPoints_[found].x, p.y - boundControlPoints_[found].y};
-    return kCornerAttributes[found];
+    const int found = pmNearestCorner(p, boundControlPoints_.data(), distance);
+    return found < 0 ? 0 : kCornerAttributes[std::size_t(found)];
 }
 
 cg::Point PMPathContainer::pointRelativeToFrameWithRectAttribute(PMRectAttribute attribute, cg::Point offset) const {

@@ -1,4 +1,5 @@
 #include "pathmodel/PMPointAttribute.h"
+#include "pathmodel/PMModelChecks.h"
 
 #include "foundation/ZVGeometry.h"
 #include "pathmodel/PMKeyValue.h"
@@ -134,20 +135,23 @@ void PMPointAttribute::saveZFactorWithFrame(cg::Rect frame) {
 
 PMRectAttribute PMPointAttribute::attributeForShortestBoundControlToPoint(cg::Point point, const cg::Point corners[4],
                                                                         cg::Point* distance) {
+    const int found = pmNearestCorner(point, corners, distance);
+    return found < 0 ? 0 : kCornerOrder[std::size_t(found)];
+}
+
+int pmNearestCorner(cg::Point p, const cg::Point corners[4], cg::Point* distance) {
     double best = DBL_MAX;
     int found = -1;
     for (int i = 0; i < 4; ++i) {
-        const double d = ZVPointDistance(point, corners[i]);
+        const double d = ZVPointDistance(p, corners[i]);
         if (d < best) {
             best = d;
             found = i;
         }
     }
-    if (found < 0)
-        return 0;
-    if (distance)
-        *distance = {point.x - corners[found].x, point.y - corners[found].y};
-    return kCornerOrder[found];
+    if (found >= 0 && distance)
+        *distance = {p.x - corners[found].x, p.y - corners[found].y};
+    return found;
 }
 
 std::shared_ptr<ns::Object> PMPointAttribute::copy() const { return copyAttribute(); }

@@ -124,26 +124,36 @@ void ObservationInfo::removeListener(const Observance* observance, std::size_t d
     }
 }
 
+namespace {
+// Visits every key reachable from `start` through `next` once (never `start` itself); `visit`
+// answers whether to walk on from the key it was given.
+template <class Next, class Visit>
+void walkKeyGraph(const QString& start, Next next, Visit visit) {
+    std::unordered_set<QString> seen{start};
+    std::vector<QString> todo{start};
+    while (!todo.empty()) {
+        const QString k = todo.back();
+        todo.pop_back();
+        for (const QString& n : next(k))
+            if (seen.insert(n).second && visit(n))
+                todo.push_back(n);
+    }
+}
+} // namespace
+
 const std::vector<QString>& ObservationInfo::affectingPaths(const QString& key) {
     auto it = affectingPaths_.find(key);
     if (it != affectingPaths_.end())
         return it->second;
+    // Key paths end the walk: their objects are observed, not their own dependencies.
     std::vector<QString> out;
-    std::unordered_set<QString> seen{key};
-    std::vector<QString> todo{key};
-    const ClassInfo& cls = owner_.classInfo();
-    while (!todo.empty()) {
-        const QString k = todo.back();
-        todo.pop_back();
-        for (const QString& a : cls.keysAffecting(k)) {
-            if (!seen.insert(a).second)
-                continue;
-            if (a.contains(u'.'))
-                out.push_back(a);
-            else
-                todo.push_back(a);
-        }
-    }
+    walkKeyGraph(key, [&](const QString& k) { return owner_.classInfo().keysAffecting(k); },
+                 [&](const QString& a) {
+                     if (!a.contains(u'.'))
+                         return true;
+                     out.push_back(a);
+                     return false;
+                 });
     return affectingPaths_.emplace(key, std::move(out)).first->second;
 }
 
@@ -290,18 +300,11 @@ const std::vector<QString>& ObservationInfo::dependents(const QString& key) {
         return it->second;
     // Every key affected by `key`, directly or through other dependent keys, once each.
     std::vector<QString> out;
-    std::unordered_set<QString> seen{key};
-    std::vector<QString> todo{key};
-    const ClassInfo& cls = owner_.classInfo();
-    while (!todo.empty()) {
-        const QString k = todo.back();
-        todo.pop_back();
-        for (const QString& d : cls.keysAffectedBy(k))
-            if (seen.insert(d).second) {
-                out.push_back(d);
-                todo.push_back(d);
-            }
-    }
+    walkKeyGraph(key, [&](const QString& k) { return owner_.classInfo().keysAffectedBy(k); },
+                 [&](const QString& d) {
+                     out.push_back(d);
+                     return true;
+                 });
     return dependents_.emplace(key, std::move(out)).first->second;
 }
 

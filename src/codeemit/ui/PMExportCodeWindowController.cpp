@@ -117,7 +117,7 @@ void PMExportCodeWindowController::showWithCodeGenerator(const std::shared_ptr<P
     activateWindow();
     codeGenerator_ = generator;
     if (generator) {
-        generator->setCodeOrigin(cg::Point(cg::rectGetMinX(frame), cg::rectGetMinY(frame)));
+        generator->setCodeOrigin(cg::Point{cg::rectGetMinX(frame), cg::rectGetMinY(frame)});
         generator->setCodeOriginHeight(frame.size.height);
     }
     sourcePathContainers_ = shapes;

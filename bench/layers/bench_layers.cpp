@@ -1,10 +1,16 @@
-// Layer model: one undoable style change (fill colour, then border width, then rotation)
+// Layer model: one undoable style change (fill colour, then border width, then a 3D rotation)
 // applied to 1,000 selected layers of a 5,000-layer scene, each with its undo registration,
 // change reports and live-layer update; beside it, rendering the next frame of the scene.
 // Each change must land within one 60 Hz frame (16.7 ms) on one core.
+//
+// The 3D rotation turns the instance transform of replicator layers about y, by key (so the
+// transform registers its inverse), which composes the matrix and hands it to the live
+// replicator through its binding; the z rotation row is the layer's own rotation setter.
 #include "foundation/PMGlobalHelper.h"
+#include "layers/ZV3DTransform.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
+#include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -21,19 +27,31 @@ namespace {
 constexpr int kLayers = 5000;
 constexpr int kSelected = 1000;
 
+// The loop the layer model's delayed messages and the undo manager's event groups run on.
+ns::RunLoop& modelLoop() {
+    static ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
+    return loop;
+}
+
+enum class SceneKind { Shapes, Replicators };
+
 struct Scene {
-    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    ns::RunLoop& loop = modelLoop();
     std::shared_ptr<ns::UndoManager> undo = std::make_shared<ns::UndoManager>(&loop);
     std::shared_ptr<ca::Layer> root = ca::Layer::layer();
     std::vector<std::shared_ptr<ZVPathGroup>> layers;
 
-    Scene() {
+    explicit Scene(SceneKind kind) {
         root->setBounds({{0, 0}, {1000, 800}});
         root->setPosition({500, 400});
         for (int i = 0; i < kLayers; ++i) {
             const double x = (i % 100) * 10, y = (i / 100) * 16;
-            auto g = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{x, y}, {8, 8}}, {});
+            const cg::Rect frame{{x, y}, {8, 8}};
+            auto g = kind == SceneKind::Shapes ? PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, {})
+                                               : ZVPathGroup::pathWithReplicatorLayerFrame(frame, {});
             g->setUndoManager(undo);
+            if (kind == SceneKind::Replicators)
+                g->instanceTransform()->setUndoManager(undo);
             root->addSublayer(g->layer());
             g->updateLayerPath();
             layers.push_back(g);
@@ -48,14 +66,18 @@ struct Scene {
     }
 };
 
-Scene& scene() {
-    static Scene s;
-    return s;
+Scene& scene(SceneKind kind = SceneKind::Shapes) {
+    if (kind == SceneKind::Replicators) {
+        static Scene replicators(SceneKind::Replicators);
+        return replicators;
+    }
+    static Scene shapes(SceneKind::Shapes);
+    return shapes;
 }
 
 template <class Apply>
-void runChange(benchmark::State& state, Apply apply) {
-    Scene& s = scene();
+void runChange(benchmark::State& state, Apply apply, SceneKind kind = SceneKind::Shapes) {
+    Scene& s = scene(kind);
     const auto selection = s.selection();
     int round = 0;
     for (auto _ : state) {
@@ -65,6 +87,9 @@ void runChange(benchmark::State& state, Apply apply) {
         ++round;
         state.PauseTiming();
         s.undo->removeAllActions();
+        // The designer's next change comes after a pause: the pending preview refreshes run,
+        // and a transform composes at once again rather than coalescing with this change.
+        s.loop.advance(1.5);
         state.ResumeTiming();
     }
     state.counters["per_layer_us"] =
@@ -80,7 +105,19 @@ void BM_BorderWidth(benchmark::State& state) {
     runChange(state, [](ZVPathGroup& g, int round) { g.setBorderWidth(round % 2 ? 2 : 3); });
 }
 
-void BM_Rotation(benchmark::State& state) {
+void BM_Rotation3D(benchmark::State& state) {
+    const QString key = QStringLiteral("yRotation");
+    runChange(
+        state,
+        [&](ZVPathGroup& g, int round) { g.instanceTransform()->setValueForKey(ns::Value(round % 2 ? 30.0 : 45.0), key); },
+        SceneKind::Replicators);
+    // The figure counts only if the turn reached the live replicators.
+    auto live = std::dynamic_pointer_cast<ca::ReplicatorLayer>(scene(SceneKind::Replicators).selection().front()->layer());
+    if (!live || live->instanceTransform() == cg::Transform3D())
+        state.SkipWithError("the instance transform did not reach the live replicator");
+}
+
+void BM_RotationZ(benchmark::State& state) {
     runChange(state, [](ZVPathGroup& g, int round) { g.setRotation(round % 2 ? 30 : 45); });
 }
 
@@ -98,15 +135,15 @@ void BM_RenderNextFrame(benchmark::State& state) {
 
 BENCHMARK(BM_FillColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BorderWidth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rotation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotation3D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotationZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderNextFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    PMGlobalHelper::sharedInstance().setRunLoop(&modelLoop());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -662,6 +662,18 @@ std::shared_ptr<ZV3DTransform> ZVPathGroup::instanceTransform() {
     return instanceTransform_;
 }
 
+std::shared_ptr<ZV3DTransform> ZVPathGroup::zvTransform() {
+    std::shared_ptr<ZV3DTransform> transform = ZV3DTransform::initWithOwner(selfLayer());
+    transform->setZRotation(rotation());
+    return transform;
+}
+
+std::shared_ptr<ZV3DTransform> ZVPathGroup::zvInstanceTransform() {
+    std::shared_ptr<ca::Layer> replicatorLive = replicatorLayer();
+    return ZV3DTransform::initWith3DTransfrom(cg::Transform3D(), selfLayer(), replicatorLive,
+                                              QStringLiteral("instanceTransform"));
+}
+
 // ---- Live layer ----
 
 std::shared_ptr<ca::Layer> ZVPathGroup::layer() {

@@ -144,6 +144,12 @@ public:
     void setInstanceTransform(const std::shared_ptr<ZV3DTransform>& v) { instanceTransform_ = v; }
     // The instance transform if made (what key paths through "instanceTransform" read).
     std::shared_ptr<ZV3DTransform> storedInstanceTransform() const { return instanceTransform_; }
+    // The layer's own transform as components: a new value on every call, owned by this
+    // layer, turned about z by the layer's rotation. Transform keyframes start from it.
+    std::shared_ptr<ZV3DTransform> zvTransform();
+    // The live replicator's instance transform as components: a new value on every call. A
+    // layer without a replicator layer gives the identity, so nothing reading it collapses.
+    std::shared_ptr<ZV3DTransform> zvInstanceTransform();
 
     // ================= Setters that reach the live layer =================
     // Each stores the model value (with undo), gives the live layer the matching property

@@ -235,6 +235,38 @@ TEST_F(ZVPathGroupTest, ConversionFromPlainPathGroups) {
     EXPECT_EQ(fromFrame->anchorPoint(), cg::Point(0.5, 0.5));
 }
 
+// The transform values keyframes and generated code read: the layer's own transform carries
+// its rotation, the instance transform is kept, and the replicator's live instance transform
+// is decomposed; a layer without a replicator layer reads as the identity, not as zeros.
+TEST_F(ZVPathGroupTest, TransformAccessors) {
+    auto shape = ZVPathGroup::makeRect();
+    shape->setRotation(90);
+    std::shared_ptr<ZV3DTransform> own = shape->zvTransform();
+    EXPECT_DOUBLE_EQ(own->zRotation(), 90);
+    EXPECT_EQ(own->ownerPathGroup(), shape);
+    EXPECT_NE(shape->zvTransform(), own);
+    EXPECT_NEAR(own->transform().m12, 1.0, 1e-12);
+
+    EXPECT_EQ(shape->instanceTransform(), shape->instanceTransform());
+    EXPECT_EQ(shape->instanceTransform()->ownerPathGroup(), shape);
+
+    std::shared_ptr<ZV3DTransform> none = shape->zvInstanceTransform();
+    EXPECT_EQ(none->transform(), cg::Transform3D());
+    EXPECT_DOUBLE_EQ(none->xScale(), 1);
+    EXPECT_NE(shape->zvInstanceTransform(), none);
+
+    auto replicator = ZVPathGroup::pathWithReplicatorLayerFrame({0, 0, 40, 40}, {});
+    auto live = std::dynamic_pointer_cast<ca::ReplicatorLayer>(replicator->layer());
+    ASSERT_TRUE(live);
+    live->setTransform(cg::Transform3D::makeScale(2, 2, 1));
+    live->setInstanceTransform(
+        concat(cg::Transform3D::makeScale(0.5, 0.5, 1), cg::Transform3D::makeRotation(M_PI / 6, 0, 0, 1)));
+    std::shared_ptr<ZV3DTransform> instance = replicator->zvInstanceTransform();
+    EXPECT_EQ(instance->ownerPathGroup(), replicator);
+    EXPECT_NEAR(instance->xScale(), 0.5, 1e-6);
+    EXPECT_NEAR(instance->zRotation(), 30, 1e-4);
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ca {
 class Layer;
@@ -35,6 +36,15 @@ public:
     // Rebuilds the layer's preview animations and resumes at the playhead; with
     // `showAndHideHandles` the canvas also hides and re-shows the selection handles.
     virtual void updateLayerAndResumeTimeFromPresentationTime(ZVPathGroup&, bool /*showAndHideHandles*/) {}
+    // The span of the layer's timeline of `keyPath` in the current animation (the first
+    // keyframe attribute's from and to times); none when the layer has no such timeline.
+    struct TimelineSpan {
+        double fromTime = 0;
+        double toTime = 0;
+    };
+    virtual std::optional<TimelineSpan> timelineSpan(const ZVPathGroup&, const QString& /*keyPath*/) const {
+        return std::nullopt;
+    }
 };
 
 // What the layer model asks of a canvas beyond PMPathViewInterface (which gives its code
@@ -45,6 +55,17 @@ public:
     virtual std::shared_ptr<ns::UndoManager> undoManager() const = 0;
     // Asks for a refresh of the generated code (the canvas throttles it).
     virtual void updateCodeText() = 0;
+    // Hides the selection handles and shows them again after the canvas's short delay (a
+    // pending request is replaced).
+    virtual void hideThenShowPathHandleAfterDelay() {}
+    // The canvas's rotation-in-progress flag, and its clearing.
+    virtual void setModifyingRotation(bool) {}
+    virtual void _setNotModifyingRotation() {}
+    // The unique identifier of the layer that owns the keyframe attribute selected in the
+    // timeline editor (empty for none), and the clearing of that selection. A layer that goes
+    // away clears a selection it owns, so the editor never shows an attribute of a dead layer.
+    virtual QString selectedKeyframeAttributeOwnerIdentifier() const { return {}; }
+    virtual void clearSelectedKeyframeAttribute() {}
 };
 
 // The main canvas (null without one).

@@ -35,13 +35,16 @@ cg::Color hexColor(const char* hex) { return colorWithHexString(QString::fromLat
 NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     using G = ZVPathGroup;
     cls.readOnly("layerType", &G::layerType);
-    cls.readOnly("invertMask", &G::invertMask);
+    cls.property("invertMask", &G::invertMask, &G::setInvertMask);
     cls.readOnly("filterType", &G::filterType);
     cls.readOnly("filterValue", &G::filterValue);
     cls.readOnly("opacity", &G::opacity);
     cls.readOnly("anchorPoint", &G::anchorPoint);
     cls.readOnly("instanceTransform", &G::storedInstanceTransform);
     cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);
+    // Reading it builds the live layer, as asking for it does.
+    cls.boxed("replicatorLayer", ns::ValueKind::Object,
+              [](const G& g) { return ns::Value(std::static_pointer_cast<ns::Object>(const_cast<G&>(g).replicatorLayer())); });
     cls.property("propertyUpdated", &G::propertyUpdated, &G::setPropertyUpdated).notCopied();
     cls.property("propertyUpdated2", &G::propertyUpdated2, &G::setPropertyUpdated2).notCopied();
     cls.property("cannotUseOptimizedOvalCode", &G::cannotUseOptimizedOvalCode, &G::setCannotUseOptimizedOvalCode)
@@ -51,6 +54,11 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
 ZVPathGroup::ZVPathGroup() = default;
 
 ZVPathGroup::~ZVPathGroup() {
+    // The timeline editor must not keep showing an attribute of a layer that is gone.
+    if (!uniqueIdentifier_.isEmpty())
+        if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+            if (services->selectedKeyframeAttributeOwnerIdentifier() == uniqueIdentifier_)
+                services->clearSelectedKeyframeAttribute();
     unbind(QStringLiteral("propertyUpdated"));
     unbind(QStringLiteral("propertyUpdated2"));
 }
@@ -145,6 +153,9 @@ std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithReplicatorLayerFrame(cg::Rect 
     g->anchorPoint_ = {0.5, 0.5};
     g->layerType_ = ZVLayerKindReplicator;
     g->setShapeType(PMShapeTypeFrameOutlined);
+    for (const char* key : {"instanceCount", "preservesDepth", "instanceDelay", "instanceTransform", "instanceColor",
+                            "instanceRedOffset", "instanceGreenOffset", "instanceBlueOffset", "instanceAlphaOffset"})
+        g->addObserver(g, QStringLiteral("replicatorLayer.") + QLatin1String(key));
     g->safeToInitLayer_ = true;
     return g;
 }
@@ -417,6 +428,24 @@ std::vector<double> liveDashPattern(const PMPathContainer& c) {
 }
 } // namespace
 
+bool ZVPathGroup::needUpdateOtherChildrenForGroupEffect() const {
+    std::shared_ptr<ZVPathGroup> up = parentLayer();
+    return up && up->layerType() == ZVLayerKindEffect && up->copyFirstSublayerAttr() && !up->children().empty() &&
+           up->children().front().get() == this;
+}
+
+template <class F>
+void ZVPathGroup::repeatOnSiblings(F set) {
+    if (!needUpdateOtherChildrenForGroupEffect())
+        return;
+    std::shared_ptr<ZVPathGroup> up = parentLayer();
+    // A sibling is never the first child, so the repetition stops there.
+    const std::vector<std::shared_ptr<PMPathGroup>> siblings = up->children();
+    for (const std::shared_ptr<PMPathGroup>& child : siblings)
+        if (auto sibling = std::dynamic_pointer_cast<ZVPathGroup>(child); sibling && sibling.get() != this)
+            set(*sibling);
+}
+
 void ZVPathGroup::setStrokeStart(double v) {
     if (!std::isfinite(v))
         return;
@@ -458,6 +487,7 @@ void ZVPathGroup::setBorderColor(const cg::Color& color) {
             live.setBorderColor(color);
     });
     valueChangedForKeyType(4);
+    repeatOnSiblings([&](ZVPathGroup& sibling) { sibling.setBorderColor(color); });
 }
 
 void ZVPathGroup::setFillColor(const cg::Color& color) {
@@ -473,6 +503,7 @@ void ZVPathGroup::setFillColor(const cg::Color& color) {
             live.setBackgroundColor(color);
     });
     valueChangedForKeyType(8);
+    repeatOnSiblings([&](ZVPathGroup& sibling) { sibling.setFillColor(color); });
 }
 
 void ZVPathGroup::setFillRule(PMFillRule rule) {
@@ -626,8 +657,14 @@ void ZVPathGroup::setRotation(double degrees) {
     if (!changed)
         return;
     updateRotation();
-    if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView()))
+    if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView())) {
+        services->hideThenShowPathHandleAfterDelay();
         services->updateCodeText();
+        services->setModifyingRotation(true);
+        // Not cancelled by a later turn: the flag drops 0.5 s after the first of a run.
+        zvRunLoop().perform(services, QStringLiteral("_setNotModifyingRotation"), ns::Value(), 0.5,
+                            [](ZVPathViewInterface& canvas, const ns::Value&) { canvas._setNotModifyingRotation(); });
+    }
     needUpdatePresentationElements_ = true;
 }
 
@@ -816,9 +853,22 @@ std::shared_ptr<ca::Layer> ZVPathGroup::buildEmitter() {
     selectedEmitterCell_ = ZVEmitterCell::initWithEmitterCell(emitterLive->emitterCells().front(), emitterLive, selfLayer());
     bind(QStringLiteral("propertyUpdated"), emitter_, QStringLiteral("propertyUpdated"));
     bind(QStringLiteral("propertyUpdated2"), selfLayer(), QStringLiteral("selectedEmitterCell.propertyUpdated"));
+    updateEmitterCellNames();
     if (view)
         view->setDisableNameChangeNotf(false);
     return emitterLive;
+}
+
+void ZVPathGroup::updateEmitterCellNames() {
+    for (const QString& key : {QStringLiteral("emitterCellNames"), QStringLiteral("selectedEmitterCellName")}) {
+        willChangeValueForKey(key);
+        didChangeValueForKey(key);
+    }
+}
+
+void ZVPathGroup::observeValueForKeyPath(const QString& keyPath, ns::Object*, const ns::Change&, void*) {
+    if (keyPath.contains(QStringLiteral("replicatorLayer")))
+        _setNeedUpdateAnimation();
 }
 
 void ZVPathGroup::applyCommonTail(ca::Layer& live) {
@@ -853,6 +903,8 @@ void ZVPathGroup::updateLayerPath() {
         if (!fitted)
             return;
         setOriginalMaskPath(*fitted);
+        if (invertMask_)
+            updateInverseMask();
         if (layerType_ == ZVLayerKindShape && fillColorType() == 1)
             if (std::shared_ptr<ca::Layer> gradient = gradientLayer(*live)) {
                 gradient->setFrame(fitted->bounds());

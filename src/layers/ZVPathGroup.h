@@ -191,6 +191,67 @@ public:
     // Drops the live animations and scrubs the layer to the playhead again.
     void updatePresentationLayerAnimation();
 
+    // ================= Contents, mask and geometry (ZVPathGroupGeometry.cpp) =================
+    // The contents image, its rectangle and gravity reach the live layer of the kinds that
+    // show contents (basic, shape, text, view, plain); basic and view layers also take the
+    // image as their layer-list icon.
+    void setContentsImage(const std::shared_ptr<cg::Image>& image) override;
+    void updateContentsRect() override;
+    // A gravity outside the table leaves the live layer's gravity as it was.
+    void setContentsGravity(PMContentsGravity gravity) override;
+    // Own undo. A mask (kind 10) then masks everything outside its path instead of inside.
+    void setInvertMask(bool invert);
+    // Stores the flag only (decoding).
+    void storeInvertMask(bool invert) { invertMask_ = invert; }
+    // Mask kind: inverted, the live path is a rectangle three times the parent's bounds
+    // followed by the mask's own path, filled even-odd; else the mask's own path, non-zero.
+    void updateInverseMask();
+    // The polygon is rebuilt about its bounds' corner and the anchor point then put back, so
+    // the new outline keeps its place whatever the anchor.
+    void setPolygonSideCount(std::int64_t count) override;
+    void updateCirclePathChanged() override;
+    // The anchor's place on the canvas: the inspector's x and y (y measured for the target
+    // platform). A view layer answers as a plain path group; an empty path gives (0, 0).
+    cg::Point positionInGlobalFrame() const override;
+    // Moves the layer to put its anchor at `p`. While a "position" timeline runs past the
+    // playhead the move goes through addPositionDisplacement (which may write keyframes);
+    // after its end the path and the live layer move directly and the children follow.
+    void setPositionInGlobalFrame(cg::Point p) override;
+    // The model moves and the live layer stays: its superlayer carries it. Then the children.
+    void addPositionDisplacementBySuperlayer(cg::Point d);
+    // The unrotated size the inspector shows.
+    double width() const override;
+    double height() const override;
+    double yAnchorPointInvertIfIOS() const override;
+    // The frame whose corner the inspector shows: anchor place minus anchor × size.
+    cg::Rect pathFrameInGlobalFrame() const override;
+    // Re-places the points into the new frame from their saved attributes, then asks the
+    // canvas to hide and re-show the handles.
+    void setPathFrameInGlobalFrame(cg::Rect r) override;
+    // The anchor point's place inside the unrotated bounds, computed on every call.
+    cg::Point rotationPoint() const override;
+    // Around an interactive rotation: remember the rotation point (children too).
+    void tempSaveRotationPoint() override;
+    void endSaveRotationPoint() override;
+    bool isSavingRotationPoint() const { return tempSaveRotationPoint_; }
+    cg::Point savedRotationPoint() const { return storedRotationPoint_; }
+    // Before an interactive change: keep the presented path; afterwards drop it.
+    void tempSavePresentationBezierPath() override;
+    void endSavePresentationBezierPath() override;
+    const std::optional<cg::BezierPath>& tempPresentationBezierPath() const { return tempPresentationBezierPath_; }
+    // The layer-list icon: the stock image of effect, emitter and replicator layers and of
+    // groups, the contents image or a swatch of basic and view layers, else the path's icon.
+    std::shared_ptr<cg::Image> generateIconImage() override;
+    // This layer is the first child of an effect layer that copies its first child's style:
+    // what is set on it is set on its siblings too.
+    bool needUpdateOtherChildrenForGroupEffect() const;
+    // Announces the emitter's cell names and selected cell again, so lists showing them reload.
+    void updateEmitterCellNames();
+    // The replicator's own live properties it watches ("replicatorLayer.…"): a change asks
+    // for the preview to be rebuilt.
+    void observeValueForKeyPath(const QString& keyPath, ns::Object* object, const ns::Change& change,
+                                void* context) override;
+
     // ================= Plain fields =================
     cg::Point anchorPoint() const { return anchorPoint_; }
     double xAnchorPoint() const override { return anchorPoint_.x; }
@@ -238,6 +299,18 @@ public:
 
 protected:
     std::shared_ptr<ZVPathGroup> selfLayer() const;
+    // The parent when it is a scene layer.
+    std::shared_ptr<ZVPathGroup> parentLayer() const;
+    // The animation list of the layer's canvas (null without one).
+    std::shared_ptr<ZVAnimationListInterface> animationList() const;
+    // The layer or an ancestor has a "transform" timeline, or an ancestor's position is
+    // animated: its live layer is not placed by its path alone.
+    bool animatedByTransformOrParent() const;
+    // The anchor stored and given to the live layer, without undo (a temporary change).
+    void placeAnchorPoint(cg::Point p);
+    // Runs `set` on every other child of the parent when this layer leads the group effect.
+    template <class F>
+    void repeatOnSiblings(F set);
     // Per-kind set-up of a new live layer; the caller stores it and runs the common tail.
     std::shared_ptr<ca::Layer> buildLiveLayer();
     void setUpReplicator();
@@ -293,6 +366,7 @@ private:
     mutable std::mutex positionFirstMutex_;
     cg::Point positionFirstPathPointRelative_;
     cg::Rect tempRootRect_;
+    std::optional<cg::BezierPath> tempPresentationBezierPath_;
     std::shared_ptr<ZVWReplicator> replicator_;
     std::shared_ptr<ZVWEmitter> emitter_;
     std::shared_ptr<ZVEmitterCell> selectedEmitterCell_;

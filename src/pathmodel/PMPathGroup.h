@@ -611,6 +611,8 @@ public:
     void setIsEnumeratingPathContainers(bool v) { isEnumeratingPathContainers_ = v; }
 
 protected:
+    // The scene layer keeps its kind's stock icon as the cached one.
+    void setGeneratedIconImage(const std::shared_ptr<cg::Image>& icon) { generatedIconImage_ = icon; }
     // The contract of a plain model setter: nothing for an equal value; otherwise the inverse
     // with the old value on the undo manager, the value stored and announced, and a report
     // (none for a negative code). Answers whether the value changed.

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace layerstest {
@@ -30,6 +33,12 @@ struct FakeAnimationList : ZVAnimationListInterface {
     void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) override { ++scrubs; }
     std::vector<bool> rebuilds;  // preview rebuilds, each with whether handles were re-shown
     void updateLayerAndResumeTimeFromPresentationTime(ZVPathGroup&, bool handles) override { rebuilds.push_back(handles); }
+    // Timelines of the current animation by (layer, key path).
+    std::map<std::pair<const ZVPathGroup*, QString>, TimelineSpan> spans;
+    std::optional<TimelineSpan> timelineSpan(const ZVPathGroup& layer, const QString& keyPath) const override {
+        auto found = spans.find({&layer, keyPath});
+        return found == spans.end() ? std::nullopt : std::optional<TimelineSpan>(found->second);
+    }
 };
 
 struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {
@@ -48,6 +57,14 @@ struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {
     std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override { return generator; }
     std::shared_ptr<ns::UndoManager> undoManager() const override { return undo; }
     void updateCodeText() override { ++codeRefreshes; }
+    int handleReshows = 0;
+    void hideThenShowPathHandleAfterDelay() override { ++handleReshows; }
+    bool modifyingRotation = false;
+    void setModifyingRotation(bool v) override { modifyingRotation = v; }
+    void _setNotModifyingRotation() override { modifyingRotation = false; }
+    QString selectedAttributeOwner;  // identifier of the selected keyframe attribute's layer
+    QString selectedKeyframeAttributeOwnerIdentifier() const override { return selectedAttributeOwner; }
+    void clearSelectedKeyframeAttribute() override { selectedAttributeOwner.clear(); }
 };
 
 // Installs a main canvas and a virtual loop (and a virtual media clock) for one test.

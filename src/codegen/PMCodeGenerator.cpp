@@ -116,11 +116,6 @@ void PMCodeGenerator::appendCloseBracket() {
 
 // ---- Drawing code of shapes ----
 
-QString PMCodeGenerator::generateTextFromPathContainers(const PathGroups&) { return {}; }
-QString PMCodeGenerator::propertyDeclarationForPathContainers(const PathGroups&, int) { return {}; }
-QString PMCodeGenerator::setupShapeLayerTextForPathContainers(const PathGroups&, int) { return {}; }
-QString PMCodeGenerator::setupGeneratedPathForShapeLayerTextForPathContainers(const PathGroups&, int) { return {}; }
-QStringList PMCodeGenerator::shapeLayerVariableNamesForPathContainers(const PathGroups&) { return {}; }
 
 // ---- Colouring ----
 

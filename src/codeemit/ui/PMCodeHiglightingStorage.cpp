@@ -24,9 +24,14 @@ PMCodeHiglightingStorage::PMCodeHiglightingStorage(QObject* parent)
 }
 
 QFont PMCodeHiglightingStorage::codeFont() {
+    // The system's fixed font is not always fixed-pitch (some monospaced families carry wide
+    // glyphs and are not reported as such), so the fixed family we install comes before it.
+    static const QString kInstalledFixedFamily = QStringLiteral("DejaVu Sans Mono");
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (QFontDatabase::hasFamily(codegen::CodeAttributedText::kFontName))
         font.setFamily(codegen::CodeAttributedText::kFontName);
+    else if (QFontDatabase::hasFamily(kInstalledFixedFamily))
+        font.setFamily(kInstalledFixedFamily);
     font.setPointSizeF(codegen::CodeAttributedText::kFontSize);
     return font;
 }

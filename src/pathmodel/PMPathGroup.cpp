@@ -9,12 +9,29 @@
 #include "platform/ns/RunLoop.h"
 
 namespace {
+// Accessors, not globals: another library's class table can be built from this one's
+// during static initialisation, before this file's globals exist.
+const QString& hideEffectLayerKey() {
+    static const QString key = QStringLiteral("hideEffectLayerBeforeAnim");
+    return key;
+}
+const QString& copyFirstSublayerAttrKey() {
+    static const QString key = QStringLiteral("copyFirstSublayerAttr");
+    return key;
+}
+const QString& fillRuleKey() {
+    static const QString key = QStringLiteral("fillRule");
+    return key;
+}
+const QString& clipToBoundsKey() {
+    static const QString key = QStringLiteral("clipToBounds");
+    return key;
+}
+const QString& shapeTypeKey() {
+    static const QString key = QStringLiteral("shapeType");
+    return key;
+}
 
-const QString kShapeTypeKey = QStringLiteral("shapeType");
-const QString kClipToBoundsKey = QStringLiteral("clipToBounds");
-const QString kFillRuleKey = QStringLiteral("fillRule");
-const QString kCopyFirstSublayerAttrKey = QStringLiteral("copyFirstSublayerAttr");
-const QString kHideEffectLayerKey = QStringLiteral("hideEffectLayerBeforeAnim");
 const QString kGroupFillColorKey = QStringLiteral("fillColor");
 const QString kNameKey = QStringLiteral("name");
 const QString kReadySelector = QStringLiteral("setReadyModifyObject");
@@ -29,11 +46,11 @@ std::function<bool()>& leftMouseDragQuery() {
 
 NS_DEFINE_CLASS(PMPathGroup, PMPathContainer) {
     using G = PMPathGroup;
-    cls.property(kShapeTypeKey, &G::shapeType, &G::setShapeType);
-    cls.property(kClipToBoundsKey, &G::clipToBounds, &G::setClipToBounds);
-    cls.property(kFillRuleKey, &G::fillRule, &G::setFillRule);
-    cls.property(kCopyFirstSublayerAttrKey, &G::copyFirstSublayerAttr, &G::setCopyFirstSublayerAttr);
-    cls.property(kHideEffectLayerKey, &G::hideEffectLayerBeforeAnim, &G::setHideEffectLayerBeforeAnim);
+    cls.property(shapeTypeKey(), &G::shapeType, &G::setShapeType);
+    cls.property(clipToBoundsKey(), &G::clipToBounds, &G::setClipToBounds);
+    cls.property(fillRuleKey(), &G::fillRule, &G::setFillRule);
+    cls.property(copyFirstSublayerAttrKey(), &G::copyFirstSublayerAttr, &G::setCopyFirstSublayerAttr);
+    cls.property(hideEffectLayerKey(), &G::hideEffectLayerBeforeAnim, &G::setHideEffectLayerBeforeAnim);
     cls.property("cornerRadius", &G::cornerRadius, &G::setCornerRadius);
     cls.property("radius", &G::radius, &G::setRadius);
     cls.property("polygonSideCount", &G::polygonSideCount, &G::setPolygonSideCount);
@@ -252,20 +269,20 @@ bool PMPathGroup::isVisible() const {
 
 // ---- Plain setters ----
 
-void PMPathGroup::setClipToBounds(bool v) { setWithUndo(clipToBounds_, v, &PMPathGroup::setClipToBounds, kClipToBoundsKey, -1); }
+void PMPathGroup::setClipToBounds(bool v) { setWithUndo(clipToBounds_, v, &PMPathGroup::setClipToBounds, clipToBoundsKey(), -1); }
 
-void PMPathGroup::setFillRule(PMFillRule rule) { setWithUndo(fillRule_, rule, &PMPathGroup::setFillRule, kFillRuleKey, -1); }
+void PMPathGroup::setFillRule(PMFillRule rule) { setWithUndo(fillRule_, rule, &PMPathGroup::setFillRule, fillRuleKey(), -1); }
 
 void PMPathGroup::setCopyFirstSublayerAttr(bool v) {
-    setWithUndo(copyFirstSublayerAttr_, v, &PMPathGroup::setCopyFirstSublayerAttr, kCopyFirstSublayerAttrKey, -1);
+    setWithUndo(copyFirstSublayerAttr_, v, &PMPathGroup::setCopyFirstSublayerAttr, copyFirstSublayerAttrKey(), -1);
 }
 
 void PMPathGroup::setHideEffectLayerBeforeAnim(bool v) {
-    setWithUndo(hideEffectLayerBeforeAnim_, v, &PMPathGroup::setHideEffectLayerBeforeAnim, kHideEffectLayerKey,
+    setWithUndo(hideEffectLayerBeforeAnim_, v, &PMPathGroup::setHideEffectLayerBeforeAnim, hideEffectLayerKey(),
                 PMPathUpdateTypeCodeOnly);
 }
 
-void PMPathGroup::setShapeType(std::int32_t type) { pmStore(*this, shapeType_, type, kShapeTypeKey); }
+void PMPathGroup::setShapeType(std::int32_t type) { pmStore(*this, shapeType_, type, shapeTypeKey()); }
 
 bool PMPathGroup::isPrimitiveShapeType(std::int32_t type) {
     return type != PMShapeTypePath && type != PMShapeTypeText && type != PMShapeTypeGroup;

@@ -18,16 +18,18 @@
 // The sources are split by concern: PMPathGroup.cpp (data model, flags, copying, names),
 // …Factories.cpp, …Elements.cpp (element editing, control points, point attributes),
 // …Tree.cpp, …Path.cpp (path building, bounds, hit tests), …Geometry.cpp, …Moves.cpp
-// (part-code moves and path undo), …Text.cpp, …Archive.cpp and …Drawing.cpp (control-point
-// drawing and icons).
+// (part-code moves and path undo), …Text.cpp, …Archive.cpp, …Drawing.cpp (control-point
+// drawing and icons) and …Legacy.cpp (layers of joined legacy containers).
 #include "foundation/BezierPathPartcode.h"
 #include "pathmodel/PMBezierElement.h"
 #include "pathmodel/PMKeyValue.h"
 #include "pathmodel/PMPathContainer.h"
 #include "pathmodel/PMPathViewModelInterface.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Font.h"
 #include "platform/cg/Image.h"
+#include "platform/cg/TextAttributes.h"
 #include "platform/ns/IndexPath.h"
 #include "platform/ns/IndexSet.h"
 
@@ -506,10 +508,26 @@ public:
     // The font of a family member at a size; the system font of that weight for the
     // "San Francisco" family.
     static cg::Font fontForFamilyName(const QString& family, const QString& type, double size);
+    // Sets the vertical inset that centres the laid-out text in the path bounds (or `frame`);
+    // a text as tall as the frame or taller leaves it.
     void centerTextFont();
     void centerTextFontForFrame(cg::Rect frame, bool tellDelegate);
-    // The text attributes, built on first read.
+    // The text attributes, built on first read: font, foreground colour and paragraph style
+    // (kept as its alignment), then whatever the text setters add.
     ns::Dictionary& textAttributes() const;
+    // The same as the text system's attributes, for laying the text out and drawing it.
+    cg::TextAttributes textAttributesForLayout() const;
+    // The text with those attributes.
+    cg::AttributedString attributedText() const;
+    // Takes over the font, colour, paragraph style and kerning (1 or more) of a font panel's
+    // or text view's attributes, in one undo group.
+    void setNewTextAttributes(const cg::TextAttributes& attributes);
+    // An image of the text's size holding a vertical cyan-to-yellow gradient; null for an
+    // empty text.
+    std::shared_ptr<cg::Image> gradientImageOfCurrentText() const;
+    // Kept for the archive and key-value coding; the model does not read it.
+    const std::optional<cg::ParagraphStyle>& textParaghraphStyle() const { return textParaghraphStyle_; }
+    void setTextParaghraphStyle(const cg::ParagraphStyle& style) { textParaghraphStyle_ = style; }
     void updateTextAttributeValue(const std::optional<ns::Value>& value, const QString& key);
     cg::Color textStrokeColor() const;
     void setTextStrokeColor(const std::optional<cg::Color>& color);
@@ -573,7 +591,16 @@ public:
     void initWithProperties(const ns::Dictionary& properties) override;
 
     // ================= Drawing and icons (PMPathGroupDrawing.cpp) =================
+    // The 7 × 7 square centred on a point (a container's knob square is 6 × 6).
+    static cg::Rect controlPointRectForPoint(cg::Point p) { return {{p.x - 3.5, p.y - 3.5}, {7, 7}}; }
+    // A dot on every element's main point, 7 screen points wide, and the context's current
+    // path (the caller's outline of the layer) stroked as a hairline.
     void drawPathControlPointInContext(cg::GraphicsContext& context) const;
+    // Vertex editing over the canvas: `path` (the layer's path in canvas coordinates) in grey,
+    // its on-path knobs, the handles of the selected point with their bars (none on a locked
+    // layer), and a mark on every selected point, into the current context and the knob set.
+    void drawControlPointsOfPath(const cg::BezierPath& path, PMKnobsInterface& knobs) const;
+    static cg::Color selectionMarkColor();
     // A 24 × 24 icon drawn from a copy of the path; the layer is never touched. Null when
     // the path is empty or degenerate.
     virtual std::shared_ptr<cg::Image> generateIconImage();
@@ -605,10 +632,47 @@ public:
     ns::Dictionary& bindingObjects() { return bindingObjects_; }
     cg::Point presentationVertexesCorrection() const { return presentationVertexesCorrection_; }
     void setPresentationVertexesCorrection(cg::Point p) { presentationVertexesCorrection_ = p; }
+
+    // ================= Legacy path containers (PMPathGroupLegacy.cpp) =================
+    // Layers made of two-point lines and four-point curves joined end to end: the line tool
+    // builds them and older documents store them. A layer holds either bezier elements or
+    // legacy containers; its control points and point attributes are then the containers'.
+    using ContainerList = std::vector<std::shared_ptr<PMPathContainer>>;
+    const ContainerList& legacyPathContainers() const { return legacyContainers_; }
+    // Takes the containers over (no elements remain) and joins each to the one before it.
+    void setLegacyPathContainers(ContainerList containers);
+    // A new container of the type whose last point is `point`, joined to the last one.
+    std::shared_ptr<PMPathContainer> addPathContainerUsingLastControlPoint(cg::Point point, PMPathType type);
+    // The same with all its points given; another number of points keeps the initial ones.
+    std::shared_ptr<PMPathContainer> addPathContainerUsingControlPoints(const std::vector<cg::Point>& points,
+                                                                        PMPathType type);
+    void _performCommonInitAndAddPathContainer(const std::shared_ptr<PMPathContainer>& container);
+    // First handle, second handle and end of the quarter ellipse from `p` around a corner
+    // (9, 12, 33 or 36); any other code answers `p` three times.
+    static std::vector<cg::Point> pointsFromPoint(cg::Point p, double xRadius, double yRadius, PMRectAttribute corner);
+    static std::vector<cg::Point> pointsFromPoint(cg::Point p, double cornerRadius, PMRectAttribute corner) {
+        return pointsFromPoint(p, cornerRadius, cornerRadius, corner);
+    }
+    // The frame's point for each code, moved by the offset of the same index when given.
+    static std::vector<cg::Point> _pointsWithRectAttributes(const std::vector<PMRectAttribute>& codes, cg::Rect frame,
+                                                            const std::vector<cg::Point>* offsets);
+    // Gives each container the reference frame and the next points of `points` (padded with
+    // (0, 0)), then joins them into a closed loop.
+    static void _handleSetupCommonInitForPaths(const ContainerList& containers, const std::vector<cg::Point>* points,
+                                               cg::Rect referenceFrame);
+    static ContainerList rectPathContainersWithFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static ContainerList circlePathContainersWithFrame(cg::Rect frame, cg::Rect referenceFrame);
+    static ContainerList roundedrectPathContainersWithFrame(cg::Rect frame, double cornerRadius, cg::Rect referenceFrame);
+    // A walk over joined containers: first towards the start container's first point, then
+    // from it the other way; nil when the walk ends or comes back to its start.
+    void startEnumeratePathContainersFromPathContainer(const std::shared_ptr<PMPathContainer>& container);
+    std::shared_ptr<PMPathContainer> nextPathContainer();
+    void endEnumeratePathContainers();
     bool isEnumeratingPathContainers() const { return isEnumeratingPathContainers_; }
-    // The legacy path containers of the line tool's layers and of older documents.
-    const std::vector<std::shared_ptr<PMPathContainer>>& legacyPathContainers() const { return legacyContainers_; }
     void setIsEnumeratingPathContainers(bool v) { isEnumeratingPathContainers_ = v; }
+    bool isEnumeratingFromFirstPoint() const { return isEnumeratingFromFirstPoint_; }
+    // Joins the first point of every container to the last point of the one before it.
+    void reconnectAllConnectors();
 
 protected:
     // The scene layer keeps its kind's stock icon as the cached one.
@@ -654,7 +718,7 @@ private:
     void copyFieldsFrom(const PMPathGroup& other);
 
     // Legacy path containers of older documents and the line tool.
-    std::vector<std::shared_ptr<PMPathContainer>> legacyContainers_;
+    ContainerList legacyContainers_;
 
     ElementList pathContainers_;
     GroupList children_;
@@ -676,6 +740,10 @@ private:
     bool isBatchModifyControlPoints_ = false;
     bool isFixBezierPathBounds_ = false;
     bool isEnumeratingPathContainers_ = false;
+    bool isEnumeratingFromFirstPoint_ = false;
+    std::shared_ptr<PMPathContainer> initialEnumeratedPathContainer_;
+    std::shared_ptr<PMPathContainer> previousEnumeratedPathContainer_;
+    std::shared_ptr<PMPathContainer> currentEnumeratedPathContainer_;
     cg::Rect lastCircleFrame_;
     cg::Rect lastRoundedRectBound_;
     std::optional<cg::BezierPath> tempPath_;
@@ -732,6 +800,7 @@ private:
     QString fontFamilyName_;
     QString fontTypeName_;
     mutable std::optional<ns::Dictionary> textAttributes_;
+    std::optional<cg::ParagraphStyle> textParaghraphStyle_;
     std::optional<cg::Color> textStrokeColor_;
     double textStrokeOpacity_ = 0;
     double textStrokeWidth_ = 0;

@@ -34,6 +34,31 @@ PMPathGroup::ElementList elementsOf(const ns::Value& v) {
     return out;
 }
 
+// The path set of a layer of an older document: legacy containers instead of elements. A
+// layer listed there is no segment and is left out.
+PMPathGroup::ContainerList legacyContainersOf(const ns::Value& v) {
+    PMPathGroup::ContainerList out;
+    if (!v.isCollection())
+        return out;
+    for (const ns::Value& e : v.toArray()) {
+        auto container = e.toObjectOf<PMPathContainer>();
+        if (container && !std::dynamic_pointer_cast<PMPathGroup>(container))
+            out.push_back(container);
+    }
+    return out;
+}
+
+// The layer's path set as stored: its elements, or its legacy containers when it has only those.
+ns::Value pathSetValue(const PMPathGroup::ElementList& elements, const PMPathGroup::ContainerList& legacy) {
+    if (!elements.empty() || legacy.empty())
+        return elementsValue(elements);
+    ns::Array a;
+    a.reserve(legacy.size());
+    for (const auto& c : legacy)
+        a.emplace_back(c);
+    return ns::Value::orderedSet(std::move(a));
+}
+
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 // Whether `target` lies in the subtree under `root` (root included), without looping on a
@@ -58,7 +83,7 @@ bool subtreeContains(const PMPathGroup* root, const PMPathGroup* target) {
 
 void PMPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
     PMPathContainer::encodeWithCoder(coder);
-    coder.encodeArchivedData(elementsValue(pathContainers_), kPathContainersKey);
+    coder.encodeArchivedData(pathSetValue(pathContainers_, legacyContainers_), kPathContainersKey);
     coder.encodeInteger(shapeType_, QStringLiteral("PMPathShapeTypeKey"));
     coder.encodeFloat(float(cornerRadius_), QStringLiteral("PMPathCornerRadiusKey"));
     coder.encodeFloat(float(rotation_), QStringLiteral("PMPathRotationKey"));
@@ -124,6 +149,11 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         return false;
     }
     pathContainers_ = elementsOf(elements);
+    legacyContainers_.clear();
+    if (pathContainers_.empty()) {
+        legacyContainers_ = legacyContainersOf(elements);
+        reconnectAllConnectors();
+    }
     reorderPrevBezierElements();
     _setNeedUpdateBezierPath();
     needUpdateControlPoints_ = true;
@@ -222,15 +252,21 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
 
 ns::Dictionary PMPathGroup::properties() const {
     ns::Dictionary d = PMPathContainer::properties();
-    d[kPathContainersKey] = archivedData(elementsValue(pathContainers_));
+    d[kPathContainersKey] = archivedData(pathSetValue(pathContainers_, legacyContainers_));
     return d;
 }
 
 void PMPathGroup::initWithProperties(const ns::Dictionary& d) {
     PMPathContainer::initWithProperties(d);
     auto it = d.find(kPathContainersKey);
-    if (it != d.end() && it->second.kind() == ns::ValueKind::Data)
-        setPathContainers(elementsOf(unarchivedObject(it->second.toData())));
+    if (it != d.end() && it->second.kind() == ns::ValueKind::Data) {
+        const ns::Value set = unarchivedObject(it->second.toData());
+        ElementList elements = elementsOf(set);
+        if (elements.empty())
+            setLegacyPathContainers(legacyContainersOf(set));
+        else
+            setPathContainers(std::move(elements));
+    }
     needUpdateControlPoints_ = true;
     needUpdateControlPointsAttributes_ = true;
 }

@@ -166,6 +166,9 @@ void PMPathGroup::insertBezierElements(const ElementList& elements, const std::v
 
 void PMPathGroup::rebuildControlPoints() const {
     controlPoints_.clear();
+    if (pathContainers_.empty())
+        for (const auto& c : legacyContainers_)
+            controlPoints_.insert(controlPoints_.end(), c->controlPoints().begin(), c->controlPoints().end());
     for (const auto& e : pathContainers_) {
         if (e->element() == PMBezierElementClose)
             continue;
@@ -190,6 +193,13 @@ void PMPathGroup::setControlPoints(const std::vector<cg::Point>& points) {
 const std::vector<std::shared_ptr<PMPointAttribute>>& PMPathGroup::controlPointAttributes() const {
     if (needUpdateControlPointsAttributes_) {
         controlPointAttributes_.clear();
+        if (pathContainers_.empty() && !legacyContainers_.empty()) {
+            for (const auto& c : legacyContainers_)
+                controlPointAttributes_.insert(controlPointAttributes_.end(), c->controlPointAttributes().begin(),
+                                               c->controlPointAttributes().end());
+            needUpdateControlPointsAttributes_ = false;
+            return controlPointAttributes_;
+        }
         for (std::size_t i = 0; i < controlPoints().size(); ++i)
             controlPointAttributes_.push_back(std::make_shared<PMPointAttribute>());
         needUpdateControlPointsAttributes_ = false;
@@ -241,6 +251,21 @@ cg::Point PMPathGroup::pointAtControlPointIndex(std::size_t index) const {
 void PMPathGroup::setPoint(cg::Point p, std::size_t index) {
     if (!pmIsFinite(p))
         return;
+    if (pathContainers_.empty() && !legacyContainers_.empty()) {
+        // A point of a legacy layer belongs to the container that holds that flat index.
+        std::size_t first = 0;
+        for (const auto& c : legacyContainers_) {
+            const std::size_t n = c->controlPoints().size();
+            if (index < first + n) {
+                c->setPoint(p, index - first);
+                _setNeedUpdateBezierPath();
+                needUpdateControlPoints_ = true;
+                return;
+            }
+            first += n;
+        }
+        return;
+    }
     std::size_t local = 0;
     std::shared_ptr<PMBezierElement> e = bezierElementAtControlPointIndex(index, &local);
     if (!e)

@@ -130,11 +130,7 @@ void PMPathGroup::buildLine(cg::Point point, cg::Rect referenceFrame) {
     std::shared_ptr<PMPathContainer> line = PMPathContainer::containerWithPathType(0);
     line->setPoint(point, 0);
     line->setPoint(point, 1);
-    legacyContainers_ = {line};
-    pathContainers_.clear();
-    std::vector<std::shared_ptr<PMPointAttribute>> attributes{std::make_shared<PMPointAttribute>(),
-                                                              std::make_shared<PMPointAttribute>()};
-    setControlPointAttributes(attributes);
+    setLegacyPathContainers({line});
     setFrame(referenceFrame);
     line->setBorderWidth(1.0);
     saveCurrentPointAttributes();

@@ -66,6 +66,7 @@ const std::optional<cg::BezierPath>& PMPathGroup::bezierPathWithText(bool) const
             cg::BezierPath path;
             for (const auto& c : legacyContainers_)
                 path.appendBezierPath(c->bezierPath());
+            // Rebuilt on every read: the line tool moves the containers' points directly.
             bezierPath_ = std::move(path);
             needUpdateBezierPathBound_ = true;
             return bezierPath_;

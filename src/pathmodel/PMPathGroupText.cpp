@@ -6,9 +6,14 @@
 
 #include "foundation/ColorHexString.h"
 #include "foundation/IdentifierSanitizer.h"
+#include "foundation/ZVGeometry.h"
+#include "pathmodel/PMModelChecks.h"
 #include "platform/cg/Font.h"
+#include "platform/cg/Gradient.h"
+#include "platform/cg/GraphicsContext.h"
 #include "platform/cg/TextAttributes.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
 
 #include <cmath>
 
@@ -42,17 +47,84 @@ cg::Font PMPathGroup::fontForFamilyName(const QString& family, const QString& ty
 ns::Dictionary& PMPathGroup::textAttributes() const {
     if (!textAttributes_) {
         auto* self = const_cast<PMPathGroup*>(this);
+        // A layer whose font was never chosen writes with Helvetica, at 12 points unless it
+        // has a size: a decoded text whose family this machine lacks keeps its size.
+        if (fontName_.isEmpty()) {
+            self->fontName_ = QStringLiteral("Helvetica");
+            if (fontSize_ <= 0)
+                self->fontSize_ = 12;
+        }
         if (!self->fillColor_)
             self->fillColor_ = colorWithHexString(QStringLiteral("#000000"));
         ns::Dictionary d;
         d[kFontAttr] = ns::Value(std::make_shared<cg::Font>(
-            fontForFamilyName(fontFamilyName_.isEmpty() ? QStringLiteral("Helvetica") : fontFamilyName_, fontTypeName_,
+            fontForFamilyName(fontFamilyName_.isEmpty() ? fontName_ : fontFamilyName_, fontTypeName_,
                               double(fontSize_ > 0 ? fontSize_ : 12))));
         d[kColorAttr] = *fillColor_;
+        // The paragraph style is kept as its alignment; attributedText makes the style.
         d[kParagraphAttr] = ns::Value(std::int64_t(textAlignment_));
         textAttributes_ = std::move(d);
     }
     return *textAttributes_;
+}
+
+cg::TextAttributes PMPathGroup::textAttributesForLayout() const {
+    cg::TextAttributes out;
+    for (const auto& [key, value] : textAttributes()) {
+        if (key == kFontAttr) {
+            if (std::shared_ptr<cg::Font> font = value.toFont())
+                out[key] = *font;
+        } else if (key == kColorAttr || key == kStrokeColorAttr || key == kUnderlineColorAttr) {
+            if (value.kind() == ns::ValueKind::Color)
+                out[key] = value.toColor();
+        } else if (key == kParagraphAttr) {
+            cg::ParagraphStyle style = cg::ParagraphStyle::defaultParagraphStyle();
+            switch (value.toInteger()) {
+            case 0: style.alignment = cg::TextAlignment::Left; break;
+            case 1: style.alignment = cg::TextAlignment::Center; break;
+            case 2: style.alignment = cg::TextAlignment::Right; break;
+            case 3: style.alignment = cg::TextAlignment::Justified; break;
+            default: style.alignment = cg::TextAlignment::Natural; break;
+            }
+            out[key] = style;
+        } else if (key == kWritingDirectionAttr) {
+            std::vector<std::int64_t> direction;
+            if (value.isCollection())
+                for (const ns::Value& v : value.toArray())
+                    direction.push_back(v.toInteger());
+            out[key] = direction;
+        } else if (value.isNumber()) {
+            out[key] = value.toDouble();
+        }
+    }
+    // The font is never missing from a layout: the system font of the size stands in.
+    if (out.find(kFontAttr) == out.end())
+        out[kFontAttr] = cg::Font::systemFontOfSize(double(fontSize_ > 0 ? fontSize_ : 12));
+    return out;
+}
+
+cg::AttributedString PMPathGroup::attributedText() const { return cg::AttributedString(text_, textAttributesForLayout()); }
+
+void PMPathGroup::setNewTextAttributes(const cg::TextAttributes& attributes) {
+    const std::shared_ptr<ns::UndoManager> undo = undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    if (const cg::Font* font = cg::attributeAs<cg::Font>(attributes, kFontAttr)) {
+        setFontSize(std::int64_t(std::trunc(font->pointSize())));
+        setFontName(font->fontName());
+        for (const QString& key : {QStringLiteral("fontFamilyName"), QStringLiteral("fontTypeName")}) {
+            willChangeValueForKey(key);
+            didChangeValueForKey(key);
+        }
+    }
+    if (const cg::Color* color = cg::attributeAs<cg::Color>(attributes, kColorAttr))
+        setFillColor(*color);
+    if (const cg::ParagraphStyle* style = cg::attributeAs<cg::ParagraphStyle>(attributes, kParagraphAttr))
+        setTextParaghraphStyle(*style);
+    if (const double* kern = cg::attributeAs<double>(attributes, kKernAttr); kern && std::int64_t(*kern) >= 1)
+        setTextKerning(double(std::int64_t(*kern)));
+    if (undo)
+        undo->endUndoGrouping();
 }
 
 void PMPathGroup::updateTextAttributeValue(const std::optional<ns::Value>& value, const QString& key) {
@@ -207,18 +279,29 @@ void PMPathGroup::setFontFamilyName(const QString& family, const QString& type) 
 void PMPathGroup::centerTextFont() { centerTextFontForFrame(bezierPathBounds(), true); }
 
 void PMPathGroup::centerTextFontForFrame(cg::Rect frame, bool tellDelegate) {
-    ns::Dictionary& attrs = textAttributes();
-    std::shared_ptr<cg::Font> font = attrs[kFontAttr].toFont();
-    const double lineHeight = font ? font->ascender() - font->descender() : double(fontSize_);
-    const int lines = std::max<qsizetype>(1, text_.count(QLatin1Char('\n')) + 1);
-    const double th = std::min(frame.size.height, lineHeight * lines);
-    const double d = std::floor(float((frame.size.height - th) / 2));
+    if (!pmIsFinite(frame))
+        return;
+    const cg::Rect used = attributedText().boundingRectWithSize(frame.size, cg::kStringDrawingUsesLineFragmentOrigin);
+    const cg::Rect centred = ZVRectWithSizeCenteredInRect(used.size.width, used.size.height, frame);
+    const double d = std::floor(float(centred.origin.y - frame.origin.y));
     if (tellDelegate)
         willBatchUpdatePathAttributes();
     if (d > 0)
         setTextVerticalInset(d);
     if (tellDelegate)
         didBatchUpdatePathAttributesWithType(PMPathUpdateTypeTextAttributes);
+}
+
+std::shared_ptr<cg::Image> PMPathGroup::gradientImageOfCurrentText() const {
+    const cg::Size size = attributedText().size();
+    if (!(size.width > 0 && size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height))
+        return nullptr;
+    const cg::Gradient gradient(cg::Color::colorWithDeviceRed(0, 1, 1, 1), cg::Color::colorWithDeviceRed(1, 1, 0, 1),
+                                cg::ColorSpace::DeviceRGB);
+    cg::Image image = cg::Image::imageWithSize(size, false, [&](cg::GraphicsContext& c) {
+        c.drawLinearGradient(gradient, {0, 0}, {0, size.height}, 0);
+    });
+    return std::make_shared<cg::Image>(std::move(image));
 }
 
 // ---- Stroke, underline, kerning, ligature, direction ----

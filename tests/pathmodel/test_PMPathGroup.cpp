@@ -593,4 +593,125 @@ TEST_F(PMPathGroupTest, IconsAreDrawnWithoutTouchingTheLayer) {
     EXPECT_FALSE(PMPathGroup::pathWithBezierPath(polyline({{0, 5}, {50, 5}}), kCanvas)->generateIconImage());
 }
 
+// ---- Inspector rows, style copies, inspector flags, mirrors ----
+
+TEST_F(PMPathGroupTest, BindingRowsAndStyleCopiesDependOnTheShape) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<PMPathGroup> layer;
+        std::size_t rows;
+        bool textKeys;
+    };
+    const Case cases[] = {
+        {"rectangle", PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, kCanvas), 2, false},
+        {"rounded rectangle", PMPathGroup::pathRoundRectWithFrame({0, 0, 10, 10}, 2, kCanvas), 3, false},
+        {"text", PMPathGroup::pathTextWithText(QStringLiteral("Hi"), {0, 0, 50, 20}, kCanvas), 2, true},
+    };
+    for (const Case& c : cases) {
+        const ns::Array rows = c.layer->bindDictionaries();
+        ASSERT_EQ(rows.size(), c.rows) << c.name;
+        EXPECT_EQ(rows[0].toDictionary().at(QStringLiteral("title")).toString(), QStringLiteral("Position"));
+        EXPECT_EQ(rows[1].toDictionary().at(QStringLiteral("var2")).toString(), QStringLiteral("height"));
+        if (c.rows == 3) {
+            const ns::Dictionary& corner = rows[2].toDictionary();
+            EXPECT_EQ(corner.at(QStringLiteral("template")).toString(), QStringLiteral("template2"));
+            EXPECT_EQ(corner.at(QStringLiteral("var1")).toString(), QStringLiteral("cornerRadius"));
+            EXPECT_EQ(corner.count(QStringLiteral("var2")), 0u);
+        }
+        // Read through key-value coding too, as the inspector does.
+        EXPECT_EQ(c.layer->valueForKey(QStringLiteral("bindDictionaries")).toArray().size(), c.rows) << c.name;
+
+        const ns::Dictionary style = c.layer->copyAttributes();
+        EXPECT_EQ(style.count(QStringLiteral("borderWidth")), 1u) << c.name;
+        for (const char* key : {"fontSize", "textAlignment", "fontFamilyName", "shadowFillType"})
+            EXPECT_EQ(style.count(QString::fromLatin1(key)), c.textKeys ? 1u : 0u) << c.name << " " << key;
+        if (c.textKeys) {
+            EXPECT_TRUE(style.at(QStringLiteral("fontSize")).isNumber());
+            EXPECT_EQ(style.at(QStringLiteral("fontSize")).toInteger(), 12);
+            EXPECT_EQ(style.at(QStringLiteral("textAlignment")).toInteger(), 1);
+        }
+    }
+}
+
+TEST_F(PMPathGroupTest, InspectorFlagsUndoInOneStepAndPostUnderTheCanvasSwitch) {
+    auto g = rootLayer(PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, kCanvas));
+    endEvent();
+    g->setLockedFromInspector(true);
+    endEvent();
+    EXPECT_TRUE(g->locked());
+    EXPECT_TRUE(g->lockedFromInspector());
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, PMPathNotification::LockedChanged);
+    EXPECT_EQ(posted[0].object.toObjectOf<PMPathGroup>(), g);
+    undo->undo();
+    EXPECT_FALSE(g->locked());
+    EXPECT_FALSE(undo->canUndo()); // exactly one action was left
+
+    // With the canvas's layer notifications off, or without a canvas, nothing is posted.
+    posted.clear();
+    canvas->treeNotifications = false;
+    g->setLockedFromInspector(true);
+    auto loose = PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, kCanvas);
+    loose->setLockedFromInspector(true);
+    EXPECT_TRUE(loose->locked());
+    EXPECT_TRUE(posted.empty());
+
+    // Hiding from the inspector always posts, and hides the children with the group.
+    int hiddenPosts = 0;
+    auto token = ns::NotificationCenter::defaultCenter().addObserver(
+        PMPathNotification::HiddenChanged, {}, [&](const ns::Notification&) { ++hiddenPosts; });
+    auto group = PMPathGroup::make();
+    group->setShapeType(PMShapeTypeGroup);
+    auto child = PMPathGroup::pathRectWithFrame({0, 0, 5, 5}, kCanvas);
+    group->addChild(child);
+    group->setHiddenFromInspector(true);
+    EXPECT_TRUE(group->hiddenFromInspector());
+    EXPECT_TRUE(child->hidden());
+    EXPECT_EQ(hiddenPosts, 1);
+    EXPECT_FALSE(group->isVisible());
+}
+
+TEST_F(PMPathGroupTest, VisibilityFollowsTheStrokeRange) {
+    struct Case {
+        double start, end;
+        bool visible;
+    };
+    const Case cases[] = {{0, 1, true}, {0.5, 0.5, true}, {1, 1, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        auto g = PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, kCanvas);
+        g->setStrokeStart(c.start);
+        g->setStrokeEnd(c.end);
+        EXPECT_EQ(g->isVisible(), c.visible) << c.start << " " << c.end;
+    }
+}
+
+TEST_F(PMPathGroupTest, MirroredCopiesLeaveTheOriginal) {
+    // An outline with one corner on the right: its mirror has it on the left.
+    auto g = attach(PMPathGroup::pathWithBezierPath(polyline({{0, 0}, {10, 0}, {0, 20}}, true), kCanvas));
+    const cg::BezierPath before = g->bezierPath();
+    struct Case {
+        const char* name;
+        bool horizontal;
+        cg::Point offset;
+        std::vector<cg::Point> expected;
+    };
+    const Case cases[] = {
+        {"horizontal", true, {0, 0}, {{10, 0}, {0, 0}, {10, 20}}},
+        {"horizontal moved", true, {5, 1}, {{15, 1}, {5, 1}, {15, 21}}},
+        {"vertical", false, {0, 0}, {{0, 20}, {10, 20}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<PMPathGroup> m = c.horizontal ? g->mirrorHorizontalOffsetBy(c.offset) : g->mirrorVerticalOffsetBy(c.offset);
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_NE(m, g);
+        const std::vector<cg::Point> points = m->controlPoints();
+        ASSERT_EQ(points.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(points[i].x, c.expected[i].x, 1e-6) << c.name << " " << i;
+            EXPECT_NEAR(points[i].y, c.expected[i].y, 1e-6) << c.name << " " << i;
+        }
+        EXPECT_TRUE(g->bezierPath().isEqual(before)) << c.name;
+    }
+}
+
 } // namespace

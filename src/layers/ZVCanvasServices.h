@@ -66,6 +66,12 @@ public:
     // away clears a selection it owns, so the editor never shows an attribute of a dead layer.
     virtual QString selectedKeyframeAttributeOwnerIdentifier() const { return {}; }
     virtual void clearSelectedKeyframeAttribute() {}
+    // The canvas's root live layer: canvas coordinates, and the model's points, are its
+    // coordinates (null: the top of the live tree stands for it).
+    virtual std::shared_ptr<ca::Layer> layer() const { return nullptr; }
+    // Recomputes the selection bounds and handles of the selected layers, and redraws.
+    virtual void updateSelectionBoundsForSelectedPathContainers() {}
+    virtual void setNeedsDisplay(bool) {}
 };
 
 // The main canvas (null without one).

@@ -354,12 +354,11 @@ void ZVPathGroup::setFillColorOpacity(double opacity) {
         return;
     opacity = std::clamp(opacity, 0.0, 1.0);
     PMPathContainer::setFillColorOpacity(opacity);
+    // Only the layer: its gradient sublayer composites inside it, so giving the sublayer the
+    // opacity too would show a gradient fill at the square of it.
     if (std::shared_ptr<ca::Layer> live = layer()) {
         ZVActionsDisabled noActions;
         live->setOpacity(static_cast<float>(opacity));
-        if (layerType_ == ZVLayerKindShape && fillColorType() == 1)
-            if (std::shared_ptr<ca::Layer> gradient = gradientLayer(*live))
-                gradient->setOpacity(static_cast<float>(opacity));
     }
 }
 
@@ -892,14 +891,20 @@ void ZVPathGroup::applyCommonTail(ca::Layer& live) {
     }
 }
 
-void ZVPathGroup::updateLayerPath() {
+void ZVPathGroup::updateLayerPath() { updateLayerPathOffSetBy({0, 0}); }
+
+void ZVPathGroup::updateLayerPathOffSetBy(cg::Point offset) { updateLayerPathUsingBezierPath(bezierPath(), offset); }
+
+void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point) {
     std::shared_ptr<ca::Layer> live = layer();
     if (!live)
         return;
     {
         ZVActionsDisabled noActions;
         const bool setPath = layerType_ == ZVLayerKindShape || layerType_ == ZVLayerKindMask;
-        std::optional<cg::BezierPath> fitted = fitLiveLayerToPath(*live, bezierPath(), nullptr, setPath);
+        std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView());
+        std::shared_ptr<ca::Layer> canvasRoot = services ? services->layer() : nullptr;
+        std::optional<cg::BezierPath> fitted = fitLiveLayerToPath(*live, path, canvasRoot.get(), setPath);
         if (!fitted)
             return;
         setOriginalMaskPath(*fitted);
@@ -916,6 +921,18 @@ void ZVPathGroup::updateLayerPath() {
     for (const std::shared_ptr<PMPathGroup>& child : children())
         if (child)
             child->updateLayerPath();
+}
+
+void ZVPathGroup::reshowBoundHandlesDelay() {
+    if (std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView())) {
+        services->updateSelectionBoundsForSelectedPathContainers();
+        services->setNeedsDisplay(true);
+    }
+}
+
+void ZVPathGroup::updatePathGroupFrameFromLayer() {
+    if (std::shared_ptr<ca::Layer> live = layer())
+        PMPathGroup::restoreControlPointFromPointAttributesForFrame(live->frame());
 }
 
 std::shared_ptr<ca::ShapeLayer> ZVPathGroup::maskLayer() {

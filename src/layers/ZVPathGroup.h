@@ -137,6 +137,13 @@ public:
     // place; shape and mask kinds take the path), then every child in order. An empty path,
     // one without area or with non-finite bounds changes nothing and reaches no child.
     void updateLayerPath() override;
+    void updateLayerPathOffSetBy(cg::Point offset);
+    // Fits the live layer to `path` (the offset takes no part in the result).
+    void updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point offset);
+    // Asks the canvas to recompute the selection bounds and redraw.
+    void reshowBoundHandlesDelay();
+    // The model path follows a frame that was set on the live layer.
+    void updatePathGroupFrameFromLayer();
     std::shared_ptr<ca::Layer> tempCoderLayer() const { return tempCoderLayer_; }
     void setTempCoderLayer(const std::shared_ptr<ca::Layer>& v) { tempCoderLayer_ = v; }
     // The instance transform of a replicator or effect layer, made on first request.
@@ -273,6 +280,9 @@ public:
     cg::Rect tempRootRect() const { return tempRootRect_; }
     void setTempRootRect(cg::Rect r) { tempRootRect_ = r; }
     void setRotationPoint(cg::Point p) { storedRotationPoint_ = p; }
+    // The keyframe attribute selected before, which the timeline editor restores (weak).
+    std::shared_ptr<ns::Object> prevSelectedKeyframeAttr() const { return prevSelectedKeyframeAttr_.lock(); }
+    void setPrevSelectedKeyframeAttr(const std::shared_ptr<ns::Object>& v) { prevSelectedKeyframeAttr_ = v; }
     const std::vector<std::shared_ptr<ZVPathGroup>>& duplicates() const { return duplicates_; }
     void setDuplicates(const std::vector<std::shared_ptr<ZVPathGroup>>& v) { duplicates_ = v; }
     const std::optional<cg::BezierPath>& originalMaskPath() const { return originalMaskPath_; }
@@ -357,6 +367,7 @@ private:
     QString uniqueIdentifier_;
     double filterValue_ = 0;
     std::vector<std::shared_ptr<ZVPathGroup>> duplicates_;
+    std::weak_ptr<ns::Object> prevSelectedKeyframeAttr_;
     std::shared_ptr<ca::ShapeLayer> maskLayer_;
     std::optional<cg::BezierPath> originalMaskPath_;
     cg::Point presentationInitialGradientRelativeLocation_;

@@ -65,6 +65,10 @@ struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {
     QString selectedAttributeOwner;  // identifier of the selected keyframe attribute's layer
     QString selectedKeyframeAttributeOwnerIdentifier() const override { return selectedAttributeOwner; }
     void clearSelectedKeyframeAttribute() override { selectedAttributeOwner.clear(); }
+    std::shared_ptr<ca::Layer> root;  // the canvas's root live layer, when a test gives one
+    std::shared_ptr<ca::Layer> layer() const override { return root; }
+    int selectionBoundsUpdates = 0;
+    void updateSelectionBoundsForSelectedPathContainers() override { ++selectionBoundsUpdates; }
 };
 
 // Installs a main canvas and a virtual loop (and a virtual media clock) for one test.

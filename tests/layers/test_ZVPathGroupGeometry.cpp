@@ -190,6 +190,29 @@ TEST_F(ZVPathGroupGeometryTest, PolygonKeepsItsPlace) {
     EXPECT_EQ(g->layer()->bounds().size, after.size);
 }
 
+// Live layers are fitted in the canvas's root coordinates, wherever the root sits; a frame
+// set on the live layer is taken back into the model path.
+TEST_F(ZVPathGroupGeometryTest, FittingInTheCanvasRootAndBack) {
+    auto top = ca::Layer::layer();
+    top->setBounds({{0, 0}, {400, 400}});
+    canvas->root = ca::Layer::layer();
+    canvas->root->setBounds({{0, 0}, {200, 200}});
+    canvas->root->setPosition({200, 200});  // the root's origin is at (100, 100) of the top
+    top->addSublayer(canvas->root);
+    auto g = onCanvas(PMPathGroup::pathRectWithFrame<ZVPathGroup>({10, 20, 40, 30}, {}));
+    canvas->root->addSublayer(g->layer());
+    g->updateLayerPath();
+    EXPECT_EQ(g->layer()->frame(), (cg::Rect{{10, 20}, {40, 30}}));
+
+    g->saveCurrentPointAttributesWithFrame(g->bezierPathBounds());  // as the canvas does when an edit starts
+    g->layer()->setFrame({{50, 60}, {80, 20}});
+    g->updatePathGroupFrameFromLayer();
+    EXPECT_EQ(g->bezierPathBounds(), (cg::Rect{{50, 60}, {80, 20}}));
+
+    g->reshowBoundHandlesDelay();
+    EXPECT_EQ(canvas->selectionBoundsUpdates, 1);
+}
+
 // The layer-list icon of each kind.
 TEST_F(ZVPathGroupGeometryTest, Icons) {
     const cg::Rect frame{0, 0, 40, 40};

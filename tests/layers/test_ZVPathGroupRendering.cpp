@@ -2,6 +2,7 @@
 
 #include "LayersTestSupport.h"
 #include "foundation/ColorHexString.h"
+#include "layers/ZVLayerAccessors.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/render/Renderer.h"
@@ -97,6 +98,25 @@ TEST_F(ZVPathGroupRenderingTest, LiveLayersDrawWhereTheModelSays) {
         EXPECT_NEAR(c.blue(), p.expected.blue(), 2);
         EXPECT_NEAR(c.alpha(), p.expected.alpha(), 2);
     }
+}
+
+// A gradient-filled shape at half opacity shows its fill at half opacity: the gradient
+// sublayer composites inside the shape layer, so it keeps its own opacity at 1.
+TEST_F(ZVPathGroupRenderingTest, GradientFillTakesTheLayerOpacityOnce) {
+    auto root = ca::Layer::layer();
+    root->setBounds({{0, 0}, {200, 100}});
+    root->setPosition({100, 50});
+    auto shape = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{10, 10}, {80, 80}}, {});
+    shape->setFillColorType(1);
+    place(*root, shape);
+    shape->setBorderWidth(0);
+    shape->setFillColorOpacity(0.5);
+    ASSERT_TRUE(gradientLayer(*shape->layer()));
+    EXPECT_FLOAT_EQ(gradientLayer(*shape->layer())->opacity(), 1.0f);
+
+    ca::Renderer renderer;
+    const QImage image = renderer.render(*root, 0, 1, QSize(200, 100));
+    EXPECT_NEAR(at(image, 50, 50).alpha(), 128, 3);
 }
 
 } // namespace

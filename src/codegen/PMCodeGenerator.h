@@ -313,7 +313,8 @@ public:
     virtual QString propertyDeclarationForPathContainers(const PathGroups& shapes, int tabCount);
     virtual QString setupShapeLayerTextForPathContainers(const PathGroups& shapes, int tabCount);
     virtual QString setupGeneratedPathForShapeLayerTextForPathContainers(const PathGroups& shapes, int tabCount);
-    // The layer variable of every shape that becomes a layer, groups walked into, in order.
+    // The variable of every shape layer (texts excluded: they become text layers), groups
+    // walked into, in order.
     virtual QStringList shapeLayerVariableNamesForPathContainers(const PathGroups& shapes);
     QStringList _pathAttributesTextForPathContainerForShapeLayer(const PMPathGroup& shape, const QString& layer);
     std::optional<QStringList> _pathAttributesTextForPathContainerForTextLayer(const PMPathGroup& shape,

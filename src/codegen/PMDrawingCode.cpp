@@ -216,6 +216,8 @@ QString PMCodeGenerator::generatePathOnlyWithLowerLeftOrigin(bool lowerLeft, con
     setDecimalPlace(defaults_->objectForKey(kDecimalPointDefaultsKey).kind() != ns::ValueKind::Nil
                         ? defaults_->integerForKey(kDecimalPointDefaultsKey)
                         : 3);
+    // The text is pasted on its own: every variable it uses is declared in it.
+    definedVariables_.clear();
     QString text;
     for (const auto& shape : shapes) {
         if (!shape || shape->shapeType() == PMShapeTypeGroup || shape->shapeType() == PMShapeTypeText)
@@ -240,8 +242,9 @@ QString PMCodeGenerator::generatePathOnlyWithLowerLeftOrigin(bool lowerLeft, con
         const QStringList definitions = functionDefinePointsTextForPathContainer(*shape, QStringLiteral("bounds"), &pointNames);
         if (!definitions.isEmpty()) {
             // The relative points need their rectangle: the shape's own bounds.
+            const bool declared = definedVariables_.count(QStringLiteral("bounds")) > 0;
             text += rectMakeTextVarName(QStringLiteral("bounds"), codeRectForRect(*shape, shape->bounds()),
-                                        kDeclareType | kEndStatement) +
+                                        declared ? kEndStatement : kDeclareType | kEndStatement) +
                     u'\n';
             text += definitions.join(u'\n') + u'\n';
         }

@@ -60,7 +60,10 @@ QString PMCodeGenerator::shapeLayerReference(const QString& pathName) const {
 QStringList PMCodeGenerator::shapeLayerVariableNamesForPathContainers(const PathGroups& shapes) {
     const auto names = shapeLayerPathNames(shapes);
     QStringList layers;
-    walkShapes(shapes, [&](const PMPathGroup& shape) { layers << layerNameOf(names.at(&shape)); });
+    walkShapes(shapes, [&](const PMPathGroup& shape) {
+        if (shape.shapeType() != PMShapeTypeText)
+            layers << layerNameOf(names.at(&shape));
+    });
     return layers;
 }
 

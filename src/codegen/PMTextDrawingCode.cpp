@@ -136,7 +136,9 @@ std::optional<QStringList> PMCodeGenerator::_pathAttributesTextForPathContainerO
                 list << fill(QStringLiteral("//%@ %@ declaration"), {C, QStringLiteral("shadow")});
                 list << NSShadowDeclareWithVarName(shadowName);
             }
-            if (macOS || shape.shadowFillType() != 0)
+            // On iOS a shadow is set on the context itself: set here it would stay on for
+            // everything drawn after the text, so it is set inside the gradient's block below.
+            if (macOS)
                 if (const CodeText set = shadowSet(shadowName, QString()))
                     list << *set + u'\n';
         }
@@ -178,6 +180,8 @@ std::optional<QStringList> PMCodeGenerator::_pathAttributesTextForPathContainerO
         if (shadowOnGradient) {
             if (macOS)
                 list << NSShadow_setVarname(shadowName);
+            else
+                add(shadowSet(QString(), QString()));
             list << CGContextBeginTransparencyLayer();
         }
         if (iOS) {

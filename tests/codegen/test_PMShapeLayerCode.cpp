@@ -89,7 +89,8 @@ TEST(PMShapeLayerCode, TextsAreTextLayersAndEqualNamesStayApart) {
     auto g = f.generator(ZVCodeTypeIOS);
     g->setPropertyDeclareType(PMPropertyDeclareClassExtension);
     const Export e = exportOf(*g, {title, group});
-    EXPECT_EQ(e.names, (QStringList{s("titleLayer"), s("starLayer"), s("star2Layer")}));
+    // The layers a drawing animation strokes: shape layers only.
+    EXPECT_EQ(e.names, (QStringList{s("starLayer"), s("star2Layer")}));
     EXPECT_EQ(e.declarations, s("@property (nonatomic, strong) CATextLayer *titleLayer;\n"
                                 "@property (nonatomic, strong) CAShapeLayer *starLayer;\n"
                                 "@property (nonatomic, strong) CAShapeLayer *star2Layer;\n"));

@@ -77,7 +77,11 @@ TEST(PMTextDrawingCode, TextStatements) {
              Shapes::setOuterShadow(t);
              t.setShadowFillType(1);
          },
-         {"CGContextBeginTransparencyLayer(context, NULL);", "CGContextEndTransparencyLayer(context);"}, {}},
+         // The context's shadow is set inside the gradient's block, so it ends with it.
+         {"// Title gradient drawing\nCGContextSaveGState(context);\n{\n\tCGContextSetShadowWithColor(context, "
+          "CGSizeMake(2, 3), 4, ",
+          "CGContextBeginTransparencyLayer(context, NULL);", "CGContextEndTransparencyLayer(context);"},
+         {"CGSizeMake(2, 3), 4, [UIColor colorWithRed:0 green:0 blue:0 alpha:0.333].CGColor);\n\n// Title drawn into"}},
         {"shadow in the mask", ZVCodeTypeIOS,
          [](PMPathGroup& t) {
              t.setFillColorType(1);

@@ -181,11 +181,25 @@ void PMExportCodeWindowController::resetText() {
         insertTextAfterText(layers, kInitEndAnchor, QStringLiteral("\n"), QStringLiteral("m"));
         insertTextAfterText(wake, kInitEndAnchor, QStringLiteral("\n\n"), QStringLiteral("m"));
     }
+    insertDrawingHelpers();
     appendTabWhenBracket(headerText_, false);
     if (generator && generator->codeDrawType() == PMCodeDrawTypeShapeLayer)
         appendTabWhenBracket(implementationText_, false);
     syncControls();
     refreshPreview();
+}
+
+void PMExportCodeWindowController::insertDrawingHelpers() {
+    // What the drawing code calls beyond the platform goes into the class file itself, so the
+    // exported pair builds on its own: the relative-point function and, on macOS, the path
+    // conversion a shape layer needs.
+    const QString anchor = QStringLiteral("@implementation %1").arg(classTitle_);
+    if (implementationText_.contains(QStringLiteral("ZTPointForRectAndAttributeWithFactor(")))
+        insertTextBeforeText(templateText(QStringLiteral("DrawingPointHelper")), anchor, QStringLiteral("\n"),
+                             QStringLiteral("m"));
+    if (implementationText_.contains(QStringLiteral(".quartzPath;")))
+        insertTextBeforeText(templateText(QStringLiteral("QuartzPathCategory")), anchor, QStringLiteral("\n"),
+                             QStringLiteral("m"));
 }
 
 void PMExportCodeWindowController::updateText() {

@@ -93,6 +93,8 @@ public:
     // does not occur.
     void insertTextAfterText(const QString& text, const QString& anchor, const QString& between, const QString& file);
     void insertTextBeforeText(const QString& text, const QString& anchor, const QString& between, const QString& file);
+    // The relative-point function and the macOS path conversion, when the drawing code uses them.
+    void insertDrawingHelpers();
     // Every occurrence in the header ("h"), the implementation ("m") or, with no file, both.
     void replaceText(const QString& text, const QString& replacement, const QString& file = {});
     QString viewClassTypeText() const;

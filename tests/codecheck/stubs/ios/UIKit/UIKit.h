@@ -67,3 +67,5 @@
 + (NSValue *)valueWithCGRect:(CGRect)rect;
 @end
 
+
+#import "UIKitDrawing.h"

@@ -101,3 +101,5 @@ typedef enum NSBezierPathElement : NSUInteger {
 - (instancetype)initWithColorsAndLocations:(NSColor *)firstColor, ... __attribute__((sentinel));
 - (instancetype)initWithStartingColor:(NSColor *)startingColor endingColor:(NSColor *)endingColor;
 @end
+
+#import "CocoaDrawing.h"

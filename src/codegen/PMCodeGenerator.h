@@ -359,6 +359,22 @@ protected:
     bool useHexForColorString_ = false;
     bool useSwiftVersionAlternate_ = false;
 
+protected:
+    // The draw-method and shape-layer forms exist in Objective-C only (their fills, shadows,
+    // gradients and layers have no other spelling here); while one lives they are written in
+    // Objective-C whatever the language, so a Swift generator never mixes the two.
+    class ObjectiveCScope {
+    public:
+        explicit ObjectiveCScope(PMCodeGenerator& g) : g_(g), language_(g.languageType_) { g.languageType_ = 0; }
+        ~ObjectiveCScope() { g_.languageType_ = language_; }
+        ObjectiveCScope(const ObjectiveCScope&) = delete;
+        ObjectiveCScope& operator=(const ObjectiveCScope&) = delete;
+
+    private:
+        PMCodeGenerator& g_;
+        std::int32_t language_;
+    };
+
 private:
     void drawingTextForGroup(const PMPathGroup& group);
     // The variables of the shape-layer form, per shape.

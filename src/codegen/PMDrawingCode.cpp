@@ -132,6 +132,7 @@ std::optional<codegen::CodeAttributedText> PMCodeGenerator::generateAttributeTex
         return std::nullopt;
     ++inCount_;
     RunScope scope(textFinishedGenerated_, outCount_);
+    const ObjectiveCScope objectiveC(*this);
     bracketCount_ = 0;
     textFinishedGenerated_ = false;
     generatedText_.clear();

@@ -70,6 +70,7 @@ QStringList PMCodeGenerator::shapeLayerVariableNamesForPathContainers(const Path
 // ---- Declarations ----
 
 QString PMCodeGenerator::propertyDeclarationForPathContainers(const PathGroups& shapes, int) {
+    const ObjectiveCScope objectiveC(*this);
     const auto names = shapeLayerPathNames(shapes);
     QString prefixFormat;
     if (propertyDeclareType_ == PMPropertyDeclareClassExtension || propertyDeclareType_ == PMPropertyDeclareHeader)
@@ -100,6 +101,7 @@ QString PMCodeGenerator::propertyDeclarationForPathContainers(const PathGroups& 
 // ---- Layer set-up ----
 
 QString PMCodeGenerator::setupShapeLayerTextForPathContainers(const PathGroups& shapes, int tabCount) {
+    const ObjectiveCScope objectiveC(*this);
     const auto names = shapeLayerPathNames(shapes);
     std::function<QString(const PMPathGroup&)> pieces = [&](const PMPathGroup& shape) -> QString {
         if (shape.shapeType() == PMShapeTypeGroup) {
@@ -178,6 +180,7 @@ std::optional<QStringList> PMCodeGenerator::_pathAttributesTextForPathContainerF
 // ---- Path set-up ----
 
 QString PMCodeGenerator::setupGeneratedPathForShapeLayerTextForPathContainers(const PathGroups& shapes, int) {
+    const ObjectiveCScope objectiveC(*this);
     const auto names = shapeLayerPathNames(shapes);
     bool usesBounds = false;
     std::function<QString(const PMPathGroup&)> pathText = [&](const PMPathGroup& shape) -> QString {

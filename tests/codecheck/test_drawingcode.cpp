@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using codecheck::Platform;
 
 namespace drawing_corpus_test {
@@ -99,12 +101,14 @@ TEST(DrawingCode, TheExportedCorpusCompilesInEveryFormAndOrigin) {
     for (Platform platform : {Platform::iOS, Platform::macOS}) {
         for (int distance : {0, 2}) {
             for (int form : {PMCodeDrawTypeDrawMethod, PMCodeDrawTypeShapeLayer}) {
-                for (int declare : {0, 1, 2}) {
+                // -1: the generator's language is Swift (the class is still Objective-C).
+                for (int declare : {-1, 0, 1, 2}) {
                     if (form == PMCodeDrawTypeDrawMethod && declare > 0)
                         continue;
                     Shapes f;
                     PMGlobalHelper::sharedInstance().setDefaultAttributeDistanceType(distance);
-                    auto generator = f.generator(platform == Platform::macOS ? ZVCodeTypeMacOS : ZVCodeTypeIOS);
+                    auto generator = f.generator(platform == Platform::macOS ? ZVCodeTypeMacOS : ZVCodeTypeIOS,
+                                                 declare < 0 ? ZVCodeLanguageSwift : ZVCodeLanguageObjC);
                     generator->setAttributeDistanceType(distance);
                     const auto shapes = corpus(f);
                     PMExportCodeWindowController window;
@@ -112,7 +116,7 @@ TEST(DrawingCode, TheExportedCorpusCompilesInEveryFormAndOrigin) {
                     window.showWithCodeGenerator(generator, shapes, cg::Rect{{5, 5}, {300, 190}});
                     window.codeTypeChanged(platform == Platform::macOS ? ZVCodeTypeMacOS : ZVCodeTypeIOS);
                     window.codeDrawingTypeChanged(form);
-                    window.propertyDeclareChanged(declare);
+                    window.propertyDeclareChanged(std::max(declare, 0));
                     ASSERT_TRUE(window.setClassTitle(QStringLiteral("SceneView")));
                     window.setShowAnimatePathDrawing(form == PMCodeDrawTypeShapeLayer);
                     const QString label = what(platform, form, declare, distance);

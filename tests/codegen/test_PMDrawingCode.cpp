@@ -269,4 +269,20 @@ TEST(PMDrawingCode, PathOnlyTextKeepsTheLowerLeftOrigin) {
                     .startsWith(s("let Wave = UIBezierPath()\nWave.move(to: CGPoint(x: 10, y: 20))\n")));
 }
 
+TEST(PMDrawingCode, DrawingFormsAreObjectiveCWhateverTheLanguage) {
+    Shapes f;
+    auto wave = f.freePath("Wave");
+    wave->setBorderWidth(1);
+    auto swift = f.generator(ZVCodeTypeIOS, ZVCodeLanguageSwift);
+    const QString text = run(*swift, {wave});
+    // A Swift path followed by Objective-C strokes would be code of neither language.
+    EXPECT_TRUE(text.contains(s("UIBezierPath *wave = [UIBezierPath bezierPath];\n[wave moveToPoint:CGPointMake(10, 180)];")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(s("[wave stroke];")));
+    swift->setCodeDrawType(PMCodeDrawTypeShapeLayer);
+    EXPECT_TRUE(swift->setupGeneratedPathForShapeLayerTextForPathContainers({wave}, 0).contains(s("[wave closePath];")));
+    EXPECT_EQ(swift->languageType(), ZVCodeLanguageSwift);
+    EXPECT_TRUE(swift->generatePathOnlyWithLowerLeftOrigin(true, {wave}).contains(s("Wave.close()")));
+}
+
 } // namespace drawing_code_test

@@ -149,15 +149,16 @@ public:
     std::shared_ptr<ns::Object> copy() const override;
     bool initWithCoder(ns::KeyedUnarchiver& coder) override;
 
-    static inline const QString kXRotation = QStringLiteral("xRotation");
-    static inline const QString kYRotation = QStringLiteral("yRotation");
-    static inline const QString kZRotation = QStringLiteral("zRotation");
-    static inline const QString kXTranslation = QStringLiteral("xTranslation");
-    static inline const QString kYTranslation = QStringLiteral("yTranslation");
-    static inline const QString kZTranslation = QStringLiteral("zTranslation");
-    static inline const QString kXScale = QStringLiteral("xScale");
-    static inline const QString kYScale = QStringLiteral("yScale");
-    static inline const QString kZScale = QStringLiteral("zScale");
+    // Constant-initialised: class tables built during static initialisation read them.
+    static constexpr QLatin1StringView kXRotation{"xRotation"};
+    static constexpr QLatin1StringView kYRotation{"yRotation"};
+    static constexpr QLatin1StringView kZRotation{"zRotation"};
+    static constexpr QLatin1StringView kXTranslation{"xTranslation"};
+    static constexpr QLatin1StringView kYTranslation{"yTranslation"};
+    static constexpr QLatin1StringView kZTranslation{"zTranslation"};
+    static constexpr QLatin1StringView kXScale{"xScale"};
+    static constexpr QLatin1StringView kYScale{"yScale"};
+    static constexpr QLatin1StringView kZScale{"zScale"};
 
 private:
     void setComponent(double& storage, double v, const QString& key);

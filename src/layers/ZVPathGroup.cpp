@@ -17,6 +17,7 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/TransformLayer.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -496,8 +497,13 @@ void ZVPathGroup::setFillColor(const cg::Color& color) {
     changeLive(layer(), [&](ca::Layer& live) {
         if (auto* shape = dynamic_cast<ca::ShapeLayer*>(&live))
             shape->setFillColor(color);
-        else if (auto* text = dynamic_cast<ca::TextLayer*>(&live))
-            text->setForegroundColor(color);
+        else if (auto* text = dynamic_cast<ca::TextLayer*>(&live)) {
+            // Attributed text carries its colour in its runs: the string is set again.
+            if (useNormalText())
+                text->setForegroundColor(color);
+            else
+                text->setString(ns::Value(std::make_shared<cg::AttributedString>(attributedText())));
+        }
         else
             live.setBackgroundColor(color);
     });
@@ -781,7 +787,8 @@ std::shared_ptr<ca::Layer> ZVPathGroup::buildLiveLayer() {
     }
     case ZVLayerKindText: {
         auto text = ca::TextLayer::layer();
-        text->setString(ns::Value(this->text()));
+        text->setString(useNormalText() ? ns::Value(this->text())
+                                        : ns::Value(std::make_shared<cg::AttributedString>(attributedText())));
         ns::Dictionary& attributes = textAttributes();
         if (std::shared_ptr<cg::Font> font = attributes[QStringLiteral("NSFont")].toFont()) {
             text->setFont(ns::Value(font));

@@ -4,7 +4,8 @@
 #include "platform/ca/EmitterLayer.h"
 
 namespace {
-const QString kFlippedYKey = QStringLiteral("emitterYPosFlipIfNeeded");
+// Constant-initialised: the class table below may be built before dynamic initialisers run.
+constexpr QLatin1StringView kFlippedYKey{"emitterYPosFlipIfNeeded"};
 } // namespace
 
 NS_DEFINE_CLASS(ZVWEmitter, ZVLiveWrapper) {

@@ -13,6 +13,7 @@
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/cg/AttributedString.h"
 #include "platform/ca/TransformLayer.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,33 @@ protected:
         return g;
     }
 };
+
+// A text layer shows plain text in its foreground colour; attributed text carries the colour in
+// its runs, so a new fill colour sets the attributed string again.
+TEST_F(ZVPathGroupSetterTest, TextFillColourByTextMode) {
+    const cg::Color red = cg::Color::colorWithSRGBRed(1, 0, 0, 1);
+    for (bool normal : {true, false}) {
+        SCOPED_TRACE(normal);
+        auto g = ZVPathGroup::pathTextWithText("Hello", {0, 0, 80, 20}, {});
+        g->setUseNormalText(normal);
+        g->setLayer(nullptr);
+        onCanvas(g);
+        auto text = std::dynamic_pointer_cast<ca::TextLayer>(g->layer());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->string().kind() == ns::ValueKind::AttributedString, !normal);
+        g->setFillColor(red);
+        if (normal) {
+            EXPECT_EQ(text->foregroundColor(), red);
+            continue;
+        }
+        std::shared_ptr<cg::AttributedString> shown = text->string().toAttributedString();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->string(), "Hello");
+        std::optional<cg::TextAttributeValue> colour = shown->attribute(cg::attr::kForegroundColor, 0);
+        ASSERT_TRUE(colour && std::holds_alternative<cg::Color>(*colour));
+        EXPECT_EQ(std::get<cg::Color>(*colour), red);
+    }
+}
 
 // Undo and redo of a style change restore the model and the live layer together.
 TEST_F(ZVPathGroupSetterTest, UndoAndRedoRestoreModelAndLiveLayer) {

@@ -377,6 +377,11 @@ protected:
 
 private:
     void drawingTextForGroup(const PMPathGroup& group);
+    // The one-statement declaration of an unturned rectangle, rounded rectangle or oval.
+    QString simpleShapeDeclaration(const PMPathGroup& shape, const QString& var) const;
+    // The linear or radial drawing of a shape's gradient between two point texts.
+    codegen::CodeText gradientDrawing(const PMPathGroup& shape, const QString& gradient, const QString& start,
+                                      const QString& end) const;
     // The variables of the shape-layer form, per shape.
     std::map<const PMPathGroup*, QString> shapeLayerPathNames(const PathGroups& shapes) const;
     QString shapeLayerReference(const QString& pathName) const;

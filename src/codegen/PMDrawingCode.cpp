@@ -226,16 +226,7 @@ QString PMCodeGenerator::generatePathOnlyWithLowerLeftOrigin(bool lowerLeft, con
         // A copied path is pasted on its own: its name is a plain identifier, not numbered.
         const QString name = sanitizedIdentifier(withoutBlanks(shape->name()), QStringLiteral("shape"));
         if (isSimpleShape(*shape)) {
-            const QString rect = drawingValueText(*shape).stringFromRectMake(codeRectForRect(*shape, shape->bezierPath().bounds()));
-            if (shape->shapeType() == PMShapeTypeRect)
-                text += NSBezierPathDeclare_VarNameBezierPathWithRect(name, rect);
-            else if (shape->shapeType() == PMShapeTypeOval)
-                text += NSBezierPathDeclare_VarNameBezierPathWithOvalInRect(name, rect);
-            else {
-                const QString radius = numberText(shape->cornerRadius());
-                text += NSBezierPathDeclare_VarNameBezierPathWithRoundedRect(name, rect, radius, radius);
-            }
-            text += u'\n';
+            text += simpleShapeDeclaration(*shape, name) + u'\n';
             continue;
         }
         text += createPathTextForVariable(name).value_or(QString()) + u'\n';
@@ -256,6 +247,26 @@ QString PMCodeGenerator::generatePathOnlyWithLowerLeftOrigin(bool lowerLeft, con
 }
 
 // ---- One shape ----
+
+QString PMCodeGenerator::simpleShapeDeclaration(const PMPathGroup& shape, const QString& var) const {
+    const QString rect = drawingValueText(shape).stringFromRectMake(codeRectForRect(shape, shape.bezierPath().bounds()));
+    if (shape.shapeType() == PMShapeTypeRect)
+        return NSBezierPathDeclare_VarNameBezierPathWithRect(var, rect);
+    if (shape.shapeType() == PMShapeTypeOval)
+        return NSBezierPathDeclare_VarNameBezierPathWithOvalInRect(var, rect);
+    const QString radius = numberText(shape.cornerRadius());
+    return NSBezierPathDeclare_VarNameBezierPathWithRoundedRect(var, rect, radius, radius);
+}
+
+CodeText PMCodeGenerator::gradientDrawing(const PMPathGroup& shape, const QString& gradient, const QString& start,
+                                          const QString& end) const {
+    const ZVCodeValueText t = drawingValueText(shape);
+    const QString options = t.gradientDrawingOptionsString().value_or(QStringLiteral("0"));
+    if (shape.gradientType() == 1)
+        return GradientVarNameDrawFromCenter(gradient, start, t.lengthString(shape.initialRadialGradientRadius()), end,
+                                             t.lengthString(shape.endRadialGradientRadius()), options);
+    return GradientVarNameDrawFromPoint(gradient, start, end, options);
+}
 
 void PMCodeGenerator::drawingTextForPathContainer(const std::shared_ptr<PMPathGroup>& shape) {
     if (!shape)
@@ -286,18 +297,9 @@ void PMCodeGenerator::drawingTextForPathContainer(const std::shared_ptr<PMPathGr
     }
     const bool simple = isSimpleShape(*shape) && !single;
     if (!single) {
-        if (simple) {
-            const QString rect =
-                drawingValueText(*shape).stringFromRectMake(codeRectForRect(*shape, shape->bezierPath().bounds()));
-            if (shape->shapeType() == PMShapeTypeRect)
-                generatedText_ += NSBezierPathDeclare_VarNameBezierPathWithRect(var, rect);
-            else if (shape->shapeType() == PMShapeTypeOval)
-                generatedText_ += NSBezierPathDeclare_VarNameBezierPathWithOvalInRect(var, rect);
-            else {
-                const QString radius = numberText(shape->cornerRadius());
-                generatedText_ += NSBezierPathDeclare_VarNameBezierPathWithRoundedRect(var, rect, radius, radius);
-            }
-        } else if (const CodeText declaration = createPathTextForVariable(var)) {
+        if (simple)
+            generatedText_ += simpleShapeDeclaration(*shape, var);
+        else if (const CodeText declaration = createPathTextForVariable(var)) {
             appendStringToText(*declaration);
         }
     }
@@ -565,12 +567,7 @@ QStringList PMCodeGenerator::_pathAttributesTextForPathContainerForDrawRect(cons
                 endType, v + QStringLiteral(".bounds"),
                 t.offsetOriginIfNeededForPoint(t.flipCoordinateIfIsCodeTypeUI(shape.endGradientLocation())));
         }
-        const QString options = t.gradientDrawingOptionsString().value_or(QStringLiteral("0"));
-        if (shape.gradientType() == 1)
-            add(GradientVarNameDrawFromCenter(gradientName, start, t.lengthString(shape.initialRadialGradientRadius()), end,
-                                              t.lengthString(shape.endRadialGradientRadius()), options));
-        else
-            add(GradientVarNameDrawFromPoint(gradientName, start, end, options));
+        add(gradientDrawing(shape, gradientName, start, end));
         if (outer)
             list << CGContextEndTransparencyLayer();
         list << GraphicsContext_RestoreGraphicsState_CloseBracket(true);

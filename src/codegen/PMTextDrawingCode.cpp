@@ -35,10 +35,6 @@ std::optional<QStringList> PMCodeGenerator::_pathAttributesTextForPathContainerO
         if (statement)
             list << *statement;
     };
-    auto comment = [&](const QString& prefix, const QString& what) {
-        return prefix + QStringLiteral("//") + codegen::commentText(what);
-    };
-
     const QString rect = sharedNumberedVarName(v + QStringLiteral("Rect"));
     const QString style = sharedNumberedVarName(v + QStringLiteral("Style"));
     const QString font = sharedNumberedVarName(v + QStringLiteral("FontAttribute"));
@@ -209,12 +205,7 @@ std::optional<QStringList> PMCodeGenerator::_pathAttributesTextForPathContainerO
             start = mirrored(shape.initialGradientLocationUseRotation(false));
             end = mirrored(shape.endGradientLocationUseRotation(false));
         }
-        const QString options = t.gradientDrawingOptionsString().value_or(QStringLiteral("0"));
-        if (shape.gradientType() == 1)
-            add(GradientVarNameDrawFromCenter(gradient, start, t.lengthString(shape.initialRadialGradientRadius()), end,
-                                              t.lengthString(shape.endRadialGradientRadius()), options));
-        else
-            add(GradientVarNameDrawFromPoint(gradient, start, end, options));
+        add(gradientDrawing(shape, gradient, start, end));
         if (shadowOnGradient)
             list << CGContextEndTransparencyLayer();
         list << GraphicsContext_RestoreGraphicsState_CloseBracket(true);

@@ -11,7 +11,10 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <vector>
 
 namespace drawing_test {
 
@@ -103,5 +106,14 @@ public:
     std::shared_ptr<ns::UserDefaults> defaults = std::make_shared<ns::UserDefaults>();
     std::shared_ptr<Canvas> canvas = std::make_shared<Canvas>();
 };
+
+// Every `present` piece is in the code and no `absent` one is.
+inline void expectPieces(const QString& code, const std::vector<const char*>& present,
+                         const std::vector<const char*>& absent, const char* what) {
+    for (const char* part : present)
+        EXPECT_TRUE(code.contains(QString::fromUtf8(part))) << what << ": missing " << part << "\n" << code.toStdString();
+    for (const char* part : absent)
+        EXPECT_FALSE(code.contains(QString::fromUtf8(part))) << what << ": has " << part << "\n" << code.toStdString();
+}
 
 } // namespace drawing_test

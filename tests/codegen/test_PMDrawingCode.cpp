@@ -232,10 +232,7 @@ TEST(PMDrawingCode, StyleStatements) {
         c.style(*star);
         auto g = f.generator(c.codeType);
         const QString text = run(*g, {star});
-        for (const char* part : c.present)
-            EXPECT_TRUE(text.contains(s(part))) << c.what << ": missing " << part << "\n" << text.toStdString();
-        for (const char* part : c.absent)
-            EXPECT_FALSE(text.contains(s(part))) << c.what << ": has " << part << "\n" << text.toStdString();
+        drawing_test::expectPieces(text, c.present, c.absent, c.what);
     }
 }
 

@@ -103,10 +103,7 @@ TEST(PMTextDrawingCode, TextStatements) {
         c.style(*text);
         auto g = f.generator(c.codeType);
         const QString code = g->generateTextFromPathContainers({text});
-        for (const char* part : c.present)
-            EXPECT_TRUE(code.contains(s(part))) << c.what << ": missing " << part << "\n" << code.toStdString();
-        for (const char* part : c.absent)
-            EXPECT_FALSE(code.contains(s(part))) << c.what << ": has " << part << "\n" << code.toStdString();
+        drawing_test::expectPieces(code, c.present, c.absent, c.what);
     }
 }
 

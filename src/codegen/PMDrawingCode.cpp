@@ -11,6 +11,8 @@
 #include "platform/cg/Shadow.h"
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 using codegen::CodeText;
 using codegen::fill;
@@ -217,31 +219,44 @@ QString PMCodeGenerator::generatePathOnlyWithLowerLeftOrigin(bool lowerLeft, con
     setDecimalPlace(defaults_->objectForKey(kDecimalPointDefaultsKey).kind() != ns::ValueKind::Nil
                         ? defaults_->integerForKey(kDecimalPointDefaultsKey)
                         : 3);
-    // The text is pasted on its own: every variable it uses is declared in it.
+    // The text is pasted on its own: every variable it uses is declared in it, once.
     definedVariables_.clear();
+    std::set<QString> names = {QStringLiteral("bounds")};
     QString text;
-    for (const auto& shape : shapes) {
-        if (!shape || shape->shapeType() == PMShapeTypeGroup || shape->shapeType() == PMShapeTypeText)
-            continue;
-        // A copied path is pasted on its own: its name is a plain identifier, not numbered.
-        const QString name = sanitizedIdentifier(withoutBlanks(shape->name()), QStringLiteral("shape"));
-        if (isSimpleShape(*shape)) {
-            text += simpleShapeDeclaration(*shape, name) + u'\n';
-            continue;
+    // A copied group copies the paths of its shapes.
+    std::function<void(const PathGroups&)> copy = [&](const PathGroups& list) {
+        for (const auto& shape : list) {
+            if (!shape || shape->shapeType() == PMShapeTypeText)
+                continue;
+            if (shape->shapeType() == PMShapeTypeGroup) {
+                copy(shape->children());
+                continue;
+            }
+            // Plain identifiers, not numbered per run; shapes of equal names still get their own.
+            const QString name =
+                uniqueIdentifier(sanitizedIdentifier(withoutBlanks(shape->name()), QStringLiteral("shape")),
+                                 [&](const QString& n) { return names.count(n) > 0; });
+            names.insert(name);
+            if (isSimpleShape(*shape)) {
+                text += simpleShapeDeclaration(*shape, name) + u'\n';
+                continue;
+            }
+            text += createPathTextForVariable(name).value_or(QString()) + u'\n';
+            QStringList pointNames;
+            const QStringList definitions =
+                functionDefinePointsTextForPathContainer(*shape, QStringLiteral("bounds"), &pointNames);
+            if (!definitions.isEmpty()) {
+                // The relative points need their rectangle: the shape's own bounds.
+                const bool declared = definedVariables_.count(QStringLiteral("bounds")) > 0;
+                text += rectMakeTextVarName(QStringLiteral("bounds"), codeRectForRect(*shape, shape->bounds()),
+                                            declared ? kEndStatement : kDeclareType | kEndStatement) +
+                        u'\n';
+                text += definitions.join(u'\n') + u'\n';
+            }
+            text += functionLineToMethodsTextForPathContainer(*shape, name, pointNames).join(u'\n') + u'\n';
         }
-        text += createPathTextForVariable(name).value_or(QString()) + u'\n';
-        QStringList pointNames;
-        const QStringList definitions = functionDefinePointsTextForPathContainer(*shape, QStringLiteral("bounds"), &pointNames);
-        if (!definitions.isEmpty()) {
-            // The relative points need their rectangle: the shape's own bounds.
-            const bool declared = definedVariables_.count(QStringLiteral("bounds")) > 0;
-            text += rectMakeTextVarName(QStringLiteral("bounds"), codeRectForRect(*shape, shape->bounds()),
-                                        declared ? kEndStatement : kDeclareType | kEndStatement) +
-                    u'\n';
-            text += definitions.join(u'\n') + u'\n';
-        }
-        text += functionLineToMethodsTextForPathContainer(*shape, name, pointNames).join(u'\n') + u'\n';
-    }
+    };
+    copy(shapes);
     setUseSpriteKitOrigin(false);
     return text;
 }

@@ -261,6 +261,12 @@ TEST(PMDrawingCode, PathOnlyTextKeepsTheLowerLeftOrigin) {
         << path.toStdString();
     EXPECT_FALSE(g->useSpriteKitOrigin());
 
+    // A group copies its shapes' paths; equal names stay apart.
+    const QString grouped = g->generatePathOnlyWithLowerLeftOrigin(
+        true, {f.group("Pair", {f.rect("Box", {{0, 0}, {1, 1}}), f.rect("Box", {{2, 0}, {1, 1}})})});
+    EXPECT_EQ(grouped, s("UIBezierPath *Box = [UIBezierPath bezierPathWithRect:CGRectMake(0, 0, 1, 1)];\n"
+                         "UIBezierPath *Box2 = [UIBezierPath bezierPathWithRect:CGRectMake(2, 0, 1, 1)];\n"));
+
     auto swift = f.generator(ZVCodeTypeIOS, ZVCodeLanguageSwift);
     EXPECT_TRUE(swift->generatePathOnlyWithLowerLeftOrigin(true, {wave})
                     .startsWith(s("let Wave = UIBezierPath()\nWave.move(to: CGPoint(x: 10, y: 20))\n")));

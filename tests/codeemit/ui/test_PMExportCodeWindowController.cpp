@@ -54,6 +54,10 @@ std::optional<QString> templates(const QString& name) {
                               "@implementation CustomView\n\n- (instancetype)init\n{\nreturn self;\n}\n\n@end\n");
     if (name == u"AnimateParallelTemplate")
         return QStringLiteral("CABasicAnimation *pathAnimation = nil;\n");
+    if (name == u"DrawingPointHelper")
+        return QStringLiteral("static CGPoint ZTPointForRectAndAttributeWithFactor(CGRect r, int a, CGPoint f);\n");
+    if (name == u"QuartzPathCategory")
+        return QStringLiteral("@interface NSBezierPath (Quartz)\n@end\n");
     return std::nullopt;
 }
 
@@ -239,6 +243,38 @@ TEST(PMExportCodeWindowController, TextHelpers) {
     f.window.insertTextBeforeText(QStringLiteral("- (void)go;"), QStringLiteral("@end"), QStringLiteral("\n"),
                                   QStringLiteral("h"));
     EXPECT_TRUE(f.window.headerText().endsWith(QStringLiteral("UIView\n\n- (void)go;\n@end\n")));
+}
+
+// The drawing code's own helpers go into the class file, before the class, only when called.
+class HelperCallingGenerator : public FakeDrawingGenerator {
+public:
+    using FakeDrawingGenerator::FakeDrawingGenerator;
+    QString generateTextFromPathContainers(const PathGroups&) override {
+        return QStringLiteral("CGPoint p1 = ZTPointForRectAndAttributeWithFactor(bounds, kRectUpperLeft, CGPointMake(0, 0));");
+    }
+    QString setupGeneratedPathForShapeLayerTextForPathContainers(const PathGroups&, int) override {
+        return QStringLiteral("self.starLayer.path = star.quartzPath;");
+    }
+};
+
+TEST(PMExportCodeWindowController, HelpersTheCodeCallsComeWithTheClass) {
+    auto generator = std::make_shared<HelperCallingGenerator>(std::make_shared<ns::UserDefaults>());
+    PMExportCodeWindowController window{nullptr, &templates};
+    window.showWithCodeGenerator(generator, {}, cg::Rect{});
+    const QString& m = window.implementationText();
+    const qsizetype helper = m.indexOf(QStringLiteral("static CGPoint ZTPointForRectAndAttributeWithFactor"));
+    EXPECT_GE(helper, 0) << m.toStdString();
+    EXPECT_LT(helper, m.indexOf(QStringLiteral("@implementation CustomView")));
+    EXPECT_FALSE(m.contains(QStringLiteral("(Quartz)")));
+
+    window.codeTypeChanged(ZVCodeTypeMacOS);
+    window.codeDrawingTypeChanged(PMCodeDrawTypeShapeLayer);
+    EXPECT_TRUE(window.implementationText().contains(QStringLiteral("@interface NSBezierPath (Quartz)")));
+    EXPECT_FALSE(window.implementationText().contains(QStringLiteral("static CGPoint ZTPoint")));
+
+    ExportFixture plain;
+    EXPECT_FALSE(plain.window.implementationText().contains(QStringLiteral("ZTPoint")));
+    EXPECT_FALSE(plain.window.implementationText().contains(QStringLiteral("(Quartz)")));
 }
 
 } // namespace

@@ -13,12 +13,9 @@ namespace {
 const QString kDidBatchSelector = QStringLiteral("didBatchUpdatePathAttributes");
 constexpr double kBatchCloseDelay = 1.0;
 
-// Keys whose value depends on "frame". An accessor, not a global: a subclass's table in
-// another file can build this one during static initialisation, before its globals exist.
-const QStringList& frameDependency() {
-    static const QStringList keys{QStringLiteral("frame")};
-    return keys;
-}
+// The key that width, height and position depend on; constant-initialised, as a subclass's
+// table in another file can build this one during static initialisation.
+constexpr QLatin1StringView kFrameDependency{"frame"};
 
 template <class T>
 ns::Value boxOptionalDoubles(const std::optional<std::vector<double>>& v) {
@@ -119,12 +116,12 @@ NS_DEFINE_CLASS(PMPathContainer, ns::Object) {
     // Derived, read-write.
     cls.property("frame", &P::frame, &P::setFrame).notCopied();
     cls.property("size", &P::size, &P::setSize).notCopied();
-    cls.property("width", &P::width, &P::setWidth).notCopied().affectedBy(frameDependency());
-    cls.property("height", &P::height, &P::setHeight).notCopied().affectedBy(frameDependency());
+    cls.property("width", &P::width, &P::setWidth).notCopied().affectedBy({kFrameDependency});
+    cls.property("height", &P::height, &P::setHeight).notCopied().affectedBy({kFrameDependency});
     cls.property("positionInGlobalFrame", &P::positionInGlobalFrame, &P::setPositionInGlobalFrame).notCopied();
     cls.property("pathFrameInGlobalFrame", &P::pathFrameInGlobalFrame, &P::setPathFrameInGlobalFrame).notCopied();
-    cls.property("xPos", &P::xPos, &P::setXPos).notCopied().affectedBy(frameDependency());
-    cls.property("yPos", &P::yPos, &P::setYPos).notCopied().affectedBy(frameDependency());
+    cls.property("xPos", &P::xPos, &P::setXPos).notCopied().affectedBy({kFrameDependency});
+    cls.property("yPos", &P::yPos, &P::setYPos).notCopied().affectedBy({kFrameDependency});
     cls.property("yPosInvertIfIOS", &P::yPosInvertIfIOS, &P::setYPosInvertIfIOS).notCopied();
     cls.property("currentShadowEnabled", &P::currentShadowEnabled, &P::setCurrentShadowEnabled).notCopied();
     cls.property("currentShadowYOffsetFlipIfNeeded", &P::currentShadowYOffsetFlipIfNeeded,

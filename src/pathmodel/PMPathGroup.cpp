@@ -9,28 +9,13 @@
 #include "platform/ns/RunLoop.h"
 
 namespace {
-// Accessors, not globals: another library's class table can be built from this one's
-// during static initialisation, before this file's globals exist.
-const QString& hideEffectLayerKey() {
-    static const QString key = QStringLiteral("hideEffectLayerBeforeAnim");
-    return key;
-}
-const QString& copyFirstSublayerAttrKey() {
-    static const QString key = QStringLiteral("copyFirstSublayerAttr");
-    return key;
-}
-const QString& fillRuleKey() {
-    static const QString key = QStringLiteral("fillRule");
-    return key;
-}
-const QString& clipToBoundsKey() {
-    static const QString key = QStringLiteral("clipToBounds");
-    return key;
-}
-const QString& shapeTypeKey() {
-    static const QString key = QStringLiteral("shapeType");
-    return key;
-}
+// Constant-initialised key names: another file's class table can build this one's during
+// static initialisation, before any dynamically initialised global of this file exists.
+constexpr QLatin1StringView kHideEffectLayerKey{"hideEffectLayerBeforeAnim"};
+constexpr QLatin1StringView kCopyFirstSublayerAttrKey{"copyFirstSublayerAttr"};
+constexpr QLatin1StringView kFillRuleKey{"fillRule"};
+constexpr QLatin1StringView kClipToBoundsKey{"clipToBounds"};
+constexpr QLatin1StringView kShapeTypeKey{"shapeType"};
 
 const QString kGroupFillColorKey = QStringLiteral("fillColor");
 const QString kNameKey = QStringLiteral("name");
@@ -46,11 +31,11 @@ std::function<bool()>& leftMouseDragQuery() {
 
 NS_DEFINE_CLASS(PMPathGroup, PMPathContainer) {
     using G = PMPathGroup;
-    cls.property(shapeTypeKey(), &G::shapeType, &G::setShapeType);
-    cls.property(clipToBoundsKey(), &G::clipToBounds, &G::setClipToBounds);
-    cls.property(fillRuleKey(), &G::fillRule, &G::setFillRule);
-    cls.property(copyFirstSublayerAttrKey(), &G::copyFirstSublayerAttr, &G::setCopyFirstSublayerAttr);
-    cls.property(hideEffectLayerKey(), &G::hideEffectLayerBeforeAnim, &G::setHideEffectLayerBeforeAnim);
+    cls.property(kShapeTypeKey, &G::shapeType, &G::setShapeType);
+    cls.property(kClipToBoundsKey, &G::clipToBounds, &G::setClipToBounds);
+    cls.property(kFillRuleKey, &G::fillRule, &G::setFillRule);
+    cls.property(kCopyFirstSublayerAttrKey, &G::copyFirstSublayerAttr, &G::setCopyFirstSublayerAttr);
+    cls.property(kHideEffectLayerKey, &G::hideEffectLayerBeforeAnim, &G::setHideEffectLayerBeforeAnim);
     cls.property("cornerRadius", &G::cornerRadius, &G::setCornerRadius);
     cls.property("radius", &G::radius, &G::setRadius);
     cls.property("polygonSideCount", &G::polygonSideCount, &G::setPolygonSideCount);
@@ -269,20 +254,20 @@ bool PMPathGroup::isVisible() const {
 
 // ---- Plain setters ----
 
-void PMPathGroup::setClipToBounds(bool v) { setWithUndo(clipToBounds_, v, &PMPathGroup::setClipToBounds, clipToBoundsKey(), -1); }
+void PMPathGroup::setClipToBounds(bool v) { setWithUndo(clipToBounds_, v, &PMPathGroup::setClipToBounds, kClipToBoundsKey, -1); }
 
-void PMPathGroup::setFillRule(PMFillRule rule) { setWithUndo(fillRule_, rule, &PMPathGroup::setFillRule, fillRuleKey(), -1); }
+void PMPathGroup::setFillRule(PMFillRule rule) { setWithUndo(fillRule_, rule, &PMPathGroup::setFillRule, kFillRuleKey, -1); }
 
 void PMPathGroup::setCopyFirstSublayerAttr(bool v) {
-    setWithUndo(copyFirstSublayerAttr_, v, &PMPathGroup::setCopyFirstSublayerAttr, copyFirstSublayerAttrKey(), -1);
+    setWithUndo(copyFirstSublayerAttr_, v, &PMPathGroup::setCopyFirstSublayerAttr, kCopyFirstSublayerAttrKey, -1);
 }
 
 void PMPathGroup::setHideEffectLayerBeforeAnim(bool v) {
-    setWithUndo(hideEffectLayerBeforeAnim_, v, &PMPathGroup::setHideEffectLayerBeforeAnim, hideEffectLayerKey(),
+    setWithUndo(hideEffectLayerBeforeAnim_, v, &PMPathGroup::setHideEffectLayerBeforeAnim, kHideEffectLayerKey,
                 PMPathUpdateTypeCodeOnly);
 }
 
-void PMPathGroup::setShapeType(std::int32_t type) { pmStore(*this, shapeType_, type, shapeTypeKey()); }
+void PMPathGroup::setShapeType(std::int32_t type) { pmStore(*this, shapeType_, type, kShapeTypeKey); }
 
 bool PMPathGroup::isPrimitiveShapeType(std::int32_t type) {
     return type != PMShapeTypePath && type != PMShapeTypeText && type != PMShapeTypeGroup;

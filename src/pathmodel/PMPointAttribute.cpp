@@ -9,28 +9,13 @@
 #include <cmath>
 
 namespace {
-// Accessors, not globals: another library's class table can be built from this one's
-// during static initialisation, before this file's globals exist.
-const QString& distanceTypeKey() {
-    static const QString key = QStringLiteral("distanceType");
-    return key;
-}
-const QString& yFactorKey() {
-    static const QString key = QStringLiteral("yFactor");
-    return key;
-}
-const QString& xFactorKey() {
-    static const QString key = QStringLiteral("xFactor");
-    return key;
-}
-const QString& rectAttributeKey() {
-    static const QString key = QStringLiteral("rectAttribute");
-    return key;
-}
-const QString& pointKey() {
-    static const QString key = QStringLiteral("point");
-    return key;
-}
+// Constant-initialised key names: another file's class table can build this one's during
+// static initialisation, before any dynamically initialised global of this file exists.
+constexpr QLatin1StringView kDistanceTypeKey{"distanceType"};
+constexpr QLatin1StringView kYFactorKey{"yFactor"};
+constexpr QLatin1StringView kXFactorKey{"xFactor"};
+constexpr QLatin1StringView kRectAttributeKey{"rectAttribute"};
+constexpr QLatin1StringView kPointKey{"point"};
 
 
 constexpr std::array<PMRectAttribute, 4> kCornerOrder = {33, 36, 9, 12};
@@ -70,18 +55,18 @@ double fraction(double a, double b) {
 
 NS_DEFINE_CLASS(PMPointAttribute, ns::Object) {
     using C = ns::Coder;
-    cls.property(pointKey(), &PMPointAttribute::point, &PMPointAttribute::setPoint).archive(pointKey(), C::Point);
-    cls.property(rectAttributeKey(), &PMPointAttribute::rectAttribute, &PMPointAttribute::setRectAttribute)
-        .archive(rectAttributeKey(), C::Int32);
-    cls.property(xFactorKey(), &PMPointAttribute::xFactor, &PMPointAttribute::setXFactor).archive(xFactorKey(), C::Float);
-    cls.property(yFactorKey(), &PMPointAttribute::yFactor, &PMPointAttribute::setYFactor).archive(yFactorKey(), C::Float);
-    cls.readOnly(distanceTypeKey(), &PMPointAttribute::distanceType).archive(distanceTypeKey(), C::Integer);
+    cls.property(kPointKey, &PMPointAttribute::point, &PMPointAttribute::setPoint).archive(kPointKey, C::Point);
+    cls.property(kRectAttributeKey, &PMPointAttribute::rectAttribute, &PMPointAttribute::setRectAttribute)
+        .archive(kRectAttributeKey, C::Int32);
+    cls.property(kXFactorKey, &PMPointAttribute::xFactor, &PMPointAttribute::setXFactor).archive(kXFactorKey, C::Float);
+    cls.property(kYFactorKey, &PMPointAttribute::yFactor, &PMPointAttribute::setYFactor).archive(kYFactorKey, C::Float);
+    cls.readOnly(kDistanceTypeKey, &PMPointAttribute::distanceType).archive(kDistanceTypeKey, C::Integer);
 }
 
-void PMPointAttribute::setPoint(cg::Point p) { pmStore(*this, point_, p, pointKey()); }
-void PMPointAttribute::setRectAttribute(PMRectAttribute a) { pmStore(*this, rectAttribute_, a, rectAttributeKey()); }
-void PMPointAttribute::setXFactor(double f) { pmStore(*this, xFactor_, finiteOrZero(f), xFactorKey()); }
-void PMPointAttribute::setYFactor(double f) { pmStore(*this, yFactor_, finiteOrZero(f), yFactorKey()); }
+void PMPointAttribute::setPoint(cg::Point p) { pmStore(*this, point_, p, kPointKey); }
+void PMPointAttribute::setRectAttribute(PMRectAttribute a) { pmStore(*this, rectAttribute_, a, kRectAttributeKey); }
+void PMPointAttribute::setXFactor(double f) { pmStore(*this, xFactor_, finiteOrZero(f), kXFactorKey); }
+void PMPointAttribute::setYFactor(double f) { pmStore(*this, yFactor_, finiteOrZero(f), kYFactorKey); }
 
 void PMPointAttribute::savePoint(cg::Point point, cg::Rect frame, PMRectAttribute rectAttribute,
                                  std::int32_t distanceType, bool saveAll) {
@@ -191,15 +176,15 @@ bool PMPointAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
     // attribute loads where it was saved instead of collapsing onto its corner.
     using U = ns::KeyedUnarchiver::Usable;
     ns::Value v;
-    if (coder.decodeIfUsable(pointKey(), ns::Coder::Point, &v) == U::Decoded)
+    if (coder.decodeIfUsable(kPointKey, ns::Coder::Point, &v) == U::Decoded)
         point_ = finiteOrZeroPoint(v.toPoint());
-    if (coder.decodeIfUsable(rectAttributeKey(), ns::Coder::Int32, &v) == U::Decoded)
+    if (coder.decodeIfUsable(kRectAttributeKey, ns::Coder::Int32, &v) == U::Decoded)
         rectAttribute_ = v.toInt32();
-    if (coder.decodeIfUsable(xFactorKey(), ns::Coder::Float, &v) == U::Decoded)
+    if (coder.decodeIfUsable(kXFactorKey, ns::Coder::Float, &v) == U::Decoded)
         xFactor_ = finiteOrZero(v.toDouble());
-    if (coder.decodeIfUsable(yFactorKey(), ns::Coder::Float, &v) == U::Decoded)
+    if (coder.decodeIfUsable(kYFactorKey, ns::Coder::Float, &v) == U::Decoded)
         yFactor_ = finiteOrZero(v.toDouble());
-    if (coder.decodeIfUsable(distanceTypeKey(), ns::Coder::Integer, &v) == U::Decoded)
+    if (coder.decodeIfUsable(kDistanceTypeKey, ns::Coder::Integer, &v) == U::Decoded)
         distanceType_ = v.toInt32();
     return !coder.hasFailed();
 }

@@ -710,6 +710,8 @@ private:
     void setUpAsText(const QString& text);
     void takeOverElementsOf(const std::shared_ptr<PMPathGroup>& temporary);
     void rebuildControlPoints() const;
+    // The elements without the move that closing a path at its end leaves behind.
+    std::size_t elementCountWithoutTrailingMove() const;
     void insertElementsAtPositions(const ElementList& elements, const std::vector<std::size_t>& positions);
     std::vector<std::size_t> positionsOfMainPoints(const ns::IndexSet& indexes) const;
     void scheduleChangeKeys();

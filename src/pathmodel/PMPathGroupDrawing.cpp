@@ -138,12 +138,9 @@ void PMPathGroup::drawPathControlPointInContext(cg::GraphicsContext& context) co
     context.saveGState();
     cg::BezierPath dots;
     dots.setLineWidth(pathView() ? 3 / scale : 1);
-    const std::size_t n = pathContainers_.size();
+    const std::size_t n = elementCountWithoutTrailingMove();
     for (std::size_t i = 0; i < n; ++i) {
         const auto& e = pathContainers_[i];
-        if (i + 1 == n && i > 0 && e->element() == PMBezierElementMove &&
-            pathContainers_[i - 1]->element() == PMBezierElementClose)
-            break;
         if (e->element() == PMBezierElementClose)
             continue;
         const cg::Rect r = controlPointRectForPoint(e->mainControlPoint());

@@ -228,15 +228,20 @@ bool PMPathGroup::pointHitsPath(cg::Point p) const {
            p.y <= b.origin.y + b.size.height;
 }
 
+std::size_t PMPathGroup::elementCountWithoutTrailingMove() const {
+    const std::size_t n = pathContainers_.size();
+    if (n >= 2 && pathContainers_[n - 1]->element() == PMBezierElementMove &&
+        pathContainers_[n - 2]->element() == PMBezierElementClose)
+        return n - 1;
+    return n;
+}
+
 std::optional<ns::IndexSet> PMPathGroup::indexesOfControlPointInRect(cg::Rect r, bool mainControlPointOnly) const {
     ns::IndexSet out;
     std::size_t index = 0;
-    const std::size_t n = pathContainers_.size();
+    const std::size_t n = elementCountWithoutTrailingMove();
     for (std::size_t i = 0; i < n; ++i) {
         const auto& e = pathContainers_[i];
-        if (i + 1 == n && i > 0 && e->element() == PMBezierElementMove &&
-            pathContainers_[i - 1]->element() == PMBezierElementClose)
-            break;
         if (e->element() == PMBezierElementClose)
             continue;
         for (std::size_t j = 0; j < e->numberOfControlPoints(); ++j, ++index) {

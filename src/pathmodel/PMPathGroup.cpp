@@ -8,6 +8,8 @@
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 
+#include <unordered_set>
+
 namespace {
 // Constant-initialised key names: another file's class table can build this one's during
 // static initialisation, before any dynamically initialised global of this file exists.
@@ -386,9 +388,82 @@ void PMPathGroup::setNameWithoutNotification(const QString& name) {
     name_ = *v;
 }
 
+namespace {
+
+// Every stored name in the trees under `roots`, `except` left out.
+void collectNames(const PMPathGroup::GroupList& roots, const PMPathGroup* except, std::unordered_set<QString>& out) {
+    std::vector<const PMPathGroup*> work;
+    for (const auto& r : roots)
+        work.push_back(r.get());
+    std::unordered_set<const PMPathGroup*> seen;
+    while (!work.empty()) {
+        const PMPathGroup* g = work.back();
+        work.pop_back();
+        if (!g || !seen.insert(g).second)
+            continue;
+        if (g != except && !g->storedName().isEmpty())
+            out.insert(g->storedName());
+        for (const auto& c : g->children())
+            work.push_back(c.get());
+    }
+}
+
+// `name` when free, otherwise its base (without trailing digits) with the smallest free
+// number from 2.
+QString firstFreeName(const QString& name, const std::unordered_set<QString>& taken) {
+    if (!taken.contains(name))
+        return name;
+    qsizetype end = name.size();
+    while (end > 1 && name.at(end - 1).isDigit())
+        --end;
+    const QString base = name.left(end);
+    for (std::int64_t n = 2;; ++n)
+        if (QString candidate = base + QString::number(n); !taken.contains(candidate))
+            return candidate;
+}
+
+} // namespace
+
+QString PMPathGroup::uniqueNameAmong(const QString& name, const GroupList& roots, const PMPathGroup* except) {
+    std::unordered_set<QString> taken;
+    collectNames(roots, except, taken);
+    return firstFreeName(name, taken);
+}
+
+void PMPathGroup::makeNamesUnique(const GroupList& roots) {
+    std::unordered_set<QString> taken;
+    collectNames(roots, nullptr, taken);
+    std::unordered_set<QString> kept;
+    std::vector<PMPathGroup*> work;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        work.push_back(it->get());
+    std::unordered_set<const PMPathGroup*> seen;
+    // Depth first in tree order: the first holder of a name keeps it.
+    while (!work.empty()) {
+        PMPathGroup* g = work.back();
+        work.pop_back();
+        if (!g || !seen.insert(g).second)
+            continue;
+        if (!g->name_.isEmpty() && !kept.insert(g->name_).second) {
+            const QString fresh = firstFreeName(g->name_, taken);
+            taken.insert(fresh);
+            kept.insert(fresh);
+            PMChangeAnnouncement announce(*g, kNameKey);
+            g->name_ = fresh;
+        }
+        for (auto it = g->children().rbegin(); it != g->children().rend(); ++it)
+            work.push_back(it->get());
+    }
+}
+
 void PMPathGroup::setName(const QString& newName) {
     std::optional<QString> v = checkIfVarnameValid(newName);
     if (!v || v->isEmpty() || *v == name_)
+        return;
+    // Two layers of one canvas never share a name: the generated code declares each once.
+    if (std::shared_ptr<PMPathViewModelInterface> view = pathViewModel())
+        v = uniqueNameAmong(*v, view->pathContainers(), this);
+    if (*v == name_)
         return;
     registerUndoSetter<PMPathGroup>(&PMPathGroup::setName, name_);
     const QString oldName = name_;

@@ -345,8 +345,15 @@ public:
     // ================= Name =================
     // The stored name, or the shape type's default (numbered by the canvas) made once.
     virtual QString name() const;
-    // Renames with undo and a notification; a name that cannot be an identifier is refused.
+    // Renames with undo and a notification; a name that cannot be an identifier is refused,
+    // and one another layer of the canvas holds gets the first free number ("oval2").
     void setName(const QString& name);
+    // `name`, or its base with the first free number when a layer under `roots` (other than
+    // `except`) holds it.
+    static QString uniqueNameAmong(const QString& name, const GroupList& roots, const PMPathGroup* except);
+    // Renames (without undo or notification) every layer whose stored name an earlier layer
+    // of the trees already holds, in tree order: for documents read and layers pasted.
+    static void makeNamesUnique(const GroupList& roots);
     // Stores a valid, different name without undo or notification.
     void setNameWithoutNotification(const QString& name);
     // The string without the characters a variable name cannot hold; nil (empty) unless it

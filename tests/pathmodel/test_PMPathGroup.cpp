@@ -441,6 +441,43 @@ TEST_F(PMPathGroupTest, RenameUndoesAndPostsWithTheOldName) {
     EXPECT_EQ(g->name(), QStringLiteral("oval"));
 }
 
+TEST_F(PMPathGroupTest, NamesStayUniqueOnTheCanvas) {
+    auto group = rootLayer(PMPathGroup::make());
+    group->setShapeType(PMShapeTypeGroup);
+    group->setName(QStringLiteral("ball"));
+    auto inner = PMPathGroup::pathCircleWithFrame({0, 0, 10, 10}, kCanvas);
+    group->addChild(inner);
+    attach(inner);
+    inner->setName(QStringLiteral("ball2"));
+    auto other = rootLayer(PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, kCanvas));
+    struct Case {
+        const char* asked;
+        const char* given;
+    };
+    // Held by the group and by a child deeper in the tree: the first free number.
+    const Case cases[] = {{"ball", "ball3"}, {"ball2", "ball3"}, {"box", "box"}};
+    for (const Case& c : cases) {
+        other->setName(QString::fromLatin1(c.asked));
+        EXPECT_EQ(other->name(), QString::fromLatin1(c.given)) << c.asked;
+    }
+    // A layer keeps its own name.
+    group->setName(QStringLiteral("ball"));
+    EXPECT_EQ(group->name(), QStringLiteral("ball"));
+
+    // Read or pasted trees: later holders of a name are renumbered, the first keeps it.
+    auto a = PMPathGroup::pathRectWithFrame({0, 0, 1, 1}, kCanvas);
+    auto b = PMPathGroup::pathRectWithFrame({0, 0, 1, 1}, kCanvas);
+    auto c = PMPathGroup::pathRectWithFrame({0, 0, 1, 1}, kCanvas);
+    a->setNameWithoutNotification(QStringLiteral("box"));
+    b->setNameWithoutNotification(QStringLiteral("box"));
+    c->setNameWithoutNotification(QStringLiteral("box2"));
+    a->addChild(b);
+    PMPathGroup::makeNamesUnique({a, c});
+    EXPECT_EQ(a->name(), QStringLiteral("box"));
+    EXPECT_EQ(b->name(), QStringLiteral("box3"));
+    EXPECT_EQ(c->name(), QStringLiteral("box2"));
+}
+
 // ---- Text ----
 
 TEST_F(PMPathGroupTest, TextEditsCoalesceIntoHalfSecondUndoSteps) {

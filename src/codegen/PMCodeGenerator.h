@@ -376,6 +376,7 @@ protected:
     };
 
 private:
+    void setDecimalPlaceFromDefaults();
     void drawingTextForGroup(const PMPathGroup& group);
     // The one-statement declaration of an unturned rectangle, rounded rectangle or oval.
     QString simpleShapeDeclaration(const PMPathGroup& shape, const QString& var) const;

@@ -9,6 +9,7 @@
 #include "pathmodel/PMBezierElement.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/cg/Shadow.h"
+#include "platform/ns/UserDefaults.h"
 
 #include <cmath>
 #include <functional>
@@ -125,11 +126,16 @@ cg::Rect PMCodeGenerator::codeRectForRect(const PMPathContainer& shape, const cg
 
 // ---- Runs ----
 
-std::optional<codegen::CodeAttributedText> PMCodeGenerator::generateAttributeTextFromPathContainers(
-    const PathGroups& shapes, bool useSyntaxHighlighter) {
+void PMCodeGenerator::setDecimalPlaceFromDefaults() {
+    // Read at the start of every run, so a changed default counts from the next run on.
     setDecimalPlace(defaults_->objectForKey(kDecimalPointDefaultsKey).kind() != ns::ValueKind::Nil
                         ? defaults_->integerForKey(kDecimalPointDefaultsKey)
                         : 3);
+}
+
+std::optional<codegen::CodeAttributedText> PMCodeGenerator::generateAttributeTextFromPathContainers(
+    const PathGroups& shapes, bool useSyntaxHighlighter) {
+    setDecimalPlaceFromDefaults();
     if (!textFinishedGenerated_ || inCount_ > outCount_)
         return std::nullopt;
     ++inCount_;
@@ -216,9 +222,7 @@ QString PMCodeGenerator::indentedByBraces(const QString& text) {
 QString PMCodeGenerator::generatePathOnlyWithLowerLeftOrigin(bool lowerLeft, const PathGroups& shapes) {
     if (lowerLeft)
         setUseSpriteKitOrigin(true);
-    setDecimalPlace(defaults_->objectForKey(kDecimalPointDefaultsKey).kind() != ns::ValueKind::Nil
-                        ? defaults_->integerForKey(kDecimalPointDefaultsKey)
-                        : 3);
+    setDecimalPlaceFromDefaults();
     // The text is pasted on its own: every variable it uses is declared in it, once.
     definedVariables_.clear();
     std::set<QString> names = {QStringLiteral("bounds")};

@@ -1,6 +1,7 @@
 #include "codeemit/ui/PMExportCodeWindowController.h"
 
 #include "codeemit/ui/PMCodeHiglightingStorage.h"
+#include "platform/ns/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ QString readFile(const QString& path) {
 
 TEST(PMExportCodeWindowController, ShowingSetsTheOriginAndBuildsTheDrawRectForm) {
     ExportFixture f;
-    EXPECT_EQ(f.generator->codeOrigin(), cg::Point(10, 20));
+    EXPECT_EQ(f.generator->codeOrigin(), (cg::Point{10, 20}));
     EXPECT_EQ(f.generator->codeOriginHeight(), 400);
     const QString today = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
     EXPECT_EQ(f.window.headerText(), QStringLiteral("//  CustomView.h  %1\n#import <UIKit/UIKit.h>\n\n"
@@ -97,7 +98,7 @@ TEST(PMExportCodeWindowController, ShowingSetsTheOriginAndBuildsTheDrawRectForm)
 
     // All shapes: the empty rectangle puts the origin at zero.
     f.window.showWithCodeGenerator(f.generator, {}, cg::Rect{});
-    EXPECT_EQ(f.generator->codeOrigin(), cg::Point(0, 0));
+    EXPECT_EQ(f.generator->codeOrigin(), (cg::Point{0, 0}));
     EXPECT_EQ(f.generator->codeOriginHeight(), 0);
 }
 

@@ -35,14 +35,16 @@ PMPathGroup::ElementList elementsOf(const ns::Value& v) {
 }
 
 // The path set of a layer of an older document: legacy containers instead of elements. A
-// layer listed there is no segment and is left out.
+// layer listed there is no segment, and a segment listed twice would be joined to itself:
+// both are left out, so the re-joined segments form one simple chain.
 PMPathGroup::ContainerList legacyContainersOf(const ns::Value& v) {
     PMPathGroup::ContainerList out;
     if (!v.isCollection())
         return out;
+    std::unordered_set<const PMPathContainer*> taken;
     for (const ns::Value& e : v.toArray()) {
         auto container = e.toObjectOf<PMPathContainer>();
-        if (container && !std::dynamic_pointer_cast<PMPathGroup>(container))
+        if (container && !std::dynamic_pointer_cast<PMPathGroup>(container) && taken.insert(container.get()).second)
             out.push_back(container);
     }
     return out;

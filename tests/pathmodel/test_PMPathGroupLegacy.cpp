@@ -160,6 +160,15 @@ TEST_F(PMPathGroupLegacy, LayersOfSegmentsSurviveTheArchive) {
     EXPECT_EQ(back->legacyPathContainers()[1]->firstConnectedPathContainer(), back->legacyPathContainers()[0]);
     EXPECT_EQ(back->bezierPath(), g->bezierPath());
 
+    // A segment listed twice (a damaged or hostile file) is read once.
+    ns::Array twice{ns::Value(g->legacyPathContainers()[0]), ns::Value(g->legacyPathContainers()[1]),
+                    ns::Value(g->legacyPathContainers()[0])};
+    auto damaged = PMPathGroup::make();
+    damaged->initWithProperties({{QStringLiteral("pathContainers"),
+                                  ns::KeyedArchiver::archivedDataWithRootObject(ns::Value::orderedSet(twice))}});
+    EXPECT_EQ(damaged->legacyPathContainers().size(), 2u);
+    EXPECT_NE(damaged->legacyPathContainers()[0]->firstConnectedPathContainer(), damaged->legacyPathContainers()[0]);
+
     // The property-list form too.
     auto fromProperties = PMPathGroup::make();
     fromProperties->initWithProperties(g->properties());

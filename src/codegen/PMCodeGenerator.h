@@ -30,8 +30,6 @@ class UserDefaults;
 class PMPathContainer;
 class PMPathGroup;
 
-// Target platform of generated code.
-enum ZVCodeType : std::int32_t { ZVCodeTypeIOS = 0, ZVCodeTypeMacOS = 1 };
 // Language of generated code.
 enum ZVCodeLanguage : std::int32_t { ZVCodeLanguageObjC = 0, ZVCodeLanguageSwift = 1, ZVCodeLanguageXamarin = 2 };
 enum PMCodeDrawType : std::int32_t { PMCodeDrawTypeDrawMethod = 0, PMCodeDrawTypeShapeLayer = 1 };

@@ -407,7 +407,9 @@ public:
 
     // ---- Layer and animation sections ----
     // The set-up, frame, reset and animation code that the layer and keyframe emitters write
-    // into the class; each answers nothing until the emitters are connected.
+    // into the class, through the scene code writer; each answers nothing without one.
+    void setSceneCodeWriter(std::shared_ptr<ZVSceneCodeWriterInterface> writer) { sceneWriter_ = std::move(writer); }
+    const std::shared_ptr<ZVSceneCodeWriterInterface>& sceneCodeWriter() const { return sceneWriter_; }
     codegen::CodeText setupLayersStringForPathGroups(const Roots& roots, std::uint32_t options);
     codegen::CodeText setupLayersFrameAndPathStringForPathGroups(const Roots& roots, std::uint32_t options);
     codegen::CodeText resetLayerPropertiesStringForPathGroups(const Roots& roots);
@@ -454,6 +456,7 @@ private:
     std::shared_ptr<ns::Object::Observation> debugOptionsObservation_;
     std::shared_ptr<void> settingToken_;
     std::function<QString(const QString&)> codeTool_;
+    std::shared_ptr<ZVSceneCodeWriterInterface> sceneWriter_;
 
     std::weak_ptr<ZVCodeCanvasInterface> pathView_;
     std::weak_ptr<ZVCodeAnimationListInterface> animationController_;

@@ -18,6 +18,12 @@
 namespace ns {
 class Object;
 }
+namespace ca {
+class Layer;
+}
+class ZVPathGroup;
+class ZVKeyPathTimeline;
+class ZVKeyFrameAttribute;
 
 // A named colour or gradient of the document (ZVBindProperty).
 struct ZVCodeBinding {
@@ -37,11 +43,26 @@ public:
     virtual std::optional<ZVCodeBinding> bindPropertyFromOwner(const ns::Object* owner, const QString& keypath) const = 0;
 };
 
+// The timelines of one layer inside one animation, in the animation's order.
+struct ZVCodeLayerTimelines {
+    std::shared_ptr<ZVPathGroup> layer;
+    struct Entry {
+        std::shared_ptr<ZVKeyPathTimeline> timeline;
+        bool enabled = true;
+    };
+    std::vector<Entry> timelines;
+    // The layer's group attribute (its repeat and autoreverse stand for the whole layer);
+    // null when the layer has none.
+    std::shared_ptr<ZVKeyFrameAttribute> groupAttribute;
+};
+
 // One named animation of the document (ZVAnimation).
 class ZVCodeAnimationInterface {
 public:
     virtual ~ZVCodeAnimationInterface() = default;
     virtual QString title() const = 0;
+    // Its timelines grouped by layer: consecutive timelines of one layer form one entry.
+    virtual std::vector<ZVCodeLayerTimelines> layerTimelines() const { return {}; }
     // The object kept for the code generator: its ZVAnimationCodeSetting, archived with the
     // animation; null until the generator attaches one.
     virtual std::shared_ptr<ns::Object> externalObject() const = 0;
@@ -69,4 +90,42 @@ public:
     virtual std::optional<cg::Color> rootLayerBackgroundColor() const = 0;
     virtual std::shared_ptr<ZVCodeAnimationListInterface> animationListController() const = 0;
     virtual std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const = 0;
+    // The canvas's root live layer (canvas coordinates are its coordinates); null when the
+    // canvas shows none.
+    virtual std::shared_ptr<ca::Layer> rootLayer() const { return nullptr; }
+    // The layer of the canvas's tree with that unique identifier; null for none.
+    virtual std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString&) const { return nullptr; }
+};
+
+// The writer of the layer and animation sections of the view class: the layer set-up, the
+// frame method and the body of each add method (the object emitters, built above the
+// generator, implement it; see ZVCodeGenerator::setSceneCodeWriter). Every section it does
+// not write answers nothing, so the class keeps its method with an empty body.
+class ZVSceneCodeWriterInterface {
+public:
+    using Roots = std::vector<std::shared_ptr<ZVPathGroup>>;
+    virtual ~ZVSceneCodeWriterInterface() = default;
+    virtual std::optional<QString> setupLayersStringForPathGroups(const Roots&, std::uint32_t) { return std::nullopt; }
+    virtual std::optional<QString> setupLayersFrameAndPathStringForPathGroups(const Roots&, std::uint32_t) {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> resetLayerPropertiesStringForPathGroups(const Roots&) { return std::nullopt; }
+    virtual std::optional<QString> startAllAnimationsMethodStringForPathGroups(const Roots&, bool, std::uint32_t) {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> progressAnimationsStringNamed(const QString&, const Roots&) { return std::nullopt; }
+    virtual std::optional<QString> stringForAnimation(const ZVCodeAnimationInterface&) { return std::nullopt; }
+    virtual std::optional<QString> completionBlockStringForAnimation(const ZVCodeAnimationInterface&) {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> animationDidStopString() { return std::nullopt; }
+    virtual std::optional<QString> stringForUpdateLayerValueForAnimations(
+        const std::vector<std::shared_ptr<ZVCodeAnimationInterface>>&) {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> stringForRemoveAnimationForKeyForAnimations(
+        const std::vector<std::shared_ptr<ZVCodeAnimationInterface>>&) {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> stringForRemoveAllAnimations() { return std::nullopt; }
 };

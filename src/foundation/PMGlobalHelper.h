@@ -46,6 +46,9 @@ public:
     virtual void setCurrentTime(double seconds) = 0;
 };
 
+// The platform generated code targets.
+enum ZVCodeType : std::int32_t { ZVCodeTypeIOS = 0, ZVCodeTypeMacOS = 1 };
+
 // What the model reads of a canvas's code generator: the target platform (0 iOS, y axis
 // down in generated code; 1 macOS) and whether iOS code keeps the y-up origin.
 class PMCodeGeneratorInterface {

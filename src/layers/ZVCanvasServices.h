@@ -21,8 +21,7 @@ class RunLoop;
 class UndoManager;
 } // namespace ns
 
-// ZVCodeType: the platform generated code targets.
-enum ZVCodeType : int { ZVCodeTypeIOS = 0, ZVCodeTypeMacOS = 1 };
+// ZVCodeType (the platform generated code targets) lives with PMCodeGeneratorInterface.
 
 // Posted by a code generator (as the object) when its target platform changes.
 inline const QString kCodeTypeChangedNotification = QStringLiteral("codeTypeChanged");

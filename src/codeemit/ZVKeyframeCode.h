@@ -131,4 +131,5 @@ private:
     ZVLayerCode code_;
     ZVAnimationCodeSetting* setting_;
     ZVKeyframeBodyState* body_;
+    QString pathRectVar_;
 };

@@ -72,10 +72,14 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
         } else {
             // The path drawn in a rectangle of the path layer's size, placed so that its first
             // point falls on the moving layer's position.
+            // One rectangle per attribute: the forward and the reversed path share it.
             const QString base = path.onlyVarName() + QStringLiteral("Rect");
-            const std::int64_t used = g_.pathNames()[base]++;
-            const QString var = g_.identifierForObject(&a_, QStringLiteral("pathRect/") + QString::number(used),
-                                                       base + QString::number(used + 1), QStringLiteral("pathRect"));
+            if (pathRectVar_.isEmpty()) {
+                const std::int64_t used = g_.pathNames()[base]++;
+                pathRectVar_ = g_.identifierForObject(&a_, QStringLiteral("pathRect/") + QString::number(used),
+                                                      base + QString::number(used + 1), QStringLiteral("pathRect"));
+            }
+            const QString var = pathRectVar_;
             const cg::Point first = pathLayer->positionFirstPathPointRelative();
             const QString x = codegen::fixedText(first.x, 5), y = codegen::fixedText(first.y, 5);
             const QString pathName = lang.stringFromText(path.onlyVarName());
@@ -140,6 +144,8 @@ QStringList ZVKeyframeCode::animationsStringForGroupsKeypathOfKeyframeAttribute(
         lists.push_back(listOfValue(a_.byValue(), 2));
     } else if (a_.animationType() == ZVKeyframeAnimationTypeKeyframe) {
         lists.push_back(listOfValue(ns::Value(a_.values()), std::numeric_limits<int>::max()));
+        // The keytimes too: without them the values would be spread evenly, not as designed.
+        lists.push_back(listOfProperty(QStringLiteral("keyTimes"), std::nullopt));
     }
     const double t = totalDuration();
     const bool relative = settingFlag(3);
@@ -274,6 +280,8 @@ CodeText ZVKeyframeCode::listOfProperty(const QString& property, const CodeText&
         text = repeatCountString();
     else if (property == QStringLiteral("autoreverses"))
         text = autoReverseString();
+    else if (property == QStringLiteral("keyTimes"))
+        text = keytimesString();
     else if (property == QStringLiteral("instanceDelay"))
         text = instanceDelayString();
     else if (property == QStringLiteral("instanceOrder"))

@@ -107,10 +107,10 @@ QString ZVLayerCode::layerClassName() const {
     case 7:
         return isIOS() ? QStringLiteral("UIView") : QStringLiteral("NSView");
     default:
-        // A script-drawn layer is an instance of its own generated class.
-        return g_.identifierForObject(&l_, QStringLiteral("drawableClass"),
-                                      capitalizedStringFirstWord(onlyVarName()) + QStringLiteral("Layer"),
-                                      QStringLiteral("DrawableLayer"));
+        // A script-drawn layer's own class is written with the script-drawn class files; until
+        // a run writes them, the layer is created as the plain layer its class derives from,
+        // so the view class still compiles.
+        return QStringLiteral("CALayer");
     }
 }
 

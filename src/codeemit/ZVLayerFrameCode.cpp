@@ -84,6 +84,9 @@ QString ZVLayerCode::hiddenStringWithBOOL(bool flag) const {
 CodeText ZVLayerCode::maskToBoundsString() const {
     if (!l_.clipToBounds())
         return std::nullopt;
+    // An AppKit view clips through its backing layer.
+    if (kind() == 7 && !isIOS())
+        return setPropertyWithLayerPrefixIfNeededString(QStringLiteral("masksToBounds"), boolString(true));
     return setPropertyString(kind() == 7 ? QStringLiteral("clipsToBounds") : QStringLiteral("masksToBounds"),
                              boolString(true));
 }
@@ -108,6 +111,12 @@ CodeText ZVLayerCode::backgroundColorString() const {
     const auto fill = l_.storedFillColor();
     if (!fill)
         return std::nullopt;
+    // An AppKit view has no background colour of its own: its backing layer takes it.
+    if (!isIOS()) {
+        const QString value = valueText().stringCGFromColorWithoutId(colorText(*fill));
+        return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("backgroundColor"), value)
+                               : CodeText(value);
+    }
     const QString value = colorText(*fill);
     return statementForm() ? setPropertyString(QStringLiteral("backgroundColor"), value) : CodeText(value);
 }
@@ -181,7 +190,12 @@ CodeText ZVLayerCode::UIViewRotationTransformString() const {
     const double rotation = l_.rotation();
     if (rotation == 0)
         return std::nullopt;
-    const QString angle = g_.stringFromDegreeToRadian(isIOS() ? -rotation : rotation);
+    if (!isIOS()) {
+        // An AppKit view turns about its centre by degrees (counter-clockwise, y up).
+        const QString degrees = codegen::decimalText(rotation, 2);
+        return statementForm() ? setPropertyString(QStringLiteral("frameCenterRotation"), degrees) : CodeText(degrees);
+    }
+    const QString angle = g_.stringFromDegreeToRadian(-rotation);
     const QString value = fill(useSwift4() ? QStringLiteral("CGAffineTransform(rotationAngle: %@)")
                                            : QStringLiteral("CGAffineTransformMakeRotation(%@)"),
                                {angle});
@@ -231,14 +245,18 @@ QString ZVLayerCode::UIViewInitWithFrame(const QString& frame) const {
     const QString cls = isIOS() ? QStringLiteral("UIView") : QStringLiteral("NSView");
     const QString creation = fill(isSwift() ? QStringLiteral("%@(frame:%@)") : QStringLiteral("[[%@ alloc] initWithFrame:%@]"),
                                   {cls, frame});
+    // An AppKit view has a layer only once it asks for one.
+    const QString wantsLayer =
+        isIOS() ? QString() : u'\n' + g_.setWithVarName(varName(), QStringLiteral("wantsLayer"), boolString(true)).value_or(QString());
     if (!isSwift()) {
         const bool assignOnly = (g_.prefixVarnameType() == 1 || g_.prefixVarnameType() == 2) && needAddToVarDeclaration();
         return g_.declareStringWithClassName(assignOnly ? CodeText() : CodeText(cls + QStringLiteral("* ")), varName(),
-                                             creation);
+                                             creation) +
+               wantsLayer;
     }
     if (needAddToVarDeclaration() && !(g_.attributeOptions() & ZVCodeAttributeDeclareKeptVariable))
-        return fill(QStringLiteral("%@ = %@"), {varName(), creation});
-    return fill(QStringLiteral("var %@ = %@"), {varName(), creation});
+        return fill(QStringLiteral("%@ = %@"), {varName(), creation}) + wantsLayer;
+    return fill(QStringLiteral("var %@ = %@"), {varName(), creation}) + wantsLayer;
 }
 
 QString ZVLayerCode::UIViewStartAnimationMethodName() const {

@@ -4,10 +4,16 @@
 // names) with both languages, both platforms, default options and options flipped.
 #include "ObjCSyntaxCheck.h"
 #include "SwiftSyntaxCheck.h"
+#include "codeemit/SceneCodeTestSupport.h"
 #include "codegen/CodegenFakes.h"
 #include "codegen/ZVAnimationCodeSetting.h"
 #include "codegen/ZVCodeValueText.h"
 #include "foundation/IdentifierSanitizer.h"
+#include "layers/ZV3DTransform.h"
+#include "layers/ZVGradientHolder.h"
+#include "layers/ZVShadowHolder.h"
+#include "platform/cg/Gradient.h"
+#include "platform/cg/Shadow.h"
 
 #include <gtest/gtest.h>
 
@@ -475,6 +481,214 @@ TEST(GeneratedCode, CheckersRejectBrokenCode) {
     QString unknown = fine;
     unknown.replace(QStringLiteral("(void)s;"), QStringLiteral("(void)s; [UIView frobnicate];"));
     EXPECT_FALSE(codecheck::objcSyntaxErrors({{QStringLiteral("A.m"), unknown}}, Platform::iOS).isEmpty());
+}
+
+} // namespace
+
+// ---- Scenes of layers and keyframe animations ----
+// Every layer kind (with the style each kind writes, a gradient fill, a mask, nested groups,
+// views in layers and layers in views, a script-drawn layer with a child) and an animation of
+// every keyframe value type (basic and keyframe, transforms of each key path, motion along a
+// path, gradient and shadow lists), generated for both languages and platforms under every
+// option set, must compile.
+namespace {
+
+struct LayerScene : scenecode::SceneCodeTest {
+    void TestBody() override {}
+
+    void buildEveryKind() {
+        auto basic = place(ZVPathGroup::pathWithBasicLayerFrame({{10, 10}, {80, 60}}, {}), QStringLiteral("card"));
+        basic->setFillColor(cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 1));
+        basic->setBorderWidth(2);
+        basic->setBorderColor(cg::Color::redColor());
+        basic->setCornerRadius(4.26);
+        basic->setOuterShadowEnabled(true);
+        basic->setOuterShadow(std::make_shared<cg::Shadow>(cg::Size{2, 5}, 4, cg::Color::redColor()));
+        basic->layer()->setShadowOpacity(0.5);
+        basic->setClipToBounds(true);
+
+        auto box = shape(QStringLiteral("box"), {{20, 20}, {40, 30}}, basic);
+        box->setRotation(30);
+        box->storeAnchorPoint({0.25, 0.75});
+        box->setLineCapStyle(1);
+        box->setLineJoinStyle(2);
+        box->setLineDash(4);
+        box->setLineGap(2);
+        box->setLinePhase(1);
+        box->setStrokeEnd(0.6);
+        box->setFillRule(1);
+        box->setFillColorOpacity(0.5);
+
+        auto ring = oval(QStringLiteral("ring"), {{100, 10}, {60, 40}});
+        ring->setFillColor(cg::Color::greenColor());
+        auto arc = oval(QStringLiteral("arc"), {{170, 10}, {60, 40}});
+        arc->setStartCircleAngle(30);
+        arc->setEndCircleAngle(200);
+        arc->setClosedCircle(true);
+        place(PMPathGroup::pathRoundRectWithFrame<ZVPathGroup>({{240, 10}, {40, 40}}, 6, {}), QStringLiteral("pill"));
+
+        auto gradient = shape(QStringLiteral("sunset"), {{10, 100}, {60, 60}});
+        gradient->setFillColorType(1);
+        auto masked = shape(QStringLiteral("holder"), {{100, 100}, {60, 60}});
+        auto mask = shape(QStringLiteral("cutout"), {{110, 110}, {20, 20}}, masked);
+        mask->storeLayerType(ZVLayerKindMask);
+
+        place(ZVPathGroup::pathTextWithText(QStringLiteral("Hello \"world\""), {{180, 100}, {80, 20}}, {}),
+              QStringLiteral("title"));
+        auto replicator = place(ZVPathGroup::pathWithReplicatorLayerFrame({{10, 170}, {60, 20}}, {}), QStringLiteral("row"));
+        shape(QStringLiteral("dot"), {{10, 170}, {10, 10}}, replicator);
+        place(ZVPathGroup::pathWithEmitterLayerFrame({{80, 170}, {20, 20}}, {}), QStringLiteral("sparks"));
+        auto transform = place(ZVPathGroup::pathWithTransformLayer(), QStringLiteral("cube"));
+        shape(QStringLiteral("face"), {{120, 170}, {10, 10}}, transform);
+        auto effect = place(ZVPathGroup::pathWithEffectLayerFrame({{140, 170}, {40, 20}}, {}), QStringLiteral("echo"));
+        effect->setHideEffectLayerBeforeAnim(true);
+        shape(QStringLiteral("beat"), {{140, 170}, {10, 10}}, effect);
+        shape(QStringLiteral("beat2"), {{160, 170}, {10, 10}}, effect);
+        auto view = place(ZVPathGroup::pathWithUIViewLayerFrame({{200, 150}, {60, 40}}, {}), QStringLiteral("panel"));
+        view->setFillColorOpacity(0.8);
+        view->setRotation(10);
+        place(ZVPathGroup::pathWithUIViewLayerFrame({{205, 155}, {20, 20}}, {}), QStringLiteral("badge"), view);
+        shape(QStringLiteral("tick"), {{230, 160}, {10, 10}}, view);
+        auto drawable = place(ZVPathGroup::pathWithDrawableLayerFrame({{270, 150}, {20, 20}}), QStringLiteral("gauge"));
+        shape(QStringLiteral("needle"), {{275, 155}, {5, 5}}, drawable);
+        auto plain = place(ZVPathGroup::init(), QStringLiteral("spacer"));
+        plain->storeLayerType(ZVLayerKindPlain);
+        auto hidden = shape(QStringLiteral("ghost"), {{5, 5}, {5, 5}});
+        hidden->setHidden(true);
+    }
+
+    void buildEveryValueType() {
+        auto mover = shape(QStringLiteral("mover"), {{10, 10}, {30, 30}});
+        auto track = oval(QStringLiteral("track"), {{60, 60}, {100, 80}});
+        auto fade = shape(QStringLiteral("fader"), {{200, 10}, {30, 30}});
+        auto grad = shape(QStringLiteral("glow"), {{10, 120}, {50, 50}});
+        grad->setFillColorType(1);
+        auto framed = place(ZVPathGroup::pathWithBasicLayerFrame({{100, 150}, {40, 40}}, {}), QStringLiteral("frame box"));
+        auto echo = place(ZVPathGroup::pathWithEffectLayerFrame({{200, 150}, {40, 20}}, {}), QStringLiteral("wave"));
+        shape(QStringLiteral("w1"), {{200, 150}, {10, 10}}, echo);
+
+        auto a = animation(QStringLiteral("play"), 3);
+        setting(*a)->setPropertyValue(1, true);
+        setting(*a)->setPropertyValue(3, true);
+        setting(*a)->setPropertyValue(7, true);
+        auto b = animation(QStringLiteral("basic"), 2);
+
+        // Points: a keyframe position, a basic one from the layer's own position, a path.
+        attribute(*a, mover, QStringLiteral("position"), 0, 2,
+                  {cg::Point{25, 25}, cg::Point{120, 40}, cg::Point{200, 150}});
+        auto follow = attribute(*a, fade, QStringLiteral("position"), 0.5, 3, {ns::Value(track->uniqueIdentifier())});
+        follow->setPositionType(1);
+        follow->setPositionPathUniqueId(track->uniqueIdentifier());
+        follow->setPathRotationMode(1);
+        follow->setPathCalculationMode(2);
+        attribute(*a, mover, QStringLiteral("anchorPoint"), 0, 1, {cg::Point{0.5, 0.5}, cg::Point{0, 1}});
+        // Colours, numbers, fractions, booleans, integers.
+        attribute(*a, mover, QStringLiteral("fillColor"), 0, 2,
+                  {cg::Color::redColor(), cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.5), cg::Color::blueColor()});
+        auto opacity = attribute(*b, fade, QStringLiteral("opacity"), 0.2, 1.2, {0.0, 1.0}, ZVKeyframeAnimationTypeBasic);
+        opacity->setTimingFunction(ZVTimingFunctionCustom);
+        opacity->setFirstTimingFunctionPoint({0.25, 0.1});
+        opacity->setSecondTimingFunctionPoint({0.25, 1});
+        opacity->setRepeatCountIsInfinity(true);
+        opacity->setAutoReverse(true);
+        auto stroke = attribute(*a, mover, QStringLiteral("strokeEnd"), 0, 1, {0.0, 0.5, 1.0});
+        stroke->setTimingFunction(ZVTimingFunctionEaseInEaseOut);
+        stroke->setRepeatCount(2.5);
+        attribute(*a, fade, QStringLiteral("hidden"), 1, 2, {false, true});
+        attribute(*a, echo, QStringLiteral("instanceCount"), 0, 1, {1, 4})->setInstanceDelay(0.2);
+        // Paths: the layer's own path and another layer's.
+        attribute(*a, mover, QStringLiteral("path"), 0, 2, {ns::Value(QStringLiteral("self")), ns::Value(track->uniqueIdentifier())})
+            ->setKeyframeValueType(ZVKeyframeValueTypePath);
+        // Transforms of each form.
+        const auto transform = [](double sx, double tx, double ty, double rz, double rx) {
+            auto t = std::make_shared<ZV3DTransform>();
+            t->setXScale(sx);
+            t->setYScale(sx);
+            t->setXTranslation(tx);
+            t->setYTranslation(ty);
+            t->setZRotation(rz);
+            t->setXRotation(rx);
+            return ns::Value(t);
+        };
+        attribute(*a, mover, QStringLiteral("transform"), 0, 2, {transform(1, 0, 0, 0, 0), transform(2, 10, 20, 90, 45)});
+        attribute(*a, fade, QStringLiteral("transform"), 0, 2,
+                  {transform(1, 0, 0, 0, 0), transform(1, 0, 0, 90, 0), transform(1, 0, 0, 180, 0),
+                   transform(1, 0, 0, 270, 0), transform(1, 0, 0, 360, 0)});
+        attribute(*b, mover, QStringLiteral("transform"), 0, 1, {transform(1, 0, 0, 0, 0), transform(1, 30, -5, 0, 0)},
+                  ZVKeyframeAnimationTypeBasic);
+        // Rectangles, dash patterns.
+        attribute(*a, framed, QStringLiteral("bounds"), 0, 1, {cg::Rect{{0, 0}, {40, 40}}, cg::Rect{{0, 0}, {80, 20}}});
+        attribute(*a, mover, QStringLiteral("lineDashPattern"), 0, 1,
+                  {ns::Value(ns::Array{2.0, 2.0}), ns::Value(ns::Array{8.0, 1.0})})
+            ->setKeyframeValueType(ZVKeyframeValueTypeLineDash);
+        // Gradient and shadow lists; the mask path of a gradient-filled shape.
+        const auto stops = [](const cg::Color& c, cg::Point end) {
+            return ns::Value(ZVGradientHolder::initWithGradient(cg::Gradient({c, cg::Color::blueColor()}, {0, 1}), {0.5, 0}, end));
+        };
+        attribute(*a, grad, QStringLiteral("gradient"), 0, 2,
+                  {stops(cg::Color::redColor(), {0.5, 1}), stops(cg::Color::greenColor(), {1, 1}),
+                   stops(cg::Color::yellowColor(), {0.5, 0.5})})
+            ->setKeyframeValueType(ZVKeyframeValueTypeGradient);
+        attribute(*a, grad, QStringLiteral("path"), 0, 1, {ns::Value(QStringLiteral("self")), ns::Value(track->uniqueIdentifier())})
+            ->setKeyframeValueType(ZVKeyframeValueTypePath);
+        const auto shadow = [](double opacity, double radius, cg::Size offset) {
+            auto s = std::make_shared<ZVShadowHolder>();
+            s->setShadowColorNS(cg::Color::blackColor());
+            s->setShadowOpacity(opacity);
+            s->setShadowRadius(radius);
+            s->setShadowOffset(offset);
+            return ns::Value(s);
+        };
+        attribute(*b, fade, QStringLiteral("shadow"), 0, 2, {shadow(0, 3, {0, -3}), shadow(0.8, 6, {4, -4})},
+                  ZVKeyframeAnimationTypeBasic)
+            ->setKeyframeValueType(ZVKeyframeValueTypeShadow);
+    }
+
+    Generated run(int language, Platform platform, const Options& options, bool everyKind) {
+        generator->setLanguageType(language);
+        generator->setCodeType(platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS);
+        options.apply(*generator);
+        if (everyKind)
+            buildEveryKind();
+        else
+            buildEveryValueType();
+        Generated out;
+        out.implementation = generator->generateAttributeTextFromPathContainers(roots, 0).value_or(QString());
+        out.header = generator->headerFileString();
+        out.className = generator->generatedClassName();
+        return out;
+    }
+};
+
+TEST(GeneratedCode, LayerScenesCompile) {
+    ASSERT_TRUE(codecheck::swiftGrammarAvailable());
+    for (bool everyKind : {true, false})
+        for (const Options& options : optionSets())
+            for (Platform platform : {Platform::iOS, Platform::macOS})
+                for (int language : {0, 1}) {
+                    LayerScene scene;
+                    const Generated g = scene.run(language, platform, options, everyKind);
+                    const QString what = QStringLiteral("%1, %2, %3, %4")
+                                             .arg(everyKind ? QStringLiteral("every layer kind") : QStringLiteral("every value type"),
+                                                  QString::fromLatin1(options.name),
+                                                  language == 0 ? QStringLiteral("Objective-C") : QStringLiteral("Swift"),
+                                                  platform == Platform::iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"));
+                    ASSERT_FALSE(g.implementation.isEmpty()) << what.toStdString();
+                    if (language == 0) {
+                        QMap<QString, QString> files = helperClassHeaders(platform);
+                        files.insert(g.className + QStringLiteral(".h"), g.header);
+                        files.insert(g.className + QStringLiteral(".m"), g.implementation);
+                        const QString errors = codecheck::objcSyntaxErrors(files, platform);
+                        EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n"
+                                                      << errors.toStdString() << "\n----\n"
+                                                      << g.implementation.toStdString();
+                    } else {
+                        const auto error = codecheck::swiftSyntaxError(g.implementation);
+                        EXPECT_FALSE(error) << what.toStdString() << "\n"
+                                            << error.value_or(QString()).toStdString() << "\n----\n"
+                                            << g.implementation.toStdString();
+                    }
+                }
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 typedef signed char BOOL;
 #define YES ((BOOL)1)
 #define NO ((BOOL)0)
-#define nil ((id)0)
+#define nil ((void *)0)
 #define NULL ((void *)0)
 #define NS_ASSUME_NONNULL_BEGIN
 #define NS_ASSUME_NONNULL_END
@@ -60,6 +60,12 @@ CGFloat CGRectGetMaxY(CGRect rect);
 CGFloat CGRectGetWidth(CGRect rect);
 CGFloat CGRectGetHeight(CGRect rect);
 BOOL CGRectEqualToRect(CGRect a, CGRect b);
+#define INFINITY __builtin_inff()
+CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle);
+CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy);
+CGAffineTransform CGAffineTransformScale(CGAffineTransform t, CGFloat sx, CGFloat sy);
+CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1, CGAffineTransform t2);
+extern const CGAffineTransform CGAffineTransformIdentity;
 #define M_PI 3.14159265358979323846
 #define M_PI_2 1.57079632679489661923
 #define M_PI_4 0.78539816339744830962
@@ -116,6 +122,10 @@ typedef struct {
 + (NSNumber *)numberWithDouble:(double)value;
 + (NSNumber *)numberWithFloat:(float)value;
 + (NSNumber *)numberWithInteger:(NSInteger)value;
++ (NSNumber *)numberWithInt:(int)value;
++ (NSNumber *)numberWithLong:(long)value;
++ (NSNumber *)numberWithLongLong:(long long)value;
++ (NSNumber *)numberWithChar:(char)value;
 - (BOOL)boolValue;
 - (double)doubleValue;
 - (float)floatValue;
@@ -198,6 +208,39 @@ extern CAMediaTimingFunctionName const kCAMediaTimingFunctionEaseIn;
 extern CAMediaTimingFunctionName const kCAMediaTimingFunctionEaseOut;
 extern CAMediaTimingFunctionName const kCAMediaTimingFunctionEaseInEaseOut;
 extern CAMediaTimingFunctionName const kCAMediaTimingFunctionDefault;
+typedef NSString *CAShapeLayerLineCap;
+typedef NSString *CAShapeLayerLineJoin;
+typedef NSString *CAShapeLayerFillRule;
+typedef NSString *CALayerContentsGravity;
+typedef NSString *CAAnimationCalculationMode;
+typedef NSString *CAAnimationRotationMode;
+extern CAShapeLayerLineCap const kCALineCapButt;
+extern CAShapeLayerLineCap const kCALineCapRound;
+extern CAShapeLayerLineCap const kCALineCapSquare;
+extern CAShapeLayerLineJoin const kCALineJoinMiter;
+extern CAShapeLayerLineJoin const kCALineJoinRound;
+extern CAShapeLayerLineJoin const kCALineJoinBevel;
+extern CAShapeLayerFillRule const kCAFillRuleNonZero;
+extern CAShapeLayerFillRule const kCAFillRuleEvenOdd;
+extern CALayerContentsGravity const kCAGravityCenter;
+extern CALayerContentsGravity const kCAGravityTop;
+extern CALayerContentsGravity const kCAGravityBottom;
+extern CALayerContentsGravity const kCAGravityLeft;
+extern CALayerContentsGravity const kCAGravityRight;
+extern CALayerContentsGravity const kCAGravityTopLeft;
+extern CALayerContentsGravity const kCAGravityTopRight;
+extern CALayerContentsGravity const kCAGravityBottomLeft;
+extern CALayerContentsGravity const kCAGravityBottomRight;
+extern CALayerContentsGravity const kCAGravityResize;
+extern CALayerContentsGravity const kCAGravityResizeAspect;
+extern CALayerContentsGravity const kCAGravityResizeAspectFill;
+extern CAAnimationCalculationMode const kCAAnimationLinear;
+extern CAAnimationCalculationMode const kCAAnimationDiscrete;
+extern CAAnimationCalculationMode const kCAAnimationPaced;
+extern CAAnimationCalculationMode const kCAAnimationCubic;
+extern CAAnimationCalculationMode const kCAAnimationCubicPaced;
+extern CAAnimationRotationMode const kCAAnimationRotateAuto;
+extern CAAnimationRotationMode const kCAAnimationRotateAutoReverse;
 
 typedef struct CATransform3D {
     CGFloat m11, m12, m13, m14, m21, m22, m23, m24, m31, m32, m33, m34, m41, m42, m43, m44;
@@ -329,6 +372,21 @@ CATransform3D CATransform3DConcat(CATransform3D a, CATransform3D b);
 @end
 
 @interface CATransformLayer : CALayer
+@end
+
+@interface CAEmitterCell : NSObject
++ (instancetype)emitterCell;
+@property(copy) NSString *name;
+@end
+
+@interface CAEmitterLayer : CALayer
+@property(copy) NSArray<CAEmitterCell *> *emitterCells;
+@property CGPoint emitterPosition;
+@property CGSize emitterSize;
+@end
+
+@interface NSValue (CATransform3DAdditions)
++ (NSValue *)valueWithCATransform3D:(CATransform3D)t;
 @end
 
 @interface CAAnimation : NSObject <CAMediaTiming, NSCopying>

@@ -28,6 +28,8 @@
 + (instancetype)bezierPathWithRect:(CGRect)rect;
 + (instancetype)bezierPathWithOvalInRect:(CGRect)rect;
 + (instancetype)bezierPathWithRoundedRect:(CGRect)rect cornerRadius:(CGFloat)cornerRadius;
++ (instancetype)bezierPathWithArcCenter:(CGPoint)center radius:(CGFloat)radius startAngle:(CGFloat)startAngle endAngle:(CGFloat)endAngle clockwise:(BOOL)clockwise;
+- (UIBezierPath *)bezierPathByReversingPath;
 - (void)moveToPoint:(CGPoint)point;
 - (void)addLineToPoint:(CGPoint)point;
 - (void)addCurveToPoint:(CGPoint)endPoint controlPoint1:(CGPoint)controlPoint1 controlPoint2:(CGPoint)controlPoint2;
@@ -57,6 +59,8 @@
 @property(strong) UIColor *backgroundColor;
 @property CGFloat alpha;
 @property(getter=isHidden) BOOL hidden;
+@property CGAffineTransform transform;
+@property BOOL clipsToBounds;
 - (void)addSubview:(UIView *)view;
 - (void)setNeedsDisplay;
 @end

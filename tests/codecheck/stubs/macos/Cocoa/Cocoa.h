@@ -60,6 +60,8 @@ typedef enum NSBezierPathElement : NSUInteger {
 - (void)curveToPoint:(NSPoint)endPoint controlPoint1:(NSPoint)controlPoint1 controlPoint2:(NSPoint)controlPoint2;
 - (void)closePath;
 - (void)transformUsingAffineTransform:(NSAffineTransform *)transform;
+- (void)appendBezierPathWithArcWithCenter:(NSPoint)center radius:(CGFloat)radius startAngle:(CGFloat)startAngle endAngle:(CGFloat)endAngle clockwise:(BOOL)clockwise;
+- (NSBezierPath *)bezierPathByReversingPath;
 @property(readonly) NSInteger elementCount;
 - (NSBezierPathElement)elementAtIndex:(NSInteger)index associatedPoints:(NSPoint *)points;
 @property(readonly) NSRect bounds;
@@ -84,6 +86,7 @@ typedef enum NSBezierPathElement : NSUInteger {
 @property NSRect bounds;
 @property(strong) CALayer *layer;
 @property BOOL wantsLayer;
+@property CGFloat frameCenterRotation;
 @property(getter=isHidden) BOOL hidden;
 - (void)setWantsLayer:(BOOL)flag;
 - (void)addSubview:(NSView *)view;

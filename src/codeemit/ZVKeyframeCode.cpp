@@ -13,6 +13,7 @@
 #include "layers/ZVShadowHolder.h"
 #include "platform/ca/Layer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -145,6 +146,24 @@ QStringList ZVKeyframeCode::animationsStringForKeyframeAttribute() {
         return {};
     }
     return g_.createStringArrayWithouNil(list);
+}
+
+QString ZVKeyframeCode::animationStringForGroupKeyframeAttribute(
+    const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& members) {
+    const QString group = varName();
+    QStringList names;
+    double end = 0;
+    for (const auto& member : members) {
+        if (!member)
+            continue;
+        names.append(ZVKeyframeCode(g_, *member, owner_, setting_, body_).varName());
+        end = std::max(end, member->toTime());
+    }
+    std::vector<CodeText> list{groupAnimationInitString(group),
+                               groupAnimationSetAnimations(g_.stringFromStringsInArray(names), group),
+                               repeatCountStringVarName(group), autoReverseStringVarName(group),
+                               g_.setWithVarName(group, QStringLiteral("duration"), codegen::decimalText(end, 2))};
+    return g_.createStringArrayWithouNil(list).join(u'\n');
 }
 
 // ---- Names ----

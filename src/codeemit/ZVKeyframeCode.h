@@ -51,6 +51,9 @@ public:
     // ---- Order ----
     QStringList animationsStringForKeyframeAttribute();
     QStringList animationsStringForGroupsKeypathOfKeyframeAttribute();
+    // This attribute as the group of `members` (copy as code): the group declaration, its
+    // animations, repeat, autoreverse and a duration that covers every member.
+    QString animationStringForGroupKeyframeAttribute(const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& members);
 
     // ---- Names ----
     bool isListAnimation() const;

@@ -172,7 +172,8 @@ CodeText ZVSceneCodeWriter::setupLayersStringForPathGroup(ZVPathGroup& layer, bo
         statements.append(attributes);
     QString text = statements.join(u'\n');
 
-    const bool block = withChildren && layer.hasChildren() && !g_.useProgressAnimationMethod() && !g_.isSwiftLanguage() &&
+    const bool block = withChildren && layer.hasChildren() && !noBrackets_ && !g_.useProgressAnimationMethod() &&
+                       !g_.isSwiftLanguage() &&
                        (g_.useBracketForGroup() || code.needBracketForDeclarationMethod());
     const QString dictionary = lang.propertyNamed(ZVCodeGenerator::allLayersName());
     // A view keeps its backing layer in the dictionary: every reader takes a layer out.

@@ -54,10 +54,19 @@ public:
     // ---- Animation bodies ----
     std::optional<QString> stringForAnimation(const ZVCodeAnimationInterface& animation) override;
 
+    // ---- Copy as code ----
+    QString generateTextFromPathContainers(const Roots& layers, const ZVCodeAnimationInterface* current) override;
+    QString generateTextFromKeyframeAttributes(const std::vector<KeyframeOfLayer>& attributes,
+                                               const std::shared_ptr<ZVKeyFrameAttribute>& group) override;
+    // The animation code of one layer (and its children) in `animation`, or nothing.
+    std::optional<QString> animationStringLocallyFromPathGroup(ZVPathGroup& layer, bool withChildren,
+                                                               const ZVCodeAnimationInterface* animation);
+
     // Whether the layer is written into this class (no script-drawn ancestor).
     static bool isWrittenInClass(const ZVPathGroup& layer);
 
 private:
     void recordPathMethod(ZVPathGroup& layer);
     ZVCodeGenerator& g_;
+    bool noBrackets_ = false;
 };

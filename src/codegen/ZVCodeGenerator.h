@@ -410,6 +410,15 @@ public:
     // into the class, through the scene code writer; each answers nothing without one.
     void setSceneCodeWriter(std::shared_ptr<ZVSceneCodeWriterInterface> writer) { sceneWriter_ = std::move(writer); }
     const std::shared_ptr<ZVSceneCodeWriterInterface>& sceneCodeWriter() const { return sceneWriter_; }
+    // Copy as code: the set-up and animation code of selected layers (their animations in
+    // `current`, the canvas's current animation), and the code of keyframe attributes.
+    QString generateTextFromPathContainers(const Roots& layers, const ZVCodeAnimationInterface* current = nullptr) {
+        return sceneWriter_ ? sceneWriter_->generateTextFromPathContainers(layers, current) : QString();
+    }
+    QString generateTextFromKeyframeAttributes(const std::vector<ZVSceneCodeWriterInterface::KeyframeOfLayer>& attributes,
+                                               const std::shared_ptr<ZVKeyFrameAttribute>& group = nullptr) {
+        return sceneWriter_ ? sceneWriter_->generateTextFromKeyframeAttributes(attributes, group) : QString();
+    }
     codegen::CodeText setupLayersStringForPathGroups(const Roots& roots, std::uint32_t options);
     codegen::CodeText setupLayersFrameAndPathStringForPathGroups(const Roots& roots, std::uint32_t options);
     codegen::CodeText resetLayerPropertiesStringForPathGroups(const Roots& roots);

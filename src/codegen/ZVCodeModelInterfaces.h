@@ -128,4 +128,19 @@ public:
         return std::nullopt;
     }
     virtual std::optional<QString> stringForRemoveAllAnimations() { return std::nullopt; }
+
+    // ---- Copy as code ----
+    // The set-up code of the selected layers and their animations in `current` (the canvas's
+    // current animation; none for set-up only).
+    virtual QString generateTextFromPathContainers(const Roots&, const ZVCodeAnimationInterface* current) { return {}; }
+    // The animation code of keyframe attributes (each with the layer it animates) and, when
+    // given, their group.
+    struct KeyframeOfLayer {
+        std::shared_ptr<ZVKeyFrameAttribute> attribute;
+        std::shared_ptr<ZVPathGroup> layer;
+    };
+    virtual QString generateTextFromKeyframeAttributes(const std::vector<KeyframeOfLayer>&,
+                                                       const std::shared_ptr<ZVKeyFrameAttribute>& group) {
+        return {};
+    }
 };

@@ -182,13 +182,6 @@ public:
     // The live layer's path (shape and mask kinds), or nothing.
     std::shared_ptr<cg::BezierPath> livePath() const;
 
-    // Drawing statements of a path variable.
-    QString createPathTextForVariable(const QString& var) const;
-    QString moveToPointText(const QString& var, const QString& point) const;
-    QString lineToPointText(const QString& var, const QString& point) const;
-    QString curveToPointText(const QString& var, const QString& end, const QString& c1, const QString& c2) const;
-    QString closePathText(const QString& var) const;
-
 private:
     std::shared_ptr<ca::Layer> live() const;
     QString layerPrefixedProperty(const QString& property) const;

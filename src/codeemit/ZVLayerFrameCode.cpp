@@ -250,7 +250,7 @@ QString ZVLayerCode::UIViewInitWithFrame(const QString& frame) const {
         isIOS() ? QString() : u'\n' + g_.setWithVarName(varName(), QStringLiteral("wantsLayer"), boolString(true)).value_or(QString());
     if (!isSwift()) {
         const bool assignOnly = (g_.prefixVarnameType() == 1 || g_.prefixVarnameType() == 2) && needAddToVarDeclaration();
-        return g_.declareStringWithClassName(assignOnly ? CodeText() : CodeText(cls + QStringLiteral("* ")), varName(),
+        return g_.declareStringWithClassName(assignOnly ? CodeText() : CodeText(cls + QStringLiteral("*")), varName(),
                                              creation) +
                wantsLayer;
     }

@@ -39,39 +39,6 @@ QString ZVLayerCode::pathSuffix() const {
     return isSwift() ? QStringLiteral(".cgPath") : QStringLiteral(".CGPath");
 }
 
-// ---- Drawing statements of a path variable ----
-
-QString ZVLayerCode::createPathTextForVariable(const QString& var) const {
-    const QString cls = isIOS() ? QStringLiteral("UIBezierPath") : QStringLiteral("NSBezierPath");
-    return isSwift() ? fill(QStringLiteral("let %@ = %@()"), {var, cls})
-                     : fill(QStringLiteral("%@ *%@ = [%@ bezierPath];"), {cls, var, cls});
-}
-
-QString ZVLayerCode::moveToPointText(const QString& var, const QString& point) const {
-    return fill(isSwift() ? QStringLiteral("%@.move(to: %@)") : QStringLiteral("[%@ moveToPoint:%@];"), {var, point});
-}
-
-QString ZVLayerCode::lineToPointText(const QString& var, const QString& point) const {
-    if (isSwift())
-        return fill(isIOS() ? QStringLiteral("%@.addLine(to: %@)") : QStringLiteral("%@.line(to: %@)"), {var, point});
-    return fill(isIOS() ? QStringLiteral("[%@ addLineToPoint:%@];") : QStringLiteral("[%@ lineToPoint:%@];"), {var, point});
-}
-
-QString ZVLayerCode::curveToPointText(const QString& var, const QString& end, const QString& c1,
-                                      const QString& c2) const {
-    if (isSwift())
-        return fill(isIOS() ? QStringLiteral("%@.addCurve(to: %@, controlPoint1:%@, controlPoint2:%@)")
-                            : QStringLiteral("%@.curve(to: %@, controlPoint1:%@, controlPoint2:%@)"),
-                    {var, end, c1, c2});
-    return fill(isIOS() ? QStringLiteral("[%@ addCurveToPoint:%@ controlPoint1:%@ controlPoint2:%@];")
-                        : QStringLiteral("[%@ curveToPoint:%@ controlPoint1:%@ controlPoint2:%@];"),
-                {var, end, c1, c2});
-}
-
-QString ZVLayerCode::closePathText(const QString& var) const {
-    return fill(isSwift() ? QStringLiteral("%@.close()") : QStringLiteral("[%@ closePath];"), {var});
-}
-
 // ---- The path statement of the layer ----
 
 CodeText ZVLayerCode::bezierPathString() const {
@@ -103,7 +70,7 @@ CodeText ZVLayerCode::bezierPathString() const {
             const cg::Rect bounds = path ? path->bounds() : live() ? live()->bounds() : cg::Rect{};
             lines = bezierPathWithOvalInRectString(valueText().stringFromRectMake(bounds), pathVar);
         } else {
-            lines = createPathTextForVariable(pathVar) + u'\n' +
+            lines = g_.createPathTextForVariable(pathVar).value_or(QString()) + u'\n' +
                     (path ? bezierPathStringFromBezierPath(*path, pathVar) : QString());
         }
     }
@@ -128,7 +95,7 @@ QString ZVLayerCode::enclosedPathInMethodBracketNamed(const QString& name, bool 
     if (canUseOptimizedPathCode()) {
         body = optimizedBezierPathStringVarName(name).value_or(QString());
     } else if (const auto path = livePath()) {
-        body = createPathTextForVariable(name) + u'\n' + bezierPathStringFromBezierPath(*path, name, convertToSelfBound) +
+        body = g_.createPathTextForVariable(name).value_or(QString()) + u'\n' + bezierPathStringFromBezierPath(*path, name, convertToSelfBound) +
                u'\n';
     } else {
         body = QStringLiteral("\n");
@@ -206,17 +173,18 @@ QString ZVLayerCode::bezierPathStringFromBezierPath(const cg::BezierPath& path, 
         switch (path.elementAtIndex(i, points)) {
         case cg::BezierPathElement::MoveTo: {
             const QString point = pointText(points[0]);
-            statements.append(moveToPointText(var, point));
+            statements.append(g_.moveToPointTextVariableName(var, point).value_or(QString()));
             break;
         }
         case cg::BezierPathElement::LineTo:
-            statements.append(lineToPointText(var, pointText(points[0])));
+            statements.append(g_.lineToPointTextVariableName(var, pointText(points[0])).value_or(QString()));
             break;
         case cg::BezierPathElement::CurveTo:
-            statements.append(curveToPointText(var, pointText(points[2]), pointText(points[0]), pointText(points[1])));
+            statements.append(g_.curveToPointTextVariablename(var, pointText(points[2]), pointText(points[0]), pointText(points[1]))
+                                 .value_or(QString()));
             break;
         case cg::BezierPathElement::ClosePath:
-            statements.append(closePathText(var));
+            statements.append(g_.closePathTextVariableName(var));
             break;
         }
     }
@@ -356,8 +324,8 @@ QString ZVLayerCode::arcFormText(const QString& var, const QString& frame) const
     }
     parts.append(bezierPathWithArcCenterString(center, radius, start, end, true, var));
     if (l_.closedCircle()) {
-        parts.append(lineToPointText(var, center));
-        parts.append(closePathText(var));
+        parts.append(g_.lineToPointTextVariableName(var, center).value_or(QString()));
+        parts.append(g_.closePathTextVariableName(var));
     }
     const QString midX = isSwift() ? bound + QStringLiteral(".midX") : fill(QStringLiteral("CGRectGetMidX(%@)"), {bound});
     const QString midY = isSwift() ? bound + QStringLiteral(".midY") : fill(QStringLiteral("CGRectGetMidY(%@)"), {bound});

@@ -43,16 +43,16 @@ TEST_F(ZVSceneCodeWriterTest, GroupBrackets) {
 // Attach statements: a view inside a layer joins its sublayers, a view inside a view its
 // subviews; a mask becomes its parent's mask; the dictionary keeps a view's layer.
 TEST_F(ZVSceneCodeWriterTest, AttachStatements) {
-    auto base = place(ZVPathGroup::pathWithBasicLayerFrame({{0, 0}, {100, 100}}, {}), s("base"));
+    auto base = place(ZVPathGroup::pathWithBasicLayerFrame({{0, 0}, {100, 100}}, {}), s("backdrop"));
     auto view = place(ZVPathGroup::pathWithUIViewLayerFrame({{10, 10}, {40, 40}}, {}), s("panel"), base);
     place(ZVPathGroup::pathWithUIViewLayerFrame({{15, 15}, {10, 10}}, {}), s("badge"), view);
     auto mask = shape(s("cut"), {{5, 5}, {10, 10}}, base);
     mask->storeLayerType(ZVLayerKindMask);
     target(0, 0);
     const QString text = setup();
-    EXPECT_TRUE(text.contains(s("[base addSublayer:panel.layer];"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(s("[backdrop addSublayer:panel.layer];"))) << text.toStdString();
     EXPECT_TRUE(text.contains(s("[panel addSubview:badge];")));
-    EXPECT_TRUE(text.contains(s("base.mask = cut;")));
+    EXPECT_TRUE(text.contains(s("backdrop.mask = cut;")));
     EXPECT_TRUE(text.contains(s("self.layers[@\"panel\"] = panel.layer;")));
     EXPECT_TRUE(text.contains(s("UIView* panel = [[UIView alloc] initWithFrame:")));
 }

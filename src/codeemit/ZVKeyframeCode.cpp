@@ -99,6 +99,15 @@ QStringList ZVKeyframeCode::animationsStringForKeyframeAttribute() {
             list.push_back(instanceDelayString());
         }
     };
+    // What follows the values in both animation types, in order.
+    const auto timeAndTiming = [&] {
+        durationAndBegin();
+        list.push_back(timingFunctionStrings());
+        list.push_back(repeatCountString());
+        list.push_back(autoReverseString());
+        instanceDelay();
+        list.push_back(instanceOrderString());
+    };
     const int type = a_.animationType();
     if (type == ZVKeyframeAnimationTypeKeyframe) {
         const bool followsPath = a_.keyframeValueType() == ZVKeyframeValueTypePoint && a_.positionType() == 1 &&
@@ -125,23 +134,13 @@ QStringList ZVKeyframeCode::animationsStringForKeyframeAttribute() {
         list.push_back(rotationModeString());
         list.push_back(calculationModeString());
         list.push_back(followsPath ? std::nullopt : keytimesString());
-        durationAndBegin();
-        list.push_back(timingFunctionStrings());
-        list.push_back(repeatCountString());
-        list.push_back(autoReverseString());
-        instanceDelay();
-        list.push_back(instanceOrderString());
+        timeAndTiming();
     } else if (type == ZVKeyframeAnimationTypeBasic) {
         list.push_back(animationWithKeypathString());
         list.push_back(fromValueString());
         list.push_back(toValueString());
         list.push_back(byValueString());
-        durationAndBegin();
-        list.push_back(timingFunctionStrings());
-        list.push_back(repeatCountString());
-        list.push_back(autoReverseString());
-        instanceDelay();
-        list.push_back(instanceOrderString());
+        timeAndTiming();
     } else {
         return {};
     }

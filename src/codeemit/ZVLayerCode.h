@@ -184,6 +184,10 @@ public:
 
 private:
     std::shared_ptr<ca::Layer> live() const;
+    // The layer-prefixed statement of a property while bit 1 is set, else its value.
+    codegen::CodeText layerPropertyOrValue(const QString& property, const QString& value) const {
+        return statementForm() ? setPropertyWithLayerPrefixIfNeededString(property, value) : codegen::CodeText(value);
+    }
     QString layerPrefixedProperty(const QString& property) const;
     QString colorText(const cg::Color& color) const;
     QString cgColorSuffix() const { return isSwift() ? QStringLiteral("cgColor") : QStringLiteral("CGColor"); }

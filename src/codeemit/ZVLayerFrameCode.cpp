@@ -114,8 +114,7 @@ CodeText ZVLayerCode::backgroundColorString() const {
     // An AppKit view has no background colour of its own: its backing layer takes it.
     if (!isIOS()) {
         const QString value = valueText().stringCGFromColorWithoutId(colorText(*fill));
-        return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("backgroundColor"), value)
-                               : CodeText(value);
+        return layerPropertyOrValue(QStringLiteral("backgroundColor"), value);
     }
     const QString value = colorText(*fill);
     return statementForm() ? setPropertyString(QStringLiteral("backgroundColor"), value) : CodeText(value);
@@ -129,24 +128,21 @@ CodeText ZVLayerCode::borderColorString() const {
         value = *bound + u'.' + cgColorSuffix();
     else
         value = valueText().stringCGFromColorWithoutId(colorText(l_.borderColor()));
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("borderColor"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("borderColor"), value);
 }
 
 CodeText ZVLayerCode::borderWidthString() const {
     if (l_.borderWidth() == 0)
         return std::nullopt;
     const QString value = codegen::decimalText(l_.borderWidth(), 2);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("borderWidth"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("borderWidth"), value);
 }
 
 CodeText ZVLayerCode::cornerRadiusCALayerString() const {
     if (l_.cornerRadius() == 0)
         return std::nullopt;
     const QString value = codegen::decimalText(l_.cornerRadius(), 1);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("cornerRadius"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("cornerRadius"), value);
 }
 
 CodeText ZVLayerCode::contentsString() const {
@@ -173,8 +169,7 @@ CodeText ZVLayerCode::contentsCenterString() const {
     if (center == cg::Rect{{0, 0}, {1, 1}})
         return std::nullopt;
     const QString value = valueText().stringFromRectMake(center);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("contentsCenter"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("contentsCenter"), value);
 }
 
 CodeText ZVLayerCode::contentsGravityString() const {
@@ -182,8 +177,7 @@ CodeText ZVLayerCode::contentsGravityString() const {
     if (gravity == 9 || gravity < 0 || gravity >= static_cast<int>(kGravities.size()))
         return std::nullopt;
     const QString value = constantName(QString::fromLatin1(kGravities[std::size_t(gravity)]), QStringLiteral("kCAGravity"));
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("contentsGravity"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("contentsGravity"), value);
 }
 
 CodeText ZVLayerCode::UIViewRotationTransformString() const {

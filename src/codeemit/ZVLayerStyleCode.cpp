@@ -27,8 +27,7 @@ CodeText ZVLayerCode::anchorPointString() const {
         return std::nullopt;
     const double y = isIOS() ? 1 - anchor.y : anchor.y;
     const QString value = valueText().stringFromPointMake({anchor.x, y});
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("anchorPoint"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("anchorPoint"), value);
 }
 
 CodeText ZVLayerCode::rotationTransformString() const {
@@ -69,8 +68,7 @@ CodeText ZVLayerCode::shadowOpacityString() const {
     if (!layer || layer->shadowOpacity() == 0)
         return std::nullopt;
     const QString value = codegen::decimalText(layer->shadowOpacity(), 2);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("shadowOpacity"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("shadowOpacity"), value);
 }
 
 CodeText ZVLayerCode::shadowOffsetString() const {
@@ -82,8 +80,7 @@ CodeText ZVLayerCode::shadowOffsetString() const {
         return std::nullopt;
     const QString value =
         valueText().stringFromSizeMake(isIOS() ? cg::Size{offset.width, -offset.height} : offset);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("shadowOffset"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("shadowOffset"), value);
 }
 
 CodeText ZVLayerCode::shadowRadiusString() const {
@@ -91,8 +88,7 @@ CodeText ZVLayerCode::shadowRadiusString() const {
     if (!shadow || shadow->shadowBlurRadius() == 3)
         return std::nullopt;
     const QString value = codegen::decimalText(shadow->shadowBlurRadius(), 2);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("shadowRadius"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("shadowRadius"), value);
 }
 
 // ---- Gradient sublayer ----
@@ -239,22 +235,19 @@ CodeText ZVLayerCode::lineDashArrayString() const {
     if (!pattern || pattern->empty())
         return std::nullopt;
     const QString value = stringFromNumbersInArray(*pattern);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("lineDashPattern"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("lineDashPattern"), value);
 }
 
 CodeText ZVLayerCode::linePhaseString() const {
     if (l_.linePhase() == 0)
         return std::nullopt;
     const QString value = codegen::decimalText(l_.linePhase(), 3);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("lineDashPhase"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("lineDashPhase"), value);
 }
 
 CodeText ZVLayerCode::lineWidthString() const {
     if (l_.borderWidth() == 1)
         return std::nullopt;
     const QString value = codegen::decimalText(l_.borderWidth(), 3);
-    return statementForm() ? setPropertyWithLayerPrefixIfNeededString(QStringLiteral("lineWidth"), value)
-                           : CodeText(value);
+    return layerPropertyOrValue(QStringLiteral("lineWidth"), value);
 }

@@ -1,11 +1,11 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
+#include "canvas/ZVDocumentWindow.h"
 #include "foundation/ValueTransformers.h"
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"
 #include "platform/ns/RunLoop.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,10 +17,16 @@ int main(int argc, char** argv) {
     registerFoundationValueTransformers();
     setAlertPresenter(std::make_shared<MessageBoxAlertPresenter>());
 
-    // A new document opens in an empty window until the document window is composed.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Untitled"));
-    window.resize(1024, 768);
-    window.show();
+    // Documents named on the command line open (the desktop's way of handing files over);
+    // otherwise a new document.
+    int opened = 0;
+    for (const QString& path : QApplication::arguments().mid(1)) {
+        if (ZVDocumentWindow* window = ZVDocumentWindow::openDocument(path)) {
+            window->show();
+            ++opened;
+        }
+    }
+    if (opened == 0)
+        ZVDocumentWindow::newDocument()->show();
     return QApplication::exec();
 }

@@ -118,6 +118,15 @@ public:
     const QString& prevUniqueIdentifier() const { return prevUniqueIdentifier_; }
     const QString& previousUniqueIdentifier() const { return prevUniqueIdentifier_; }
     const QString& copiedPathViewUniqueId() const { return copiedPathViewUniqueId_; }
+    // Migration of old documents: this layer keeps its identifier as the previous one, and it
+    // and every layer below it drop theirs, so that all get new ones when next asked.
+    void _recursiveResetUniqueIdentifierAndSavePrevIdentifier() {
+        prevUniqueIdentifier_ = uniqueIdentifier_;
+        uniqueIdentifier_.clear();
+        for (const auto& below : descendants())
+            if (auto* layer = dynamic_cast<ZVPathGroup*>(below.get()))
+                layer->uniqueIdentifier_.clear();
+    }
 
     // ================= Live layer =================
     // Built on the first request once safe to build (per kind, then the common tail).
@@ -302,6 +311,11 @@ public:
     }
     bool needUpdateZVGradient() const { return needUpdateZVGradient_; }
     bool needUpdateZVShadow() const { return needUpdateZVShadow_; }
+
+    // The layer's own part of its keyed archive (ZVPathGroupArchive.cpp), after the base
+    // classes' keys.
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
 
     // Stores the kind directly (factories, decoding, kind conversion).
     void storeLayerType(std::int32_t kind) { layerType_ = static_cast<ZVLayerKind>(kind); }

@@ -1,0 +1,664 @@
+// KMPathView: the live layer tree, change reports and the code-text refresh of the scene.
+#include "canvas/KMPathView.h"
+
+#include "codegen/ZVCodeGenerator.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/Layer.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/Transaction.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+double& backingScale() {
+    static double factor = 1;
+    return factor;
+}
+
+class NoActions {
+public:
+    NoActions() {
+        ca::Transaction::begin();
+        ca::Transaction::setDisableActions(true);
+    }
+    ~NoActions() { ca::Transaction::commit(); }
+    NoActions(const NoActions&) = delete;
+    NoActions& operator=(const NoActions&) = delete;
+};
+
+std::shared_ptr<ca::ShapeLayer> makeOverlay(double zPosition, cg::Rect bounds) {
+    auto layer = std::make_shared<ca::ShapeLayer>();
+    layer->setFrame(bounds);
+    layer->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
+    layer->setStrokeColor(cg::Color::colorWithDeviceRed(0, 0, 0));
+    layer->setLineWidth(2);
+    layer->setLineCap(QStringLiteral("round"));
+    layer->setLineJoin(QStringLiteral("round"));
+    layer->setZPosition(zPosition);
+    return layer;
+}
+
+ZVPathGroup* scene(const std::shared_ptr<PMPathGroup>& layer) { return dynamic_cast<ZVPathGroup*>(layer.get()); }
+
+} // namespace
+
+// What the code generator reads of its canvas.
+class KMPathView::CodeCanvas : public ZVCodeCanvasInterface {
+public:
+    explicit CodeCanvas(std::weak_ptr<KMPathView> canvas) : canvas_(std::move(canvas)) {}
+    QString uniqueId() const override {
+        auto c = canvas_.lock();
+        return c ? c->uniqueId() : QString();
+    }
+    double pathViewHeight() const override {
+        auto c = canvas_.lock();
+        return c ? c->pathViewHeight() : 0;
+    }
+    std::optional<cg::Color> rootLayerBackgroundColor() const override {
+        auto c = canvas_.lock();
+        return c ? std::optional<cg::Color>(c->canvasColor()) : std::nullopt;
+    }
+    std::shared_ptr<ZVCodeAnimationListInterface> animationListController() const override { return nullptr; }
+    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return nullptr; }
+
+private:
+    std::weak_ptr<KMPathView> canvas_;
+};
+
+NS_DEFINE_CLASS(KMPathView, PMPathView) {
+    using V = KMPathView;
+    cls.readOnly("codeAttributedText", &V::codeAttributedText).manual();
+    cls.property("codeTextViewVisible", &V::codeTextViewVisible, &V::setCodeTextViewVisible).manual();
+    cls.property("generatedFileType", &V::generatedFileType, &V::setGeneratedFileType).manual();
+}
+
+KMPathView::KMPathView() { backingLayer_->setZPosition(10001); }
+
+KMPathView::~KMPathView() = default;
+
+std::shared_ptr<KMPathView> KMPathView::make(cg::Rect frame) {
+    auto canvas = std::make_shared<KMPathView>();
+    canvas->awake();
+    canvas->setFrame(frame);
+    return canvas;
+}
+
+double KMPathView::backingScaleFactor() { return backingScale(); }
+void KMPathView::setBackingScaleFactor(double factor) { backingScale() = factor > 0 ? factor : 1; }
+
+void KMPathView::awake() {
+    PMPathView::awake();
+    codeCanvas_ = std::make_shared<CodeCanvas>(std::static_pointer_cast<KMPathView>(shared_from_this()));
+    textCodeUpdateInterval_ = 1.0;
+    updateCodeTextForceUpdate(true, false);
+}
+
+// ---- Code ----
+
+std::shared_ptr<ZVCodeGenerator> KMPathView::sceneCodeGenerator() {
+    if (!codeGenerator_) {
+        codeGenerator_ = std::make_shared<ZVCodeGenerator>();
+        codeGenerator_->setPathView(codeCanvas_);
+        observeGenerator();
+    }
+    return codeGenerator_;
+}
+
+std::shared_ptr<PMCodeGeneratorInterface> KMPathView::codeGenerator() const { return codeGenerator_; }
+
+void KMPathView::setCodeGenerator(const std::shared_ptr<ZVCodeGenerator>& generator) {
+    codeGenerator_ = generator;
+    if (codeGenerator_)
+        codeGenerator_->setPathView(codeCanvas_);
+    observeGenerator();
+}
+
+// An option change of the generator toggles its "propertyUpdated": the code follows.
+void KMPathView::observeGenerator() {
+    generatorObservation_.reset();
+    if (!codeGenerator_)
+        return;
+    std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+    generatorObservation_ = codeGenerator_->observe(QStringLiteral("propertyUpdated"), ns::ObservingOptionNew,
+                                                    [weak](const QString&, ns::Object*, const ns::Change&) {
+                                                        if (auto canvas = weak.lock())
+                                                            canvas->updateCodeText();
+                                                    });
+}
+
+void KMPathView::setCodeTextViewVisible(bool visible) {
+    if (visible == codeTextViewVisible_)
+        return;
+    willChangeValueForKey(QStringLiteral("codeTextViewVisible"));
+    codeTextViewVisible_ = visible;
+    didChangeValueForKey(QStringLiteral("codeTextViewVisible"));
+    if (visible)
+        updateCodeText();
+}
+
+void KMPathView::setGeneratedFileType(std::int32_t type) {
+    if (type == generatedFileType_)
+        return;
+    willChangeValueForKey(QStringLiteral("generatedFileType"));
+    generatedFileType_ = type;
+    didChangeValueForKey(QStringLiteral("generatedFileType"));
+    std::shared_ptr<ZVCodeGenerator> generator = sceneCodeGenerator();
+    QString text;
+    switch (type) {
+    case 0: text = generator->implementationFileString(); break;
+    case 1:
+        text = generator->languageType() == 1 ? generator->ZVMethodImplementationString() : generator->headerFileString();
+        break;
+    case 2: text = generator->ZVMethodImplementationString(); break;
+    case 3: text = generator->ZVMethodHeaderString(); break;
+    default: break;
+    }
+    willChangeValueForKey(QStringLiteral("codeAttributedText"));
+    codeText_ = text;
+    didChangeValueForKey(QStringLiteral("codeAttributedText"));
+}
+
+void KMPathView::scheduleCodeRefresh(double delay) {
+    runLoop().cancelPreviousPerformRequests(this, kUpdateCodeSelector, ns::Value());
+    std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+    runLoop().perform(this, kUpdateCodeSelector, ns::Value(), delay, [weak] {
+        if (auto canvas = weak.lock())
+            canvas->updateCodeTextForceUpdate(false, false);
+    });
+}
+
+void KMPathView::updateCodeTextForceUpdate(bool force, bool savePointAttributes) {
+    std::shared_ptr<ZVCodeGenerator> generator = sceneCodeGenerator();
+    if (!codeTextViewVisible_)
+        return;
+    const double now = runLoop().currentTime();
+    if (!force && lastDateUpdateCodeText_ && now - *lastDateUpdateCodeText_ < textCodeUpdateInterval_) {
+        scheduleCodeRefresh(kCodeRetryDelay);
+        return;
+    }
+    runLoop().cancelPreviousPerformRequests(this, kUpdateCodeSelector, ns::Value());
+    // A run already building (a refresh reached from inside generation) is tried again later
+    // rather than lost, so the code view never stays behind the scene.
+    if (generator->isGeneratingText()) {
+        scheduleCodeRefresh(kCodeRetryDelay);
+        return;
+    }
+    lastDateUpdateCodeText_ = now;
+    generateCode(savePointAttributes);
+}
+
+// Generation runs on the main thread, where the model lives.
+void KMPathView::generateCode(bool savePointAttributes) {
+    if (savePointAttributes)
+        for (const auto& layer : selectedPathContainers())
+            layer->saveCurrentPointAttributes();
+    codeGenerator_->setCodeOrigin({0, 0});
+    codeGenerator_->setCodeOriginHeight(0);
+    ZVCodeGenerator::Roots roots;
+    roots.reserve(pathContainers_.size());
+    for (const auto& root : pathContainers_)
+        if (auto layer = std::dynamic_pointer_cast<ZVPathGroup>(root))
+            roots.push_back(std::move(layer));
+    std::optional<QString> text = codeGenerator_->generateAttributeTextFromPathContainers(roots, generatedFileType_);
+    ++codeGenerations_;
+    if (!text)
+        return;
+    willChangeValueForKey(QStringLiteral("codeAttributedText"));
+    codeText_ = *text;
+    didChangeValueForKey(QStringLiteral("codeAttributedText"));
+}
+
+void KMPathView::nameDidChange() { scheduleCodeRefresh(kCodeRetryDelay); }
+
+// ---- Change reports ----
+
+void KMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) {
+    auto* group = dynamic_cast<PMPathGroup*>(&container);
+    if (group)
+        group->setCurrentUpdateType(type);
+    bool refresh = true;
+    switch (type) {
+    case PMPathUpdateTypeHighlight:
+        refresh = false;
+        break;
+    case PMPathUpdateTypeLocked:
+        break;
+    case PMPathUpdateTypeShadow:
+    case PMPathUpdateTypeFillOrBorderColor:
+    case PMPathUpdateTypeCirclePath:
+    case 12:
+        setNeedsDisplay(true);
+        break;
+    case PMPathUpdateTypeCodeOnly:
+        updateCodeTextForceUpdate(false, false);
+        break;
+    default:
+        updateSelectionBoundsForSelectedPathContainers();
+        setNeedsDisplay(true);
+        break;
+    }
+    if (refresh)
+        scheduleCodeRefresh(kCodeRefreshDelay);
+}
+
+// ---- Scale ----
+
+void KMPathView::setScale(double scale) {
+    PMPathView::setScale(scale);
+    updateLayersDrawingFactor();
+}
+
+void KMPathView::_setScale(double scale) {
+    if (!(scale > 0))
+        return;
+    const double w = width_, h = height_;
+    setScale(scale);
+    setFrame({frame_.origin.x, frame_.origin.y, w * scale, h * scale});
+}
+
+void KMPathView::updateLayersDrawingFactor() {
+    NoActions scope;
+    for (const auto& layer : recursivePathContainers())
+        if (ZVPathGroup* s = scene(layer); s && s->layerType() == ZVLayerKindText)
+            s->layer()->setContentsScale(backingScale() * scale_);
+}
+
+void KMPathView::updatePathGroupDrawingFactor(const std::shared_ptr<PMPathGroup>& layer) {
+    ZVPathGroup* s = scene(layer);
+    if (!s || s->layerType() != ZVLayerKindText)
+        return;
+    NoActions scope;
+    s->layer()->setContentsScale(backingScale() * scale_);
+}
+
+std::shared_ptr<ca::ShapeLayer> KMPathView::pathLayer() {
+    if (!pathLayer_) {
+        pathLayer_ = makeOverlay(100, {0, 0, width_, height_});
+        backingLayer_->addSublayer(pathLayer_);
+    }
+    return pathLayer_;
+}
+
+std::shared_ptr<ca::ShapeLayer> KMPathView::pathLayer2() {
+    if (!pathLayer2_) {
+        pathLayer2_ = makeOverlay(1000, {0, 0, width_, height_});
+        backingLayer_->addSublayer(pathLayer2_);
+    }
+    return pathLayer2_;
+}
+
+// ---- Installing ----
+
+void KMPathView::setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer) {
+    PMPathView::setupInitialStateForPathContainer(layer);
+    updatePathGroupDrawingFactor(layer);
+}
+
+void KMPathView::_setPathContainers(const GroupList& roots) {
+    // A scene installed over another takes the old one's live layers off first.
+    {
+        NoActions scope;
+        for (const auto& old : pathContainers_)
+            detachLiveLayer(old);
+    }
+    PMPathView::_setPathContainers(roots);
+    setupInitialLayer();
+    updateCodeTextForceUpdate(false, false);
+}
+
+void KMPathView::removeAllPathContainers() {
+    {
+        NoActions scope;
+        for (const auto& root : pathContainers_)
+            detachLiveLayer(root);
+    }
+    PMPathView::removeAllPathContainers();
+}
+
+// ---- Live layer tree ----
+
+std::shared_ptr<ca::Layer> KMPathView::liveLayerOf(const std::shared_ptr<PMPathGroup>& layer) const {
+    ZVPathGroup* s = scene(layer);
+    return s ? s->layer() : nullptr;
+}
+
+void KMPathView::detachLiveLayer(const std::shared_ptr<PMPathGroup>& layer) {
+    ZVPathGroup* s = scene(layer);
+    if (!s)
+        return;
+    std::shared_ptr<ca::Layer> live = s->existingLayer();
+    if (!live)
+        return;
+    if (std::shared_ptr<PMPathGroup> parent = layer->parent())
+        if (std::shared_ptr<ca::Layer> parentLive = liveLayerOf(parent); parentLive && parentLive->mask() == live) {
+            parentLive->setMask(nullptr);
+            return;
+        }
+    live->removeFromSuperlayer();
+}
+
+void KMPathView::setupInitialLayer() {
+    NoActions scope;
+    for (const auto& root : pathContainers_) {
+        std::shared_ptr<ca::Layer> live = liveLayerOf(root);
+        if (!live)
+            continue;
+        backingLayer_->addSublayer(live);
+        setupInitialSublayersOfPathGroups(root->children(), root);
+    }
+}
+
+// Iterative, so that a deep document cannot exhaust the stack.
+void KMPathView::setupInitialSublayersOfPathGroups(const GroupList& children, const std::shared_ptr<PMPathGroup>& parent) {
+    std::vector<std::pair<GroupList, std::shared_ptr<PMPathGroup>>> work{{children, parent}};
+    std::vector<std::shared_ptr<PMPathGroup>> effects;
+    while (!work.empty()) {
+        auto [list, owner] = std::move(work.back());
+        work.pop_back();
+        std::shared_ptr<ca::Layer> ownerLive = liveLayerOf(owner);
+        if (!ownerLive)
+            continue;
+        for (const auto& child : list) {
+            ZVPathGroup* s = scene(child);
+            if (!s)
+                continue;
+            if (s->layerType() == ZVLayerKindMask)
+                ownerLive->setMask(s->layer());
+            else
+                ownerLive->addSublayer(s->layer());
+            s->updateLayerPath();
+            if (!child->children().empty())
+                work.emplace_back(child->children(), child);
+        }
+        if (ZVPathGroup* o = scene(owner); o && o->layerType() == ZVLayerKindEffect)
+            effects.push_back(owner);
+    }
+    for (const auto& effect : effects) {
+        const cg::Rect frame = boundOfPathContainers(effect->children());
+        if (!cg::rectIsZero(frame))
+            for (const auto& child : effect->children())
+                child->saveCurrentPointAttributesWithFrame(frame);
+    }
+}
+
+void KMPathView::setupLayerForPathGroup(const std::shared_ptr<PMPathGroup>& layer) {
+    std::vector<std::shared_ptr<PMPathGroup>> work{layer};
+    while (!work.empty()) {
+        std::shared_ptr<PMPathGroup> owner = work.back();
+        work.pop_back();
+        std::shared_ptr<ca::Layer> ownerLive = liveLayerOf(owner);
+        if (!ownerLive)
+            continue;
+        for (const auto& child : owner->children()) {
+            ZVPathGroup* s = scene(child);
+            if (!s)
+                continue;
+            if (s->layerType() == ZVLayerKindMask)
+                ownerLive->setMask(s->layer());
+            else
+                ownerLive->addSublayer(s->layer());
+            work.push_back(child);
+        }
+    }
+}
+
+void KMPathView::setupLayersForPathContainers(const GroupList& layers) {
+    for (const auto& layer : layers)
+        setupLayerForPathGroup(layer);
+}
+
+void KMPathView::insertSublayerAtIndexPath(const std::shared_ptr<ca::Layer>& live, const ns::IndexPath& path) {
+    if (!live || path.isEmpty())
+        return;
+    NoActions scope;
+    if (path.length() == 1) {
+        const std::size_t index = path.indexAtPosition(0);
+        if (cg::rectIsZero(live->frame())) {
+            std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+            if (ZVPathGroup* s = scene(layer); s && s->layerType() == ZVLayerKindShape) {
+                layer->saveCurrentPointAttributes();
+                layer->restoreControlPointFromPointAttributes();
+                live->setFrame(layer->bezierPathBounds());
+            } else {
+                live->setFrame({0, 0, 100, 100});
+            }
+        }
+        std::shared_ptr<ca::Layer> below;
+        if (index > 0 && index - 1 < pathContainers_.size())
+            if (ZVPathGroup* s = scene(pathContainers_[index - 1]))
+                below = s->existingLayer();
+        if (below && below != live && below->superlayer() == backingLayer_)
+            backingLayer_->insertSublayerAbove(live, below.get());
+        else
+            backingLayer_->insertSublayer(live, 0);
+        return;
+    }
+    std::shared_ptr<PMPathGroup> parent = pathContainerOfIndexPath(path.indexPathByRemovingLastIndex());
+    std::shared_ptr<ca::Layer> parentLive = liveLayerOf(parent);
+    if (!parentLive)
+        return;
+    const std::size_t i = path.indexAtPosition(path.length() - 1);
+    if (i == 0) {
+        parentLive->insertSublayer(live, 0);
+        return;
+    }
+    std::shared_ptr<ca::Layer> previous;
+    if (i - 1 < parent->children().size())
+        if (ZVPathGroup* s = scene(parent->children()[i - 1]))
+            previous = s->existingLayer();
+    if (previous && previous != live && previous->superlayer() == parentLive)
+        parentLive->insertSublayerAbove(live, previous.get());
+    else
+        parentLive->addSublayer(live);
+}
+
+void KMPathView::placeLiveLayerAtIndexPath(const ns::IndexPath& path) {
+    std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+    ZVPathGroup* s = scene(layer);
+    if (!s)
+        return;
+    if (s->layerType() == ZVLayerKindMask) {
+        if (std::shared_ptr<PMPathGroup> parent = layer->parent())
+            if (std::shared_ptr<ca::Layer> parentLive = liveLayerOf(parent)) {
+                NoActions scope;
+                parentLive->setMask(s->layer());
+            }
+        return;
+    }
+    insertSublayerAtIndexPath(s->layer(), path);
+    setupLayerForPathGroup(layer);
+}
+
+void KMPathView::pruneDetachedRootLayers() {
+    std::unordered_set<const ca::Layer*> roots;
+    for (const auto& root : pathContainers_)
+        if (ZVPathGroup* s = scene(root); s && s->existingLayer())
+            roots.insert(s->existingLayer().get());
+    std::vector<std::shared_ptr<ca::Layer>> stale;
+    for (const auto& sub : backingLayer_->sublayers())
+        if (!roots.count(sub.get()) && sub != pathLayer_ && sub != pathLayer2_ && sub != verticalSnapLine_ &&
+            sub != horizontalSnapLine_)
+            stale.push_back(sub);
+    NoActions scope;
+    for (const auto& sub : stale)
+        sub->removeFromSuperlayer();
+}
+
+void KMPathView::restackChildren(const std::shared_ptr<PMPathGroup>& parent) {
+    NoActions scope;
+    const GroupList& list = parent ? parent->children() : pathContainers_;
+    std::shared_ptr<ca::Layer> container = parent ? liveLayerOf(parent) : backingLayer_;
+    if (!container)
+        return;
+    std::shared_ptr<ca::Layer> previous;
+    for (const auto& child : list) {
+        ZVPathGroup* s = scene(child);
+        if (!s || s->layerType() == ZVLayerKindMask)
+            continue;
+        std::shared_ptr<ca::Layer> live = s->layer();
+        if (previous)
+            container->insertSublayerAbove(live, previous.get());
+        else
+            container->insertSublayer(live, 0);
+        previous = live;
+    }
+}
+
+// ---- Tree edits ----
+
+void KMPathView::removePathContainersAtIndexes(const ns::IndexSet& indexes) {
+    if (pathContainers_.empty())
+        return;
+    {
+        NoActions scope;
+        for (std::size_t i : indexes.toVector())
+            if (i < pathContainers_.size())
+                detachLiveLayer(pathContainers_[i]);
+    }
+    PMPathView::removePathContainersAtIndexes(indexes);
+}
+
+void KMPathView::addPathContainerss(const GroupList& layers) {
+    for (const auto& layer : layers)
+        setupInitialStateForPathContainer(layer);
+    PMPathView::addPathContainerss(layers);
+    setupLayersForPathContainers(layers);
+    for (const auto& layer : layers)
+        layer->updateLayerPath();
+}
+
+void KMPathView::insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>& layer, const ns::IndexPath& path) {
+    PMPathView::insertItemAtIndexPath(layer, path);
+    if (layer && pathContainerOfIndexPath(path) == layer)
+        placeLiveLayerAtIndexPath(path);
+}
+
+bool KMPathView::removeItemAtIndexPath(const ns::IndexPath& path) {
+    if (auto layer = pathContainerOfIndexPath(path)) {
+        NoActions scope;
+        detachLiveLayer(layer);
+    }
+    return PMPathView::removeItemAtIndexPath(path);
+}
+
+void KMPathView::removeItemAtIndexPaths(const IndexPaths& paths) {
+    for (const auto& layer : pathContainersAtIndexPaths(paths)) {
+        {
+            NoActions scope;
+            detachLiveLayer(layer);
+        }
+        if (std::shared_ptr<PMPathGroup> parent = layer->parent())
+            if (ZVPathGroup* s = scene(parent))
+                s->updatePresentationLayerAnimation();
+    }
+    PMPathView::removeItemAtIndexPaths(paths);
+}
+
+void KMPathView::moveItemToItem(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& parent,
+                                std::size_t index) {
+    std::shared_ptr<PMPathGroup> oldParent = layer ? layer->parent() : nullptr;
+    PMPathView::moveItemToItem(layer, parent, index);
+    if (!layer)
+        return;
+    if (ZVPathGroup* s = scene(layer))
+        s->valueChangedForKeyType(11);
+    if (ZVPathGroup* s = scene(oldParent))
+        s->valueChangedForKeyType(11);
+    layer->updateLayerPath();
+    setNeedsDisplay(true);
+}
+
+void KMPathView::moveItems(const GroupList& layers, const ns::IndexPath& destination) {
+    PMPathView::moveItems(layers, destination);
+    for (const auto& layer : layers)
+        layer->updateLayerPath();
+    setNeedsDisplay(true);
+}
+
+void KMPathView::moveItemOfPathViewToIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index) {
+    std::shared_ptr<PMPathGroup> oldParent = layer ? layer->parent() : nullptr;
+    PMPathView::moveItemOfPathViewToIndex(layer, index);
+    ZVPathGroup* s = scene(layer);
+    if (!s)
+        return;
+    {
+        NoActions scope;
+        std::shared_ptr<ca::Layer> live = s->layer();
+        if (oldParent)
+            if (std::shared_ptr<ca::Layer> parentLive = liveLayerOf(oldParent); parentLive && parentLive->mask() == live)
+                parentLive->setMask(nullptr);
+        live->removeFromSuperlayer();
+        const std::size_t at = std::min(index, pathContainers_.size() - 1);
+        std::shared_ptr<ca::Layer> below;
+        if (at >= 1)
+            if (ZVPathGroup* b = scene(pathContainers_[at - 1]))
+                below = b->existingLayer();
+        if (below && below->superlayer() == backingLayer_)
+            backingLayer_->insertSublayerAbove(live, below.get());
+        else
+            backingLayer_->insertSublayer(live, 0);
+    }
+    if (oldParent) {
+        if (ZVPathGroup* p = scene(oldParent))
+            p->valueChangedForKeyType(11);
+        s->valueChangedForKeyType(11);
+    }
+}
+
+// A child moved between or within parents: its live layer follows the model.
+void KMPathView::childDidMoveToParent(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& oldParent) {
+    std::shared_ptr<PMPathGroup> parent = layer->parent();
+    ZVPathGroup* s = scene(layer);
+    if (!parent || !s)
+        return;
+    NoActions scope;
+    std::shared_ptr<ca::Layer> live = s->layer();
+    if (std::shared_ptr<ca::Layer> oldLive = liveLayerOf(oldParent); oldLive && oldLive->mask() == live)
+        oldLive->setMask(nullptr);
+    if (s->layerType() == ZVLayerKindMask) {
+        live->removeFromSuperlayer();
+        if (std::shared_ptr<ca::Layer> parentLive = liveLayerOf(parent))
+            parentLive->setMask(live);
+        return;
+    }
+    live->removeFromSuperlayer();
+    restackChildren(parent);
+}
+
+// ---- Notification handlers ----
+
+void KMPathView::childDidAdded(const ns::Notification& n) {
+    PMPathView::childDidAdded(n);
+    if (!isOwnNotification(n))
+        return;
+    if (n.object.kind() == ns::ValueKind::IndexPath)
+        placeLiveLayerAtIndexPath(n.object.toIndexPath());
+}
+
+void KMPathView::childDidRemoved(const ns::Notification& n) {
+    if (isOwnNotification(n) && n.object.kind() == ns::ValueKind::IndexPath && n.object.toIndexPath().length() == 1)
+        pruneDetachedRootLayers();
+    PMPathView::childDidRemoved(n);
+}
+
+void KMPathView::childDidMoved(const ns::Notification& n) {
+    PMPathView::childDidMoved(n);
+}
+
+void KMPathView::childrenDidAdded(const ns::Notification& n) {
+    PMPathView::childrenDidAdded(n);
+    if (!isOwnNotification(n))
+        return;
+    for (const ns::IndexPath& p : indexPathsFromValue(n.object))
+        placeLiveLayerAtIndexPath(p);
+}
+
+void KMPathView::childrenDidRemoved(const ns::Notification& n) {
+    if (isOwnNotification(n))
+        pruneDetachedRootLayers();
+    PMPathView::childrenDidRemoved(n);
+}

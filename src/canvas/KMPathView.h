@@ -1,0 +1,146 @@
+#pragma once
+// KMPathView: the scene canvas. It extends PMPathView with the live layer tree of the scene
+// (every layer's live layer arranged under the canvas's own backing layer, in root-list and
+// child order, a mask layer carried as its parent's mask), the scene's code generator and the
+// generated code text, and the links the document, timeline and animation list use.
+//
+// Change reports: every model setter reports here (pathContainerDidUpdate); the canvas
+// redraws at once and asks for a code refresh 0.1 s later on the run loop, replacing a
+// pending request. A refresh requested within textCodeUpdateInterval (1.0 s) of the last one
+// is put off by 1.0 s. Refreshes run on the main thread: a request that finds the generator
+// building is rescheduled, never dropped. No code is generated while the code view is hidden.
+//
+// The live tree follows every tree edit: a root's live layer sits directly above the live
+// layer of the root before it (the first at the bottom), a child's above its previous
+// sibling's, and a removed layer's live layer leaves its superlayer.
+#include "canvas/PMPathView.h"
+#include "document/ZVDocumentCanvasInterface.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ZVCodeGenerator;
+class ZVPathGroup;
+namespace ca {
+class ShapeLayer;
+}
+
+class KMPathView : public PMPathView, public ZVDocumentCanvasInterface {
+    NS_DECLARE_CLASS(KMPathView)
+public:
+    static inline const QString kUpdateCodeSelector = QStringLiteral("updateCodeTextForceUpdate:savePointAttributes:");
+    static constexpr double kCodeRefreshDelay = 0.1;
+    static constexpr double kCodeRetryDelay = 1.0;
+
+    // A canvas with the frame, awake (registrations, overlays, a first forced refresh).
+    static std::shared_ptr<KMPathView> make(cg::Rect frame = {0, 0, 100, 100});
+    KMPathView();
+    ~KMPathView() override;
+
+    // The screen's backing scale factor text layers are drawn at (1 unless set; exports never
+    // depend on the monitor).
+    static double backingScaleFactor();
+    static void setBackingScaleFactor(double factor);
+
+    // ---- The document's side ----
+    const std::vector<std::shared_ptr<PMPathGroup>>& rootPathContainers() const override { return pathContainers_; }
+    void _setPathContainers(const GroupList& roots) override;
+    void removeAllPathContainers() override;
+    cg::Rect frame() const override { return PMPathView::frame(); }
+    void setFrame(cg::Rect f) override { PMPathView::setFrame(f); }
+    double scale() const override { return PMPathView::scale(); }
+    void _setScale(double scale) override;
+    void setScale(double scale) override;
+    cg::Color canvasColor() const override { return PMPathView::canvasColor(); }
+    void setCanvasColor(const cg::Color& c) override { PMPathView::setCanvasColor(c); }
+    double gridBlockWidth() const override { return PMPathView::gridBlockWidth(); }
+    void setGridBlockWidth(double w) override { PMPathView::setGridBlockWidth(w); }
+    ns::Array selectedIndexPathValues() const override { return PMPathView::selectedIndexPathValues(); }
+    void changeSelectionIndexPathValues(const ns::Array& paths) override {
+        changeSelectionIndexPaths(indexPathsFromValue(ns::Value(paths)));
+    }
+    std::shared_ptr<ns::UndoManager> undoManager() const override { return PMPathView::undoManager(); }
+    std::shared_ptr<ZVCodeGenerator> sceneCodeGenerator() override;
+
+    // ---- Code ----
+    std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override;
+    // Replaces the generator (the document installs its own).
+    void setCodeGenerator(const std::shared_ptr<ZVCodeGenerator>& generator);
+    const QString& codeAttributedText() const { return codeText_; }
+    bool codeTextViewVisible() const { return codeTextViewVisible_; }
+    void setCodeTextViewVisible(bool visible);
+    std::int32_t generatedFileType() const { return generatedFileType_; }
+    void setGeneratedFileType(std::int32_t type);
+    double textCodeUpdateInterval() const { return textCodeUpdateInterval_; }
+    void setTextCodeUpdateInterval(double seconds) { textCodeUpdateInterval_ = seconds; }
+    void updateCodeText() override { updateCodeTextForceUpdate(false, false); }
+    void updateCodeTextForceUpdate(bool force, bool savePointAttributes);
+    // How many times code was generated (tests and the benchmark read it).
+    int codeGenerations() const { return codeGenerations_; }
+
+    // ---- Change reports ----
+    void pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) override;
+
+    // ---- Live layer tree ----
+    // The live tree of the installed roots, built from scratch under the backing layer.
+    void setupInitialLayer();
+    void setupInitialSublayersOfPathGroups(const GroupList& children, const std::shared_ptr<PMPathGroup>& parent);
+    void setupLayerForPathGroup(const std::shared_ptr<PMPathGroup>& layer);
+    void setupLayersForPathContainers(const GroupList& layers);
+    // Places the live layer of the layer at `path` by the placement rules.
+    void insertSublayerAtIndexPath(const std::shared_ptr<ca::Layer>& live, const ns::IndexPath& path);
+    void updateLayersDrawingFactor();
+    void updatePathGroupDrawingFactor(const std::shared_ptr<PMPathGroup>& layer);
+    // The overlay shape layers, made on first read.
+    std::shared_ptr<ca::ShapeLayer> pathLayer();
+    std::shared_ptr<ca::ShapeLayer> pathLayer2();
+
+    // ---- Tree edits that keep the live tree in step ----
+    void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer) override;
+    void removePathContainersAtIndexes(const ns::IndexSet& indexes) override;
+    void addPathContainerss(const GroupList& layers) override;
+    void insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>& layer, const ns::IndexPath& path) override;
+    bool removeItemAtIndexPath(const ns::IndexPath& path) override;
+    void removeItemAtIndexPaths(const IndexPaths& paths) override;
+    void moveItemToItem(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& parent,
+                        std::size_t index) override;
+    void moveItems(const GroupList& layers, const ns::IndexPath& destination) override;
+    void moveItemOfPathViewToIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index) override;
+
+protected:
+    void awake() override;
+    void childDidAdded(const ns::Notification& n) override;
+    void childDidRemoved(const ns::Notification& n) override;
+    void childDidMoved(const ns::Notification& n) override;
+    void childrenDidAdded(const ns::Notification& n) override;
+    void childrenDidRemoved(const ns::Notification& n) override;
+    void nameDidChange() override;
+    void childDidMoveToParent(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& oldParent) override;
+
+private:
+    class CodeCanvas;
+    std::shared_ptr<ca::Layer> liveLayerOf(const std::shared_ptr<PMPathGroup>& layer) const;
+    void placeLiveLayerAtIndexPath(const ns::IndexPath& path);
+    void detachLiveLayer(const std::shared_ptr<PMPathGroup>& layer);
+    // Takes off the backing layer every scene layer that is no longer a root.
+    void pruneDetachedRootLayers();
+    // Puts the live layers of a parent's children (or of the roots) in model order again.
+    void restackChildren(const std::shared_ptr<PMPathGroup>& parent);
+    void scheduleCodeRefresh(double delay);
+    void generateCode(bool savePointAttributes);
+    void observeGenerator();
+
+    std::shared_ptr<ZVCodeGenerator> codeGenerator_;
+    std::shared_ptr<CodeCanvas> codeCanvas_;
+    std::shared_ptr<ns::Object::Observation> generatorObservation_;
+    std::shared_ptr<ca::ShapeLayer> pathLayer_;
+    std::shared_ptr<ca::ShapeLayer> pathLayer2_;
+    QString codeText_;
+    std::optional<double> lastDateUpdateCodeText_;
+    double textCodeUpdateInterval_ = 1.0;
+    std::int32_t generatedFileType_ = 0;
+    int codeGenerations_ = 0;
+    bool codeTextViewVisible_ = false;
+};

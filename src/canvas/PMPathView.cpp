@@ -1,0 +1,450 @@
+// PMPathView: core state, numbered names, wiring, queries and change reports.
+#include "canvas/PMPathView.h"
+
+#include "layers/ZVPathGroup.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ca/Layer.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UUID.h"
+#include "platform/ns/UndoManager.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The number a name carries for its base: its trailing digits, 1 without any.
+int numberOfName(const QString& name, const QString& base) {
+    if (name.size() == base.size())
+        return 1;
+    bool ok = false;
+    const int n = QStringView(name).mid(base.size()).toInt(&ok);
+    return ok && n > 0 ? n : 1;
+}
+
+// A base that cannot start an identifier is replaced by the default one.
+QString usableBase(const QString& base) {
+    if (base.isEmpty() || !base.front().isLetter())
+        return PMPathView::kLayerBaseName;
+    return base;
+}
+
+// Post-order over a layer and its descendants, children in order, without recursion.
+template <class F>
+void forEachChildrenFirst(const std::shared_ptr<PMPathGroup>& top, F&& body) {
+    if (!top)
+        return;
+    std::vector<std::pair<std::shared_ptr<PMPathGroup>, std::size_t>> stack{{top, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next < node->children().size()) {
+            std::shared_ptr<PMPathGroup> child = node->children()[next++];
+            if (child)
+                stack.emplace_back(std::move(child), 0);
+            continue;
+        }
+        std::shared_ptr<PMPathGroup> done = node;
+        stack.pop_back();
+        body(done);
+    }
+}
+
+} // namespace
+
+NS_DEFINE_CLASS(PMPathView, ns::Object) {
+    using V = PMPathView;
+    cls.boxed("selectedIndexPaths", ns::ValueKind::Array, [](const V& v) { return ns::Value(v.selectedIndexPathValues()); },
+              [](V& v, const ns::Value& paths) { v.setSelectedIndexPaths(indexPathsFromValue(paths)); })
+        .manual();
+    cls.boxed("selectedPathContainers", ns::ValueKind::Array, [](const V& v) {
+           ns::Array out;
+           for (const auto& layer : v.selectedPathContainers())
+               out.emplace_back(layer);
+           return out.empty() ? ns::Value() : ns::Value(std::move(out));
+       }).manual();
+    cls.readOnly("selectedPathContainer", &V::selectedPathContainer).manual();
+    cls.property("scale", &V::scale, &V::setScale).manual();
+    cls.property("width", &V::width, &V::setWidth).manual().affectedBy({QStringLiteral("frame")});
+    cls.property("height", &V::height, &V::setHeight).manual().affectedBy({QStringLiteral("frame")});
+    cls.property("frame", &V::frame, &V::setFrame).manual();
+    cls.property("canvasColor", &V::canvasColor, &V::setCanvasColor).manual();
+    cls.property("gridBlockWidth", &V::gridBlockWidth, &V::setGridBlockWidth).manual();
+}
+
+PMPathView::PMPathView()
+    : undoManager_(std::make_shared<ns::UndoManager>(&PMGlobalHelper::sharedInstance().runLoop())),
+      backingLayer_(std::make_shared<ca::Layer>()),
+      uniqueId_(ns::UUID::makeString()),
+      canvasColor_(cg::Color::colorWithDeviceRed(1, 1, 1)) {
+    backingLayer_->setBackgroundColor(canvasColor_);
+}
+
+PMPathView::~PMPathView() {
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+    runLoop().cancelPreviousPerformRequests(this);
+}
+
+ns::RunLoop& PMPathView::runLoop() const { return PMGlobalHelper::sharedInstance().runLoop(); }
+
+void PMPathView::awake() {
+    auto& center = ns::NotificationCenter::defaultCenter();
+    std::shared_ptr<PMPathView> me = self();
+    center.addObserver(me, &PMPathView::childDidAdded, PMPathNotification::ChildAdd);
+    center.addObserver(me, &PMPathView::childDidRemoved, PMPathNotification::ChildRemove);
+    center.addObserver(me, &PMPathView::childDidMoved, PMPathNotification::ChildMoved);
+    center.addObserver(me, &PMPathView::childrenDidAdded, PMPathNotification::ChildrenAdd);
+    center.addObserver(me, &PMPathView::childDidMoved, PMPathNotification::ChildrenMoved);
+    center.addObserver(me, &PMPathView::childrenDidRemoved, PMPathNotification::ChildrenRemove);
+    center.addObserver(me, &PMPathView::pathGroupNameChanged, PMPathNotification::NameChanged);
+    center.addObserver(me, &PMPathView::mainResponderChanged, kMainResponderChangedNotification);
+    std::weak_ptr<PMPathView> weak = me;
+    selectionObservation_ = observe(QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
+                                    [weak](const QString&, ns::Object*, const ns::Change& change) {
+                                        if (auto canvas = weak.lock())
+                                            canvas->selectionFollowUp(indexPathsFromValue(change.newValue));
+                                    });
+}
+
+// ---- Display and geometry ----
+
+void PMPathView::setNeedsDisplay(bool flag) {
+    if (!flag)
+        return;
+    ++displayRequests_;
+    if (displayHandler_)
+        displayHandler_();
+}
+
+void PMPathView::setFrame(cg::Rect frame) {
+    willChangeValueForKey(QStringLiteral("frame"));
+    frame_ = frame;
+    width_ = scale_ > 0 ? frame.size.width / scale_ : 0;
+    height_ = scale_ > 0 ? frame.size.height / scale_ : 0;
+    if (height_ > 50)
+        PMGlobalHelper::sharedInstance().setGlobalFrame({0, 0, width_, height_});
+    backingLayer_->setFrame({0, 0, width_, height_});
+    didChangeValueForKey(QStringLiteral("frame"));
+    setNeedsDisplay(true);
+}
+
+void PMPathView::setWidth(double w) {
+    cg::Rect f = frame_;
+    f.size.width = w * scale_;
+    setFrame(f);
+}
+
+void PMPathView::setHeight(double h) {
+    cg::Rect f = frame_;
+    f.size.height = h * scale_;
+    setFrame(f);
+}
+
+void PMPathView::setScale(double scale) {
+    if (!(scale > 0))
+        return;
+    willChangeValueForKey(QStringLiteral("scale"));
+    scale_ = scale;
+    didChangeValueForKey(QStringLiteral("scale"));
+    setNeedsDisplay(true);
+}
+
+void PMPathView::setCanvasColor(const cg::Color& color) {
+    if (color == canvasColor_)
+        return;
+    willChangeValueForKey(QStringLiteral("canvasColor"));
+    canvasColor_ = color;
+    backingLayer_->setBackgroundColor(color);
+    didChangeValueForKey(QStringLiteral("canvasColor"));
+    setNeedsDisplay(true);
+}
+
+void PMPathView::setGridBlockWidth(double width) {
+    if (!(width > 0))
+        width = 20;
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), old = gridBlockWidth_] {
+        if (auto canvas = weak.lock())
+            canvas->setGridBlockWidth(old);
+    });
+    willChangeValueForKey(QStringLiteral("gridBlockWidth"));
+    gridBlockWidth_ = width;
+    didChangeValueForKey(QStringLiteral("gridBlockWidth"));
+    setNeedsDisplay(true);
+}
+
+// ---- Change reports ----
+
+void PMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) {
+    if (auto* group = dynamic_cast<PMPathGroup*>(&container))
+        group->setCurrentUpdateType(type);
+    if (type != PMPathUpdateTypeHighlight && type != PMPathUpdateTypeLocked)
+        setNeedsDisplay(true);
+}
+
+// ---- Queries ----
+
+PMPathView::GroupList PMPathView::recursivePathContainers() const {
+    GroupList out(pathContainers_.begin(), pathContainers_.end());
+    for (const auto& root : pathContainers_) {
+        GroupList below = root->descendants();
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+std::shared_ptr<PMPathGroup> PMPathView::pathContainerOfIndexPath(const ns::IndexPath& path) const {
+    if (path.isEmpty() || path.indexAtPosition(0) >= pathContainers_.size())
+        return nullptr;
+    std::shared_ptr<PMPathGroup> layer = pathContainers_[path.indexAtPosition(0)];
+    for (std::size_t i = 1; i < path.length() && layer; ++i) {
+        const std::size_t index = path.indexAtPosition(i);
+        layer = index < layer->children().size() ? layer->children()[index] : nullptr;
+    }
+    return layer;
+}
+
+PMPathView::GroupList PMPathView::pathContainersAtIndexPaths(const IndexPaths& paths) const {
+    GroupList out;
+    for (const ns::IndexPath& p : paths)
+        if (auto layer = pathContainerOfIndexPath(p))
+            out.push_back(std::move(layer));
+    return out;
+}
+
+// Both walk the tree as recursivePathContainers lists it: the roots, then each root's
+// descendants depth first.
+std::shared_ptr<PMPathGroup> PMPathView::pathGroupNamed(const QString& name) const {
+    for (const auto& layer : recursivePathContainers())
+        if (layer->name() == name)
+            return layer;
+    return nullptr;
+}
+
+std::shared_ptr<PMPathGroup> PMPathView::pathGroupWithUniqueId(const QString& identifier) const {
+    std::shared_ptr<PMPathGroup> found;
+    for (const auto& layer : recursivePathContainers())
+        if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()); scene && scene->uniqueIdentifier() == identifier)
+            found = layer;
+    return found;
+}
+
+std::shared_ptr<PMPathGroup> PMPathView::pathContainerAtPoint(cg::Point p) const {
+    for (const auto& root : pathContainers_)
+        if (root->bezierPath().containsPoint(p))
+            return root;
+    return nullptr;
+}
+
+// ---- Wiring ----
+
+void PMPathView::setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer) {
+    std::shared_ptr<PMPathView> me = self();
+    forEachChildrenFirst(layer, [&](const std::shared_ptr<PMPathGroup>& node) {
+        node->setPathView(me);
+        node->setDelegate(me);
+        node->setUndoManager(undoManager_);
+    });
+}
+
+void PMPathView::setupInitialStateForPathContainers(const GroupList& layers) {
+    for (const auto& layer : layers)
+        setupInitialStateForPathContainer(layer);
+}
+
+void PMPathView::observeRootFrame(const std::shared_ptr<PMPathGroup>& root) {
+    std::weak_ptr<PMPathView> weak = self();
+    rootFrameObservations_.push_back(root->observe(QStringLiteral("frame"), ns::ObservingOptionNew,
+                                                   [weak](const QString&, ns::Object*, const ns::Change&) {
+                                                       if (auto canvas = weak.lock())
+                                                           canvas->rootFrameChanged();
+                                                   }));
+}
+
+void PMPathView::rootFrameChanged() {
+    selectionsBound_ = cg::rectInset(boundOfSelectedPathContainers(), 4, 4);
+    setNeedsDisplay(true);
+}
+
+void PMPathView::_setPathContainers(const GroupList& given) {
+    pathContainers_.clear();
+    for (const auto& layer : given)
+        if (layer)
+            pathContainers_.push_back(layer);
+    sharedVarNames_.clear();
+    rootFrameObservations_.clear();
+    std::vector<const PMPathGroup*> emptyGroups;
+    for (const auto& root : pathContainers_) {
+        if (root->shapeType() == PMShapeTypeGroup && root->children().empty())
+            emptyGroups.push_back(root.get());
+        observeRootFrame(root);
+        setupInitialStateForPathContainer(root);
+        setupNumberedNameOfPathContainer(root);
+    }
+    std::erase_if(pathContainers_, [&](const std::shared_ptr<PMPathGroup>& root) {
+        return std::find(emptyGroups.begin(), emptyGroups.end(), root.get()) != emptyGroups.end();
+    });
+    setNeedsDisplay(true);
+}
+
+// ---- Numbered names ----
+
+QString PMPathView::baseOfName(const QString& name) {
+    qsizetype end = name.size();
+    while (end > 0 && isDigit(name[end - 1]))
+        --end;
+    return name.left(end);
+}
+
+QString PMPathView::takeNumberedName(QString base) {
+    base = usableBase(base);
+    std::set<int>& taken = sharedVarNames_[base];
+    int n = 1;
+    for (int used : taken) {
+        if (used != n)
+            break;
+        ++n;
+    }
+    taken.insert(n);
+    return n == 1 ? base : base + QString::number(n);
+}
+
+QString PMPathView::sharedNumberedVarName(const QString& name) {
+    if (name.isNull())
+        return QStringLiteral("");
+    // The first character is never taken for a digit of the number.
+    qsizetype end = name.size();
+    while (end > 1 && isDigit(name[end - 1]))
+        --end;
+    return takeNumberedName(name.left(end));
+}
+
+void PMPathView::setupNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) {
+    forEachChildrenFirst(layer, [this](const std::shared_ptr<PMPathGroup>& node) {
+        if (node->storedName().isEmpty()) {
+            // A layer without a name makes its default one through this canvas, numbered.
+            (void)node->name();
+            if (!node->storedName().isEmpty())
+                return;
+        }
+        node->setNameWithoutNotification(takeNumberedName(baseOfName(node->storedName())));
+    });
+}
+
+void PMPathView::setupNumberedNameOfPathContainers(const GroupList& layers) {
+    for (const auto& layer : layers)
+        setupNumberedNameOfPathContainer(layer);
+}
+
+void PMPathView::removeNumberedNameOfNamed(const QString& name) {
+    if (name.isNull())
+        return;
+    const QString base = baseOfName(name);
+    auto it = sharedVarNames_.find(usableBase(base));
+    if (it != sharedVarNames_.end())
+        it->second.erase(numberOfName(name, base));
+}
+
+void PMPathView::removeNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) {
+    forEachChildrenFirst(layer, [this](const std::shared_ptr<PMPathGroup>& node) { removeNumberedNameOfNamed(node->storedName()); });
+}
+
+std::set<int> PMPathView::numbersInUseForBase(const QString& base) const {
+    auto it = sharedVarNames_.find(base);
+    return it == sharedVarNames_.end() ? std::set<int>{} : it->second;
+}
+
+// ---- Notifications ----
+
+bool PMPathView::isOwnNotification(const ns::Notification& n) const {
+    auto it = n.userInfo.find(QStringLiteral("sender"));
+    return it != n.userInfo.end() && it->second.toString() == uniqueId_;
+}
+
+void PMPathView::postTree(const QString& name, const ns::Value& object, ns::Dictionary userInfo) {
+    userInfo[QStringLiteral("sender")] = ns::Value(uniqueId_);
+    ns::NotificationCenter::defaultCenter().postNotificationName(name, object, userInfo);
+}
+
+ns::Array PMPathView::indexPathArray(const IndexPaths& paths) const {
+    ns::Array out;
+    out.reserve(paths.size());
+    for (const auto& p : paths)
+        out.emplace_back(p);
+    return out;
+}
+
+PMPathView::IndexPaths PMPathView::indexPathsFromValue(const ns::Value& value) {
+    IndexPaths out;
+    if (value.kind() == ns::ValueKind::IndexPath)
+        out.push_back(value.toIndexPath());
+    else if (value.isCollection())
+        for (const ns::Value& v : value.toArray())
+            if (v.kind() == ns::ValueKind::IndexPath)
+                out.push_back(v.toIndexPath());
+    return out;
+}
+
+void PMPathView::childDidAdded(const ns::Notification& n) {
+    if (!isOwnNotification(n))
+        return;
+    disableNameChangeNotf_ = true;
+    changeSelectionIndexPaths(indexPathsFromValue(n.object));
+    disableNameChangeNotf_ = false;
+}
+
+void PMPathView::childDidRemoved(const ns::Notification& n) {
+    if (!isOwnNotification(n))
+        return;
+    removeFromSelectionIndexPaths(indexPathsFromValue(n.object));
+    auto it = n.userInfo.find(QStringLiteral("name"));
+    if (it != n.userInfo.end())
+        removeNumberedNameOfNamed(it->second.toString());
+}
+
+void PMPathView::childDidMoved(const ns::Notification& n) {
+    if (isOwnNotification(n))
+        setNeedsDisplay(true);
+}
+
+void PMPathView::childrenDidAdded(const ns::Notification& n) {
+    if (isOwnNotification(n))
+        changeSelectionIndexPaths(indexPathsFromValue(n.object));
+}
+
+void PMPathView::childrenDidRemoved(const ns::Notification& n) {
+    if (!isOwnNotification(n))
+        return;
+    removeFromSelectionIndexPaths(indexPathsFromValue(n.object));
+    auto it = n.userInfo.find(QStringLiteral("names"));
+    if (it != n.userInfo.end() && it->second.isCollection())
+        for (const ns::Value& name : it->second.toArray())
+            removeNumberedNameOfNamed(name.toString());
+    setNeedsDisplay(true);
+}
+
+void PMPathView::pathGroupNameChanged(const ns::Notification& n) {
+    if (!isOwnNotification(n))
+        return;
+    auto old = n.userInfo.find(QStringLiteral("oldName"));
+    if (old != n.userInfo.end())
+        removeNumberedNameOfNamed(old->second.toString());
+    auto now = n.userInfo.find(QStringLiteral("name"));
+    if (now != n.userInfo.end() && !now->second.toString().isEmpty()) {
+        const QString name = now->second.toString();
+        const QString base = baseOfName(name);
+        sharedVarNames_[usableBase(base)].insert(numberOfName(name, base));
+    }
+    nameDidChange();
+}
+
+// The focus follows the pane that took it; a timeline reports with the identifier of its own
+// canvas, so that another document's canvas keeps its focus.
+void PMPathView::mainResponderChanged(const ns::Notification& n) {
+    if (n.object.toObject().get() == this) {
+        mainFirstResponder_ = PMMainFirstResponderCanvas;
+        return;
+    }
+    auto it = n.userInfo.find(QStringLiteral("UUID"));
+    if (it != n.userInfo.end() && it->second.toString() == uniqueId_)
+        mainFirstResponder_ = PMMainFirstResponderTimeline;
+}

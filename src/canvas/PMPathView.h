@@ -1,0 +1,283 @@
+#pragma once
+// PMPathView: the generic vector-editing canvas and owner of a scene. It holds the root list
+// of layers, the selection (index paths into the tree), the numbered variable names of every
+// layer, the zoom scale and the model size, its undo manager, and turns every change report
+// of a model object into a redraw. Every insertion, removal or move in the layer tree goes
+// through it, registers its exact inverse and posts the layer-tree notifications
+// (PMPathViewTree.cpp); the selection and its key-value sequence are in
+// PMPathViewSelection.cpp. KMPathView derives from it and adds the live layers and the code.
+//
+// It is a plain object, not a widget: the widget that shows it (KMPathCanvasWidget) asks it
+// to draw and is told through the display handler when to repaint, so the whole canvas runs
+// headless in tests. Made only through make(), which registers the notifications and
+// observations that need the object's own shared pointer; teardown ends them.
+//
+// Numbered names: each layer's name doubles as a variable name in generated code, so the
+// canvas hands out "base", "base2", "base3" … choosing the smallest number that no live layer
+// holds (a removed name is free again, and a renamed one is taken). A name without a usable
+// base (empty, or digits only) is numbered from "layer" instead, as an identifier must start
+// with a letter.
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVCanvasServices.h"
+#include "pathmodel/PMPathContainer.h"
+#include "pathmodel/PMPathViewModelInterface.h"
+#include "platform/cg/BezierPath.h"
+#include "platform/cg/Color.h"
+#include "platform/cg/Geometry.h"
+#include "platform/ns/IndexPath.h"
+#include "platform/ns/IndexSet.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/Object.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class PMPathGroup;
+class PMSelectBezierElementArray;
+namespace ns {
+class RunLoop;
+class UndoManager;
+} // namespace ns
+namespace ca {
+class Layer;
+class ShapeLayer;
+} // namespace ca
+
+class PMPathView : public ns::Object,
+                   public PMPathViewInterface,
+                   public PMPathViewModelInterface,
+                   public PMPathContainerDelegate,
+                   public ZVPathViewInterface {
+    NS_DECLARE_CLASS(PMPathView)
+public:
+    using GroupList = std::vector<std::shared_ptr<PMPathGroup>>;
+    using IndexPaths = std::vector<ns::IndexPath>;
+    static inline const QString kLayerBaseName = QStringLiteral("layer");
+    static inline const QString kMainResponderChangedNotification = QStringLiteral("PMMainResponderChangedNotification");
+    static inline const QString kHighlightNotification = QStringLiteral("PMHighlightPathGroup");
+    static inline const QString kUnHighlightNotification = QStringLiteral("PMUnHighlightPathGroup");
+
+    PMPathView();
+    ~PMPathView() override;
+
+    // ---- Interfaces the model reaches the canvas through ----
+    PMMainFirstResponder mainFirstResponder() const override { return mainFirstResponder_; }
+    void setMainFirstResponder(PMMainFirstResponder r) { mainFirstResponder_ = r; }
+    QString uniqueId() const override { return uniqueId_; }
+    std::shared_ptr<PMAnimationListInterface> animationListController() const override { return animationList_.lock(); }
+    void setAnimationListController(const std::shared_ptr<PMAnimationListInterface>& list) { animationList_ = list; }
+    double scale() const override { return scale_; }
+    double pathViewHeight() const override { return scale_ > 0 ? frame_.size.height / scale_ : 0; }
+    std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override { return nullptr; }
+    GroupList& pathContainers() override { return pathContainers_; }
+    const GroupList& roots() const { return pathContainers_; }
+    void setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& element) override { selectedBezierElement_ = element; }
+    std::shared_ptr<PMBezierElement> selectedBezierElement() const { return selectedBezierElement_.lock(); }
+    std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray() override { return nullptr; }
+    std::shared_ptr<PMKnobsInterface> knobs() override { return nullptr; }
+    cg::Rect frame() const override { return frame_; }
+    bool pathGroupNotificationEnabled() const override { return pathGroupNotificationEnabled_; }
+    void disablePathGroupNotification() { pathGroupNotificationEnabled_ = false; }
+    void enablePathGroupNotification() { pathGroupNotificationEnabled_ = true; }
+    bool disableNameChangeNotf() const override { return disableNameChangeNotf_; }
+    void setDisableNameChangeNotf(bool v) override { disableNameChangeNotf_ = v; }
+    QString sharedNumberedVarName(const QString& name) override;
+    std::int32_t vertexHandleMoveBehaviour() const override { return vertexHandleMoveBehaviour_; }
+    std::int32_t vertexHandleaAngleBehaviour() const override { return vertexHandleaAngleBehaviour_; }
+    void setNeedsDisplay(bool flag) override;
+    std::shared_ptr<ns::UndoManager> undoManager() const override { return undoManager_; }
+    // The base canvas has no code text; the scene canvas refreshes it.
+    void updateCodeText() override {}
+    // A change report: stores the code on the layer and redraws (the scene canvas adds more).
+    void pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) override;
+
+    // ---- Display ----
+    // Called (on the main thread) whenever the canvas wants to be drawn again.
+    void setDisplayHandler(std::function<void()> handler) { displayHandler_ = std::move(handler); }
+    // How many redraws were asked for; the widget resets nothing, tests read it.
+    int displayRequests() const { return displayRequests_; }
+    void updateDisplay() { setNeedsDisplay(true); }
+
+    // ---- Geometry and settings ----
+    // The view frame; the model size is the frame size divided by the scale.
+    void setFrame(cg::Rect frame);
+    double width() const { return width_; }
+    double height() const { return height_; }
+    void setWidth(double w);
+    void setHeight(double h);
+    virtual void setScale(double scale);
+    cg::Color canvasColor() const { return canvasColor_; }
+    virtual void setCanvasColor(const cg::Color& color);
+    double gridBlockWidth() const { return gridBlockWidth_; }
+    // 0 or less becomes 20; the old width is registered for undo.
+    void setGridBlockWidth(double width);
+    bool showPathContainerHandle() const { return showPathContainerHandle_; }
+    bool showSelectionIndexes() const { return showSelectionIndexes_; }
+
+    // ---- Queries over the tree ----
+    // Roots first, then each root's descendants depth first, root after root.
+    GroupList recursivePathContainers() const;
+    std::shared_ptr<PMPathGroup> pathContainerOfIndexPath(const ns::IndexPath& path) const;
+    // Empty for an empty list; otherwise the layers of the paths that resolve, in order.
+    GroupList pathContainersAtIndexPaths(const IndexPaths& paths) const;
+    std::shared_ptr<PMPathGroup> pathGroupNamed(const QString& name) const;
+    // The last layer visited with that identifier (scene layers only).
+    std::shared_ptr<PMPathGroup> pathGroupWithUniqueId(const QString& identifier) const;
+    std::shared_ptr<PMPathGroup> pathContainerAtPoint(cg::Point p) const;
+
+    // ---- Wiring and numbered names ----
+    // Canvas, delegate and undo manager for the layer and all below it, children first.
+    virtual void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer);
+    void setupInitialStateForPathContainers(const GroupList& layers);
+    // Fresh numbered names for the layer and everything below it (children first).
+    void setupNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer);
+    void setupNumberedNameOfPathContainers(const GroupList& layers);
+    void removeNumberedNameOfNamed(const QString& name);
+    void removeNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer);
+    // The numbers taken of a base (tests and the outline's rename check).
+    std::set<int> numbersInUseForBase(const QString& base) const;
+    // The base of a name: its trailing digits removed (all of them; possibly empty).
+    static QString baseOfName(const QString& name);
+
+    // Installs a scene (a copy of the list): empty groups are dropped, every root is wired,
+    // observed and numbered; then the scene canvas builds its live tree.
+    virtual void _setPathContainers(const GroupList& roots);
+
+    // ---- Layer-tree edits (PMPathViewTree.cpp) ----
+    void insertObjectInItemsAtIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index);
+    void removeObjectFromItemsAtIndex(std::size_t index);
+    void addItem(const std::shared_ptr<PMPathGroup>& layer);
+    void addItems(const GroupList& layers);
+    void removeItem(const std::shared_ptr<PMPathGroup>& layer);
+    void removeItems(const GroupList& layers);
+    virtual void insertObjectInPathContainersAtIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index);
+    virtual void removePathContainersAtIndexes(const ns::IndexSet& indexes);
+    void insertPathContainersAtIndexes(const GroupList& layers, const ns::IndexSet& indexes);
+    virtual void addPathContainerss(const GroupList& layers);
+    virtual void removeAllPathContainers();
+    virtual void insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>& layer, const ns::IndexPath& path);
+    void insertItemsAtIndexPaths(const GroupList& layers, const IndexPaths& paths);
+    virtual bool removeItemAtIndexPath(const ns::IndexPath& path);
+    virtual void removeItemAtIndexPaths(const IndexPaths& paths);
+    void moveItemToIndexPath(const std::shared_ptr<PMPathGroup>& layer, const ns::IndexPath& destination);
+    virtual void moveItemToItem(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& parent,
+                                std::size_t index);
+    void moveItemAtIndexPathToIndexPath(const ns::IndexPath& from, const std::optional<ns::IndexPath>& to);
+    virtual void moveItems(const GroupList& layers, const ns::IndexPath& destination);
+    virtual void moveItemOfPathViewToIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index);
+
+    // ---- Selection (PMPathViewSelection.cpp) ----
+    IndexPaths selectedIndexPaths() const;
+    ns::Array selectedIndexPathValues() const;
+    void setSelectedIndexPaths(const IndexPaths& paths);
+    void changeSelectionIndexPaths(const IndexPaths& paths);
+    void selectPathContainers(const GroupList& layers);
+    void addToSelectedIndexPaths(const IndexPaths& paths);
+    void addToSelectedIndexPathForPathContainers(const GroupList& layers);
+    void removeFromSelectionIndexPaths(const IndexPaths& paths);
+    void clearSelectionIndexPaths();
+    // Empty when nothing is selected.
+    GroupList selectedPathContainers() const;
+    std::shared_ptr<PMPathGroup> selectedPathContainer() const { return selectedPathContainer_.lock(); }
+    bool disableResponderChanges() const { return disableResponderChanges_; }
+    void setDisableResponderChanges(bool v) { disableResponderChanges_ = v; }
+
+    // Bounds of sets of layers (zero rectangle for none).
+    cg::Rect boundOfPathContainers(const GroupList& layers) const;
+    cg::Rect systemBoundOfPathContainers(const GroupList& layers) const;
+    cg::Rect precisionBoundOfPathContainers(const GroupList& layers) const;
+    cg::Rect boundOfSelectedPathContainers() const;
+    cg::Rect boundOfSelectedPathContainersWithoutBorder() const;
+    cg::Rect calculateBoundingPathContainers() const;
+    cg::BezierPath allPathContainersBezierPath() const;
+    std::optional<cg::BezierPath> bezierPathForPathContainers(const GroupList& layers) const;
+    static std::int32_t rectAttributeForBoundControlPointIndex(std::size_t index);
+    static std::int64_t boundControlPointIndexForRectAttribute(std::int32_t attribute);
+    void updateBoundToMatchAllPathContainers();
+    // The selection frame's base, refitted after selection changes (the frame itself is the
+    // resizing tool's).
+    cg::Rect selectionsBound() const { return selectionsBound_; }
+    virtual void updateSelectionBoundsForSelectedPathContainers();
+
+    // ---- Snap guide lines ----
+    void setShowSnapRulerLayer(bool v) { showSnapRulerLayer_ = v; }
+    void handleHorizontalSnappedAtY(double y, double fromX, double toX, const std::shared_ptr<PMPathGroup>& layer);
+    void handleVerticalSnappedAtX(double x, double fromY, double toY, const std::shared_ptr<PMPathGroup>& layer);
+    void removeHorizantalSnapLine();
+    void removeVerticalSnapLine();
+    std::shared_ptr<ca::ShapeLayer> horizontalGuideLayer() const { return verticalSnapLine_; }
+    std::shared_ptr<ca::ShapeLayer> verticalGuideLayer() const { return horizontalSnapLine_; }
+
+    // The canvas's own live layer: the scene's live layers go under it.
+    const std::shared_ptr<ca::Layer>& backingLayer() const { return backingLayer_; }
+    ns::RunLoop& runLoop() const;
+
+protected:
+    // Second phase of construction: registrations that need shared_from_this.
+    virtual void awake();
+    std::shared_ptr<PMPathView> self() { return std::static_pointer_cast<PMPathView>(shared_from_this()); }
+    void postTree(const QString& name, const ns::Value& object, ns::Dictionary userInfo = {});
+    ns::Array indexPathArray(const IndexPaths& paths) const;
+    static IndexPaths indexPathsFromValue(const ns::Value& value);
+    bool isOwnNotification(const ns::Notification& n) const;
+    void observeRootFrame(const std::shared_ptr<PMPathGroup>& root);
+    void selectionFollowUp(const IndexPaths& paths);
+    void focusHandBack();
+    // Number handed out for a base; marks it taken.
+    QString takeNumberedName(QString base);
+
+    // Tree notification handlers.
+    virtual void childDidAdded(const ns::Notification& n);
+    virtual void childDidRemoved(const ns::Notification& n);
+    virtual void childDidMoved(const ns::Notification& n);
+    virtual void childrenDidAdded(const ns::Notification& n);
+    virtual void childrenDidRemoved(const ns::Notification& n);
+    virtual void pathGroupNameChanged(const ns::Notification& n);
+    virtual void mainResponderChanged(const ns::Notification& n);
+    // A root's frame changed (key-value observation).
+    virtual void rootFrameChanged();
+    // Hook of the scene canvas for new names (code refresh later).
+    virtual void nameDidChange() {}
+    // A layer now sits among a parent's children (the scene canvas moves its live layer).
+    virtual void childDidMoveToParent(const std::shared_ptr<PMPathGroup>& /*layer*/,
+                                      const std::shared_ptr<PMPathGroup>& /*oldParent*/) {}
+
+    GroupList pathContainers_;
+    std::optional<IndexPaths> selectedIndexPaths_;
+    std::weak_ptr<PMPathGroup> selectedPathContainer_;
+    std::weak_ptr<PMBezierElement> selectedBezierElement_;
+    std::map<QString, std::set<int>> sharedVarNames_;
+    std::shared_ptr<ns::UndoManager> undoManager_;
+    std::shared_ptr<ca::Layer> backingLayer_;
+    std::shared_ptr<ca::ShapeLayer> verticalSnapLine_;   // the horizontal guide (fixed y)
+    std::shared_ptr<ca::ShapeLayer> horizontalSnapLine_; // the vertical guide (fixed x)
+    std::weak_ptr<PMAnimationListInterface> animationList_;
+    std::function<void()> displayHandler_;
+    std::vector<std::shared_ptr<ns::Object::Observation>> rootFrameObservations_;
+    std::shared_ptr<ns::Object::Observation> selectionObservation_;
+    QString uniqueId_;
+    cg::Rect frame_;
+    cg::Rect selectionsBound_;
+    cg::Rect previousSelectionBound_;
+    cg::Color canvasColor_;
+    double scale_ = 1;
+    double width_ = 0;
+    double height_ = 0;
+    double gridBlockWidth_ = 20;
+    int displayRequests_ = 0;
+    PMMainFirstResponder mainFirstResponder_ = PMMainFirstResponderCanvas;
+    std::int32_t vertexHandleMoveBehaviour_ = 0;
+    std::int32_t vertexHandleaAngleBehaviour_ = 0;
+    bool pathGroupNotificationEnabled_ = true;
+    bool disableNameChangeNotf_ = false;
+    bool disableResponderChanges_ = false;
+    bool showPathContainerHandle_ = true;
+    bool showSelectionIndexes_ = true;
+    bool showSnapRulerLayer_ = true;
+};

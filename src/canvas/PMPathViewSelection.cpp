@@ -1,0 +1,292 @@
+// PMPathView: the selection as index paths, its key-value sequence, the bounds of sets of
+// layers and the snap guide lines.
+#include "canvas/PMPathView.h"
+
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/Transaction.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/RunLoop.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSelectedIndexPaths = QStringLiteral("selectedIndexPaths");
+const QString kSelectedPathContainers = QStringLiteral("selectedPathContainers");
+const QString kSelectedPathContainer = QStringLiteral("selectedPathContainer");
+const QString kRemoveHorizontal = QStringLiteral("removeHorizantalSnapLine");
+const QString kRemoveVertical = QStringLiteral("removeVerticalSnapLine");
+
+// Union starting with the first rectangle; the zero rectangle for none.
+template <class F>
+cg::Rect unionOf(const PMPathView::GroupList& layers, F&& rectOf) {
+    if (layers.empty())
+        return cg::Rect{};
+    cg::Rect out = rectOf(*layers.front());
+    for (std::size_t i = 1; i < layers.size(); ++i)
+        out = cg::rectUnion(out, rectOf(*layers[i]));
+    return out;
+}
+
+constexpr std::int32_t kHandleAttributes[8] = {9, 33, 36, 12, 17, 34, 20, 10};
+
+} // namespace
+
+PMPathView::IndexPaths PMPathView::selectedIndexPaths() const {
+    return selectedIndexPaths_ ? *selectedIndexPaths_ : IndexPaths{};
+}
+
+ns::Array PMPathView::selectedIndexPathValues() const { return indexPathArray(selectedIndexPaths()); }
+
+PMPathView::GroupList PMPathView::selectedPathContainers() const { return pathContainersAtIndexPaths(selectedIndexPaths()); }
+
+void PMPathView::focusHandBack() {
+    const QString& uuid = PMGlobalHelper::sharedInstance().mainPathViewUUID();
+    if (mainFirstResponder_ != PMMainFirstResponderTimeline || disableResponderChanges_ || uuid.isEmpty())
+        return;
+    ns::NotificationCenter::defaultCenter().postNotificationName(kMainResponderChangedNotification, ns::Value(shared_from_this()),
+                                                                 {{QStringLiteral("UUID"), ns::Value(uuid)}});
+}
+
+void PMPathView::setSelectedIndexPaths(const IndexPaths& paths) {
+    willChangeValueForKey(kSelectedIndexPaths);
+    if (!selectedIndexPaths_ || *selectedIndexPaths_ != paths) {
+        focusHandBack();
+        willChangeValueForKey(kSelectedPathContainers);
+        selectedIndexPaths_ = paths;
+        didChangeValueForKey(kSelectedPathContainers);
+        updateSelectionBoundsForSelectedPathContainers();
+    }
+    didChangeValueForKey(kSelectedIndexPaths);
+}
+
+void PMPathView::changeSelectionIndexPaths(const IndexPaths& paths) {
+    willChangeValueForKey(kSelectedPathContainers);
+    willChangeValueForKey(kSelectedIndexPaths);
+    selectedIndexPaths_ = paths;
+    updateSelectionBoundsForSelectedPathContainers();
+    didChangeValueForKey(kSelectedIndexPaths);
+    didChangeValueForKey(kSelectedPathContainers);
+}
+
+void PMPathView::selectPathContainers(const GroupList& layers) {
+    IndexPaths paths;
+    for (const auto& layer : layers)
+        if (layer)
+            if (std::optional<ns::IndexPath> p = layer->indexPath())
+                paths.push_back(*p);
+    changeSelectionIndexPaths(paths);
+    willChangeValueForKey(kSelectedPathContainers);
+    didChangeValueForKey(kSelectedPathContainers);
+}
+
+void PMPathView::addToSelectedIndexPaths(const IndexPaths& paths) {
+    IndexPaths merged = selectedIndexPaths();
+    for (const ns::IndexPath& p : paths)
+        if (std::find(merged.begin(), merged.end(), p) == merged.end())
+            merged.push_back(p);
+    changeSelectionIndexPaths(merged);
+    for (const auto& layer : selectedPathContainers())
+        layer->setSelected(true);
+}
+
+void PMPathView::addToSelectedIndexPathForPathContainers(const GroupList& layers) {
+    IndexPaths paths;
+    for (const auto& layer : layers)
+        if (layer)
+            if (std::optional<ns::IndexPath> p = layer->indexPath())
+                paths.push_back(*p);
+    addToSelectedIndexPaths(paths);
+}
+
+void PMPathView::removeFromSelectionIndexPaths(const IndexPaths& paths) {
+    willChangeValueForKey(kSelectedIndexPaths);
+    IndexPaths kept = selectedIndexPaths();
+    std::erase_if(kept, [&](const ns::IndexPath& p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); });
+    setSelectedIndexPaths(kept);
+    updateSelectionBoundsForSelectedPathContainers();
+    didChangeValueForKey(kSelectedIndexPaths);
+}
+
+void PMPathView::clearSelectionIndexPaths() {
+    willChangeValueForKey(kSelectedIndexPaths);
+    selectedIndexPaths_.reset();
+    didChangeValueForKey(kSelectedIndexPaths);
+}
+
+// What every announced change of the selection is followed by.
+void PMPathView::selectionFollowUp(const IndexPaths& paths) {
+    focusHandBack();
+    GroupList layers = pathContainersAtIndexPaths(paths);
+    if (!layers.empty())
+        updateSelectionBoundsForSelectedPathContainers();
+    willChangeValueForKey(kSelectedPathContainer);
+    selectedPathContainer_ = (paths.size() == 1 && !layers.empty()) ? layers.front() : nullptr;
+    didChangeValueForKey(kSelectedPathContainer);
+    if (paths.empty() || paths != selectedIndexPaths()) {
+        willChangeValueForKey(kSelectedPathContainers);
+        didChangeValueForKey(kSelectedPathContainers);
+    }
+    showSelectionIndexes_ = true;
+    setNeedsDisplay(true);
+}
+
+void PMPathView::updateSelectionBoundsForSelectedPathContainers() {
+    previousSelectionBound_ = selectionsBound_;
+    selectionsBound_ = boundOfSelectedPathContainersWithoutBorder();
+}
+
+// ---- Bounds ----
+
+cg::Rect PMPathView::boundOfPathContainers(const GroupList& layers) const {
+    return unionOf(layers, [](const PMPathGroup& g) { return g.bezierPathBoundsIncludeAdditionalBorder(); });
+}
+
+cg::Rect PMPathView::systemBoundOfPathContainers(const GroupList& layers) const {
+    return unionOf(layers, [](const PMPathGroup& g) { return g.bezierPathBoundsWithoutRotation(); });
+}
+
+cg::Rect PMPathView::precisionBoundOfPathContainers(const GroupList& layers) const {
+    return unionOf(layers, [](const PMPathGroup& g) {
+        const double half = g.borderWidth() / 2;
+        return cg::rectInset(g.bezierPathBoundsWithoutRotation(), -half, -half);
+    });
+}
+
+cg::Rect PMPathView::boundOfSelectedPathContainers() const {
+    if (pathContainers_.empty())
+        return cg::Rect{};
+    return boundOfPathContainers(selectedPathContainers());
+}
+
+cg::Rect PMPathView::boundOfSelectedPathContainersWithoutBorder() const {
+    GroupList layers = selectedPathContainers();
+    if (pathContainers_.empty() || layers.empty())
+        return cg::Rect{};
+    cg::Rect r = layers.size() == 1 ? layers.front()->bezierPathBoundsWithoutRotation()
+                                    : unionOf(layers, [](const PMPathGroup& g) { return g.presentationFrame(); });
+    return cg::rectIsZero(r) ? r : cg::rectInset(r, -5, -5);
+}
+
+cg::Rect PMPathView::calculateBoundingPathContainers() const {
+    return unionOf(pathContainers_, [](const PMPathGroup& g) { return g.bezierPathBounds(); });
+}
+
+cg::BezierPath PMPathView::allPathContainersBezierPath() const {
+    cg::BezierPath path;
+    for (const auto& root : pathContainers_)
+        path.appendBezierPath(root->bezierPath());
+    return path;
+}
+
+std::optional<cg::BezierPath> PMPathView::bezierPathForPathContainers(const GroupList& layers) const {
+    if (layers.empty())
+        return std::nullopt;
+    cg::BezierPath path;
+    for (const auto& layer : layers)
+        path.appendBezierPath(layer->presentationBezierPath());
+    return path;
+}
+
+std::int32_t PMPathView::rectAttributeForBoundControlPointIndex(std::size_t index) {
+    return index < 8 ? kHandleAttributes[index] : 0;
+}
+
+std::int64_t PMPathView::boundControlPointIndexForRectAttribute(std::int32_t attribute) {
+    for (std::int64_t i = 0; i < 8; ++i)
+        if (kHandleAttributes[i] == attribute)
+            return i;
+    return std::int64_t(ns::IndexSet::kNotFound);
+}
+
+void PMPathView::updateBoundToMatchAllPathContainers() {
+    if (pathContainers_.empty())
+        return;
+    const cg::Rect all = calculateBoundingPathContainers();
+    for (const auto& root : pathContainers_)
+        root->setFrame(all);
+}
+
+// ---- Snap guide lines ----
+
+namespace {
+
+std::shared_ptr<ca::ShapeLayer> makeGuideLayer(ca::Layer& canvasLayer, double scale, cg::Rect bounds) {
+    auto line = std::make_shared<ca::ShapeLayer>();
+    line->setLineWidth(0.7 / scale);
+    line->setStrokeColor(cg::Color::colorWithDeviceRed(0, 0, 1));
+    line->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
+    line->setFrame(bounds);
+    canvasLayer.addSublayer(line);
+    return line;
+}
+
+void appendOutline(cg::BezierPath& path, const PMPathGroup& layer) {
+    if (layer.shapeType() == PMShapeTypeGroup || layer.rotation() != 0)
+        path.appendBezierPath(cg::BezierPath::bezierPathWithRect(layer.bezierPathBounds()));
+    else
+        path.appendBezierPath(layer.presentationBezierPathWithTransform());
+}
+
+} // namespace
+
+void PMPathView::handleHorizontalSnappedAtY(double y, double fromX, double toX, const std::shared_ptr<PMPathGroup>& layer) {
+    if (!showSnapRulerLayer_)
+        return;
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    runLoop().cancelPreviousPerformRequests(this, kRemoveHorizontal, ns::Value());
+    if (!verticalSnapLine_)
+        verticalSnapLine_ = makeGuideLayer(*backingLayer_, scale_, {0, 0, width_, height_});
+    verticalSnapLine_->setHidden(false);
+    if (fromX == 0 && toX == 0)
+        toX = width_;
+    auto path = std::make_shared<cg::BezierPath>();
+    path->moveToPoint({fromX, y});
+    path->lineToPoint({toX, y});
+    if (layer)
+        appendOutline(*path, *layer);
+    verticalSnapLine_->setPath(path);
+    ca::Transaction::commit();
+}
+
+void PMPathView::handleVerticalSnappedAtX(double x, double fromY, double toY, const std::shared_ptr<PMPathGroup>& layer) {
+    if (!showSnapRulerLayer_)
+        return;
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    runLoop().cancelPreviousPerformRequests(this, kRemoveVertical, ns::Value());
+    if (!horizontalSnapLine_)
+        horizontalSnapLine_ = makeGuideLayer(*backingLayer_, scale_, {0, 0, width_, height_});
+    horizontalSnapLine_->setHidden(false);
+    if (fromY == 0 && toY == 0)
+        toY = height_;
+    auto path = std::make_shared<cg::BezierPath>();
+    path->moveToPoint({x, fromY});
+    path->lineToPoint({x, toY});
+    if (layer)
+        appendOutline(*path, *layer);
+    horizontalSnapLine_->setPath(path);
+    ca::Transaction::commit();
+}
+
+void PMPathView::removeHorizantalSnapLine() {
+    if (!verticalSnapLine_)
+        return;
+    ca::Transaction::begin();
+    ca::Transaction::setAnimationDuration(0.03);
+    verticalSnapLine_->setHidden(true);
+    verticalSnapLine_->setPath(nullptr);
+    ca::Transaction::commit();
+}
+
+void PMPathView::removeVerticalSnapLine() {
+    if (!horizontalSnapLine_)
+        return;
+    ca::Transaction::begin();
+    ca::Transaction::setAnimationDuration(0.03);
+    horizontalSnapLine_->setHidden(true);
+    horizontalSnapLine_->setPath(nullptr);
+    ca::Transaction::commit();
+}

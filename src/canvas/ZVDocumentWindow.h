@@ -1,0 +1,43 @@
+#pragma once
+// ZVDocumentWindow: a document's window until the full window composition is built — the
+// scene canvas centred in a scroll area, and the File menu (New, Open…, Save, Save As…,
+// Revert to Saved) and Edit menu (Undo, Redo) working on "zv" documents. Errors are shown
+// with the document error's description and failure reason.
+#include <QMainWindow>
+
+#include <memory>
+
+class KMPathView;
+class KMPathCanvasWidget;
+class ZVDocument;
+class QScrollArea;
+
+class ZVDocumentWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // A window for a new document, or for the file at `path` (nullptr and a message when it
+    // cannot be read).
+    static ZVDocumentWindow* newDocument();
+    static ZVDocumentWindow* openDocument(const QString& path, QWidget* errorParent = nullptr);
+    ~ZVDocumentWindow() override;
+
+    const std::shared_ptr<KMPathView>& canvas() const { return canvas_; }
+    ZVDocument& document() { return *document_; }
+
+    bool save();
+    bool saveAs();
+    bool saveTo(const QString& path);
+    bool revert();
+
+private:
+    ZVDocumentWindow();
+    void buildMenus();
+    void install();
+    void updateTitle();
+    void showError(const QString& action, int code, const QString& description);
+
+    std::shared_ptr<KMPathView> canvas_;
+    std::unique_ptr<ZVDocument> document_;
+    KMPathCanvasWidget* canvasWidget_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+};

@@ -1,0 +1,430 @@
+#include "document/ZVDocument.h"
+
+#include "codegen/ZVCodeGenerator.h"
+#include "codegen/ZVCodeGeneratorOptions.h"
+#include "document/ZVDocumentOptions.h"
+#include "foundation/KeyedArchiveHelpers.h"
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/Bundle.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/PropertyList.h"
+#include "platform/ns/UndoManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <new>
+
+namespace {
+
+namespace fileKey {
+const QString version = QStringLiteral("documentVersion");
+const QString paths = QStringLiteral("paths");
+const QString frame = QStringLiteral("frame");
+const QString scale = QStringLiteral("ZVDocumentScaleKey");
+const QString exportName = QStringLiteral("ZVDocumentExportNameKey");
+const QString exportPath = QStringLiteral("ZVDocumentExportPathKey");
+const QString options = QStringLiteral("options");
+const QString codeOptions = QStringLiteral("codeOptions");
+} // namespace fileKey
+
+std::function<void()>& beforeCommitHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+const ns::Value* entry(const ns::Dictionary& root, const QString& name) {
+    auto it = root.find(name);
+    return it == root.end() ? nullptr : &it->second;
+}
+
+// Undo registration off for the life of the scope (a counted switch, so scopes nest).
+class UndoOff {
+public:
+    explicit UndoOff(std::shared_ptr<ns::UndoManager> undo) : undo_(std::move(undo)) {
+        if (undo_)
+            undo_->disableUndoRegistration();
+    }
+    ~UndoOff() {
+        if (undo_)
+            undo_->enableUndoRegistration();
+    }
+    UndoOff(const UndoOff&) = delete;
+    UndoOff& operator=(const UndoOff&) = delete;
+
+private:
+    std::shared_ptr<ns::UndoManager> undo_;
+};
+
+// The root layers of a "paths" archive: an array of scene layers and nothing else.
+std::optional<std::vector<std::shared_ptr<PMPathGroup>>> rootsFromArchive(const QByteArray& data) {
+    const ns::Value root = ns::KeyedUnarchiver::unarchivedValueWithData(data);
+    if (root.kind() != ns::ValueKind::Array)
+        return std::nullopt;
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    roots.reserve(root.toArray().size());
+    for (const ns::Value& v : root.toArray()) {
+        auto layer = std::dynamic_pointer_cast<ZVPathGroup>(v.toObject());
+        if (!layer)
+            return std::nullopt;
+        roots.push_back(layer);
+    }
+    return roots;
+}
+
+template <class T>
+std::shared_ptr<T> objectFromArchive(const QByteArray& data) {
+    return std::dynamic_pointer_cast<T>(ns::KeyedUnarchiver::unarchiveObjectWithData(data));
+}
+
+} // namespace
+
+ZVDocument::ZVDocument() = default;
+ZVDocument::~ZVDocument() = default;
+
+ns::Error ZVDocument::documentError(int code) {
+    static const char* const builtIn[] = {
+        "Zozaro could not complete the operation because an unknown error occurred.",
+        "The document could not be opened because it is not in a format Kelvane can read.",
+        "This document was saved by a newer version of Kelvane. Open it with that version.",
+        "The document could not be saved.",
+        "Kelvane cannot open files of this type.",
+    };
+    const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
+    const QString text = ns::Bundle::mainBundle().localizedString(QStringLiteral("description%1").arg(code), fallback,
+                                                                  QStringLiteral("SKTError"));
+    return ns::Error{kErrorDomain, code, text};
+}
+
+QString ZVDocument::failureReason(int code) {
+    return ns::Bundle::mainBundle().localizedString(QStringLiteral("failureReason%1").arg(code),
+                                                    QStringLiteral("An unknown error occurred."),
+                                                    QStringLiteral("SKTError"));
+}
+
+std::shared_ptr<ZVDocumentOptions> ZVDocument::documentOptions() {
+    if (!documentOptions_)
+        documentOptions_ = ZVDocumentOptions::make();
+    return documentOptions_;
+}
+
+std::shared_ptr<ZVCodeGeneratorOptions> ZVDocument::codeGeneratorOptions() {
+    if (!codeGeneratorOptions_)
+        codeGeneratorOptions_ = std::make_shared<ZVCodeGeneratorOptions>();
+    return codeGeneratorOptions_;
+}
+
+// ---- Writing ----
+
+std::shared_ptr<ZVDocumentOptions> ZVDocument::resaveDocumentSettings() {
+    std::shared_ptr<ZVDocumentOptions> options = documentOptions();
+    if (std::shared_ptr<ZVDocumentCanvasInterface> view = canvas()) {
+        const double scale = view->scale();
+        options->setScale(scale);
+        options->setCanvasColor(view->canvasColor());
+        options->setGridBlockWidth(std::int64_t(view->gridBlockWidth()));
+        options->setSelectedIndexPaths(view->selectedIndexPathValues());
+        const cg::Rect frame = view->frame();
+        if (scale > 0)
+            options->setCanvasFrame({0, 0, frame.size.width / scale, frame.size.height / scale});
+    }
+    return options;
+}
+
+std::shared_ptr<ZVCodeGeneratorOptions> ZVDocument::resaveCodeGeneratorSettings() {
+    std::shared_ptr<ZVCodeGeneratorOptions> options = codeGeneratorOptions();
+    if (std::shared_ptr<ZVDocumentCanvasInterface> view = canvas())
+        if (std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator())
+            options->setupWithCodeGenerator(*generator);
+    return options;
+}
+
+std::optional<QByteArray> ZVDocument::dataOfType(const QString&, ns::Error* error) {
+    std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
+    if (!view) {
+        if (error)
+            *error = documentError(kErrorCannotSave);
+        return std::nullopt;
+    }
+    try {
+        ns::Array roots;
+        roots.reserve(view->rootPathContainers().size());
+        for (const auto& root : view->rootPathContainers())
+            roots.emplace_back(root);
+        ns::Error archiveError;
+        const QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)), &archiveError);
+        const QByteArray frame = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
+        const QByteArray options = archivedData(ns::Value(resaveDocumentSettings()), &archiveError);
+        const QByteArray codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
+        if (paths.isEmpty() || frame.isEmpty() || options.isEmpty() || codeOptions.isEmpty()) {
+            if (error) {
+                *error = documentError(kErrorCannotSave);
+                if (!archiveError.description.isEmpty())
+                    error->description += QLatin1Char(' ') + archiveError.description;
+            }
+            return std::nullopt;
+        }
+        ns::Dictionary file;
+        file[fileKey::version] = ns::Value(static_cast<long long>(kDocumentVersion));
+        file[fileKey::paths] = ns::Value(paths);
+        file[fileKey::frame] = ns::Value(frame);
+        file[fileKey::scale] = ns::Value(view->scale());
+        std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator();
+        file[fileKey::exportName] = ns::Value(generator ? generator->generatedClassName() : exportClassName_);
+        if (!exportPath_.isEmpty())
+            file[fileKey::exportPath] = ns::Value(exportPath_);
+        file[fileKey::options] = ns::Value(options);
+        file[fileKey::codeOptions] = ns::Value(codeOptions);
+        ns::Error plistError;
+        QByteArray bytes = ns::PropertyList::write(ns::Value(std::move(file)), ns::PropertyListFormat::Binary, &plistError);
+        if (bytes.isEmpty()) {
+            if (error)
+                *error = documentError(kErrorCannotSave);
+            return std::nullopt;
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = documentError(kErrorCannotSave);
+        return std::nullopt;
+    }
+}
+
+void ZVDocument::setBeforeCommitHookForTesting(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
+
+bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error* error) {
+    std::optional<QByteArray> bytes = dataOfType(type, error);
+    if (!bytes)
+        return false;
+    QSaveFile file(path);
+    auto fail = [&](const QString& why) {
+        file.cancelWriting();
+        if (error) {
+            *error = documentError(kErrorCannotSave);
+            error->description += QLatin1Char(' ') + why;
+        }
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(*bytes) != bytes->size())
+        return fail(file.errorString());
+    if (!file.flush())
+        return fail(file.errorString());
+    if (beforeCommitHook())
+        beforeCommitHook()();
+    if (!file.commit())
+        return fail(file.errorString());
+    fileURL_ = path;
+    return true;
+}
+
+// ---- Reading ----
+
+bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error* error) {
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    helper.setMainPathView(nullptr);
+    helper.setMainPathViewUUID(QString());
+    const QString extension = QFileInfo(path).suffix();
+    auto readAll = [&](QByteArray* out) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        *out = file.readAll();
+        return file.error() == QFileDevice::NoError;
+    };
+    QByteArray data;
+    if (extension == QStringLiteral("zv")) {
+        if (!readAll(&data)) {
+            if (error)
+                *error = documentError(kErrorUnreadable);
+            return false;
+        }
+        if (!readFromData(data, type, error))
+            return false;
+        fileURL_ = path;
+        return true;
+    }
+    if (extension.toLower() == QStringLiteral("trml")) {
+        if (readAll(&data))
+            readSiblingDocument(data);
+        fileURL_.clear();
+        return true;
+    }
+    if (error)
+        *error = documentError(kErrorUnsupportedType);
+    return false;
+}
+
+bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::Error* error) {
+    auto unreadable = [error] {
+        if (error)
+            *error = documentError(kErrorUnreadable);
+        return false;
+    };
+    if (type == kSiblingType)
+        return unreadable();
+    try {
+        const ns::Value plist = ns::PropertyList::read(data);
+        if (plist.kind() != ns::ValueKind::Dictionary)
+            return unreadable();
+        const ns::Dictionary& root = plist.toDictionary();
+
+        std::int64_t version = 0;
+        if (const ns::Value* v = entry(root, fileKey::version); v && v->isNumber())
+            version = v->toInteger();
+        if (version > kDocumentVersion) {
+            if (error)
+                *error = documentError(kErrorNewerVersion);
+            return false;
+        }
+
+        // The three archives must decode when present: opening an empty scene bound to the
+        // file would let the next save overwrite the user's work.
+        std::optional<std::vector<std::shared_ptr<PMPathGroup>>> roots;
+        if (const ns::Value* v = entry(root, fileKey::paths)) {
+            if (v->kind() != ns::ValueKind::Data || !(roots = rootsFromArchive(v->toData())))
+                return unreadable();
+        }
+        std::shared_ptr<ZVDocumentOptions> options;
+        if (const ns::Value* v = entry(root, fileKey::options)) {
+            if (v->kind() != ns::ValueKind::Data || !(options = objectFromArchive<ZVDocumentOptions>(v->toData())))
+                return unreadable();
+        }
+        std::shared_ptr<ZVCodeGeneratorOptions> codeOptions;
+        if (const ns::Value* v = entry(root, fileKey::codeOptions)) {
+            if (v->kind() != ns::ValueKind::Data ||
+                !(codeOptions = objectFromArchive<ZVCodeGeneratorOptions>(v->toData())))
+                return unreadable();
+        }
+        cg::Rect frame;
+        if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
+            const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
+            if (rect.kind() == ns::ValueKind::Rect)
+                frame = rect.toRect();
+        }
+        double scale = 1;
+        if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber())
+            scale = v->toDouble();
+        QString className, exportFolder;
+        if (const ns::Value* v = entry(root, fileKey::exportName); v && v->kind() == ns::ValueKind::String)
+            className = v->toString();
+        if (const ns::Value* v = entry(root, fileKey::exportPath); v && v->kind() == ns::ValueKind::String)
+            exportFolder = v->toString();
+
+        std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
+        UndoOff off(view ? view->undoManager() : nullptr);
+        pathContainers_ = std::move(roots);
+        lastFrame_ = frame;
+        lastScale_ = scale;
+        exportClassName_ = className;
+        documentVersion_ = version;
+        documentOptions_ = options;
+        codeGeneratorOptions_ = codeOptions;
+        exportPath_ = exportFolder;
+        if (version < kDocumentVersion && pathContainers_)
+            resetupUniqueIdsOfPathContainers(*pathContainers_);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return unreadable();
+    }
+}
+
+void ZVDocument::resetupUniqueIdsOfPathContainers(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
+    for (const auto& root : roots)
+        if (auto layer = std::dynamic_pointer_cast<ZVPathGroup>(root))
+            layer->_recursiveResetUniqueIdentifierAndSavePrevIdentifier();
+}
+
+// The sibling product's documents hold plain path groups; they open converted, untitled.
+bool ZVDocument::readSiblingDocument(const QByteArray& data) {
+    const ns::Value plist = ns::PropertyList::read(data);
+    std::vector<std::shared_ptr<PMPathGroup>> converted;
+    double scale = 0;
+    cg::Rect frame;
+    if (plist.kind() == ns::ValueKind::Dictionary) {
+        const ns::Dictionary& root = plist.toDictionary();
+        if (const ns::Value* v = entry(root, fileKey::paths); v && v->kind() == ns::ValueKind::Data) {
+            const ns::Value list = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
+            if (list.kind() == ns::ValueKind::Array)
+                for (const ns::Value& item : list.toArray())
+                    if (auto group = std::dynamic_pointer_cast<PMPathGroup>(item.toObject()))
+                        if (auto layer = ZVPathGroup::pathGroupFromPMPathGroup(*group))
+                            converted.push_back(layer);
+        }
+        if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
+            const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
+            if (rect.kind() == ns::ValueKind::Rect)
+                frame = rect.toRect();
+        }
+        if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber())
+            scale = v->toFloat();
+    }
+    pathContainers_ = std::move(converted);
+    documentOptions()->setScale(scale);
+    documentOptions()->setCanvasFrame(frame);
+    documentVersion_ = 0;
+    return true;
+}
+
+// ---- Installing and reverting ----
+
+void ZVDocument::installInCanvas() {
+    std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
+    if (!view)
+        return;
+    UndoOff off(view->undoManager());
+    std::shared_ptr<ZVDocumentOptions> options = documentOptions();
+    const double scale = (options->scale() > 0 && options->scale() < 10) ? options->scale() : 1;
+    view->_setScale(scale);
+    if (!cg::rectIsZero(lastFrame_)) {
+        view->setFrame(lastFrame_);
+    } else {
+        const cg::Rect size = options->canvasFrame();
+        view->setFrame({0, 0, size.size.width * scale, size.size.height * scale});
+    }
+    view->setCanvasColor(options->canvasColor());
+    view->setGridBlockWidth(double(options->gridBlockWidth()));
+    if (std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator()) {
+        if (!exportClassName_.isEmpty())
+            generator->setGeneratedClassName(exportClassName_);
+        if (codeGeneratorOptions_)
+            generator->restoreCodeGeneratorOptions(*codeGeneratorOptions_);
+    }
+    view->_setPathContainers(pathContainers_ ? *pathContainers_ : std::vector<std::shared_ptr<PMPathGroup>>{});
+    if (!options->selectedIndexPaths().empty())
+        view->changeSelectionIndexPathValues(options->selectedIndexPaths());
+}
+
+bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type, ns::Error* error) {
+    if (path.isEmpty())
+        return false;
+    ZVDocument reread;
+    reread.setCanvas(canvas());
+    if (!reread.readFromURL(path, type, error))
+        return false;
+    std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
+    pathContainers_ = reread.pathContainers_;
+    lastFrame_ = reread.lastFrame_;
+    lastScale_ = reread.lastScale_;
+    exportClassName_ = reread.exportClassName_;
+    documentVersion_ = reread.documentVersion_;
+    exportPath_ = reread.exportPath_;
+    documentOptions_ = reread.documentOptions_;
+    codeGeneratorOptions_ = reread.codeGeneratorOptions_;
+    fileURL_ = path;
+    if (!view)
+        return true;
+    view->removeAllPathContainers();
+    installInCanvas();
+    if (lastScale_ > 0 && lastScale_ < 10)
+        view->_setScale(lastScale_);
+    if (!cg::rectIsZero(lastFrame_))
+        view->setFrame(lastFrame_);
+    if (std::shared_ptr<ns::UndoManager> undo = view->undoManager())
+        undo->removeAllActions();
+    return true;
+}

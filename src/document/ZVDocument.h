@@ -1,0 +1,119 @@
+#pragma once
+// ZVDocument: the native "zv" document — its bytes, its reading with version handling, the
+// opening of the sibling product's "trml" files, atomic saving and reverting.
+//
+// The file is a binary property list: "documentVersion" (3), "paths" (keyed archive of the
+// root layer array), "frame" (archived rectangle), "ZVDocumentScaleKey", the generated class
+// name, the last export folder (when set), "options" and "codeOptions" (archived option
+// objects).
+//
+// Reading never hands out a half-read document:
+//  - bytes that are not a property list dictionary, a present "paths", "options" or
+//    "codeOptions" entry that is not data or does not decode to what it must hold (the
+//    unarchiver makes registered classes only; the roots must all be scene layers), fail
+//    with the document error (code 1) and stage nothing;
+//  - a file written by a newer version than this reader knows is refused (code 2), so that
+//    saving cannot drop what the newer version stored;
+//  - other entries of the wrong type count as absent.
+// Files below version 3 give every layer a new identifier (roots keep the old one as their
+// previous identifier).
+//
+// Saving writes through QSaveFile: the new bytes go to a temporary file in the same folder,
+// which replaces the document only once fully written and flushed, so a crash at any moment
+// leaves the old file or the new one. An archive that cannot be made refuses the save.
+#include "document/ZVDocumentCanvasInterface.h"
+#include "platform/cg/Geometry.h"
+#include "platform/ns/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PMPathGroup;
+class ZVDocumentOptions;
+class ZVCodeGeneratorOptions;
+
+class ZVDocument {
+public:
+    static inline const QString kErrorDomain = QStringLiteral("ZozaroErrorDomain");
+    enum ErrorCode { kErrorUnreadable = 1, kErrorNewerVersion = 2, kErrorCannotSave = 3, kErrorUnsupportedType = 4 };
+    static constexpr std::int64_t kDocumentVersion = 3;
+    static inline const QString kNativeType = QStringLiteral("Kelvane Document");
+    static inline const QString kSiblingType = QStringLiteral("Tremmel Document");
+
+    ZVDocument();
+    ~ZVDocument();
+
+    // The error of `code`: its description and failure reason from the strings table
+    // "SKTError", with the built-in texts where the table has none.
+    static ns::Error documentError(int code);
+    static QString failureReason(int code);
+
+    // ---- Canvas ----
+    std::shared_ptr<ZVDocumentCanvasInterface> canvas() const { return canvas_.lock(); }
+    void setCanvas(const std::shared_ptr<ZVDocumentCanvasInterface>& canvas) { canvas_ = canvas; }
+
+    // ---- Writing ----
+    // The native file's bytes for the canvas's scene; nullopt (and *error) when an archive
+    // cannot be made or there is no canvas.
+    std::optional<QByteArray> dataOfType(const QString& type, ns::Error* error = nullptr);
+    // dataOfType written atomically to `path`; on success the document's file becomes `path`.
+    bool writeToURL(const QString& path, const QString& type, ns::Error* error = nullptr);
+    // Called after the bytes are written and before the temporary file replaces the document
+    // (tests stop the process there).
+    static void setBeforeCommitHookForTesting(std::function<void()> hook);
+
+    // ---- Reading ----
+    // Dispatches on the extension: "zv" exactly (case-sensitive), "trml" in any case.
+    bool readFromURL(const QString& path, const QString& type, ns::Error* error = nullptr);
+    bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
+    // Reads the file again and installs it in the canvas with everything the file holds
+    // (layers, frame, scale, options, code options); the undo history is cleared.
+    bool revertToContentsOfURL(const QString& path, const QString& type, ns::Error* error = nullptr);
+
+    // Hands what reading staged to the canvas (scale, frame, the tree, the options' canvas
+    // colour and grid, the saved selection) and the code options to its generator. A new
+    // document gets the new-object options. Undo registration is off meanwhile.
+    void installInCanvas();
+
+    // Before archiving: the options refreshed from the canvas / from its code generator.
+    std::shared_ptr<ZVDocumentOptions> resaveDocumentSettings();
+    std::shared_ptr<ZVCodeGeneratorOptions> resaveCodeGeneratorSettings();
+
+    // ---- State ----
+    const QString& fileURL() const { return fileURL_; }
+    void setFileURL(const QString& path) { fileURL_ = path; }
+    const std::optional<std::vector<std::shared_ptr<PMPathGroup>>>& pathContainers() const { return pathContainers_; }
+    const QString& exportClassName() const { return exportClassName_; }
+    std::int64_t documentVersion() const { return documentVersion_; }
+    cg::Rect lastFrame() const { return lastFrame_; }
+    double lastScale() const { return lastScale_; }
+    const QString& exportPath() const { return exportPath_; }
+    void setExportPath(const QString& path) { exportPath_ = path; }
+    // Made with their defaults on first use when reading left them empty.
+    std::shared_ptr<ZVDocumentOptions> documentOptions();
+    std::shared_ptr<ZVCodeGeneratorOptions> codeGeneratorOptions();
+
+    // Migration of files below version 3: every layer gets a new identifier; roots keep their
+    // old one as the previous identifier.
+    static void resetupUniqueIdsOfPathContainers(const std::vector<std::shared_ptr<PMPathGroup>>& roots);
+
+private:
+    bool readSiblingDocument(const QByteArray& data);
+
+    std::weak_ptr<ZVDocumentCanvasInterface> canvas_;
+    QString fileURL_;
+    std::optional<std::vector<std::shared_ptr<PMPathGroup>>> pathContainers_;
+    QString exportClassName_;
+    std::int64_t documentVersion_ = 0;
+    cg::Rect lastFrame_;
+    double lastScale_ = 1;
+    QString exportPath_;
+    std::shared_ptr<ZVDocumentOptions> documentOptions_;
+    std::shared_ptr<ZVCodeGeneratorOptions> codeGeneratorOptions_;
+};

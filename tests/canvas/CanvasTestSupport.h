@@ -1,0 +1,98 @@
+#pragma once
+// A scene canvas on a virtual-clock run loop, layers to put in it, and a recorder of the
+// layer-tree notifications the canvas posts.
+#include "canvas/KMPathView.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace canvastest {
+
+inline std::shared_ptr<ZVPathGroup> rectLayer(const QString& name, cg::Rect frame = {10, 10, 40, 30}) {
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), {0, 0, 400, 300});
+    layer->setNameWithoutNotification(name);
+    return layer;
+}
+
+inline std::vector<QString> namesOf(const std::vector<std::shared_ptr<PMPathGroup>>& layers) {
+    std::vector<QString> out;
+    for (const auto& l : layers)
+        out.push_back(l->storedName());
+    return out;
+}
+
+// One posted tree notification: its name, its index paths and its "names".
+struct Posted {
+    QString name;
+    std::vector<ns::IndexPath> paths;
+    std::vector<QString> names;
+};
+
+class TreeRecorder {
+public:
+    TreeRecorder() {
+        token_ = ns::NotificationCenter::defaultCenter().addObserver(QString(), ns::Value(), [this](const ns::Notification& n) {
+            if (!n.name.startsWith(QStringLiteral("PMPath")))
+                return;
+            Posted p{n.name, {}, {}};
+            if (n.object.kind() == ns::ValueKind::IndexPath)
+                p.paths.push_back(n.object.toIndexPath());
+            else if (n.object.isCollection())
+                for (const auto& v : n.object.toArray())
+                    p.paths.push_back(v.toIndexPath());
+            auto it = n.userInfo.find(QStringLiteral("names"));
+            if (it != n.userInfo.end())
+                for (const auto& v : it->second.toArray())
+                    p.names.push_back(v.toString());
+            posted.push_back(p);
+        });
+    }
+    std::vector<QString> names() const {
+        std::vector<QString> out;
+        for (const auto& p : posted)
+            out.push_back(p.name);
+        return out;
+    }
+    std::vector<Posted> posted;
+
+private:
+    ns::NotificationCenter::Token token_;
+};
+
+class CanvasTest : public ::testing::Test {
+protected:
+    CanvasTest() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        canvas = KMPathView::make({0, 0, 400, 300});
+    }
+    ~CanvasTest() override {
+        canvas.reset();
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    void endEvent() { loop.endOfEvent(); }
+    // Installs layers named as given, as roots.
+    std::vector<std::shared_ptr<ZVPathGroup>> install(std::initializer_list<const char*> names) {
+        std::vector<std::shared_ptr<ZVPathGroup>> layers;
+        std::vector<std::shared_ptr<PMPathGroup>> roots;
+        double x = 0;
+        for (const char* n : names) {
+            layers.push_back(rectLayer(QString::fromLatin1(n), {x, 10, 30, 30}));
+            roots.push_back(layers.back());
+            x += 40;
+        }
+        canvas->_setPathContainers(roots);
+        return layers;
+    }
+    std::vector<QString> rootNames() const { return namesOf(canvas->roots()); }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<KMPathView> canvas;
+};
+
+} // namespace canvastest

@@ -1,0 +1,153 @@
+// Numbered names, installing a scene, tree queries and the canvas settings.
+#include "CanvasTestSupport.h"
+
+#include "canvas/KMPathCanvasWidget.h"
+
+using namespace canvastest;
+
+using PMPathViewNames = CanvasTest;
+
+TEST_F(PMPathViewNames, HandsOutTheSmallestFreeNumberOfABase) {
+    struct Case {
+        const char* what;
+        std::vector<QString> requests; // a leading "-" releases the name instead
+        std::vector<QString> answers;  // one per request that is not a release
+    };
+    const std::vector<Case> cases{
+        {"three requests of one base", {"rectangle", "rectangle", "rectangle"}, {"rectangle", "rectangle2", "rectangle3"}},
+        {"trailing digits are not part of the base", {"a12", "a12"}, {"a", "a2"}},
+        {"a released number is handed out again (no duplicate rectangle3)",
+         {"rectangle", "rectangle", "rectangle", "-rectangle2", "rectangle", "rectangle"},
+         {"rectangle", "rectangle2", "rectangle3", "rectangle2", "rectangle4"}},
+        {"an empty name is numbered from the default base", {"", ""}, {"layer", "layer2"}},
+        {"a name of digits only is numbered from the default base", {"12", "7"}, {"layer", "layer2"}},
+    };
+    for (const Case& c : cases) {
+        auto fresh = KMPathView::make();
+        std::vector<QString> answers;
+        for (const QString& r : c.requests) {
+            if (r.startsWith(QLatin1Char('-')))
+                fresh->removeNumberedNameOfNamed(r.mid(1));
+            else
+                answers.push_back(fresh->sharedNumberedVarName(r));
+        }
+        EXPECT_EQ(answers, c.answers) << c.what;
+    }
+}
+
+TEST_F(PMPathViewNames, NilNameGivesTheEmptyStringAndRecordsNothing) {
+    EXPECT_EQ(canvas->sharedNumberedVarName(QString()), QString(""));
+    EXPECT_TRUE(canvas->numbersInUseForBase(QStringLiteral("layer")).empty());
+}
+
+TEST_F(PMPathViewNames, InstallingRenumbersDenselyChildrenBeforeTheirParent) {
+    struct Case {
+        const char* what;
+        std::vector<QString> given;
+        std::vector<QString> installed;
+    };
+    const std::vector<Case> cases{
+        {"gaps close", {"rectangle", "rectangle2", "rectangle5"}, {"rectangle", "rectangle2", "rectangle3"}},
+        {"a lone numbered name loses its number", {"button1"}, {"button"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<PMPathGroup>> roots;
+        for (const QString& n : c.given)
+            roots.push_back(rectLayer(n));
+        canvas->_setPathContainers(roots);
+        EXPECT_EQ(rootNames(), c.installed) << c.what;
+    }
+
+    auto parent = rectLayer(QStringLiteral("shape"));
+    auto child = rectLayer(QStringLiteral("shape"));
+    parent->addChild(child);
+    canvas->_setPathContainers({parent});
+    EXPECT_EQ(child->storedName(), QStringLiteral("shape"));
+    EXPECT_EQ(parent->storedName(), QStringLiteral("shape2"));
+}
+
+TEST_F(PMPathViewNames, RemovingALayerFreesItsNumberAndRenamingTakesOne) {
+    auto layers = install({"oval", "oval2", "oval3"});
+    canvas->removeItemAtIndexPaths({ns::IndexPath{1}});
+    EXPECT_EQ(canvas->sharedNumberedVarName(QStringLiteral("oval")), QStringLiteral("oval2"));
+
+    layers[0]->setName(QStringLiteral("star7"));
+    EXPECT_EQ(canvas->numbersInUseForBase(QStringLiteral("star")), (std::set<int>{7}));
+    EXPECT_EQ(canvas->sharedNumberedVarName(QStringLiteral("oval")), QStringLiteral("oval"));
+}
+
+using PMPathViewScene = CanvasTest;
+
+TEST_F(PMPathViewScene, EmptyGroupsAreNotInstalled) {
+    auto empty = rectLayer(QStringLiteral("group"));
+    empty->setShapeType(PMShapeTypeGroup);
+    auto full = rectLayer(QStringLiteral("group"));
+    full->setShapeType(PMShapeTypeGroup);
+    full->addChild(rectLayer(QStringLiteral("inner")));
+    canvas->_setPathContainers({empty, full});
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(canvas->roots()[0], full);
+    EXPECT_EQ(full->delegate().get(), static_cast<PMPathContainerDelegate*>(canvas.get()));
+    EXPECT_EQ(full->children()[0]->undoManager(), canvas->undoManager());
+}
+
+TEST_F(PMPathViewScene, TreeQueries) {
+    auto a = rectLayer(QStringLiteral("a")), b = rectLayer(QStringLiteral("b"));
+    auto a1 = rectLayer(QStringLiteral("aOne")), b1 = rectLayer(QStringLiteral("bOne"));
+    a->addChild(a1);
+    b->addChild(b1);
+    canvas->_setPathContainers({a, b});
+    EXPECT_EQ(namesOf(canvas->recursivePathContainers()), (std::vector<QString>{"a", "b", "aOne", "bOne"}));
+    EXPECT_EQ(canvas->pathContainerOfIndexPath(ns::IndexPath{1, 0}), b1);
+    EXPECT_EQ(canvas->pathContainerOfIndexPath(ns::IndexPath{1, 1}), nullptr);
+    EXPECT_EQ(canvas->pathContainersAtIndexPaths({ns::IndexPath{0, 0}, ns::IndexPath{5}, ns::IndexPath{1}}),
+              (std::vector<std::shared_ptr<PMPathGroup>>{a1, b}));
+    EXPECT_EQ(canvas->pathGroupNamed(QStringLiteral("bOne")), b1);
+    EXPECT_EQ(canvas->pathGroupNamed(QStringLiteral("none")), nullptr);
+
+    a1->setUniqueIdentifier(QStringLiteral("pSame"));
+    b->setUniqueIdentifier(QStringLiteral("pSame"));
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pSame")), a1) << "the last one visited";
+}
+
+TEST_F(PMPathViewScene, SettingsKeepSoundValues) {
+    for (double bad : {0.0, -3.0}) {
+        canvas->setGridBlockWidth(bad);
+        EXPECT_EQ(canvas->gridBlockWidth(), 20.0);
+    }
+    canvas->setGridBlockWidth(8);
+    endEvent();
+    canvas->undoManager()->undo();
+    EXPECT_EQ(canvas->gridBlockWidth(), 20.0);
+
+    canvas->_setScale(2);
+    EXPECT_EQ(canvas->frame().size.width, 800);
+    EXPECT_EQ(canvas->width(), 400);
+    EXPECT_EQ(canvas->pathViewHeight(), 300);
+}
+
+TEST_F(PMPathViewScene, FocusFollowsOnlyThisCanvasesPanes) {
+    auto& center = ns::NotificationCenter::defaultCenter();
+    auto other = KMPathView::make();
+    canvas->setMainFirstResponder(PMMainFirstResponderCanvas);
+    // A timeline of another document reports with its own canvas's identifier.
+    center.postNotificationName(PMPathView::kMainResponderChangedNotification, ns::Value(),
+                                {{QStringLiteral("UUID"), ns::Value(other->uniqueId())}});
+    EXPECT_EQ(canvas->mainFirstResponder(), PMMainFirstResponderCanvas);
+    center.postNotificationName(PMPathView::kMainResponderChangedNotification, ns::Value(),
+                                {{QStringLiteral("UUID"), ns::Value(canvas->uniqueId())}});
+    EXPECT_EQ(canvas->mainFirstResponder(), PMMainFirstResponderTimeline);
+    center.postNotificationName(PMPathView::kMainResponderChangedNotification, ns::Value(other));
+    EXPECT_EQ(canvas->mainFirstResponder(), PMMainFirstResponderTimeline);
+    center.postNotificationName(PMPathView::kMainResponderChangedNotification, ns::Value(canvas));
+    EXPECT_EQ(canvas->mainFirstResponder(), PMMainFirstResponderCanvas);
+}
+
+TEST(CenteringClipView, CentresASmallerDocumentView) {
+    const cg::Rect r = centeringConstrainBoundsRect({0, 0, 1200, 900}, {1000, 800});
+    EXPECT_EQ(r.origin.x, -100);
+    EXPECT_EQ(r.origin.y, -50);
+    const cg::Rect larger = centeringConstrainBoundsRect({30, 40, 500, 400}, {1000, 800});
+    EXPECT_EQ(larger.origin.x, 30);
+    EXPECT_EQ(larger.size.height, 376) << "the bottom bar's 24 points stay free";
+}

@@ -1,0 +1,271 @@
+// The native document: round trip, refusals with their errors, version handling, atomic
+// saving and reverting, with a real scene canvas.
+#include "canvas/KMPathView.h"
+#include "codegen/ZVCodeGenerator.h"
+#include "codegen/ZVCodeGeneratorOptions.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "foundation/KeyedArchiveHelpers.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/PropertyList.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::shared_ptr<ZVPathGroup> rectLayer(const QString& name, cg::Rect frame) {
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), {0, 0, 400, 300});
+    layer->setNameWithoutNotification(name);
+    return layer;
+}
+
+QByteArray plistOf(ns::Dictionary d) { return ns::PropertyList::write(ns::Value(std::move(d))); }
+
+} // namespace
+
+class ZVDocumentTest : public ::testing::Test {
+protected:
+    ZVDocumentTest() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        canvas = KMPathView::make({0, 0, 400, 300});
+        document.setCanvas(canvas);
+    }
+    ~ZVDocumentTest() override {
+        canvas.reset();
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    // A small scene: two roots, the second with a child.
+    void buildScene() {
+        auto a = rectLayer(QStringLiteral("box"), {10, 10, 50, 40});
+        auto b = rectLayer(QStringLiteral("panel"), {100, 50, 80, 60});
+        b->addChild(rectLayer(QStringLiteral("inner"), {110, 60, 20, 20}));
+        canvas->_setPathContainers({a, b});
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    static QByteArray readFile(const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A fresh document and canvas that read `data`.
+    bool reread(const QByteArray& data, ns::Error* error, ZVDocument& into) {
+        return into.readFromData(data, ZVDocument::kNativeType, error);
+    }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<KMPathView> canvas;
+    ZVDocument document;
+    QTemporaryDir dir;
+};
+
+TEST_F(ZVDocumentTest, RoundTripKeepsTheSceneAndASecondSaveIsByteStable) {
+    buildScene();
+    canvas->sceneCodeGenerator()->setGeneratedClassName(QStringLiteral("HeroView"));
+    canvas->setCanvasColor(cg::Color::colorWithDeviceRed(0.1, 0.2, 0.3));
+    document.setExportPath(QStringLiteral("/tmp/export"));
+    ns::Error error;
+    std::optional<QByteArray> first = document.dataOfType(ZVDocument::kNativeType, &error);
+    ASSERT_TRUE(first) << error.description.toStdString();
+
+    const ns::Dictionary file = ns::PropertyList::read(*first).toDictionary();
+    EXPECT_EQ(file.at(QStringLiteral("documentVersion")).toInteger(), 3);
+    EXPECT_EQ(file.at(QStringLiteral("ZVDocumentExportNameKey")).toString(), QStringLiteral("HeroView"));
+    EXPECT_EQ(file.at(QStringLiteral("ZVDocumentExportPathKey")).toString(), QStringLiteral("/tmp/export"));
+    for (const char* k : {"paths", "frame", "options", "codeOptions"})
+        EXPECT_EQ(file.at(QString::fromLatin1(k)).kind(), ns::ValueKind::Data) << k;
+
+    ZVDocument opened;
+    auto second = KMPathView::make();
+    opened.setCanvas(second);
+    ASSERT_TRUE(opened.readFromData(*first, ZVDocument::kNativeType, &error)) << error.description.toStdString();
+    opened.installInCanvas();
+    ASSERT_EQ(second->roots().size(), 2u);
+    EXPECT_EQ(second->roots()[0]->storedName(), QStringLiteral("box"));
+    EXPECT_EQ(second->roots()[1]->children()[0]->storedName(), QStringLiteral("inner"));
+    EXPECT_EQ(second->roots()[1]->bezierPathBounds(), canvas->roots()[1]->bezierPathBounds());
+    EXPECT_EQ(second->frame(), canvas->frame());
+    EXPECT_EQ(second->canvasColor(), canvas->canvasColor());
+    EXPECT_EQ(second->sceneCodeGenerator()->generatedClassName(), QStringLiteral("HeroView"));
+    EXPECT_EQ(opened.exportPath(), QStringLiteral("/tmp/export"));
+
+    std::optional<QByteArray> again = opened.dataOfType(ZVDocument::kNativeType, &error);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *first) << "saving what was read gives the same bytes";
+}
+
+TEST_F(ZVDocumentTest, RefusalsCarryTheirErrors) {
+    buildScene();
+    const QByteArray good = *document.dataOfType(ZVDocument::kNativeType);
+    ns::Dictionary file = ns::PropertyList::read(good).toDictionary();
+    auto with = [&](const char* key, ns::Value v) {
+        ns::Dictionary d = file;
+        d[QString::fromLatin1(key)] = std::move(v);
+        return plistOf(d);
+    };
+    auto without = [&](const char* key) {
+        ns::Dictionary d = file;
+        d.erase(QString::fromLatin1(key));
+        return plistOf(d);
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString type;
+        int code;
+    };
+    const QByteArray optionsArchive = file.at(QStringLiteral("options")).toData();
+    const std::vector<Case> cases{
+        {"not a property list", QByteArray("hello"), ZVDocument::kNativeType, ZVDocument::kErrorUnreadable},
+        {"the sibling product's type", good, ZVDocument::kSiblingType, ZVDocument::kErrorUnreadable},
+        {"a newer version", with("documentVersion", ns::Value(4)), ZVDocument::kNativeType, ZVDocument::kErrorNewerVersion},
+        {"layers that do not decode", with("paths", ns::Value(QByteArray("bplist00garbage"))), ZVDocument::kNativeType,
+         ZVDocument::kErrorUnreadable},
+        {"layers stored as text", with("paths", ns::Value(QStringLiteral("layers"))), ZVDocument::kNativeType,
+         ZVDocument::kErrorUnreadable},
+        {"layers that are not scene layers", with("paths", ns::Value(optionsArchive)), ZVDocument::kNativeType,
+         ZVDocument::kErrorUnreadable},
+        {"options that do not decode", with("options", ns::Value(QByteArray(64, 'x'))), ZVDocument::kNativeType,
+         ZVDocument::kErrorUnreadable},
+        {"code options of another class", with("codeOptions", ns::Value(optionsArchive)), ZVDocument::kNativeType,
+         ZVDocument::kErrorUnreadable},
+    };
+    for (const Case& c : cases) {
+        ZVDocument reader;
+        ns::Error error;
+        EXPECT_FALSE(reader.readFromData(c.bytes, c.type, &error)) << c.what;
+        EXPECT_EQ(error.domain, ZVDocument::kErrorDomain) << c.what;
+        EXPECT_EQ(error.code, c.code) << c.what;
+        EXPECT_FALSE(error.description.isEmpty()) << c.what;
+        EXPECT_FALSE(reader.pathContainers()) << c.what << ": nothing is staged";
+    }
+
+    // Missing entries are not damage: defaults fill in.
+    ZVDocument onlyCode;
+    ASSERT_TRUE(onlyCode.readFromData(without("options"), ZVDocument::kNativeType));
+    EXPECT_EQ(onlyCode.documentOptions()->gridBlockWidth(), 20);
+    ZVDocument onlyOptions;
+    ASSERT_TRUE(onlyOptions.readFromData(without("codeOptions"), ZVDocument::kNativeType));
+    EXPECT_EQ(onlyOptions.codeGeneratorOptions()->generatedClassName, QStringLiteral("CustomView"));
+    ZVDocument noFrame;
+    ASSERT_TRUE(noFrame.readFromData(without("frame"), ZVDocument::kNativeType));
+    EXPECT_TRUE(cg::rectIsZero(noFrame.lastFrame()));
+}
+
+TEST_F(ZVDocumentTest, ExtensionsDecideHowAFileIsRead) {
+    buildScene();
+    ASSERT_TRUE(document.writeToURL(path("scene.zv"), ZVDocument::kNativeType));
+    QFile::copy(path("scene.zv"), path("SCENE.ZV"));
+    ZVDocument lower, upper;
+    EXPECT_TRUE(lower.readFromURL(path("scene.zv"), ZVDocument::kNativeType));
+    EXPECT_EQ(lower.fileURL(), path("scene.zv"));
+    ns::Error error;
+    EXPECT_FALSE(upper.readFromURL(path("SCENE.ZV"), ZVDocument::kNativeType, &error)) << "\"zv\" is matched exactly";
+
+    // The sibling product's files open converted and untitled, whatever the case.
+    ns::Array groups{ns::Value(std::static_pointer_cast<ns::Object>(PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, {0, 0, 100, 100})))};
+    const QByteArray sibling = plistOf({{QStringLiteral("paths"), ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(groups)))},
+                                        {QStringLiteral("ZVDocumentScaleKey"), ns::Value(2.0)}});
+    QFile f(path("old.TRML"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sibling);
+    f.close();
+    ZVDocument converted;
+    ASSERT_TRUE(converted.readFromURL(path("old.TRML"), ZVDocument::kSiblingType));
+    EXPECT_TRUE(converted.fileURL().isEmpty());
+    ASSERT_TRUE(converted.pathContainers());
+    ASSERT_EQ(converted.pathContainers()->size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVPathGroup>(converted.pathContainers()->front()));
+    EXPECT_EQ(converted.documentOptions()->scale(), 2.0);
+}
+
+TEST_F(ZVDocumentTest, OldVersionsGetNewIdentifiers) {
+    auto root = rectLayer(QStringLiteral("root"), {0, 0, 10, 10});
+    auto child = rectLayer(QStringLiteral("child"), {0, 0, 5, 5});
+    root->addChild(child);
+    root->setUniqueIdentifier(QStringLiteral("pOld"));
+    child->setUniqueIdentifier(QStringLiteral("pChild"));
+    canvas->_setPathContainers({root});
+    ns::Dictionary file = ns::PropertyList::read(*document.dataOfType(ZVDocument::kNativeType)).toDictionary();
+    file[QStringLiteral("documentVersion")] = ns::Value(2);
+
+    ZVDocument old;
+    ASSERT_TRUE(old.readFromData(plistOf(file), ZVDocument::kNativeType));
+    EXPECT_EQ(old.documentVersion(), 2);
+    ZVDocument::resetupUniqueIdsOfPathContainers({root});
+    EXPECT_EQ(root->previousUniqueIdentifier(), QStringLiteral("pOld"));
+    EXPECT_NE(root->uniqueIdentifier(), QStringLiteral("pOld"));
+    EXPECT_TRUE(root->uniqueIdentifier().startsWith(QLatin1Char('p')));
+    EXPECT_NE(child->uniqueIdentifier(), QStringLiteral("pChild"));
+}
+
+TEST_F(ZVDocumentTest, SavingWithoutACanvasIsRefused) {
+    ZVDocument orphan;
+    ns::Error error;
+    EXPECT_FALSE(orphan.dataOfType(ZVDocument::kNativeType, &error));
+    EXPECT_EQ(error.code, ZVDocument::kErrorCannotSave);
+    EXPECT_FALSE(orphan.writeToURL(path("never.zv"), ZVDocument::kNativeType, &error));
+    EXPECT_FALSE(QFile::exists(path("never.zv")));
+}
+
+// A save stopped by a crash after the new bytes are written and before they replace the file
+// leaves the old document whole.
+TEST_F(ZVDocumentTest, ASaveKilledBeforeTheRenameLeavesTheOldFile) {
+    buildScene();
+    ASSERT_TRUE(document.writeToURL(path("work.zv"), ZVDocument::kNativeType));
+    const QByteArray old = readFile(path("work.zv"));
+    canvas->removeItemAtIndexPaths({ns::IndexPath{0}});
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
+        document.writeToURL(path("work.zv"), ZVDocument::kNativeType);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "the child stopped between write and rename";
+    EXPECT_EQ(readFile(path("work.zv")), old);
+    ZVDocument check;
+    EXPECT_TRUE(check.readFromURL(path("work.zv"), ZVDocument::kNativeType));
+    EXPECT_EQ(check.pathContainers()->size(), 2u);
+
+    ASSERT_TRUE(document.writeToURL(path("work.zv"), ZVDocument::kNativeType));
+    ZVDocument after;
+    ASSERT_TRUE(after.readFromURL(path("work.zv"), ZVDocument::kNativeType));
+    EXPECT_EQ(after.pathContainers()->size(), 1u);
+}
+
+TEST_F(ZVDocumentTest, RevertRestoresEverythingTheFileHolds) {
+    buildScene();
+    canvas->_setScale(2);
+    canvas->setCanvasColor(cg::Color::colorWithDeviceRed(0, 0.5, 0));
+    ASSERT_TRUE(document.writeToURL(path("keep.zv"), ZVDocument::kNativeType));
+    const cg::Rect savedFrame = canvas->frame();
+
+    canvas->removeItemAtIndexPaths({ns::IndexPath{1}});
+    canvas->_setScale(1);
+    canvas->setCanvasColor(cg::Color::colorWithDeviceRed(1, 1, 1));
+    loop.endOfEvent();
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+
+    ns::Error error;
+    ASSERT_TRUE(document.revertToContentsOfURL(path("keep.zv"), ZVDocument::kNativeType, &error))
+        << error.description.toStdString();
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    EXPECT_EQ(canvas->roots()[1]->storedName(), QStringLiteral("panel"));
+    EXPECT_EQ(canvas->scale(), 2);
+    EXPECT_EQ(canvas->frame(), savedFrame);
+    EXPECT_EQ(canvas->canvasColor(), cg::Color::colorWithDeviceRed(0, 0.5, 0)) << "the options are applied again";
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    EXPECT_FALSE(document.revertToContentsOfURL(QString(), ZVDocument::kNativeType));
+}

@@ -1,13 +1,17 @@
 // KMPathView: the live layer tree, change reports and the code-text refresh of the scene.
 #include "canvas/KMPathView.h"
 
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
 #include "codegen/ZVCodeGenerator.h"
+#include "layers/ZVLiveLayerBuilding.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UserDefaults.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -19,16 +23,7 @@ double& backingScale() {
     return factor;
 }
 
-class NoActions {
-public:
-    NoActions() {
-        ca::Transaction::begin();
-        ca::Transaction::setDisableActions(true);
-    }
-    ~NoActions() { ca::Transaction::commit(); }
-    NoActions(const NoActions&) = delete;
-    NoActions& operator=(const NoActions&) = delete;
-};
+using NoActions = ZVActionsDisabled;
 
 std::shared_ptr<ca::ShapeLayer> makeOverlay(double zPosition, cg::Rect bounds) {
     auto layer = std::make_shared<ca::ShapeLayer>();
@@ -43,6 +38,19 @@ std::shared_ptr<ca::ShapeLayer> makeOverlay(double zPosition, cg::Rect bounds) {
 }
 
 ZVPathGroup* scene(const std::shared_ptr<PMPathGroup>& layer) { return dynamic_cast<ZVPathGroup*>(layer.get()); }
+
+// A child's live layer under its parent's: a mask layer as the parent's mask, any other on
+// top of the parent's sublayers. False for a layer that is not a scene layer.
+bool attachLiveChild(ca::Layer& parentLive, const std::shared_ptr<PMPathGroup>& child) {
+    ZVPathGroup* s = scene(child);
+    if (!s)
+        return false;
+    if (s->layerType() == ZVLayerKindMask)
+        parentLive.setMask(s->layer());
+    else
+        parentLive.addSublayer(s->layer());
+    return true;
+}
 
 } // namespace
 
@@ -74,6 +82,9 @@ NS_DEFINE_CLASS(KMPathView, PMPathView) {
     cls.readOnly("codeAttributedText", &V::codeAttributedText).manual();
     cls.property("codeTextViewVisible", &V::codeTextViewVisible, &V::setCodeTextViewVisible).manual();
     cls.property("generatedFileType", &V::generatedFileType, &V::setGeneratedFileType).manual();
+    cls.property("selectedKeyframeAttribute", &V::selectedKeyframeAttribute, &V::setSelectedKeyframeAttribute).manual();
+    cls.property("selectedKeytimeIndex", &V::selectedKeytimeIndex, &V::setSelectedKeytimeIndex).manual();
+    cls.property("canShowPathGroupsHandle", &V::canShowPathGroupsHandle, &V::setCanShowPathGroupsHandle).manual();
 }
 
 KMPathView::KMPathView() { backingLayer_->setZPosition(10001); }
@@ -94,6 +105,14 @@ void KMPathView::awake() {
     PMPathView::awake();
     codeCanvas_ = std::make_shared<CodeCanvas>(std::static_pointer_cast<KMPathView>(shared_from_this()));
     textCodeUpdateInterval_ = 1.0;
+    // The number of fraction digits of either kind of code changes what is generated.
+    std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+    for (const char* key : {"PMDecimalPoint", "ZVDecimalPoint"})
+        defaultsObservations_.push_back(ns::UserDefaults::standardUserDefaults()->observe(
+            QString::fromLatin1(key), ns::ObservingOptionNew, [weak](const QString&, ns::Object*, const ns::Change&) {
+                if (auto canvas = weak.lock())
+                    canvas->updateCodeText();
+            }));
     updateCodeTextForceUpdate(true, false);
 }
 
@@ -245,6 +264,81 @@ void KMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t
         scheduleCodeRefresh(kCodeRefreshDelay);
 }
 
+// A root's frame changed: besides the redraw, the code follows 2.0 s later with the selected
+// layers' point attributes saved (each change asks once; none replaces another).
+void KMPathView::rootFrameChanged() {
+    PMPathView::rootFrameChanged();
+    std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+    runLoop().perform(this, QStringLiteral("updateTextCodeUsedWhenUpdateFrame"), ns::Value(), 2.0, [weak] {
+        if (auto canvas = weak.lock())
+            canvas->updateCodeTextForceUpdate(false, true);
+    });
+}
+
+// ---- Keyframe selection ----
+
+void KMPathView::setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAttribute>& attribute) {
+    std::shared_ptr<ZVKeyFrameAttribute> previous = selectedKeyframeAttribute_.lock();
+    if (!attribute && previous)
+        previous->_setSelectedKeytimeValueNil();
+    willChangeValueForKey(QStringLiteral("selectedKeyframeAttribute"));
+    selectedKeyframeAttribute_ = attribute;
+    keytimeObservation_.reset();
+    if (attribute) {
+        std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+        keytimeObservation_ = attribute->observe(QStringLiteral("selectedKeytimeIndex"), ns::ObservingOptionNew,
+                                                 [weak](const QString&, ns::Object* object, const ns::Change&) {
+                                                     auto canvas = weak.lock();
+                                                     auto* selected = dynamic_cast<ZVKeyFrameAttribute*>(object);
+                                                     if (canvas && selected)
+                                                         canvas->setSelectedKeytimeIndexWithoutTriggerCurrentTime(
+                                                             selected->selectedKeytimeIndex());
+                                                 });
+    }
+    didChangeValueForKey(QStringLiteral("selectedKeyframeAttribute"));
+}
+
+void KMPathView::setSelectedKeytimeIndex(std::int64_t index) {
+    if (index == selectedKeytimeIndex_)
+        return;
+    willChangeValueForKey(QStringLiteral("selectedKeytimeIndex"));
+    selectedKeytimeIndex_ = index;
+    didChangeValueForKey(QStringLiteral("selectedKeytimeIndex"));
+    if (std::shared_ptr<ZVKeyFrameAttribute> attribute = selectedKeyframeAttribute_.lock())
+        attribute->setSelectedKeytimeIndex(index);
+}
+
+void KMPathView::setSelectedKeytimeIndexWithoutTriggerCurrentTime(std::int64_t index) {
+    if (index == selectedKeytimeIndex_)
+        return;
+    willChangeValueForKey(QStringLiteral("selectedKeytimeIndex"));
+    selectedKeytimeIndex_ = index;
+    didChangeValueForKey(QStringLiteral("selectedKeytimeIndex"));
+}
+
+// ---- Layer handles ----
+
+void KMPathView::setCanShowPathGroupsHandle(bool show) {
+    if (show == canShowPathGroupsHandle_)
+        return;
+    updateSelectionBoundsForSelectedPathContainers();
+    willChangeValueForKey(QStringLiteral("canShowPathGroupsHandle"));
+    canShowPathGroupsHandle_ = show;
+    didChangeValueForKey(QStringLiteral("canShowPathGroupsHandle"));
+    setNeedsDisplay(true);
+}
+
+void KMPathView::hideThenShowPathHandleAfterDelayTime(double delay) {
+    setCanShowPathGroupsHandle(false);
+    const QString selector = QStringLiteral("showPathHandleAfterDelay");
+    runLoop().cancelPreviousPerformRequests(this, selector, ns::Value());
+    std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+    runLoop().perform(this, selector, ns::Value(), delay, [weak] {
+        if (auto canvas = weak.lock())
+            canvas->setCanShowPathGroupsHandle(true);
+    });
+}
+
 // ---- Scale ----
 
 void KMPathView::setScale(double scale) {
@@ -363,14 +457,9 @@ void KMPathView::setupInitialSublayersOfPathGroups(const GroupList& children, co
         if (!ownerLive)
             continue;
         for (const auto& child : list) {
-            ZVPathGroup* s = scene(child);
-            if (!s)
+            if (!attachLiveChild(*ownerLive, child))
                 continue;
-            if (s->layerType() == ZVLayerKindMask)
-                ownerLive->setMask(s->layer());
-            else
-                ownerLive->addSublayer(s->layer());
-            s->updateLayerPath();
+            child->updateLayerPath();
             if (!child->children().empty())
                 work.emplace_back(child->children(), child);
         }
@@ -393,16 +482,9 @@ void KMPathView::setupLayerForPathGroup(const std::shared_ptr<PMPathGroup>& laye
         std::shared_ptr<ca::Layer> ownerLive = liveLayerOf(owner);
         if (!ownerLive)
             continue;
-        for (const auto& child : owner->children()) {
-            ZVPathGroup* s = scene(child);
-            if (!s)
-                continue;
-            if (s->layerType() == ZVLayerKindMask)
-                ownerLive->setMask(s->layer());
-            else
-                ownerLive->addSublayer(s->layer());
-            work.push_back(child);
-        }
+        for (const auto& child : owner->children())
+            if (attachLiveChild(*ownerLive, child))
+                work.push_back(child);
     }
 }
 
@@ -554,6 +636,10 @@ void KMPathView::removeItemAtIndexPaths(const IndexPaths& paths) {
         if (std::shared_ptr<PMPathGroup> parent = layer->parent())
             if (ZVPathGroup* s = scene(parent))
                 s->updatePresentationLayerAnimation();
+        if (std::shared_ptr<ZVKeyFrameAttribute> attribute = selectedKeyframeAttribute_.lock())
+            if (std::shared_ptr<ZVKeyPathTimeline> timeline = attribute->ownerTimeline())
+                if (auto owner = timeline->ownerPathGroup(); owner && dynamic_cast<ZVKeyframeLayer*>(scene(layer)) == owner.get())
+                    setSelectedKeyframeAttribute(nullptr);
     }
     PMPathView::removeItemAtIndexPaths(paths);
 }
@@ -569,6 +655,7 @@ void KMPathView::moveItemToItem(const std::shared_ptr<PMPathGroup>& layer, const
     if (ZVPathGroup* s = scene(oldParent))
         s->valueChangedForKeyType(11);
     layer->updateLayerPath();
+    hideThenShowPathHandleAfterDelay();
     setNeedsDisplay(true);
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 class ZVCodeGenerator;
+class ZVKeyFrameAttribute;
 class ZVPathGroup;
 namespace ca {
 class ShapeLayer;
@@ -83,6 +84,22 @@ public:
     // ---- Change reports ----
     void pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) override;
 
+    // ---- Keyframe selection shared by the timeline and the keyframe inspector ----
+    std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const { return selectedKeyframeAttribute_.lock(); }
+    // Clearing it (nil) first clears the previous attribute's selected keytime value.
+    void setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAttribute>& attribute);
+    std::int64_t selectedKeytimeIndex() const { return selectedKeytimeIndex_; }
+    // Passed on to the selected attribute.
+    void setSelectedKeytimeIndex(std::int64_t index);
+    void setSelectedKeytimeIndexWithoutTriggerCurrentTime(std::int64_t index);
+
+    // ---- Layer handles ----
+    bool canShowPathGroupsHandle() const { return canShowPathGroupsHandle_; }
+    void setCanShowPathGroupsHandle(bool show);
+    // Handles off now and on again after 0.1 s (or `delay`), a pending re-show replaced.
+    void hideThenShowPathHandleAfterDelay() { hideThenShowPathHandleAfterDelayTime(0.1); }
+    void hideThenShowPathHandleAfterDelayTime(double delay);
+
     // ---- Live layer tree ----
     // The live tree of the installed roots, built from scratch under the backing layer.
     void setupInitialLayer();
@@ -117,6 +134,7 @@ protected:
     void childrenDidAdded(const ns::Notification& n) override;
     void childrenDidRemoved(const ns::Notification& n) override;
     void nameDidChange() override;
+    void rootFrameChanged() override;
     void childDidMoveToParent(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& oldParent) override;
 
 private:
@@ -135,6 +153,11 @@ private:
     std::shared_ptr<ZVCodeGenerator> codeGenerator_;
     std::shared_ptr<CodeCanvas> codeCanvas_;
     std::shared_ptr<ns::Object::Observation> generatorObservation_;
+    std::shared_ptr<ns::Object::Observation> keytimeObservation_;
+    std::vector<std::shared_ptr<ns::Object::Observation>> defaultsObservations_;
+    std::weak_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute_;
+    std::int64_t selectedKeytimeIndex_ = 0;
+    bool canShowPathGroupsHandle_ = true;
     std::shared_ptr<ca::ShapeLayer> pathLayer_;
     std::shared_ptr<ca::ShapeLayer> pathLayer2_;
     QString codeText_;

@@ -7,6 +7,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UUID.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UserDefaults.h"
 
 #include <algorithm>
 
@@ -98,6 +99,11 @@ void PMPathView::awake() {
     center.addObserver(me, &PMPathView::childrenDidRemoved, PMPathNotification::ChildrenRemove);
     center.addObserver(me, &PMPathView::pathGroupNameChanged, PMPathNotification::NameChanged);
     center.addObserver(me, &PMPathView::mainResponderChanged, kMainResponderChangedNotification);
+    const auto& defaults = ns::UserDefaults::standardUserDefaults();
+    pathAnimationDuration_ = defaults->floatForKey(QStringLiteral("pathAnimationDuration"));
+    if (pathAnimationDuration_ == 0)
+        setPathAnimationDuration(3.0);
+    showCanvasObjectsWhenAnimatePath_ = defaults->boolForKey(QStringLiteral("showCanvasObjectsWhenAnimatePath"));
     std::weak_ptr<PMPathView> weak = me;
     selectionObservation_ = observe(QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
                                     [weak](const QString&, ns::Object*, const ns::Change& change) {
@@ -172,6 +178,49 @@ void PMPathView::setGridBlockWidth(double width) {
     setNeedsDisplay(true);
 }
 
+void PMPathView::setCanvasSize(cg::Size size) {
+    std::shared_ptr<PMCodeGeneratorInterface> generator = codeGenerator();
+    const bool ios = !generator || generator->codeType() == ZVCodeTypeIOS;
+    if (ios)
+        for (const auto& root : pathContainers_)
+            root->saveCurrentYPos();
+    setFrame({frame_.origin.x, frame_.origin.y, size.width * scale_, size.height * scale_});
+    if (ios)
+        for (const auto& root : pathContainers_)
+            root->restoreYPos();
+}
+
+void PMPathView::setNilValueForKey(const QString& key) {
+    if (key == QStringLiteral("width") || key == QStringLiteral("height")) {
+        setValueForKey(valueForKey(key), key);
+        return;
+    }
+    ns::Object::setNilValueForKey(key);
+}
+
+void PMPathView::setShowFirstPathPoint(bool show) {
+    if (show == showFirstPathPoint_)
+        return;
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), old = showFirstPathPoint_] {
+        if (auto canvas = weak.lock())
+            canvas->setShowFirstPathPoint(old);
+    });
+    showFirstPathPoint_ = show;
+    ns::UserDefaults::standardUserDefaults()->setBool(show, QStringLiteral("PMShowFirstPointKey"));
+    setNeedsDisplay(true);
+}
+
+void PMPathView::setPathAnimationDuration(double seconds) {
+    pathAnimationDuration_ = seconds;
+    if (seconds > 0 && seconds != double(INT64_MAX))
+        ns::UserDefaults::standardUserDefaults()->setFloat(float(seconds), QStringLiteral("pathAnimationDuration"));
+}
+
+void PMPathView::setShowCanvasObjectsWhenAnimatePath(bool show) {
+    showCanvasObjectsWhenAnimatePath_ = show;
+    ns::UserDefaults::standardUserDefaults()->setBool(show, QStringLiteral("showCanvasObjectsWhenAnimatePath"));
+}
+
 // ---- Change reports ----
 
 void PMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) {
@@ -233,6 +282,51 @@ std::shared_ptr<PMPathGroup> PMPathView::pathContainerAtPoint(cg::Point p) const
         if (root->bezierPath().containsPoint(p))
             return root;
     return nullptr;
+}
+
+ns::IndexSet PMPathView::indexesOfGraphicsIntersectingRect(cg::Rect rect) const {
+    ns::IndexSet out;
+    for (std::size_t i = 0; i < pathContainers_.size(); ++i)
+        if (pathContainers_[i]->canBeSelected() && pathContainers_[i]->isBezierPathIntersectRect(rect))
+            out.addIndex(i);
+    return out;
+}
+
+PMPathView::IndexPaths PMPathView::indexPathsOfPathContainersIntersectingRect(cg::Rect rect,
+                                                                              const std::shared_ptr<PMPathGroup>& parent) const {
+    GroupList candidates = pathContainers_;
+    if (parent)
+        candidates.insert(candidates.end(), parent->children().begin(), parent->children().end());
+    IndexPaths out;
+    for (const auto& layer : candidates)
+        if (layer != parent && layer->canBeSelected() && layer->isBezierPathIntersectRect(rect))
+            if (std::optional<ns::IndexPath> p = layer->indexPath())
+                out.push_back(*p);
+    return out;
+}
+
+std::optional<cg::BezierPath> PMPathView::bezierPathForPathContainerIndexes(const ns::IndexSet& indexes) const {
+    if (indexes.isEmpty())
+        return std::nullopt;
+    cg::BezierPath path;
+    for (std::size_t i : indexes.toVector())
+        if (i < pathContainers_.size())
+            path.appendBezierPath(pathContainers_[i]->bezierPath());
+    return path;
+}
+
+cg::Rect PMPathView::flipRectIfIsCodeTypeUI(cg::Rect rect, cg::Rect mainRect) const {
+    std::shared_ptr<PMCodeGeneratorInterface> generator = codeGenerator();
+    if (generator && generator->codeType() == ZVCodeTypeIOS)
+        rect.origin.y = mainRect.size.height - cg::rectGetMaxY(rect);
+    return rect;
+}
+
+cg::Point PMPathView::flipPointIfIsCodeTypeUI(cg::Point p, cg::Rect mainRect) const {
+    std::shared_ptr<PMCodeGeneratorInterface> generator = codeGenerator();
+    if (generator && generator->codeType() == ZVCodeTypeIOS)
+        p.y = mainRect.size.height - p.y;
+    return p;
 }
 
 // ---- Wiring ----

@@ -117,6 +117,18 @@ public:
     double gridBlockWidth() const { return gridBlockWidth_; }
     // 0 or less becomes 20; the old width is registered for undo.
     void setGridBlockWidth(double width);
+    // Resizes the canvas to a model size; for iOS code the roots keep their distance from the
+    // top edge.
+    void setCanvasSize(cg::Size size);
+    // A cleared bound number field ("width", "height") keeps its value.
+    void setNilValueForKey(const QString& key) override;
+    bool showFirstPathPoint() const { return showFirstPathPoint_; }
+    // With undo; remembered in the user default "PMShowFirstPointKey".
+    void setShowFirstPathPoint(bool show);
+    double pathAnimationDuration() const { return pathAnimationDuration_; }
+    void setPathAnimationDuration(double seconds);
+    bool showCanvasObjectsWhenAnimatePath() const { return showCanvasObjectsWhenAnimatePath_; }
+    void setShowCanvasObjectsWhenAnimatePath(bool show);
     bool showPathContainerHandle() const { return showPathContainerHandle_; }
     bool showSelectionIndexes() const { return showSelectionIndexes_; }
 
@@ -130,6 +142,16 @@ public:
     // The last layer visited with that identifier (scene layers only).
     std::shared_ptr<PMPathGroup> pathGroupWithUniqueId(const QString& identifier) const;
     std::shared_ptr<PMPathGroup> pathContainerAtPoint(cg::Point p) const;
+    // Roots that can be selected and whose path meets the rectangle.
+    ns::IndexSet indexesOfGraphicsIntersectingRect(cg::Rect rect) const;
+    // The roots, then the given layer's children, that can be selected, are not the layer
+    // itself and meet the rectangle (marquee selection).
+    IndexPaths indexPathsOfPathContainersIntersectingRect(cg::Rect rect, const std::shared_ptr<PMPathGroup>& parent) const;
+    // One path of the roots at the indexes; none for an empty set.
+    std::optional<cg::BezierPath> bezierPathForPathContainerIndexes(const ns::IndexSet& indexes) const;
+    // For iOS code (code type 0) y is counted from the top of `mainRect`.
+    cg::Rect flipRectIfIsCodeTypeUI(cg::Rect rect, cg::Rect mainRect) const;
+    cg::Point flipPointIfIsCodeTypeUI(cg::Point p, cg::Rect mainRect) const;
 
     // ---- Wiring and numbered names ----
     // Canvas, delegate and undo manager for the layer and all below it, children first.
@@ -229,6 +251,9 @@ protected:
     void observeRootFrame(const std::shared_ptr<PMPathGroup>& root);
     void selectionFollowUp(const IndexPaths& paths);
     void focusHandBack();
+    void showGuide(std::shared_ptr<ca::ShapeLayer>& guide, const QString& pendingRemoval, cg::Point from, cg::Point to,
+                   const std::shared_ptr<PMPathGroup>& layer);
+    static void hideGuide(const std::shared_ptr<ca::ShapeLayer>& guide);
     // Number handed out for a base; marks it taken.
     QString takeNumberedName(QString base);
 
@@ -280,4 +305,7 @@ protected:
     bool showPathContainerHandle_ = true;
     bool showSelectionIndexes_ = true;
     bool showSnapRulerLayer_ = true;
+    bool showFirstPathPoint_ = false;
+    bool showCanvasObjectsWhenAnimatePath_ = false;
+    double pathAnimationDuration_ = 3.0;
 };

@@ -231,62 +231,50 @@ void appendOutline(cg::BezierPath& path, const PMPathGroup& layer) {
 
 } // namespace
 
-void PMPathView::handleHorizontalSnappedAtY(double y, double fromX, double toX, const std::shared_ptr<PMPathGroup>& layer) {
+// The guide of one axis: made on first use (its line width fixed at that moment's zoom),
+// shown, and given the line from `from` to `to` plus the outline of the layer.
+void PMPathView::showGuide(std::shared_ptr<ca::ShapeLayer>& guide, const QString& pendingRemoval, cg::Point from,
+                           cg::Point to, const std::shared_ptr<PMPathGroup>& layer) {
     if (!showSnapRulerLayer_)
         return;
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
-    runLoop().cancelPreviousPerformRequests(this, kRemoveHorizontal, ns::Value());
-    if (!verticalSnapLine_)
-        verticalSnapLine_ = makeGuideLayer(*backingLayer_, scale_, {0, 0, width_, height_});
-    verticalSnapLine_->setHidden(false);
-    if (fromX == 0 && toX == 0)
-        toX = width_;
+    runLoop().cancelPreviousPerformRequests(this, pendingRemoval, ns::Value());
+    if (!guide)
+        guide = makeGuideLayer(*backingLayer_, scale_, {0, 0, width_, height_});
+    guide->setHidden(false);
     auto path = std::make_shared<cg::BezierPath>();
-    path->moveToPoint({fromX, y});
-    path->lineToPoint({toX, y});
+    path->moveToPoint(from);
+    path->lineToPoint(to);
     if (layer)
         appendOutline(*path, *layer);
-    verticalSnapLine_->setPath(path);
+    guide->setPath(path);
     ca::Transaction::commit();
+}
+
+void PMPathView::hideGuide(const std::shared_ptr<ca::ShapeLayer>& guide) {
+    if (!guide)
+        return;
+    ca::Transaction::begin();
+    ca::Transaction::setAnimationDuration(0.03);
+    guide->setHidden(true);
+    guide->setPath(nullptr);
+    ca::Transaction::commit();
+}
+
+// Both ends 0 span the whole canvas.
+void PMPathView::handleHorizontalSnappedAtY(double y, double fromX, double toX, const std::shared_ptr<PMPathGroup>& layer) {
+    if (fromX == 0 && toX == 0)
+        toX = width_;
+    showGuide(verticalSnapLine_, kRemoveHorizontal, {fromX, y}, {toX, y}, layer);
 }
 
 void PMPathView::handleVerticalSnappedAtX(double x, double fromY, double toY, const std::shared_ptr<PMPathGroup>& layer) {
-    if (!showSnapRulerLayer_)
-        return;
-    ca::Transaction::begin();
-    ca::Transaction::setDisableActions(true);
-    runLoop().cancelPreviousPerformRequests(this, kRemoveVertical, ns::Value());
-    if (!horizontalSnapLine_)
-        horizontalSnapLine_ = makeGuideLayer(*backingLayer_, scale_, {0, 0, width_, height_});
-    horizontalSnapLine_->setHidden(false);
     if (fromY == 0 && toY == 0)
         toY = height_;
-    auto path = std::make_shared<cg::BezierPath>();
-    path->moveToPoint({x, fromY});
-    path->lineToPoint({x, toY});
-    if (layer)
-        appendOutline(*path, *layer);
-    horizontalSnapLine_->setPath(path);
-    ca::Transaction::commit();
+    showGuide(horizontalSnapLine_, kRemoveVertical, {x, fromY}, {x, toY}, layer);
 }
 
-void PMPathView::removeHorizantalSnapLine() {
-    if (!verticalSnapLine_)
-        return;
-    ca::Transaction::begin();
-    ca::Transaction::setAnimationDuration(0.03);
-    verticalSnapLine_->setHidden(true);
-    verticalSnapLine_->setPath(nullptr);
-    ca::Transaction::commit();
-}
+void PMPathView::removeHorizantalSnapLine() { hideGuide(verticalSnapLine_); }
 
-void PMPathView::removeVerticalSnapLine() {
-    if (!horizontalSnapLine_)
-        return;
-    ca::Transaction::begin();
-    ca::Transaction::setAnimationDuration(0.03);
-    horizontalSnapLine_->setHidden(true);
-    horizontalSnapLine_->setPath(nullptr);
-    ca::Transaction::commit();
-}
+void PMPathView::removeVerticalSnapLine() { hideGuide(horizontalSnapLine_); }

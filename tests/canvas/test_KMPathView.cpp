@@ -3,6 +3,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/KMPathCanvasWidget.h"
+#include "animation/ZVKeyFrameAttribute.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "platform/ca/Layer.h"
 
@@ -129,4 +130,27 @@ TEST_F(KMPathViewLive, TheWidgetDrawsTheSceneAtTheCanvasScale) {
     const int before = canvas->displayRequests();
     layer->setFillColor(cg::Color::colorWithDeviceRed(0, 0, 1));
     EXPECT_GT(canvas->displayRequests(), before) << "a change report asks for a repaint";
+}
+
+TEST_F(KMPathViewLive, HandlesComeBackAfterABriefHide) {
+    canvas->hideThenShowPathHandleAfterDelay();
+    EXPECT_FALSE(canvas->canShowPathGroupsHandle());
+    loop.advance(0.05);
+    canvas->hideThenShowPathHandleAfterDelay();
+    loop.advance(0.09);
+    EXPECT_FALSE(canvas->canShowPathGroupsHandle()) << "the second request replaced the first";
+    loop.advance(0.02);
+    EXPECT_TRUE(canvas->canShowPathGroupsHandle());
+}
+
+TEST_F(KMPathViewLive, ClearingTheSelectedKeyframeAttributeClearsItsKeytimeValue) {
+    auto first = std::make_shared<ZVKeyFrameAttribute>();
+    auto second = std::make_shared<ZVKeyFrameAttribute>();
+    first->setSelectedKeytimeValue(ns::Value(3.0));
+    canvas->setSelectedKeyframeAttribute(first);
+    canvas->setSelectedKeyframeAttribute(second);
+    EXPECT_FALSE(first->selectedKeytimeValue().isNil()) << "replacing clears nothing";
+    canvas->setSelectedKeyframeAttribute(first);
+    canvas->setSelectedKeyframeAttribute(nullptr);
+    EXPECT_TRUE(first->selectedKeytimeValue().isNil());
 }

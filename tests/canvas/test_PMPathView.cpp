@@ -151,3 +151,37 @@ TEST(CenteringClipView, CentresASmallerDocumentView) {
     EXPECT_EQ(larger.origin.x, 30);
     EXPECT_EQ(larger.size.height, 376) << "the bottom bar's 24 points stay free";
 }
+
+TEST_F(PMPathViewScene, ResizingKeepsTheRootsDistanceFromTheTopForIOSCode) {
+    struct Case {
+        std::int32_t codeType;
+        double yAfter;
+    };
+    // The layer's frame starts at y 10 on a 300-point canvas that grows to 400 points.
+    for (const Case& c : std::vector<Case>{{ZVCodeTypeIOS, 110}, {ZVCodeTypeMacOS, 10}}) {
+        canvas->_setScale(1);
+        canvas->setFrame({0, 0, 400, 300});
+        canvas->sceneCodeGenerator()->setCodeType(c.codeType);
+        auto layers = install({"box"});
+        canvas->setCanvasSize({400, 400});
+        EXPECT_EQ(canvas->height(), 400);
+        EXPECT_NEAR(layers[0]->bezierPathBounds().origin.y, c.yAfter, 1e-9) << "code type " << c.codeType;
+    }
+}
+
+TEST_F(PMPathViewScene, AClearedSizeFieldKeepsItsValue) {
+    canvas->setNilValueForKey(QStringLiteral("width"));
+    EXPECT_EQ(canvas->width(), 400);
+    canvas->setValueForKey(ns::Value(250.0), QStringLiteral("height"));
+    EXPECT_EQ(canvas->frame().size.height, 250);
+}
+
+TEST_F(PMPathViewScene, HitTestsAndQueriesOverTheRoots) {
+    auto layers = install({"a", "b", "c"}); // x 0, 40, 80; y 10…40
+    layers[2]->setLocked(true);
+    EXPECT_EQ(canvas->indexesOfGraphicsIntersectingRect({35, 0, 60, 50}), (ns::IndexSet{1}));
+    EXPECT_EQ(canvas->pathContainerAtPoint({45, 20}), layers[1]);
+    EXPECT_FALSE(canvas->bezierPathForPathContainerIndexes({}).has_value());
+    canvas->sceneCodeGenerator()->setCodeType(ZVCodeTypeIOS);
+    EXPECT_EQ(canvas->flipRectIfIsCodeTypeUI({0, 10, 5, 20}, {0, 0, 400, 300}).origin.y, 270);
+}

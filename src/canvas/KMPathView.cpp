@@ -301,9 +301,7 @@ void KMPathView::setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAt
 void KMPathView::setSelectedKeytimeIndex(std::int64_t index) {
     if (index == selectedKeytimeIndex_)
         return;
-    willChangeValueForKey(QStringLiteral("selectedKeytimeIndex"));
-    selectedKeytimeIndex_ = index;
-    didChangeValueForKey(QStringLiteral("selectedKeytimeIndex"));
+    setSelectedKeytimeIndexWithoutTriggerCurrentTime(index);
     if (std::shared_ptr<ZVKeyFrameAttribute> attribute = selectedKeyframeAttribute_.lock())
         attribute->setSelectedKeytimeIndex(index);
 }

@@ -70,13 +70,18 @@ void PMPathView::changeSelectionIndexPaths(const IndexPaths& paths) {
     didChangeValueForKey(kSelectedPathContainers);
 }
 
-void PMPathView::selectPathContainers(const GroupList& layers) {
-    IndexPaths paths;
+// The index paths of the layers that have one, in order.
+static PMPathView::IndexPaths indexPathsOfLayers(const PMPathView::GroupList& layers) {
+    PMPathView::IndexPaths paths;
     for (const auto& layer : layers)
         if (layer)
             if (std::optional<ns::IndexPath> p = layer->indexPath())
                 paths.push_back(*p);
-    changeSelectionIndexPaths(paths);
+    return paths;
+}
+
+void PMPathView::selectPathContainers(const GroupList& layers) {
+    changeSelectionIndexPaths(indexPathsOfLayers(layers));
     willChangeValueForKey(kSelectedPathContainers);
     didChangeValueForKey(kSelectedPathContainers);
 }
@@ -92,12 +97,7 @@ void PMPathView::addToSelectedIndexPaths(const IndexPaths& paths) {
 }
 
 void PMPathView::addToSelectedIndexPathForPathContainers(const GroupList& layers) {
-    IndexPaths paths;
-    for (const auto& layer : layers)
-        if (layer)
-            if (std::optional<ns::IndexPath> p = layer->indexPath())
-                paths.push_back(*p);
-    addToSelectedIndexPaths(paths);
+    addToSelectedIndexPaths(indexPathsOfLayers(layers));
 }
 
 void PMPathView::removeFromSelectionIndexPaths(const IndexPaths& paths) {

@@ -127,7 +127,10 @@ AnimValue KeyframeAnimation::valueAtFraction(const Layer& target, double f, doub
         ++i;
     const double t0 = times_[i], t1 = times_[i + 1];
     double local = t1 > t0 ? std::clamp((f - t0) / (t1 - t0), 0.0, 1.0) : (f >= t1 ? 1.0 : 0.0);
-    if (i < timingFunctions_.size() && timingFunctions_[i])
+    // Paced modes move at one speed over the whole animation: like key times, per-segment
+    // timing functions take no part (the animation's own timing function already mapped f).
+    const bool paced = calculationMode_ == kCalculationPaced || calculationMode_ == kCalculationCubicPaced;
+    if (!paced && i < timingFunctions_.size() && timingFunctions_[i])
         local = timingFunctions_[i]->evaluate(local);
     const bool cubic = calculationMode_ == kCalculationCubic || calculationMode_ == kCalculationCubicPaced;
     auto at = [&](double u) {

@@ -30,7 +30,8 @@ public:
     // Fractions 0…1, one per value; without them the values are spaced evenly.
     const std::vector<double>& keyTimes() const { return keyTimes_; }
     void setKeyTimes(const std::vector<double>& v);
-    // One per segment (values − 1); a shorter list leaves the rest linear.
+    // One per segment (values − 1); a shorter list leaves the rest linear. The paced modes
+    // ignore them, as they ignore key times.
     const std::vector<TimingFunctionRef>& timingFunctions() const { return timingFunctions_; }
     void setTimingFunctions(const std::vector<TimingFunctionRef>& v);
     // When set, points come from the path and `values` is ignored. Paced modes move at a

@@ -271,6 +271,38 @@ TEST(KeyframeAnimation, Modes) {
     EXPECT_NE(presentAt(layer, k, 0.25)->zPosition(), 5);
 }
 
+// Paced and cubic-paced motion keeps one speed: per-segment timing functions take no part
+// (as key times take none); the animation's own timing function still maps its time.
+TEST(KeyframeAnimation, PacedModesIgnorePerSegmentTimingFunctions) {
+    auto layer = Layer::layer();
+    const auto easeIn = ca::MediaTimingFunction::functionWithName(ca::kTimingFunctionEaseIn);
+    struct Case {
+        QString mode;
+        bool ownTiming; // the whole animation eases in
+        double at, expected;
+    };
+    const Case cases[] = {
+        {ca::kCalculationPaced, false, 0.25, 10},
+        {ca::kCalculationPaced, false, 0.75, 30},
+        {ca::kCalculationPaced, true, 0.25, 40 * easeIn->evaluate(0.25)},
+        {ca::kCalculationCubicPaced, false, 0.5, 20},
+        {ca::kCalculationLinear, false, 0.25, 20 * easeIn->evaluate(0.5)}, // not paced: the segment eases
+    };
+    for (const Case& c : cases) {
+        auto k = KeyframeAnimation::animationWithKeyPath("zPosition");
+        k->setValues({0.0, 20.0, 40.0});
+        k->setKeyTimes({0, 0.5, 1});
+        k->setTimingFunctions({easeIn, easeIn});
+        if (c.ownTiming)
+            k->setTimingFunction(easeIn);
+        k->setDuration(1);
+        k->setFillMode(ca::kFillModeBoth);
+        k->setRemovedOnCompletion(false);
+        k->setCalculationMode(c.mode);
+        EXPECT_NEAR(presentAt(layer, k, c.at)->zPosition(), c.expected, 1e-6) << c.mode.toStdString() << " " << c.at;
+    }
+}
+
 TEST(KeyframeAnimation, RotationModeAutoAlongACircle) {
     auto layer = Layer::layer();
     auto k = KeyframeAnimation::animationWithKeyPath("position");

@@ -3,6 +3,7 @@
 #include "animation/ZVKeyPathTimeline.h"
 #include "foundation/IdentifierSanitizer.h"
 #include "foundation/StringHelpers.h"
+#include "layers/ZVPathGroup.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVShadowHolder.h"
@@ -196,7 +197,7 @@ void ZVKeyFrameAttribute::_setKeypath(const QString& keypath) {
     isFilterAttribute_.reset();
 }
 
-std::shared_ptr<ZVKeyframeLayer> ZVKeyFrameAttribute::pathGroup() const {
+std::shared_ptr<ZVPathGroup> ZVKeyFrameAttribute::pathGroup() const {
     auto timeline = ownerTimeline_.lock();
     return timeline ? timeline->ownerPathGroup() : nullptr;
 }
@@ -419,7 +420,7 @@ QString ZVKeyFrameAttribute::parentAnimKeypath() const {
 bool ZVKeyFrameAttribute::isFilterAttribute() const {
     if (!isFilterAttribute_)
         isFilterAttribute_ = keypath_.startsWith(u"backgroundFilters");
-    return *isFilterAttribute_;
+    return *isFilterAttribute_ && !filterAnswersNo_;
 }
 
 bool ZVKeyFrameAttribute::isUIViewAnimation() const {

@@ -43,6 +43,11 @@
 #include <optional>
 #include <vector>
 
+namespace ca {
+class Animation;
+class KeyframeAnimation;
+class PropertyAnimation;
+} // namespace ca
 class ZVKeyPathTimeline;
 class ZV3DTransform;
 class ZVGradientHolder;
@@ -107,7 +112,7 @@ public:
     void setOwnerTimeline(const std::shared_ptr<ZVKeyPathTimeline>& t) { ownerTimeline_ = t; }
     void _setOwnerTimeline(const std::shared_ptr<ZVKeyPathTimeline>& t) { ownerTimeline_ = t; }
     // The animated layer: the timeline's owner.
-    std::shared_ptr<ZVKeyframeLayer> pathGroup() const;
+    std::shared_ptr<ZVPathGroup> pathGroup() const;
     std::shared_ptr<ZVKeyFrameAttributeDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<ZVKeyFrameAttributeDelegate>& d) { delegate_ = d; }
     // "k" and a new UUID, made on first read.
@@ -332,6 +337,31 @@ public:
     QString transfromKeypathFromValues() const;
     QString viewLayerKeypath() const;
 
+    // ======== Preview animations (ZVKeyFrameAttributePreview.cpp, …HolderPreview.cpp) ========
+    // Every call builds new animation objects from the attribute's values in live-layer
+    // space; nothing here depends on the code's target platform.
+    // The preview of the attribute: a basic animation (basic and single-keytime types), a
+    // keyframe animation (values and keytimes, or a motion along another layer's path), or a
+    // group (a view layer's "frame": its size and its centre). Nil for gradient timelines
+    // (gradientAnimation), for filters (filterAnimation) and for an effect layer's parent key
+    // paths (parentEffectLayerAnimation); shadow timelines give shadowAnimation.
+    std::shared_ptr<ca::Animation> animation();
+    std::shared_ptr<ca::Animation> parentEffectLayerAnimation();
+    std::shared_ptr<ca::Animation> filterAnimation();
+    std::shared_ptr<ca::Animation> maskAnimation() { return animation(); }
+    // The animation object for `keypath` with the attribute's timing, fill, repetition and
+    // (on a staggered effect layer) its "instanceDelay" / "instanceOrder" keys.
+    std::shared_ptr<ca::PropertyAnimation> animationDeclareWithKeypath(const QString& keypath);
+    // The centre part of a "frame" attribute (a "position" animation); nil for other key paths.
+    std::shared_ptr<ca::PropertyAnimation> animationForFrameKeypathOnlyCenterKeypath();
+    // One animation per shadow / gradient property that changes (a group when several); nil
+    // when nothing changes. Repetition and reversal apply at one level only.
+    std::shared_ptr<ca::Animation> shadowAnimation();
+    std::shared_ptr<ca::Animation> gradientAnimation();
+    // The transform key path the last build chose (the values are read through it).
+    const QString& currentAnimationKeypath() const { return transformSubKeypath_; }
+    bool isStaggered() const;
+
     // ======== Code space ========
     cg::Point flipPoint(cg::Point p) const;
     cg::Point flipPoint(cg::Point p, const std::shared_ptr<ca::Layer>& layer) const;
@@ -417,6 +447,11 @@ public:
     // the end after it. Answers false (with *error) for an attribute that cannot be repaired
     // (non-finite times); the caller then refuses the document's attribute.
     bool repairDecodedState(ns::Error* error = nullptr);
+    // The archive: the attribute's keys inside its timeline's archive. Reading repairs what it
+    // reads (applyDecodedFields) and relinks the value holders to the canvas 2.0 s later.
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    void updateNeededValueAfterDelay();
     // Marks an attribute read from an archive (its to value then has no fallback).
     void setReadFromArchive(bool v) { readFromArchive_ = v; }
 
@@ -492,6 +527,12 @@ private:
     ns::Value copiedValueForInsertion(const ns::Value& v) const;
     bool valueFitsType(const ns::Value& v, std::int32_t type) const;
     QStringList keysChangingOverValues(const QStringList& keys) const;
+    // Preview helpers.
+    void setStaggerKeys(ca::Animation& animation) const;
+    void applyMotionPath(ca::KeyframeAnimation& animation, const QString& keypath) const;
+    std::shared_ptr<ca::Animation> easedAnimation(const QString& keypath, const ns::Value& from, const ns::Value& to);
+    std::shared_ptr<ca::Animation> holderKeyframeMember(const QString& key, std::int64_t start, std::int64_t end,
+                                                        bool stagger) const;
 
     // Identity and links
     QString keypath_;
@@ -581,6 +622,8 @@ private:
     mutable std::optional<bool> isFilterAttribute_;
 
     // Internal state
+    bool enableParentEffectAnimation_ = false; // only while parentEffectLayerAnimation runs
+    bool filterAnswersNo_ = false;             // only while filterAnimation runs
     bool suppressCodeRefresh_ = false;
     bool selectingKeytime_ = false;
     bool valueSetBySelection_ = false;

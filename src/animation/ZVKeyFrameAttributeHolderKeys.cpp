@@ -6,6 +6,7 @@
 
 #include "animation/ZVKeyPathTimeline.h"
 #include "foundation/ZVGeometry.h"
+#include "layers/ZVPathGroup.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVShadowHolder.h"
 

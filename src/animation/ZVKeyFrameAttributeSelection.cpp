@@ -3,6 +3,7 @@
 // keytime to keytime.
 #include "animation/ZVKeyFrameAttribute.h"
 
+#include "layers/ZVPathGroup.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVShadowHolder.h"

@@ -2,7 +2,9 @@
 // the rules that keep keytimes and times consistent.
 #include "animation/ZVKeyFrameAttribute.h"
 
+#include "animation/ZVAnimationDurations.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 
 #include <cmath>
@@ -75,7 +77,7 @@ void ZVKeyFrameAttribute::setStartTime(double t) {
 double ZVKeyFrameAttribute::toTimeMax() const {
     auto layer = pathGroup();
     if (layer && layer->layerType() == 6)
-        return fromTime() + layer->maxDurationOfEffectAttribute(*this, layer->childrenCount());
+        return fromTime() + zvMaxDurationOfEffectAttribute(*this, layer->children().size());
     return toTime();
 }
 
@@ -83,7 +85,7 @@ void ZVKeyFrameAttribute::saveTempFraction() {
     auto layer = pathGroup();
     if (!layer || layer->layerType() != 6)
         return;
-    const double total = layer->maxDurationOfEffectAttribute(*this, layer->childrenCount());
+    const double total = zvMaxDurationOfEffectAttribute(*this, layer->children().size());
     if (!(total > 0) || !std::isfinite(total))
         return;
     tempDurationFraction_ = duration() / total;

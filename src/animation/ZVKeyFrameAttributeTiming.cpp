@@ -4,6 +4,7 @@
 #include "animation/ZVKeyFrameAttribute.h"
 
 #include "animation/ZVKeyPathTimeline.h"
+#include "layers/ZVPathGroup.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "animation/ZVKeyFrameAttribute.h"
 
 #include "animation/ZVKeyPathTimeline.h"
-#include "animation/ZVTransformKeypaths.h"
+#include "layers/ZVPathGroup.h"
 #include "layers/ZV3DTransform.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
@@ -390,7 +390,7 @@ QString ZVKeyFrameAttribute::transfromKeypathFromValues() const {
         for (const ns::Value& v : values())
             if (auto t = v.toObjectOf<ZV3DTransform>())
                 transforms.push_back(t);
-        return zvtransform::suggestedTransformKeypathFromTransforms(transforms, k == u"instanceTransform");
+        return ZV3DTransform::suggestedTransformKeypathFromTransforms(transforms, k == u"instanceTransform");
     }
     std::shared_ptr<ZV3DTransform> from = isSlotEnabled(0) ? fromValue().toObjectOf<ZV3DTransform>() : nullptr;
     std::shared_ptr<ZV3DTransform> to = isSlotEnabled(1) ? toValue().toObjectOf<ZV3DTransform>() : nullptr;
@@ -399,13 +399,13 @@ QString ZVKeyFrameAttribute::transfromKeypathFromValues() const {
     if (k == u"transform") {
         if (!from && layer)
             from = layer->zvTransform();
-        fromKey = from ? zvtransform::keypathTransform(*from) : QString();
-        toKey = to ? zvtransform::keypathTransform(*to) : QString();
+        fromKey = from ? from->keypathTransform() : QString();
+        toKey = to ? to->keypathTransform() : QString();
     } else if (k == u"instanceTransform") {
         if (!from && layer)
             from = layer->zvInstanceTransform();
-        fromKey = from ? zvtransform::keypathTransform(*from, k) : QString();
-        toKey = to ? zvtransform::keypathTransform(*to, k) : QString();
+        fromKey = from ? from->keypathInstanceTransform() : QString();
+        toKey = to ? to->keypathInstanceTransform() : QString();
     } else {
         return k;
     }

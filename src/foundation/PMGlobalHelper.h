@@ -56,6 +56,8 @@ public:
     virtual ~PMCodeGeneratorInterface() = default;
     virtual std::int32_t codeType() const = 0;
     virtual bool useSpriteKitOrigin() const = 0;
+    // ZVCodeLanguage: 0 Objective-C, 1 Swift, 2 Xamarin C#.
+    virtual std::int32_t languageType() const { return 0; }
 };
 
 // What PMGlobalHelper and the path model read of a canvas (PMPathView implements it).

@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ca {
 class Layer;
@@ -34,6 +35,26 @@ namespace ns {
 class UndoManager;
 }
 class ZVPathGroup;
+
+// The narrowest live-layer key path that animates a transform (prefix "transform" or
+// "instanceTransform"); 9 is no key path but names the rotation group where the groups are
+// addressed by their first code (1 scale, 5 translation, 9 rotation).
+enum ZVTransformKeypathType : std::int32_t {
+    ZVTransformKeypathTypeNone = 0,
+    ZVTransformKeypathTypeScale = 1,
+    ZVTransformKeypathTypeScaleX = 2,
+    ZVTransformKeypathTypeScaleY = 3,
+    ZVTransformKeypathTypeScaleZ = 4,
+    ZVTransformKeypathTypeTranslation = 5,
+    ZVTransformKeypathTypeTranslationX = 6,
+    ZVTransformKeypathTypeTranslationY = 7,
+    ZVTransformKeypathTypeTranslationZ = 8,
+    ZVTransformKeypathTypeRotationGroup = 9,
+    ZVTransformKeypathTypeRotation = 10,
+    ZVTransformKeypathTypeRotationX = 11,
+    ZVTransformKeypathTypeRotationY = 12,
+    ZVTransformKeypathTypeOther = 13,
+};
 
 class ZV3DTransform : public ns::Object {
     NS_DECLARE_CLASS(ZV3DTransform)
@@ -144,6 +165,47 @@ public:
     // A whole "transform.…" / "instanceTransform.…" sub-key path is answered as one key.
     ns::Value valueForKeyPath(const QString& keyPath) const override;
     bool isValueEqualTo(const ns::Value&, const QString&) const { return false; }
+
+    // ---- Narrowest key path (ZV3DTransformKeypaths.cpp) ----
+    // A transform that holds, say, only a turn about z animates as "transform.rotation" with
+    // one number instead of a whole matrix. Components are compared exactly. The onlyHas…
+    // tests also answer YES when the code writer forces that kind (tempCodeKeypathType).
+    bool onlyHasScaleTransform() const;
+    bool onlyHasTranslationTransform() const;
+    bool onlyHasRotationTransform() const;
+    bool onlyHasXScaleTransform() const;
+    bool onlyHasYScaleTransform() const;
+    bool onlyHasZScaleTransform() const;
+    bool onlyHasXYTranslationTransform() const;
+    bool onlyHasXTranslationTransform() const;
+    bool onlyHasYTranslationTransform() const;
+    bool onlyHasZRotationTransform() const;
+    bool onlyHasXRotationTransform() const;
+    bool onlyHasYRotationTransform() const;
+    // "transform.rotation(.x|.y)", "transform.translation", "transform.scale(.x|.y|.z)" or
+    // "transform"; the instance form with "instanceTransform" in its place.
+    QString keypathTransform() const;
+    QString keypathInstanceTransform() const;
+    // The value that goes with that key path: degrees for one rotation axis, a size for an x/y
+    // translation, the scale number for one scale axis or a uniform scale, else the matrix.
+    ns::Value tranformValue() const;
+    // The narrowest key path over keyframe values: the one component that differs among
+    // them, or the whole transform. A z scale alone gives "transform.scale.z" (a uniform scale
+    // would drive all three axes).
+    static QString suggestedTransformKeypathFromTransforms(const std::vector<std::shared_ptr<ZV3DTransform>>& transforms,
+                                                           bool isInstanceTransform);
+    // Whether a component of group `type` (1 scale, 5 translation, 9 rotation) differs between
+    // consecutive transforms; the differing axes (0 x, 1 y, 2 z) go to *differentIndexes when
+    // there are any.
+    static bool haveDifferentValuesForType(std::int32_t type, const std::vector<std::shared_ptr<ZV3DTransform>>& transforms,
+                                           std::vector<int>* differentIndexes = nullptr);
+    // Rotations that are a pi fraction are written as one in code: 1 for 360°, 2 for 180°,
+    // 3 for 90°, 4 for 45°, else 0 (axis "x", "y" or "z"; *degrees receives the rotation).
+    std::int32_t piTypeOfRotationAxis(const QString& axis, double* degrees = nullptr) const;
+    static double valueForPiType(std::int32_t type);
+    // "2 * M_PI" … in Objective-C and C#, "2 * CGFloat.pi" … in Swift; empty for other types.
+    QString piStringForPiType(std::int32_t type) const;
+    QString piStringForRotationAxis(const QString& axis) const;
 
     // A new transform with the same owner and generator and the same components.
     std::shared_ptr<ns::Object> copy() const override;

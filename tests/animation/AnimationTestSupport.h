@@ -1,11 +1,13 @@
 #pragma once
-// The neighbours a keyframe attribute talks to, as small fakes: the layer it animates, that
-// layer's canvas (with a code generator, an undo manager and a root live layer), the document's
+// The neighbours a keyframe attribute talks to: a real scene layer for it to animate, and as
+// small fakes that layer's canvas (with a code generator, an undo manager and a root live layer), the document's
 // animation list, and a virtual-clock run loop for the delayed refreshes. A fixture installs
 // them in PMGlobalHelper and removes them afterwards.
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "layers/ZV3DTransform.h"
+#include "layers/ZVPathGroup.h"
+#include "pathmodel/PMPathViewModelInterface.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVShadowHolder.h"
 #include "platform/ca/Layer.h"
@@ -28,22 +30,28 @@ struct FakeCodeGenerator : ns::Object, PMCodeGeneratorInterface {
     bool useSpriteKitOrigin() const override { return false; }
 };
 
-struct FakeAnimationList : PMAnimationListInterface, ZVKeyframeAnimationList {
+// The document's animation list: records the preview refreshes a scene layer asks of it.
+struct FakeAnimationList : ZVAnimationListInterface, ZVKeyframeAnimationList {
     double time = 0;
+    bool playing = false;
     int totalDurationRequests = 0;
+    int scrubs = 0;              // immediate re-applications of a layer's preview
+    std::vector<bool> rebuilds;  // delayed rebuilds, each with whether handles were re-shown
     double currentTime() const override { return time; }
     void setCurrentTime(double t) override { time = t; }
+    bool playingAnimation() const override { return playing; }
+    void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) override { ++scrubs; }
+    void updateLayerAndResumeTimeFromPresentationTime(ZVPathGroup&, bool handles) override { rebuilds.push_back(handles); }
     void setNeedsUpdateTotalDuration() override { ++totalDurationRequests; }
 };
 
-struct FakeLayer;
-
-struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface, ZVKeyframeCanvas {
+struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface, ZVKeyframeCanvas, PMPathViewModelInterface {
     std::shared_ptr<ns::UndoManager> undo;
     std::shared_ptr<FakeCodeGenerator> generator = std::make_shared<FakeCodeGenerator>();
     std::shared_ptr<FakeAnimationList> animations = std::make_shared<FakeAnimationList>();
     std::shared_ptr<ca::Layer> root = ca::Layer::layer();
-    std::map<QString, std::shared_ptr<ZVKeyframeLayer>> layersById;
+    std::map<QString, std::shared_ptr<ZVPathGroup>> layersById;
+    std::vector<std::shared_ptr<PMPathGroup>> roots; // the top of the layer tree, in order
     int codeRefreshes = 0;
     double height = 500;
     bool dragging = false;
@@ -63,7 +71,7 @@ struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface, ZVKeyframeCanvas {
     std::shared_ptr<ns::UndoManager> undoManager() const override { return undo; }
     void updateCodeText() override { ++codeRefreshes; }
 
-    std::shared_ptr<ZVKeyframeLayer> pathGroupWithUniqueId(const QString& id) const override {
+    std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString& id) const override {
         auto it = layersById.find(id);
         return it == layersById.end() ? nullptr : it->second;
     }
@@ -73,41 +81,27 @@ struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface, ZVKeyframeCanvas {
     bool useTorvikEasingFunction() const override { return easing; }
     bool modifyingGradientUsingMouse() const override { return draggingGradient; }
     void hideThenShowPathHandleAfterDelayTime(double) override { ++handleFlashes; }
-};
+    std::vector<std::shared_ptr<PMPathGroup>>& pathContainers() override { return roots; }
+    void setSelectedBezierElement(const std::shared_ptr<PMBezierElement>&) override {}
+    std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray() override { return nullptr; }
+    std::shared_ptr<PMKnobsInterface> knobs() override { return nullptr; }
 
-// A scene layer as the attribute sees it: a kind, a name, a live layer under the canvas's
-// root, and counters of what the attribute asked of it.
-struct FakeLayer : ZVKeyframeLayer {
-    int kind = 1;
-    QString layerName = QStringLiteral("oval");
-    QString identifier = QStringLiteral("p-1");
-    cg::Point anchor{0.5, 0.5};
-    std::weak_ptr<FakeCanvas> canvas;
-    std::shared_ptr<ca::Layer> live;
-    std::size_t children = 0;
-    double effectSpan = 0;
-    std::vector<int> previewRequests; // the value types of _setNeedUpdateAnimationFromType, -1 for the plain one
-    int immediatePreviews = 0;
-    std::map<QString, ns::Value> modelValues;
-
-    int layerType() const override { return kind; }
-    QString name() const override { return layerName; }
-    QString uniqueIdentifier() const override { return identifier; }
-    cg::Point anchorPoint() const override { return anchor; }
-    std::shared_ptr<PMPathViewInterface> pathView() const override { return canvas.lock(); }
-    std::shared_ptr<ca::Layer> layer() override { return live; }
-    std::size_t childrenCount() const override { return children; }
-    std::shared_ptr<ZV3DTransform> zvTransform() override { return ZV3DTransform::make(); }
-    std::shared_ptr<ZV3DTransform> zvInstanceTransform() override { return ZV3DTransform::make(); }
-    std::shared_ptr<ZVShadowHolder> shadow;
-    std::shared_ptr<ZVGradientHolder> gradient;
-    std::shared_ptr<ZVShadowHolder> zvShadow() override { return shadow; }
-    std::shared_ptr<ZVGradientHolder> zvGradient() override { return gradient; }
-    double maxDurationOfEffectAttribute(const ZVKeyFrameAttribute&, std::size_t) override { return effectSpan; }
-    void _setNeedUpdateAnimationFromType(int type) override { previewRequests.push_back(type); }
-    void _setNeedUpdateAnimation() override { previewRequests.push_back(-1); }
-    void updatePresentationLayerAnimation() override { ++immediatePreviews; }
-    void setLayerValueForKey(const ns::Value& value, const QString& key) override { modelValues[key] = value; }
+    // A scene layer of the canvas: a 100 × 100 oval shape layer named `name`, its live layer
+    // at `position` under the root, found by `identifier`.
+    std::shared_ptr<ZVPathGroup> addLayer(const QString& identifier, const QString& name, cg::Point position,
+                                          const std::shared_ptr<PMPathViewInterface>& self) {
+        auto g = ZVPathGroup::makeOval();
+        g->setUniqueIdentifier(identifier);
+        g->setNameWithoutNotification(name);
+        g->setPathView(self);
+        auto live = g->layer();
+        live->setBounds({0, 0, 100, 100});
+        live->setPosition(position);
+        root->addSublayer(live);
+        layersById[identifier] = g;
+        roots.push_back(g);
+        return g;
+    }
 };
 
 // Notifications of one name, as they were posted.
@@ -124,12 +118,7 @@ protected:
     AnimationTest() {
         PMGlobalHelper::sharedInstance().setRunLoop(&loop);
         PMGlobalHelper::sharedInstance().setMainPathView(canvas);
-        layer->canvas = canvas;
-        layer->live = ca::ShapeLayer::layer();
-        layer->live->setBounds({0, 0, 100, 100});
-        layer->live->setPosition({200, 300});
-        canvas->root->addSublayer(layer->live);
-        canvas->layersById[layer->identifier] = layer;
+        layer = canvas->addLayer(QStringLiteral("p-1"), QStringLiteral("oval"), {200, 300}, canvas);
     }
     ~AnimationTest() override {
         PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
@@ -161,10 +150,20 @@ protected:
 
     // Ends the current event: the undo manager closes its by-event group.
     void endEvent() { loop.endOfEvent(); }
+    // The layer of the tests takes another kind; its live layer stays as it is.
+    void setKind(int kind) { layer->storeLayerType(kind); }
+    // The delayed preview rebuilds the layer asked of the animation list until now (true
+    // where the handles are shown again), then forgets them.
+    std::vector<bool> takePreviewRebuilds() {
+        loop.advance(0.1);
+        std::vector<bool> r = std::move(canvas->animations->rebuilds);
+        canvas->animations->rebuilds.clear();
+        return r;
+    }
 
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     std::shared_ptr<FakeCanvas> canvas = std::make_shared<FakeCanvas>(&loop);
-    std::shared_ptr<FakeLayer> layer = std::make_shared<FakeLayer>();
+    std::shared_ptr<ZVPathGroup> layer;
     std::vector<std::shared_ptr<ZVKeyPathTimeline>> timelines;
 };
 

@@ -28,7 +28,7 @@ TEST_F(ZVKeyFrameAttributeTest, NewAttributeIsAKeyframeAttributeExceptOnEffectLa
     endEvent();
     EXPECT_FALSE(canvas->undo->canUndo());
 
-    layer->kind = 6;
+    setKind(6);
     EXPECT_EQ(make("opacity", 0, 1, 0.0, 1.0)->animationType(), ZVKeyframeAnimationTypeBasic);
     auto orphan = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, 0.0, 1.0, nullptr);
     EXPECT_EQ(orphan->animationType(), ZVKeyframeAnimationTypeBasic);
@@ -93,11 +93,11 @@ TEST_F(ZVKeyFrameAttributeTest, OptionSettersUndoAndReport) {
         auto a = make("position", 0, 2, ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{1, 1}));
         endEvent();
         const ns::Value before = a->valueForKey(c.key);
-        layer->previewRequests.clear();
+        takePreviewRebuilds();
         const int durations = canvas->animations->totalDurationRequests;
         a->setValueForKey(c.value, c.key);
         EXPECT_TRUE(a->valueForKey(c.key).isEqual(c.value));
-        EXPECT_FALSE(layer->previewRequests.empty());
+        EXPECT_FALSE(takePreviewRebuilds().empty());
         EXPECT_EQ(canvas->animations->totalDurationRequests > durations, c.timeReport);
         endEvent();
         canvas->undo->undo();
@@ -108,32 +108,33 @@ TEST_F(ZVKeyFrameAttributeTest, OptionSettersUndoAndReport) {
         // The stored value again: no undo step, no report.
         endEvent();
         const std::size_t steps = canvas->undo->undoCount();
-        layer->previewRequests.clear();
+        takePreviewRebuilds();
         a->setValueForKey(c.value, c.key);
         endEvent();
         EXPECT_EQ(canvas->undo->undoCount(), steps);
-        EXPECT_TRUE(layer->previewRequests.empty());
+        EXPECT_TRUE(takePreviewRebuilds().empty());
     }
 }
 
-TEST_F(ZVKeyFrameAttributeTest, ValueReportTellsTheLayerWhichKindOfValueChanged) {
+TEST_F(ZVKeyFrameAttributeTest, ValueReportRebuildsTheLayerPreviewOnceAndReshowsHandlesForGeometry) {
     struct Case {
         const char* keypath;
         ns::Value value;
-        int request;
+        bool handles; // points, rectangles and transforms move the selection handles
     };
     const Case cases[] = {
-        {"position", ns::Value(cg::Point{1, 2}), 1},
-        {"bounds", ns::Value(cg::Rect{0, 0, 1, 2}), 1},
-        {"transform", ns::Value(ZV3DTransform::make()), 9},
-        {"opacity", 0.5, -1},
+        {"position", ns::Value(cg::Point{1, 2}), true},
+        {"bounds", ns::Value(cg::Rect{0, 0, 1, 2}), true},
+        {"transform", ns::Value(ZV3DTransform::make()), true},
+        {"opacity", 0.5, false},
+        {"gradient", ns::Value(ZVGradientHolder::make()), false},
     };
     for (const Case& c : cases) {
         auto a = make(c.keypath, 0, 1, {}, {});
-        layer->previewRequests.clear();
+        takePreviewRebuilds();
         a->setToValue(c.value);
-        ASSERT_FALSE(layer->previewRequests.empty()) << c.keypath;
-        EXPECT_EQ(layer->previewRequests.back(), c.request) << c.keypath;
+        a->setToValue(c.value); // a burst of edits: one rebuild
+        EXPECT_EQ(takePreviewRebuilds(), std::vector<bool>{c.handles}) << c.keypath;
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(ZVKeyFrameAttributeTest, RepeatForever) {
 }
 
 TEST_F(ZVKeyFrameAttributeTest, MotionPathNeedsAKeyframeAnimationAndUndoesInOneStep) {
-    layer->kind = 6; // effect layers start basic
+    setKind(6); // effect layers start basic
     auto a = make("position", 0, 1, ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{1, 1}));
     ASSERT_EQ(a->animationType(), ZVKeyframeAnimationTypeBasic);
     endEvent();
@@ -186,7 +187,7 @@ TEST_F(ZVKeyFrameAttributeTest, DerivedFlags) {
     auto filter = make("backgroundFilters.filter.inputRadius", 0, 1, {}, {});
     EXPECT_TRUE(filter->isFilterAttribute());
     EXPECT_FALSE(filter->isUIViewAnimation());
-    layer->kind = 7;
+    setKind(7);
     EXPECT_TRUE(filter->isUIViewAnimation());
 }
 

@@ -79,7 +79,7 @@ TEST_F(ZVKeyFrameAttributeEditingTest, InsertionUndoesRedoesAndNotifies) {
 }
 
 TEST_F(ZVKeyFrameAttributeEditingTest, AddingToABasicAttributeMakesItAKeyframeAttributeForOneUndo) {
-    layer->kind = 6;
+    setKind(6);
     auto a = make("opacity", 0, 2, 0.0, 1.0);
     ASSERT_EQ(a->animationType(), ZVKeyframeAnimationTypeBasic);
     endEvent();
@@ -277,7 +277,7 @@ TEST_F(ZVKeyFrameAttributeEditingTest, SettingOneKeytimesValue) {
     EXPECT_FALSE(a->setValueForKeytimeAtIndex(6, 3));
     EXPECT_EQ(asDoubles(a->values()), (std::vector<double>{9, 7, 8}));
 
-    layer->kind = 6;
+    setKind(6);
     auto basic = make("cornerRadius", 0, 1, 1.0, 2.0);
     EXPECT_TRUE(basic->setValueForKeytimeAtIndex(5, 0));
     EXPECT_TRUE(basic->setValueForKeytimeAtIndex(6, 1));
@@ -285,7 +285,7 @@ TEST_F(ZVKeyFrameAttributeEditingTest, SettingOneKeytimesValue) {
     EXPECT_EQ(basic->toValue().toDouble(), 6);
 
     // A position given in code space is stored in canvas space.
-    layer->kind = 1;
+    setKind(1);
     auto position = keyframes("position", {0, 1}, {ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{0, 0})});
     position->setValueForKeytimeAtIndex(ns::Value(cg::Point{10, 400}), 1);
     EXPECT_EQ(position->values()[1].toPoint(), (cg::Point{10, 100}));

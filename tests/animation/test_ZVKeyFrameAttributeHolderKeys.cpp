@@ -78,10 +78,18 @@ TEST_F(ZVKeyFrameAttributeHolderKeysTest, BasicShadowKeysThatDiffer) {
     EXPECT_EQ(colourAndRadius->shadowKeypathsThatNeedAnimation(), (QStringList{"shadowColor", "shadowRadius"}));
     EXPECT_EQ(colourAndRadius->animationCount(), 2);
 
-    // With the from slot off, the layer's current shadow is the starting point.
-    layer->shadow = shadow(9, 0.33);
-    colourAndRadius->setEnabledValues({false, true, false});
-    EXPECT_EQ(colourAndRadius->shadowKeypathsThatNeedAnimation(), QStringList{"shadowColor"});
+    // With the from slot off, the layer's current shadow (as its live layer shows it) is the
+    // starting point.
+    auto live = layer->layer();
+    live->setShadowColor(cg::Color::blackColor());
+    live->setShadowOffset({0, -3});
+    live->setShadowRadius(9);
+    live->setShadowOpacity(0.5f);
+    layer->setNeedUpdateZVShadow();
+    auto fromLayer = make("shadow", 0, 1, {}, ns::Value(shadow(9, 0.5, cg::Color::redColor())));
+    fromLayer->setAnimationType(ZVKeyframeAnimationTypeBasic);
+    fromLayer->setEnabledValues({false, true, false});
+    EXPECT_EQ(fromLayer->shadowKeypathsThatNeedAnimation(), QStringList{"shadowColor"});
 
     // Missing holders: no from shadow gives nothing; a missing to shadow differs wherever the
     // from shadow holds something (a colourless shadow has no colour to lose).
@@ -117,7 +125,10 @@ TEST_F(ZVKeyFrameAttributeHolderKeysTest, GradientKeysThatChange) {
     }
 
     // With the from slot off (as made) the layer's gradient fill is compared.
-    layer->gradient = gradient(green, {0, 0}, {1, 0});
+    layer->setGradient(std::make_shared<cg::Gradient>(green, cg::Color::blueColor()));
+    layer->setInitialGradientRelativeLocationFlipY({0, 0});
+    layer->setEndGradientRelativeLocationFlipY({1, 0});
+    layer->setNeedUpdateZVGradient();
     auto basic = make("gradient", 0, 1, ns::Value(gradient(red, {0, 0}, {1, 1})), ns::Value(gradient(green, {0, 0}, {1, 0})));
     basic->setAnimationType(ZVKeyframeAnimationTypeBasic);
     EXPECT_EQ(basic->gradientKeypathsThatNeedAnimation(), QStringList{});
@@ -127,7 +138,7 @@ TEST_F(ZVKeyFrameAttributeHolderKeysTest, GradientKeysThatChange) {
                            holders({gradient(red, {0, 0}, {1, 1}), gradient(green, {0, 0}, {1, 1}),
                                     gradient(green, {0, 0.5}, {1, 1})}));
     EXPECT_EQ(keyed->gradientKeypathsThatNeedAnimation(), (QStringList{"colors", "startPoint"}));
-    EXPECT_FALSE(keyed->gradientKeypathsThatNeedAnimationFromGradient(layer->gradient, layer->gradient).has_value());
+    EXPECT_FALSE(keyed->gradientKeypathsThatNeedAnimationFromGradient(layer->zvGradient(), layer->zvGradient()).has_value());
 }
 
 TEST_F(ZVKeyFrameAttributeHolderKeysTest, OtherTimelinesMakeOneAnimation) {

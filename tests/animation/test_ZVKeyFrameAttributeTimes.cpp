@@ -153,9 +153,9 @@ TEST_F(ZVKeyFrameAttributeTimesTest, SingleKeytimeStartsAtZero) {
 }
 
 TEST_F(ZVKeyFrameAttributeTimesTest, EffectLayerStaggerScalesWithTheWholeAnimation) {
-    layer->kind = 6;
-    layer->children = 3;
-    layer->effectSpan = 4; // duration 2 plus the stagger
+    setKind(6);
+    for (int i = 0; i < 3; ++i)
+        layer->addChild(ZVPathGroup::makeRect()); // the last of 3 sublayers starts 2 delays late
     auto a = make("opacity", 1, 3, 0.0, 1.0);
     a->setInstanceDelay(1);
     EXPECT_EQ(a->toTimeMax(), 5);
@@ -166,7 +166,7 @@ TEST_F(ZVKeyFrameAttributeTimesTest, EffectLayerStaggerScalesWithTheWholeAnimati
     EXPECT_DOUBLE_EQ(a->toTime(), 5);
     EXPECT_DOUBLE_EQ(a->instanceDelay(), 2);
 
-    layer->kind = 1;
+    setKind(1);
     a->setToTimeMax(7);
     EXPECT_EQ(a->toTime(), 7);
     EXPECT_EQ(a->toTimeMax(), 7);

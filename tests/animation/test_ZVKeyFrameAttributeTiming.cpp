@@ -38,7 +38,7 @@ TEST_F(ZVKeyFrameAttributeTimingTest, OfferedTitles) {
         {"view layer with easing", 7, "position", ZVKeyframeAnimationTypeBasic, true, 4},
     };
     for (const Case& c : cases) {
-        layer->kind = c.kind;
+        setKind(c.kind);
         canvas->easing = c.easing;
         auto a = make(c.keypath, 0, 1, {}, {});
         a->setAnimationType(c.type);
@@ -47,7 +47,7 @@ TEST_F(ZVKeyFrameAttributeTimingTest, OfferedTitles) {
         EXPECT_FALSE(titles.contains("Keyframe")) << c.what;
         EXPECT_EQ(a->keyframeTimingFunctionList(), titles) << c.what;
     }
-    layer->kind = 7;
+    setKind(7);
     EXPECT_EQ(make("position", 0, 1, {}, {})->timingFunctionList(),
               (QStringList{"Linear", "Ease In", "Ease Out", "Ease In Ease Out"}));
 }

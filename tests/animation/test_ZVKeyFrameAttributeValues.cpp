@@ -14,7 +14,7 @@ using animationtest::numbers;
 class ZVKeyFrameAttributeValuesTest : public AnimationTest {};
 
 TEST_F(ZVKeyFrameAttributeValuesTest, ReadersByAnimationType) {
-    layer->kind = 6; // basic
+    setKind(6); // basic
     auto a = make("opacity", 0, 1, 0.1, 0.9);
     a->setKeytimes({0, 0.3, 1});
     a->_setValues({}); // nothing for a basic attribute's values
@@ -151,7 +151,7 @@ TEST_F(ZVKeyFrameAttributeValuesTest, EditingTheSelectedValue) {
 }
 
 TEST_F(ZVKeyFrameAttributeValuesTest, EnablingABasicSlot) {
-    layer->kind = 6;
+    setKind(6);
     auto a = make("opacity", 0, 1, 0.0, 1.0);
     EXPECT_EQ(a->enabledValues(), (ns::Array{false, true, false}));
     a->setSelectedKeytimeIndex(1);
@@ -211,15 +211,16 @@ TEST_F(ZVKeyFrameAttributeValuesTest, HoldersFollowTheSelectedValueAndReportEdit
     EXPECT_TRUE(gradient->selectedKeytimeGradient()); // made empty for the gradient type
     gradient->setSelectedKeytimeIndex(1);
     EXPECT_EQ(gradient->selectedKeytimeGradient(), g2);
-    layer->previewRequests.clear();
+    takePreviewRebuilds();
+    const int scrubs = canvas->animations->scrubs;
     g2->setStartPoint({0.5, 0});
     EXPECT_EQ(delegate->gradientKeys, (std::vector<QString>{"startPoint"}));
-    EXPECT_FALSE(layer->previewRequests.empty());
-    EXPECT_EQ(layer->immediatePreviews, 1);
+    EXPECT_EQ(canvas->animations->scrubs, scrubs + 1); // the preview at once
+    EXPECT_EQ(takePreviewRebuilds().size(), 1u);       // and the coalesced rebuild
     EXPECT_EQ(canvas->handleFlashes, 1);
     canvas->draggingGradient = true;
     g2->setEndPoint({0.5, 0.5});
-    EXPECT_EQ(layer->immediatePreviews, 1);
+    EXPECT_EQ(canvas->animations->scrubs, scrubs + 1);
 
     auto s1 = ZVShadowHolder::make();
     auto s2 = ZVShadowHolder::make();
@@ -237,9 +238,9 @@ TEST_F(ZVKeyFrameAttributeValuesTest, HoldersFollowTheSelectedValueAndReportEdit
     auto transform = keyframes("transform", {0, 1}, {ns::Value(t1), ns::Value(t2)});
     transform->setSelectedKeytimeIndex(1);
     EXPECT_EQ(transform->selectedKeytimeTransform(), t2);
-    layer->previewRequests.clear();
+    takePreviewRebuilds();
     t2->setZRotation(30);
-    EXPECT_EQ(layer->previewRequests, (std::vector<int>{9}));
+    EXPECT_EQ(takePreviewRebuilds(), std::vector<bool>{true}); // a transform moves the handles
     // Only the gradient type makes an empty gradient on first read.
     EXPECT_FALSE(transform->selectedKeytimeGradient());
 }
@@ -251,8 +252,8 @@ TEST_F(ZVKeyFrameAttributeValuesTest, ValuesInLayerSpace) {
     parent->setBounds({0, 0, 400, 400});
     parent->setPosition({300, 250}); // origin at (100, 50) in the canvas
     canvas->root->addSublayer(parent);
-    layer->live->removeFromSuperlayer();
-    parent->addSublayer(layer->live);
+    layer->layer()->removeFromSuperlayer();
+    parent->addSublayer(layer->layer());
 
     struct Case {
         const char* keypath;
@@ -271,15 +272,11 @@ TEST_F(ZVKeyFrameAttributeValuesTest, ValuesInLayerSpace) {
 }
 
 TEST_F(ZVKeyFrameAttributeValuesTest, PathValuesAreLiveShapePaths) {
-    auto other = std::make_shared<animationtest::FakeLayer>();
-    other->identifier = "p-2";
-    auto shape = ca::ShapeLayer::layer();
-    shape->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect({0, 0, 5, 5})));
-    other->live = shape;
-    canvas->layersById["p-2"] = other;
-    auto text = std::make_shared<animationtest::FakeLayer>();
-    text->kind = 2;
-    text->live = ca::Layer::layer();
+    auto other = canvas->addLayer("p-2", "star", {50, 50}, canvas);
+    auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(other->layer());
+    ASSERT_TRUE(shape && shape->path());
+    auto text = ZVPathGroup::pathTextWithText("label", {0, 0, 80, 20}, {0, 0, 800, 500});
+    text->setUniqueIdentifier("p-3");
     canvas->layersById["p-3"] = text;
 
     auto a = keyframes("path", {0, 1, 2}, {ns::Value("p-2"), ns::Value("p-3"), ns::Value("gone")});
@@ -294,41 +291,41 @@ TEST_F(ZVKeyFrameAttributeValuesTest, LayerSpaceIsCachedDuringADrag) {
     parent->setBounds({0, 0, 400, 400});
     parent->setPosition({300, 250});
     canvas->root->addSublayer(parent);
-    layer->live->removeFromSuperlayer();
-    parent->addSublayer(layer->live);
+    layer->layer()->removeFromSuperlayer();
+    parent->addSublayer(layer->layer());
     auto a = keyframes("position", {0, 1}, {ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{10, 10})});
 
     canvas->dragging = true;
     EXPECT_EQ(a->toValueReal().toPoint(), (cg::Point{-90, -40}));
-    layer->live->removeFromSuperlayer(); // converted afresh, the value would now stay as it is
+    layer->layer()->removeFromSuperlayer(); // converted afresh, the value would now stay as it is
     EXPECT_EQ(a->toValueReal().toPoint(), (cg::Point{-90, -40}));
     loop.advance(0.6); // half a second after its last use the cache is dropped
     EXPECT_EQ(a->toValueReal().toPoint(), (cg::Point{10, 10}));
     // Outside a drag every read converts.
     canvas->dragging = false;
-    parent->addSublayer(layer->live);
+    parent->addSublayer(layer->layer());
     EXPECT_EQ(a->toValueReal().toPoint(), (cg::Point{-90, -40}));
 }
 
 TEST_F(ZVKeyFrameAttributeValuesTest, DisabledFromSlot) {
-    layer->kind = 6;
+    setKind(6);
     auto a = make("opacity", 0, 1, 0.2, 0.9);
     EXPECT_TRUE(a->fromValueReal().isNil()); // the slot is off by default
     a->setEnabledValues({true, true, false});
     EXPECT_EQ(a->fromValueReal().toDouble(), 0.2);
 
-    layer->kind = 3;
-    layer->live->setOpacity(0.4f);
+    setKind(3);
+    layer->layer()->setOpacity(0.4f);
     a->setEnabledValues({false, true, false});
     EXPECT_FLOAT_EQ(a->fromValueReal().toFloat(), 0.4f);
-    layer->kind = 7;
+    setKind(7);
     a->setEnabledValues({true, true, false});
     EXPECT_TRUE(a->fromValueReal().isNil());
 }
 
 TEST_F(ZVKeyFrameAttributeValuesTest, ViewAnimationsStartWhereTheViewIs) {
-    layer->kind = 7;
-    layer->live->setOpacity(0.3f);
+    setKind(7);
+    layer->layer()->setOpacity(0.3f);
     auto alpha = keyframes("alpha", {0, 1}, numbers({1, 0}));
     EXPECT_FLOAT_EQ(alpha->valuesReal()[0].toFloat(), 0.3f);
     EXPECT_EQ(alpha->valuesReal()[1].toDouble(), 0);
@@ -345,19 +342,19 @@ TEST_F(ZVKeyFrameAttributeValuesTest, PointsInCodeSpace) {
         cg::Point expected;
     };
     for (const Case& c : {Case{0.5, {10, 490}}, Case{0, {10, 390}}}) {
-        layer->anchor = {0.5, c.anchorY};
+        layer->storeAnchorPoint({0.5, c.anchorY});
         auto a = make("position", 0, 1, {}, {});
         EXPECT_EQ(a->flipPoint({10, 10}), c.expected);
     }
     auto a = make("position", 0, 1, {}, {});
     EXPECT_EQ(a->flipPoint({10, 10}, canvas->root), (cg::Point{10, 490}));
-    EXPECT_EQ(a->flipPoint({10, 10}, layer->live), (cg::Point{10, 90}));
+    EXPECT_EQ(a->flipPoint({10, 10}, layer->layer()), (cg::Point{10, 90}));
     canvas->generator->type = ZVCodeTypeMacOS;
     EXPECT_EQ(a->flipPoint({10, 10}), (cg::Point{10, 10}));
 }
 
 TEST_F(ZVKeyFrameAttributeValuesTest, TransformKeypathOfBasicAttributes) {
-    layer->kind = 6;
+    setKind(6);
     auto rotated = [](double z) {
         auto t = ZV3DTransform::make();
         t->setZRotation(z);

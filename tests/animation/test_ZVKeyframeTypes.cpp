@@ -2,7 +2,6 @@
 
 #include "animation/ZVEasingFunction.h"
 #include "animation/ZVKeyframeTypes.h"
-#include "animation/ZVTransformKeypaths.h"
 
 namespace {
 
@@ -73,66 +72,6 @@ TEST(ZVEasingFunction, HoldsTheNamedSystemFunctions) {
     f.setAppleTimingFunction(nullptr);
     EXPECT_FALSE(f.useAppleEasingFunction());
     EXPECT_EQ(f.firstPoint(), (cg::Point{0, 0}));
-}
-
-class ZVTransformKeypathsTest : public AnimationTest {};
-
-TEST_F(ZVTransformKeypathsTest, NarrowestKeypathOfOneTransform) {
-    struct Case {
-        const char* what;
-        std::function<void(ZV3DTransform&)> set;
-        const char* keypath;
-    };
-    const Case cases[] = {
-        {"fresh", [](ZV3DTransform&) {}, "transform"},
-        {"z rotation", [](ZV3DTransform& t) { t.setZRotation(90); }, "transform.rotation"},
-        {"x rotation", [](ZV3DTransform& t) { t.setXRotation(30); }, "transform.rotation.x"},
-        {"two rotations", [](ZV3DTransform& t) { t.setXRotation(30); t.setZRotation(30); }, "transform"},
-        {"x and y translation", [](ZV3DTransform& t) { t.setXTranslation(3); t.setYTranslation(4); }, "transform.translation"},
-        {"z translation", [](ZV3DTransform& t) { t.setXTranslation(10); t.setZTranslation(5); }, "transform"},
-        {"uneven scale", [](ZV3DTransform& t) { t.setXScale(2); t.setYScale(2); }, "transform"},
-        {"uniform scale", [](ZV3DTransform& t) { t.setXScale(2); t.setYScale(2); t.setZScale(2); }, "transform.scale"},
-        {"y scale", [](ZV3DTransform& t) { t.setYScale(3); }, "transform.scale.y"},
-        {"scale and rotation", [](ZV3DTransform& t) { t.setYScale(3); t.setZRotation(3); }, "transform"},
-    };
-    for (const Case& c : cases) {
-        auto t = ZV3DTransform::make();
-        c.set(*t);
-        EXPECT_EQ(zvtransform::keypathTransform(*t), c.keypath) << c.what;
-    }
-    auto scaled = ZV3DTransform::make();
-    scaled->setXScale(2);
-    scaled->setYScale(2);
-    scaled->setZScale(2);
-    EXPECT_EQ(zvtransform::keypathTransform(*scaled, "instanceTransform"), "instanceTransform.scale");
-}
-
-TEST_F(ZVTransformKeypathsTest, NarrowestKeypathOverKeyframeValues) {
-    struct Case {
-        const char* what;
-        std::function<void(ZV3DTransform&)> second;
-        const char* keypath;
-    };
-    const Case cases[] = {
-        {"only z rotation", [](ZV3DTransform& t) { t.setZRotation(45); }, "transform.rotation.z"},
-        {"only y scale", [](ZV3DTransform& t) { t.setYScale(2); }, "transform.scale.y"},
-        // A z scale alone drives only z (the uniform "transform.scale" would drive all three).
-        {"only z scale", [](ZV3DTransform& t) { t.setZScale(2); }, "transform.scale.z"},
-        {"only x translation", [](ZV3DTransform& t) { t.setXTranslation(5); }, "transform"},
-        {"x and y translation", [](ZV3DTransform& t) { t.setXTranslation(5); t.setYTranslation(1); }, "transform.translation"},
-        {"rotation and scale", [](ZV3DTransform& t) { t.setZRotation(5); t.setXScale(2); }, "transform"},
-        {"nothing differs", [](ZV3DTransform&) {}, "transform"},
-    };
-    for (const Case& c : cases) {
-        auto a = ZV3DTransform::make();
-        auto b = ZV3DTransform::make();
-        c.second(*b);
-        EXPECT_EQ(zvtransform::suggestedTransformKeypathFromTransforms({a, b}, false), c.keypath) << c.what;
-    }
-    auto a = ZV3DTransform::make();
-    auto b = ZV3DTransform::make();
-    b->setZRotation(10);
-    EXPECT_EQ(zvtransform::suggestedTransformKeypathFromTransforms({a, b}, true), "instanceTransform.rotation.z");
 }
 
 } // namespace

@@ -1,0 +1,199 @@
+// The previews of shadow and gradient attributes. A layer's shadow is five live-layer
+// properties and a gradient layer's gradient four, so the preview animates only the properties
+// that change, one animation each, grouped where there are several. The holders' properties are
+// already in the form the live layers take.
+//
+// Repetition and reversal apply at one level only: on the single animation, or on the group
+// when there are several (each member then plays once inside it), so a repeated attribute
+// repeats as often as asked, not that number squared.
+#include "animation/ZVKeyFrameAttribute.h"
+
+#include "animation/ZVAnimationDurations.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "layers/ZVPathGroup.h"
+#include "layers/ZVShadowHolder.h"
+#include "platform/ca/AnimationGroup.h"
+#include "platform/ca/BasicAnimation.h"
+#include "platform/ca/KeyframeAnimation.h"
+#include "platform/ca/MediaTiming.h"
+
+namespace {
+
+ns::Value propertyOf(const ns::Value& holder, const QString& key) {
+    if (auto object = holder.toObject())
+        return object->valueForKey(key);
+    return {};
+}
+
+void commonSettings(ca::Animation& a) {
+    a.setRemovedOnCompletion(false);
+    a.setFillMode(ca::kFillModeForwards);
+}
+
+} // namespace
+
+std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::holderKeyframeMember(const QString& key, std::int64_t start, std::int64_t end,
+                                                                         bool stagger) const {
+    // The span in which this property changes, measured from the attribute's start.
+    const double t0 = double(float(timeAtKeyframeIndex(start)));
+    const double t1 = double(float(timeAtKeyframeIndex(end)));
+    const double d = t1 - t0;
+    if (!(d > 0))
+        return nullptr;
+    auto m = ca::KeyframeAnimation::animationWithKeyPath(key);
+    commonSettings(*m);
+    m->setTimingFunction(timingFunctionForForFunctionName(timingFunction_));
+    m->setDuration(d);
+    std::vector<double> keyTimes;
+    ns::Array span;
+    const ns::Array all = values();
+    for (std::int64_t i = start; i <= end && std::size_t(i) < all.size(); ++i) {
+        keyTimes.push_back((double(float(timeAtKeyframeIndex(i))) - t0) / d);
+        span.push_back(propertyOf(all[std::size_t(i)], key));
+    }
+    m->setKeyTimes(keyTimes);
+    m->setValues(span);
+    m->setBeginTime(t0 - fromTime());
+    if (stagger)
+        setStaggerKeys(*m);
+    return m;
+}
+
+std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::shadowAnimation() {
+    if (timelineKeypathType() != ZVTimelineKeypathTypeShadow)
+        return nullptr;
+    const bool staggered = isStaggered();
+    const bool basic = animationType_ == ZVKeyframeAnimationTypeBasic;
+    if (basic || animationType_ == ZVKeyframeAnimationTypeSingle) {
+        const ns::Value from = isSlotEnabled(0) ? fromValue() : ns::Value();
+        const ns::Value to = isSlotEnabled(1) ? toValue() : ns::Value();
+        const ns::Value by = isSlotEnabled(2) ? byValue_ : ns::Value();
+        std::shared_ptr<ZVShadowHolder> fromShadow = from.toObjectOf<ZVShadowHolder>();
+        if (!fromShadow)
+            if (auto layer = pathGroup())
+                fromShadow = layer->zvShadow();
+        const QStringList keys =
+            shadowKeypathsThatNeedAnimationFromShadow(fromShadow, to.toObjectOf<ZVShadowHolder>()).value_or(QStringList{});
+        std::vector<std::shared_ptr<ca::Animation>> members;
+        for (const QString& key : keys) {
+            auto m = ca::BasicAnimation::animationWithKeyPath(key);
+            commonSettings(*m);
+            m->setTimingFunction(timingFunctionForForFunctionName(timingFunction_));
+            if (staggered)
+                setStaggerKeys(*m);
+            m->setDuration(duration());
+            if (basic) {
+                m->setFromValue(propertyOf(from, key));
+                m->setByValue(propertyOf(by, key));
+            }
+            m->setToValue(propertyOf(to, key));
+            members.push_back(m);
+        }
+        std::shared_ptr<ca::Animation> result;
+        if (members.size() == 1) {
+            result = members.front();
+            if (basic)
+                result->setBeginTime(fromTime());
+        } else {
+            auto g = ca::AnimationGroup::animation();
+            commonSettings(*g);
+            g->setDuration(duration());
+            if (basic)
+                g->setBeginTime(fromTime());
+            g->setAnimations(members);
+            setStaggerKeys(*g);
+            result = g;
+        }
+        if (basic) {
+            result->setAutoreverses(autoReverse_);
+            result->setRepeatCount(double(float(repeatCount())));
+        }
+        return result;
+    }
+    if (animationType_ != ZVKeyframeAnimationTypeKeyframe)
+        return nullptr;
+    std::vector<std::shared_ptr<ca::Animation>> members;
+    for (const QString& key : shadowKeypaths()) {
+        std::int64_t start = ns::NotFound, end = ns::NotFound;
+        checkSameValueForKey(key, &start, &end);
+        if (start != ns::NotFound && end != ns::NotFound)
+            if (auto m = holderKeyframeMember(key, start, end, staggered))
+                members.push_back(m);
+    }
+    if (members.empty())
+        return nullptr;
+    auto g = ca::AnimationGroup::animation();
+    commonSettings(*g);
+    g->setAnimations(members);
+    g->setBeginTime(fromTime());
+    g->setDuration(duration());
+    g->setAutoreverses(autoReverse_);
+    g->setRepeatCount(double(float(repeatCount())));
+    if (staggered)
+        setStaggerKeys(*g);
+    return g;
+}
+
+std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::gradientAnimation() {
+    const bool basic = animationType_ == ZVKeyframeAnimationTypeBasic;
+    if (basic || animationType_ == ZVKeyframeAnimationTypeSingle) {
+        const ns::Value from = isSlotEnabled(0) ? fromValue() : ns::Value();
+        const ns::Value to = isSlotEnabled(1) ? toValue() : ns::Value();
+        const ns::Value by = isSlotEnabled(2) ? byValue_ : ns::Value();
+        const QStringList keys = gradientKeypathsThatNeedAnimation();
+        if (keys.isEmpty())
+            return nullptr;
+        auto member = [&](const QString& key) {
+            auto m = ca::BasicAnimation::animationWithKeyPath(key);
+            commonSettings(*m);
+            m->setTimingFunction(timingFunctionForForFunctionName(timingFunction_));
+            m->setDuration(duration());
+            if (basic)
+                m->setFromValue(propertyOf(from, key));
+            m->setToValue(propertyOf(to, key));
+            return m;
+        };
+        if (keys.size() == 1) {
+            auto m = member(keys.front());
+            if (basic)
+                m->setBeginTime(fromTime());
+            m->setAutoreverses(autoReverse_);
+            m->setRepeatCount(double(float(repeatCount())));
+            return m;
+        }
+        std::vector<std::shared_ptr<ca::Animation>> members;
+        for (const QString& key : keys) {
+            auto m = member(key);
+            if (basic)
+                m->setByValue(propertyOf(by, key));
+            members.push_back(m);
+        }
+        auto g = ca::AnimationGroup::animation();
+        commonSettings(*g);
+        g->setAnimations(members);
+        if (basic)
+            g->setBeginTime(fromTime());
+        g->setDuration(duration());
+        g->setAutoreverses(autoReverse_);
+        g->setRepeatCount(double(float(repeatCount())));
+        return g;
+    }
+    std::vector<std::shared_ptr<ca::Animation>> members;
+    for (const QString& key : gradientKeypaths()) {
+        std::int64_t start = ns::NotFound, end = ns::NotFound;
+        checkSameValueForKey(key, &start, &end);
+        if (start != ns::NotFound && end != ns::NotFound)
+            if (auto m = holderKeyframeMember(key, start, end, false))
+                members.push_back(m);
+    }
+    if (members.empty())
+        return nullptr;
+    auto g = ca::AnimationGroup::animation();
+    commonSettings(*g);
+    g->setAnimations(members);
+    g->setBeginTime(fromTime());
+    g->setDuration(duration());
+    g->setAutoreverses(autoReverse_);
+    g->setRepeatCount(double(float(repeatCount())));
+    return g;
+}

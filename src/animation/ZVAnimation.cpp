@@ -83,9 +83,10 @@ void ZVAnimation::setTitle(const QString& title) {
 // ---- Fill mode ----
 
 void ZVAnimation::setFillModeIndex(std::int64_t index) {
+    auto announcement = announceChange(QStringLiteral("fillModeIndex"));
     if (index == fillModeIndex_)
         return;
-    setProperty(fillModeIndex_, index, QStringLiteral("fillModeIndex"));
+    fillModeIndex_ = index;
     if (index == 0)
         fillMode_ = ca::kFillModeForwards;
     else if (index == 1)

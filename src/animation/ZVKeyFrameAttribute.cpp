@@ -449,6 +449,46 @@ void ZVKeyFrameAttribute::valueInKeyframeAttributeDidChanged() {
     requestCodeRefresh();
 }
 
+void ZVKeyFrameAttribute::updateKeys(const QStringList& keys, double delay) {
+    ns::RunLoop& loop = zvRunLoop();
+    const double now = loop.currentTime();
+    if (lastKeysAnnouncement_ && now - *lastKeysAnnouncement_ <= delay)
+        return;
+    lastKeysAnnouncement_ = now;
+    std::weak_ptr<ZVKeyFrameAttribute> weak = self();
+    loop.perform(
+        this, QStringLiteral("_changeKeysWithDelay"), ns::Value(), delay,
+        [weak, keys] {
+            if (auto a = weak.lock())
+                a->_changeKeysWithDelay(keys);
+        },
+        ns::CommonRunLoopModes);
+}
+
+void ZVKeyFrameAttribute::_changeKeysWithDelay(const QStringList& keys) {
+    for (const QString& key : keys) {
+        willChangeValueForKey(key);
+        didChangeValueForKey(key);
+    }
+}
+
+void ZVKeyFrameAttribute::updatePathGroupModelLayerFromFromValue(const ns::Value& value) {
+    auto layer = pathGroup();
+    if (!layer || keypath_.isEmpty() || value.isNil())
+        return;
+    QString key = keypath_;
+    if (key == u"lineWidth")
+        key = QStringLiteral("borderWidth");
+    else if (key == u"strokeColor")
+        key = QStringLiteral("borderColor");
+    else if (key == u"lineDashPhase")
+        key = QStringLiteral("linePhase");
+    // Only keys the layer model declares: the live layer's own key paths are not model keys.
+    if (!layer->classInfo().property(key))
+        return;
+    layer->setValueForKey(value, key);
+}
+
 void ZVKeyFrameAttribute::timeAttributeDidChanged() {
     willChangeValueForKey(QStringLiteral("timeAttributeChanged"));
     timeAttributeChanged_ = true;

@@ -434,6 +434,14 @@ public:
     void setTimeAttributeChanged(bool v) { setProperty(timeAttributeChanged_, v, QStringLiteral("timeAttributeChanged")); }
     void setupObserver();
     void codeTypeChanged(const ns::Notification& notification);
+    // Announces `keys` (a will- and did-change each) `delay` seconds later; a request within
+    // `delay` of the previous one is dropped, keys included.
+    void updateKeys(const QStringList& keys, double delay);
+    void _changeKeysWithDelay(const QStringList& keys);
+    // Sets `value` on the owner layer's model under the layer key of the key path ("lineWidth"
+    // is "borderWidth", "strokeColor" "borderColor", "lineDashPhase" "linePhase"); nothing for a
+    // key the layer does not have, or without a layer, key path or value.
+    void updatePathGroupModelLayerFromFromValue(const ns::Value& value);
 
     // ======== Decoded attributes ========
     static inline const QString kErrorDomain = QStringLiteral("ZVKeyFrameAttributeErrorDomain");
@@ -533,6 +541,7 @@ private:
     std::shared_ptr<ca::Animation> easedAnimation(const QString& keypath, const ns::Value& from, const ns::Value& to);
     std::shared_ptr<ca::Animation> holderKeyframeMember(const QString& key, std::int64_t start, std::int64_t end,
                                                         bool stagger) const;
+    std::shared_ptr<ca::Animation> holderKeyframeGroup(const QStringList& keys, bool stagger) const;
 
     // Identity and links
     QString keypath_;
@@ -629,6 +638,7 @@ private:
     bool valueSetBySelection_ = false;
     bool valueSetByIndexedKey_ = false;
     bool durationNotificationSuspended_ = false;
+    std::optional<double> lastKeysAnnouncement_; // run-loop time of the last scheduled one
     bool readFromArchive_ = false;
     int lastCodeType_ = 0;
     QString transformSubKeypath_;

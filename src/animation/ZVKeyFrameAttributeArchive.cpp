@@ -154,8 +154,7 @@ bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
     f.keytimes = storedArray(coder, kKeytimesKey);
     f.enabledValues = storedArray(coder, kEnabledValuesKey);
     f.transformType = coder.decodeInteger(kTransformTypeKey);
-    const ns::Value repeat = coder.decodeObject(kRepeatCountKey);
-    f.repeatCount = repeat.isNumber() ? repeat.toDouble() : 0.0;
+    f.repeatCount = coder.decodeDouble(kRepeatCountKey); // integers of older documents read the same
     f.autoReverse = coder.decodeBool(kAutoReverseKey);
     f.firstTimingFunctionPoint =
         coder.containsValueForKey(kFirstTimingPointKey) ? coder.decodePoint(kFirstTimingPointKey) : kFactoryFirstPoint;

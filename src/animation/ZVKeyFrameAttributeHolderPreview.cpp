@@ -59,6 +59,30 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::holderKeyframeMember(const Q
     return m;
 }
 
+std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::holderKeyframeGroup(const QStringList& keys, bool stagger) const {
+    std::vector<std::shared_ptr<ca::Animation>> members;
+    for (const QString& key : keys) {
+        std::int64_t start = ns::NotFound, end = ns::NotFound;
+        checkSameValueForKey(key, &start, &end);
+        if (start != ns::NotFound && end != ns::NotFound)
+            if (auto m = holderKeyframeMember(key, start, end, stagger))
+                members.push_back(m);
+    }
+    if (members.empty())
+        return nullptr;
+    // The attribute's span as one group that repeats and reverses; its members play once.
+    auto g = ca::AnimationGroup::animation();
+    commonSettings(*g);
+    g->setAnimations(members);
+    g->setBeginTime(fromTime());
+    g->setDuration(duration());
+    g->setAutoreverses(autoReverse_);
+    g->setRepeatCount(double(float(repeatCount())));
+    if (stagger)
+        setStaggerKeys(*g);
+    return g;
+}
+
 std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::shadowAnimation() {
     if (timelineKeypathType() != ZVTimelineKeypathTypeShadow)
         return nullptr;
@@ -112,26 +136,7 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::shadowAnimation() {
     }
     if (animationType_ != ZVKeyframeAnimationTypeKeyframe)
         return nullptr;
-    std::vector<std::shared_ptr<ca::Animation>> members;
-    for (const QString& key : shadowKeypaths()) {
-        std::int64_t start = ns::NotFound, end = ns::NotFound;
-        checkSameValueForKey(key, &start, &end);
-        if (start != ns::NotFound && end != ns::NotFound)
-            if (auto m = holderKeyframeMember(key, start, end, staggered))
-                members.push_back(m);
-    }
-    if (members.empty())
-        return nullptr;
-    auto g = ca::AnimationGroup::animation();
-    commonSettings(*g);
-    g->setAnimations(members);
-    g->setBeginTime(fromTime());
-    g->setDuration(duration());
-    g->setAutoreverses(autoReverse_);
-    g->setRepeatCount(double(float(repeatCount())));
-    if (staggered)
-        setStaggerKeys(*g);
-    return g;
+    return holderKeyframeGroup(shadowKeypaths(), staggered);
 }
 
 std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::gradientAnimation() {
@@ -178,22 +183,6 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::gradientAnimation() {
         g->setRepeatCount(double(float(repeatCount())));
         return g;
     }
-    std::vector<std::shared_ptr<ca::Animation>> members;
-    for (const QString& key : gradientKeypaths()) {
-        std::int64_t start = ns::NotFound, end = ns::NotFound;
-        checkSameValueForKey(key, &start, &end);
-        if (start != ns::NotFound && end != ns::NotFound)
-            if (auto m = holderKeyframeMember(key, start, end, false))
-                members.push_back(m);
-    }
-    if (members.empty())
-        return nullptr;
-    auto g = ca::AnimationGroup::animation();
-    commonSettings(*g);
-    g->setAnimations(members);
-    g->setBeginTime(fromTime());
-    g->setDuration(duration());
-    g->setAutoreverses(autoReverse_);
-    g->setRepeatCount(double(float(repeatCount())));
-    return g;
+    // Gradient animations never carry stagger keys.
+    return holderKeyframeGroup(gradientKeypaths(), false);
 }

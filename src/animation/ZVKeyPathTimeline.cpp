@@ -372,11 +372,12 @@ bool ZVKeyPathTimeline::offsetFirstKeyframeAttributeBy(double d) {
 // ---- State ----
 
 void ZVKeyPathTimeline::setEnabled(bool enabled) {
+    auto announcement = announceChange(QStringLiteral("enabled"));
     if (enabled == enabled_)
         return;
     if (auto um = undoManager())
         um->registerUndoSetter(self(), &ZVKeyPathTimeline::setEnabled, enabled_);
-    _setEnabled(enabled);
+    enabled_ = enabled;
     requestTotalDuration();
     if (auto owner = owner_.lock())
         if (auto services = zvServices(owner->pathView()))
@@ -384,9 +385,10 @@ void ZVKeyPathTimeline::setEnabled(bool enabled) {
 }
 
 void ZVKeyPathTimeline::setTimelineCannotBeUsed(bool v) {
+    auto announcement = announceChange(QStringLiteral("timelineCannotBeUsed"));
     if (v == timelineCannotBeUsed_)
         return;
-    setProperty(timelineCannotBeUsed_, v, QStringLiteral("timelineCannotBeUsed"));
+    timelineCannotBeUsed_ = v;
     std::shared_ptr<ns::UndoManager> um = undoManager();
     if (um)
         um->disableUndoRegistration();

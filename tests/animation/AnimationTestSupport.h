@@ -174,6 +174,22 @@ inline ns::Array numbers(std::initializer_list<double> list) {
     return a;
 }
 
+// A shadow with offset (0, −3), as the live layers default to.
+inline std::shared_ptr<ZVShadowHolder> shadowHolder(double radius, double opacity = 0.33,
+                                                    std::optional<cg::Color> color = cg::Color::blackColor()) {
+    auto h = ZVShadowHolder::make();
+    h->setShadowColorNS(color);
+    h->setShadowOpacity(opacity);
+    h->setShadowRadius(radius);
+    h->setShadowOffset({0, -3});
+    return h;
+}
+
+// A gradient from `first` to blue between two points.
+inline std::shared_ptr<ZVGradientHolder> gradientHolder(cg::Color first, cg::Point start, cg::Point end) {
+    return ZVGradientHolder::initWithGradient(cg::Gradient(first, cg::Color::blueColor()), start, end);
+}
+
 inline std::vector<double> asDoubles(const ns::Array& a) {
     std::vector<double> out;
     for (const ns::Value& v : a)

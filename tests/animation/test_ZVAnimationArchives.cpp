@@ -14,7 +14,9 @@ std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& object) {
     ns::Error error;
     const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(object), &error);
     EXPECT_FALSE(data.isEmpty()) << error.description.toStdString();
-    return std::dynamic_pointer_cast<T>(ns::KeyedUnarchiver::unarchiveObjectWithData(data, &error));
+    auto back = std::dynamic_pointer_cast<T>(ns::KeyedUnarchiver::unarchiveObjectWithData(data, &error));
+    EXPECT_TRUE(back) << error.description.toStdString();
+    return back;
 }
 
 class ZVAnimationArchivesTest : public AnimationTest {
@@ -59,10 +61,10 @@ TEST_F(ZVAnimationArchivesTest, KeyframeAttributeRoundTrip) {
     EXPECT_EQ(b->secondTimingFunctionPoint(), (cg::Point{0.25, 1.0}));
 
     a->setRepeatCountIsInfinity(true);
-    auto forever = readBack(a);
-    ASSERT_TRUE(forever);
-    EXPECT_TRUE(forever->repeatCountIsInfinity());
-    EXPECT_TRUE(std::isinf(forever->repeatCount()));
+    auto endless = readBack(a);
+    ASSERT_TRUE(endless);
+    EXPECT_TRUE(endless->repeatCountIsInfinity());
+    EXPECT_TRUE(std::isinf(endless->repeatCount()));
 }
 
 TEST_F(ZVAnimationArchivesTest, ValueKindsAndAlternativeRows) {

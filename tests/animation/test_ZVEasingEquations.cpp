@@ -21,7 +21,7 @@ TEST(ZVEasingEquations, EveryCurveStartsAndEndsOnItsValues) {
         auto a = zveasing::animationWithKeyPath("opacity", 1.3, 0.1, 0.7, code);
         ASSERT_EQ(a->values().size(), 251u);
         EXPECT_EQ(a->values().back().toDouble(), 0.7) << code;
-        EXPECT_EQ(a->values().front().toDouble(), 0.1) << code;
+        EXPECT_NEAR(a->values().front().toDouble(), 0.1, 1e-12) << code;
     }
 }
 

@@ -253,3 +253,28 @@ TEST_F(ZVKeyFrameAttributeTest, CodeTypeChangeReannouncesTheShownY) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZVKeyFrameAttributeTest, CoalescedAnnouncementsAndTheLayerModel) {
+    auto a = make("lineWidth", 0, 1, 1.0, 4.0);
+    int announced = 0;
+    auto token = a->observe("timeAttributeChanged", 0, [&](const QString&, ns::Object*, const ns::Change&) { ++announced; });
+    a->updateKeys({"timeAttributeChanged"}, 0.1);
+    loop.advance(0.05);
+    a->updateKeys({"timeAttributeChanged"}, 0.1); // within the delay: dropped
+    loop.advance(0.2);
+    EXPECT_EQ(announced, 1);
+    a->updateKeys({"timeAttributeChanged"}, 0.1);
+    loop.advance(0.2);
+    EXPECT_EQ(announced, 2);
+
+    // The value goes to the layer model under the layer's own key.
+    a->updatePathGroupModelLayerFromFromValue(3.0);
+    EXPECT_EQ(layer->borderWidth(), 3);
+    // A live-layer key path the model does not declare is left alone.
+    auto position = make("position", 0, 1, {}, {});
+    position->updatePathGroupModelLayerFromFromValue(ns::Value(cg::Point{1, 2}));
+}
+
+} // namespace

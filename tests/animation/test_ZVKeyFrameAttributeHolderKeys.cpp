@@ -11,16 +11,9 @@ class ZVKeyFrameAttributeHolderKeysTest : public AnimationTest {
 protected:
     static std::shared_ptr<ZVShadowHolder> shadow(double radius, double opacity = 0.33,
                                                   std::optional<cg::Color> color = cg::Color::blackColor()) {
-        auto h = ZVShadowHolder::make();
-        h->setShadowColorNS(color);
-        h->setShadowOpacity(opacity);
-        h->setShadowRadius(radius);
-        h->setShadowOffset({0, -3});
-        return h;
+        return animationtest::shadowHolder(radius, opacity, color);
     }
-    static std::shared_ptr<ZVGradientHolder> gradient(cg::Color first, cg::Point start, cg::Point end) {
-        return ZVGradientHolder::initWithGradient(cg::Gradient(first, cg::Color::blueColor()), start, end);
-    }
+    static constexpr auto gradient = animationtest::gradientHolder;
     // The from and to slots both taking part (a new basic attribute leaves the from slot out).
     const ns::Array fromAndTo = {true, true, false};
 

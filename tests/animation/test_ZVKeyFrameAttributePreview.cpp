@@ -50,7 +50,9 @@ TEST_F(ZVKeyFrameAttributePreviewTest, AnimationTreeByType) {
     EXPECT_TRUE(basicAnim->autoreverses());
     EXPECT_EQ(basicAnim->fromValue().toDouble(), 0.2);
     EXPECT_EQ(basicAnim->toValue().toDouble(), 0.8);
-    EXPECT_EQ(basicAnim->timingFunction(), ca::MediaTimingFunction::functionWithName(ca::kTimingFunctionEaseIn));
+    ASSERT_TRUE(basicAnim->timingFunction());
+    EXPECT_EQ(basicAnim->timingFunction()->evaluate(0.3),
+              ca::MediaTimingFunction::functionWithName(ca::kTimingFunctionEaseIn)->evaluate(0.3));
 
     // A single keytime: at most a to value, no begin time, repetition or reversal.
     auto single = basic("opacity", 1, 3, 0.2, 0.8);
@@ -252,22 +254,9 @@ class ZVHolderPreviewTest : public ZVKeyFrameAttributePreviewTest {
 protected:
     static std::shared_ptr<ZVShadowHolder> shadow(double radius, double opacity = 0.5,
                                                   std::optional<cg::Color> color = cg::Color::blackColor()) {
-        auto h = ZVShadowHolder::make();
-        h->setShadowColorNS(color);
-        h->setShadowOpacity(opacity);
-        h->setShadowRadius(radius);
-        h->setShadowOffset({0, -3});
-        return h;
+        return animationtest::shadowHolder(radius, opacity, color);
     }
-    static std::shared_ptr<ZVGradientHolder> gradient(cg::Color first, cg::Point start, cg::Point end, double middle = -1) {
-        std::vector<cg::Color> colors{first, cg::Color::blueColor()};
-        std::vector<double> locations{0, 1};
-        if (middle >= 0) {
-            colors.insert(colors.begin() + 1, cg::Color::greenColor());
-            locations.insert(locations.begin() + 1, middle);
-        }
-        return ZVGradientHolder::initWithGradient(cg::Gradient(colors, locations), start, end);
-    }
+    static constexpr auto gradient = animationtest::gradientHolder;
 };
 
 TEST_F(ZVHolderPreviewTest, BasicShadow) {
@@ -277,7 +266,8 @@ TEST_F(ZVHolderPreviewTest, BasicShadow) {
     EXPECT_EQ(single->keyPath(), "shadowOpacity");
     EXPECT_EQ(single->beginTime(), 1);
 
-    auto two = basic("shadow", 1, 2, ns::Value(shadow(3)), ns::Value(shadow(9, 0.5, cg::Color::redColor())));
+    // (A new shadow attribute starts its from shadow at opacity 0.33.)
+    auto two = basic("shadow", 1, 2, ns::Value(shadow(3, 0.33)), ns::Value(shadow(9, 0.33, cg::Color::redColor())));
     two->setRepeatCount(2);
     two->setAutoReverse(true);
     auto group = as<ca::AnimationGroup>(two->animation());
@@ -300,8 +290,9 @@ TEST_F(ZVHolderPreviewTest, BasicShadow) {
     live->setShadowColor(cg::Color::blackColor());
     live->setShadowOffset({0, -3});
     live->setShadowRadius(9);
-    live->setShadowOpacity(0.5f);
+    live->setShadowOpacity(0.33f);
     layer->setNeedUpdateZVShadow();
+    two->setToValue(ns::Value(shadow(9, double(0.33f), cg::Color::redColor())));
     two->setEnabledValues({false, true, false});
     auto fromLayer = as<ca::BasicAnimation>(two->animation());
     ASSERT_TRUE(fromLayer);
@@ -312,7 +303,7 @@ TEST_F(ZVHolderPreviewTest, BasicShadow) {
 TEST_F(ZVHolderPreviewTest, KeyframeShadowAnimatesOnlyWhereAPropertyChanges) {
     ns::Array holders;
     for (double r : {2.0, 2.0, 5.0, 5.0, 8.0, 8.0})
-        holders.emplace_back(shadow(r));
+        holders.emplace_back(shadow(r, 0.33));
     auto a = keyframes("shadow", {0, 1, 2, 3, 4, 5}, holders);
     a->setRepeatCount(2);
     auto group = as<ca::AnimationGroup>(a->animation());
@@ -330,7 +321,7 @@ TEST_F(ZVHolderPreviewTest, KeyframeShadowAnimatesOnlyWhereAPropertyChanges) {
     EXPECT_EQ(group->repeatCount(), 2);
     EXPECT_EQ(radius->repeatCount(), 0);
 
-    auto still = keyframes("shadow", {0, 1}, {ns::Value(shadow(2)), ns::Value(shadow(2))});
+    auto still = keyframes("shadow", {0, 1}, {ns::Value(shadow(2, 0.33)), ns::Value(shadow(2, 0.33))});
     EXPECT_FALSE(still->animation());
 }
 

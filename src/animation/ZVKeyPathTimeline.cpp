@@ -1,11 +1,14 @@
 #include "animation/ZVKeyPathTimeline.h"
 
+#include "animation/ZVAnimationDurations.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "foundation/StringHelpers.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
+#include "platform/ca/AnimationGroup.h"
+#include "platform/ca/MediaTiming.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/NotificationCenter.h"
@@ -395,6 +398,46 @@ void ZVKeyPathTimeline::setTimelineCannotBeUsed(bool v) {
     setEnabled(!v);
     if (um)
         um->enableUndoRegistration();
+}
+
+// ---- Preview animations ----
+
+std::shared_ptr<ca::Animation> ZVKeyPathTimeline::animation() const {
+    if (!enabled_ || keyframes_.empty())
+        return nullptr;
+    if (keyframes_.size() == 1)
+        return keyframes_.front()->animation();
+    std::vector<std::shared_ptr<ca::Animation>> members;
+    for (const auto& a : keyframes_)
+        if (auto m = a->animation())
+            members.push_back(m);
+    auto group = ca::AnimationGroup::animation();
+    group->setAnimations(members);
+    group->setRemovedOnCompletion(false);
+    group->setFillMode(ca::kFillModeForwards);
+    group->setDuration(double(float(maxKeyTime())));
+    return group;
+}
+
+std::shared_ptr<ca::Animation> ZVKeyPathTimeline::gradientAnimation() const {
+    if (keyframes_.empty())
+        return nullptr;
+    if (keyframes_.size() == 1)
+        return keyframes_.front()->gradientAnimation();
+    std::vector<std::shared_ptr<ca::Animation>> members;
+    for (const auto& a : keyframes_)
+        if (auto m = a->gradientAnimation())
+            members.push_back(m);
+    auto group = ca::AnimationGroup::animation();
+    group->setAnimations(members);
+    group->setRemovedOnCompletion(false);
+    group->setFillMode(ca::kFillModeForwards);
+    group->setDuration(zvMaxDurationFromAnimations(members));
+    return group;
+}
+
+std::shared_ptr<ca::Animation> ZVKeyPathTimeline::maskAnimation() const {
+    return keyframes_.size() == 1 ? keyframes_.front()->maskAnimation() : nullptr;
 }
 
 // ---- Archive and copies ----

@@ -135,6 +135,13 @@ public:
     QString uniqueIdentifier() const;
     void setupObserver() {}
 
+    // ---- Preview animations (built on every read) ----
+    // Nil when disabled or empty; the one attribute's animation; several in one group.
+    std::shared_ptr<ca::Animation> animation() const;
+    std::shared_ptr<ca::Animation> gradientAnimation() const;
+    // The one attribute's mask animation; nil with none or several.
+    std::shared_ptr<ca::Animation> maskAnimation() const;
+
     // ---- Archive and copies ----
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
     bool initWithCoder(ns::KeyedUnarchiver& coder) override;

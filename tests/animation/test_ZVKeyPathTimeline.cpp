@@ -2,6 +2,7 @@
 
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ca/AnimationGroup.h"
 
 namespace {
 
@@ -196,6 +197,24 @@ TEST_F(ZVKeyPathTimelineTest, EnabledState) {
     EXPECT_TRUE(t->enabled());
     endEvent();
     EXPECT_EQ(canvas->undo->undoCount(), steps);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZVKeyPathTimelineTest, PreviewOfTheWholeTimeline) {
+    auto t = timeline("opacity", {{0, 1}, {2, 3.5}});
+    auto group = std::dynamic_pointer_cast<ca::AnimationGroup>(t->animation());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->animations().size(), 2u);
+    EXPECT_EQ(group->duration(), 3.5);
+    EXPECT_FALSE(t->maskAnimation()); // only for a single attribute
+    t->_setEnabled(false);
+    EXPECT_FALSE(t->animation());
+    auto single = timeline("opacity", {{1, 2}});
+    EXPECT_EQ(single->animation()->beginTime(), 1);
+    EXPECT_TRUE(single->maskAnimation());
 }
 
 } // namespace

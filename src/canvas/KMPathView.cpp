@@ -636,7 +636,7 @@ void KMPathView::removeItemAtIndexPaths(const IndexPaths& paths) {
                 s->updatePresentationLayerAnimation();
         if (std::shared_ptr<ZVKeyFrameAttribute> attribute = selectedKeyframeAttribute_.lock())
             if (std::shared_ptr<ZVKeyPathTimeline> timeline = attribute->ownerTimeline())
-                if (auto owner = timeline->ownerPathGroup(); owner && dynamic_cast<ZVKeyframeLayer*>(scene(layer)) == owner.get())
+                if (auto owner = timeline->ownerPathGroup(); owner && scene(layer) == owner.get())
                     setSelectedKeyframeAttribute(nullptr);
     }
     PMPathView::removeItemAtIndexPaths(paths);

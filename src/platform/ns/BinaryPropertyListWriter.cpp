@@ -33,7 +33,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin() {
 }
 
 void BinaryPropertyListWriter::appendBigEndian(std::uint64_t value, int width) {
-    char bytes[8];
+    char bytes[8] = {};
     for (int i = 0; i < width; ++i)
         bytes[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
     out_.append(bytes, width);

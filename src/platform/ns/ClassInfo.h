@@ -35,6 +35,9 @@ struct PropertyInfo {
     ValueKind kind = ValueKind::Nil;  // the boxed kind the getter produces
     bool isScalar = false;            // nil cannot be stored: setNilValueForKey applies
     std::function<Value(const Object&)> get;
+    // For a property stored as a boxed value: that value itself, read without a copy (so that
+    // whether its storage is shared can be told).
+    std::function<const Value*(const Object&)> stored;
     std::function<void(Object&, const Value&)> set; // empty for read-only properties
     QString archiveKey;               // empty when not archived
     Coder coder = Coder::None;
@@ -168,6 +171,8 @@ public:
         info.kind = ValueTraits<M>::kind;
         info.isScalar = ValueTraits<M>::isScalar;
         info.get = [field](const Object& o) { return ValueTraits<M>::box(static_cast<const T&>(o).*field); };
+        if constexpr (std::is_same_v<M, Value>)
+            info.stored = [field](const Object& o) { return &(static_cast<const T&>(o).*field); };
         info.set = [field, name](Object& o, const Value& v) {
             T& self = static_cast<T&>(o);
             self.setProperty(self.*field, ValueTraits<M>::unbox(v), name);

@@ -97,9 +97,13 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     default: break;
     }
 
-    // Everything else is a dictionary with a class; shared things (model and drawing
-    // objects, collections, dictionaries: whatever shares its storage) are written once.
-    const void* identity = value.identity();
+    // Everything else is a dictionary with a class. Model objects are written once (their
+    // identity and cycles survive); so is anything else whose storage more than one value
+    // holds (drawing objects, collections, dictionaries), so that sharing never multiplies
+    // the output. Storage held by one value alone is reached only through it: it needs no
+    // lookup.
+    const void* identity =
+        value.kind() == ValueKind::Object || value.isStorageShared() ? value.identity() : nullptr;
     if (identity) {
         auto it = d.uidByIdentity.find(identity);
         if (it != d.uidByIdentity.end())
@@ -202,8 +206,9 @@ void KeyedArchiver::encodeArrayOfObjects(const Array& values, const QString& key
     std::vector<Ref> uids;
     uids.reserve(values.size());
     for (const Value& v : values) {
-        // Arrays cannot hold nil: the platform's null placeholder stands in.
-        uids.push_back(d_->writer.addUid(encodeEntry(v.isNil() ? Value::null() : v)));
+        // Arrays cannot hold nil: the platform's null placeholder stands in. (The element is
+        // passed itself, not a copy, so that whether its storage is shared can be told.)
+        uids.push_back(d_->writer.addUid(v.isNil() ? encodeEntry(Value::null()) : encodeEntry(v)));
     }
     d_->set(key, d_->writer.addArray(uids));
 }

@@ -6,9 +6,10 @@
 //
 // Every object is one entry of "$objects": strings, numbers and data as themselves, anything
 // else as a dictionary whose "$class" is the UID of {"$classname", "$classes"}. References
-// are UIDs; an object reachable twice is written once (model objects and drawing objects by
-// identity), so identity and cycles survive the round trip. Class descriptions are written
-// once per class.
+// are UIDs; a model object reachable twice is written once, so identity and cycles survive
+// the round trip, and so is any other value whose storage several values share (drawing
+// objects, collections, dictionaries), so sharing never multiplies the output. Class
+// descriptions are written once per class.
 //
 // Model classes encode their fields in encodeWithCoder (by default their declared archive
 // keys); platform value classes (collections, NSValue boxes, colours, paths…) have fixed

@@ -21,15 +21,6 @@ namespace {
 using Reader = BinaryPropertyListReader;
 using PType = BinaryPropertyListReader::Type;
 
-enum State : unsigned char { NotStarted, InProgress, Done };
-
-// A "$class" entry, resolved once per archive.
-struct ResolvedClass {
-    QString name;
-    const ClassInfo* info = nullptr;          // a model class
-    coding::ValueDecoder decoder = nullptr;   // or a value class
-};
-
 const char* typeName(const Reader::Object& o) {
     switch (o.type) {
     case PType::Null: return "a null";
@@ -55,6 +46,17 @@ bool isString(const Reader::Object& o) {
 } // namespace
 
 struct KeyedUnarchiver::Impl {
+    // (The types of Impl's fields are its own, not the file's anonymous namespace: Impl is
+    // declared in the header, so its fields must not have internal linkage.)
+    enum State : unsigned char { NotStarted, InProgress, Done };
+
+    // A "$class" entry, resolved once per archive.
+    struct ResolvedClass {
+        QString name;
+        const ClassInfo* info = nullptr;          // a model class
+        coding::ValueDecoder decoder = nullptr;   // or a value class
+    };
+
     QByteArray bytes;                 // kept alive for the reader
     Reader plist;
     Reader::Object objects;           // "$objects"
@@ -99,8 +101,13 @@ struct KeyedUnarchiver::Impl {
     }
 
     bool charge(std::uint64_t bytes) {
-        if (budget->charge(bytes))
+        if (budget->charge(bytes)) [[likely]]
             return true;
+        return budgetSpent();
+    }
+
+    // Kept out of line: charge() is on every path that builds a value.
+    [[gnu::cold, gnu::noinline]] bool budgetSpent() {
         return fail(KeyedUnarchiver::LimitExceeded,
                     QStringLiteral("The archive would take more memory than its size allows."));
     }
@@ -140,6 +147,11 @@ struct UnarchiverAccess {
 namespace {
 
 class Decoder {
+    using ResolvedClass = KeyedUnarchiver::Impl::ResolvedClass;
+    static constexpr auto NotStarted = KeyedUnarchiver::Impl::NotStarted;
+    static constexpr auto InProgress = KeyedUnarchiver::Impl::InProgress;
+    static constexpr auto Done = KeyedUnarchiver::Impl::Done;
+
 public:
     Decoder(KeyedUnarchiver& coder, KeyedUnarchiver::Impl& d) : coder_(coder), d_(d) {}
 
@@ -554,9 +566,19 @@ QString KeyedUnarchiver::textItem(std::uint64_t item, const QString& key) {
     if (item == kNoItem)
         return {};
     const Reader::Object o = d_->plist.object(item);
+    // Short text (geometry, names), inline or referred to, is read straight into its string.
+    const auto shortText = [this](const Reader::Object& text) {
+        return d_->charge(DecodeBudget::kString + 2 * text.count) ? Reader::stringValue(text) : QString();
+    };
     if (isString(o))
-        return d_->inlineItem(item, o).toString();
+        return o.count <= Impl::kShortItem ? shortText(o) : d_->inlineItem(item, o).toString();
     if (o.type == PType::Uid) {
+        const std::uint64_t uid = Reader::uidValue(o);
+        if (!d_->failed && uid > 0 && uid < d_->objectCount && d_->states[uid] == Impl::NotStarted) {
+            const Reader::Object target = d_->archived(uid);
+            if (isString(target) && target.count <= Impl::kShortItem)
+                return shortText(target);
+        }
         const Value v = objectItem(item, key);
         if (v.kind() == ValueKind::String)
             return v.toString();
@@ -647,7 +669,7 @@ Value KeyedUnarchiver::decodeObject(const QString& key) {
     const Reader::Object o = item == kNoItem ? Reader::Object{} : d_->plist.object(item);
     if (o.type == PType::Uid) {
         const std::uint64_t uid = Reader::uidValue(o);
-        if (uid < d_->objectCount && d_->states[uid] == Done) {
+        if (uid < d_->objectCount && d_->states[uid] == Impl::Done) {
             const Value& seen = d_->decodedObjects[d_->slotOf[uid]];
             const std::size_t n = seen.kind() == ValueKind::Dictionary ? seen.toDictionary().size()
                                   : seen.isCollection()                ? seen.toArray().size()

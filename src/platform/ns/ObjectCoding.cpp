@@ -49,6 +49,9 @@ std::size_t elementCount(const Value& v) {
     return v.isCollection() ? v.toArray().size() : 0;
 }
 
+// Whether a property's store keeps a decoded container shared or copies it.
+enum class Store { Unknown, KeepsShared, Copies };
+
 std::size_t nilCount(const Value& v) {
     std::size_t n = 0;
     for (const Value& e : v.toArray())
@@ -78,7 +81,10 @@ void Object::encodeWithCoder(KeyedArchiver& coder) const {
     for (const PropertyInfo* p : classInfo().allProperties()) {
         if (p->archiveKey.isEmpty() || p->coder == Coder::None || !p->get)
             continue;
-        encodeProperty(coder, *p, p->get(*this));
+        if (p->stored)
+            encodeProperty(coder, *p, *p->stored(*this));
+        else
+            encodeProperty(coder, *p, p->get(*this));
     }
 }
 
@@ -108,22 +114,33 @@ bool Object::initWithCoder(KeyedUnarchiver& coder) {
         // copy, and the boxed copy that checks it below); the getter tells whether the store
         // kept it (and a store that copies after all is charged then).
         const std::size_t elements = elementCount(v);
+        const bool mayLose = p->get && (p->kind == ValueKind::Object || isCollectionKind(p->kind));
+        // What this decode has learnt of the store (looked up once, only where it matters).
+        Store known = Store::Unknown;
+        if (elements > 0 || mayLose) {
+            if (const std::optional<bool> seen = coder.storeKeepsShared(*p))
+                known = *seen ? Store::KeepsShared : Store::Copies;
+        }
         const std::uint64_t copyCost = 2 * std::uint64_t(elements) * DecodeBudget::kValue;
-        const std::optional<bool> keepsShared = elements > 0 ? coder.storeKeepsShared(*p) : std::optional<bool>(true);
-        if (keepsShared != true && !coder.chargeBudget(copyCost))
+        const Store keepsShared = elements > 0 ? known : Store::KeepsShared;
+        if (keepsShared != Store::KeepsShared && !coder.chargeBudget(copyCost))
             return false;
         p->set(*this, v);
-        if (elements > 0 && keepsShared != false && p->get) {
-            const bool shared = p->get(*this).identity() == v.identity();
-            if (keepsShared == true && !shared && !coder.chargeBudget(copyCost))
+        if (elements > 0 && keepsShared != Store::Copies && p->get) {
+            const void* kept = p->stored ? p->stored(*this)->identity() : p->get(*this).identity();
+            const bool shared = kept == v.identity();
+            if (keepsShared == Store::KeepsShared && !shared && !coder.chargeBudget(copyCost))
                 return false;
-            coder.noteStoreKeepsShared(*p, shared);
+            const Store learnt = shared ? Store::KeepsShared : Store::Copies;
+            if (known != learnt) {
+                coder.noteStoreKeepsShared(*p, shared);
+                known = learnt;
+            }
         }
         // A typed setter drops objects of classes it does not take (and elements of them):
         // that is a malformed archive, not a value to lose quietly. (A store that keeps the
         // decoded container has lost nothing.)
-        if (p->get && (p->kind == ValueKind::Object || isCollectionKind(p->kind)) &&
-            coder.storeKeepsShared(*p) != true) {
+        if (mayLose && known != Store::KeepsShared) {
             const Value stored = p->get(*this);
             const bool lostObject = p->kind == ValueKind::Object && !v.isNilOrNull() && stored.isNil();
             const bool lostElements = isCollectionKind(p->kind) && nilCount(stored) > nilCount(v);

@@ -97,9 +97,9 @@ private:
         Reader::Object o;
         bool dictionary = false;
         std::uint64_t next = 0;
-        Array elements;
-        Dictionary entries;
-        QString key; // of the value being read
+        Array elements{};
+        Dictionary entries{};
+        QString key{}; // of the value being read
     };
 
     bool failed(const QString& description) {
@@ -238,9 +238,9 @@ public:
 private:
     struct Frame {
         bool dictionary = false;
-        Array elements;
-        Dictionary entries;
-        QString key;
+        Array elements{};
+        Dictionary entries{};
+        QString key{};
     };
 
     bool charge(std::uint64_t bytes) {
@@ -316,8 +316,8 @@ public:
 private:
     struct Frame {
         bool dictionary = false;
-        std::vector<Ref> keys;
-        std::vector<Ref> values;
+        std::vector<Ref> keys{};
+        std::vector<Ref> values{};
         Ref pendingKey = 0;
         bool keyIsUidMarker = false;
         bool uidCandidate = false; // the only entry is "CF$UID" with a non-negative integer

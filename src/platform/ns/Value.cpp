@@ -482,6 +482,9 @@ Array Value::uniqueElements(Array elements) {
 }
 
 bool Value::isEqual(const Value& other) const {
+    // Only containers need the memo of pairs already compared.
+    if (!std::holds_alternative<ArrayBox>(v_) && !std::holds_alternative<std::shared_ptr<const Dictionary>>(v_))
+        return leafEqual(other);
     Comparer compare;
     return compare.equal(*this, other);
 }
@@ -547,6 +550,20 @@ const void* Value::identity() const {
     if (auto* t = std::get_if<std::shared_ptr<const cg::Transform3D>>(&v_))
         return t->get();
     return nullptr;
+}
+
+bool Value::isStorageShared() const {
+    if (auto* a = std::get_if<ArrayBox>(&v_))
+        return a->elements.use_count() > 1;
+    if (auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&v_))
+        return d->use_count() > 1;
+    if (auto* o = std::get_if<std::shared_ptr<Object>>(&v_))
+        return o->use_count() > 1;
+    if (auto* b = std::get_if<SharedBox>(&v_))
+        return b->ptr.use_count() > 1;
+    if (auto* t = std::get_if<std::shared_ptr<const cg::Transform3D>>(&v_))
+        return t->use_count() > 1;
+    return false;
 }
 
 std::size_t Value::hash() const {

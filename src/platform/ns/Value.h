@@ -187,6 +187,9 @@ public:
     // The shared storage behind a collection, dictionary, model object, drawing object or 3D
     // transform (values that share it are copies of one value); null for values held inline.
     const void* identity() const;
+    // Whether more than one value holds the storage behind identity(). Storage held by one
+    // value alone can be reached only through that value.
+    bool isStorageShared() const;
     // A readable form for logs and messages ("{10, 20}", "(1, 2)", "<nil>").
     QString description() const;
 

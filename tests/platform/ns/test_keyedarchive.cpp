@@ -292,6 +292,43 @@ TEST(KeyedArchiveTest, SharedObjectsAreWrittenOnceAndDecodedOnce) {
     EXPECT_EQ(copy->extra.toArray().at(1).toObject(), copy->children[0]->peer);
 }
 
+// Containers whose storage several values share, however they are reached (as elements, as
+// dictionary values, as model properties), are written once: written out in full, a chain of
+// 40 arrays each holding the next one twice would be 2^40 entries.
+TEST(KeyedArchiveTest, ContainersSharedInMemoryAreWrittenOnce) {
+    Value level(ns::Array{Value(QStringLiteral("leaf")), Value(7)});
+    for (int i = 0; i < 40; ++i)
+        level = i % 2 ? Value(ns::Array{level, level}) : Value(ns::Dictionary{{"a", level}, {"b", level}});
+    auto a = std::make_shared<Node>();
+    auto b = std::make_shared<Node>();
+    a->extra = level;
+    b->extra = level;
+    auto root = std::make_shared<Node>();
+    root->addChild(a);
+    root->addChild(b);
+
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(root));
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_LT(data.size(), 10'000);
+    EXPECT_EQ(data.count("leaf"), 1);
+    auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->children.size(), 2u);
+    Value walk = copy->children[0]->extra;
+    EXPECT_EQ(walk.identity(), copy->children[1]->extra.identity());
+    for (int i = 39; i >= 0; --i) {
+        const bool array = i % 2;
+        ASSERT_EQ(walk.kind(), array ? ns::ValueKind::Array : ns::ValueKind::Dictionary) << "level " << i;
+        const Value first = array ? walk.toArray().at(0) : walk.toDictionary().at("a");
+        const Value second = array ? walk.toArray().at(1) : walk.toDictionary().at("b");
+        ASSERT_EQ(first.identity(), second.identity()) << "level " << i;
+        walk = first;
+    }
+    ASSERT_EQ(walk.toArray().size(), 2u);
+    EXPECT_EQ(walk.toArray()[0].toString(), "leaf");
+    EXPECT_EQ(walk.toArray()[1].toInteger(), 7);
+}
+
 TEST(KeyedArchiveTest, CyclesThroughBackReferencesSurvive) {
     auto root = std::make_shared<Node>();
     auto child = std::make_shared<Node>();

@@ -3,6 +3,7 @@
 // and a code generator, and a virtual-clock run loop that the layer model's delayed messages
 // run on. A test fixture installs them in PMGlobalHelper and removes them afterwards.
 #include "layers/ZVCanvasServices.h"
+#include "layers/ZVPathGroup.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -84,6 +85,13 @@ protected:
     }
     // Ends the current event: the undo manager closes its by-event group.
     void endEvent() { loop.endOfEvent(); }
+    // Puts a scene layer on the fake canvas, with its undo manager, and builds its live layer.
+    std::shared_ptr<ZVPathGroup> onCanvas(std::shared_ptr<ZVPathGroup> g) {
+        g->setPathView(canvas);
+        g->setUndoManager(canvas->undo);
+        g->layer();
+        return g;
+    }
 
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     ca::VirtualMediaClock clock;

@@ -272,15 +272,7 @@ TEST_F(ZVPathGroupTest, TransformAccessors) {
 
 namespace {
 
-class ZVPathGroupSetterTest : public LayersTest {
-protected:
-    std::shared_ptr<ZVPathGroup> onCanvas(std::shared_ptr<ZVPathGroup> g) {
-        g->setPathView(canvas);
-        g->setUndoManager(canvas->undo);
-        g->layer();
-        return g;
-    }
-};
+class ZVPathGroupSetterTest : public LayersTest {};
 
 // A text layer shows plain text in its foreground colour; attributed text carries the colour in
 // its runs, so a new fill colour sets the attributed string again.

@@ -17,12 +17,6 @@ using layerstest::LayersTest;
 
 class ZVPathGroupGeometryTest : public LayersTest {
 protected:
-    std::shared_ptr<ZVPathGroup> onCanvas(std::shared_ptr<ZVPathGroup> g) {
-        g->setPathView(canvas);
-        g->setUndoManager(canvas->undo);
-        g->layer();
-        return g;
-    }
     static std::shared_ptr<cg::Image> swatch(const cg::Color& colour) {
         return std::make_shared<cg::Image>(cg::Image::imageWithSize({4, 4}, false, [&](cg::GraphicsContext& c) {
             c.setFillColor(colour);

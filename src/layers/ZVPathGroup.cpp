@@ -680,9 +680,17 @@ void ZVPathGroup::updateRotation() {
     }
 }
 
-void ZVPathGroup::setPropertyUpdated(bool v) { setProperty(propertyUpdated_, v, QStringLiteral("propertyUpdated")); }
+// Bound to the wrappers' and the instance transform's change flags: a change of a live
+// replicator or emitter property re-applies the preview on top of it.
+void ZVPathGroup::setPropertyUpdated(bool v) {
+    if (setProperty(propertyUpdated_, v, QStringLiteral("propertyUpdated")))
+        valueChangedForKeyType(11);
+}
 
-void ZVPathGroup::setPropertyUpdated2(bool v) { setProperty(propertyUpdated2_, v, QStringLiteral("propertyUpdated2")); }
+void ZVPathGroup::setPropertyUpdated2(bool v) {
+    if (setProperty(propertyUpdated2_, v, QStringLiteral("propertyUpdated2")))
+        valueChangedForKeyType(11);
+}
 
 void ZVPathGroup::setCannotUseOptimizedOvalCode(bool v) {
     setProperty(cannotUseOptimizedOvalCode_, v, QStringLiteral("cannotUseOptimizedOvalCode"));

@@ -1,6 +1,7 @@
 #include "layers/ZVPathGroup.h"
 
 #include "LayersTestSupport.h"
+#include "layers/ZV3DTransform.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
@@ -325,6 +326,12 @@ TEST_F(ZVPathGroupGeometryTest, ReplicatorWatchesItsLiveProperties) {
     shape->setValueForKey(ns::Value(0.5), QStringLiteral("strokeEnd"));
     loop.advance(0.06);
     EXPECT_EQ(canvas->animations->rebuilds.size(), 1u);
+
+    // A turn of the instance transform flips the bound change flag: the preview is re-applied.
+    const int scrubs = canvas->animations->scrubs;
+    g->instanceTransform()->setYRotation(30);
+    loop.advance(0.06);
+    EXPECT_EQ(canvas->animations->scrubs, scrubs + 1);
 }
 
 } // namespace

@@ -41,7 +41,8 @@ fuzz: deps
 	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  QT_QPA_PLATFORM=offscreen $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 \
+	  QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 \
 	    $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name || exit 1; done
 
 clean:

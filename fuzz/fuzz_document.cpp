@@ -153,7 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in(data, size);
     QByteArray bytes;
     switch (in.byte() % 3) {
-    case 0: bytes = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1); break;
+    case 0: // the raw input after its selector byte; an empty input has none
+        if (size > 1)
+            bytes = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1);
+        break;
     case 1: bytes = dictionaryDocument(in); break;
     default: bytes = validDocument(in); break;
     }

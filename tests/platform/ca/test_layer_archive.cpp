@@ -130,8 +130,10 @@ TEST(LayerArchive, KeyframeAnimationsSharingTheirValuesShareThemWhenDecoded) {
     expectSharedValues(2000, 20000);
 }
 
-TEST(LayerArchive, TwentyThousandAnimationsSharingTheirValues) {
-    expectSharedValues(20000, 20000);
+// Copying the list into each animation would mean 4 * 10^8 values, so a decoder that stops sharing
+// fails this long before it could pass.
+TEST(LayerArchive, TwoThousandAnimationsSharingALongList) {
+    expectSharedValues(2000, 200000);
 }
 
 TEST(LayerArchive, KeyframeValuesSetThroughKeyValueCodingStayShared) {

@@ -183,6 +183,7 @@ public:
     std::shared_ptr<cg::BezierPath> livePath() const;
 
 private:
+    codegen::CodeText joinedWithContents(std::vector<codegen::CodeText> lines, std::uint32_t savedOption) const;
     std::shared_ptr<ca::Layer> live() const;
     // The layer-prefixed statement of a property while bit 1 is set, else its value.
     codegen::CodeText layerPropertyOrValue(const QString& property, const QString& value) const {

@@ -196,20 +196,26 @@ CodeText ZVLayerCode::UIViewRotationTransformString() const {
     return statementForm() ? setPropertyString(QStringLiteral("transform"), value) : CodeText(value);
 }
 
-CodeText ZVLayerCode::CALayerString() const {
-    const std::uint32_t saved = g_.globalAttributeOption();
-    std::vector<CodeText> lines{backgroundCGColorString(), borderColorString(), borderWidthString(),
-                                cornerRadiusCALayerString(), shadowString()};
+// Adds the contents lines when the layer shows an image of its own, joins the lines that are
+// not nil and gives the global attribute option back the value it had before the lines were made.
+CodeText ZVLayerCode::joinedWithContents(std::vector<CodeText> lines, std::uint32_t savedOption) const {
     if (!l_.contentImageAsPrototype() && l_.contentsImage()) {
         lines.push_back(contentsString());
         lines.push_back(contentsCenterString());
         lines.push_back(contentsGravityString());
     }
     const QStringList out = g_.createStringArrayWithouNil(lines);
-    g_.setGlobalAttributeOption(saved);
+    g_.setGlobalAttributeOption(savedOption);
     if (out.isEmpty())
         return std::nullopt;
     return out.join(u'\n');
+}
+
+CodeText ZVLayerCode::CALayerString() const {
+    const std::uint32_t saved = g_.globalAttributeOption();
+    std::vector<CodeText> lines{backgroundCGColorString(), borderColorString(), borderWidthString(),
+                                cornerRadiusCALayerString(), shadowString()};
+    return joinedWithContents(std::move(lines), saved);
 }
 
 CodeText ZVLayerCode::UIViewLayerString() const {
@@ -217,16 +223,7 @@ CodeText ZVLayerCode::UIViewLayerString() const {
     std::vector<CodeText> lines{backgroundColorString(), opacityString(),  borderColorString(),
                                 borderWidthString(),     cornerRadiusCALayerString(), UIViewRotationTransformString(),
                                 shadowString()};
-    if (!l_.contentImageAsPrototype() && l_.contentsImage()) {
-        lines.push_back(contentsString());
-        lines.push_back(contentsCenterString());
-        lines.push_back(contentsGravityString());
-    }
-    const QStringList out = g_.createStringArrayWithouNil(lines);
-    g_.setGlobalAttributeOption(saved);
-    if (out.isEmpty())
-        return std::nullopt;
-    return out.join(u'\n');
+    return joinedWithContents(std::move(lines), saved);
 }
 
 QString ZVLayerCode::UIViewInitWithFrameDeclare() const {

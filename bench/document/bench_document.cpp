@@ -16,6 +16,8 @@
 #define KELVANE_BENCH_ANIMATIONS 1
 #endif
 
+#include "../ModelBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -120,12 +122,6 @@ BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-    return 0;
+    return runModelBenchmarks(argc, argv, loop);
 }

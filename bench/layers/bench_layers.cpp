@@ -15,6 +15,8 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
+#include "../ModelBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -142,11 +144,5 @@ BENCHMARK(BM_RenderNextFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    PMGlobalHelper::sharedInstance().setRunLoop(&modelLoop());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-    return 0;
+    return runModelBenchmarks(argc, argv, modelLoop());
 }

@@ -12,6 +12,8 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/RunLoop.h"
 
+#include "../ModelBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -255,12 +257,6 @@ BENCHMARK(BM_ReadBackVersusPropertyList)->UseManualTime()->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-    return 0;
+    return runModelBenchmarks(argc, argv, loop);
 }

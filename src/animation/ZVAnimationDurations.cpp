@@ -50,3 +50,17 @@ double zvMaxDurationOfEffectAttribute(const ZVKeyFrameAttribute& attribute, std:
     const double span = stagger + runLength(attribute.duration(), attribute.repeatCount(), attribute.autoReverse());
     return capped(std::max(span, 0.0));
 }
+
+std::shared_ptr<ca::Animation> zvHeldGroup(std::vector<std::shared_ptr<ca::Animation>> members, double duration) {
+    auto group = ca::AnimationGroup::animation();
+    group->setAnimations(std::move(members));
+    group->setRemovedOnCompletion(false);
+    group->setFillMode(ca::kFillModeForwards);
+    group->setDuration(duration);
+    return group;
+}
+
+std::shared_ptr<ca::Animation> zvHeldGroup(std::vector<std::shared_ptr<ca::Animation>> members) {
+    const double duration = zvMaxDurationFromAnimations(members);
+    return zvHeldGroup(std::move(members), duration);
+}

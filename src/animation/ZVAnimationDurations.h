@@ -19,6 +19,11 @@ inline constexpr double kZVDurationCap = 10000.0;
 double zvMaxDurationFromAnimation(const std::shared_ptr<ca::Animation>& animation);
 // The latest end among the animations; 0 for none.
 double zvMaxDurationFromAnimations(const std::vector<std::shared_ptr<ca::Animation>>& animations);
+// A group of the members that runs `duration` and keeps showing its last frame after it ends
+// (not removed on completion, filled forwards), as every preview group does.
+std::shared_ptr<ca::Animation> zvHeldGroup(std::vector<std::shared_ptr<ca::Animation>> members, double duration);
+// The same, running until its last member ends.
+std::shared_ptr<ca::Animation> zvHeldGroup(std::vector<std::shared_ptr<ca::Animation>> members);
 // The end of an attribute with its repeats: fromTime + duration × passes × (2 when reversed).
 double zvMaxDurationFromAttribute(const ZVKeyFrameAttribute& attribute);
 // The span of an attribute staggered over `sublayersCount` sublayers of an effect layer,

@@ -10,7 +10,6 @@
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/BezierPathGeometry.h"
 #include "layers/ZVPathGroup.h"
-#include "platform/ca/AnimationGroup.h"
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/KeyframeAnimation.h"
 #include "platform/ca/Layer.h"
@@ -160,12 +159,7 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::animation() {
         std::vector<std::shared_ptr<ca::Animation>> members{result};
         if (auto centre = animationForFrameKeypathOnlyCenterKeypath())
             members.push_back(centre);
-        auto group = ca::AnimationGroup::animation();
-        group->setAnimations(members);
-        group->setRemovedOnCompletion(false);
-        group->setFillMode(ca::kFillModeForwards);
-        group->setDuration(zvMaxDurationFromAnimations(members));
-        return group;
+        return zvHeldGroup(std::move(members));
     }
     return result;
 }

@@ -7,7 +7,6 @@
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
-#include "platform/ca/AnimationGroup.h"
 #include "platform/ca/MediaTiming.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
@@ -411,12 +410,7 @@ std::shared_ptr<ca::Animation> ZVKeyPathTimeline::animation() const {
     for (const auto& a : keyframes_)
         if (auto m = a->animation())
             members.push_back(m);
-    auto group = ca::AnimationGroup::animation();
-    group->setAnimations(members);
-    group->setRemovedOnCompletion(false);
-    group->setFillMode(ca::kFillModeForwards);
-    group->setDuration(double(float(maxKeyTime())));
-    return group;
+    return zvHeldGroup(std::move(members), double(float(maxKeyTime())));
 }
 
 std::shared_ptr<ca::Animation> ZVKeyPathTimeline::gradientAnimation() const {
@@ -428,12 +422,7 @@ std::shared_ptr<ca::Animation> ZVKeyPathTimeline::gradientAnimation() const {
     for (const auto& a : keyframes_)
         if (auto m = a->gradientAnimation())
             members.push_back(m);
-    auto group = ca::AnimationGroup::animation();
-    group->setAnimations(members);
-    group->setRemovedOnCompletion(false);
-    group->setFillMode(ca::kFillModeForwards);
-    group->setDuration(zvMaxDurationFromAnimations(members));
-    return group;
+    return zvHeldGroup(std::move(members));
 }
 
 std::shared_ptr<ca::Animation> ZVKeyPathTimeline::maskAnimation() const {

@@ -7,6 +7,7 @@
 #include "animation/ZVKeyPathTimeline.h"
 #include "codeemit/ZVKeyframeCode.h"
 #include "codeemit/ZVLayerCode.h"
+#include "codeemit/ZVViewAnimationCode.h"
 #include "codegen/ZTCodeGenerator.h"
 #include "codegen/ZVAnimationCodeSetting.h"
 #include "codegen/ZVCodeGenerator.h"
@@ -88,8 +89,29 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
         ZVLayerCode code(g_, layer);
         const QString name = code.onlyVarName();
         identifiers.append(lang.stringFromText(name));
-        if (layer.layerType() == ZVLayerKindView && g_.codeType() == ZVCodeTypeMacOS) {
-            groups.append(QStringLiteral("//UIView Animation only available for iOS"));
+        if (layer.layerType() == ZVLayerKindView) {
+            if (g_.codeType() == ZVCodeTypeMacOS) {
+                groups.append(QStringLiteral("//UIView Animation only available for iOS"));
+                continue;
+            }
+            // A view animates through UIKit; the layers dictionary holds its backing layer,
+            // whose delegate is the view.
+            const CodeText animations =
+                ZVViewAnimationCode(g_, layer, entry.groupAttribute).UIViewAnimationStringForTimelines(entry.timelines, name);
+            if (!animations)
+                continue;
+            const QString delegate = lang.dictionaryNamed(dictionary, name, 0) + (swift ? QStringLiteral("?.delegate")
+                                                                                          : QStringLiteral(".delegate"));
+            if (swift)
+                groups.append(lang.ifStatementHeader(
+                    lang.declarationStringFromClassName(QString(), name,
+                                                        lang.castVar(delegate, QStringLiteral("UIView"), ZTCodeOptionConditionalCast),
+                                                        ZTCodeOptionSwiftLet),
+                    *animations, ZTCodeOptionSwiftIfNoParentheses));
+            else
+                groups.append(lang.declarationStringFromClassName(QStringLiteral("UIView"), name,
+                                                                  lang.castVar(delegate, QStringLiteral("UIView"), 0), 0) +
+                              u'\n' + *animations);
             continue;
         }
         QString comment;

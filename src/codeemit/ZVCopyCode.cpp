@@ -6,6 +6,7 @@
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "codeemit/ZVKeyframeCode.h"
+#include "codeemit/ZVViewAnimationCode.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "layers/ZVPathGroup.h"
 
@@ -63,6 +64,8 @@ QString ZVSceneCodeWriter::generateTextFromPathContainers(const Roots& layers, c
 std::optional<QString> ZVSceneCodeWriter::animationStringLocallyFromPathGroup(ZVPathGroup& layer, bool withChildren,
                                                                               const ZVCodeAnimationInterface* animation) {
     g_.setAsSelectionCopy(false);
+    if (layer.layerType() == ZVLayerKindView)
+        return viewAnimationStringForPathGroup(layer, true, animation);
     QStringList blocks;
     std::vector<std::shared_ptr<ZVKeyFrameAttribute>> members;
     std::shared_ptr<ZVKeyFrameAttribute> group;
@@ -117,4 +120,25 @@ QString ZVSceneCodeWriter::generateTextFromKeyframeAttributes(const std::vector<
         blocks.append(code.animationStringForGroupKeyframeAttribute(members));
     }
     return blocks.join(QStringLiteral("\n\n"));
+}
+
+std::optional<QString> ZVSceneCodeWriter::viewAnimationStringForPathGroup(ZVPathGroup& layer, bool withChildren,
+                                                                          const ZVCodeAnimationInterface* animation) {
+    if (layer.layerType() != ZVLayerKindView)
+        return std::nullopt;
+    if (g_.codeType() != ZVCodeTypeIOS)
+        return g_.commentString(QStringLiteral("NSView animation currently not supported"));
+    CodeText text;
+    if (animation)
+        for (const ZVCodeLayerTimelines& entry : animation->layerTimelines())
+            if (entry.layer.get() == &layer) {
+                text = ZVViewAnimationCode(g_, layer, entry.groupAttribute).UIViewAnimationString(entry.timelines);
+                break;
+            }
+    if (withChildren)
+        for (const auto& child : layer.children())
+            if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(child))
+                if (const CodeText childText = viewAnimationStringForPathGroup(*scene, true, animation))
+                    text = text ? *text + QStringLiteral("\n\n") + *childText : childText;
+    return text;
 }

@@ -109,6 +109,17 @@ public:
                             int classType, const codegen::CodeText& relativeFrameText,
                             const cg::Rect& relativeFrame) const;
 
+    // ---- View animations (UIKit block animations of a view layer) ----
+    // The assignment that gives the view property its value at the end (index < 0) or at keytime
+    // `keytimeIndex` (a basic attribute: 0 its from, 1 its to value), with bare view values.
+    codegen::CodeText setViewAnimationAttributeStringWithVarname(const QString& var, std::int64_t keytimeIndex = -1);
+    // The options of a view animation of form `form` (4: keyframes) from this attribute's timing,
+    // repetition and autoreverse.
+    QString UIViewAnimationOptionsStringAnimationType(int form) const;
+    QString durationTextWithDuration(double seconds) const;
+    // Nothing when this attribute starts before 0.05 s.
+    codegen::CodeText beginTimeTextWithValue(double seconds) const;
+
     // ---- The list forms of gradient and shadow attributes ----
     QStringList listOfAnimationWithKeypathString() const;
     codegen::CodeText listOfValue(const ns::Value& holder, int slot) const;

@@ -54,6 +54,43 @@ public:
     // ---- Animation bodies ----
     std::optional<QString> stringForAnimation(const ZVCodeAnimationInterface& animation) override;
 
+    // ---- Control methods: remove, update, start ----
+    std::optional<QString> stringForRemoveAnimationForKeyForAnimations(
+        const std::vector<std::shared_ptr<ZVCodeAnimationInterface>>& animations) override;
+    std::optional<QString> stringForRemoveAllAnimations() override;
+    std::optional<QString> stringForUpdateLayerValueForAnimations(
+        const std::vector<std::shared_ptr<ZVCodeAnimationInterface>>& animations) override;
+    // The remove statements of one animation.
+    QString stringForRemoveAnimation(const ZVCodeAnimationInterface& animation);
+    static QString startAllAnimationsName() { return QStringLiteral("startAllAnimations"); }
+    // The start action (option 32: the reverse action): its declaration, or its body.
+    std::optional<QString> startAllAnimationsMethodStringForPathGroups(const Roots& roots, bool declarationOnly,
+                                                                       std::uint32_t options) override;
+    // The statements that start a layer's own animations outside the add methods. Every
+    // animation of the scene is written into an add method, so a layer has none; the copy as
+    // code asks anyway (its add lines stay commented).
+    QString addAnimationMethodToPathGroup(ZVPathGroup& layer, bool withChildren, QStringList* names,
+                                          std::uint32_t options);
+
+    // ---- Progress ----
+    // Three statements that mark the progress animation added (or not) and set the view's
+    // layer speed (and, with `zero`, its time offset).
+    QString progressAnimationString(bool added, double speed, bool zero = false) const;
+    QString progressAnimationAddedNameSelfPrefix(bool selfPrefix) const;
+    QString layerWithAnimsStringSelfPrefix(bool selfPrefix) const;
+    // The body of the progress property's setter; empty without a valid chosen animation.
+    std::optional<QString> progressAnimationsStringNamed(const QString& name, const Roots& roots) override;
+
+    // ---- Completion, animation end ----
+    std::optional<QString> completionBlockStringForAnimation(const ZVCodeAnimationInterface& animation) override;
+    std::optional<QString> animationDidStopString() override;
+
+    // ---- View animations ----
+    // The view animations of a view layer (and its view children) in `animation`, for a copy:
+    // UIKit block animations on iOS, a comment on macOS; nothing for other kinds.
+    std::optional<QString> viewAnimationStringForPathGroup(ZVPathGroup& layer, bool withChildren,
+                                                           const ZVCodeAnimationInterface* animation);
+
     // ---- Copy as code ----
     QString generateTextFromPathContainers(const Roots& layers, const ZVCodeAnimationInterface* current) override;
     QString generateTextFromKeyframeAttributes(const std::vector<KeyframeOfLayer>& attributes,
@@ -66,6 +103,10 @@ public:
     static bool isWrittenInClass(const ZVPathGroup& layer);
 
 private:
+    // The view's own layer ("self.layer"; "!" after it in Swift for macOS).
+    QString viewLayerString() const;
+    // The layers of an animation that this class writes, in timeline order.
+    std::vector<ZVCodeLayerTimelines> writtenLayerTimelines(const ZVCodeAnimationInterface& animation) const;
     void recordPathMethod(ZVPathGroup& layer);
     ZVCodeGenerator& g_;
     bool noBrackets_ = false;

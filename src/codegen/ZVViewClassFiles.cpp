@@ -295,7 +295,8 @@ void ZVCodeGenerator::addAnimationMethods(ZVCodeAnimationInterface& animation) {
             body = joinTexts(completionBlockStringForAnimation(animation), body, 2);
             // Without default parameter values, shorter forms call the full method.
             const QString blockTitle = head + QStringLiteral("CompletionBlock:");
-            if (!useSwiftVersionAlternate())
+            // Only newer Swift has default parameter values; Objective-C never has.
+            if (!useSwift4())
                 lang.addMethodWithMethodTitle(
                     head, {}, {}, {},
                     lang.callMethodStringUsingCallerVar(QStringLiteral("self"), {QStringLiteral("nil")}, blockTitle,
@@ -303,7 +304,7 @@ void ZVCodeGenerator::addAnimationMethods(ZVCodeAnimationInterface& animation) {
                     5, 1, ZTCodeOptionAddAnimationMethod);
             if (count > 0) {
                 callArguments << QStringLiteral("completionBlock");
-                if (!useSwiftVersionAlternate())
+                if (!useSwift4())
                     lang.addMethodWithMethodTitle(
                         blockTitle, {blockType}, {QStringLiteral("completionBlock")}, {},
                         lang.callMethodStringUsingCallerVar(QStringLiteral("self"), callArguments, callTitle,
@@ -311,6 +312,19 @@ void ZVCodeGenerator::addAnimationMethods(ZVCodeAnimationInterface& animation) {
                         5, 1, ZTCodeOptionAddAnimationMethod);
             }
         }
+    }
+
+    // Without a completion block, the short form calls the full method with the defaults.
+    if (!useCompletionBlock_ && count > 0 && !useSwift4()) {
+        QStringList pieces = (head + labels).split(u':');
+        pieces.removeLast();
+        for (QString& p : pieces)
+            p = lowercaseStringFirstWord(p);
+        lang.addMethodWithMethodTitle(head, {}, {}, {},
+                                      lang.callMethodStringUsingCallerVar(QStringLiteral("self"), callArguments,
+                                                                          pieces.join(u':') + u':',
+                                                                          ZTCodeOptionAddAnimationMethod),
+                                      5, 1, ZTCodeOptionAddAnimationMethod);
     }
 
     const QString durationParameter =

@@ -122,8 +122,9 @@ TEST(ZVCodeGenerator, AddMethodsInObjectiveC) {
     EXPECT_FALSE(m.contains(s("_ finished")));
     EXPECT_TRUE(f.generator->headerFileString().contains(
         s("- (void)addFadeAnimationCompletionBlock:(void (^)(BOOL finished))completionBlock;")));
-    EXPECT_FALSE(m.contains(s("- (void)addFadeAnimation{")));
-
+    // Objective-C has no default parameter values, whatever the Swift version option says: the
+    // short form is always there (the progress setter calls it).
+    EXPECT_TRUE(m.contains(s("- (void)addFadeAnimation{\n\t[self addFadeAnimationCompletionBlock:nil];\n}")));
     f.generator->setUseSwiftVersionAlternate(false);
     m = *f.run(0);
     EXPECT_TRUE(m.contains(s("- (void)addFadeAnimation{\n\t[self addFadeAnimationCompletionBlock:nil];\n}")));
@@ -173,7 +174,7 @@ TEST(ZVCodeGenerator, AnimationNamesAreSanitisedAndUnique) {
     f.run(0);
     QStringList titles;
     for (const ZTCodeMethod& m : f.generator->curLang().methods())
-        if (m.category() == 5)
+        if (m.category() == 5 && m.titleMethod().endsWith(s("CompletionBlock:")))
             titles << m.titleMethod();
     // Titles differing only in the case of the first letter no longer lose a method.
     EXPECT_EQ(titles, (QStringList{s("addFadeAnimationCompletionBlock:"), s("addFade2AnimationCompletionBlock:"),

@@ -167,6 +167,7 @@ typedef struct {
 - (ObjectType)objectForKeyedSubscript:(KeyType)key;
 - (NSArray<KeyType> *)allKeys;
 - (NSArray<ObjectType> *)allValues;
+- (void)enumerateKeysAndObjectsUsingBlock:(void (^)(KeyType key, ObjectType obj, BOOL *stop))block;
 @end
 @interface NSMutableDictionary<KeyType, ObjectType> : NSDictionary<KeyType, ObjectType>
 - (void)setObject:(ObjectType)anObject forKey:(KeyType)aKey;

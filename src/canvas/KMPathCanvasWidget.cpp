@@ -1,13 +1,21 @@
 #include "canvas/KMPathCanvasWidget.h"
 
 #include "canvas/KMPathView.h"
+#include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/MediaClock.h"
+#include "platform/ca/Transaction.h"
 #include "platform/ca/render/Renderer.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/WidgetEventSource.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 constexpr int kClockIntervalMs = 16;
@@ -26,10 +34,43 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
         if (self)
             self->update();
     });
+    canvas_->setDirtyRectHandler([self](cg::Rect r) {
+        if (!self)
+            return;
+        // Canvas units, y up, to widget pixels, y down (one pixel of margin for antialiasing).
+        const double s = self->canvas_->scale();
+        const double h = self->height();
+        self->update(QRectF(r.origin.x * s, h - (r.origin.y + r.size.height) * s, r.size.width * s, r.size.height * s)
+                         .toAlignedRect()
+                         .adjusted(-1, -1, 1, 1));
+    });
+    canvas_->setDragObserver([self](bool dragging) {
+        if (self)
+            self->dragStateChanged(dragging);
+    });
+    canvas_->setCursorHandler([self](const QString& name, cg::Point hotSpot) {
+        if (self)
+            self->applyCursor(name, hotSpot);
+    });
+    events_ = std::make_shared<ui::WidgetEventSource>(this);
+    canvas_->setEventSource(events_);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     updateSizeFromCanvas();
 }
 
-KMPathCanvasWidget::~KMPathCanvasWidget() { canvas_->setDisplayHandler({}); }
+KMPathCanvasWidget::~KMPathCanvasWidget() {
+    canvas_->setDisplayHandler({});
+    canvas_->setDirtyRectHandler({});
+    canvas_->setDragObserver({});
+    canvas_->setCursorHandler({});
+    if (canvas_->eventSource() == events_.get())
+        canvas_->setEventSource(nullptr);
+    while (overrideCursors_ > 0) {
+        --overrideCursors_;
+        QApplication::restoreOverrideCursor();
+    }
+}
 
 void KMPathCanvasWidget::updateSizeFromCanvas() {
     const cg::Rect frame = canvas_->frame();
@@ -56,14 +97,188 @@ QImage KMPathCanvasWidget::renderScene(double pixelRatio) {
     return renderer_->render(*canvas_->backingLayer(), ca::currentMediaTime(), scale, pixels);
 }
 
+QImage KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background,
+                                          double pixelRatio) {
+    ca::Layer& backing = *canvas_->backingLayer();
+    std::unordered_set<const ca::Layer*> keep;
+    for (const auto& l : shown)
+        keep.insert(l.get());
+    std::vector<ca::Layer*> hidden;
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    for (const auto& sub : backing.sublayers())
+        if (!keep.count(sub.get()) && !sub->isHidden()) {
+            sub->setHidden(true);
+            hidden.push_back(sub.get());
+        }
+    const cg::Color color = backing.backgroundColor();
+    if (!background)
+        backing.setBackgroundColor(cg::Color::colorWithDeviceRed(0, 0, 0, 0));
+    QImage image = renderScene(pixelRatio);
+    backing.setBackgroundColor(color);
+    for (ca::Layer* l : hidden)
+        l->setHidden(false);
+    ca::Transaction::commit();
+    return image;
+}
+
+void KMPathCanvasWidget::dragStateChanged(bool dragging) {
+    dragCache_ = DragCache{};
+    dragCache_.active = dragging;
+    if (!dragging)
+        update();
+}
+
+// Sorts the backing layer's sublayers into the pictures and the band: roots below the lowest
+// moving root, roots above the highest, and everything between plus the overlay layers.
+void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
+    const auto& roots = canvas_->roots();
+    std::unordered_set<const ca::Layer*> rootLive;
+    std::vector<std::size_t> movingIndexes;
+    for (const auto& moving : canvas_->draggingPathContainers()) {
+        std::shared_ptr<PMPathGroup> root = moving;
+        while (root && root->parent())
+            root = root->parent();
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            if (roots[i] == root)
+                movingIndexes.push_back(i);
+    }
+    if (movingIndexes.empty())
+        return;
+    const std::size_t lo = *std::min_element(movingIndexes.begin(), movingIndexes.end());
+    const std::size_t hi = *std::max_element(movingIndexes.begin(), movingIndexes.end());
+    std::unordered_set<const ca::Layer*> below, above;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        auto* scene = dynamic_cast<ZVPathGroup*>(roots[i].get());
+        std::shared_ptr<ca::Layer> live = scene ? scene->layer() : nullptr;
+        if (!live)
+            continue;
+        rootLive.insert(live.get());
+        if (i < lo)
+            below.insert(live.get());
+        else if (i > hi)
+            above.insert(live.get());
+    }
+    for (const auto& sub : canvas_->backingLayer()->sublayers()) {
+        if (below.count(sub.get()))
+            dragCache_.belowLayers.push_back(sub);
+        else if (above.count(sub.get()))
+            dragCache_.aboveLayers.push_back(sub);
+        else
+            dragCache_.bandLayers.push_back(sub);
+    }
+    dragCache_.below = renderWithOnly(dragCache_.belowLayers, true, pixelRatio);
+    dragCache_.above = renderWithOnly(dragCache_.aboveLayers, false, pixelRatio);
+    dragCache_.ratio = pixelRatio;
+    dragCache_.valid = true;
+}
+
+QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
+    QImage frame;
+    if (dragCache_.active) {
+        if (!dragCache_.valid || dragCache_.ratio != pixelRatio)
+            buildDragCache(pixelRatio);
+    }
+    if (dragCache_.active && dragCache_.valid) {
+        // The band's roots, then the pictures above them, then the overlay layers on top.
+        std::vector<std::shared_ptr<ca::Layer>> bandRoots, overlays;
+        for (const auto& l : dragCache_.bandLayers)
+            (l->zPosition() > 0 ? overlays : bandRoots).push_back(l);
+        frame = dragCache_.below.copy();
+        QPainter painter(&frame);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, renderWithOnly(bandRoots, false, pixelRatio));
+        painter.drawImage(0, 0, dragCache_.above);
+        if (!overlays.empty())
+            painter.drawImage(0, 0, renderWithOnly(overlays, false, pixelRatio));
+    } else {
+        frame = renderScene(pixelRatio);
+    }
+    QPainter overlay(&frame);
+    const double s = canvas_->scale() * pixelRatio;
+    overlay.translate(0, frame.height());
+    overlay.scale(s, -s);
+    canvas_->drawRect(overlay, {0, 0, canvas_->width(), canvas_->height()});
+    return frame;
+}
+
 void KMPathCanvasWidget::paintEvent(QPaintEvent*) {
     ++paints_;
     const double ratio = devicePixelRatioF();
-    QImage frame = renderScene(ratio);
+    QImage frame = composeFrame(ratio);
     frame.setDevicePixelRatio(ratio);
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.drawImage(QPointF(0, 0), frame);
+}
+
+// ---- Input ----
+
+void KMPathCanvasWidget::pressAt(QMouseEvent* event, int clickCount) {
+    setFocus(Qt::MouseFocusReason);
+    const bool right = event->button() == Qt::RightButton;
+    if (!right && event->button() != Qt::LeftButton)
+        return;
+    ui::Event e = ui::eventFromQtMouse(*event, right ? ui::EventType::RightMouseDown : ui::EventType::LeftMouseDown,
+                                       height());
+    e.clickCount = clickCount;
+    events_->setLastLocation(e.locationInWindow);
+    std::shared_ptr<KMPathView> keep = canvas_;
+    if (right)
+        keep->rightMouseDown(e);
+    else
+        keep->mouseDown(e);
+    event->accept();
+}
+
+void KMPathCanvasWidget::mousePressEvent(QMouseEvent* event) { pressAt(event, 1); }
+
+void KMPathCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) { pressAt(event, 2); }
+
+void KMPathCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    const ui::Event e = ui::eventFromQtMouse(*event, ui::EventType::MouseMoved, height());
+    events_->setLastLocation(e.locationInWindow);
+    canvas_->mouseMoved(e);
+}
+
+void KMPathCanvasWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta) {
+        canvas_->flagsChanged(ui::eventFromQtKey(*event, ui::EventType::FlagsChanged));
+        return;
+    }
+    const ui::Event e = ui::eventFromQtKey(*event, ui::EventType::KeyDown);
+    if (e.keyCode == ui::key::Unknown) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    canvas_->keyDown(e);
+}
+
+void KMPathCanvasWidget::keyReleaseEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta) {
+        canvas_->flagsChanged(ui::eventFromQtKey(*event, ui::EventType::FlagsChanged));
+        return;
+    }
+    canvas_->keyUp(ui::eventFromQtKey(*event, ui::EventType::KeyUp));
+}
+
+// The tool cursors: a name pushes one (the cursor images are ours to choose), an empty name
+// pops one that this widget pushed.
+void KMPathCanvasWidget::applyCursor(const QString& name, cg::Point) {
+    if (name.isEmpty()) {
+        if (overrideCursors_ > 0) {
+            --overrideCursors_;
+            QApplication::restoreOverrideCursor();
+        }
+        return;
+    }
+    Qt::CursorShape shape = Qt::CrossCursor;
+    if (name == QStringLiteral("cursorText"))
+        shape = Qt::IBeamCursor;
+    QApplication::setOverrideCursor(QCursor(shape));
+    ++overrideCursors_;
 }
 
 cg::Rect centeringConstrainBoundsRect(cg::Rect proposed, cg::Size documentSize, bool centersDocumentView) {

@@ -1,9 +1,18 @@
 #pragma once
 // KMPathCanvasWidget: the widget that shows a scene canvas. It draws the canvas's backing
 // layer — the live layer tree of the scene over the canvas colour — through the renderer at
-// the canvas's scale and the screen's pixel ratio, y up like the model. It repaints only when
-// the canvas asks (a change report, an edit, a zoom) or while a playback clock runs; nothing
-// else makes it redraw.
+// the canvas's scale and the screen's pixel ratio, y up like the model, then the canvas's
+// overlay pass (grid, marquee, selection frame, tool paths). It repaints only when the canvas
+// asks (a change report, an edit, a zoom) or while a playback clock runs.
+//
+// While layers are dragged, the roots below the lowest moving one and above the highest are
+// kept as two pictures made once at the start of the drag; each step draws only the band
+// between them (the moving layers, the roots among them, the guides and overlay layers) and
+// lays the three pictures over each other, so a step costs the moving layers, not the scene.
+//
+// Input: mouse and key events go to the canvas translated to the platform's event record
+// (Command = Ctrl, Option = Alt, Control = Meta); a press is tracked to its release inside
+// mousePressEvent through a nested event loop (ui::WidgetEventSource).
 #include "platform/cg/Geometry.h"
 
 #include <QImage>
@@ -14,7 +23,11 @@
 
 class KMPathView;
 namespace ca {
+class Layer;
 class Renderer;
+}
+namespace ui {
+class WidgetEventSource;
 }
 
 class KMPathCanvasWidget : public QWidget {
@@ -33,17 +46,46 @@ public:
     int paintCount() const { return paints_; }
     // The scene as the widget shows it, at `pixelRatio` (also used by tests and the benchmark).
     QImage renderScene(double pixelRatio);
+    // The frame the widget paints (scene and overlay) at `pixelRatio`; during a drag the scene
+    // comes from the cached pictures and the band.
+    QImage composeFrame(double pixelRatio);
+    // Pictures were made for this drag (tests and the benchmark read it).
+    bool dragCacheActive() const { return dragCache_.active; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab walks the layers, not the window's focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    struct DragCache {
+        bool active = false;
+        bool valid = false;
+        double ratio = 0;
+        QImage below, above;
+        // Live layers drawn per step; the others are in the pictures.
+        std::vector<std::shared_ptr<ca::Layer>> belowLayers, bandLayers, aboveLayers;
+    };
+    void dragStateChanged(bool dragging);
+    void buildDragCache(double pixelRatio);
+    QImage renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background, double pixelRatio);
+    void pressAt(QMouseEvent* event, int clickCount);
+    void applyCursor(const QString& name, cg::Point hotSpot);
+
     std::shared_ptr<KMPathView> canvas_;
     std::unique_ptr<ca::Renderer> renderer_;
     QTimer clock_;
     int paints_ = 0;
+    std::shared_ptr<ui::WidgetEventSource> events_;
+    DragCache dragCache_;
+    int overrideCursors_ = 0;
 };
 
 // The centring rule of the clip view around the canvas: a document view smaller than the

@@ -126,7 +126,24 @@ public:
     void moveItems(const GroupList& layers, const ns::IndexPath& destination) override;
     void moveItemOfPathViewToIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index) override;
 
+    // ---- Events ----
+    void mouseDown(const ui::Event& event) override;
+    void keyDown(const ui::Event& event) override;
+    bool isAddingLayer() const { return addingLayer_; }
+    // The add-layer tool's press (comes with the add-layer tool; answers NO until then).
+    virtual bool handleAddLayer(std::int32_t /*kind*/, const ui::Event&) { return false; }
+    bool showDebugOptions() const { return showDebugOptions_; }
+    // Space: start or stop the preview (the animation list's player).
+    void setPlaybackToggle(std::function<void()> toggle) { playbackToggle_ = std::move(toggle); }
+
 protected:
+    void clearOverlayPaths() override;
+    void codeRefreshAfterEdit(bool force, bool savePointAttributes) override {
+        updateCodeTextForceUpdate(force, savePointAttributes);
+    }
+    void didAppendDuplicate(const std::shared_ptr<PMPathGroup>& copy) override;
+    void showDragPreview(cg::Rect rect) override;
+    void resetPathLayersAnimation() override;
     void awake() override;
     void childDidAdded(const ns::Notification& n) override;
     void childDidRemoved(const ns::Notification& n) override;
@@ -166,4 +183,8 @@ private:
     std::int32_t generatedFileType_ = 0;
     int codeGenerations_ = 0;
     bool codeTextViewVisible_ = false;
+    std::function<void()> playbackToggle_;
+    std::int32_t currentLayerType_ = 0;
+    bool addingLayer_ = false;
+    bool showDebugOptions_ = false;
 };

@@ -79,6 +79,7 @@ PMPathView::PMPathView()
       uniqueId_(ns::UUID::makeString()),
       canvasColor_(cg::Color::colorWithDeviceRed(1, 1, 1)) {
     backingLayer_->setBackgroundColor(canvasColor_);
+    selectionControlPoints_.fill(cg::kRectNull.origin);
 }
 
 PMPathView::~PMPathView() {

@@ -17,6 +17,7 @@
 // holds (a removed name is free again, and a renamed one is taken). A name without a usable
 // base (empty, or digits only) is numbered from "layer" instead, as an identifier must start
 // with a letter.
+#include "canvas/PMSnapDragLoops.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVCanvasServices.h"
 #include "pathmodel/PMPathContainer.h"
@@ -31,6 +32,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +42,10 @@
 
 class PMPathGroup;
 class PMSelectBezierElementArray;
+class QPainter;
+namespace ui {
+class EventSource;
+}
 namespace ns {
 class RunLoop;
 class UndoManager;
@@ -49,11 +55,27 @@ class Layer;
 class ShapeLayer;
 } // namespace ca
 
+// The armed add-shape tool.
+enum PMAddShapeType : std::int32_t {
+    PMAddShapeLine = 1,
+    PMAddShapeCurve = 2,
+    PMAddShapeRect = 3,
+    PMAddShapeRoundedRect = 4,
+    PMAddShapeTriangle = 5,
+    PMAddShapeOval = 6,
+    PMAddShapePolygon = 7,
+    PMAddShapeStar = 8,
+    PMAddShapeText = 9,
+    PMAddShapePencil = 10,
+    PMAddShapeFrame = 11,
+};
+
 class PMPathView : public ns::Object,
                    public PMPathViewInterface,
                    public PMPathViewModelInterface,
                    public PMPathContainerDelegate,
-                   public ZVPathViewInterface {
+                   public ZVPathViewInterface,
+                   public PMDragLoopView {
     NS_DECLARE_CLASS(PMPathView)
 public:
     using GroupList = std::vector<std::shared_ptr<PMPathGroup>>;
@@ -62,6 +84,9 @@ public:
     static inline const QString kMainResponderChangedNotification = QStringLiteral("PMMainResponderChangedNotification");
     static inline const QString kHighlightNotification = QStringLiteral("PMHighlightPathGroup");
     static inline const QString kUnHighlightNotification = QStringLiteral("PMUnHighlightPathGroup");
+
+    // NSNotFound as the index-returning operations answer it.
+    static constexpr std::int64_t kNoIndex = std::int64_t(ns::IndexSet::kNotFound);
 
     PMPathView();
     ~PMPathView() override;
@@ -103,6 +128,9 @@ public:
     // How many redraws were asked for; the widget resets nothing, tests read it.
     int displayRequests() const { return displayRequests_; }
     void updateDisplay() { setNeedsDisplay(true); }
+    // Redraw of a part only (canvas units); without a rectangle handler, of everything.
+    void setDirtyRectHandler(std::function<void(cg::Rect)> handler) { dirtyRectHandler_ = std::move(handler); }
+    void setNeedsDisplayInRect(cg::Rect rect);
 
     // ---- Geometry and settings ----
     // The view frame; the model size is the frame size divided by the scale.
@@ -236,6 +264,153 @@ public:
     std::shared_ptr<ca::ShapeLayer> horizontalGuideLayer() const { return verticalSnapLine_; }
     std::shared_ptr<ca::ShapeLayer> verticalGuideLayer() const { return horizontalSnapLine_; }
 
+    // ---- Events (PMPathViewEvents.cpp) ----
+    // Where trackers read the rest of a drag (the widget's nested loop, or a script).
+    void setEventSource(std::shared_ptr<ui::EventSource> source) { eventSource_ = std::move(source); }
+    ui::EventSource* eventSource() const { return eventSource_.get(); }
+    ui::Event nextDragOrUp() override;
+    // The event's location in canvas units (view points divided by the zoom).
+    cg::Point locationOfEvent(const ui::Event& event) const override;
+    double boundsHeight() const override { return height_; }
+    // The pointer's last known place, in canvas units (mouseLocationOutsideOfEventStream).
+    cg::Point mouseLocation() const;
+
+    virtual void mouseDown(const ui::Event& event);
+    virtual void rightMouseDown(const ui::Event& event);
+    virtual void mouseMoved(const ui::Event& event);
+    virtual void keyDown(const ui::Event& event);
+    virtual void keyUp(const ui::Event& event);
+    virtual void flagsChanged(const ui::Event& event);
+    // YES when the double click was consumed.
+    bool handleMouseDoubleClicked(const ui::Event& event);
+    void handleKeySelectedWithNumber(int n, const ui::Event& event);
+    // The hit enumeration: the block gets (layer, level, stop).
+    using HitBlock = std::function<void(const std::shared_ptr<PMPathGroup>&, std::int64_t, bool&)>;
+    void enumerateRecursivePathGroupReverse(bool reverse, const ui::Event* event,
+                                            const std::shared_ptr<PMPathGroup>& firstChildrenOf, bool useHierarchy,
+                                            const HitBlock& block) const;
+    // Whether a layer may be picked on the canvas (shown and unlocked).
+    virtual bool canBeSelectedOnCanvas(const PMPathGroup& layer) const;
+    virtual bool layerContainsPoint(const PMPathGroup& layer, cg::Point p) const;
+    // The deepest child of `parent` under the point, or none.
+    std::shared_ptr<PMPathGroup> childPathContainerAtPoint(cg::Point p, const std::shared_ptr<PMPathGroup>& parent) const;
+
+    // Modes the dispatch consults; their own tools come with later work.
+    bool vertexMode() const { return vertexMode_; }
+    virtual void setVertexMode(bool on);
+    bool transformMode() const { return transformMode_; }
+    virtual void setTransformMode(bool on) { transformMode_ = on; setNeedsDisplay(true); }
+    bool exportMode() const { return exportMode_; }
+    virtual void setExportMode(bool on) { exportMode_ = on; setNeedsDisplay(true); }
+    std::int32_t cursorType() const { return cursorType_; }
+    cg::Point rightMouseLocation() const { return rightMouseLocation_; }
+    std::shared_ptr<PMPathGroup> highlightedPathGroup() const { return prevHighlightPathGroup_; }
+
+    // Trackers and commands of tools not built here: each answers NO ("not handled") and
+    // changes nothing until its tool exists.
+    virtual bool handleExportModeWithEvent(const ui::Event&) { return false; }
+    virtual bool handleTransformModeWithEvent(const ui::Event&) { return false; }
+    virtual bool checkAndHandleGradientControlPointWithEvent(const ui::Event&) { return false; }
+    virtual bool checkAndHandleVertexControlPointWithEvent(const ui::Event&) { return false; }
+    virtual bool handleContextMenuForPathContainers(const GroupList&, const ui::Event&) { return false; }
+    virtual bool group() { return false; }
+    virtual bool ungroup() { return false; }
+    virtual bool handleSetPathGroupsOpacity(double /*opacity*/) { return false; }
+    virtual bool handleIncrementSize(cg::Point /*step*/) { return false; }
+    virtual bool centreSelectedGradientStop() { return false; }
+    // Deletes the selected layers (one undo step).
+    virtual void deleteSelection();
+    // Moves the selection by a step with undo (arrow keys).
+    virtual void handleAddDisplacement(cg::Point step);
+
+    // ---- Moving (PMPathViewMove.cpp) ----
+    void handleMouseMoveShapeWithEvent(const ui::Event& event, const GroupList& dragging);
+    // The layers a set of layers snaps to: their siblings that can be selected (only when
+    // they share a parent), the parent when asked, and a null entry for the canvas border.
+    GroupList snappingPathContainersWithSiblingsTo(const GroupList& layers, bool includeCanvasBorder,
+                                                   bool includeParent) const;
+    // The canvas border's snap points: 9, 12, 33, 36, 10, 34, 17, 20 of the bounds.
+    std::vector<cg::Point> canvasBorderSnappingPoints() const;
+    std::vector<cg::Point> snappingPointsSiblingTo(const GroupList& layers, bool includeCanvasBorder) const;
+    void recursiveUpdate(const std::shared_ptr<PMPathGroup>& layer);
+    // translateBy family: the second registers its own inverse and moves at `time`.
+    void translateBy(cg::Point d, const GroupList& layers, bool updateDisplay);
+    void translateByAtIndexes(cg::Point d, const ns::IndexSet& indexes, bool updateDisplay);
+    void translateByAtIndexPaths(cg::Point d, const IndexPaths& paths, bool updateDisplay, double time);
+    // A drag is running: the layers it moves (the widget keeps the rest as pictures).
+    const GroupList& draggingPathContainers() const { return draggingPathContainers_; }
+    // Called with YES when a drag of layers starts and NO when it ends.
+    void setDragObserver(std::function<void(bool)> observer) { dragObserver_ = std::move(observer); }
+
+    // ---- Selection frame and resizing (PMPathViewResize.cpp) ----
+    const std::array<cg::Point, 8>& selectionControlPoints() const { return selectionControlPoints_; }
+    static cg::Rect controlPointRectForPoint(cg::Point p);
+    static cg::Rect controlPointRectForPointOutset(cg::Point p, double outset);
+    double insetAfterScaleForRect(cg::Rect r) const;
+    cg::Rect scaledControlPointRectForPoint(cg::Point p) const;
+    cg::Rect selectionControlPointsBound() const;
+    static std::int64_t indexOfInverseSelectionBoundIndex(std::int64_t index);
+    static std::int32_t attributeForSelectionControlIndex(std::int64_t index);
+    void updateSelectionBoundForFrame(cg::Rect frame);
+    void updateSelectionBoundsForTopLeft(cg::Point topLeft, cg::Point topRight, cg::Point bottomLeft, cg::Point bottomRight);
+    virtual std::int64_t pointInSelectionBoundRect(cg::Point p) const;
+    std::int64_t pointInBoundControlRect(cg::Point p) const { return pointInSelectionBoundRect(p); }
+    bool checkAndhandleResizePathGroups(const GroupList& layers, const ui::Event& event);
+    std::map<int, std::shared_ptr<PMPathGroup>> locationsForPathContainers(const GroupList& layers) const;
+    static bool haveSameParentForPathContainers(const GroupList& layers, std::shared_ptr<PMPathGroup>* parent);
+
+    // ---- Marquee (PMPathViewMarquee.cpp) ----
+    void handleNoSelectionWithEvent(const ui::Event& event);
+    cg::Rect marqueeSelectionBounds() const { return marqueeSelectionBounds_; }
+
+    // ---- Add-shape tool (PMPathViewAddShape.cpp) ----
+    void addNewLine() { armAddShape(PMAddShapeLine); }
+    void addNewCurve() { armAddShape(PMAddShapeCurve); }
+    void addNewRect() { armAddShape(PMAddShapeRect); }
+    void addNewRoundedRect() { armAddShape(PMAddShapeRoundedRect); }
+    void addNewTriangle() { armAddShape(PMAddShapeTriangle); }
+    void addNewCircle() { armAddShape(PMAddShapeOval); }
+    void addNewPolygon() { armAddShape(PMAddShapePolygon); }
+    void addNewStar() { armAddShape(PMAddShapeStar); }
+    void addNewText() { armAddShape(PMAddShapeText); }
+    void addNewPencil() { armAddShape(PMAddShapePencil); }
+    void addNewFrame() { armAddShape(PMAddShapeFrame); }
+    void armAddShape(std::int32_t type);
+    void setupNewAddShape();
+    bool isAddingShape() const { return isAddedShape_; }
+    std::int32_t addedShape() const { return addedShape_; }
+    void handleAddShape(std::int32_t type, const ui::Event& event);
+    void endAddShape();
+    void resetAddShape();
+    static QString cursorNameForAddShapeType(std::int32_t type);
+    static cg::Point addShapeHotSpot(std::int32_t type);
+    void pushCursorForImageNamed(const QString& name);
+    void pushCursorForImageNamed(const QString& name, cg::Point hotSpot);
+    // Shows cursors: a name and hot spot pushes, an empty name pops one.
+    void setCursorHandler(std::function<void(const QString&, cg::Point)> handler) { cursorHandler_ = std::move(handler); }
+    int pushedCursorCount() const { return pushedCursors_; }
+    const std::shared_ptr<cg::BezierPath>& tempBezierPath() const { return tempBezierPath_; }
+    const std::shared_ptr<cg::BezierPath>& tempShadowPath() const { return tempShadowPath_; }
+    const std::shared_ptr<cg::BezierPath>& tempRulerPath() const { return tempRulerPath_; }
+    void setSnapAngles(std::vector<double> degrees) { snapAngles_ = std::move(degrees); }
+    bool isAddingLineOrCurve() const { return isAddingLineOrCurve_; }
+    // The rectangle a shape drag lays out (Shift: square; width 0: 50 x 50 about the pointer).
+    static cg::Rect addShapeRect(cg::Point p0, cg::Point p, bool square);
+
+    // ---- Overlay drawing (PMPathViewDrawing.cpp) ----
+    // The overlay pass into a painter that draws in canvas units (y up, zoom applied).
+    void drawRect(QPainter& painter, cg::Rect dirty) const;
+    void drawGrid(QPainter& painter) const;
+    void drawBoundHandle(QPainter& painter) const;
+    void drawTempBezierPath(QPainter& painter) const;
+    // Grid lines at k * step for k = 1, 2, ... while within `extent`.
+    static std::vector<double> gridLinePositions(double extent, double step);
+
+    // ---- Grid ----
+    bool showGrid() const { return showGrid_; }
+    void setShowGrid(bool show) { showGrid_ = show; setNeedsDisplay(true); }
+    bool isCodeTypeIOS() const;
+
     // The canvas's own live layer: the scene's live layers go under it.
     const std::shared_ptr<ca::Layer>& backingLayer() const { return backingLayer_; }
     ns::RunLoop& runLoop() const;
@@ -272,6 +447,58 @@ protected:
     // A layer now sits among a parent's children (the scene canvas moves its live layer).
     virtual void childDidMoveToParent(const std::shared_ptr<PMPathGroup>& /*layer*/,
                                       const std::shared_ptr<PMPathGroup>& /*oldParent*/) {}
+
+    // Runs a tracker: the run loop in its event-tracking mode meanwhile.
+    void popToolCursors();
+    double overlayScale() const;
+    void dragNewShape(std::int32_t type, cg::Point p0);
+    void addLinePoint(cg::Point p0);
+    void trackPencil(cg::Point p0);
+    cg::Point pointSnappedToAngles(cg::Point pointer, cg::Point last) const;
+    // The pen tool's press and its finished path (its handler comes with the pen tool).
+    virtual void handlePenPress(const ui::Event&) {}
+    virtual std::optional<cg::BezierPath> finishPenPath() { return std::nullopt; }
+    // The scene canvas shows a dragged shape's rectangle in its overlay layer.
+    virtual void showDragPreview(cg::Rect) {}
+    virtual void resetPathLayersAnimation() {}
+    // Vertex selection by a marquee in vertex mode (comes with the vertex tools).
+    virtual void selectVerticesInRect(cg::Rect, bool /*extend*/) {}
+    // The two overlay paths of the scene canvas go (removePathLayerPath).
+    virtual void clearOverlayPaths() {}
+    void nudge(cg::Point step, const ui::Event& event);
+    // The cursor rectangles of the handles (rebuilt on every press, key and modifier change).
+    virtual void resetCursorRects();
+    // The code refresh after an edit (the scene canvas regenerates its code text).
+    virtual void codeRefreshAfterEdit(bool /*force*/, bool /*savePointAttributes*/) {}
+    // A duplicate was appended as a root: the scene canvas attaches its descendants' live layers.
+    virtual void didAppendDuplicate(const std::shared_ptr<PMPathGroup>& /*copy*/) {}
+    // Layers finished an edit (a move reports code 13).
+    virtual void pathGroupsDidFinishUpdate(const GroupList& layers, std::int32_t type);
+
+    std::shared_ptr<ui::EventSource> eventSource_;
+    std::function<void(const QString&, cg::Point)> cursorHandler_;
+    std::function<void(cg::Rect)> dirtyRectHandler_;
+    std::shared_ptr<cg::BezierPath> tempBezierPath_;
+    std::shared_ptr<cg::BezierPath> tempShadowPath_;
+    std::shared_ptr<cg::BezierPath> tempRulerPath_;
+    std::shared_ptr<PMPathGroup> lastAddedPathContainer_;
+    std::vector<double> snapAngles_;
+    std::int64_t addedShapeCounter_ = 0;
+    int pushedCursors_ = 0;
+    std::int32_t addedShape_ = 0;
+    bool isAddedShape_ = false;
+    bool isAddingLineOrCurve_ = false;
+    std::function<void(bool)> dragObserver_;
+    GroupList draggingPathContainers_;
+    std::array<cg::Point, 8> selectionControlPoints_;
+    std::shared_ptr<PMPathGroup> prevHighlightPathGroup_;
+    cg::Point rightMouseLocation_;
+    cg::Rect marqueeSelectionBounds_;
+    std::int32_t cursorType_ = 0;
+    bool vertexMode_ = false;
+    bool transformMode_ = false;
+    bool exportMode_ = false;
+    bool showGrid_ = false;
 
     GroupList pathContainers_;
     std::optional<IndexPaths> selectedIndexPaths_;

@@ -135,6 +135,12 @@ void PMPathView::selectionFollowUp(const IndexPaths& paths) {
 void PMPathView::updateSelectionBoundsForSelectedPathContainers() {
     previousSelectionBound_ = selectionsBound_;
     selectionsBound_ = boundOfSelectedPathContainersWithoutBorder();
+    // The frame runs 1 point outside the layers; no selection, no frame (an infinite origin).
+    if (selectedPathContainers().empty() || cg::rectIsZero(selectionsBound_)) {
+        selectionControlPoints_.fill(cg::kRectNull.origin);
+        return;
+    }
+    updateSelectionBoundForFrame(cg::rectInset(selectionsBound_, 4, 4));
 }
 
 // ---- Bounds ----

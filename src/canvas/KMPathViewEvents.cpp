@@ -1,0 +1,68 @@
+// The scene canvas's additions to the dispatch: the add-layer tool takes presses first, its
+// keys (Space, W, E, L, the debug switch), arrows hiding the layer handles for a second, and
+// the overlay layers used as drag previews.
+#include "canvas/KMPathView.h"
+
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/Transaction.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/Event.h"
+
+void KMPathView::mouseDown(const ui::Event& event) {
+    if (addingLayer_) {
+        ns::RunLoop::ModeScope tracking(runLoop(), ns::EventTrackingRunLoopMode);
+        handleAddLayer(currentLayerType_, event);
+        return;
+    }
+    PMPathView::mouseDown(event);
+}
+
+void KMPathView::keyDown(const ui::Event& event) {
+    using namespace ui::key;
+    if (event.keyCode == D && event.hasShift() && event.hasControl() && event.hasCommand()) {
+        showDebugOptions_ = !showDebugOptions_;
+        return;
+    }
+    if (mainFirstResponder_ == PMMainFirstResponderTimeline) {
+        PMPathView::keyDown(event);
+        return;
+    }
+    if (event.keyCode == Space && playbackToggle_)
+        playbackToggle_();
+    PMPathView::keyDown(event);
+    const std::uint16_t code = event.keyCode;
+    if (code == Left || code == Right || code == Down || code == Up)
+        hideThenShowPathHandleAfterDelayTime(1.0);
+}
+
+void KMPathView::clearOverlayPaths() {
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    if (pathLayer_)
+        pathLayer_->setPath(nullptr);
+    if (pathLayer2_) {
+        pathLayer2_->setPath(nullptr);
+        pathLayer2_->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
+    }
+    ca::Transaction::commit();
+}
+
+void KMPathView::showDragPreview(cg::Rect rect) {
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    std::shared_ptr<ca::ShapeLayer> preview = pathLayer2();
+    preview->setLineWidth(0.5);
+    preview->setStrokeColor(cg::Color::colorWithDeviceRed(0.25, 0.45, 0.9));
+    preview->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
+    preview->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect(rect)));
+    ca::Transaction::commit();
+}
+
+void KMPathView::resetPathLayersAnimation() {
+    if (pathLayer_)
+        pathLayer_->removeAllAnimations();
+    if (pathLayer2_)
+        pathLayer2_->removeAllAnimations();
+}
+
+void KMPathView::didAppendDuplicate(const std::shared_ptr<PMPathGroup>& copy) { setupLayersForPathContainers({copy}); }

@@ -1,0 +1,138 @@
+// The canvas's overlay pass, drawn above every scene layer in canvas units under the zoom:
+// the grid, the marquee, the selection frame with its handles, the path a tool is drawing and
+// the free-transform frame. Lines are k / scale wide and knobs n / scale, so they keep their
+// size on screen at every zoom. The scene itself is drawn from its live layers, not here.
+#include "canvas/PMPathView.h"
+
+#include "foundation/ColorHexString.h"
+#include "pathmodel/PMPathGroup.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+QColor qColor(double r, double g, double b, double a = 1) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+
+QColor hex(const char* text) {
+    const std::optional<cg::Color> c = colorWithHexString(QString::fromLatin1(text));
+    return c ? qColor(c->red, c->green, c->blue, c->alpha) : QColor(Qt::black);
+}
+
+QRectF qRect(cg::Rect r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+
+QPen cosmetic(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+QPainterPath qPath(const cg::BezierPath& path) { return path.toQPainterPath(); }
+
+} // namespace
+
+std::vector<double> PMPathView::gridLinePositions(double extent, double step) {
+    std::vector<double> out;
+    if (!(step > 0) || !std::isfinite(extent))
+        return out;
+    for (std::int64_t k = 1; double(k) * step <= extent; ++k)
+        out.push_back(double(k) * step);
+    return out;
+}
+
+double PMPathView::overlayScale() const { return scale_ > 0 ? scale_ : 1; }
+
+void PMPathView::drawGrid(QPainter& painter) const {
+    const double W = width_, H = height_, g = gridBlockWidth_;
+    const bool ios = isCodeTypeIOS();
+    auto lines = [&](double step) {
+        QPainterPath path;
+        for (double x : gridLinePositions(W, step)) {
+            path.moveTo(x, 0);
+            path.lineTo(x, H);
+        }
+        for (double k : gridLinePositions(H, step)) {
+            const double y = ios ? H - k : k;
+            path.moveTo(0, y);
+            path.lineTo(W, y);
+        }
+        return path;
+    };
+    const double width = 0.5 / overlayScale();
+    painter.strokePath(lines(g), cosmetic(qColor(0.25, 0.25, 0.25, 0.3), width));
+    painter.strokePath(lines(10 * g), cosmetic(qColor(0.25, 0.25, 0.25, 1.0), width));
+}
+
+void PMPathView::drawBoundHandle(QPainter& painter) const {
+    const double s = overlayScale();
+    const cg::Rect frame = selectionControlPointsBound();
+    const GroupList selected = selectedPathContainers();
+    const bool frameLayerAlone = selected.size() == 1 && selected.front()->shapeType() == PMShapeTypeFrame;
+    if (!frameLayerAlone) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(cosmetic(hex("#A8AEBD"), 1 / s));
+        painter.drawRect(qRect(frame));
+    }
+    painter.setPen(cosmetic(qColor(0.25, 0.25, 0.25), 1 / s));
+    painter.setBrush(QColor(Qt::white));
+    for (const cg::Point p : selectionControlPoints_)
+        painter.drawRect(qRect(scaledControlPointRectForPoint(p)));
+}
+
+void PMPathView::drawTempBezierPath(QPainter& painter) const {
+    if (!tempBezierPath_)
+        return;
+    const double s = overlayScale();
+    painter.setBrush(Qt::NoBrush);
+    painter.strokePath(qPath(*tempBezierPath_), cosmetic(QColor(Qt::black), 1 / s));
+    if (tempShadowPath_)
+        painter.strokePath(qPath(*tempShadowPath_), cosmetic(QColor(Qt::gray), 1 / s));
+    if (addedShape_ == PMAddShapePencil)
+        return;
+    painter.setPen(cosmetic(QColor(Qt::black), 1.5 / s));
+    painter.setBrush(QColor(Qt::white));
+    auto knob = [&](cg::Point p) {
+        const cg::Rect r = scaledControlPointRectForPoint(p);
+        painter.drawEllipse(qRect(r));
+    };
+    const int n = tempBezierPath_->elementCount();
+    for (int i = 0; i < n; ++i) {
+        cg::Point points[3];
+        const cg::BezierPathElement kind = tempBezierPath_->elementAtIndex(i, points);
+        if (kind == cg::BezierPathElement::MoveTo || kind == cg::BezierPathElement::LineTo) {
+            knob(points[0]);
+        } else if (kind == cg::BezierPathElement::CurveTo) {
+            knob(points[2]);
+            if (i == n - 1)
+                knob(points[1]);
+        }
+    }
+    if (tempRulerPath_ && !tempRulerPath_->isEmpty()) {
+        painter.setBrush(Qt::NoBrush);
+        knob(tempRulerPath_->currentPoint());
+    }
+}
+
+void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
+    const double s = overlayScale();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (showGrid_)
+        drawGrid(painter);
+    if (!(marqueeSelectionBounds_ == cg::Rect{})) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(cosmetic(QColor(128, 128, 128), 1 / s));
+        painter.drawRect(qRect(marqueeSelectionBounds_));
+    }
+    if (showPathContainerHandle_) {
+        // A cleared selection keeps no frame on screen, whatever showSelectionIndexes says.
+        if (!vertexMode_ && !transformMode_ && !selectedIndexPaths().empty() &&
+            std::isfinite(selectionControlPoints_[0].x))
+            drawBoundHandle(painter);
+        drawTempBezierPath(painter);
+    }
+    painter.restore();
+}

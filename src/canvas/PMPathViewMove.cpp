@@ -1,0 +1,195 @@
+// Moving layers by drag: the move tracker (snapping to siblings, parent, canvas and grid,
+// Option duplicating first, one "Move" undo step at the release), the snap targets it and
+// the resize tracker share, and the translateBy operations.
+#include "canvas/PMPathView.h"
+
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ui/Event.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- Snap targets ----
+
+PMPathView::GroupList PMPathView::snappingPathContainersWithSiblingsTo(const GroupList& layers, bool includeCanvasBorder,
+                                                                       bool includeParent) const {
+    GroupList targets;
+    std::shared_ptr<PMPathGroup> parent;
+    if (haveSameParentForPathContainers(layers, &parent)) {
+        const GroupList& siblings = parent ? parent->children() : pathContainers_;
+        for (const auto& sibling : siblings)
+            if (std::find(layers.begin(), layers.end(), sibling) == layers.end() && sibling->canBeSelected())
+                targets.push_back(sibling);
+        if (includeParent && parent)
+            targets.push_back(parent);
+    }
+    if (includeCanvasBorder)
+        targets.push_back(nullptr);
+    return targets;
+}
+
+std::vector<cg::Point> PMPathView::canvasBorderSnappingPoints() const {
+    const cg::Rect bounds{0, 0, width_, height_};
+    std::vector<cg::Point> points;
+    for (const PMRectAttribute a : {9, 12, 33, 36, 10, 34, 17, 20})
+        points.push_back(ZTRectPointForAttribute(a, bounds));
+    return points;
+}
+
+std::vector<cg::Point> PMPathView::snappingPointsSiblingTo(const GroupList& layers, bool includeCanvasBorder) const {
+    std::vector<cg::Point> points;
+    for (const auto& target : snappingPathContainersWithSiblingsTo(layers, includeCanvasBorder, false)) {
+        const std::vector<cg::Point> own = target ? target->snappingPoints() : canvasBorderSnappingPoints();
+        for (const cg::Point p : own)
+            if (std::find(points.begin(), points.end(), p) == points.end())
+                points.push_back(p);
+    }
+    return points;
+}
+
+void PMPathView::recursiveUpdate(const std::shared_ptr<PMPathGroup>& layer) {
+    for (const auto& child : layer->children())
+        child->updateLayerPath();
+    layer->updateLayerPath();
+}
+
+// ---- translateBy ----
+
+void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDisplay) {
+    if (layers.empty())
+        return;
+    for (const auto& layer : layers) {
+        layer->addPositionDisplacement(d);
+        layer->updateLayerPath();
+    }
+    for (cg::Point& p : selectionControlPoints_)
+        p = {p.x + d.x, p.y + d.y};
+    if (updateDisplay) {
+        setNeedsDisplay(true);
+        codeRefreshAfterEdit(false, true);
+    }
+}
+
+void PMPathView::translateByAtIndexes(cg::Point d, const ns::IndexSet& indexes, bool updateDisplay) {
+    GroupList layers;
+    for (std::size_t i : indexes.toVector())
+        if (i < pathContainers_.size())
+            layers.push_back(pathContainers_[i]);
+    translateBy(d, layers, updateDisplay);
+}
+
+void PMPathView::translateByAtIndexPaths(cg::Point d, const IndexPaths& paths, bool updateDisplay, double time) {
+    if (paths.empty())
+        return;
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), d, paths, updateDisplay, time] {
+        if (auto canvas = weak.lock())
+            canvas->translateByAtIndexPaths({-d.x, -d.y}, paths, updateDisplay, time);
+    });
+    std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
+    const double before = clock ? clock->currentTime() : 0;
+    if (clock)
+        clock->setCurrentTime(time);
+    translateBy(d, pathContainersAtIndexPaths(paths), updateDisplay);
+    if (clock)
+        clock->setCurrentTime(before);
+}
+
+// ---- The move tracker ----
+
+void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const GroupList& given) {
+    if (vertexMode_ || event.hasShift())
+        return;
+    clearOverlayPaths();
+    GroupList moving = given.empty() ? selectedPathContainers() : given;
+    if (event.hasOption() && !moving.empty()) {
+        undoManager_->beginUndoGrouping();
+        GroupList copies;
+        for (const auto& layer : moving) {
+            auto copy = std::dynamic_pointer_cast<PMPathGroup>(layer->copy());
+            if (!copy)
+                continue;
+            setupInitialStateForPathContainer(copy);
+            setupNumberedNameOfPathContainer(copy);
+            addItem(copy);
+            didAppendDuplicate(copy);
+            recursiveUpdate(copy);
+            if (std::optional<ns::IndexPath> path = copy->indexPath())
+                undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), path = *path] {
+                    if (auto canvas = weak.lock())
+                        canvas->removeItemAtIndexPath(path);
+                });
+            copies.push_back(copy);
+        }
+        undoManager_->endUndoGrouping();
+        selectPathContainers(copies);
+        moving = copies;
+    }
+    updateSelectionBoundsForSelectedPathContainers();
+    if (moving.empty())
+        return;
+
+    GroupList targets = snappingPathContainersWithSiblingsTo(moving, true, true);
+    if (moving.size() == 1) {
+        const cg::Size s = moving.front()->totalScalePresentationTransform();
+        if (s.width > 1.001 || s.height > 1.001)
+            targets.clear();
+    }
+    std::vector<cg::Rect> targetBounds, sourceBounds;
+    for (const auto& target : targets)
+        if (target)
+            targetBounds.push_back(target->bezierPathBoundsWithBorder());
+    targetBounds.push_back({0, 0, width_, height_});
+    for (const auto& layer : moving)
+        sourceBounds.push_back(layer->bezierPathBoundsWithBorder());
+    const double grid = showGrid_ ? gridBlockWidth_ : 0;
+    const bool ios = isCodeTypeIOS();
+    const double H = height_;
+
+    draggingPathContainers_ = moving;
+    if (dragObserver_)
+        dragObserver_(true);
+    checkSnapWithEvent(
+        *this, event, sourceBounds, targetBounds, {grid, grid}, 8 / scale_, ios ? kSnapOptionGridFromTop : 0,
+        [&](bool xSnapped, bool ySnapped, bool finished, const ui::Event&, cg::Point, cg::Point step, double x, double y) {
+            if (!finished) {
+                if (xSnapped) {
+                    if (!(grid > 0 && snapValueOnGridLine(x, grid)))
+                        handleVerticalSnappedAtX(x, 0, height_, nullptr);
+                } else {
+                    removeVerticalSnapLine();
+                }
+                if (ySnapped) {
+                    if (!(grid > 0 && snapValueOnGridLine(ios ? H - y : y, grid)))
+                        handleHorizontalSnappedAtY(y, 0, width_, nullptr);
+                } else {
+                    removeHorizantalSnapLine();
+                }
+                translateBy(step, moving, false);
+                setNeedsDisplay(true);
+                return;
+            }
+            removeVerticalSnapLine();
+            removeHorizantalSnapLine();
+            if (step.x == 0 && step.y == 0) {
+                codeRefreshAfterEdit(true, true);
+                return;
+            }
+            std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
+            const double time = clock ? clock->currentTime() : 0;
+            const IndexPaths paths = selectedIndexPaths();
+            undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), step, paths, time] {
+                if (auto canvas = weak.lock())
+                    canvas->translateByAtIndexPaths(step, paths, true, time);
+            });
+            undoManager_->setActionName(QStringLiteral("Move"));
+            codeRefreshAfterEdit(true, true);
+            pathGroupsDidFinishUpdate(moving, 13);
+        });
+    draggingPathContainers_.clear();
+    if (dragObserver_)
+        dragObserver_(false);
+    resetCursorRects();
+    setNeedsDisplay(true);
+}

@@ -1,0 +1,207 @@
+// Presses, drags and keys on the canvas as scripted event sequences: routing by hit and
+// modifiers, moving with one undo step, the tracking mode of the run loop.
+#include "CanvasTestSupport.h"
+
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ui/Event.h"
+
+namespace {
+
+using namespace canvastest;
+using ui::Event;
+using ui::EventType;
+
+class PMPathViewEvents : public CanvasTest {
+protected:
+    PMPathViewEvents() {
+        source = std::make_shared<ui::ScriptedEventSource>();
+        canvas->setEventSource(source);
+    }
+    // A press at `at`, drags through `path`, the release at the last point; then the event ends.
+    void press(cg::Point at, std::vector<cg::Point> path = {}, std::uint64_t modifiers = 0, int clicks = 1) {
+        for (cg::Point p : path)
+            source->drag(p, modifiers);
+        source->up(path.empty() ? at : path.back(), modifiers);
+        canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at, modifiers, clicks));
+        source->clear(); // what a tracker that did not start left unread
+        endEvent();
+    }
+    std::vector<ns::IndexPath> selection() const { return canvas->selectedIndexPaths(); }
+    std::shared_ptr<ui::ScriptedEventSource> source;
+};
+
+// Roots "a" (0, 10, 30, 30), "b" (40, 10, 30, 30), "c" (80, 10, 30, 30).
+TEST_F(PMPathViewEvents, PressRoutingByHitAndModifiers) {
+    struct Case {
+        const char* name;
+        std::vector<ns::IndexPath> before;
+        cg::Point at;
+        std::uint64_t modifiers;
+        std::vector<ns::IndexPath> after;
+        bool moves; // a drag of (+30, +25) follows the press
+    } cases[] = {
+        {"click on an unselected layer selects it and drags it", {}, {50, 20}, 0, {ns::IndexPath{1}}, true},
+        {"click on a selected layer drags the selection", {ns::IndexPath{0}, ns::IndexPath{1}}, {50, 20}, 0,
+         {ns::IndexPath{0}, ns::IndexPath{1}}, true},
+        {"Shift-click on a selected layer removes it, nothing moves", {ns::IndexPath{0}, ns::IndexPath{1}}, {50, 20},
+         ui::kShiftKeyMask, {ns::IndexPath{0}}, false},
+        {"Shift-click on an unselected layer adds it, nothing moves", {ns::IndexPath{0}}, {90, 20}, ui::kShiftKeyMask,
+         {ns::IndexPath{0}, ns::IndexPath{2}}, false},
+        {"click on empty canvas starts the marquee and clears", {ns::IndexPath{0}}, {200, 200}, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        auto layers = install({"a", "b", "c"});
+        canvas->changeSelectionIndexPaths(c.before);
+        endEvent();
+        std::vector<cg::Rect> framesBefore;
+        for (const auto& l : layers)
+            framesBefore.push_back(l->bezierPathBounds());
+        press(c.at, {{c.at.x + 3, c.at.y + 2}, {c.at.x + 30, c.at.y + 25}}, c.modifiers);
+        EXPECT_EQ(selection(), c.after) << c.name;
+        bool moved = false;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            moved = moved || !(layers[i]->bezierPathBounds() == framesBefore[i]);
+        EXPECT_EQ(moved, c.moves) << c.name;
+    }
+}
+
+TEST_F(PMPathViewEvents, CommandClickOnASelectedGroupPicksTheChildUnderThePointer) {
+    auto child = rectLayer(QStringLiteral("child"), {10, 10, 20, 20});
+    auto other = rectLayer(QStringLiteral("other"), {50, 10, 20, 20});
+    auto group = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 100, 50}), {0, 0, 400, 300});
+    group->setShapeType(PMShapeTypeGroup);
+    group->setNameWithoutNotification(QStringLiteral("group"));
+    group->insertObject(child, 0);
+    group->insertObject(other, 1);
+    canvas->_setPathContainers({group});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    endEvent();
+    press({15, 15}, {}, ui::kCommandKeyMask);
+    EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{0, 0}}));
+}
+
+TEST_F(PMPathViewEvents, MoveIsOneUndoStepNamedMoveAndAZeroMoveRegistersNothing) {
+    auto layers = install({"a", "b"});
+    const cg::Rect start = layers[0]->bezierPathBounds();
+    press({10, 20}, {{30, 40}, {110, 70}});
+    EXPECT_EQ(layers[0]->bezierPathBounds(), cg::rectOffset(start, 100, 50));
+    EXPECT_EQ(layers[1]->bezierPathBounds(), (cg::Rect{40, 10, 30, 30})) << "only the pressed layer moves";
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Move"));
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(layers[0]->bezierPathBounds(), start) << "one undo takes the whole drag back";
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    canvas->undoManager()->redo();
+    endEvent();
+    EXPECT_EQ(layers[0]->bezierPathBounds(), cg::rectOffset(start, 100, 50));
+
+    canvas->undoManager()->removeAllActions();
+    press({110, 70}); // press and release in place
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+}
+
+TEST_F(PMPathViewEvents, MoveSnapsToASiblingEdgeAndShowsAGuide) {
+    auto layers = install({"a", "b"}); // a's right edge 30, b's left edge 40
+    // a's left edge sits on the canvas edge (x 0) and holds there until the pointer is more than
+    // 8 points from where it grabbed (7: held; 9: follows, right edge 39); the next step to the
+    // right snaps the right edge to b's left edge, 1 point on.
+    press({10, 20}, {{17, 20}, {19, 20}, {20, 20}});
+    EXPECT_EQ(cg::rectGetMaxX(layers[0]->bezierPathBounds()), 40);
+    ASSERT_TRUE(canvas->verticalGuideLayer());
+    EXPECT_TRUE(canvas->verticalGuideLayer()->isHidden()) << "guides go at the release";
+}
+
+TEST_F(PMPathViewEvents, OptionDragMovesADuplicateAndUndoRemovesIt) {
+    auto layers = install({"a", "b"});
+    const cg::Rect start = layers[0]->bezierPathBounds();
+    press({10, 20}, {{10, 120}}, ui::kAlternateKeyMask);
+    ASSERT_EQ(canvas->roots().size(), 3u);
+    EXPECT_EQ(layers[0]->bezierPathBounds(), start) << "the pressed layer stays";
+    EXPECT_EQ(canvas->roots()[2]->bezierPathBounds(), cg::rectOffset(start, 0, 100));
+    EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{2}}));
+    while (canvas->undoManager()->canUndo()) {
+        canvas->undoManager()->undo();
+        endEvent();
+    }
+    EXPECT_EQ(canvas->roots().size(), 2u);
+}
+
+TEST_F(PMPathViewEvents, DefaultModeDelayedCallsWaitUntilTheDragEnds) {
+    install({"a"});
+    bool fired = false;
+    loop.perform(this, QStringLiteral("probe"), ns::Value(), 0.1, [&] { fired = true; });
+    // A source that lets time pass while the drag goes on.
+    class Ticking : public ui::ScriptedEventSource {
+    public:
+        explicit Ticking(ns::RunLoop& l, bool& seen) : loop(l), firedSeen(seen) {}
+        ns::RunLoop& loop;
+        bool& firedSeen;
+        bool firedDuringDrag = false;
+
+    protected:
+        std::optional<Event> takeNextDragOrUp() override {
+            loop.advance(0.5);
+            firedDuringDrag = firedDuringDrag || firedSeen;
+            return ScriptedEventSource::takeNextDragOrUp();
+        }
+    };
+    auto ticking = std::make_shared<Ticking>(loop, fired);
+    ticking->drag({20, 30});
+    ticking->up({20, 30});
+    canvas->setEventSource(ticking);
+    canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, {10, 20}));
+    EXPECT_FALSE(ticking->firedDuringDrag);
+    EXPECT_FALSE(fired);
+    loop.advance(0);
+    EXPECT_TRUE(fired) << "it fires once the drag is over";
+}
+
+TEST_F(PMPathViewEvents, KeysArmToolsNudgeAndWalkTheTree) {
+    auto layers = install({"a", "b"});
+    canvas->keyDown(Event::keyDown(ui::key::Tab));
+    EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{0}})) << "Tab with nothing selected";
+    canvas->keyDown(Event::keyDown(ui::key::Tab));
+    canvas->keyDown(Event::keyDown(ui::key::Tab));
+    EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{0}})) << "wraps to the first sibling";
+
+    const cg::Rect start = layers[0]->bezierPathBounds();
+    canvas->keyDown(Event::keyDown(ui::key::Right));
+    canvas->keyDown(Event::keyDown(ui::key::Up, ui::kShiftKeyMask));
+    endEvent();
+    EXPECT_EQ(layers[0]->bezierPathBounds(), cg::rectOffset(start, 1, 10));
+
+    canvas->keyDown(Event::keyDown(ui::key::O));
+    EXPECT_TRUE(canvas->isAddingShape());
+    EXPECT_EQ(canvas->addedShape(), PMAddShapeOval);
+    canvas->keyDown(Event::keyDown(ui::key::Escape));
+    EXPECT_FALSE(canvas->isAddingShape());
+
+    canvas->setMainFirstResponder(PMMainFirstResponderTimeline);
+    canvas->keyDown(Event::keyDown(ui::key::R));
+    EXPECT_FALSE(canvas->isAddingShape()) << "with the timeline focus keys pass on";
+}
+
+TEST_F(PMPathViewEvents, HitEnumerationVisitsLevelByLevelTopMostFirst) {
+    auto child = rectLayer(QStringLiteral("child"), {10, 10, 20, 20});
+    auto group = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 100, 50}), {0, 0, 400, 300});
+    group->setShapeType(PMShapeTypeGroup);
+    group->setNameWithoutNotification(QStringLiteral("group"));
+    group->insertObject(child, 0);
+    auto top = rectLayer(QStringLiteral("top"));
+    canvas->_setPathContainers({group, top});
+    std::vector<std::pair<QString, std::int64_t>> visits;
+    auto record = [&](const std::shared_ptr<PMPathGroup>& l, std::int64_t level, bool&) {
+        visits.push_back({l->storedName(), level});
+    };
+    canvas->enumerateRecursivePathGroupReverse(true, nullptr, nullptr, false, record);
+    EXPECT_EQ(visits, (std::vector<std::pair<QString, std::int64_t>>{{"top", 0}, {"group", 0}, {"child", 1}}));
+    visits.clear();
+    const Event command = Event::mouse(EventType::LeftMouseDown, {}, ui::kCommandKeyMask);
+    canvas->enumerateRecursivePathGroupReverse(true, &command, nullptr, false, record);
+    EXPECT_EQ(visits, (std::vector<std::pair<QString, std::int64_t>>{
+                          {"top", 0}, {"child", 0}, {"group", 0}, {"child", 1}}))
+        << "Command visits each root's children before the root";
+}
+
+} // namespace

@@ -2,8 +2,11 @@
 // one run. The scene: 1,000 scene layers (shapes, ovals, plain layers and groups holding
 // shapes, with fills, strokes, shadows and rotations) and 200 animations, each animating five
 // layers with two keyframe attributes (position and opacity) and carrying its code settings.
-// The document side archives the same layer tree, every animation's code settings and the
-// document's code options, and reads them back from disk.
+// The document side is that scene's native "zv" file, written by the document itself (the
+// layer tree, the options with the 200 animations — their timelines and keyframe attributes —
+// and the code options) and read back whole by the document's reader. A four-times larger
+// scene (4,000 layers, 800 animations) shows how both sides grow.
+#include "animation/ZVAnimation.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "codeemit/ZVSceneCodeWriter.h"
@@ -11,12 +14,13 @@
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "codegen/ZVCodeModelInterfaces.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentCanvasInterface.h"
+#include "document/ZVDocumentOptions.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/cg/Shadow.h"
-#include "platform/ns/KeyedArchiver.h"
-#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
@@ -34,25 +38,34 @@ namespace {
 constexpr int kAnimations = 200;
 constexpr int kLayers = 1000;
 
+// A document animation as the generator reads it: its timelines grouped by layer.
 class BenchAnimation : public ZVCodeAnimationInterface {
 public:
-    explicit BenchAnimation(QString title) : title_(std::move(title)) {}
-    QString title() const override { return title_; }
-    std::shared_ptr<ns::Object> externalObject() const override { return external_; }
-    void setExternalObject(const std::shared_ptr<ns::Object>& o) override { external_ = o; }
-    std::vector<ZVCodeLayerTimelines> layerTimelines() const override { return entries; }
-    std::vector<ZVCodeLayerTimelines> entries;
-
-private:
-    QString title_;
-    std::shared_ptr<ns::Object> external_;
+    explicit BenchAnimation(std::shared_ptr<ZVAnimation> animation) : animation(std::move(animation)) {}
+    QString title() const override { return animation->title(); }
+    std::shared_ptr<ns::Object> externalObject() const override { return animation->externalObject(); }
+    void setExternalObject(const std::shared_ptr<ns::Object>& o) override { animation->setExternalObject(o); }
+    std::vector<ZVCodeLayerTimelines> layerTimelines() const override {
+        std::vector<ZVCodeLayerTimelines> entries;
+        animation->enumerateTimelinesUsingBlock(
+            [&](const ZVAnimation::TimelineList& timelines, const std::shared_ptr<ZVPathGroup>& owner) {
+                if (!owner)
+                    return;
+                ZVCodeLayerTimelines entry{owner, {}, nullptr};
+                for (const auto& t : timelines)
+                    entry.timelines.push_back({t, t->enabled()});
+                entries.push_back(std::move(entry));
+            });
+        return entries;
+    }
+    std::shared_ptr<ZVAnimation> animation;
 };
 
 class BenchAnimationList : public ZVCodeAnimationListInterface {
 public:
     std::vector<std::shared_ptr<ZVCodeAnimationInterface>> animations() const override { return list; }
-    double totalDurationFromAnimationIncludingGroupAnimation(const ZVCodeAnimationInterface&) const override {
-        return 2.5;
+    double totalDurationFromAnimationIncludingGroupAnimation(const ZVCodeAnimationInterface& a) const override {
+        return static_cast<const BenchAnimation&>(a).animation->toTime();
     }
     std::vector<std::shared_ptr<ZVCodeAnimationInterface>> list;
 };
@@ -76,6 +89,28 @@ public:
     std::shared_ptr<BenchBindings> bindings = std::make_shared<BenchBindings>();
 };
 
+// What the document reads of the canvas when it writes the scene's file.
+class BenchDocumentCanvas : public ZVDocumentCanvasInterface {
+public:
+    const std::vector<std::shared_ptr<PMPathGroup>>& rootPathContainers() const override { return roots; }
+    void _setPathContainers(const std::vector<std::shared_ptr<PMPathGroup>>&) override {}
+    void removeAllPathContainers() override {}
+    cg::Rect frame() const override { return {{0, 0}, {1024, 768}}; }
+    void setFrame(cg::Rect) override {}
+    double scale() const override { return 1; }
+    void _setScale(double) override {}
+    cg::Color canvasColor() const override { return cg::Color::whiteColor(); }
+    void setCanvasColor(const cg::Color&) override {}
+    double gridBlockWidth() const override { return 10; }
+    void setGridBlockWidth(double) override {}
+    ns::Array selectedIndexPathValues() const override { return {}; }
+    void changeSelectionIndexPathValues(const ns::Array&) override {}
+    std::shared_ptr<ns::UndoManager> undoManager() const override { return nullptr; }
+    std::shared_ptr<ZVCodeGenerator> sceneCodeGenerator() override { return generator; }
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    std::shared_ptr<ZVCodeGenerator> generator;
+};
+
 // The layer model's run loop (its delayed refreshes never need to fire here).
 struct LayerModelLoop {
     LayerModelLoop() { PMGlobalHelper::sharedInstance().setRunLoop(&loop); }
@@ -93,20 +128,22 @@ struct Scene {
         root->setBounds({{0, 0}, {1024, 768}});
         buildLayers(layers);
         for (int i = 0; i < animations; ++i) {
-            auto animation = std::make_shared<BenchAnimation>(QStringLiteral("animation %1").arg(i));
-            canvas->animations->list.push_back(animation);
-            auto setting = generator->codeSettingForAnimation(*animation);
-            for (int code = 1; code <= 7; ++code)
-                if ((i + code) % 3 == 0)
-                    setting->setPropertyValue(code, true);
+            auto animation = ZVAnimation::animationTitled(QStringLiteral("animation%1").arg(i));
+            ZVAnimation::TimelineList list;
             for (int k = 0; k < 5 && !shapes.empty(); ++k) {
                 const auto& layer = shapes[std::size_t(i * 5 + k) % shapes.size()];
-                ZVCodeLayerTimelines entry{layer, {}, nullptr};
-                entry.timelines.push_back({timeline(QStringLiteral("position"), {cg::Point{10, 10}, cg::Point{200, 120},
-                                                                                 cg::Point{40, 300}}), true});
-                entry.timelines.push_back({timeline(QStringLiteral("opacity"), {1.0, 0.25}), true});
-                animation->entries.push_back(std::move(entry));
+                list.push_back(timeline(layer, QStringLiteral("position"),
+                                        {cg::Point{10, 10}, cg::Point{200, 120}, cg::Point{40, 300}}));
+                list.push_back(timeline(layer, QStringLiteral("opacity"), {1.0, 0.25}));
             }
+            animation->setTimelines(std::move(list));
+            documentAnimations.emplace_back(animation);
+            auto code = std::make_shared<BenchAnimation>(animation);
+            canvas->animations->list.push_back(code);
+            auto setting = generator->codeSettingForAnimation(*code);
+            for (int c = 1; c <= 7; ++c)
+                if ((i + c) % 3 == 0)
+                    setting->setPropertyValue(c, true);
         }
     }
     void buildLayers(int count) {
@@ -148,32 +185,26 @@ struct Scene {
                 shapes.push_back(layer);
         }
     }
-    std::shared_ptr<ZVKeyPathTimeline> timeline(const QString& keyPath, const ns::Array& values) {
-        auto t = ZVKeyPathTimeline::timelineWithKeypath(keyPath, nullptr);
+    std::shared_ptr<ZVKeyPathTimeline> timeline(const std::shared_ptr<ZVPathGroup>& layer, const QString& keyPath,
+                                                const ns::Array& values) {
+        auto t = ZVKeyPathTimeline::timelineWithKeypath(keyPath, layer);
         auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, values.front(), values.back(), t);
         t->setKeyframes({a});
         a->setAnimationType(ZVKeyframeAnimationTypeKeyframe);
         a->setKeytimes(zvkeyframe::evenlySpacedKeytimes(values.size()));
         a->setValues(values);
-        timelines.push_back(t);
         return t;
     }
-    // The parts of the document that hold this scene: the code options and each animation's
-    // code settings, as the document stores them.
-    QByteArray document() const {
-        auto options = std::make_shared<ZVCodeGeneratorOptions>();
-        options->setupWithCodeGenerator(*generator);
-        ns::Array settings;
-        for (const auto& animation : canvas->animations->list)
-            settings.emplace_back(animation->externalObject());
-        ns::Array layers;
-        for (const auto& layer : roots)
-            layers.emplace_back(layer);
-        ns::Dictionary document;
-        document.insert_or_assign(QStringLiteral("codeOptions"), ns::Value(options));
-        document.insert_or_assign(QStringLiteral("animations"), ns::Value(std::move(settings)));
-        document.insert_or_assign(QStringLiteral("layers"), ns::Value(std::move(layers)));
-        return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(document)));
+    // The scene's native file as the document writes it: the layer tree, the options holding
+    // the animations (timelines, keyframe attributes, code settings) and the code options.
+    bool writeDocument(const QString& path) {
+        auto documentCanvas = std::make_shared<BenchDocumentCanvas>();
+        documentCanvas->roots.assign(roots.begin(), roots.end());
+        documentCanvas->generator = generator;
+        ZVDocument document;
+        document.setCanvas(documentCanvas);
+        document.documentOptions()->setAnimations(documentAnimations);
+        return document.writeToURL(path, ZVDocument::kNativeType);
     }
 
     LayerModelLoop loop;
@@ -184,7 +215,7 @@ struct Scene {
     std::shared_ptr<ca::Layer> root = ca::Layer::layer();
     ZVCodeGenerator::Roots roots;
     std::vector<std::shared_ptr<ZVPathGroup>> shapes;
-    std::vector<std::shared_ptr<ZVKeyPathTimeline>> timelines;
+    ns::Array documentAnimations;
 };
 
 void BM_GenerateAllFiles(benchmark::State& state) {
@@ -199,37 +230,53 @@ void BM_GenerateAllFiles(benchmark::State& state) {
     state.counters["characters"] = double(bytes);
 }
 // Arguments: language, animations, layers. 200 animations over 1,000 layers is the scene; the
-// larger ones show how generation grows.
+// four-times larger one shows how generation grows.
 BENCHMARK(BM_GenerateAllFiles)
     ->Args({0, kAnimations, kLayers})
     ->Args({1, kAnimations, kLayers})
-    ->Args({0, kAnimations, 4 * kLayers})
+    ->Args({0, 4 * kAnimations, 4 * kLayers})
     ->ArgNames({"language", "animations", "layers"})
     ->Unit(benchmark::kMillisecond);
 
+// Reading the scene's document as opening it does: the file from disk, the property list, the
+// layer tree, the options with every animation, timeline and keyframe attribute, and the code
+// options, each decoded and checked.
 void BM_ReadDocument(benchmark::State& state) {
-    Scene scene;
+    Scene scene(int(state.range(0)), int(state.range(1)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scene.zv"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(scene.document()) < 0) {
-            state.SkipWithError("cannot write the document");
-            return;
-        }
+    if (!scene.writeDocument(path)) {
+        state.SkipWithError("cannot write the document");
+        return;
     }
+    std::size_t animations = 0;
+    std::size_t attributes = 0;
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        ZVDocument document;
+        ns::Error error;
+        if (!document.readFromURL(path, ZVDocument::kNativeType, &error)) {
             state.SkipWithError("cannot read the document");
             return;
         }
-        const ns::Value root = ns::KeyedUnarchiver::unarchivedValueWithData(file.readAll());
-        benchmark::DoNotOptimize(root);
+        animations = document.documentOptions()->animations().size();
+        benchmark::DoNotOptimize(document.pathContainers());
     }
+    // What was read: the animations and their keyframe attributes (the last read).
+    ZVDocument document;
+    document.readFromURL(path, ZVDocument::kNativeType);
+    for (const ns::Value& value : document.documentOptions()->animations())
+        if (const auto animation = value.toObjectOf<ZVAnimation>())
+            for (const auto& t : animation->timelines())
+                attributes += t->keyframes().size();
     state.counters["bytes"] = double(QFile(path).size());
+    state.counters["animations"] = double(animations);
+    state.counters["attributes"] = double(attributes);
 }
-BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument)
+    ->Args({kAnimations, kLayers})
+    ->Args({4 * kAnimations, 4 * kLayers})
+    ->ArgNames({"animations", "layers"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

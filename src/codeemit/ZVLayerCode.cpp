@@ -28,8 +28,10 @@ std::shared_ptr<ZVPathGroup> ZVLayerCode::parentLayer() const {
 // ---- Names ----
 
 QString ZVLayerCode::onlyVarName() const {
-    return g_.identifierForObject(&l_, QStringLiteral("layer"), stringByTrimmingWhitespaceTabNewline(l_.name()),
-                                  QStringLiteral("layer"));
+    static const QString role = QStringLiteral("layer");
+    if (const QString* known = g_.knownIdentifierForObject(&l_, role))
+        return *known;
+    return g_.identifierForObject(&l_, role, stringByTrimmingWhitespaceTabNewline(l_.name()), role);
 }
 
 QString ZVLayerCode::selfPrefixVarName() const {

@@ -64,6 +64,9 @@ bool ZVSceneCodeWriter::isWrittenInClass(const ZVPathGroup& layer) {
 void ZVSceneCodeWriter::recordPathMethod(ZVPathGroup& layer) {
     if (!g_.usePathFromMethodIfSuitable())
         return;
+    // Set-up, frame and reset passes all offer the same layer's method: it is built once.
+    if (!g_.isFirstPathMethodRequest(&layer))
+        return;
     ZVLayerCode code(g_, layer);
     // The method text is written whole, whatever the statement mode of the caller.
     const std::uint32_t saved = g_.globalAttributeOption();

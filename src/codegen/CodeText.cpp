@@ -141,21 +141,26 @@ QString fill(const QString& format, std::initializer_list<QString> args) {
 }
 
 QString fill(const QString& format, const QStringList& args) {
+    qsizetype size = format.size();
+    for (const QString& a : args)
+        size += a.size();
     QString out;
-    out.reserve(format.size() + 16 * args.size());
+    out.reserve(size);
+    const QChar* f = format.constData();
+    const qsizetype n = format.size();
     qsizetype next = 0;
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        out.append(QStringView(format).mid(from, at - from));
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (f[i] != u'%' || f[i + 1] != u'@')
+            continue;
+        out.append(f + from, i - from);
         if (next < args.size())
             out.append(args[next]);
         ++next;
-        from = at + 2;
+        from = i + 2;
+        ++i;
     }
-    out.append(QStringView(format).mid(from));
+    out.append(f + from, n - from);
     return out;
 }
 

@@ -150,11 +150,25 @@ QString ZTCodeGenerator::methodFunctionStringForCategory(std::int32_t category) 
     for (const ZTCodeMethod& m : methods_)
         if (m.category() == category)
             texts.append(methodFunctionStringWithMethod(m));
-    const QString joined = texts.join(QStringLiteral("\n\n"));
+    QString head;
     const CodeText mark = pragmaMarkString();
     for (const auto& [c, title] : pragmaMarks_)
-        if (c == category && mark)
-            return *mark + title + QStringLiteral("\n\n") + joined;
+        if (c == category && mark) {
+            head = *mark + title + QStringLiteral("\n\n");
+            break;
+        }
+    // Joined in one buffer: the categories hold most of the file.
+    qsizetype length = head.size();
+    for (const QString& t : texts)
+        length += t.size() + 2;
+    QString joined;
+    joined.reserve(length);
+    joined += head;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            joined += QStringLiteral("\n\n");
+        joined += texts[i];
+    }
     return joined;
 }
 
@@ -238,14 +252,6 @@ QString ZTCodeGenerator::setupImplementationStringUsingBlock(const SectionBlock&
     qsizetype length = 0;
     for (const CodeText* part : parts)
         length += part->has_value() ? (*part)->size() + 2 : 0;
-    QString body;
-    body.reserve(length);
-    for (const CodeText* part : parts)
-        if (part->has_value()) {
-            if (part != parts[0])
-                body += QStringLiteral("\n\n");
-            body += **part;
-        }
 
     replaceFirst(text, QStringLiteral("<DATE>"), todayDate_);
     replaceFirst(text, QStringLiteral("<VERSION>"), appVersion_);
@@ -261,6 +267,20 @@ QString ZTCodeGenerator::setupImplementationStringUsingBlock(const SectionBlock&
     replaceFirst(text, QStringLiteral("//beforeInit"), beforeInit.value_or(QString()));
     replaceFirst(text, QStringLiteral("//initWithFrame"), lifeCycleCalls);
     replaceFirst(text, QStringLiteral("//initWithCoder"), lifeCycleCalls);
-    replaceFirst(text, QStringLiteral("//body"), body);
-    return text;
+    // The body goes in place of "//body", written once into the finished file's buffer.
+    const QString placeholder = QStringLiteral("//body");
+    const qsizetype at = text.indexOf(placeholder);
+    if (at < 0)
+        return text;
+    QString file;
+    file.reserve(text.size() - placeholder.size() + length);
+    file += QStringView(text).first(at);
+    for (const CodeText* part : parts)
+        if (part->has_value()) {
+            if (part != parts[0])
+                file += QStringLiteral("\n\n");
+            file += **part;
+        }
+    file += QStringView(text).mid(at + placeholder.size());
+    return file;
 }

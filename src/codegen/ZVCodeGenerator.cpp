@@ -181,6 +181,8 @@ void ZVCodeGenerator::resetVariables() {
     generatedText().clear();
     neededFunctionTemplateNames_.clear();
     bezierPathsEnclosedMethodStrings_.clear();
+    bezierPathsEnclosedMethodSet_.clear();
+    pathMethodRequests_.clear();
     curLang_->setDeviceType(codeType());
     hasEmitterLayer_ = false;
     hasReplicatorLayer_ = false;
@@ -288,14 +290,19 @@ const QStringList& ZVCodeGenerator::reservedClassNames() {
 
 QString ZVCodeGenerator::identifierForObject(const void* object, const QString& role, const QString& name,
                                              const QString& fallback) {
-    const auto key = std::make_pair(object, role);
+    auto key = std::make_pair(object, role);
     if (const auto it = identifiers_.find(key); it != identifiers_.end())
         return it->second;
     const QString base = sanitizedIdentifier(name, fallback);
     const QString id = uniqueIdentifier(base, [this](const QString& n) { return takenIdentifiers_.count(n) > 0; });
     takenIdentifiers_.insert(id);
-    identifiers_[key] = id;
+    identifiers_.emplace(std::move(key), id);
     return id;
+}
+
+const QString* ZVCodeGenerator::knownIdentifierForObject(const void* object, const QString& role) const {
+    const auto it = identifiers_.find(std::make_pair(object, role));
+    return it == identifiers_.end() ? nullptr : &it->second;
 }
 
 QString ZVCodeGenerator::animationIdentifier(const ZVCodeAnimationInterface& animation) {

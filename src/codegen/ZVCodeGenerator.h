@@ -29,6 +29,7 @@
 #include "codegen/ZVCodeModelInterfaces.h"
 #include "codegen/ZVCodeValueText.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 class ZVPathGroup;
@@ -186,6 +188,9 @@ public:
     // whole run; two objects whose names clean to the same text get numbered ones.
     QString identifierForObject(const void* object, const QString& role, const QString& name,
                                 const QString& fallback);
+    // The identifier already given to the object in that role this run; null before the first
+    // identifierForObject (callers whose name costs work to build look here first).
+    const QString* knownIdentifierForObject(const void* object, const QString& role) const;
     // The identifier of an animation: its title sanitised, unique among the run's animations
     // even where titles differ only in the case of their first letter (their add methods
     // would collide).
@@ -384,6 +389,10 @@ public:
     bool needToSeparateFrameAndPathSetup() const { return useRelativeFrame_ && !ifUseRelativeFrameAllExceptRoot_; }
     void addToFunctionsTemplateNamed(const QString& identifier);
     void addToBezierPathsEnclosedMethodStrings(const codegen::CodeText& method);
+    // True the first time in a run that `owner`'s path method is asked for under the present
+    // attribute mask and prefix mode (what its text depends on within a run): the caller
+    // builds and records the method then, and skips the build when it was recorded before.
+    bool isFirstPathMethodRequest(const void* owner);
     // The statements without no-line markers, aligned at their first "=" when alignCode is on
     // (columns of 40 or more are left alone).
     QStringList createStringArrayWithouNil(const std::vector<codegen::CodeText>& statements) const;
@@ -493,6 +502,8 @@ private:
     std::map<QString, std::int64_t> pathNames_;
     QStringList neededFunctionTemplateNames_;
     QStringList bezierPathsEnclosedMethodStrings_;
+    QSet<QString> bezierPathsEnclosedMethodSet_; // membership of the list above
+    std::set<std::tuple<const void*, std::uint32_t, std::int32_t>> pathMethodRequests_;
     std::vector<std::weak_ptr<ZVPathGroup>> needLayerClassPointers_;
     std::map<std::pair<const void*, QString>, QString> identifiers_;
     std::set<QString> takenIdentifiers_;

@@ -332,8 +332,15 @@ void ZVCodeGenerator::addToFunctionsTemplateNamed(const QString& identifier) {
 }
 
 void ZVCodeGenerator::addToBezierPathsEnclosedMethodStrings(const CodeText& method) {
-    if (method && !bezierPathsEnclosedMethodStrings_.contains(*method))
+    // Every shape offers its method: a scan of the list per offer made a scene quadratic.
+    if (method && !bezierPathsEnclosedMethodSet_.contains(*method)) {
+        bezierPathsEnclosedMethodSet_.insert(*method);
         bezierPathsEnclosedMethodStrings_.append(*method);
+    }
+}
+
+bool ZVCodeGenerator::isFirstPathMethodRequest(const void* owner) {
+    return pathMethodRequests_.emplace(owner, globalAttributeOption_, prefixVarnameType_).second;
 }
 
 // ---- Statement lists ----
@@ -365,28 +372,51 @@ QStringList ZVCodeGenerator::createStringArrayWithouNil(const std::vector<CodeTe
 // ---- Indentation ----
 
 QString ZVCodeGenerator::appendTabWhenBracketForMutableString(const QString& text, bool forceAppendEachLine) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\r\u2028\u2029\u0085]"));
-    QStringList lines = text.split(lineBreak);
-    // A final line break ends the last line; it does not start an empty one.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    // Lines end at LF, CR, CRLF, U+2028, U+2029 and U+0085; a final line break ends the last
+    // line, it does not start an empty one. One pass over the text, no list of lines.
     qsizetype depth = forceAppendEachLine ? 1 : 0;
+    qsizetype lines = 0;
     QString out;
     out.reserve(text.size() + text.size() / 4);
-    for (const QString& line : lines) {
+    QString tabs;
+    const auto indentLine = [&](QStringView line) {
+        ++lines;
         if (line.startsWith(u'#')) {
-            out += line + u'\n';
-            continue;
+            out += line;
+            out += u'\n';
+            return;
         }
-        const bool opens = line.contains(u'{');
-        const bool closes = line.contains(u'}');
+        bool opens = false;
+        bool closes = false;
+        for (const QChar c : line) {
+            opens = opens || c == u'{';
+            closes = closes || c == u'}';
+        }
         if (closes && !opens && depth > 0)
             --depth;
-        out += QString(depth, u'\t') + line + u'\n';
+        if (tabs.size() < depth)
+            tabs.fill(u'\t', depth);
+        out += QStringView(tabs).first(depth);
+        out += line;
+        out += u'\n';
         if (opens && !closes)
             ++depth;
+    };
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\n' && c != u'\r' && c != u'\u2028' && c != u'\u2029' && c != u'\u0085')
+            continue;
+        indentLine(QStringView(data + start, i - start));
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
-    currentCodeLine_ = lines.size();
+    if (start < size)
+        indentLine(QStringView(data + start, size - start));
+    currentCodeLine_ = lines;
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
 #include "platform/ca/Layer.h"
+#include "platform/ca/MediaTimingFunction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,7 @@ QStringList ZVKeyframeCode::animationsStringForKeyframeAttribute() {
     const auto timeAndTiming = [&] {
         durationAndBegin();
         list.push_back(timingFunctionStrings());
+        list.push_back(timingFunctionListString());
         list.push_back(repeatCountString());
         list.push_back(autoReverseString());
         instanceDelay();
@@ -376,28 +378,62 @@ CodeText ZVKeyframeCode::keytimesString() const {
     return statementForm() ? g_.setWithVarName(varName(), QStringLiteral("keyTimes"), text) : CodeText(text);
 }
 
+QString ZVKeyframeCode::timingFunctionExpression(int code, const std::optional<std::array<double, 4>>& points) const {
+    if (points) {
+        const QStringList n{codegen::gText((*points)[0], 3), codegen::gText((*points)[1], 3), codegen::gText((*points)[2], 3),
+                            codegen::gText((*points)[3], 3)};
+        return isSwift() ? g_.methodOwnerName(std::nullopt, QStringLiteral("CAMediaTimingFunction"),
+                                              fill(QStringLiteral("controlPoints: %@, %@, %@, %@"), n), false)
+                         : fill(QStringLiteral("[CAMediaTimingFunction functionWithControlPoints:%@ :%@ :%@ :%@]"), n);
+    }
+    QString name = QString::fromLatin1(code >= 0 && code <= 4 ? kTimingNames[code] : kTimingNames[1]);
+    if (g_.useSwift4())
+        name = shortConstant(name, QStringLiteral("kCAMediaTimingFunction"));
+    return isSwift() ? g_.methodOwnerName(std::nullopt, QStringLiteral("CAMediaTimingFunction"), QStringLiteral("name:") + name,
+                                          false)
+                     : fill(QStringLiteral("[CAMediaTimingFunction functionWithName:%@]"), {name});
+}
+
+bool ZVKeyframeCode::timesEachSegment() const {
+    return a_.timingFunction() == ZVTimingFunctionKeyframe && a_.animationType() == ZVKeyframeAnimationTypeKeyframe &&
+           !isListAnimation();
+}
+
 CodeText ZVKeyframeCode::timingFunctionStrings() const {
     const int code = a_.timingFunction();
-    if (code == ZVTimingFunctionLinear)
+    // Segments timed one by one leave the animation's own timing linear (timingFunctionListString).
+    if (code == ZVTimingFunctionLinear || timesEachSegment())
         return std::nullopt;
-    QString expression;
+    std::optional<std::array<double, 4>> points;
     if (code == ZVTimingFunctionCustom) {
         const cg::Point p1 = a_.firstTimingFunctionPoint();
         const cg::Point p2 = a_.secondTimingFunctionPoint();
-        const QStringList n{codegen::gText(p1.x, 3), codegen::gText(p1.y, 3), codegen::gText(p2.x, 3),
-                            codegen::gText(p2.y, 3)};
-        expression = isSwift() ? g_.methodOwnerName(std::nullopt, QStringLiteral("CAMediaTimingFunction"),
-                                                    fill(QStringLiteral("controlPoints: %@, %@, %@, %@"), n), false)
-                               : fill(QStringLiteral("[CAMediaTimingFunction functionWithControlPoints:%@ :%@ :%@ :%@]"), n);
-    } else {
-        QString name = QString::fromLatin1(code >= 0 && code <= 4 ? kTimingNames[code] : kTimingNames[1]);
-        if (g_.useSwift4())
-            name = shortConstant(name, QStringLiteral("kCAMediaTimingFunction"));
-        expression = isSwift() ? g_.methodOwnerName(std::nullopt, QStringLiteral("CAMediaTimingFunction"),
-                                                    QStringLiteral("name:") + name, false)
-                               : fill(QStringLiteral("[CAMediaTimingFunction functionWithName:%@]"), {name});
+        points = std::array<double, 4>{p1.x, p1.y, p2.x, p2.y};
     }
-    return assignment(QStringLiteral("timingFunction"), expression);
+    return assignment(QStringLiteral("timingFunction"), timingFunctionExpression(code, points));
+}
+
+// Each segment of a keyframe animation eases with its own function, as the preview plays it:
+// the named functions by name, any other curve by its control points.
+CodeText ZVKeyframeCode::timingFunctionListString() const {
+    if (!timesEachSegment())
+        return std::nullopt;
+    QStringList texts;
+    for (const ca::TimingFunctionRef& f : a_.keyframeRealTimingFunctions()) {
+        if (!f)
+            continue;
+        int named = -1;
+        for (int code = ZVTimingFunctionDefault; code <= ZVTimingFunctionEaseInEaseOut && named < 0; ++code)
+            if (const auto candidate = zvkeyframe::namedTimingFunction(code); candidate && candidate->isEqual(*f))
+                named = code;
+        texts.append(named >= 0 ? timingFunctionExpression(named, std::nullopt)
+                                : timingFunctionExpression(0, std::array<double, 4>{f->controlPoint(0), f->controlPoint(1),
+                                                                                    f->controlPoint(2), f->controlPoint(3)}));
+    }
+    if (texts.isEmpty())
+        return std::nullopt;
+    const QString list = g_.stringFromStringsInArray(texts);
+    return statementForm() ? g_.setWithVarName(varName(), QStringLiteral("timingFunctions"), list) : CodeText(list);
 }
 
 // Durations and begin times are absolute seconds: written with the run's fraction digits, so

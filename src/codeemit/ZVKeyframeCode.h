@@ -20,7 +20,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -80,6 +82,9 @@ public:
     codegen::CodeText valuesString();
     codegen::CodeText keytimesString() const;
     codegen::CodeText timingFunctionStrings() const;
+    // The per-segment timing functions of a keyframe animation whose segments are timed one
+    // by one ("timingFunctions"); no line otherwise.
+    codegen::CodeText timingFunctionListString() const;
     codegen::CodeText durationString() const;
     codegen::CodeText durationStringUsingExpression(const QString& expression) const;
     codegen::CodeText beginTimeString() const;
@@ -126,6 +131,9 @@ public:
     codegen::CodeText listOfProperty(const QString& property, const codegen::CodeText& overrideValue);
 
 private:
+    // A timing function by its constant (code 0–4) or, given control points, built from them.
+    QString timingFunctionExpression(int code, const std::optional<std::array<double, 4>>& points) const;
+    bool timesEachSegment() const;
     bool isSwift() const;
     bool isIOS() const;
     bool statementForm() const;

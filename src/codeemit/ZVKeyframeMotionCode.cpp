@@ -137,9 +137,16 @@ QStringList ZVKeyframeCode::animationsStringForGroupsKeypathOfKeyframeAttribute(
     const QStringList creations = listOfAnimationWithKeypathString();
     std::vector<CodeText> lists;
     if (a_.animationType() == ZVKeyframeAnimationTypeBasic) {
-        // With the from slot off the animation starts from the layer's present state: no
-        // from statements.
-        lists.push_back(listOfValue(a_.isSlotEnabled(0) ? a_.fromValue() : ns::Value(), 0));
+        // With the from slot off the animation starts from the layer's present state: no from
+        // statements, unless the layer takes the end values when the animation completes —
+        // then the start is the layer's gradient or shadow as it is now, written out.
+        ns::Value from;
+        if (a_.isSlotEnabled(0))
+            from = a_.fromValue();
+        else if (g_.updateLayerValueWhenAnimationCompleted())
+            from = a_.keyframeValueType() == ZVKeyframeValueTypeGradient ? ns::Value(owner_.zvGradient())
+                                                                         : ns::Value(owner_.zvShadow());
+        lists.push_back(listOfValue(from, 0));
         lists.push_back(listOfValue(a_.toValue(), 1));
         lists.push_back(listOfValue(a_.byValue(), 2));
     } else if (a_.animationType() == ZVKeyframeAnimationTypeKeyframe) {

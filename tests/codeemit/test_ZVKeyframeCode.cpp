@@ -6,6 +6,7 @@
 #include "codeemit/ZVKeyframeCode.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
+#include "layers/ZVShadowHolder.h"
 #include "platform/cg/Gradient.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,35 @@ TEST_F(ZVKeyframeCodeTest, GradientListAnimation) {
     EXPECT_TRUE(out[2].startsWith(s("gradColorsAnim.toValue = @[(id)")));
     EXPECT_EQ(out[3], s("gradColorsAnim.duration = 2;"));
     EXPECT_EQ(out[4], s("CABasicAnimation * gradEndPointAnim = [CABasicAnimation animationWithKeyPath:@\"endPoint\"];"));
+}
+
+// A basic shadow with only its to slot on starts from the layer's shadow as it is: no from
+// statements, unless the layer takes the end values on completion — then the start is written
+// out from the layer's current shadow.
+TEST_F(ZVKeyframeCodeTest, ShadowListFromTheLayersShadow) {
+    auto to = std::make_shared<ZVShadowHolder>();
+    to->setShadowColorNS(cg::Color::blackColor());
+    to->setShadowOpacity(0.8);
+    to->setShadowRadius(3);
+    to->setShadowOffset({0, -3});
+    auto a = attribute(*anim, layer, s("shadow"), 0, 2, {ns::Value(to), ns::Value(to)}, ZVKeyframeAnimationTypeBasic);
+    a->setKeyframeValueType(ZVKeyframeValueTypeShadow);
+    a->setEnabledValues({false, true, false});
+    a->ownerTimeline()->setOwnerPathGroup(layer); // the layer's own shadow is the start
+    target(1, 0);
+    statements();
+    const auto fromLines = [&] {
+        QStringList lines;
+        for (const QString& line : ZVKeyframeCode(*generator, *a, *layer, nullptr, &body).animationsStringForKeyframeAttribute())
+            if (line.contains(s(".fromValue")))
+                lines.append(line);
+        return lines;
+    };
+    generator->setUpdateLayerValueWhenAnimationCompleted(false);
+    EXPECT_EQ(fromLines(), QStringList());
+    generator->setUpdateLayerValueWhenAnimationCompleted(true);
+    EXPECT_EQ(fromLines(), (QStringList{s("ovalShadowColorAnim.fromValue = (id)[NSColor blackColor].CGColor;"),
+                                        s("ovalShadowOpacityAnim.fromValue = @0;")}));
 }
 
 } // namespace

@@ -594,6 +594,9 @@ struct LayerScene : scenecode::SceneCodeTest {
         auto stroke = attribute(*a, mover, QStringLiteral("strokeEnd"), 0, 1, {0.0, 0.5, 1.0});
         stroke->setTimingFunction(ZVTimingFunctionEaseInEaseOut);
         stroke->setRepeatCount(2.5);
+        auto segments = attribute(*a, fade, QStringLiteral("opacity"), 0, 2, {0.0, 1.0, 0.5});
+        segments->setTimingFunction(ZVTimingFunctionKeyframe);
+        segments->setKeyframeTimingFunctions({ZVTimingFunctionEaseIn, ZVTimingFunctionDefault});
         attribute(*a, fade, QStringLiteral("hidden"), 1, 2, {false, true});
         attribute(*a, echo, QStringLiteral("instanceCount"), 0, 1, {1, 4})->setInstanceDelay(0.2);
         // Paths: the layer's own path and another layer's.

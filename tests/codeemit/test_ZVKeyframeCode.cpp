@@ -138,6 +138,34 @@ TEST_F(ZVKeyframeCodeTest, TimingAndRepetition) {
     EXPECT_EQ(code(*a).keytimesString().value_or(QString()), s("ovalOpacityAnim.keyTimes = @[@0, @0.5, @1];"));
 }
 
+// Segments timed one by one: the animation lists one timing function per segment and sets no
+// timing of its own; a basic animation or another timing code lists none.
+TEST_F(ZVKeyframeCodeTest, TimingFunctionOfEachSegment) {
+    auto a = attribute(*anim, layer, s("opacity"), 0, 2, {0.0, 1.0, 0.5});
+    a->setTimingFunction(ZVTimingFunctionKeyframe);
+    a->setKeyframeTimingFunctions({ZVTimingFunctionEaseIn, ZVTimingFunctionLinear});
+    struct Case {
+        std::int32_t language;
+        const char* expected;
+    } cases[] = {
+        {0, "ovalOpacityAnim.timingFunctions = @[[CAMediaTimingFunction functionWithName:kCAMediaTimingFunctionEaseIn], "
+            "[CAMediaTimingFunction functionWithName:kCAMediaTimingFunctionLinear]];"},
+        {1, "ovalOpacityAnim.timingFunctions = [CAMediaTimingFunction(name:.easeIn), CAMediaTimingFunction(name:.linear)]"},
+    };
+    for (const Case& c : cases) {
+        target(0, c.language);
+        statements();
+        EXPECT_EQ(code(*a).timingFunctionListString().value_or(QString()), s(c.expected));
+        EXPECT_FALSE(code(*a).timingFunctionStrings());
+        EXPECT_TRUE(lines(*a).contains(s(c.expected)));
+    }
+    a->setTimingFunction(ZVTimingFunctionEaseOut);
+    EXPECT_FALSE(code(*a).timingFunctionListString());
+    a->setTimingFunction(ZVTimingFunctionKeyframe);
+    a->setAnimationType(ZVKeyframeAnimationTypeBasic);
+    EXPECT_FALSE(code(*a).timingFunctionListString());
+}
+
 // With the total duration as a parameter, durations and begin times are fractions of it; an
 // attribute lasting the whole animation writes the bare parameter.
 TEST_F(ZVKeyframeCodeTest, DurationsRelativeToTheTotalDuration) {

@@ -113,6 +113,11 @@ public:
     QString transformString(ZV3DTransform& transform, const QString& keyPath, std::uint32_t options,
                             int classType, const codegen::CodeText& relativeFrameText,
                             const cg::Rect& relativeFrame) const;
+    // The same for any layer (a replicator's instance transform has no attribute); an empty key
+    // path gives the whole transform.
+    static QString transformText(ZVCodeGenerator& generator, const ZVLayerCode& code, ZV3DTransform& transform,
+                                 const QString& keyPath, std::uint32_t options, int classType,
+                                 const codegen::CodeText& relativeFrameText, const cg::Rect& relativeFrame);
 
     // ---- View animations (UIKit block animations of a view layer) ----
     // The assignment that gives the view property its value at the end (index < 0) or at keytime

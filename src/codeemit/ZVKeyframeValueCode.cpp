@@ -241,17 +241,23 @@ double piTypeDegrees(int type) {
 
 QString ZVKeyframeCode::transformString(ZV3DTransform& t, const QString& keyPath, std::uint32_t options, int classType,
                                         const CodeText& relativeFrameText, const cg::Rect& relativeFrame) const {
-    const bool swift = isSwift();
-    const bool objc = g_.languageType() == ZVCodeLanguageObjC;
-    const bool newerSwift = g_.useSwift4();
-    const bool ios = isIOS();
+    return transformText(g_, code_, t, keyPath, options, classType, relativeFrameText, relativeFrame);
+}
+
+QString ZVKeyframeCode::transformText(ZVCodeGenerator& g, const ZVLayerCode& code, ZV3DTransform& t, const QString& keyPath,
+                                      std::uint32_t options, int classType, const CodeText& relativeFrameText,
+                                      const cg::Rect& relativeFrame) {
+    const bool swift = g.isSwiftLanguage();
+    const bool objc = g.languageType() == ZVCodeLanguageObjC;
+    const bool newerSwift = g.useSwift4();
+    const bool ios = (g.codeType() == ZVCodeTypeIOS);
     const bool affine = classType == 1;
     const int keyType = keyPath.isEmpty() ? 13 : transformKeypathType(keyPath);
     const bool full = keyType == 13;
 
     const auto number3 = [](double v) { return codegen::gText(v, 3); };
     // Lengths keep their digits (a translation of 123456.7 stays one).
-    const auto length = [&](double v) { return codegen::decimalText(v, int(g_.decimalPlace())); };
+    const auto length = [&](double v) { return codegen::decimalText(v, int(g.decimalPlace())); };
     const auto withAt = [&](const QString& text) { return objc ? fill(QStringLiteral("@(%@)"), {text}) : text; };
     const auto makeScale = [&](const QString& x, const QString& y, const QString& z) {
         if (!affine)
@@ -287,7 +293,7 @@ QString ZVKeyframeCode::transformString(ZV3DTransform& t, const QString& keyPath
                                                                   : QStringLiteral("[NSValue valueWithCATransform3D:%@];"),
                     {expression});
     };
-    const auto radians = [&](double degrees) { return g_.stringFromDegreeToRadian(degrees); };
+    const auto radians = [&](double degrees) { return g.stringFromDegreeToRadian(degrees); };
     const auto piString = [&](int type) {
         static const char* const objcNames[] = {"", "2 * M_PI", "M_PI", "M_PI_2", "M_PI_4"};
         static const char* const swiftNames[] = {"", "2 * CGFloat.pi", "CGFloat.pi", "CGFloat.pi/2", "CGFloat.pi/4"};
@@ -296,16 +302,16 @@ QString ZVKeyframeCode::transformString(ZV3DTransform& t, const QString& keyPath
     const auto xTranslation = [&]() {
         if (relativeFrameText && t.xTranslation() != 0 && relativeFrame.size.width > 0)
             return codegen::gText(t.xTranslation() / relativeFrame.size.width, 5) + QStringLiteral(" * ") +
-                   code_.valueText().rectGetString(ZVCodeValueText::RectPart::Width, *relativeFrameText);
+                   code.valueText().rectGetString(ZVCodeValueText::RectPart::Width, *relativeFrameText);
         return length(t.xTranslation());
     };
     const auto yTranslationInverted = [&]() {
         double y = t.yTranslation();
-        if (ios && !g_.alwaysUseBottomLeftCoordinate() && y != 0)
+        if (ios && !g.alwaysUseBottomLeftCoordinate() && y != 0)
             y = -y;
         if (relativeFrameText && y != 0 && relativeFrame.size.height > 0)
             return codegen::gText(y / relativeFrame.size.height, 5) + QStringLiteral(" * ") +
-                   code_.valueText().rectGetString(ZVCodeValueText::RectPart::Height, *relativeFrameText);
+                   code.valueText().rectGetString(ZVCodeValueText::RectPart::Height, *relativeFrameText);
         return length(y);
     };
 

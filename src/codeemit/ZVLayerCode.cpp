@@ -108,10 +108,10 @@ QString ZVLayerCode::layerClassName() const {
         return QStringLiteral("CATransformLayer");
     case 7:
         return isIOS() ? QStringLiteral("UIView") : QStringLiteral("NSView");
+    case 8:
+        // Its own class, written with the script-drawn class files of the run.
+        return g_.drawableClassNameForLayer(&l_);
     default:
-        // A script-drawn layer's own class is written with the script-drawn class files; until
-        // a run writes them, the layer is created as the plain layer its class derives from,
-        // so the view class still compiles.
         return QStringLiteral("CALayer");
     }
 }

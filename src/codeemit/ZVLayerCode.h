@@ -161,6 +161,61 @@ public:
     codegen::CodeText linePhaseString() const;
     codegen::CodeText lineWidthString() const;
 
+    // ---- Text layer ----
+    // The text as an escaped literal of the run's language.
+    codegen::CodeText textLayerString() const;
+    // Declarations of the text and attributed-text variables (the attributes dictionary named
+    // `attributesName`) and, as a statement, the assignment to the layer's string.
+    codegen::CodeText attributedTextLayerStringWithAttributesNamed(const QString& attributesName) const;
+    QString textVarName() const;
+    QString attributedTextVarName() const;
+    QString textAttributesVarName() const;
+    codegen::CodeText fontString() const;
+    codegen::CodeText fontSizeString() const;
+    codegen::CodeText textWrappedString() const;
+    codegen::CodeText textTruncateString() const;
+    codegen::CodeText textAlignmentString() const;
+    codegen::CodeText foregroundColorString() const;
+    codegen::CodeText contentsScaleString() const;
+    // The platform font of the layer as an expression: the system font of the layer's weight
+    // for the system family, else the named font, falling back to the system font where the
+    // name is not installed (never nil).
+    QString platformFontExpression() const;
+    QString text_fontWithName(const QString& name, const QString& size) const;
+    QString text_fontWithNameWithSize() const;
+    codegen::CodeText textAlignmentFoundationString() const;
+    codegen::CodeText lineBreakFoundationString() const;
+    codegen::CodeText numberOfLinesString() const;
+    QString attributedString_InitWithString(const QString& text, const QString& attributes) const;
+    // The attributes dictionary literal of rich text and its entries.
+    QString textAttributesString() const;
+    codegen::CodeText textFontAttributeString() const;
+    codegen::CodeText textForegroundColorAttributeString() const;
+    codegen::CodeText textStrokeWidthAttributeString() const;
+    codegen::CodeText textStrokeColorAttributeString() const;
+    codegen::CodeText textUndelineStyleAttributeString() const;
+    codegen::CodeText textUnderlineColorAttributeString() const;
+    codegen::CodeText textKerningAttributeString() const;
+    codegen::CodeText textLigatureAttributeString() const;
+    codegen::CodeText textWritingDirectionAttributeString() const;
+
+    // ---- Replicator and emitter layers ----
+    codegen::CodeText instanceCountString() const;
+    codegen::CodeText preservesDepthString() const;
+    codegen::CodeText instanceDelayString() const;
+    codegen::CodeText instanceColorString() const;
+    codegen::CodeText instanceRedOffsetString() const;
+    codegen::CodeText instanceGreenOffsetString() const;
+    codegen::CodeText instanceBlueOffsetString() const;
+    codegen::CodeText instanceAlphaOffsetString() const;
+    codegen::CodeText instanceTransformString() const;
+    codegen::CodeText emitterPositionString() const;
+    codegen::CodeText emitterSizeString() const;
+    codegen::CodeText emitterDepthString() const;
+    codegen::CodeText emitterShapeString() const;
+    codegen::CodeText emitterModeString() const;
+    codegen::CodeText renderModeString() const;
+
     // ---- Path ----
     codegen::CodeText bezierPathString() const;
     codegen::CodeText bezierPathStringEnclosedInMethodBracket() const;
@@ -195,6 +250,11 @@ private:
     // The short member form of newer Swift: prefix removed, first letter lowered, "." before.
     QString constantName(const QString& constant, const QString& prefix) const;
     QString arcFormText(const QString& var, const QString& frame) const;
+    // The platform text class's font of the system family: its call text.
+    QString systemFontCall(const QString& size) const;
+    bool coreTextAttributeForm() const;
+    // The value or, with bit 4 and the property at its default, nothing; the statement with bit 1.
+    codegen::CodeText skippableProperty(const QString& property, const QString& value, bool atDefault) const;
 
     ZVCodeGenerator& g_;
     ZVPathGroup& l_;

@@ -1,10 +1,12 @@
 // Layer set-up, the frame method and the reset method of the generated view class.
 #include "codeemit/ZVSceneCodeWriter.h"
 
+#include "codeemit/ZVEmitterCellCode.h"
 #include "codeemit/ZVLayerCode.h"
 #include "codegen/ZTCodeGenerator.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/EmitterLayer.h"
 
 #include <algorithm>
 #include <functional>
@@ -110,8 +112,16 @@ CodeText ZVSceneCodeWriter::setupLayersStringForPathGroups(const Roots& roots, s
     return parts.join(QStringLiteral("\n\n"));
 }
 
+bool ZVSceneCodeWriter::writtenHere(const ZVPathGroup& layer) const {
+    for (auto p = std::dynamic_pointer_cast<ZVPathGroup>(layer.parent()); p;
+         p = std::dynamic_pointer_cast<ZVPathGroup>(p->parent()))
+        if (p->layerType() == ZVLayerKindDrawable)
+            return p.get() == drawableOwner_;
+    return drawableOwner_ == nullptr;
+}
+
 CodeText ZVSceneCodeWriter::setupLayersStringForPathGroup(ZVPathGroup& layer, bool withChildren, std::uint32_t options) {
-    if (!isWrittenInClass(layer))
+    if (!writtenHere(layer))
         return std::nullopt;
     ZVLayerCode code(g_, layer);
     ZTCodeGenerator& lang = g_.curLang();
@@ -159,7 +169,13 @@ CodeText ZVSceneCodeWriter::setupLayersStringForPathGroup(ZVPathGroup& layer, bo
     }
     CodeText attach;
     const auto parent = code.parentLayer();
-    if ((options & ZVLayerSetupAttachAsSubview) ||
+    if (drawableOwner_ && parent.get() == drawableOwner_)
+        // Inside a script-drawn layer's own class the layer's parent is the class itself.
+        attach = kind == ZVLayerKindMask
+                     ? g_.setWithVarName(QStringLiteral("self"), QStringLiteral("mask"), code.varName())
+                     : CodeText(lang.callMethodStringUsingCallerVar(QStringLiteral("self"), {code.varName()},
+                                                                    QStringLiteral("addSublayer:"), 0));
+    else if ((options & ZVLayerSetupAttachAsSubview) ||
         (kind == ZVLayerKindView && (!parent || parent->layerType() == ZVLayerKindView)))
         attach = code.addToSuperviewString();
     else if (kind == ZVLayerKindMask)
@@ -183,8 +199,9 @@ CodeText ZVSceneCodeWriter::setupLayersStringForPathGroup(ZVPathGroup& layer, bo
     QString stored = code.onlyVarName();
     if (kind == ZVLayerKindView)
         stored += g_.isSwiftLanguage() && g_.codeType() == ZVCodeTypeMacOS ? QStringLiteral(".layer!") : QStringLiteral(".layer");
-    text += u'\n' + lang.setDictionaryNamed(dictionary, stored, lang.stringFromText(code.onlyVarName()), 0);
-    if (gradientFill)
+    if (g_.setLayersInDictionary())
+        text += u'\n' + lang.setDictionaryNamed(dictionary, stored, lang.stringFromText(code.onlyVarName()), 0);
+    if (gradientFill && g_.setLayersInDictionary())
         text += u'\n' + lang.setDictionaryNamed(dictionary, code.gradientVarName(),
                                                 lang.stringFromText(code.gradientVarName()), 0);
     if (block) {
@@ -379,7 +396,14 @@ QStringList ZVSceneCodeWriter::attributesTextForLayerPathGroup(ZVPathGroup& laye
         kindLines = attributesTextForMaskLayerPathGroup(layer);
         break;
     case ZVLayerKindText:
+        kindLines = attributesStringTextLayerPathGroup(layer);
+        break;
     case ZVLayerKindReplicator:
+        kindLines = attributesStringReplicatorLayerPathGroup(layer);
+        break;
+    case ZVLayerKindEmitter:
+        kindLines = attributesStringEmitterLayerPathGroup(layer);
+        break;
     case ZVLayerKindEffect:
         list.push_back(code.shadowString());
         break;
@@ -453,5 +477,53 @@ QStringList ZVSceneCodeWriter::attributesTextForMaskLayerPathGroup(ZVPathGroup& 
     std::vector<CodeText> list{code.fillRuleString(), code.shadowString(),
                                pathElsewhere ? std::nullopt : code.bezierPathString()};
     recordPathMethod(layer);
+    return g_.createStringArrayWithouNil(list);
+}
+
+QStringList ZVSceneCodeWriter::attributesStringTextLayerPathGroup(ZVPathGroup& layer) {
+    ZVLayerCode code(g_, layer);
+    if (layer.useNormalText())
+        return g_.createStringArrayWithouNil({code.contentsScaleString(), code.textLayerString(), code.fontString(),
+                                              code.fontSizeString(), code.textAlignmentString(), code.foregroundColorString(),
+                                              code.textWrappedString(), code.textTruncateString(), code.shadowString()});
+    const QString attributes = code.textAttributesVarName();
+    QString declaration;
+    if (g_.isSwiftLanguage()) {
+        declaration = g_.declareDictionaryStringWithClassName(QString(), attributes, code.textAttributesString(), false);
+        if (declaration.startsWith(QStringLiteral("var ")))
+            declaration.replace(0, 4, QStringLiteral("let "));
+    } else {
+        declaration = g_.declareStringWithClassName(QStringLiteral("NSDictionary* "), attributes, code.textAttributesString());
+    }
+    return g_.createStringArrayWithouNil({code.textAlignmentString(), code.textWrappedString(), code.textTruncateString(),
+                                          code.contentsScaleString(), declaration,
+                                          code.attributedTextLayerStringWithAttributesNamed(attributes), code.shadowString()});
+}
+
+QStringList ZVSceneCodeWriter::attributesStringReplicatorLayerPathGroup(ZVPathGroup& layer) {
+    ZVLayerCode code(g_, layer);
+    return g_.createStringArrayWithouNil({code.instanceCountString(), code.preservesDepthString(), code.instanceDelayString(),
+                                          code.instanceColorString(), code.instanceRedOffsetString(),
+                                          code.instanceGreenOffsetString(), code.instanceBlueOffsetString(),
+                                          code.instanceAlphaOffsetString(), code.instanceTransformString(), code.shadowString()});
+}
+
+QStringList ZVSceneCodeWriter::attributesStringEmitterLayerPathGroup(ZVPathGroup& layer) {
+    ZVLayerCode code(g_, layer);
+    std::vector<CodeText> list{code.emitterPositionString(), code.emitterSizeString(), code.emitterDepthString(),
+                               code.emitterShapeString(), code.emitterModeString(), code.renderModeString()};
+    const auto live = layer.emitterLayer();
+    if (live) {
+        QStringList names;
+        for (const auto& cell : live->emitterCells()) {
+            if (!cell)
+                continue;
+            ZVEmitterCellCode cellCode(g_, code, cell);
+            list.push_back(u'\n' + cellCode.cellAttributesString());
+            names.append(cellCode.varName());
+        }
+        if (!names.isEmpty())
+            list.push_back(g_.setWithVarName(code.varName(), QStringLiteral("emitterCells"), g_.stringFromStringsInArray(names)));
+    }
     return g_.createStringArrayWithouNil(list);
 }

@@ -50,6 +50,11 @@ public:
     QStringList attributesTextForLayerPathGroup(ZVPathGroup& layer);
     QStringList attributesTextForShapeLayerPathGroup(ZVPathGroup& layer);
     QStringList attributesTextForMaskLayerPathGroup(ZVPathGroup& layer);
+    QStringList attributesStringTextLayerPathGroup(ZVPathGroup& layer);
+    QStringList attributesStringReplicatorLayerPathGroup(ZVPathGroup& layer);
+    // The emitter's own properties, one block per cell (nested cells inside their cell's
+    // block), and the list of cells.
+    QStringList attributesStringEmitterLayerPathGroup(ZVPathGroup& layer);
 
     // ---- Animation bodies ----
     std::optional<QString> stringForAnimation(const ZVCodeAnimationInterface& animation) override;
@@ -99,10 +104,24 @@ public:
     std::optional<QString> animationStringLocallyFromPathGroup(ZVPathGroup& layer, bool withChildren,
                                                                const ZVCodeAnimationInterface* animation);
 
+    // A text layer as a label (copy type 1) or text view (2) of the platform.
+    QString generateTextForPathContainer(ZVPathGroup& layer, std::int32_t copyType) override;
+    QString generateTextFromPathGroupUIViewAnimationForKeyframeAttributes(
+        ZVPathGroup& layer, const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes) override;
+
+    // ---- Script-drawn layer classes ----
+    std::optional<QString> generateImplementationFileFromDrawableLayerPathGroup(ZVPathGroup* layer) override;
+    QString generateHeaderFileFromDrawableLayerPathGroup(ZVPathGroup& layer) override;
+
     // Whether the layer is written into this class (no script-drawn ancestor).
     static bool isWrittenInClass(const ZVPathGroup& layer);
 
 private:
+    // Whether the set-up being written holds the layer: the view class holds every layer without
+    // a script-drawn ancestor, a script-drawn layer's class the layers under it.
+    bool writtenHere(const ZVPathGroup& layer) const;
+    // The script-drawn layer whose own class is being written; none for the view class.
+    ZVPathGroup* drawableOwner_ = nullptr;
     // The view's own layer ("self.layer"; "!" after it in Swift for macOS).
     QString viewLayerString() const;
     // The layers of an animation that this class writes, in timeline order.

@@ -352,9 +352,28 @@ std::optional<QString> ZVCodeGenerator::generateAttributeTextFromPathContainers(
     const QString implementation = generateImplementationFileFromPathContainers2(roots);
     const QString header = generateHeaderFileFromPathContainers(roots);
 
+    // The classes of the script-drawn layers the set-up met (a class met inside another's
+    // set-up is written too).
     drawableMStrings_.clear();
     drawableHStrings_.clear();
     drawableClassNames_.clear();
+    if (sceneWriter_)
+        for (std::size_t i = 0; i < needLayerClassPointers_.size(); ++i) {
+            const auto layer = needLayerClassPointers_[i].lock();
+            if (!layer)
+                continue;
+            const QString name = drawableClassNameForLayer(layer.get());
+            if (drawableClassNames_.contains(name))
+                continue;
+            const std::optional<QString> m = sceneWriter_->generateImplementationFileFromDrawableLayerPathGroup(layer.get());
+            if (!m || m->isEmpty())
+                continue;
+            drawableMStrings_.append(*m);
+            drawableClassNames_.append(name);
+            const QString h = sceneWriter_->generateHeaderFileFromDrawableLayerPathGroup(*layer);
+            if (!h.isEmpty())
+                drawableHStrings_.append(h);
+        }
     implementationFileString_ = implementation;
     headerFileString_ = header;
     implementationAttributedText_ = codegen::CodeAttributedText(implementation);
@@ -402,4 +421,29 @@ ZVCodeValueContext ZVCodeGenerator::valueContext(bool sceneLayer) const {
         c.canvasHeight = canvas->pathViewHeight();
     c.decimalPlace = int(decimalPlace());
     return c;
+}
+
+ZVCodeGenerator::DrawableClassRun::DrawableClassRun(ZVCodeGenerator& g)
+    : g_(g), language_(g), lang_(g.curLang_), mask_(g.globalAttributeOption_), prefix_(g.prefixVarnameType_),
+      reset_(g.useResetLayerProperties_), relative_(g.useRelativeFrame_), layersInDictionary_(g.setLayersInDictionary_),
+      pathMethods_(g.usePathFromMethodIfSuitable_), declareWithAnimations_(g.declareLayerWithAnimationsOnly_) {
+    g.curLang_ = g.objc_.get();
+    g.globalAttributeOption_ = ZVCodeAttributeSetStatement | ZVCodeAttributeSkipDefaults;
+    g.prefixVarnameType_ = 0;
+    g.useResetLayerProperties_ = false;
+    g.useRelativeFrame_ = false;
+    g.setLayersInDictionary_ = false;
+    g.usePathFromMethodIfSuitable_ = false;
+    g.declareLayerWithAnimationsOnly_ = false;
+}
+
+ZVCodeGenerator::DrawableClassRun::~DrawableClassRun() {
+    g_.curLang_ = lang_;
+    g_.globalAttributeOption_ = mask_;
+    g_.prefixVarnameType_ = prefix_;
+    g_.useResetLayerProperties_ = reset_;
+    g_.useRelativeFrame_ = relative_;
+    g_.setLayersInDictionary_ = layersInDictionary_;
+    g_.usePathFromMethodIfSuitable_ = pathMethods_;
+    g_.declareLayerWithAnimationsOnly_ = declareWithAnimations_;
 }

@@ -114,8 +114,25 @@ public:
     const QStringList& drawableHStrings() const { return drawableHStrings_; }
     const QStringList& drawableClassNames() const { return drawableClassNames_; }
     const QString& ZVMethodClassName() const { return kZVMethodClassName; }
-    const QString& ZVMethodHeaderString() const { return methodHeaderString_; }
-    const QString& ZVMethodImplementationString() const { return methodImplementationString_; }
+    // The helper method class, assembled from the helper-function templates on first read and
+    // kept until the language or the Swift version changes: the header (Objective-C) and the
+    // implementation (or the one Swift file). Every helper generated code may call on the
+    // class is in it, whatever a run needed.
+    const QString& ZVMethodHeaderString() const;
+    const QString& ZVMethodImplementationString() const;
+    // The category files of the platform's colour class (Objective-C only; empty otherwise).
+    QString categoryHeaderString() const;
+    QString categoryImplementationString() const;
+    QString categoryFileBaseName() const;
+    QString preprocessorCheckIfIOS() const;
+    // "Mac only": TARGET_OS_MAC also holds on iOS.
+    QString preprocessorCheckIfOSX() const;
+    static QString preprocessorElse() { return QStringLiteral("#else"); }
+    static QString preprocessorEndIf() { return QStringLiteral("#endif"); }
+    // One import line per script-drawn layer class of the last run.
+    QString drawableImportHeaderStrings() const;
+    // The class name of a script-drawn layer's own class: unique in the run.
+    QString drawableClassNameForLayer(const ZVPathGroup* layer);
     // The two files of the last run as coloured text.
     const codegen::CodeAttributedText& implementationAttributedText() const { return implementationAttributedText_; }
     const codegen::CodeAttributedText& headerAttributedText() const { return headerAttributedText_; }
@@ -428,6 +445,15 @@ public:
                                                const std::shared_ptr<ZVKeyFrameAttribute>& group = nullptr) {
         return sceneWriter_ ? sceneWriter_->generateTextFromKeyframeAttributes(attributes, group) : QString();
     }
+    // Copy of a text layer as a label (1) or text view (2).
+    QString generateTextForPathContainer(ZVPathGroup& layer, std::int32_t copyType) {
+        return sceneWriter_ ? sceneWriter_->generateTextForPathContainer(layer, copyType) : QString();
+    }
+    QString generateTextFromPathGroupUIViewAnimationForKeyframeAttributes(
+        ZVPathGroup& layer, const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes) {
+        return sceneWriter_ ? sceneWriter_->generateTextFromPathGroupUIViewAnimationForKeyframeAttributes(layer, attributes)
+                            : QString();
+    }
     codegen::CodeText setupLayersStringForPathGroups(const Roots& roots, std::uint32_t options);
     codegen::CodeText setupLayersFrameAndPathStringForPathGroups(const Roots& roots, std::uint32_t options);
     codegen::CodeText resetLayerPropertiesStringForPathGroups(const Roots& roots);
@@ -442,6 +468,26 @@ public:
     codegen::CodeText stringForRemoveAnimationForKeyForAnimations(
         const std::vector<std::shared_ptr<ZVCodeAnimationInterface>>& animations);
     codegen::CodeText stringForRemoveAllAnimations();
+
+    // While one lives, the run writes a script-drawn layer's own class: Objective-C whatever the
+    // language (the class template and the user's script are Objective-C), the attribute mask
+    // 1 + 4, every layer set up whole where it is created (no reset method, no relative frames,
+    // no layers dictionary, paths inline). Everything is put back, without change signals.
+    class DrawableClassRun {
+    public:
+        explicit DrawableClassRun(ZVCodeGenerator& g);
+        ~DrawableClassRun();
+        DrawableClassRun(const DrawableClassRun&) = delete;
+        DrawableClassRun& operator=(const DrawableClassRun&) = delete;
+
+    private:
+        ZVCodeGenerator& g_;
+        ObjectiveCScope language_;
+        ZTCodeGenerator* lang_;
+        std::uint32_t mask_;
+        std::int32_t prefix_;
+        bool reset_, relative_, layersInDictionary_, pathMethods_, declareWithAnimations_;
+    };
 
     // The code setting of an animation (made and attached when missing).
     std::shared_ptr<ZVAnimationCodeSetting> codeSettingForAnimation(ZVCodeAnimationInterface& animation) const;
@@ -517,8 +563,8 @@ private:
     QStringList drawableMStrings_;
     QStringList drawableHStrings_;
     QStringList drawableClassNames_;
-    QString methodHeaderString_;
-    QString methodImplementationString_;
+    mutable QString methodHeaderString_;
+    mutable QString methodImplementationString_;
     codegen::CodeAttributedText implementationAttributedText_;
     codegen::CodeAttributedText headerAttributedText_;
     bool darkAppearance_ = false;

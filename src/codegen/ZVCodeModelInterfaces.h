@@ -143,4 +143,19 @@ public:
                                                        const std::shared_ptr<ZVKeyFrameAttribute>& group) {
         return {};
     }
+    // A text layer as the code of a platform label (copy type 1) or text view (2); nothing for
+    // other layers and types.
+    virtual QString generateTextForPathContainer(ZVPathGroup&, std::int32_t copyType) { return {}; }
+    // The view animations of a view layer for a copy of keyframe attributes (their owner
+    // timelines), the view declared first.
+    virtual QString generateTextFromPathGroupUIViewAnimationForKeyframeAttributes(
+        ZVPathGroup&, const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>&) {
+        return {};
+    }
+
+    // ---- Script-drawn layer classes ----
+    // The implementation text of a script-drawn layer's own class (nothing for none), and its
+    // header (empty for Swift runs: the class is written in Objective-C).
+    virtual std::optional<QString> generateImplementationFileFromDrawableLayerPathGroup(ZVPathGroup*) { return std::nullopt; }
+    virtual QString generateHeaderFileFromDrawableLayerPathGroup(ZVPathGroup&) { return {}; }
 };

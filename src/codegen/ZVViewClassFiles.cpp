@@ -134,7 +134,7 @@ std::optional<QString> ZVCodeGenerator::commentForTemplateName(const QString& id
     const FunctionTemplate* t = functionTemplate(identifier);
     if (!t || !t->comment)
         return std::nullopt;
-    return QString::fromLatin1(t->comment);
+    return QStringLiteral("!") + QString::fromLatin1(t->comment);
 }
 
 CodeText ZVCodeGenerator::offsetBezierPathVarname(const QString& var, const QString& offset) const {
@@ -168,7 +168,17 @@ CodeText ZVCodeGenerator::implementationSection(int section, std::optional<QStri
             *pragmaTitle = QStringLiteral("Life Cycle");
         return std::nullopt;
     case ZTCodeSectionClassName: return generatedClassName();
-    case ZTCodeSectionImportClasses: return curLang_->importClassesStringFromArray({kZVMethodClassName});
+    case ZTCodeSectionImportClasses: {
+        // The helper class, and the classes of the script-drawn layers the set-up created.
+        QStringList classes{kZVMethodClassName};
+        for (const auto& weak : needLayerClassPointers_)
+            if (const auto layer = weak.lock()) {
+                const QString name = self->drawableClassNameForLayer(layer.get());
+                if (!classes.contains(name))
+                    classes.append(name);
+            }
+        return curLang_->importClassesStringFromArray(classes);
+    }
     case ZTCodeSectionSuperclass:
         if (codeType() == ZVCodeTypeMacOS)
             return QStringLiteral("NSView");

@@ -111,75 +111,24 @@ const std::vector<Options>& optionSets() {
     return list;
 }
 
-// The helper method class and the category files beside the view class, assembled from the
-// bundle's templates the way the export writes them: the class template opens the class,
-// the helper-function templates become its class methods (declared in the header), the
-// class is closed, and the macOS path and image extensions follow. Objective-C gives
-// ZVMethod.h / .m and the platform's category pair; Swift gives ZVMethod.swift.
+// The helper method class and the category files beside the view class, as the generator
+// assembles them for export: ZVMethod.h / .m and the platform's category pair in
+// Objective-C, ZVMethod.swift in Swift.
 QMap<QString, QString> helperClassFiles(int language, bool newerSwift, Platform platform) {
     GeneratorFixture f;
     ZVCodeGenerator& g = *f.generator;
     g.setLanguageType(language);
     g.setUseSwiftVersionAlternate(newerSwift);
-    const std::int32_t codeType = platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS;
-    QStringList identifiers = {"ZVCodeReverseAnimation", "ZVCodeGroupAnimations",  "ZVCodeFileMaxDuration",
-                               "ZVCodeFileEffectMaxDuration", "ZVCodeSetLayerValue", "ZVCodeSetFromPresentLayerValue",
-                               "ZVCodeEffectLayerAnim", "ZVCodeEffectLayerAnim2", "ZVCodeFileGradientLayer",
-                               "ZVCodeFixBeginTime", "ZVCodeOffsetPath"};
-    if (platform == Platform::iOS)
-        identifiers << QStringLiteral("ZVCodeAlignBottom");
-    QStringList extensions;
-    if (platform == Platform::macOS)
-        extensions = {QStringLiteral("ZVCodeNSBezierPathExt"), QStringLiteral("ZVCodeNSImageExt")};
-    auto text = [&](const QString& id) {
-        const std::optional<QString> t = g.methodStringForTemplateName(id, codeType);
-        EXPECT_TRUE(t) << id.toStdString();
-        return t.value_or(QString());
-    };
-    auto bundle = [](const char* name) {
-        const std::optional<QString> t = ZVCodeGenerator::bundleTemplate(QString::fromLatin1(name));
-        EXPECT_TRUE(t) << name;
-        return t.value_or(QString());
-    };
+    g.setCodeType(platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS);
     QMap<QString, QString> files;
     if (language != ZVCodeLanguageObjC) {
-        QString file = bundle("ZVMethod.swift");
-        for (const QString& id : identifiers)
-            file += text(id).replace(QStringLiteral("func "), QStringLiteral("class func ")) + u'\n';
-        file += QStringLiteral("}\n");
-        for (const QString& id : extensions)
-            file += text(id) + u'\n';
-        files.insert(QStringLiteral("ZVMethod.swift"), file);
+        files.insert(QStringLiteral("ZVMethod.swift"), g.ZVMethodImplementationString());
         return files;
     }
-    QString header = bundle("ZVMethod.h");
-    QString implementation = bundle("ZVMethod.m");
-    for (const QString& id : identifiers) {
-        const QString method = text(id);
-        for (const QString& line : method.split(u'\n'))
-            if (line.startsWith(QLatin1String("- (")) || line.startsWith(QLatin1String("-(")))
-                header += QString(line).replace(u'{', u';').replace(u'-', u'+') + u'\n';
-        implementation += QString(method).replace(QStringLiteral("- ("), QStringLiteral("+ (")) + u'\n';
-    }
-    header += QStringLiteral("@end\n");
-    implementation += QStringLiteral("@end\n");
-    for (const QString& id : extensions) {
-        const QString category = text(id);
-        for (const QString& line : category.split(u'\n')) {
-            if (line.startsWith(QLatin1String("@implementation")))
-                header += QString(line).replace(QStringLiteral("@implementation"), QStringLiteral("@interface")) + u'\n';
-            else if (line.startsWith(QLatin1String("- (")))
-                header += QString(line).replace(u'{', u';') + u'\n';
-            else if (line.startsWith(QLatin1String("@end")))
-                header += QStringLiteral("@end\n\n");
-        }
-        implementation += category + u'\n';
-    }
-    const QString categories = platform == Platform::iOS ? QStringLiteral("KelvaneCategoryiOS") : QStringLiteral("KelvaneCategoryOSX");
-    files.insert(QStringLiteral("ZVMethod.h"), header);
-    files.insert(QStringLiteral("ZVMethod.m"), implementation);
-    files.insert(categories + QStringLiteral(".h"), bundle((categories + QStringLiteral(".h")).toLatin1().constData()));
-    files.insert(categories + QStringLiteral(".m"), bundle((categories + QStringLiteral(".m")).toLatin1().constData()));
+    files.insert(QStringLiteral("ZVMethod.h"), g.ZVMethodHeaderString());
+    files.insert(QStringLiteral("ZVMethod.m"), g.ZVMethodImplementationString());
+    files.insert(g.categoryFileBaseName() + QStringLiteral(".h"), g.categoryHeaderString());
+    files.insert(g.categoryFileBaseName() + QStringLiteral(".m"), g.categoryImplementationString());
     return files;
 }
 
@@ -204,7 +153,19 @@ struct Generated {
     QString className;
     QString implementation;
     QString header;
+    // The own classes of script-drawn layers ("Name.h", "Name.m"): Objective-C in every run.
+    QMap<QString, QString> drawableFiles;
 };
+
+QMap<QString, QString> drawableFilesOf(const ZVCodeGenerator& g) {
+    QMap<QString, QString> files;
+    for (qsizetype i = 0; i < g.drawableClassNames().size(); ++i) {
+        const QString& name = g.drawableClassNames()[i];
+        files.insert(name + QStringLiteral(".m"), g.drawableMStrings().value(i));
+        files.insert(name + QStringLiteral(".h"), g.drawableHStrings().value(i));
+    }
+    return files;
+}
 
 Generated generate(const Scene& scene, const Options& options, int language, Platform platform) {
     GeneratorFixture f;
@@ -313,8 +274,10 @@ TEST(GeneratedCode, ScriptDrawnLayerTemplatesCompile) {
                                               "self.backgroundColor = fill.CGColor;\nself.cornerRadius = radius;").arg(color));
         implementation.replace(QStringLiteral("//Setup Layers"), QString());
         implementation.replace(QStringLiteral("//Bezier Path"), QString());
-        const QString errors = codecheck::objcSyntaxErrors(
-            {{QStringLiteral("StarLayer.h"), header}, {QStringLiteral("StarLayer.m"), implementation}}, platform);
+        QMap<QString, QString> files = helperClassHeaders(platform);
+        files.insert(QStringLiteral("StarLayer.h"), header);
+        files.insert(QStringLiteral("StarLayer.m"), implementation);
+        const QString errors = codecheck::objcSyntaxErrors(files, platform);
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString() << "\n" << implementation.toStdString();
     }
 }
@@ -659,6 +622,7 @@ struct LayerScene : scenecode::SceneCodeTest {
         out.implementation = generator->generateAttributeTextFromPathContainers(roots, 0).value_or(QString());
         out.header = generator->headerFileString();
         out.className = generator->generatedClassName();
+        out.drawableFiles = drawableFilesOf(*generator);
         return out;
     }
 };
@@ -677,15 +641,21 @@ TEST(GeneratedCode, LayerScenesCompile) {
                                                   language == 0 ? QStringLiteral("Objective-C") : QStringLiteral("Swift"),
                                                   platform == Platform::iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"));
                     ASSERT_FALSE(g.implementation.isEmpty()) << what.toStdString();
+                    // The script-drawn layer's class comes with every run of the scene of
+                    // every kind, in Objective-C whatever the language.
+                    EXPECT_EQ(g.drawableFiles.size(), everyKind ? 2 : 0) << what.toStdString();
+                    QMap<QString, QString> files = helperClassHeaders(platform);
+                    files.insert(g.drawableFiles);
                     if (language == 0) {
-                        QMap<QString, QString> files = helperClassHeaders(platform);
                         files.insert(g.className + QStringLiteral(".h"), g.header);
                         files.insert(g.className + QStringLiteral(".m"), g.implementation);
-                        const QString errors = codecheck::objcSyntaxErrors(files, platform);
-                        EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n"
-                                                      << errors.toStdString() << "\n----\n"
-                                                      << g.implementation.toStdString();
-                    } else {
+                    }
+                    const QString errors = codecheck::objcSyntaxErrors(files, platform);
+                    EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n"
+                                                  << errors.toStdString() << "\n----\n"
+                                                  << g.implementation.toStdString() << "\n----\n"
+                                                  << g.drawableFiles.values().join(QStringLiteral("\n----\n")).toStdString();
+                    if (language != 0) {
                         const auto error = codecheck::swiftSyntaxError(g.implementation);
                         EXPECT_FALSE(error) << what.toStdString() << "\n"
                                             << error.value_or(QString()).toStdString() << "\n----\n"

@@ -317,7 +317,7 @@ TEST(ZVCodeGenerator, HelperFunctionTemplates) {
     EXPECT_EQ(g.methodDeclareOfTemplateName(s("ZVCodeGroupAnimations")), s("group:fillMode:"));
     EXPECT_EQ(g.methodDeclareOfTemplateName(s("ZVCodeOffsetPath")), s("offsetPath:offset"));
     EXPECT_EQ(g.methodDeclareOfTemplateName(s("ZVCodeNSImageExt")), std::nullopt);
-    EXPECT_EQ(g.commentForTemplateName(s("ZVCodeGroupAnimations")), s("Group the animations"));
+    EXPECT_EQ(g.commentForTemplateName(s("ZVCodeGroupAnimations")), s("!Group the animations"));
     g.setLanguageType(ZVCodeLanguageObjC);
     EXPECT_EQ(g.methodDeclareOfTemplateName(s("ZVCodeGroupAnimations")), s("groupAnimations:fillMode:"));
     EXPECT_EQ(g.methodDeclareOfTemplateName(s("ZVCodeEffectLayerAnim")), s("addSublayersAnimation:forKey:forLayer"));

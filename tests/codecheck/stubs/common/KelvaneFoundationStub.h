@@ -436,12 +436,16 @@ typedef NS_ENUM(NSInteger, NSTextAlignment) {
     NSTextAlignmentLeft = 0,
     NSTextAlignmentCenter = 1,
     NSTextAlignmentRight = 2,
+    NSTextAlignmentJustified = 3,
+    NSTextAlignmentNatural = 4,
 };
 #else
 typedef NS_ENUM(NSUInteger, NSTextAlignment) {
     NSLeftTextAlignment = 0,
     NSRightTextAlignment = 1,
     NSCenterTextAlignment = 2,
+    NSJustifiedTextAlignment = 3,
+    NSNaturalTextAlignment = 4,
 };
 #endif
 
@@ -454,3 +458,111 @@ typedef NS_ENUM(NSUInteger, NSTextAlignment) {
 extern NSString *const NSFontAttributeName;
 extern NSString *const NSForegroundColorAttributeName;
 extern NSString *const NSParagraphStyleAttributeName;
+
+// ---- Text, replicator and emitter layers, attributed text ----
+typedef const struct __attribute__((objc_bridge(NSString))) __CFString *CFStringRef;
+extern const CFStringRef kCTStrokeColorAttributeName;
+extern const CFStringRef kCTUnderlineColorAttributeName;
+extern NSString *const NSStrokeWidthAttributeName;
+extern NSString *const NSStrokeColorAttributeName;
+extern NSString *const NSUnderlineStyleAttributeName;
+extern NSString *const NSUnderlineColorAttributeName;
+extern NSString *const NSKernAttributeName;
+extern NSString *const NSLigatureAttributeName;
+extern NSString *const NSWritingDirectionAttributeName;
+typedef NS_ENUM(NSInteger, NSUnderlineStyle) {
+    NSUnderlineStyleNone = 0x00,
+    NSUnderlineStyleSingle = 0x01,
+    NSUnderlineStyleThick = 0x02,
+    NSUnderlineStyleDouble = 0x09,
+    NSUnderlinePatternSolid = 0x0000,
+    NSUnderlinePatternDot = 0x0100,
+    NSUnderlinePatternDash = 0x0200,
+    NSUnderlinePatternDashDot = 0x0300,
+    NSUnderlinePatternDashDotDot = 0x0400,
+};
+typedef NS_ENUM(NSInteger, NSWritingDirection) {
+    NSWritingDirectionNatural = -1,
+    NSWritingDirectionLeftToRight = 0,
+    NSWritingDirectionRightToLeft = 1,
+};
+typedef NS_ENUM(NSInteger, NSTextWritingDirection) {
+    NSTextWritingDirectionEmbedding = (0 << 1),
+    NSTextWritingDirectionOverride = (1 << 1),
+};
+typedef NS_ENUM(NSInteger, NSLineBreakMode) {
+    NSLineBreakByWordWrapping = 0,
+    NSLineBreakByCharWrapping,
+    NSLineBreakByClipping,
+    NSLineBreakByTruncatingHead,
+    NSLineBreakByTruncatingTail,
+    NSLineBreakByTruncatingMiddle,
+};
+@interface NSAttributedString : NSObject <NSCopying>
+- (instancetype)initWithString:(NSString *)str attributes:(NSDictionary *)attrs;
+@property(readonly, copy) NSString *string;
+@end
+
+extern NSString *const kCATruncationNone;
+extern NSString *const kCATruncationStart;
+extern NSString *const kCATruncationEnd;
+extern NSString *const kCATruncationMiddle;
+extern NSString *const kCAEmitterLayerPoint;
+extern NSString *const kCAEmitterLayerLine;
+extern NSString *const kCAEmitterLayerRectangle;
+extern NSString *const kCAEmitterLayerCuboid;
+extern NSString *const kCAEmitterLayerCircle;
+extern NSString *const kCAEmitterLayerSphere;
+extern NSString *const kCAEmitterLayerPoints;
+extern NSString *const kCAEmitterLayerOutline;
+extern NSString *const kCAEmitterLayerSurface;
+extern NSString *const kCAEmitterLayerVolume;
+extern NSString *const kCAEmitterLayerUnordered;
+extern NSString *const kCAEmitterLayerOldestFirst;
+extern NSString *const kCAEmitterLayerOldestLast;
+extern NSString *const kCAEmitterLayerBackToFront;
+extern NSString *const kCAEmitterLayerAdditive;
+extern NSString *const kCAFilterNearest;
+extern NSString *const kCAFilterLinear;
+extern NSString *const kCAFilterTrilinear;
+
+@interface CAEmitterCell (KelvaneLayerStub)
+@property(strong) id contents;
+@property(getter=isEnabled) BOOL enabled;
+@property float birthRate;
+@property float lifetime;
+@property float lifetimeRange;
+@property CGFloat emissionLatitude;
+@property CGFloat emissionLongitude;
+@property CGFloat emissionRange;
+@property CGFloat velocity;
+@property CGFloat velocityRange;
+@property CGFloat xAcceleration;
+@property CGFloat yAcceleration;
+@property CGFloat zAcceleration;
+@property CGFloat scale;
+@property CGFloat scaleRange;
+@property CGFloat scaleSpeed;
+@property CGFloat spin;
+@property CGFloat spinRange;
+@property CGColorRef color;
+@property float redRange;
+@property float greenRange;
+@property float blueRange;
+@property float alphaRange;
+@property float redSpeed;
+@property float greenSpeed;
+@property float blueSpeed;
+@property float alphaSpeed;
+@property(copy) NSString *minificationFilter;
+@property(copy) NSString *magnificationFilter;
+@property float minificationFilterBias;
+@property(copy) NSArray<CAEmitterCell *> *emitterCells;
+@end
+
+@interface CAEmitterLayer (KelvaneLayerStub)
+@property CGFloat emitterDepth;
+@property(copy) NSString *emitterShape;
+@property(copy) NSString *emitterMode;
+@property(copy) NSString *renderMode;
+@end

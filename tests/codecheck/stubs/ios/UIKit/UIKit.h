@@ -47,7 +47,33 @@
 @interface UIFont : NSObject
 + (UIFont *)fontWithName:(NSString *)fontName size:(CGFloat)fontSize;
 + (UIFont *)systemFontOfSize:(CGFloat)fontSize;
++ (UIFont *)italicSystemFontOfSize:(CGFloat)fontSize;
++ (UIFont *)systemFontOfSize:(CGFloat)fontSize weight:(CGFloat)weight;
 @end
+typedef CGFloat UIFontWeight;
+extern const UIFontWeight UIFontWeightUltraLight;
+extern const UIFontWeight UIFontWeightThin;
+extern const UIFontWeight UIFontWeightLight;
+extern const UIFontWeight UIFontWeightRegular;
+extern const UIFontWeight UIFontWeightMedium;
+extern const UIFontWeight UIFontWeightSemibold;
+extern const UIFontWeight UIFontWeightBold;
+extern const UIFontWeight UIFontWeightHeavy;
+extern const UIFontWeight UIFontWeightBlack;
+
+@interface UIScreen : NSObject
++ (UIScreen *)mainScreen;
+@property(readonly) CGFloat scale;
+@end
+
+typedef NS_ENUM(NSUInteger, UIViewAnimationOptions) {
+    UIViewAnimationOptionRepeat = 1 << 3,
+    UIViewAnimationOptionAutoreverse = 1 << 4,
+    UIViewAnimationOptionCurveEaseIn = 1 << 16,
+    UIViewAnimationOptionCurveEaseOut = 2 << 16,
+    UIViewAnimationOptionCurveLinear = 3 << 16,
+};
+typedef NSUInteger UIViewKeyframeAnimationOptions;
 
 @interface UIView : NSObject
 - (instancetype)initWithFrame:(CGRect)frame;
@@ -63,6 +89,30 @@
 @property BOOL clipsToBounds;
 - (void)addSubview:(UIView *)view;
 - (void)setNeedsDisplay;
++ (void)animateWithDuration:(NSTimeInterval)duration animations:(void (^)(void))animations completion:(void (^)(BOOL finished))completion;
++ (void)animateWithDuration:(NSTimeInterval)duration delay:(NSTimeInterval)delay options:(UIViewAnimationOptions)options animations:(void (^)(void))animations completion:(void (^)(BOOL finished))completion;
++ (void)animateKeyframesWithDuration:(NSTimeInterval)duration delay:(NSTimeInterval)delay options:(UIViewKeyframeAnimationOptions)options animations:(void (^)(void))animations completion:(void (^)(BOOL finished))completion;
++ (void)addKeyframeWithRelativeStartTime:(double)frameStartTime relativeDuration:(double)frameDuration animations:(void (^)(void))animations;
+@end
+
+@interface UILabel : UIView
+@property(copy) NSString *text;
+@property(copy) NSAttributedString *attributedText;
+@property(strong) UIFont *font;
+@property(strong) UIColor *textColor;
+@property NSTextAlignment textAlignment;
+@property NSLineBreakMode lineBreakMode;
+@property NSInteger numberOfLines;
+@property(strong) UIColor *shadowColor;
+@property CGSize shadowOffset;
+@end
+
+@interface UITextView : UIView
+@property(copy) NSString *text;
+@property(copy) NSAttributedString *attributedText;
+@property(strong) UIFont *font;
+@property(strong) UIColor *textColor;
+@property NSTextAlignment textAlignment;
 @end
 
 @interface NSValue (UIGeometry)

@@ -77,6 +77,22 @@ typedef enum NSBezierPathElement : NSUInteger {
 @interface NSFont : NSObject
 + (NSFont *)fontWithName:(NSString *)fontName size:(CGFloat)fontSize;
 + (NSFont *)systemFontOfSize:(CGFloat)fontSize;
++ (NSFont *)systemFontOfSize:(CGFloat)fontSize weight:(CGFloat)weight;
+@end
+typedef CGFloat NSFontWeight;
+extern const NSFontWeight NSFontWeightUltraLight;
+extern const NSFontWeight NSFontWeightThin;
+extern const NSFontWeight NSFontWeightLight;
+extern const NSFontWeight NSFontWeightRegular;
+extern const NSFontWeight NSFontWeightMedium;
+extern const NSFontWeight NSFontWeightSemibold;
+extern const NSFontWeight NSFontWeightBold;
+extern const NSFontWeight NSFontWeightHeavy;
+extern const NSFontWeight NSFontWeightBlack;
+
+@interface NSScreen : NSObject
++ (NSScreen *)mainScreen;
+@property(readonly) CGFloat backingScaleFactor;
 @end
 
 @interface NSView : NSObject
@@ -91,6 +107,35 @@ typedef enum NSBezierPathElement : NSUInteger {
 - (void)setWantsLayer:(BOOL)flag;
 - (void)addSubview:(NSView *)view;
 - (void)setNeedsDisplay:(BOOL)flag;
+@end
+
+@interface NSTextField : NSView
+@property(copy) NSString *stringValue;
+@property(copy) NSAttributedString *attributedStringValue;
+@property(strong) NSFont *font;
+@property(strong) NSColor *textColor;
+@property NSTextAlignment alignment;
+@property NSLineBreakMode lineBreakMode;
+@property NSInteger maximumNumberOfLines;
+- (void)setDrawsBackground:(BOOL)flag;
+- (void)setBordered:(BOOL)flag;
+- (void)setEditable:(BOOL)flag;
+@end
+
+@interface NSMutableAttributedString : NSAttributedString
+- (void)setAttributedString:(NSAttributedString *)attrString;
+@end
+@interface NSTextStorage : NSMutableAttributedString
+@end
+
+@interface NSTextView : NSView
+@property(copy) NSString *string;
+@property(strong) NSFont *font;
+@property(strong) NSColor *textColor;
+@property NSTextAlignment alignment;
+@property(readonly, strong) NSTextStorage *textStorage;
+- (void)setDrawsBackground:(BOOL)flag;
+- (void)setEditable:(BOOL)flag;
 @end
 
 @interface NSValue (NSValueGeometryExtensions)

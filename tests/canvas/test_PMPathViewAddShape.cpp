@@ -59,3 +59,81 @@ TEST_F(PMPathViewAddShape, DraggedRectangleSizes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PMPathViewAddShape, EachToolMakesItsKindNamedSelectedAndUndoable) {
+    struct Case {
+        void (PMPathView::*arm)();
+        PMShapeType shapeType;
+        const char* name;
+    } cases[] = {
+        {&PMPathView::addNewRect, PMShapeTypeRect, "rectangle"},
+        {&PMPathView::addNewRoundedRect, PMShapeTypeRoundedRect, "rounded rectangle"},
+        {&PMPathView::addNewCircle, PMShapeTypeOval, "oval"},
+        {&PMPathView::addNewPolygon, PMShapeTypePolygon, "polygon"},
+        {&PMPathView::addNewStar, PMShapeTypeStar, "star"},
+        {&PMPathView::addNewText, PMShapeTypeText, "text"},
+        {&PMPathView::addNewFrame, PMShapeTypeFrame, "frame"},
+        {&PMPathView::addNewTriangle, PMShapeTypePath, "triangle"},
+    };
+    for (const Case& c : cases) {
+        canvas->_setPathContainers({});
+        canvas->undoManager()->removeAllActions();
+        (canvas.get()->*c.arm)();
+        press({20, 20}, {{60, 70}});
+        ASSERT_EQ(canvas->roots().size(), 1u) << c.name;
+        const auto& shape = canvas->roots().front();
+        EXPECT_EQ(shape->shapeType(), c.shapeType) << c.name;
+        EXPECT_FALSE(shape->name().isEmpty()) << c.name << ": named by its kind";
+        EXPECT_EQ(canvas->selectedIndexPaths(), (std::vector<ns::IndexPath>{ns::IndexPath{0}})) << c.name;
+        ASSERT_TRUE(canvas->undoManager()->canUndo()) << c.name;
+        canvas->undoManager()->undo();
+        endEvent();
+        EXPECT_TRUE(canvas->roots().empty()) << c.name << ": undo removes the new layer";
+    }
+}
+
+TEST_F(PMPathViewAddShape, LineToolAddsAPointPerClickAndPencilNeedsAStroke) {
+    canvas->addNewLine();
+    press({10, 10});
+    press({50, 10});
+    press({50, 50});
+    ASSERT_EQ(canvas->roots().size(), 1u) << "one line layer, extended by each click";
+    EXPECT_TRUE(canvas->isAddingShape()) << "the line tool stays armed";
+    canvas->keyDown(Event::keyDown(ui::key::Return));
+    EXPECT_FALSE(canvas->isAddingShape());
+
+    canvas->addNewPencil();
+    press({100, 100}); // only a click: nothing to keep
+    EXPECT_EQ(canvas->roots().size(), 1u);
+    EXPECT_FALSE(canvas->isAddingShape());
+    canvas->addNewPencil();
+    press({100, 100}, {{110, 105}, {120, 112}, {130, 100}, {140, 90}});
+    EXPECT_EQ(canvas->roots().size(), 2u) << "a stroke becomes a layer";
+}
+
+TEST_F(PMPathViewAddShape, ToolCursorsArePoppedOnlyAsOftenAsThisCanvasPushedThem) {
+    int shown = 0, pops = 0;
+    QString last;
+    canvas->setCursorHandler([&](const QString& name, cg::Point) {
+        if (name.isEmpty()) {
+            --shown;
+            ++pops;
+        } else {
+            ++shown;
+            last = name;
+        }
+    });
+    canvas->addNewRect();
+    canvas->addNewCircle();
+    EXPECT_EQ(shown, 1) << "arming another tool ends the first, whose pop leaves the new cursor";
+    EXPECT_EQ(last, QStringLiteral("cursorOval"));
+    canvas->keyDown(Event::keyDown(ui::key::Escape));
+    EXPECT_EQ(shown, 0);
+    canvas->resetAddShape();
+    EXPECT_EQ(shown, 0) << "nothing more to pop: others' cursors stay";
+    EXPECT_EQ(pops, 2);
+}
+
+} // namespace

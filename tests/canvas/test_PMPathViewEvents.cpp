@@ -205,3 +205,87 @@ TEST_F(PMPathViewEvents, HitEnumerationVisitsLevelByLevelTopMostFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PMPathViewEvents, MarqueeReplacesOrAddsWithShiftAndCommandReachesChildren) {
+    struct Case {
+        const char* name;
+        cg::Point from, to;
+        std::uint64_t modifiers;
+        std::vector<ns::IndexPath> before, after;
+    } cases[] = {
+        {"the layers met replace the selection", {35, 0}, {120, 45}, 0, {ns::IndexPath{0}},
+         {ns::IndexPath{1}, ns::IndexPath{2}}},
+        {"dragged the other way round, the same", {120, 45}, {35, 0}, 0, {ns::IndexPath{0}},
+         {ns::IndexPath{1}, ns::IndexPath{2}}},
+        {"Shift adds them", {35, 0}, {75, 45}, ui::kShiftKeyMask, {ns::IndexPath{0}}, {ns::IndexPath{0}, ns::IndexPath{1}}},
+        {"an empty marquee clears", {200, 200}, {250, 250}, 0, {ns::IndexPath{0}}, {}},
+    };
+    for (const Case& c : cases) {
+        install({"a", "b", "c"});
+        canvas->changeSelectionIndexPaths(c.before);
+        endEvent();
+        // A press on empty canvas: the marquee starts outside every layer.
+        source->drag(c.to, c.modifiers);
+        source->up(c.to, c.modifiers);
+        canvas->handleNoSelectionWithEvent(Event::mouse(EventType::LeftMouseDown, c.from, c.modifiers));
+        source->clear();
+        EXPECT_EQ(selection(), c.after) << c.name;
+        EXPECT_EQ(canvas->marqueeSelectionBounds(), cg::Rect{}) << c.name << ": gone after the release";
+    }
+
+    auto first = rectLayer(QStringLiteral("first"), {10, 10, 20, 20});
+    auto second = rectLayer(QStringLiteral("second"), {50, 10, 20, 20});
+    auto group = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 100, 50}), {0, 0, 400, 300});
+    group->setShapeType(PMShapeTypeGroup);
+    group->insertObject(first, 0);
+    group->insertObject(second, 1);
+    canvas->_setPathContainers({group});
+    for (std::uint64_t modifiers : {std::uint64_t(0), ui::kCommandKeyMask}) {
+        canvas->changeSelectionIndexPaths({ns::IndexPath{0, 1}});
+        endEvent();
+        source->up({35, 35}, modifiers);
+        canvas->handleNoSelectionWithEvent(Event::mouse(EventType::LeftMouseDown, {5, 5}, modifiers));
+        const auto picked = selection();
+        EXPECT_EQ(std::find(picked.begin(), picked.end(), ns::IndexPath{0, 0}) != picked.end(), modifiers != 0)
+            << "only Command lets the marquee take children of the first selected layer's parent";
+    }
+}
+
+TEST_F(PMPathViewEvents, DoubleClickEntersVertexModeAndAClickOutsideLeavesIt) {
+    install({"a"});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    endEvent();
+    press({10, 20}, {}, 0, 2);
+    EXPECT_TRUE(canvas->vertexMode());
+    press({300, 200});
+    EXPECT_FALSE(canvas->vertexMode()) << "a click outside the selected layers leaves vertex mode";
+}
+
+TEST_F(PMPathViewEvents, ControlClickIsARightClick) {
+    install({"a", "b"});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    endEvent();
+    press({50, 20}, {}, ui::kControlKeyMask);
+    EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{1}})) << "the root under the pointer";
+    EXPECT_EQ(canvas->rightMouseLocation(), (cg::Point{50, 20}));
+    press({300, 250}, {}, ui::kControlKeyMask);
+    EXPECT_TRUE(selection().empty()) << "on empty canvas the selection goes";
+}
+
+TEST_F(PMPathViewEvents, HoverHighlightsTheLayerUnderThePointer) {
+    install({"a", "b"});
+    std::vector<QString> posted;
+    auto token = ns::NotificationCenter::defaultCenter().addObserver(QString(), ns::Value(),
+                                                                     [&](const ns::Notification& n) {
+                                                                         if (n.name.contains(QStringLiteral("ighlight")))
+                                                                             posted.push_back(n.name);
+                                                                     });
+    canvas->mouseMoved(Event::mouse(EventType::MouseMoved, {50, 20}));
+    canvas->mouseMoved(Event::mouse(EventType::MouseMoved, {52, 21}));
+    canvas->mouseMoved(Event::mouse(EventType::MouseMoved, {300, 200}));
+    EXPECT_EQ(posted, (std::vector<QString>{QStringLiteral("PMHighlightPathGroup"), QStringLiteral("PMUnHighlightPathGroup")}));
+}
+
+} // namespace

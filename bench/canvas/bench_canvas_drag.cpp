@@ -1,0 +1,154 @@
+// Dragging a selection across a large scene: 20 selected layers of a 1,000-layer scene are
+// pressed and dragged at the canvas's default size and zoom (100 x 100 at scale 4) with
+// snapping on (siblings, canvas edges and the shown grid). Every mouse-move step counts the
+// snap search, the model update, the live-layer update and the redraw of the widget's frame
+// (scene and overlay, as the widget paints it). Target: each step under 16.7 ms, one 60 Hz
+// frame. Reported per drag: the median and the slowest step (the first step includes making
+// the pictures of the layers that do not move).
+//
+// Two selections: 20 neighbours in stacking order (a cluster marquee-selected together), and
+// 20 layers spread through the stacking order (every 50th), where everything between the
+// lowest and highest moving layer is drawn each step.
+#include "canvas/KMPathCanvasWidget.h"
+#include "canvas/KMPathView.h"
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/Event.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kLayers = 1000;
+constexpr int kMoving = 20;
+constexpr int kSteps = 60;
+const cg::Rect kFrame{0, 0, 400, 400}; // the default canvas: 100 x 100 at scale 4
+
+using Clock = std::chrono::steady_clock;
+
+// Replays a drag; before handing out each event after the first it draws the frame the
+// previous step asked for and records how long that step took.
+class TimedDrag : public ui::EventSource {
+public:
+    TimedDrag(KMPathCanvasWidget& widget, std::vector<ui::Event> events) : widget_(widget), events_(std::move(events)) {}
+    std::vector<double> stepsMs;
+
+protected:
+    std::optional<ui::Event> takeNextDragOrUp() override {
+        if (next_ > 0) {
+            image_ = widget_.composeFrame(1.0);
+            stepsMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - mark_).count());
+        }
+        if (next_ >= events_.size())
+            return std::nullopt;
+        mark_ = Clock::now();
+        return events_[next_++];
+    }
+
+private:
+    KMPathCanvasWidget& widget_;
+    std::vector<ui::Event> events_;
+    std::size_t next_ = 0;
+    Clock::time_point mark_;
+    QImage image_;
+};
+
+std::shared_ptr<KMPathView> makeScene() {
+    auto canvas = KMPathView::make(kFrame);
+    canvas->setScale(4);
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    const cg::Rect reference{0, 0, 100, 100};
+    for (int i = 0; i < kLayers; ++i) {
+        // 40 columns x 25 rows of 2 x 2.5 cells, each shape a little smaller than its cell.
+        const double x = (i % 40) * 2.5, y = (i / 40) * 4.0;
+        auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({x + 0.2, y + 0.2, 2, 3.4}, reference);
+        layer->setFillColor(cg::Color::colorWithDeviceRed(0.3 + 0.5 * (i % 7) / 7.0, 0.5, 0.8));
+        roots.push_back(layer);
+    }
+    canvas->_setPathContainers(roots);
+    canvas->setShowGrid(true);
+    return canvas;
+}
+
+void runDrag(benchmark::State& state, const std::vector<std::size_t>& selected) {
+    ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    {
+        auto canvas = makeScene();
+        KMPathCanvasWidget widget(canvas);
+        std::vector<ns::IndexPath> paths;
+        for (std::size_t i : selected)
+            paths.push_back(ns::IndexPath{i});
+        // Pressed on the first selected layer, in view points.
+        const cg::Rect first = canvas->roots()[selected.front()]->bezierPathBounds();
+        const cg::Point press{(first.origin.x + 1) * 4, (first.origin.y + 1) * 4};
+        std::vector<double> all;
+        for (auto _ : state) {
+            state.PauseTiming();
+            canvas->changeSelectionIndexPaths(paths);
+            loop.endOfEvent();
+            std::vector<ui::Event> events;
+            for (int s = 1; s <= kSteps; ++s) {
+                // A slow diagonal with a wobble: steps of about 2 to 5 view points, snapping
+                // to the neighbours' edges and the grid on the way.
+                const double t = s;
+                events.push_back(ui::Event::mouse(ui::EventType::LeftMouseDragged,
+                                                  {press.x + 3.1 * t + 2 * std::sin(t), press.y + 1.7 * t}));
+            }
+            events.push_back(ui::Event::mouse(ui::EventType::LeftMouseUp, events.back().locationInWindow));
+            auto source = std::make_shared<TimedDrag>(widget, events);
+            canvas->setEventSource(source);
+            state.ResumeTiming();
+            canvas->handleMouseMoveShapeWithEvent(ui::Event::mouse(ui::EventType::LeftMouseDown, press),
+                                                  canvas->selectedPathContainers());
+            state.PauseTiming();
+            std::vector<double> steps = source->stepsMs;
+            steps.pop_back(); // the release is not a mouse-move step
+            all.insert(all.end(), steps.begin(), steps.end());
+            canvas->undoManager()->undo(); // back to where the scene was
+            loop.endOfEvent();
+            state.ResumeTiming();
+        }
+        std::sort(all.begin(), all.end());
+        state.counters["median_step_ms"] = all.empty() ? 0 : all[all.size() / 2];
+        state.counters["slowest_step_ms"] = all.empty() ? 0 : all.back();
+        state.counters["steps_per_drag"] = kSteps;
+    }
+    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+}
+
+void BM_DragClusterOf20In1000(benchmark::State& state) {
+    std::vector<std::size_t> selected;
+    for (int i = 0; i < kMoving; ++i)
+        selected.push_back(std::size_t(490 + i));
+    runDrag(state, selected);
+}
+
+void BM_DragSpreadOf20In1000(benchmark::State& state) {
+    std::vector<std::size_t> selected;
+    for (int i = 0; i < kMoving; ++i)
+        selected.push_back(std::size_t(25 + 50 * i));
+    runDrag(state, selected);
+}
+
+} // namespace
+
+BENCHMARK(BM_DragClusterOf20In1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DragSpreadOf20In1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,137 @@
+// The selection frame and the resize tracker driven by scripted drags.
+#include "CanvasTestSupport.h"
+
+#include "platform/ui/Event.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace canvastest;
+using ui::Event;
+using ui::EventType;
+
+class PMPathViewResize : public CanvasTest {
+protected:
+    PMPathViewResize() {
+        source = std::make_shared<ui::ScriptedEventSource>();
+        canvas->setEventSource(source);
+    }
+    void press(cg::Point at, std::vector<cg::Point> path = {}, std::uint64_t modifiers = 0) {
+        for (cg::Point p : path)
+            source->drag(p, modifiers);
+        source->up(path.empty() ? at : path.back(), modifiers);
+        canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at, modifiers));
+        source->clear();
+        endEvent();
+    }
+    // One selected rectangle (100, 100, 40, 20) with a border 4 wide.
+    std::shared_ptr<ZVPathGroup> selectedBox(bool lockRatio = false) {
+        auto box = rectLayer(QStringLiteral("box"), {100, 100, 40, 20});
+        box->setBorderWidth(4);
+        box->setLockRatioEnabled(lockRatio);
+        canvas->_setPathContainers({box});
+        canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+        endEvent();
+        return box;
+    }
+    std::shared_ptr<ui::ScriptedEventSource> source;
+};
+
+TEST_F(PMPathViewResize, FrameHandlesRunOnePointOutsideTheLayersInTableOrder) {
+    selectedBox();
+    // Bounds (100, 100, 40, 20), outset by 5 and inset by 4.
+    const std::array<cg::Point, 8> expected = {cg::Point{99, 99},  {99, 121}, {141, 121}, {141, 99},
+                                               cg::Point{99, 110}, {120, 121}, {141, 110}, {120, 99}};
+    EXPECT_EQ(canvas->selectionControlPoints(), expected);
+    EXPECT_EQ(canvas->pointInSelectionBoundRect({141, 121}), 2);
+    EXPECT_EQ(canvas->pointInSelectionBoundRect({120, 110}), PMPathView::kNoIndex) << "the centre is no handle";
+    canvas->setScale(4);
+    EXPECT_EQ(canvas->scaledControlPointRectForPoint({141, 121}), (cg::Rect{140, 120, 2, 2}))
+        << "8 screen points at zoom 4";
+    EXPECT_EQ(PMPathView::indexOfInverseSelectionBoundIndex(5), 7);
+    EXPECT_EQ(PMPathView::indexOfInverseSelectionBoundIndex(8), PMPathView::kNoIndex);
+}
+
+TEST_F(PMPathViewResize, ResizeByHandleWithRatioAndBorderCorrection) {
+    struct Case {
+        const char* name;
+        cg::Point press, to;
+        std::uint64_t modifiers;
+        bool lockRatio;
+        cg::Rect expected; // the path bounds after the drag
+    } cases[] = {
+        {"upper-right corner", {140, 120}, {170, 130}, 0, false, {100, 100, 70, 30}},
+        {"Shift on a top corner keeps the bottom edge", {140, 120}, {170, 130}, ui::kShiftKeyMask, false,
+         {100, 100, 70, 35}},
+        {"Shift on a bottom corner keeps the top edge", {100, 100}, {80, 95}, ui::kShiftKeyMask, false,
+         {80, 90, 60, 30}},
+        {"an edge handle ignores Shift", {140, 110}, {160, 110}, ui::kShiftKeyMask, false, {100, 100, 60, 20}},
+        {"one layer with a locked ratio keeps it without Shift", {140, 120}, {170, 130}, 0, true, {100, 100, 70, 35}},
+        // The left edge snaps to the canvas border (x 0); the 4-point border pulls the path 2 in.
+        {"a snapped edge is corrected by half the border", {100, 110}, {3, 112}, 0, false, {2, 100, 138, 20}},
+        {"Command turns snapping off", {100, 110}, {3, 112}, ui::kCommandKeyMask, false, {3, 100, 137, 20}},
+        {"past the opposite edge the frame flips", {140, 120}, {90, 120}, ui::kCommandKeyMask, false,
+         {90, 100, 10, 20}},
+    };
+    for (const Case& c : cases) {
+        auto box = selectedBox(c.lockRatio);
+        press(c.press, {c.to}, c.modifiers);
+        const cg::Rect b = box->bezierPathBounds();
+        EXPECT_NEAR(b.origin.x, c.expected.origin.x, 1e-9) << c.name;
+        EXPECT_NEAR(b.origin.y, c.expected.origin.y, 1e-9) << c.name;
+        EXPECT_NEAR(b.size.width, c.expected.size.width, 1e-9) << c.name;
+        EXPECT_NEAR(b.size.height, c.expected.size.height, 1e-9) << c.name;
+    }
+}
+
+TEST_F(PMPathViewResize, OneUndoStepPerResizeAndNoneWithoutMovement) {
+    auto box = selectedBox();
+    press({140, 120}, {{150, 125}, {170, 130}});
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(box->bezierPathBounds(), (cg::Rect{100, 100, 40, 20}));
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    press({140, 120});
+    EXPECT_FALSE(canvas->undoManager()->canUndo()) << "a press on a handle without a drag registers nothing";
+    EXPECT_EQ(box->bezierPathBounds(), (cg::Rect{100, 100, 40, 20}));
+}
+
+TEST_F(PMPathViewResize, AZeroWidthSelectionResizesWithoutARatio) {
+    // A vertical line: bounds of width 0. Keeping its ratio would divide by zero.
+    cg::BezierPath line;
+    line.moveToPoint({100, 100});
+    line.lineToPoint({100, 140});
+    auto layer = ZVPathGroup::pathWithBezierPath(line, {0, 0, 400, 300});
+    canvas->_setPathContainers({layer});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    endEvent();
+    press({100, 140}, {{120, 150}}, ui::kShiftKeyMask);
+    const cg::Rect b = layer->bezierPathBounds();
+    EXPECT_TRUE(std::isfinite(b.origin.x) && std::isfinite(b.origin.y) && std::isfinite(b.size.width) &&
+                std::isfinite(b.size.height));
+    EXPECT_NEAR(b.size.height, 50, 1e-9) << "the drag still resizes";
+}
+
+TEST_F(PMPathViewResize, SameParentAndEdgeOwners) {
+    auto child = rectLayer(QStringLiteral("child"), {10, 10, 20, 20});
+    auto group = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 100, 50}), {0, 0, 400, 300});
+    group->setShapeType(PMShapeTypeGroup);
+    group->insertObject(child, 0);
+    auto root = rectLayer(QStringLiteral("root"), {200, 5, 10, 100});
+    canvas->_setPathContainers({group, root});
+    std::shared_ptr<PMPathGroup> parent;
+    EXPECT_TRUE(PMPathView::haveSameParentForPathContainers({root, child}, &parent));
+    EXPECT_EQ(parent, group) << "a root before the first parent is passed over";
+    EXPECT_FALSE(PMPathView::haveSameParentForPathContainers({child, root}, &parent));
+    EXPECT_EQ(parent, nullptr);
+
+    const auto owners = canvas->locationsForPathContainers({child, root});
+    EXPECT_EQ(owners.at(PMRectAttributeMinX), child);
+    EXPECT_EQ(owners.at(PMRectAttributeMaxX), root);
+    EXPECT_EQ(owners.at(PMRectAttributeMinY), root);
+    EXPECT_EQ(owners.at(PMRectAttributeMaxY), root);
+}
+
+} // namespace

@@ -206,4 +206,69 @@ TEST(PMSnapDragLoops, ResizeLoopSnapsAxesIndependentlyAndCommandTurnsSnappingOff
     }
 }
 
+TEST(PMSnapDragLoops, PointSnappingLoopCandidatesAndTies) {
+    struct Case {
+        const char* name;
+        std::vector<cg::Point> points;
+        cg::Point to;
+        std::uint64_t modifiers;
+        bool xSnapped;
+        double stepX, target;
+    } cases[] = {
+        // The right edge (x 10) of (0, 0, 10, 10) moved by 2 is 8 short of x 20.
+        {"an error of exactly S is a candidate", {{20, 500}}, {7, 5}, 0, true, 10, 20},
+        {"a target one point away or closer is not", {{11.5, 500}}, {5.5, 5}, 0, false, 0.5, kNoSnapValue},
+        {"Command passes the raw motion", {{20, 500}}, {7, 5}, ui::kCommandKeyMask, false, 2, kNoSnapValue},
+        // Moving only upwards (x counts as moving right): the left edge is 7 from x 7 and the
+        // right edge 7 from x 17; the later candidate wins.
+        {"of equal errors the later wins", {{7, 500}, {17, 500}}, {5, 6}, 0, true, 7, 17},
+    };
+    for (const Case& c : cases) {
+        ScriptView view;
+        view.source.drag(c.to, c.modifiers);
+        view.source.up(c.to, c.modifiers);
+        std::vector<Call> calls;
+        checkSnapWithEventRectAttribute(view, ui::Event::mouse(EventType::LeftMouseDown, {5, 5}), 5, {0, 0, 10, 10}, 8,
+                                        c.points,
+                                        [&](bool xs, bool ys, bool fin, const ui::Event&, cg::Point p, cg::Point step,
+                                            double sx, double sy) { calls.push_back({xs, ys, fin, p, step, sx, sy}); });
+        ASSERT_EQ(calls.size(), 2u) << c.name;
+        EXPECT_EQ(calls[0].xSnapped, c.xSnapped) << c.name;
+        EXPECT_NEAR(calls[0].step.x, c.stepX, 1e-9) << c.name;
+        EXPECT_EQ(calls[0].snappedX, c.target) << c.name;
+        EXPECT_NEAR(calls[1].step.x, -c.stepX, 1e-9) << c.name << ": the finish passes minus what was passed";
+    }
+}
+
+TEST(PMSnapDragLoops, SinglePointLoopSnapsToPointsAndValues) {
+    struct Case {
+        const char* name;
+        cg::Point to;
+        std::uint64_t modifiers;
+        cg::Point expected;
+        bool snapped;
+    } cases[] = {
+        {"within S of a point", {45, 50}, 0, {50, 50}, true},
+        {"exactly S away", {42, 50}, 0, {42, 50}, false},
+        {"within 0.1 the point stays but counts as snapped", {50.05, 50}, 0, {50.05, 50}, true},
+        {"to an x value", {96, 10}, 0, {100, 10}, true},
+        {"Command: the pointer as it is (the flag still tells a point was near)", {45, 50}, ui::kCommandKeyMask, {45, 50}, true},
+    };
+    for (const Case& c : cases) {
+        ScriptView view;
+        view.source.drag(c.to, c.modifiers);
+        view.source.up(c.to, c.modifiers);
+        std::vector<std::pair<cg::Point, bool>> steps;
+        checkSnapWithEventSnapValues(view, ui::Event::mouse(EventType::LeftMouseDown, {0, 0}), 8, {100}, {}, {{50, 50}},
+                                     [&](bool snapped, bool, bool, cg::Point p, cg::Point, bool finished,
+                                         const ui::Event&) {
+                                         if (!finished)
+                                             steps.push_back({p, snapped});
+                                     });
+        ASSERT_FALSE(steps.empty()) << c.name;
+        EXPECT_EQ(steps[0].first, c.expected) << c.name;
+        EXPECT_EQ(steps[0].second, c.snapped) << c.name;
+    }
+}
+
 } // namespace

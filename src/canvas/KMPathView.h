@@ -133,6 +133,8 @@ public:
     // The add-layer tool's press (comes with the add-layer tool; answers NO until then).
     virtual bool handleAddLayer(std::int32_t /*kind*/, const ui::Event&) { return false; }
     bool showDebugOptions() const { return showDebugOptions_; }
+    // One turned layer selected: the frame's handles turn with it.
+    void updateSelectionBoundsForSelectedPathContainers() override;
     // Space: start or stop the preview (the animation list's player).
     void setPlaybackToggle(std::function<void()> toggle) { playbackToggle_ = std::move(toggle); }
 

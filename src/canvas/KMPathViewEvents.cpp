@@ -3,6 +3,8 @@
 // the overlay layers used as drag previews.
 #include "canvas/KMPathView.h"
 
+#include "foundation/ZVGeometry.h"
+#include "pathmodel/PMPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ns/RunLoop.h"
@@ -66,3 +68,22 @@ void KMPathView::resetPathLayersAnimation() {
 }
 
 void KMPathView::didAppendDuplicate(const std::shared_ptr<PMPathGroup>& copy) { setupLayersForPathContainers({copy}); }
+
+void KMPathView::updateSelectionBoundsForSelectedPathContainers() {
+    const IndexPaths paths = selectedIndexPaths();
+    std::shared_ptr<PMPathGroup> layer = paths.size() == 1 ? pathContainerOfIndexPath(paths.front()) : nullptr;
+    if (!layer || layer->rotation() == 0) {
+        PMPathView::updateSelectionBoundsForSelectedPathContainers();
+        return;
+    }
+    const cg::Rect bounds = layer->bezierPathBoundsWithoutRotation();
+    const cg::Point pivot = layer->rotationPoint();
+    const double degrees = layer->rotation();
+    auto turned = [&](PMRectAttribute corner) {
+        return ZVPointRotatedAroundPoint(ZTRectPointForAttribute(corner, bounds), pivot, degrees);
+    };
+    previousSelectionBound_ = selectionsBound_;
+    selectionsBound_ = boundOfSelectedPathContainersWithoutBorder();
+    updateSelectionBoundsForTopLeft(turned(PMRectAttributeUpperLeft), turned(PMRectAttributeUpperRight),
+                                    turned(PMRectAttributeLowerLeft), turned(PMRectAttributeLowerRight));
+}

@@ -114,6 +114,23 @@ TEST_F(PMPathViewResize, AZeroWidthSelectionResizesWithoutARatio) {
     EXPECT_NEAR(b.size.height, 50, 1e-9) << "the drag still resizes";
 }
 
+TEST_F(PMPathViewResize, TheFrameOfOneTurnedLayerTurnsWithIt) {
+    auto box = rectLayer(QStringLiteral("box"), {100, 100, 40, 20});
+    canvas->_setPathContainers({box});
+    box->setRotation(90);
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    const auto& h = canvas->selectionControlPoints();
+    // Turned a quarter: the left edge (handles 0 and 1, 20 long) now lies horizontal, the top
+    // edge (handles 1 and 2, 40 long) vertical; the edge handles stay midpoints (the turn
+    // is computed in single precision).
+    EXPECT_NEAR(h[0].y, h[1].y, 1e-4);
+    EXPECT_NEAR(std::fabs(h[0].x - h[1].x), 20, 1e-4);
+    EXPECT_NEAR(h[1].x, h[2].x, 1e-4);
+    EXPECT_NEAR(std::fabs(h[1].y - h[2].y), 40, 1e-4);
+    EXPECT_NEAR(h[5].x, (h[1].x + h[2].x) / 2, 1e-4);
+    EXPECT_NEAR(h[5].y, (h[1].y + h[2].y) / 2, 1e-4);
+}
+
 TEST_F(PMPathViewResize, SameParentAndEdgeOwners) {
     auto child = rectLayer(QStringLiteral("child"), {10, 10, 20, 20});
     auto group = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 100, 50}), {0, 0, 400, 300});

@@ -6,6 +6,7 @@
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ui/Event.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,24 @@ protected:
 
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     std::shared_ptr<KMPathView> canvas;
+};
+
+// A canvas whose trackers read a script: press() queues the drags and the release, presses,
+// drops what a tracker that did not start left unread, and ends the event.
+class ScriptedCanvasTest : public CanvasTest {
+protected:
+    ScriptedCanvasTest() : source(std::make_shared<ui::ScriptedEventSource>()) { canvas->setEventSource(source); }
+    void press(cg::Point at, std::vector<cg::Point> path = {}, std::uint64_t modifiers = 0, int clicks = 1) {
+        for (cg::Point p : path)
+            source->drag(p, modifiers);
+        source->up(path.empty() ? at : path.back(), modifiers);
+        canvas->mouseDown(ui::Event::mouse(ui::EventType::LeftMouseDown, at, modifiers, clicks));
+        source->clear();
+        endEvent();
+    }
+    std::vector<ns::IndexPath> selection() const { return canvas->selectedIndexPaths(); }
+
+    std::shared_ptr<ui::ScriptedEventSource> source;
 };
 
 } // namespace canvastest

@@ -10,22 +10,7 @@ using namespace canvastest;
 using ui::Event;
 using ui::EventType;
 
-class PMPathViewAddShape : public CanvasTest {
-protected:
-    PMPathViewAddShape() {
-        source = std::make_shared<ui::ScriptedEventSource>();
-        canvas->setEventSource(source);
-    }
-    void press(cg::Point at, std::vector<cg::Point> path = {}, std::uint64_t modifiers = 0) {
-        for (cg::Point p : path)
-            source->drag(p, modifiers);
-        source->up(path.empty() ? at : path.back(), modifiers);
-        canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at, modifiers));
-        source->clear();
-        endEvent();
-    }
-    std::shared_ptr<ui::ScriptedEventSource> source;
-};
+using PMPathViewAddShape = ScriptedCanvasTest;
 
 TEST_F(PMPathViewAddShape, DraggedRectangleSizes) {
     struct Case {

@@ -11,24 +11,7 @@ using namespace canvastest;
 using ui::Event;
 using ui::EventType;
 
-class PMPathViewEvents : public CanvasTest {
-protected:
-    PMPathViewEvents() {
-        source = std::make_shared<ui::ScriptedEventSource>();
-        canvas->setEventSource(source);
-    }
-    // A press at `at`, drags through `path`, the release at the last point; then the event ends.
-    void press(cg::Point at, std::vector<cg::Point> path = {}, std::uint64_t modifiers = 0, int clicks = 1) {
-        for (cg::Point p : path)
-            source->drag(p, modifiers);
-        source->up(path.empty() ? at : path.back(), modifiers);
-        canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at, modifiers, clicks));
-        source->clear(); // what a tracker that did not start left unread
-        endEvent();
-    }
-    std::vector<ns::IndexPath> selection() const { return canvas->selectedIndexPaths(); }
-    std::shared_ptr<ui::ScriptedEventSource> source;
-};
+using PMPathViewEvents = ScriptedCanvasTest;
 
 // Roots "a" (0, 10, 30, 30), "b" (40, 10, 30, 30), "c" (80, 10, 30, 30).
 TEST_F(PMPathViewEvents, PressRoutingByHitAndModifiers) {

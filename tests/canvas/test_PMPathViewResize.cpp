@@ -11,20 +11,8 @@ using namespace canvastest;
 using ui::Event;
 using ui::EventType;
 
-class PMPathViewResize : public CanvasTest {
+class PMPathViewResize : public ScriptedCanvasTest {
 protected:
-    PMPathViewResize() {
-        source = std::make_shared<ui::ScriptedEventSource>();
-        canvas->setEventSource(source);
-    }
-    void press(cg::Point at, std::vector<cg::Point> path = {}, std::uint64_t modifiers = 0) {
-        for (cg::Point p : path)
-            source->drag(p, modifiers);
-        source->up(path.empty() ? at : path.back(), modifiers);
-        canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at, modifiers));
-        source->clear();
-        endEvent();
-    }
     // One selected rectangle (100, 100, 40, 20) with a border 4 wide.
     std::shared_ptr<ZVPathGroup> selectedBox(bool lockRatio = false) {
         auto box = rectLayer(QStringLiteral("box"), {100, 100, 40, 20});
@@ -35,7 +23,6 @@ protected:
         endEvent();
         return box;
     }
-    std::shared_ptr<ui::ScriptedEventSource> source;
 };
 
 TEST_F(PMPathViewResize, FrameHandlesRunOnePointOutsideTheLayersInTableOrder) {

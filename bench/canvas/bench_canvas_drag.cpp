@@ -3,8 +3,8 @@
 // snapping on (siblings, canvas edges and the shown grid). Every mouse-move step counts the
 // snap search, the model update, the live-layer update and the redraw of the widget's frame
 // (scene and overlay, as the widget paints it). Target: each step under 16.7 ms, one 60 Hz
-// frame. Reported per drag: the median and the slowest step (the first step includes making
-// the pictures of the layers that do not move).
+// frame. Reported: the median and the slowest step over three drags, and the slowest press
+// (where the pictures of the layers that do not move are made, once per drag).
 //
 // Two selections: 20 neighbours in stacking order (a cluster marquee-selected together), and
 // 20 layers spread through the stacking order (every 50th), where everything between the
@@ -21,6 +21,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -31,7 +33,6 @@ namespace {
 constexpr int kLayers = 1000;
 constexpr int kMoving = 20;
 constexpr int kSteps = 60;
-const cg::Rect kFrame{0, 0, 400, 400}; // the default canvas: 100 x 100 at scale 4
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,16 +42,27 @@ class TimedDrag : public ui::EventSource {
 public:
     TimedDrag(KMPathCanvasWidget& widget, std::vector<ui::Event> events) : widget_(widget), events_(std::move(events)) {}
     std::vector<double> stepsMs;
+    // The processor time of each step (all threads of the process): what the step cost
+    // without the time the machine gave to other processes meanwhile.
+    std::vector<double> cpuMs;
+    // From the press to the first event: the tracker's set-up and the pictures of the layers
+    // that stay.
+    Clock::time_point pressed;
+    double pressMs = 0;
 
 protected:
     std::optional<ui::Event> takeNextDragOrUp() override {
+        if (next_ == 0)
+            pressMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
         if (next_ > 0) {
-            image_ = widget_.composeFrame(1.0);
+            (void)widget_.composeFrame(1.0); // dropped at once, as a paint event drops it
             stepsMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - mark_).count());
+            cpuMs.push_back(processCpuMs() - cpuMark_);
         }
         if (next_ >= events_.size())
             return std::nullopt;
         mark_ = Clock::now();
+        cpuMark_ = processCpuMs();
         return events_[next_++];
     }
 
@@ -58,13 +70,18 @@ private:
     KMPathCanvasWidget& widget_;
     std::vector<ui::Event> events_;
     std::size_t next_ = 0;
+    static double processCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
     Clock::time_point mark_;
-    QImage image_;
+    double cpuMark_ = 0;
 };
 
 std::shared_ptr<KMPathView> makeScene() {
-    auto canvas = KMPathView::make(kFrame);
-    canvas->setScale(4);
+    auto canvas = KMPathView::make({0, 0, 100, 100});
+    canvas->_setScale(4); // the model stays 100 x 100, the view 400 x 400
     std::vector<std::shared_ptr<PMPathGroup>> roots;
     const cg::Rect reference{0, 0, 100, 100};
     for (int i = 0; i < kLayers; ++i) {
@@ -91,7 +108,8 @@ void runDrag(benchmark::State& state, const std::vector<std::size_t>& selected) 
         // Pressed on the first selected layer, in view points.
         const cg::Rect first = canvas->roots()[selected.front()]->bezierPathBounds();
         const cg::Point press{(first.origin.x + 1) * 4, (first.origin.y + 1) * 4};
-        std::vector<double> all;
+        std::vector<double> all, allCpu;
+        double slowestPress = 0;
         for (auto _ : state) {
             state.PauseTiming();
             canvas->changeSelectionIndexPaths(paths);
@@ -108,12 +126,18 @@ void runDrag(benchmark::State& state, const std::vector<std::size_t>& selected) 
             auto source = std::make_shared<TimedDrag>(widget, events);
             canvas->setEventSource(source);
             state.ResumeTiming();
+            source->pressed = Clock::now();
             canvas->handleMouseMoveShapeWithEvent(ui::Event::mouse(ui::EventType::LeftMouseDown, press),
                                                   canvas->selectedPathContainers());
             state.PauseTiming();
             std::vector<double> steps = source->stepsMs;
             steps.pop_back(); // the release is not a mouse-move step
+            if (qEnvironmentVariableIsSet("KELVANE_BENCH_STEPS"))
+                for (double ms : steps)
+                    fprintf(stderr, "%.2f ", ms);
             all.insert(all.end(), steps.begin(), steps.end());
+            allCpu.insert(allCpu.end(), source->cpuMs.begin(), source->cpuMs.end() - 1);
+            slowestPress = std::max(slowestPress, source->pressMs);
             canvas->undoManager()->undo(); // back to where the scene was
             loop.endOfEvent();
             state.ResumeTiming();
@@ -122,6 +146,10 @@ void runDrag(benchmark::State& state, const std::vector<std::size_t>& selected) 
         state.counters["median_step_ms"] = all.empty() ? 0 : all[all.size() / 2];
         state.counters["slowest_step_ms"] = all.empty() ? 0 : all.back();
         state.counters["steps_per_drag"] = kSteps;
+        state.counters["press_ms"] = slowestPress;
+        std::sort(allCpu.begin(), allCpu.end());
+        state.counters["median_step_cpu_ms"] = allCpu.empty() ? 0 : allCpu[allCpu.size() / 2];
+        state.counters["slowest_step_cpu_ms"] = allCpu.empty() ? 0 : allCpu.back();
     }
     PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }

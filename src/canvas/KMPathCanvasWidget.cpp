@@ -97,35 +97,53 @@ QImage KMPathCanvasWidget::renderScene(double pixelRatio) {
     return renderer_->render(*canvas_->backingLayer(), ca::currentMediaTime(), scale, pixels);
 }
 
-QImage KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background,
-                                          double pixelRatio) {
+// Draws only some of the backing layer's sublayers: they are lent to a bare root with the
+// backing layer's geometry for the render and put back at their places, so the cost is that
+// of the layers drawn, not of the scene.
+void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background,
+                                        double pixelRatio, QImage& image) {
     ca::Layer& backing = *canvas_->backingLayer();
-    std::unordered_set<const ca::Layer*> keep;
+    std::unordered_set<const ca::Layer*> wanted;
     for (const auto& l : shown)
-        keep.insert(l.get());
-    std::vector<ca::Layer*> hidden;
+        wanted.insert(l.get());
+    std::vector<std::pair<std::size_t, std::shared_ptr<ca::Layer>>> lent;
+    const auto& subs = backing.sublayers();
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (wanted.count(subs[i].get()))
+            lent.push_back({i, subs[i]});
+    auto root = std::make_shared<ca::Layer>();
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
-    for (const auto& sub : backing.sublayers())
-        if (!keep.count(sub.get()) && !sub->isHidden()) {
-            sub->setHidden(true);
-            hidden.push_back(sub.get());
-        }
-    const cg::Color color = backing.backgroundColor();
-    if (!background)
-        backing.setBackgroundColor(cg::Color::colorWithDeviceRed(0, 0, 0, 0));
-    QImage image = renderScene(pixelRatio);
-    backing.setBackgroundColor(color);
-    for (ca::Layer* l : hidden)
-        l->setHidden(false);
+    root->setBounds(backing.bounds());
+    root->setAnchorPoint(backing.anchorPoint());
+    root->setPosition(backing.position());
+    root->setTransform(backing.transform());
+    root->setSublayerTransform(backing.sublayerTransform());
+    if (background)
+        root->setBackgroundColor(backing.backgroundColor());
+    for (const auto& [index, layer] : lent)
+        root->addSublayer(layer);
+    const double scale = canvas_->scale() * pixelRatio;
+    const QSize pixels(std::max(1, int(std::lround(canvas_->width() * scale))),
+                       std::max(1, int(std::lround(canvas_->height() * scale))));
+    // Drawn into the same buffer step after step: a fresh image each time costs more in
+    // clearing new memory than the few layers cost to draw.
+    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    renderer_->render(*root, ca::currentMediaTime(), scale, image);
+    for (const auto& [index, layer] : lent)
+        backing.insertSublayer(layer, index);
     ca::Transaction::commit();
-    return image;
 }
 
+// The pictures are made when the drag starts (at the press), so no mouse-move step pays for
+// drawing the layers that stay.
 void KMPathCanvasWidget::dragStateChanged(bool dragging) {
     dragCache_ = DragCache{};
     dragCache_.active = dragging;
-    if (!dragging)
+    if (dragging)
+        buildDragCache(devicePixelRatioF());
+    else
         update();
 }
 
@@ -167,14 +185,15 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
         else
             dragCache_.bandLayers.push_back(sub);
     }
-    dragCache_.below = renderWithOnly(dragCache_.belowLayers, true, pixelRatio);
-    dragCache_.above = renderWithOnly(dragCache_.aboveLayers, false, pixelRatio);
+    renderWithOnly(dragCache_.belowLayers, true, pixelRatio, dragCache_.below);
+    renderWithOnly(dragCache_.aboveLayers, false, pixelRatio, dragCache_.above);
     dragCache_.ratio = pixelRatio;
     dragCache_.valid = true;
 }
 
 QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
-    QImage frame;
+    QImage scene;
+    QImage* frame = &scene;
     if (dragCache_.active) {
         if (!dragCache_.valid || dragCache_.ratio != pixelRatio)
             buildDragCache(pixelRatio);
@@ -184,22 +203,33 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
         std::vector<std::shared_ptr<ca::Layer>> bandRoots, overlays;
         for (const auto& l : dragCache_.bandLayers)
             (l->zPosition() > 0 ? overlays : bandRoots).push_back(l);
-        frame = dragCache_.below.copy();
-        QPainter painter(&frame);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(0, 0, renderWithOnly(bandRoots, false, pixelRatio));
-        painter.drawImage(0, 0, dragCache_.above);
+        renderWithOnly(bandRoots, false, pixelRatio, dragCache_.band);
         if (!overlays.empty())
-            painter.drawImage(0, 0, renderWithOnly(overlays, false, pixelRatio));
+            renderWithOnly(overlays, false, pixelRatio, dragCache_.overlays);
+        if (dragCache_.frame.size() != dragCache_.below.size())
+            dragCache_.frame = QImage(dragCache_.below.size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&dragCache_.frame);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, dragCache_.below);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(0, 0, dragCache_.band);
+            painter.drawImage(0, 0, dragCache_.above);
+            if (!overlays.empty())
+                painter.drawImage(0, 0, dragCache_.overlays);
+        }
+        frame = &dragCache_.frame;
     } else {
-        frame = renderScene(pixelRatio);
+        scene = renderScene(pixelRatio);
     }
-    QPainter overlay(&frame);
-    const double s = canvas_->scale() * pixelRatio;
-    overlay.translate(0, frame.height());
-    overlay.scale(s, -s);
-    canvas_->drawRect(overlay, {0, 0, canvas_->width(), canvas_->height()});
-    return frame;
+    {
+        QPainter overlay(frame);
+        const double s = canvas_->scale() * pixelRatio;
+        overlay.translate(0, frame->height());
+        overlay.scale(s, -s);
+        canvas_->drawRect(overlay, {0, 0, canvas_->width(), canvas_->height()});
+    }
+    return *frame;
 }
 
 void KMPathCanvasWidget::paintEvent(QPaintEvent*) {

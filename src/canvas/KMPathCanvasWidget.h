@@ -70,12 +70,15 @@ private:
         bool valid = false;
         double ratio = 0;
         QImage below, above;
+        // Buffers drawn again at every step.
+        QImage band, overlays, frame;
         // Live layers drawn per step; the others are in the pictures.
         std::vector<std::shared_ptr<ca::Layer>> belowLayers, bandLayers, aboveLayers;
     };
     void dragStateChanged(bool dragging);
     void buildDragCache(double pixelRatio);
-    QImage renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background, double pixelRatio);
+    void renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background, double pixelRatio,
+                        QImage& image);
     void pressAt(QMouseEvent* event, int clickCount);
     void applyCursor(const QString& name, cg::Point hotSpot);
 

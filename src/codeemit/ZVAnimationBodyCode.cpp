@@ -100,8 +100,10 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
                 ZVViewAnimationCode(g_, layer, entry.groupAttribute).UIViewAnimationStringForTimelines(entry.timelines, name);
             if (!animations)
                 continue;
-            const QString delegate = lang.dictionaryNamed(dictionary, name, 0) + (swift ? QStringLiteral("?.delegate")
-                                                                                          : QStringLiteral(".delegate"));
+            const QString read = lang.dictionaryNamed(dictionary, name, 0);
+            const QString delegate = swift ? read + QStringLiteral("?.delegate")
+                                           : lang.encloseInBracket(lang.castVar(read, QStringLiteral("CALayer"), 0)) +
+                                                 QStringLiteral(".delegate");
             if (swift)
                 groups.append(lang.ifStatementHeader(
                     lang.declarationStringFromClassName(QString(), name,

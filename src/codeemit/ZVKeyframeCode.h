@@ -145,6 +145,8 @@ private:
     bool settingFlag(int code) const;
     double totalDuration() const;
     QString relativeExpression(double fraction) const;
+    // The bounds of the owner's superlayer as an expression (relative frames).
+    QString superlayerBoundsText() const;
     codegen::CodeText assignment(const QString& property, const codegen::CodeText& value) const;
     ns::Value currentOwnerValue() const;
     QString pointValueText(const ns::Value& value);

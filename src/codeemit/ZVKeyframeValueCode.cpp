@@ -21,6 +21,14 @@ std::shared_ptr<ZVPathGroup> ZVKeyframeCode::canvasLayer(const QString& uniqueId
     return canvas ? canvas->pathGroupWithUniqueId(uniqueId) : nullptr;
 }
 
+QString ZVKeyframeCode::superlayerBoundsText() const {
+    // A view reaches its superlayer through its backing layer.
+    QString var = code_.varName();
+    if (owner_.layerType() == ZVLayerKindView)
+        var += isSwift() && !isIOS() ? QStringLiteral(".layer!") : QStringLiteral(".layer");
+    return var + (isSwift() ? QStringLiteral(".superlayer!.bounds") : QStringLiteral(".superlayer.bounds"));
+}
+
 CodeText ZVKeyframeCode::stringForValueType(int type, const ns::Value& value, const CodeText& senderVarname, bool skip,
                                             std::uint32_t transformOptions, std::int64_t keytimeIndex) {
     if (value.isNilOrNull())
@@ -69,8 +77,7 @@ CodeText ZVKeyframeCode::stringForValueType(int type, const ns::Value& value, co
             const auto live = owner_.layer();
             const auto superlayer = live ? live->superlayer() : nullptr;
             frame = superlayer ? superlayer->bounds() : cg::Rect{};
-            frameText = code_.varName() + u'.' +
-                        (isSwift() ? QStringLiteral("superlayer!.bounds") : QStringLiteral("superlayer.bounds"));
+            frameText = superlayerBoundsText();
         }
         text = transformString(*transform, a_.transfromKeypathFromValues(), transformOptions, 0, frameText, frame);
         break;
@@ -84,7 +91,7 @@ CodeText ZVKeyframeCode::stringForValueType(int type, const ns::Value& value, co
         if (code_.needUseRelativeFrame() && superlayer)
             text = values.stringFromRectMakeRelativeToFrame(
                 r, superlayer->bounds(),
-                code_.varName() + u'.' + (isSwift() ? QStringLiteral("superlayer!.bounds") : QStringLiteral("superlayer.bounds")));
+                superlayerBoundsText());
         else
             text = values.stringFromRectWithDecimal(r, 0);
         if (!bare)
@@ -150,7 +157,7 @@ QString ZVKeyframeCode::pointValueText(const ns::Value& value) {
         if (code_.needUseRelativeFrame() && live && live->superlayer())
             return box(values.stringFromPointMakeRelativeToFrame(
                 p, live->superlayer()->bounds(),
-                code_.varName() + u'.' + (isSwift() ? QStringLiteral("superlayer!.bounds") : QStringLiteral("superlayer.bounds"))));
+                superlayerBoundsText()));
         return box(values.stringFromPointMake(p));
     }
     if (key == QStringLiteral("gradient") || key.endsWith(QStringLiteral("startPoint")) ||

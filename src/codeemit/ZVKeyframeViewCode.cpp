@@ -23,9 +23,14 @@ CodeText ZVKeyframeCode::setViewAnimationAttributeStringWithVarname(const QStrin
     }
     // View properties take bare points, rectangles, platform colours and numbers.
     g_.saveGlobalOptionsStateThenAddOption(ZVCodeAttributeUIKitTextAttributes, 0);
-    if (const auto transform = value.toObjectOf<ZV3DTransform>())
+    CodeText text;
+    if (const auto transform = value.toObjectOf<ZV3DTransform>()) {
+        // A view's transform is affine.
         transform->setAlwaysUseFullTransformForCode(true);
-    const CodeText text = stringForValueType(a_.keyframeValueType(), value, std::nullopt, false, 0, keytimeIndex);
+        text = transformString(*transform, QString(), 0, 1, std::nullopt, {});
+    } else {
+        text = stringForValueType(a_.keyframeValueType(), value, std::nullopt, false, 0, keytimeIndex);
+    }
     g_.restoreGlobalOptionsState();
     if (!text)
         return std::nullopt;

@@ -10,8 +10,11 @@
 #include "codegen/ZVCodeValueText.h"
 #include "foundation/IdentifierSanitizer.h"
 #include "layers/ZV3DTransform.h"
+#include "layers/ZVDrawableLayer.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVShadowHolder.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/ReplicatorLayer.h"
 #include "platform/cg/Gradient.h"
 #include "platform/cg/Shadow.h"
 
@@ -496,11 +499,61 @@ struct LayerScene : scenecode::SceneCodeTest {
         auto mask = shape(QStringLiteral("cutout"), {{110, 110}, {20, 20}}, masked);
         mask->storeLayerType(ZVLayerKindMask);
 
-        place(ZVPathGroup::pathTextWithText(QStringLiteral("Hello \"world\""), {{180, 100}, {80, 20}}, {}),
-              QStringLiteral("title"));
+        auto title = place(ZVPathGroup::pathTextWithText(QStringLiteral("Hello \"world\"\\\n??="), {{180, 100}, {80, 20}}, {}),
+                           QStringLiteral("title"));
+        title->setWrapped(true);
+        title->setTextTruncationMode(3);
+        title->setFontFamilyName(QStringLiteral("San Francisco"), QStringLiteral("Semibold Italic"));
+        // Rich text with every attribute away from its default.
+        auto rich = place(ZVPathGroup::pathTextWithText(QStringLiteral("Rich \"text\""), {{180, 130}, {80, 20}}, {}),
+                          QStringLiteral("rich text"));
+        rich->setUseNormalText(false);
+        rich->setFontName(QStringLiteral("Gill \"Sans\""));
+        rich->setTextStrokeWidth(-2);
+        rich->setTextStrokeColor(cg::Color::redColor());
+        rich->setTextUnderlineStyle(1);
+        rich->setTextUnderlinePattern(3);
+        rich->setTextUnderlineColor(cg::Color::blueColor());
+        rich->setTextKerning(0.5);
+        rich->setTextLigature(0);
+        rich->setTextDirection(4);
         auto replicator = place(ZVPathGroup::pathWithReplicatorLayerFrame({{10, 170}, {60, 20}}, {}), QStringLiteral("row"));
         shape(QStringLiteral("dot"), {{10, 170}, {10, 10}}, replicator);
-        place(ZVPathGroup::pathWithEmitterLayerFrame({{80, 170}, {20, 20}}, {}), QStringLiteral("sparks"));
+        if (auto live = std::dynamic_pointer_cast<ca::ReplicatorLayer>(replicator->replicatorLayer())) {
+            live->setInstanceCount(5);
+            live->setPreservesDepth(true);
+            live->setInstanceDelay(0.25);
+            live->setInstanceColor(cg::Color::colorWithCalibratedRed(1, 0.5, 0, 1));
+            live->setInstanceRedOffset(-0.1f);
+            live->setInstanceAlphaOffset(-0.2f);
+        }
+        replicator->instanceTransform()->setXTranslation(12);
+        replicator->instanceTransform()->setZRotation(15);
+        // An emitter whose cells share names, lack one, carry hostile ones and emit cells.
+        auto sparks = place(ZVPathGroup::pathWithEmitterLayerFrame({{80, 170}, {20, 20}}, {}), QStringLiteral("sparks"));
+        if (auto live = sparks->emitterLayer()) {
+            live->setEmitterShape(ca::kEmitterShapeCircle);
+            live->setEmitterMode(ca::kEmitterModeOutline);
+            live->setRenderMode(ca::kRenderModeAdditive);
+            live->setEmitterSize({10, 4});
+            live->setEmitterDepth(2.5);
+            auto spark = ca::EmitterCell::emitterCell();
+            spark->setName(QStringLiteral("spark"));
+            spark->setBirthRate(20);
+            spark->setYAcceleration(9.8);
+            spark->setEnabled(false);
+            spark->setColor(cg::Color::colorWithCalibratedRed(1, 0, 0, 0.5));
+            spark->setMinificationFilter(ca::kFilterNearest);
+            spark->setValueForKey(ns::Value(QStringLiteral("star\"];")), QStringLiteral("imageName"));
+            auto twin = ca::EmitterCell::emitterCell();
+            twin->setName(QStringLiteral("spark"));
+            auto trail = ca::EmitterCell::emitterCell();
+            trail->setName(QStringLiteral("trail \"x\"\n"));
+            auto dust = ca::EmitterCell::emitterCell();
+            trail->setEmitterCells({dust});
+            twin->setEmitterCells({trail});
+            live->setEmitterCells({spark, twin, ca::EmitterCell::emitterCell()});
+        }
         auto transform = place(ZVPathGroup::pathWithTransformLayer(), QStringLiteral("cube"));
         shape(QStringLiteral("face"), {{120, 170}, {10, 10}}, transform);
         auto effect = place(ZVPathGroup::pathWithEffectLayerFrame({{140, 170}, {40, 20}}, {}), QStringLiteral("echo"));
@@ -514,6 +567,17 @@ struct LayerScene : scenecode::SceneCodeTest {
         shape(QStringLiteral("tick"), {{230, 160}, {10, 10}}, view);
         auto drawable = place(ZVPathGroup::pathWithDrawableLayerFrame({{270, 150}, {20, 20}}), QStringLiteral("gauge"));
         shape(QStringLiteral("needle"), {{275, 155}, {5, 5}}, drawable);
+        if (auto live = std::dynamic_pointer_cast<ZVDrawableLayer>(drawable->layer())) {
+            live->addPropertyNamed(QStringLiteral("fill"), QStringLiteral("color"));
+            live->addPropertyNamed(QStringLiteral("radius"), QStringLiteral("number"));
+            live->addPropertyNamed(QStringLiteral("outline"), QStringLiteral("path"));
+            live->addPropertyNamed(QStringLiteral("label"), QStringLiteral("text"));
+            live->addPropertyNamed(QStringLiteral("lit"), QStringLiteral("bool"));
+            live->setDrawScript(QStringLiteral("self.backgroundColor = fill.CGColor;\nself.cornerRadius = radius;\n"
+                                               "(void)outline; (void)label; (void)lit; (void)ctx; // //Setup Layers <dynamic>"));
+        }
+        // A second script-drawn layer without script properties: a class of its own name.
+        place(ZVPathGroup::pathWithDrawableLayerFrame({{290, 150}, {10, 10}}), QStringLiteral("dial"));
         auto plain = place(ZVPathGroup::init(), QStringLiteral("spacer"));
         plain->storeLayerType(ZVLayerKindPlain);
         auto hidden = shape(QStringLiteral("ghost"), {{5, 5}, {5, 5}});
@@ -608,6 +672,26 @@ struct LayerScene : scenecode::SceneCodeTest {
         attribute(*b, fade, QStringLiteral("shadow"), 0, 2, {shadow(0, 3, {0, -3}), shadow(0.8, 6, {4, -4})},
                   ZVKeyframeAnimationTypeBasic)
             ->setKeyframeValueType(ZVKeyframeValueTypeShadow);
+        // A view animated through UIKit: keyframes in one animation, a plain and a delayed
+        // animation with options in another.
+        auto card = place(ZVPathGroup::pathWithUIViewLayerFrame({{150, 100}, {40, 30}}, {}), QStringLiteral("card view"));
+        attribute(*a, card, QStringLiteral("alpha"), 0, 2, {1.0, 0.2, 1.0});
+        attribute(*a, card, QStringLiteral("center"), 0.5, 1.5, {cg::Point{170, 115}, cg::Point{200, 60}},
+                  ZVKeyframeAnimationTypeBasic);
+        attribute(*a, card, QStringLiteral("transform"), 1, 2, {transform(1, 0, 0, 0, 0), transform(1.5, 5, 5, 45, 0)},
+                  ZVKeyframeAnimationTypeBasic);
+        auto plainView = place(ZVPathGroup::pathWithUIViewLayerFrame({{10, 60}, {20, 20}}, {}), QStringLiteral("chip"));
+        attribute(*b, plainView, QStringLiteral("backgroundColor"), 0, 1, {cg::Color::redColor(), cg::Color::blueColor()},
+                  ZVKeyframeAnimationTypeBasic)
+            ->setTimingFunction(ZVTimingFunctionEaseInEaseOut);
+        auto later = attribute(*b, plainView, QStringLiteral("frame"), 0.5, 1.5,
+                               {cg::Rect{{10, 60}, {20, 20}}, cg::Rect{{20, 70}, {40, 10}}}, ZVKeyframeAnimationTypeBasic);
+        later->setTimingFunction(ZVTimingFunctionEaseOut);
+        later->setRepeatCountIsInfinity(true);
+        later->setAutoReverse(true);
+        auto delayed = place(ZVPathGroup::pathWithUIViewLayerFrame({{40, 60}, {20, 20}}, {}), QStringLiteral("pad"));
+        attribute(*b, delayed, QStringLiteral("alpha"), 0.7, 1.2, {1.0, 0.0}, ZVKeyframeAnimationTypeBasic)
+            ->setTimingFunction(ZVTimingFunctionEaseIn);
     }
 
     Generated run(int language, Platform platform, const Options& options, bool everyKind) {
@@ -643,7 +727,7 @@ TEST(GeneratedCode, LayerScenesCompile) {
                     ASSERT_FALSE(g.implementation.isEmpty()) << what.toStdString();
                     // The script-drawn layer's class comes with every run of the scene of
                     // every kind, in Objective-C whatever the language.
-                    EXPECT_EQ(g.drawableFiles.size(), everyKind ? 2 : 0) << what.toStdString();
+                    EXPECT_EQ(g.drawableFiles.size(), everyKind ? 4 : 0) << what.toStdString();
                     QMap<QString, QString> files = helperClassHeaders(platform);
                     files.insert(g.drawableFiles);
                     if (language == 0) {
@@ -662,6 +746,89 @@ TEST(GeneratedCode, LayerScenesCompile) {
                                             << g.implementation.toStdString();
                     }
                 }
+}
+
+} // namespace
+
+// ---- Code copied from the canvas ----
+// A text layer copied as a label or text view (plain and attributed, every attribute away from
+// its default), and the selected layers and their animations copied as code — view animations
+// included — compile where the user pastes them: inside a method of their own class.
+namespace {
+
+QString pastedObjC(const QString& body) {
+    return QStringLiteral("#import \"ZVMethod.h\"\n\n@interface Pasted : NSObject\n@end\n\n@implementation Pasted\n"
+                          "- (void)pasted {\n") +
+           body + QStringLiteral("\n}\n@end\n");
+}
+
+QString pastedSwift(const QString& body, bool iOS) {
+    return (iOS ? QStringLiteral("import UIKit\n") : QStringLiteral("import Cocoa\n")) +
+           QStringLiteral("class Pasted {\nfunc pasted() {\n") + body + QStringLiteral("\n}\n}\n");
+}
+
+TEST(GeneratedCode, CopiedTextControlsAndViewAnimationsCompile) {
+    ASSERT_TRUE(codecheck::swiftGrammarAvailable());
+    for (Platform platform : {Platform::iOS, Platform::macOS})
+        for (int language : {0, 1})
+            for (bool newerSwift : {true, false}) {
+                if (language == 0 && !newerSwift)
+                    continue;
+                LayerScene scene;
+                scene.generator->setLanguageType(language);
+                scene.generator->setUseSwiftVersionAlternate(newerSwift);
+                const bool iOS = platform == Platform::iOS;
+                scene.generator->setCodeType(iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS);
+                auto plain = scene.place(ZVPathGroup::pathTextWithText(QStringLiteral("Say \"hi\"\\\n"), {{0, 0}, {90, 30}}, {}),
+                                         QStringLiteral("note"));
+                plain->setTextTruncationMode(1);
+                auto rich = scene.place(ZVPathGroup::pathTextWithText(QStringLiteral("Rich"), {{0, 40}, {90, 30}}, {}),
+                                        QStringLiteral("fancy"));
+                rich->setUseNormalText(false);
+                rich->setFontFamilyName(QStringLiteral("San Francisco"), QStringLiteral("Bold"));
+                rich->setTextKerning(1.25);
+                rich->setTextUnderlineStyle(2);
+                rich->setTextStrokeWidth(3);
+                rich->setTextStrokeColor(cg::Color::greenColor());
+                rich->setTextDirection(1);
+                rich->setOuterShadowEnabled(true);
+                rich->setOuterShadow(std::make_shared<cg::Shadow>(cg::Size{2, 5}, 4, cg::Color::redColor()));
+                auto view = scene.place(ZVPathGroup::pathWithUIViewLayerFrame({{100, 0}, {40, 40}}, {}), QStringLiteral("tile"));
+                auto play = scene.animation(QStringLiteral("play"), 2);
+                scene.attribute(*play, view, QStringLiteral("alpha"), 0, 2, {1.0, 0.3, 1.0});
+                scene.attribute(*play, view, QStringLiteral("center"), 0.5, 1, {cg::Point{120, 20}, cg::Point{150, 40}},
+                                ZVKeyframeAnimationTypeBasic);
+                // Each pasted piece in a block of its own (its variables would clash otherwise).
+                const QString open = language == 0 ? QStringLiteral("{\n") : QStringLiteral("do {\n");
+                QStringList pieces;
+                for (const auto& layer : {plain, rich})
+                    for (int type : {1, 2})
+                        pieces << open + scene.generator->generateTextForPathContainer(*layer, type) + QStringLiteral("\n}");
+                ASSERT_FALSE(pieces.front().size() < 10);
+                if (iOS) {
+                    // The copy declares the view it animates; the pasting code gives it its view.
+                    const QString animation = scene.writer->viewAnimationStringForPathGroup(*view, true, play.get()).value_or(QString());
+                    ASSERT_FALSE(animation.isEmpty());
+                    pieces << (language == 0 ? QStringLiteral("{\nUIView *tile = [[UIView alloc] init];\n")
+                                             : QStringLiteral("do {\nlet tile = UIView()\n")) +
+                                  animation + QStringLiteral("\n}");
+                }
+                const QString body = pieces.join(u'\n');
+                const QString what = QStringLiteral("%1 %2 %3")
+                                         .arg(language ? QStringLiteral("Swift") : QStringLiteral("Objective-C"),
+                                              newerSwift ? QStringLiteral("newer") : QStringLiteral("older"),
+                                              iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"));
+                if (language == 0) {
+                    QMap<QString, QString> files = helperClassHeaders(platform);
+                    files.insert(QStringLiteral("Pasted.m"), pastedObjC(body));
+                    const QString errors = codecheck::objcSyntaxErrors(files, platform);
+                    EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << "\n" << errors.toStdString() << "\n" << body.toStdString();
+                } else {
+                    const auto error = codecheck::swiftSyntaxError(pastedSwift(body, iOS));
+                    EXPECT_FALSE(error) << what.toStdString() << "\n" << error.value_or(QString()).toStdString() << "\n"
+                                        << body.toStdString();
+                }
+            }
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(ZVViewAnimationCodeTest, AddMethodAnimatesTheView) {
     basic(s("alpha"), 0, 1, 1.0, 0.0, ZVTimingFunctionEaseInEaseOut);
     setting(*play);
     const QString objc = writer->stringForAnimation(*play).value_or(QString());
-    EXPECT_TRUE(objc.contains(s("UIView * aView = (UIView *)self.layers[@\"aView\"].delegate;\n"
+    EXPECT_TRUE(objc.contains(s("UIView * aView = (UIView *)((CALayer *)self.layers[@\"aView\"]).delegate;\n"
                                 "[UIView animateWithDuration:1 animations:^{\naView.alpha = 0;")))
         << objc.toStdString();
     target(0, 1);

@@ -1,6 +1,7 @@
 #include "animation/ZVKeyPathTimeline.h"
 
 #include "animation/ZVAnimationDurations.h"
+#include "animation/ZVGroupKeyframeAttribute.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "foundation/StringHelpers.h"
 #include "layers/ZV3DTransform.h"
@@ -476,4 +477,10 @@ std::shared_ptr<ns::Object> ZVKeyPathTimeline::copy() const {
 
 QString ZVKeyPathTimeline::description() const {
     return QStringLiteral("%1 %2 (%3 attributes)").arg(ns::Object::description(), keypath_).arg(keyframes_.size());
+}
+
+void ZVKeyPathTimeline::addGroupKeyframe() {
+    std::vector<std::shared_ptr<ZVKeyFrameAttribute>> attributes = keyframes_;
+    attributes.push_back(ZVGroupKeyframeAttribute::groupKeyFrameAttributeWithOwner(self()));
+    setKeyframes(std::move(attributes));
 }

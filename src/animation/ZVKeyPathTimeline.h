@@ -89,6 +89,8 @@ public:
     void addKeyframefromTime(double t0, double t1, const ns::Value& fromValue, const ns::Value& value);
     // The first attribute with fromTime ≤ t < toTime (≤ toTime with `includingExactToTime`).
     std::shared_ptr<ZVKeyFrameAttribute> keyframeAttributeAtTime(double t, bool includingExactToTime) const;
+    // Gives the timeline (a layer's group timeline) its one group keyframe attribute.
+    void addGroupKeyframe();
     std::int32_t animationType() const;
     void setAnimationType(std::int32_t type);
     // The largest end of the attributes; 0 without any.

@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace ca {
+class Animation;
 class Layer;
 class ShapeLayer;
 class ReplicatorLayer;
@@ -301,6 +302,18 @@ public:
     bool hasPositionAnimKeypath() const { return hasPositionAnimKeypath_; }
     bool usePropertyInstanceVar() const { return usePropertyInstanceVar_; }
 
+    // The layer's group timeline (key path "group"): an animation-model object, made on first
+    // use by the animation model and archived with the layer.
+    std::shared_ptr<ns::Object> groupTimelineObject() const { return groupTimeline_; }
+    void setGroupTimelineObject(const std::shared_ptr<ns::Object>& timeline) { groupTimeline_ = timeline; }
+    // The timelines of old documents, read from the layer's own archive until they are moved
+    // into an animation.
+    const std::vector<std::shared_ptr<ns::Object>>& oldKeypathTimelines() const { return oldKeypathTimelines_; }
+    void setOldKeypathTimelines(std::vector<std::shared_ptr<ns::Object>> timelines) { oldKeypathTimelines_ = std::move(timelines); }
+    // The group animation cached while the playhead is dragged on the timeline.
+    std::shared_ptr<ca::Animation> tempAnimation() const { return tempAnimation_; }
+    void setTempAnimation(const std::shared_ptr<ca::Animation>& animation) { tempAnimation_ = animation; }
+
     // Cached value holders of the gradient fill and shadow (defined with the holders).
     std::shared_ptr<ZVGradientHolder> zvGradient();
     std::shared_ptr<ZVShadowHolder> zvShadow();
@@ -395,4 +408,7 @@ private:
     std::shared_ptr<ZVWReplicator> replicator_;
     std::shared_ptr<ZVWEmitter> emitter_;
     std::shared_ptr<ZVEmitterCell> selectedEmitterCell_;
+    std::shared_ptr<ns::Object> groupTimeline_;
+    std::vector<std::shared_ptr<ns::Object>> oldKeypathTimelines_;
+    std::shared_ptr<ca::Animation> tempAnimation_;
 };

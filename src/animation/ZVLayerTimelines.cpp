@@ -1,0 +1,86 @@
+#include "animation/ZVLayerTimelines.h"
+
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerPlayback.h"
+#include "layers/ZVPathGroup.h"
+
+#include <algorithm>
+#include <limits>
+
+ZVLayerTimelines::TimelineList ZVLayerTimelines::currentTimelines(const ZVPathGroup& layer) {
+    std::shared_ptr<ZVAnimationListController> controller = ZVLayerPlayback::controllerOf(layer);
+    return controller ? controller->timelinesForCurrentAnimationAndPathGroup(layer) : TimelineList{};
+}
+
+std::shared_ptr<ZVKeyPathTimeline> ZVLayerTimelines::keypathTimelineForKeypath(const ZVPathGroup& layer,
+                                                                               const QString& keypath) {
+    for (const auto& t : currentTimelines(layer)) {
+        if (layer.layerType() == ZVLayerKindView && keypath == u"position" && t->keypath() == u"center")
+            return t;
+        if (t->keypath() == keypath)
+            return t;
+        if (keypath == u"filter" && t->keypath().startsWith(u"backgroundFilters."))
+            return t;
+    }
+    return nullptr;
+}
+
+bool ZVLayerTimelines::hasAnyTimelineForKeypaths(const ZVPathGroup& layer, const QStringList& keypaths, double* fromTime) {
+    const TimelineList timelines = currentTimelines(layer);
+    if (fromTime) {
+        double earliest = std::numeric_limits<double>::infinity();
+        for (const auto& t : timelines)
+            if (std::shared_ptr<ZVKeyFrameAttribute> a = t->firstKeyframeAttribute())
+                earliest = std::min(earliest, a->fromTime());
+        *fromTime = earliest;
+    }
+    const bool view = layer.layerType() == ZVLayerKindView;
+    for (const auto& t : timelines) {
+        if (keypaths.contains(t->keypath()))
+            return true;
+        if (view && keypaths.contains(QStringLiteral("position")) && t->keypath() == u"center")
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<ZVKeyPathTimeline> ZVLayerTimelines::groupTimeline(ZVPathGroup& layer) {
+    if (auto stored = std::dynamic_pointer_cast<ZVKeyPathTimeline>(layer.groupTimelineObject())) {
+        if (!stored->firstKeyframeAttribute())
+            stored->addGroupKeyframe();
+        return stored;
+    }
+    std::shared_ptr<ZVPathGroup> owner = std::dynamic_pointer_cast<ZVPathGroup>(layer.shared_from_this());
+    std::shared_ptr<ZVKeyPathTimeline> timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("group"), owner);
+    timeline->addGroupKeyframe();
+    layer.setGroupTimelineObject(timeline);
+    return timeline;
+}
+
+std::shared_ptr<ZVKeyFrameAttribute> ZVLayerTimelines::groupKeyframeAttributeIfMade(const ZVPathGroup& layer) {
+    auto stored = std::dynamic_pointer_cast<ZVKeyPathTimeline>(layer.groupTimelineObject());
+    return stored ? stored->firstKeyframeAttribute() : nullptr;
+}
+
+cg::BezierPath ZVLayerTimelines::positionAnimationKeypathBezierPath(const ZVPathGroup& layer) {
+    cg::BezierPath path;
+    std::vector<std::shared_ptr<ZVKeyFrameAttribute>> attributes;
+    if (std::shared_ptr<ZVKeyPathTimeline> t = keypathTimelineForKeypath(layer, QStringLiteral("position")))
+        attributes = t->keyframes();
+    std::stable_sort(attributes.begin(), attributes.end(),
+                     [](const auto& a, const auto& b) { return a->fromTime() < b->fromTime(); });
+    std::optional<cg::Point> first;
+    for (const auto& a : attributes) {
+        const cg::Point p = a->toValue().toPoint();
+        if (!first) {
+            path.moveToPoint(p);
+            first = p;
+        } else {
+            path.lineToPoint(p);
+        }
+    }
+    path.moveToPoint(first.value_or(cg::Point{0, 0}));
+    return path;
+}

@@ -1,0 +1,483 @@
+// The document's animation list and playback clock on a virtual clock: the run loop's clock
+// and the live layers' media clock are one clock, moved by hand.
+#include "AnimationTestSupport.h"
+
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVLayerPlayback.h"
+#include "platform/ca/BasicAnimation.h"
+#include "platform/ca/MediaClock.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace animationtest;
+
+namespace {
+
+struct PlaybackCanvas : FakeCanvas, ZVPlaybackCanvas {
+    using FakeCanvas::FakeCanvas;
+    std::weak_ptr<ZVAnimationListController> controller;
+    std::vector<bool> handleStates;
+    bool clockActive = false;
+    int displays = 0;
+    std::shared_ptr<PMAnimationListInterface> animationListController() const override { return controller.lock(); }
+    void setCanShowPathGroupsHandle(bool show) override { handleStates.push_back(show); }
+    double secondPerPoint() const override { return 0.01; }
+    void setPlaybackClockActive(bool active) override { clockActive = active; }
+    void setNeedsDisplay(bool) override { ++displays; }
+};
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    PlaybackTest() {
+        // The media clock starts far from 0, as a real one does.
+        ca::MediaClock::setSource([this] { return 500.0 + loop.currentTime(); });
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        PMGlobalHelper::sharedInstance().setMainPathView(canvas);
+        controller = ZVAnimationListController::make();
+        canvas->controller = controller;
+        a = canvas->addLayer(QStringLiteral("p-a"), QStringLiteral("a"), {100, 100}, canvas);
+        b = canvas->addLayer(QStringLiteral("p-b"), QStringLiteral("b"), {300, 100}, canvas);
+        fade = ZVAnimation::animationTitled(QStringLiteral("fade"));
+        // a fades in over 0–2 s; b moves right over 1–3 s; both linear.
+        fade->addTimeline(timeline(a, QStringLiteral("opacity"), 0, 2, ns::Value(0.0), ns::Value(1.0)));
+        fade->addTimeline(timeline(b, QStringLiteral("position"), 1, 3, ns::Value(cg::Point{300, 100}),
+                                   ns::Value(cg::Point{500, 100})));
+        controller->setAnimations({fade});
+        controller->setPathView(canvas);
+        controller->setSelectedAnimationIndex(0);
+        loop.advance(0.5); // the first total, 0.3 s after waking
+        loop.endOfEvent();
+    }
+    ~PlaybackTest() override {
+        PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+        ca::MediaClock::setSource({});
+    }
+
+    static std::shared_ptr<ZVKeyPathTimeline> timeline(const std::shared_ptr<ZVPathGroup>& owner, const QString& keypath,
+                                                       double from, double to, const ns::Value& v0, const ns::Value& v1) {
+        auto t = ZVKeyPathTimeline::timelineWithKeypath(keypath, owner);
+        auto attribute = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(from, to, v0, v1, t);
+        attribute->setTimingFunction(ZVTimingFunctionLinear);
+        t->setKeyframes({attribute});
+        return t;
+    }
+
+    double opacityOfA() const { return a->layer()->presentationLayer()->opacity(); }
+    double xOfB() const { return b->layer()->presentationLayer()->position().x; }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<PlaybackCanvas> canvas = std::make_shared<PlaybackCanvas>(&loop);
+    std::shared_ptr<ZVAnimationListController> controller;
+    std::shared_ptr<ZVPathGroup> a, b;
+    std::shared_ptr<ZVAnimation> fade;
+};
+
+TEST_F(PlaybackTest, PlayRunsOnTheClockAndStopsOnTheLastFrameWithoutReplay) {
+    EXPECT_DOUBLE_EQ(controller->totalAnimationDuration(), 3.0);
+    controller->setPlayingAnimation(true);
+    EXPECT_TRUE(canvas->clockActive);
+    EXPECT_FALSE(canvas->handleStates.back());
+    loop.advance(1.0);
+    EXPECT_NEAR(opacityOfA(), 0.5, 1e-6);
+    EXPECT_NEAR(xOfB(), 300, 1e-6);
+    EXPECT_NEAR(controller->presentationCurrentTime(), 1.0, 1e-9);
+    loop.advance(1.0);
+    EXPECT_NEAR(xOfB(), 400, 1e-6);
+    // The run ends at 3 s; without replay the end is taken 0.2 s later.
+    loop.advance(1.19);
+    EXPECT_TRUE(controller->playingAnimation());
+    loop.advance(0.02);
+    EXPECT_FALSE(controller->playingAnimation());
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 3.0);
+    EXPECT_FALSE(canvas->clockActive);
+    EXPECT_TRUE(canvas->handleStates.back());
+    // Frozen on each layer's last frame (0.001 s before its end), whatever time passes.
+    loop.advance(5);
+    EXPECT_NEAR(opacityOfA(), 0.9995, 1e-6);
+    EXPECT_NEAR(xOfB(), 500, 0.2);
+    EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST_F(PlaybackTest, SpeedDividesTheRunAndTheSceneRunsFaster) {
+    controller->setAnimationSpeed(2);
+    EXPECT_DOUBLE_EQ(canvas->root->speed(), 2.0);
+    controller->setPlayingAnimation(true);
+    loop.advance(0.5);
+    EXPECT_NEAR(opacityOfA(), 0.5, 1e-6);
+    EXPECT_NEAR(controller->presentationCurrentTime(), 1.0, 1e-9);
+    // 3 s at speed 2 plus the 0.2 s pause: the end comes after 1.7 s.
+    loop.advance(1.19);
+    EXPECT_TRUE(controller->playingAnimation());
+    loop.advance(0.02);
+    EXPECT_FALSE(controller->playingAnimation());
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 3.0);
+}
+
+TEST_F(PlaybackTest, StoppingAccumulatesWallClockTimesSpeed) {
+    controller->setCurrentTime(2.0);
+    controller->setAnimationSpeed(0.5);
+    controller->setPlayingAnimation(true);
+    loop.advance(1.5);
+    controller->setPlayingAnimation(false);
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 2.75);
+    // The layers stand on the frame of 2.75 s and stay there.
+    const double x = xOfB();
+    EXPECT_NEAR(x, 300 + 200 * (1.75 / 2), 0.2);
+    loop.advance(3);
+    EXPECT_DOUBLE_EQ(xOfB(), x);
+}
+
+TEST_F(PlaybackTest, PlayingFromAFrozenFrameContinuesFromIt) {
+    controller->setCurrentTime(1.0);
+    EXPECT_NEAR(opacityOfA(), 0.5, 1e-3);
+    loop.advance(10); // frozen layers do not move
+    EXPECT_NEAR(opacityOfA(), 0.5, 1e-3);
+    controller->setPlayingAnimation(true);
+    loop.advance(0.5);
+    EXPECT_NEAR(opacityOfA(), 0.75, 1e-3);
+}
+
+TEST_F(PlaybackTest, ReplayRestartsFromZeroAndAnnouncesIt) {
+    controller->setReplayAnimationAutomatically(true);
+    PostedNotifications replays(kZVAnimationReplayedNotification);
+    controller->setPlayingAnimation(true);
+    loop.advance(3.19);
+    EXPECT_TRUE(replays.posted.empty());
+    loop.advance(0.02);
+    ASSERT_EQ(replays.posted.size(), 1u);
+    EXPECT_TRUE(controller->animationReplayed());
+    EXPECT_TRUE(controller->playingAnimation());
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 0.0);
+    loop.advance(0.99); // the replay came at 3.2 s
+    EXPECT_NEAR(opacityOfA(), 0.5, 1e-3);
+    loop.advance(2.2);
+    EXPECT_EQ(replays.posted.size(), 2u);
+    controller->setPlayingAnimation(false);
+    EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST_F(PlaybackTest, StartingAtTheEndRestartsFromZeroAndEndsWithoutThePause) {
+    controller->setCurrentTime(5);
+    controller->setPlayingAnimation(true);
+    loop.advance(0);
+    EXPECT_TRUE(controller->playingAnimation());
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 0.0);
+    loop.advance(0.5);
+    EXPECT_NEAR(opacityOfA(), 0.25, 1e-3);
+    // A run started by a replay ends at its last frame, without the 0.2 s pause.
+    loop.advance(2.51);
+    EXPECT_FALSE(controller->playingAnimation());
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 3.0);
+}
+
+TEST_F(PlaybackTest, AnAnimationWithoutTimelinesStopsAtOnceOrReplaysEveryPause) {
+    controller->setSelectedAnimationIndex(std::size_t(0));
+    auto empty = controller->handleAddNewAnimation();
+    ASSERT_EQ(controller->currentAnimation(), empty);
+    controller->setPlayingAnimation(true);
+    loop.advance(0.01);
+    EXPECT_FALSE(controller->playingAnimation());
+
+    controller->setReplayAnimationAutomatically(true);
+    PostedNotifications replays(kZVAnimationReplayedNotification);
+    controller->setPlayingAnimation(true);
+    loop.advance(0.65);
+    EXPECT_EQ(replays.posted.size(), 4u); // at 0, 0.2, 0.4, 0.6 s
+    controller->setPlayingAnimation(false);
+}
+
+TEST_F(PlaybackTest, ScrubShowsTheFrameJustInsideTheAnimation) {
+    struct Case {
+        double t;
+        double opacity;
+    };
+    // 0 shows 0.001 s (off the group's begin), a time below 0.001 s shows 0, the layer's end
+    // (2 s) and beyond show 0.001 s before it, a negative time the first frame.
+    const Case cases[] = {{0, 0.0005}, {0.0005, 0}, {1, 0.4995}, {2, 0.9995}, {9, 0.9995}, {-2, 0.0005}};
+    for (const Case& c : cases) {
+        controller->setCurrentTime(c.t);
+        EXPECT_DOUBLE_EQ(controller->currentTime(), c.t);
+        EXPECT_NEAR(opacityOfA(), c.opacity, 1e-6) << c.t;
+        EXPECT_EQ(a->layer()->speed(), 0.0);
+    }
+    controller->setCurrentTime(3);
+    EXPECT_NEAR(xOfB(), 500 - 200 * 0.001 / 2, 1e-6);
+}
+
+TEST_F(PlaybackTest, ScrubWhileTheMouseIsDownUsesTheCachedGroup) {
+    controller->currentlyMouseDownChanged(true);
+    ASSERT_TRUE(a->tempAnimation());
+    PMGlobalHelper::sharedInstance().setCurrentlyMouseDown(true);
+    // An edit made while dragging does not reach the cached group.
+    fade->timelines().front()->firstKeyframeAttribute()->setValues(numbers({0, 0.5}));
+    controller->setCurrentTime(2.5);
+    EXPECT_NEAR(opacityOfA(), 0.9995, 1e-6);
+    controller->currentlyMouseDownChanged(false);
+    PMGlobalHelper::sharedInstance().setCurrentlyMouseDown(false);
+    EXPECT_FALSE(a->tempAnimation());
+    controller->setCurrentTime(2.5);
+    EXPECT_NEAR(opacityOfA(), 0.49975, 1e-6);
+}
+
+TEST_F(PlaybackTest, SpeedChangeWhilePlayingRestartsAfterATenthOfASecond) {
+    controller->setPlayingAnimation(true);
+    loop.advance(1.0);
+    controller->setAnimationSpeed(2);
+    EXPECT_FALSE(controller->playingAnimation());
+    EXPECT_DOUBLE_EQ(controller->currentTime(), 1.0);
+    loop.advance(0.1);
+    EXPECT_TRUE(controller->playingAnimation());
+    loop.advance(0.25);
+    EXPECT_NEAR(opacityOfA(), 0.75, 1e-3);
+}
+
+TEST_F(PlaybackTest, SpeedSettingsAcceptOnlyFinitePositiveSpeeds) {
+    struct Case {
+        QString text;
+        double speed;
+    };
+    const Case cases[] = {{"2x", 2},   {"0.5x", 0.5}, {"0x", 0.5},  {"-2x", 0.5}, {"nanx", 0.5},
+                          {"infx", 0.5}, {"3", 0.5},   {"x", 0.5},   {"4x", 4}};
+    for (const Case& c : cases) {
+        controller->setSelectedAnimationSpeedStr(c.text);
+        EXPECT_EQ(controller->selectedAnimationSpeedStr(), c.text);
+        EXPECT_DOUBLE_EQ(controller->animationSpeed(), c.speed) << c.text.toStdString();
+    }
+    const std::pair<std::int64_t, double> indexes[] = {{0, 0.5}, {2, 2}, {4, 8}, {7, 1}, {-1, 1}};
+    for (auto [index, speed] : indexes) {
+        controller->setSelectedAnimationSpeedIdx(index);
+        EXPECT_DOUBLE_EQ(controller->animationSpeed(), speed) << index;
+    }
+    controller->setAnimationSpeed(std::numeric_limits<double>::quiet_NaN());
+    controller->setAnimationSpeed(-1);
+    EXPECT_DOUBLE_EQ(controller->animationSpeed(), 1.0);
+}
+
+TEST(ZVAnimationListControllerText, TotalDurationTexts) {
+    EXPECT_EQ(ZVAnimationListController::totalDurationText(75), QStringLiteral("Total Duration: 1 mins 15.0 secs"));
+    EXPECT_EQ(ZVAnimationListController::totalDurationText(12.34), QStringLiteral("Total Duration: 12.3 secs"));
+    EXPECT_EQ(ZVAnimationListController::totalDurationText(0), QStringLiteral("Total Duration: 0.0 secs"));
+    // Infinite repeats are capped at 10000 s: that total reads as infinite.
+    EXPECT_EQ(ZVAnimationListController::totalDurationText(10000), QStringLiteral("Total Duration: Infinity"));
+}
+
+TEST_F(PlaybackTest, StatusLineShowsTotalsAndMessagesForAWhile) {
+    EXPECT_EQ(controller->animatorInfoString(), QStringLiteral("Total Duration: 3.0 secs"));
+    controller->setCurrentTime(1.25);
+    controller->updateAnimatorInfoWithPlayheadTimeText();
+    EXPECT_EQ(controller->animatorInfoString(), QStringLiteral("Playhead Time: 1.250s"));
+    loop.advance(3.9);
+    EXPECT_EQ(controller->animatorInfoString(), QStringLiteral("Playhead Time: 1.250s"));
+    loop.advance(0.2);
+    EXPECT_EQ(controller->animatorInfoString(), QStringLiteral("Total Duration: 3.0 secs"));
+
+    // A refused canvas edit of this canvas is explained; another canvas's is not.
+    ns::NotificationCenter::defaultCenter().postNotification(
+        {kZVKeyframeValueCannotChangeNotification, ns::Value(std::make_shared<ns::Object>()),
+         ns::Dictionary{{QStringLiteral("keypath"), ns::Value(QStringLiteral("position"))}}});
+    EXPECT_EQ(controller->animatorInfoString(), QStringLiteral("Total Duration: 3.0 secs"));
+}
+
+TEST_F(PlaybackTest, TimeEditsReachTheTotalOnceTheCacheExpires) {
+    auto attribute = fade->timelines().back()->firstKeyframeAttribute();
+    attribute->setToTime(5);
+    controller->setNeedsUpdateTotalDuration();
+    attribute->setToTime(6); // within 0.1 s of the last recomputation
+    controller->setNeedsUpdateTotalDuration();
+    loop.advance(0.2);
+    EXPECT_DOUBLE_EQ(controller->totalAnimationDuration(), 6.0);
+    EXPECT_EQ(controller->animatorInfoString(), QStringLiteral("Total Duration: 6.0 secs"));
+}
+
+TEST_F(PlaybackTest, FramesWhilePlayingRemoveFinishedAnimationsAndRedraw) {
+    auto flash = ca::BasicAnimation::animationWithKeyPath(QStringLiteral("opacity"));
+    flash->setDuration(0.5);
+    flash->setRemovedOnCompletion(true);
+    canvas->root->addAnimation(flash, QStringLiteral("flash"));
+    controller->setPlayingAnimation(true);
+    loop.advance(0.25);
+    EXPECT_TRUE(canvas->root->animationForKey(QStringLiteral("flash")));
+    const int displays = canvas->displays;
+    loop.advance(0.5);
+    EXPECT_FALSE(canvas->root->animationForKey(QStringLiteral("flash")));
+    EXPECT_GT(canvas->displays, displays);
+    // The preview's own animations stay: they hold their last frame.
+    loop.advance(3);
+    EXPECT_TRUE(a->layer()->animationForKey(kZVBaseAnimationKey));
+}
+
+// ---- The list ----
+
+TEST_F(PlaybackTest, NewAnimationsAreNumberedAndNeverRepeatATitle) {
+    controller->setAnimations({});
+    auto u1 = controller->handleAddNewAnimation();
+    auto u2 = controller->handleAddNewAnimation();
+    EXPECT_EQ(u1->title(), QStringLiteral("Untitled1"));
+    EXPECT_EQ(u2->title(), QStringLiteral("Untitled2"));
+    EXPECT_EQ(controller->currentAnimation(), u2);
+    controller->removeAnimation(u1);
+    EXPECT_EQ(controller->handleAddNewAnimation()->title(), QStringLiteral("Untitled3"));
+    // A document with two animations of one title gets them apart.
+    auto x1 = ZVAnimation::animationTitled(QStringLiteral("bounce"));
+    auto x2 = ZVAnimation::animationTitled(QStringLiteral("bounce"));
+    controller->setAnimations({x1, x2});
+    EXPECT_EQ(x2->title(), QStringLiteral("bounce2"));
+    EXPECT_EQ(controller->animationTitled(QStringLiteral("bounce")), x1);
+}
+
+TEST_F(PlaybackTest, DuplicateAndReverseCopiesWithTheirTitles) {
+    fade->setTitle(QStringLiteral("fadeIn"));
+    auto copy = controller->duplicate(0);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->title(), QStringLiteral("fadeInCopy"));
+    EXPECT_EQ(controller->duplicate(0)->title(), QStringLiteral("fadeInCopy2"));
+    ASSERT_EQ(copy->timelines().size(), 2u);
+    EXPECT_EQ(copy->timelines().front()->ownerPathGroup(), a);
+    EXPECT_NE(copy->timelines().front(), fade->timelines().front());
+    EXPECT_EQ(copy->undoManager(), canvas->undo);
+
+    auto reversed = controller->duplicateAndReverse(0);
+    EXPECT_EQ(reversed->title(), QStringLiteral("fadeInReverse"));
+    auto opacity = reversed->timelineForKeypath(QStringLiteral("opacity"), a)->firstKeyframeAttribute();
+    // 0–2 s inside 0–3 s moves to 1–3 s and runs from 1 to 0.
+    EXPECT_DOUBLE_EQ(opacity->fromTime(), 1.0);
+    EXPECT_DOUBLE_EQ(opacity->toTime(), 3.0);
+    EXPECT_EQ(asDoubles(opacity->values()), (std::vector<double>{1, 0}));
+    // The original is untouched, and none of it was undoable.
+    EXPECT_DOUBLE_EQ(fade->timelines().front()->firstKeyframeAttribute()->fromTime(), 0.0);
+    EXPECT_EQ(controller->duplicate(99), nullptr);
+}
+
+TEST_F(PlaybackTest, ReversingMirrorsKeytimesValuesAndSegmentTiming) {
+    auto t = timeline(a, QStringLiteral("zPosition"), 1, 3, ns::Value(1.0), ns::Value(3.0));
+    auto k = t->firstKeyframeAttribute();
+    k->setAnimationType(ZVKeyframeAnimationTypeKeyframe);
+    k->setKeytimes({0, 0.25, 1});
+    k->setValues(numbers({1, 2, 3}));
+    k->setKeyframeTimingFunctions({ZVTimingFunctionEaseIn, ZVTimingFunctionLinear});
+    k->setKeyframeRealTimingFunctions({ca::MediaTimingFunction::functionWithControlPoints(0.42f, 0, 1, 1),
+                                       ca::MediaTimingFunction::functionWithName(QStringLiteral("linear"))});
+    auto early = timeline(b, QStringLiteral("opacity"), 0, 1, ns::Value(0.0), ns::Value(1.0));
+    auto late = timeline(b, QStringLiteral("zPosition"), 3.5, 4, ns::Value(0.0), ns::Value(1.0));
+    controller->reverseAnimationFromTimelines({t, early, late});
+
+    EXPECT_EQ(k->keytimes(), (std::vector<double>{0, 0.75, 1}));
+    EXPECT_EQ(asDoubles(k->values()), (std::vector<double>{3, 2, 1}));
+    EXPECT_DOUBLE_EQ(k->fromTime(), 1.0);
+    EXPECT_DOUBLE_EQ(k->toTime(), 3.0);
+    EXPECT_EQ(k->keyframeTimingFunctions(), (std::vector<std::int32_t>{ZVTimingFunctionLinear, ZVTimingFunctionEaseOut}));
+    auto curve = k->keyframeRealTimingFunctions().back();
+    EXPECT_FLOAT_EQ(curve->controlPoint(0), 0);
+    EXPECT_FLOAT_EQ(curve->controlPoint(2), 0.58f);
+    EXPECT_DOUBLE_EQ(early->firstKeyframeAttribute()->fromTime(), 3.0);
+    EXPECT_DOUBLE_EQ(early->firstKeyframeAttribute()->toTime(), 4.0);
+    EXPECT_DOUBLE_EQ(late->firstKeyframeAttribute()->fromTime(), 0.0);
+}
+
+TEST_F(PlaybackTest, RemovingAnimationsIsUndoableAndTheLastOneClearsTheSelection) {
+    PostedNotifications selected(kZVKeyAnimationSelectedNotification);
+    loop.endOfEvent();
+    controller->keyDown(12);
+    EXPECT_EQ(controller->animations().size(), 1u);
+    controller->keyDown(51);
+    EXPECT_TRUE(controller->animations().empty());
+    ASSERT_FALSE(selected.posted.empty());
+    EXPECT_TRUE(selected.posted.back().object.isNil());
+    canvas->undo->undo();
+    ASSERT_EQ(controller->animations().size(), 1u);
+    EXPECT_EQ(controller->currentAnimation(), fade);
+    EXPECT_EQ(selected.posted.back().object.toObjectOf<ZVAnimation>(), fade);
+}
+
+TEST_F(PlaybackTest, SelectingTheSelectedAnimationAgainRefreshesTheCanvas) {
+    PostedNotifications selected(kZVKeyAnimationSelectedNotification);
+    controller->setSelectedAnimationIndex(0);
+    controller->setSelectedAnimationIndex(0);
+    EXPECT_EQ(selected.posted.size(), 2u);
+    controller->setSelectedAnimationIndex(5);
+    EXPECT_EQ(selected.posted.size(), 2u);
+}
+
+TEST_F(PlaybackTest, TimelinesAddedAndRemovedWithUndoAndNotifications) {
+    PostedNotifications added(kZVTimelineAddedNotification);
+    PostedNotifications removed(kZVTimelineRemovedNotification);
+    auto t = fade->timelines().front();
+    controller->removeTimeline(t, fade);
+    EXPECT_TRUE(t->willBeDestroyed());
+    EXPECT_EQ(fade->timelines().size(), 1u);
+    ASSERT_EQ(removed.posted.size(), 1u);
+    EXPECT_EQ(removed.posted[0].userInfo.at(QStringLiteral("sender")).toObjectOf<ZVAnimationListController>(), controller);
+    canvas->undo->undo();
+    EXPECT_EQ(fade->timelines().size(), 2u);
+    EXPECT_FALSE(t->willBeDestroyed());
+    EXPECT_EQ(added.posted.size(), 1u);
+
+    // A keyframe added from outside makes its timeline in the current animation.
+    controller->addKeyFrameToSelectedAnimation(0, 1, QStringLiteral("zPosition"), ns::Value(0.0), ns::Value(5.0), b);
+    ASSERT_TRUE(fade->timelineForKeypath(QStringLiteral("zPosition"), b));
+    canvas->undo->undo();
+    EXPECT_FALSE(fade->timelineForKeypath(QStringLiteral("zPosition"), b));
+}
+
+TEST_F(PlaybackTest, DeletingALayerRemovesItsAndItsChildrensTimelinesFromEveryAnimation) {
+    auto child = ZVPathGroup::makeOval();
+    child->setUniqueIdentifier(QStringLiteral("p-child"));
+    a->addChildren({child});
+    canvas->layersById[child->uniqueIdentifier()] = child;
+    fade->addTimeline(timeline(child, QStringLiteral("opacity"), 0, 1, ns::Value(0.0), ns::Value(1.0)));
+    auto other = controller->duplicate(0);
+    controller->handlePathGroupRemoved(a);
+    EXPECT_EQ(fade->timelines().size(), 1u);
+    EXPECT_EQ(other->timelines().size(), 1u);
+    canvas->undo->undo();
+    EXPECT_EQ(fade->timelines().size(), 3u);
+    EXPECT_EQ(other->timelines().size(), 3u);
+}
+
+TEST_F(PlaybackTest, ReorderingTimelinesOfAnAbsentLayerGivesUp) {
+    PostedNotifications added(kZVTimelinesAddedNotification);
+    auto stray = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), nullptr);
+    fade->insertTimeline(stray, 0);
+    controller->addTimelines({}, fade);
+    loop.advance(2);
+    EXPECT_FALSE(loop.hasPendingRequest(controller.get(), QStringLiteral("reorderTimelinesThenPostAddTimelinesNotificationForTimelines")));
+    EXPECT_LE(added.posted.size(), 101u);
+}
+
+TEST_F(PlaybackTest, FilterTimelinesFollowOnlyTheirOwnLayer) {
+    auto mine = timeline(a, QStringLiteral("backgroundFilters.filter.inputRadius"), 0, 1, ns::Value(0.0), ns::Value(5.0));
+    auto theirs = timeline(b, QStringLiteral("backgroundFilters.filter.inputRadius"), 0, 1, ns::Value(0.0), ns::Value(5.0));
+    fade->addTimeline(mine);
+    fade->addTimeline(theirs);
+    ASSERT_TRUE(mine->firstKeyframeAttribute()->isFilterAttribute());
+    controller->updateFilterKeypathForPathGroup(a); // a has no filter: its timeline rests
+    EXPECT_TRUE(mine->timelineCannotBeUsed());
+    EXPECT_FALSE(theirs->timelineCannotBeUsed());
+    EXPECT_EQ(theirs->keypath(), QStringLiteral("backgroundFilters.filter.inputRadius"));
+}
+
+TEST_F(PlaybackTest, AttachingReadTimelinesFindsTheirLayersByIdentifier) {
+    auto read = std::static_pointer_cast<ZVAnimation>(fade->copy());
+    ASSERT_FALSE(read->timelines().front()->ownerPathGroup());
+    controller->setAnimations({read});
+    controller->setPathView(canvas);
+    EXPECT_EQ(read->timelines().front()->ownerPathGroup(), a);
+    EXPECT_EQ(read->undoManager(), canvas->undo);
+    EXPECT_EQ(read->delegate(), controller);
+}
+
+TEST_F(PlaybackTest, UndoOfAnAnimationTimeChangeSelectsThatAnimation) {
+    auto second = controller->handleAddNewAnimation();
+    loop.endOfEvent();
+    fade->setToTimeForUndo(6);
+    loop.endOfEvent();
+    controller->setSelectedAnimationIndex(1);
+    ASSERT_EQ(controller->currentAnimation(), second);
+    canvas->undo->undo();
+    EXPECT_EQ(controller->currentAnimation(), fade);
+}
+
+} // namespace

@@ -85,7 +85,7 @@ std::int32_t mirroredCode(std::int32_t code) {
 
 } // namespace
 
-ZVAnimationListController::ZVAnimationListController() = default;
+ZVAnimationListController::ZVAnimationListController() { ZVLayerTimelines::installGroupTimelineMaker(); }
 
 ZVAnimationListController::~ZVAnimationListController() {
     ns::RunLoop& loop = zvRunLoop();

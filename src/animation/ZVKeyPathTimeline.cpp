@@ -3,6 +3,7 @@
 #include "animation/ZVAnimationDurations.h"
 #include "animation/ZVGroupKeyframeAttribute.h"
 #include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVLayerTimelines.h"
 #include "foundation/StringHelpers.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
@@ -48,7 +49,7 @@ void requestTotalDuration() {
 
 } // namespace
 
-ZVKeyPathTimeline::ZVKeyPathTimeline() = default;
+ZVKeyPathTimeline::ZVKeyPathTimeline() { ZVLayerTimelines::installGroupTimelineMaker(); }
 
 ZVKeyPathTimeline::~ZVKeyPathTimeline() { zvRunLoop().cancelPreviousPerformRequests(this); }
 
@@ -458,7 +459,9 @@ bool ZVKeyPathTimeline::initWithCoder(ns::KeyedUnarchiver& coder) {
     for (const ns::Value& v : stored.toArray())
         if (auto a = v.toObjectOf<ZVKeyFrameAttribute>()) {
             a->_setOwnerTimeline(self);
-            a->_setKeypath(keypath_);
+            // A layer's summary row keeps its own key path: the layer's name when it was made.
+            if (!std::dynamic_pointer_cast<ZVGroupKeyframeAttribute>(a))
+                a->_setKeypath(keypath_);
             keyframes_.push_back(a);
         }
     enabled_ = coder.containsValueForKey(kEnabledKey) ? coder.decodeBool(kEnabledKey) : true;

@@ -46,13 +46,25 @@ bool ZVLayerTimelines::hasAnyTimelineForKeypaths(const ZVPathGroup& layer, const
     return false;
 }
 
+namespace {
+// A group timeline read with its layer comes back without its owner (it is archived inside the
+// layer's own record): the layer attaches it when it is first asked for.
+std::shared_ptr<ZVKeyPathTimeline> storedGroupTimeline(const ZVPathGroup& layer) {
+    auto stored = std::dynamic_pointer_cast<ZVKeyPathTimeline>(layer.groupTimelineObject());
+    if (stored && stored->ownerPathGroup().get() != &layer)
+        stored->_setOwnerPathGroup(
+            std::static_pointer_cast<ZVPathGroup>(std::const_pointer_cast<ns::Object>(layer.shared_from_this())));
+    return stored;
+}
+} // namespace
+
 std::shared_ptr<ZVKeyPathTimeline> ZVLayerTimelines::groupTimeline(ZVPathGroup& layer) {
-    if (auto stored = std::dynamic_pointer_cast<ZVKeyPathTimeline>(layer.groupTimelineObject())) {
+    if (std::shared_ptr<ZVKeyPathTimeline> stored = storedGroupTimeline(layer)) {
         if (!stored->firstKeyframeAttribute())
             stored->addGroupKeyframe();
         return stored;
     }
-    std::shared_ptr<ZVPathGroup> owner = std::dynamic_pointer_cast<ZVPathGroup>(layer.shared_from_this());
+    auto owner = std::static_pointer_cast<ZVPathGroup>(layer.shared_from_this());
     std::shared_ptr<ZVKeyPathTimeline> timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("group"), owner);
     timeline->addGroupKeyframe();
     layer.setGroupTimelineObject(timeline);
@@ -60,8 +72,17 @@ std::shared_ptr<ZVKeyPathTimeline> ZVLayerTimelines::groupTimeline(ZVPathGroup& 
 }
 
 std::shared_ptr<ZVKeyFrameAttribute> ZVLayerTimelines::groupKeyframeAttributeIfMade(const ZVPathGroup& layer) {
-    auto stored = std::dynamic_pointer_cast<ZVKeyPathTimeline>(layer.groupTimelineObject());
+    std::shared_ptr<ZVKeyPathTimeline> stored = storedGroupTimeline(layer);
     return stored ? stored->firstKeyframeAttribute() : nullptr;
+}
+
+void ZVLayerTimelines::installGroupTimelineMaker() {
+    static const bool installed = [] {
+        ZVPathGroup::setGroupTimelineMaker(
+            [](ZVPathGroup& layer) -> std::shared_ptr<ns::Object> { return groupTimeline(layer); });
+        return true;
+    }();
+    (void)installed;
 }
 
 cg::BezierPath ZVLayerTimelines::positionAnimationKeypathBezierPath(const ZVPathGroup& layer) {

@@ -33,6 +33,8 @@ public:
     static std::shared_ptr<ZVKeyPathTimeline> groupTimeline(ZVPathGroup& layer);
     // The group timeline's attribute when the timeline was made (or read); null otherwise.
     static std::shared_ptr<ZVKeyFrameAttribute> groupKeyframeAttributeIfMade(const ZVPathGroup& layer);
+    // Lets archived layers that have no group timeline yet make theirs (idempotent).
+    static void installGroupTimelineMaker();
     // The motion path of the layer's "position" timeline: the end of each attribute in start
     // order, then a move back to the first point (the origin when there is none).
     static cg::BezierPath positionAnimationKeypathBezierPath(const ZVPathGroup& layer);

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -305,6 +306,8 @@ public:
     // The layer's group timeline (key path "group"): an animation-model object, made on first
     // use by the animation model and archived with the layer.
     std::shared_ptr<ns::Object> groupTimelineObject() const { return groupTimeline_; }
+    // How a layer that has none makes it when it is archived (the animation model installs it).
+    static void setGroupTimelineMaker(std::function<std::shared_ptr<ns::Object>(ZVPathGroup&)> maker);
     void setGroupTimelineObject(const std::shared_ptr<ns::Object>& timeline) { groupTimeline_ = timeline; }
     // The timelines of old documents, read from the layer's own archive until they are moved
     // into an animation.

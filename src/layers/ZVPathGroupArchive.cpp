@@ -4,6 +4,12 @@
 #include "layers/ZVPathGroup.h"
 
 #include "foundation/KeyedArchiveHelpers.h"
+#include "layers/ZV3DTransform.h"
+#include "layers/ZVDrawableLayer.h"
+#include "layers/ZVWReplicator.h"
+#include "platform/ca/EmitterCell.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ca/ReplicatorLayer.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
@@ -19,16 +25,52 @@ const QString previousIdentifier = QStringLiteral("ZVPathPrevUniqueIdKey");
 const QString copiedFrom = QStringLiteral("ZVCopiedPathViewUniqueIdKey");
 const QString filterType = QStringLiteral("ZVPathFilterTypeKey");
 const QString filterValue = QStringLiteral("ZVPathFilterValueKey");
+const QString groupTimeline = QStringLiteral("ZVPathGroupTimelineKey");
+const QString replicatorLayer = QStringLiteral("ZVPathReplicatorLayerKey");
+const QString instanceTransform = QStringLiteral("ZVPathInstanceTransformKey");
+const QString emitterLayer = QStringLiteral("ZVPathEmitterLayerKey");
+const QString emitterCellNames = QStringLiteral("ZVPathEmitterCellNamesKey");
+const QString drawable = QStringLiteral("drawable");
+const QString legacyTimelines = QStringLiteral("ZVPathTimelinesKey");
 const QString originalMaskPath = QStringLiteral("originalMaskPath");
 const QString invertMask = QStringLiteral("invertMask");
 } // namespace archiveKey
+
+const QString kImageNameKey = QStringLiteral("imageName");
+
+// What a decoded replicator hands to the live one, in this order.
+const char* const kReplicatorKeys[] = {"instanceCount",     "instanceDelay",    "instanceRedOffset",
+                                       "instanceGreenOffset", "instanceBlueOffset", "instanceAlphaOffset",
+                                       "instanceColor",     "instanceTransform", "preservesDepth"};
+
+// Media timing back to running from the start (emitters and their cells were archived with
+// whatever their preview left on them).
+template <class T>
+void resetTiming(T& timed) {
+    timed.setBeginTime(0);
+    timed.setSpeed(1);
+    timed.setTimeOffset(0);
+}
+
+std::function<std::shared_ptr<ns::Object>(ZVPathGroup&)>& groupTimelineMaker() {
+    static std::function<std::shared_ptr<ns::Object>(ZVPathGroup&)> maker;
+    return maker;
+}
 } // namespace
+
+void ZVPathGroup::setGroupTimelineMaker(std::function<std::shared_ptr<ns::Object>(ZVPathGroup&)> maker) {
+    groupTimelineMaker() = std::move(maker);
+}
 
 void ZVPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
     auto& self = const_cast<ZVPathGroup&>(*this);
     self.startUseGradientInstanceVar();
     PMPathGroup::encodeWithCoder(coder);
     coder.encodeFloat(float(opacity_), archiveKey::opacity);
+    if (!groupTimeline_ && groupTimelineMaker())
+        self.groupTimeline_ = groupTimelineMaker()(self);
+    if (groupTimeline_)
+        coder.encodeObject(ns::Value(archivedData(ns::Value(groupTimeline_))), archiveKey::groupTimeline);
     coder.encodeInteger(layerType_, archiveKey::kind);
     coder.encodePoint(anchorPoint_, archiveKey::anchor);
     coder.encodeFloat(float(strokeStart()), archiveKey::strokeStart);
@@ -40,11 +82,41 @@ void ZVPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
         coder.encodeObject(ns::Value(copiedPathViewUniqueId_), archiveKey::copiedFrom);
     coder.encodeInteger(filterType_, archiveKey::filterType);
     coder.encodeFloat(float(filterValue_), archiveKey::filterValue);
-    if (layerType_ == ZVLayerKindMask) {
+    switch (layerType_) {
+    case ZVLayerKindReplicator:
+        if (std::shared_ptr<ca::Layer> live = self.replicatorLayer())
+            coder.encodeObject(ns::Value(std::static_pointer_cast<ns::Object>(live)), archiveKey::replicatorLayer);
+        coder.encodeObject(ns::Value(std::static_pointer_cast<ns::Object>(self.instanceTransform())),
+                           archiveKey::instanceTransform);
+        break;
+    case ZVLayerKindEmitter:
+        if (std::shared_ptr<ca::EmitterLayer> live = self.emitterLayer()) {
+            coder.encodeObject(ns::Value(std::static_pointer_cast<ns::Object>(live)), archiveKey::emitterLayer);
+            // One entry per cell; a cell without an image name gets an empty entry, so writing
+            // never fails and the entries stay in step with the cells.
+            ns::Array names;
+            for (const auto& cell : live->emitterCells()) {
+                ns::Dictionary entry;
+                const ns::Value name = cell->valueForKey(kImageNameKey);
+                if (!name.isNil())
+                    entry[kImageNameKey] = name;
+                names.push_back(ns::Value(entry));
+            }
+            coder.encodeObject(ns::Value(names), archiveKey::emitterCellNames);
+        }
+        break;
+    case ZVLayerKindDrawable:
+        if (std::shared_ptr<ca::Layer> live = self.layer())
+            coder.encodeObject(ns::Value(std::static_pointer_cast<ns::Object>(live)), archiveKey::drawable);
+        break;
+    case ZVLayerKindMask:
         if (originalMaskPath_)
             coder.encodeObject(ns::Value(archivedData(ns::Value(std::make_shared<cg::BezierPath>(*originalMaskPath_)))),
                                archiveKey::originalMaskPath);
         coder.encodeBool(invertMask_, archiveKey::invertMask);
+        break;
+    default:
+        break;
     }
     self.endUseGradientInstanceVar();
 }
@@ -55,28 +127,100 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         return false;
     startUseGradientInstanceVar();
     const std::int64_t kind = coder.decodeInteger(archiveKey::kind);
-    layerType_ = (kind < ZVLayerKindBasic || kind > ZVLayerKindMask || kind == ZVLayerKindView) ? ZVLayerKindBasic
-                                                                                              : ZVLayerKind(kind);
+    // View layers keep their kind: read back as basic layers they would lose their view
+    // timelines ("center", "alpha", "frame") to a kind that cannot play them.
+    layerType_ = (kind < ZVLayerKindBasic || kind > ZVLayerKindMask) ? ZVLayerKindBasic : ZVLayerKind(kind);
     opacity_ = coder.decodeFloat(archiveKey::opacity);
+    groupTimeline_.reset();
+    if (coder.containsValueForKey(archiveKey::groupTimeline))
+        groupTimeline_ = unarchivedObject(coder.decodeObject(archiveKey::groupTimeline).toData()).toObject();
     copiedPathViewUniqueId_ = coder.decodeString(archiveKey::copiedFrom);
     const std::int64_t filter = coder.decodeInteger(archiveKey::filterType);
     filterType_ = (filter >= ZVLayerFilterNone && filter <= ZVLayerFilterZoom) ? ZVLayerFilterType(filter) : ZVLayerFilterNone;
     filterValue_ = coder.decodeFloat(archiveKey::filterValue);
+    oldKeypathTimelines_.clear();
+    if (coder.containsValueForKey(archiveKey::legacyTimelines)) {
+        const ns::Value legacy = unarchivedObject(coder.decodeObject(archiveKey::legacyTimelines).toData());
+        for (const ns::Value& t : legacy.toArray())
+            if (std::shared_ptr<ns::Object> timeline = t.toObject())
+                oldKeypathTimelines_.push_back(timeline);
+    }
     uniqueIdentifier_ = coder.decodeString(archiveKey::identifier);
     prevUniqueIdentifier_ = coder.decodeString(archiveKey::previousIdentifier);
     PMPathGroup::setStrokeStart(coder.decodeFloat(archiveKey::strokeStart));
+    for (const auto& timeline : oldKeypathTimelines_) {
+        const QString keypath = timeline->valueForKey(QStringLiteral("keypath")).toString();
+        if (keypath == u"transform")
+            hasTransformAnimKeypath_ = true;
+        if (keypath == u"position" || keypath == u"emitterPosition")
+            hasPositionAnimKeypath_ = true;
+    }
     PMPathGroup::setStrokeEnd(coder.containsValueForKey(archiveKey::strokeEnd) ? double(coder.decodeFloat(archiveKey::strokeEnd)) : 1.0);
-    anchorPoint_ = coder.decodePoint(archiveKey::anchor);
+    {
+        auto x = announceChange(QStringLiteral("xAnchorPoint"));
+        auto y = announceChange(QStringLiteral("yAnchorPoint"));
+        anchorPoint_ = coder.decodePoint(archiveKey::anchor);
+    }
     safeToInitLayer_ = true;
-    if (layerType_ == ZVLayerKindMask) {
+    switch (layerType_) {
+    case ZVLayerKindDrawable:
+        if (auto drawable = coder.decodeObject(archiveKey::drawable).toObjectOf<ca::Layer>()) {
+            drawable->setSublayers({});
+            drawable->setNeedsDisplay();
+            tempCoderLayer_ = drawable;
+        }
+        break;
+    case ZVLayerKindEmitter: {
+        auto stored = coder.decodeObject(archiveKey::emitterLayer).toObjectOf<ca::EmitterLayer>();
+        if (!stored)
+            break;
+        resetTiming(*stored);
+        tempCoderLayer_ = stored;
+        const ns::Array names = coder.decodeObject(archiveKey::emitterCellNames).toArray();
+        if (std::shared_ptr<ca::EmitterLayer> live = emitterLayer()) {
+            const auto& cells = live->emitterCells();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                resetTiming(*cells[i]);
+                if (i == names.size())
+                    break;
+                const ns::Dictionary& entry = names[i].toDictionary();
+                auto name = entry.find(kImageNameKey);
+                if (name != entry.end())
+                    cells[i]->setValueForKey(name->second, kImageNameKey);
+            }
+        }
+        updateLayerPath();
+        break;
+    }
+    case ZVLayerKindReplicator: {
+        auto stored = coder.decodeObject(archiveKey::replicatorLayer).toObjectOf<ca::ReplicatorLayer>();
+        if (!stored)
+            break;
+        if (auto transform = coder.decodeObject(archiveKey::instanceTransform).toObjectOf<ZV3DTransform>())
+            instanceTransform_ = transform;
+        if (std::shared_ptr<ca::Layer> live = replicatorLayer()) {
+            for (const char* key : kReplicatorKeys)
+                live->setValueForKey(stored->valueForKey(QLatin1String(key)), QLatin1String(key));
+        }
+        if (replicator_)
+            replicator_->_updatePropertyFromOwner();
+        std::shared_ptr<ZV3DTransform> transform = instanceTransform();
+        transform->setOwnerPathGroup(selfLayer());
+        transform->setUpdateTransformIfAttributeChanged(true);
+        updateLayerPath();
+        break;
+    }
+    case ZVLayerKindMask:
         invertMask_ = coder.decodeBool(archiveKey::invertMask);
         if (coder.containsValueForKey(archiveKey::originalMaskPath)) {
             const ns::Value path = unarchivedObject(coder.decodeObject(archiveKey::originalMaskPath).toData());
             if (path.toPath())
                 originalMaskPath_ = *path.toPath();
         }
-    } else {
+        break;
+    default:
         updateLayerPath();
+        break;
     }
     needUpdateCodeGenerationStatus_ = true;
     endUseGradientInstanceVar();

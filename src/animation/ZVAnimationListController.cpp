@@ -20,7 +20,8 @@
 NS_DEFINE_CLASS(ZVAnimationListController, ns::Object) {
     using T = ZVAnimationListController;
     cls.property("currentTime", &T::currentTime, &T::setCurrentTime);
-    cls.property("playingAnimation", &T::playingAnimation, &T::setPlayingAnimation);
+    // Only a change of state starts or stops a preview, and only a change is announced.
+    cls.property("playingAnimation", &T::playingAnimation, &T::setPlayingAnimation).manual();
     cls.property("animationSpeed", &T::animationSpeed, &T::setAnimationSpeed);
     cls.property("selectedAnimationSpeedIdx", &T::selectedAnimationSpeedIdx, &T::setSelectedAnimationSpeedIdx);
     cls.property("selectedAnimationSpeedStr", &T::selectedAnimationSpeedStr, &T::setSelectedAnimationSpeedStr);

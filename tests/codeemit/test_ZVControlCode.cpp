@@ -165,3 +165,23 @@ TEST_F(ZVControlCodeTest, AnimationDidStop) {
 }
 
 } // namespace
+
+namespace {
+
+// A main run puts the texts into their methods: completion statements at the end of the add
+// method, the delegate body, the update, remove and remove-all bodies.
+TEST_F(ZVControlCodeTest, MainRunFillsTheMethods) {
+    target(0, 0);
+    const QString m = generator->generateAttributeTextFromPathContainers(roots, 0).value_or(QString());
+    for (const char* line : {"\tif (completionBlock){\n\t\tCABasicAnimation * completionAnim = [CABasicAnimation "
+                             "animationWithKeyPath:@\"completionAnim\"];",
+                             "- (void)animationDidStop:(CAAnimation *)anim finished:(BOOL)flag{\n\tvoid (^completionBlock)(BOOL) = "
+                             "[self.completionBlocks objectForKey:anim];",
+                             "- (void)updateLayerValuesForAnimationId:(NSString *)identifier{\n\tif([identifier isEqualToString:@\"fade\"]){",
+                             "- (void)removeAnimationsForAnimationId:(NSString *)identifier{\n\tif([identifier isEqualToString:@\"fade\"]){\n"
+                             "\t\t[self.layers[@\"box\"] removeAnimationForKey:@\"boxFadeAnim\"];",
+                             "- (void)removeAllAnimations{\n\t[self.layers enumerateKeysAndObjectsUsingBlock:"})
+        EXPECT_TRUE(m.contains(s(line))) << line << "\n" << m.toStdString();
+}
+
+} // namespace

@@ -135,6 +135,14 @@ TEST_F(ZVViewAnimationCodeTest, CopyOfAViewLayer) {
               s("//NSView animation currently not supported"));
 }
 
+// A copy of a view's selected keyframes declares the view, then animates it.
+TEST_F(ZVViewAnimationCodeTest, CopyOfKeyframeAttributes) {
+    auto alpha = basic(s("alpha"), 0, 1, 1.0, 0.0, ZVTimingFunctionEaseInEaseOut);
+    EXPECT_EQ(generator->generateTextFromPathGroupUIViewAnimationForKeyframeAttributes(*view, {alpha}),
+              s("UIView* aView;\n[UIView animateWithDuration:1 animations:^{\naView.alpha = 0;\n} completion:^(BOOL finished) {\n}];"));
+    EXPECT_FALSE(generator->isSelectionCopy());
+}
+
 // The add method reads the view back through its layer's delegate and animates it; macOS
 // writes a comment.
 TEST_F(ZVViewAnimationCodeTest, AddMethodAnimatesTheView) {

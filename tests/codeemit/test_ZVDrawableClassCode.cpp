@@ -105,6 +105,7 @@ TEST_F(ZVDrawableClassCodeTest, EveryLayerGetsItsOwnClass) {
     const QString m = generator->drawableMStrings().front();
     EXPECT_FALSE(m.contains(s("@dynamic")));
     EXPECT_TRUE(m.contains(s("if (NO) {")));
+    EXPECT_EQ(generator->drawableImportHeaderStrings(), s("#import \"ZVDrawableLayer.h\"\n#import \"ZVDrawableLayer2.h\"\n"));
     const QString h = generator->drawableHStrings().back();
     EXPECT_TRUE(h.contains(s("#import <Cocoa/Cocoa.h>")) && h.contains(s("@interface ZVDrawableLayer2 : CALayer")));
 }

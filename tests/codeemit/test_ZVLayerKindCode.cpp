@@ -256,6 +256,38 @@ TEST_F(ZVLayerKindCodeTest, EmitterCells) {
         EXPECT_TRUE(all.contains(s(line))) << line << "\n" << all.toStdString();
 }
 
+// The constant texts of a copy: alignment 0 has no line (the layer's own alignment statement
+// still names it), truncation at the end has no line-break line even when wrapping, wrapping
+// otherwise breaks by characters; an empty text needs no line count.
+TEST_F(ZVLayerKindCodeTest, CopyConstantTexts) {
+    auto title = text(s("title"));
+    form(0, 0);
+    mask(0);
+    ZVLayerCode code(*generator, *title);
+    title->setTextAlignment(0);
+    EXPECT_FALSE(code.textAlignmentFoundationString());
+    EXPECT_EQ(code.textAlignmentString(), s("kCAAlignmentLeft"));
+    struct Case {
+        bool wrapped;
+        int truncation;
+        const char* expected; // nullptr: no line
+    };
+    for (const Case& c : {Case{true, 2, nullptr}, Case{true, 0, "NSLineBreakByCharWrapping"}, Case{false, 0, "NSLineBreakByClipping"},
+                          Case{false, 1, "NSLineBreakByTruncatingHead"}, Case{false, 3, "NSLineBreakByTruncatingMiddle"}}) {
+        title->setWrapped(c.wrapped);
+        title->setTextTruncationMode(c.truncation);
+        EXPECT_EQ(code.lineBreakFoundationString(), c.expected ? codegen::CodeText(s(c.expected)) : std::nullopt)
+            << c.wrapped << c.truncation;
+    }
+    EXPECT_TRUE(code.numberOfLinesString());
+    title->setText(QString());
+    EXPECT_FALSE(code.numberOfLinesString());
+    form(1, 0);
+    title->setTextAlignment(3);
+    EXPECT_EQ(code.textAlignmentFoundationString(), s("NSJustifiedTextAlignment"));
+    EXPECT_EQ(code.text_fontWithName(s("A\"b"), s("9")), s("[NSFont fontWithName:@\"A\\\"b\" size:9]"));
+}
+
 // A text layer copied as a label or text view of each platform writes what that control has.
 TEST_F(ZVLayerKindCodeTest, CopyAsLabelOrTextView) {
     auto title = text(s("title"));

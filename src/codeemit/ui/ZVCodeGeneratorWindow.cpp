@@ -127,8 +127,9 @@ void ZVCodeGeneratorWindow::headerPopupClicked(int index) {
     const std::shared_ptr<ZVCodeGenerator> generator = codeGenerator();
     if (!generator || index <= 0 || index > generator->drawableMStrings().size())
         return;
+    // Script-drawn layer classes are Objective-C in every run: coloured as such.
     codegen::CodeAttributedText text(generator->drawableMStrings()[index - 1]);
-    generator->setupAttributedString(text);
+    generator->setupAttributedString(text, ZVCodeLanguageObjC);
     updateTextViewWithText(&text);
 }
 

@@ -3,11 +3,13 @@
 #include "foundation/ValueTransformers.h"
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"
+#include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    ns::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvane"));

@@ -9,6 +9,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ca/render/Renderer.h"
+#include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
 
 #if __has_include("animation/ZVAnimation.h")
@@ -122,6 +123,7 @@ BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
+    ns::keepFreedMemoryForReuse(); // as the application does
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     return runModelBenchmarks(argc, argv, loop);
 }

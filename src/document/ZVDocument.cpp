@@ -142,7 +142,17 @@ std::shared_ptr<ZVCodeGeneratorOptions> ZVDocument::resaveCodeGeneratorSettings(
     return options;
 }
 
-std::optional<QByteArray> ZVDocument::dataOfType(const QString&, ns::Error* error) {
+std::optional<QByteArray> ZVDocument::dataOfType(const QString& type, ns::Error* error) {
+    std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, error);
+    if (!parts)
+        return std::nullopt;
+    QByteArray bytes;
+    for (const QByteArray& part : *parts)
+        bytes.append(part);
+    return bytes;
+}
+
+std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString&, ns::Error* error) {
     std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
     if (!view) {
         if (error)
@@ -179,13 +189,13 @@ std::optional<QByteArray> ZVDocument::dataOfType(const QString&, ns::Error* erro
         file[fileKey::options] = ns::Value(options);
         file[fileKey::codeOptions] = ns::Value(codeOptions);
         ns::Error plistError;
-        QByteArray bytes = ns::PropertyList::write(ns::Value(std::move(file)), ns::PropertyListFormat::Binary, &plistError);
-        if (bytes.isEmpty()) {
+        std::vector<QByteArray> parts = ns::PropertyList::writeBinaryParts(ns::Value(std::move(file)), &plistError);
+        if (parts.empty()) {
             if (error)
                 *error = documentError(kErrorCannotSave);
             return std::nullopt;
         }
-        return bytes;
+        return parts;
     } catch (const std::bad_alloc&) {
         if (error)
             *error = documentError(kErrorCannotSave);
@@ -196,8 +206,8 @@ std::optional<QByteArray> ZVDocument::dataOfType(const QString&, ns::Error* erro
 void ZVDocument::setBeforeCommitHookForTesting(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
 
 bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error* error) {
-    std::optional<QByteArray> bytes = dataOfType(type, error);
-    if (!bytes)
+    std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, error);
+    if (!parts)
         return false;
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
@@ -210,8 +220,9 @@ bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error*
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    if (file.write(*bytes) != bytes->size())
-        return fail(file.errorString());
+    for (const QByteArray& part : *parts)
+        if (file.write(part) != part.size())
+            return fail(file.errorString());
     if (!file.flush())
         return fail(file.errorString());
     if (beforeCommitHook())

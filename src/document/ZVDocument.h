@@ -104,6 +104,10 @@ public:
     static void resetupUniqueIdsOfPathContainers(const std::vector<std::shared_ptr<PMPathGroup>>& roots);
 
 private:
+    // The file's bytes in parts to be written one after the other (the layer tree's archive
+    // is a part of its own rather than copied into the file's list).
+    std::optional<std::vector<QByteArray>> filePartsOfType(const QString& type, ns::Error* error);
+
     bool readSiblingDocument(const QByteArray& data);
 
     std::weak_ptr<ZVDocumentCanvasInterface> canvas_;

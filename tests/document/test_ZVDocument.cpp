@@ -101,6 +101,30 @@ TEST_F(ZVDocumentTest, RoundTripKeepsTheSceneAndASecondSaveIsByteStable) {
     EXPECT_EQ(*again, *first) << "saving what was read gives the same bytes";
 }
 
+TEST_F(ZVDocumentTest, ALargeSceneIsSavedAsTheSameBytesAndReadsBack) {
+    // Large enough that the layer archive is written as a part of its own.
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    for (int i = 0; i < 60; ++i)
+        roots.push_back(rectLayer(QStringLiteral("box%1").arg(i + 1), {double(i), double(i), 30, 20}));
+    canvas->_setPathContainers(roots);
+    ns::Error error;
+    std::optional<QByteArray> bytes = document.dataOfType(ZVDocument::kNativeType, &error);
+    ASSERT_TRUE(bytes) << error.description.toStdString();
+    ASSERT_GT(ns::PropertyList::read(*bytes).toDictionary().at(QStringLiteral("paths")).toData().size(), 64 * 1024);
+    ASSERT_TRUE(document.writeToURL(path("large.zv"), ZVDocument::kNativeType, &error));
+    EXPECT_EQ(readFile(path("large.zv")), *bytes);
+
+    ZVDocument opened;
+    auto second = KMPathView::make();
+    opened.setCanvas(second);
+    ASSERT_TRUE(opened.readFromURL(path("large.zv"), ZVDocument::kNativeType, &error)) << error.description.toStdString();
+    opened.installInCanvas();
+    ASSERT_EQ(second->roots().size(), 60u);
+    EXPECT_EQ(second->roots()[59]->storedName(), QStringLiteral("box60"));
+    EXPECT_EQ(second->roots()[59]->bezierPathBounds(), canvas->roots()[59]->bezierPathBounds());
+    EXPECT_EQ(*opened.dataOfType(ZVDocument::kNativeType), *bytes);
+}
+
 TEST_F(ZVDocumentTest, RefusalsCarryTheirErrors) {
     buildScene();
     const QByteArray good = *document.dataOfType(ZVDocument::kNativeType);

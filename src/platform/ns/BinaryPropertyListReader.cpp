@@ -174,6 +174,20 @@ QByteArray BinaryPropertyListReader::dataValue(const Object& o) {
     return o.type == Type::Data ? QByteArray(reinterpret_cast<const char*>(o.payload), qsizetype(o.count)) : QByteArray();
 }
 
+QByteArray BinaryPropertyListReader::dataSlice(const QByteArray& source, const Object& o) {
+    if (o.type != Type::Data)
+        return {};
+    const auto* begin = reinterpret_cast<const unsigned char*>(source.constData());
+    const QByteArray::DataPointer& whole = const_cast<QByteArray&>(source).data_ptr();
+    if (!whole.d || o.payload < begin || o.count > std::uint64_t(source.size()) ||
+        std::uint64_t(o.payload - begin) > std::uint64_t(source.size()) - o.count)
+        return dataValue(o);
+    QByteArray::DataPointer slice(whole); // shares (and counts a reference to) the storage
+    slice.ptr += o.payload - begin;
+    slice.size = qsizetype(o.count);
+    return QByteArray(std::move(slice));
+}
+
 bool BinaryPropertyListReader::stringEquals(const Object& o, const char* ascii, std::size_t length) {
     if (o.type == Type::AsciiString)
         return o.count == length && std::memcmp(o.payload, ascii, length) == 0;

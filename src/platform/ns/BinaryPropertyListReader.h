@@ -59,6 +59,10 @@ public:
     static std::uint64_t uidValue(const Object& o);
     static QString stringValue(const Object& o);
     static QByteArray dataValue(const Object& o);
+    // The same bytes without copying them when `source` (the bytes this reader was opened on)
+    // owns its storage: a slice that shares it, so it stays valid after `source` is gone (and
+    // keeps all of it alive meanwhile). A slice is not '\0'-terminated. A copy otherwise.
+    static QByteArray dataSlice(const QByteArray& source, const Object& o);
     // Whether a string object equals `length` ASCII bytes.
     static bool stringEquals(const Object& o, const char* ascii, std::size_t length);
     // Whether a string object equals `text` (compared without converting it).

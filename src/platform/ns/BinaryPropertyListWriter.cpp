@@ -1,11 +1,18 @@
 #include "platform/ns/BinaryPropertyListWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ns {
 
 namespace {
+// References are written this wide, then narrowed when the list is finished.
 constexpr int kRefSize = 4;
+constexpr int kTrailerSize = 32;
+// The longest object marker: type and count, then a counted integer of eight bytes.
+constexpr qsizetype kMaxMarker = 10;
+// Storage up to this size is kept from one list to the next.
+constexpr qsizetype kKeptStorage = 64 * 1024;
 
 int widthFor(std::uint64_t value) {
     if (value <= 0xFF)
@@ -22,14 +29,44 @@ int log2Width(int width) {
 }
 } // namespace
 
-BinaryPropertyListWriter::BinaryPropertyListWriter() {
-    out_.reserve(1 << 16);
+BinaryPropertyListWriter::BinaryPropertyListWriter(qsizetype reserve) {
+    out_.reserve(std::max<qsizetype>(reserve, 64));
     out_.append("bplist00", 8);
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin() {
-    offsets_.push_back(std::uint64_t(out_.size()));
-    return Ref(offsets_.size() - 1);
+void BinaryPropertyListWriter::reset() {
+    if (out_.capacity() > kKeptStorage)
+        out_ = QByteArray();
+    out_.resize(0);
+    out_.reserve(1024);
+    out_.append("bplist00", 8);
+    auto shrink = [](auto& list) {
+        list.clear();
+        if (list.capacity() > 4096)
+            std::remove_reference_t<decltype(list)>().swap(list);
+    };
+    shrink(positions_);
+    shrink(containers_);
+    referenced_.clear();
+    referencedBytes_ = 0;
+    auto empty = [](auto& map) {
+        if (map.bucket_count() > 256)
+            std::remove_reference_t<decltype(map)>().swap(map);
+        else
+            map.clear();
+    };
+    empty(sharedStrings_);
+    empty(uids_);
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin(qsizetype bytes) {
+    // Room for the whole object first, growing by doubling: a reservation reallocates in
+    // place where an append that runs out of room would copy everything written so far.
+    const qsizetype need = out_.size() + bytes;
+    if (need > out_.capacity())
+        out_.reserve(std::max(need, 2 * out_.capacity()));
+    positions_.push_back(std::uint64_t(out_.size()));
+    return Ref(positions_.size() - 1);
 }
 
 void BinaryPropertyListWriter::appendBigEndian(std::uint64_t value, int width) {
@@ -94,7 +131,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addReal(double value) {
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString& value) {
-    const Ref ref = begin();
+    const Ref ref = begin(kMaxMarker + 2 * value.size());
     const QChar* chars = value.constData();
     const qsizetype n = value.size();
     bool ascii = true;
@@ -125,9 +162,17 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QS
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(const QByteArray& value) {
-    const Ref ref = begin();
+    const Ref ref = begin(kMaxMarker + value.size());
     appendCountedMarker(0x4, std::uint64_t(value.size()));
     out_.append(value);
+    return ref;
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDataByReference(const QByteArray& value) {
+    const Ref ref = begin();
+    appendCountedMarker(0x4, std::uint64_t(value.size()));
+    referenced_.push_back({ref, value});
+    referencedBytes_ += std::uint64_t(value.size());
     return ref;
 }
 
@@ -143,37 +188,124 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUid(std::uint64_t val
     return ref;
 }
 
+void BinaryPropertyListWriter::appendRefs(const std::vector<Ref>& refs) {
+    const qsizetype start = out_.size();
+    out_.resize(start + qsizetype(refs.size()) * kRefSize);
+    char* p = out_.data() + start;
+    for (Ref r : refs) {
+        p[0] = char(r >> 24);
+        p[1] = char(r >> 16);
+        p[2] = char(r >> 8);
+        p[3] = char(r);
+        p += kRefSize;
+    }
+}
+
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addArray(const std::vector<Ref>& elements) {
-    const Ref ref = begin();
+    const Ref ref = begin(kMaxMarker + qsizetype(elements.size()) * kRefSize);
     appendCountedMarker(0xA, elements.size());
-    for (Ref e : elements)
-        appendBigEndian(e, kRefSize);
+    containers_.push_back({ref, std::uint32_t(std::uint64_t(out_.size()) - positions_[ref]), elements.size()});
+    appendRefs(elements);
     return ref;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDictionary(const std::vector<Ref>& keys,
                                                                        const std::vector<Ref>& values) {
-    const Ref ref = begin();
+    const Ref ref = begin(kMaxMarker + qsizetype(keys.size() + values.size()) * kRefSize);
     appendCountedMarker(0xD, keys.size());
-    for (Ref k : keys)
-        appendBigEndian(k, kRefSize);
-    for (Ref v : values)
-        appendBigEndian(v, kRefSize);
+    containers_.push_back({ref, std::uint32_t(std::uint64_t(out_.size()) - positions_[ref]), keys.size() + values.size()});
+    appendRefs(keys);
+    appendRefs(values);
     return ref;
 }
 
-QByteArray BinaryPropertyListWriter::finish(Ref top) {
-    const std::uint64_t tableOffset = std::uint64_t(out_.size());
+void BinaryPropertyListWriter::narrowReferences(int refSize) {
+    // Objects move towards the start as the references before them shrink; nothing is ever
+    // written past what has been read, so the rewrite works in place.
+    char* bytes = out_.data();
+    const std::uint64_t end = std::uint64_t(out_.size());
+    std::uint64_t write = positions_.empty() ? end : positions_[0];
+    std::size_t next = 0; // in containers_
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        const std::uint64_t read = positions_[i];
+        const std::uint64_t objectEnd = i + 1 < positions_.size() ? positions_[i + 1] : end;
+        positions_[i] = write;
+        if (next < containers_.size() && containers_[next].object == i) {
+            const Container& c = containers_[next++];
+            std::memmove(bytes + write, bytes + read, c.header);
+            write += c.header;
+            const unsigned char* from = reinterpret_cast<const unsigned char*>(bytes) + read + c.header;
+            for (std::uint64_t k = 0; k < c.refs; ++k, from += kRefSize) {
+                const std::uint32_t r = std::uint32_t(from[0]) << 24 | std::uint32_t(from[1]) << 16 |
+                                        std::uint32_t(from[2]) << 8 | from[3];
+                for (int b = refSize - 1; b >= 0; --b)
+                    bytes[write++] = char((r >> (8 * b)) & 0xFF);
+            }
+        } else {
+            std::memmove(bytes + write, bytes + read, objectEnd - read);
+            write += objectEnd - read;
+        }
+    }
+    out_.resize(qsizetype(write));
+}
+
+std::vector<QByteArray> BinaryPropertyListWriter::finishParts(Ref top) {
+    const std::uint64_t count = positions_.size();
+    const int refSize = std::min(widthFor(count == 0 ? 0 : count - 1), kRefSize);
+    if (refSize < kRefSize)
+        narrowReferences(refSize);
+    // Offsets in the file: the referenced data lie between their markers and what follows.
+    std::vector<std::uint64_t> offsets(count);
+    std::uint64_t before = 0;
+    std::size_t r = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        offsets[i] = positions_[i] + before;
+        if (r < referenced_.size() && referenced_[r].object == i)
+            before += std::uint64_t(referenced_[r++].bytes.size());
+    }
+    const std::uint64_t tableOffset = std::uint64_t(out_.size()) + referencedBytes_;
+    // The parts: out_ cut where each referenced data's bytes go.
+    std::vector<QByteArray> parts;
+    std::uint64_t from = 0;
+    for (const Referenced& ref : referenced_) {
+        const std::uint64_t at = ref.object + 1 < count ? positions_[ref.object + 1] : std::uint64_t(out_.size());
+        parts.push_back(out_.mid(qsizetype(from), qsizetype(at - from)));
+        parts.push_back(ref.bytes);
+        from = at;
+    }
+    QByteArray tail = from == 0 ? std::move(out_) : out_.mid(qsizetype(from));
+    out_ = std::move(tail);
     const int offsetSize = widthFor(tableOffset);
-    for (std::uint64_t offset : offsets_)
+    out_.reserve(out_.size() + qsizetype(count) * offsetSize + kTrailerSize);
+    for (std::uint64_t offset : offsets)
         appendBigEndian(offset, offsetSize);
     out_.append(QByteArray(6, '\0'));
     out_.append(char(offsetSize));
-    out_.append(char(kRefSize));
-    appendBigEndian(offsets_.size(), 8);
+    out_.append(char(refSize));
+    appendBigEndian(count, 8);
     appendBigEndian(top, 8);
     appendBigEndian(tableOffset, 8);
-    return std::move(out_);
+    parts.push_back(std::move(out_));
+    return parts;
+}
+
+QByteArray BinaryPropertyListWriter::finish(Ref top) {
+    std::vector<QByteArray> parts = finishParts(top);
+    if (parts.size() == 1) {
+        if (parts.front().size() > kKeptStorage)
+            return std::move(parts.front());
+        QByteArray bytes(parts.front().constData(), parts.front().size());
+        out_ = std::move(parts.front());
+        return bytes;
+    }
+    QByteArray all;
+    qsizetype size = 0;
+    for (const QByteArray& part : parts)
+        size += part.size();
+    all.reserve(size);
+    for (const QByteArray& part : parts)
+        all.append(part);
+    return all;
 }
 
 } // namespace ns

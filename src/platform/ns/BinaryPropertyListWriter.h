@@ -3,7 +3,9 @@
 // containers that refer to them, without building a tree first.
 //
 // The keyed archiver, PropertyList::write and the XML-to-binary conversion write through
-// this. Shared strings and UIDs are written once; references are four bytes wide.
+// this. Shared strings and UIDs are written once. References are written four bytes wide
+// while the object count is unknown; finishing narrows them to the fewest bytes that index
+// every object (one for lists of up to 256 objects), as the format's readers expect of it.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -18,7 +20,7 @@ class BinaryPropertyListWriter {
 public:
     using Ref = std::uint32_t;
 
-    BinaryPropertyListWriter();
+    explicit BinaryPropertyListWriter(qsizetype reserve = 1024);
 
     Ref addBool(bool value);
     Ref addInteger(std::int64_t value);
@@ -30,24 +32,52 @@ public:
     // A string written once however often it is added (dictionary keys, class names).
     Ref addSharedString(const QString& value);
     Ref addData(const QByteArray& value);
+    // Data whose bytes are not copied into the writer: finishParts() hands them back as a
+    // part of their own (large archives inside a document file).
+    Ref addDataByReference(const QByteArray& value);
     Ref addUid(std::uint64_t value);
     Ref addArray(const std::vector<Ref>& elements);
     Ref addDictionary(const std::vector<Ref>& keys, const std::vector<Ref>& values);
 
-    // The finished bytes with `top` as the top object.
+    // The finished bytes with `top` as the top object. A small list is answered as a copy
+    // and the writer keeps its buffer for reset().
     QByteArray finish(Ref top);
+    // The same bytes in parts, to be written one after the other; data added by reference
+    // are parts of their own, shared, not copied.
+    std::vector<QByteArray> finishParts(Ref top);
+
+    // Empties the writer for another list, keeping its storage when it is small.
+    void reset();
 
     // What was written so far: bytes and objects.
-    std::uint64_t size() const { return std::uint64_t(out_.size()); }
-    std::uint64_t objectCount() const { return offsets_.size(); }
+    std::uint64_t size() const { return std::uint64_t(out_.size()) + referencedBytes_; }
+    std::uint64_t objectCount() const { return positions_.size(); }
 
 private:
-    Ref begin();
+    // Starts an object of up to `bytes` bytes (scalars: at most 17).
+    Ref begin(qsizetype bytes = 17);
     void appendCountedMarker(unsigned char type, std::uint64_t count);
     void appendBigEndian(std::uint64_t value, int width);
+    void appendRefs(const std::vector<Ref>& refs);
+    // Rewrites the containers' references `refSize` bytes wide, in place.
+    void narrowReferences(int refSize);
 
     QByteArray out_;
-    std::vector<std::uint64_t> offsets_;
+    // Where each object starts in out_ (data added by reference leaves only its marker there).
+    std::vector<std::uint64_t> positions_;
+    // Per object: how many references it holds (arrays, dictionaries) and its header's length.
+    struct Container {
+        Ref object;
+        std::uint32_t header;
+        std::uint64_t refs;
+    };
+    std::vector<Container> containers_;
+    struct Referenced {
+        Ref object;
+        QByteArray bytes;
+    };
+    std::vector<Referenced> referenced_;
+    std::uint64_t referencedBytes_ = 0;
     std::unordered_map<QString, Ref> sharedStrings_;
     std::unordered_map<std::uint64_t, Ref> uids_;
 };

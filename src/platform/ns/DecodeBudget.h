@@ -14,7 +14,9 @@ namespace ns {
 class DecodeBudget {
 public:
     static constexpr std::uint64_t kFloor = std::uint64_t(32) << 20; // 32 MB
-    static constexpr std::uint64_t kPerInputByte = 64;
+    // A reference can take one byte of input (lists of up to 256 objects) and builds a value
+    // of kValue bytes, with room to spare for what holds it.
+    static constexpr std::uint64_t kPerInputByte = 128;
     static constexpr std::uint64_t kCap = std::uint64_t(1) << 30; // 1 GB
 
     // Estimated costs of what readers build.

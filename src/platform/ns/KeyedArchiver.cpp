@@ -34,6 +34,36 @@ struct KeyedArchiver::Impl {
 
     Impl() { objects.push_back(writer.addString(QStringLiteral("$null"))); }
 
+    // Ready for another archive; storage that grew large is let go.
+    void reset() {
+        writer.reset();
+        auto empty = [](auto& map) {
+            if (map.bucket_count() > 256)
+                std::remove_reference_t<decltype(map)>().swap(map);
+            else
+                map.clear();
+        };
+        objects.clear();
+        if (objects.capacity() > 4096)
+            std::vector<Ref>().swap(objects);
+        objects.push_back(writer.addString(QStringLiteral("$null")));
+        if (frames.size() > 16)
+            frames.resize(16);
+        depth = 0;
+        empty(uidByIdentity);
+        keepAlive.clear();
+        empty(classUids);
+        nullUid = 0;
+        failure.clear();
+    }
+
+    // Archivers' state kept for the next archive on this thread: a document writes tens of
+    // thousands of small nested archives (colours, points, shadows of every layer).
+    static std::vector<std::unique_ptr<Impl>>& spares() {
+        thread_local std::vector<std::unique_ptr<Impl>> list;
+        return list;
+    }
+
     std::uint64_t append(Ref ref) {
         objects.push_back(ref);
         return objects.size() - 1;
@@ -75,8 +105,27 @@ struct KeyedArchiver::Impl {
     }
 };
 
-KeyedArchiver::KeyedArchiver() : d_(std::make_unique<Impl>()) {}
-KeyedArchiver::~KeyedArchiver() = default;
+KeyedArchiver::KeyedArchiver() {
+    std::vector<std::unique_ptr<Impl>>& spares = Impl::spares();
+    if (spares.empty()) {
+        d_ = std::make_unique<Impl>();
+    } else {
+        d_ = std::move(spares.back());
+        spares.pop_back();
+    }
+}
+
+KeyedArchiver::~KeyedArchiver() {
+    std::vector<std::unique_ptr<Impl>>& spares = Impl::spares();
+    if (!d_ || spares.size() >= 8)
+        return;
+    try {
+        d_->reset();
+        spares.push_back(std::move(d_));
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next archiver starts afresh.
+    }
+}
 
 void KeyedArchiver::failWithError(const QString& description) {
     if (d_->failure.isEmpty())

@@ -813,7 +813,8 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
             failWithError(LimitExceeded, QStringLiteral("Archives are nested inside each other too deeply."));
             return Usable::Unusable;
         }
-        const QByteArray nestedData = Reader::dataValue(target);
+        // Read where it lies: the nested archive shares this archive's bytes.
+        const QByteArray nestedData = Reader::dataSlice(d_->bytes, target);
         if (!d_->charge(std::uint64_t(nestedData.size())))
             return Usable::Unusable;
         Error nestedError;

@@ -53,8 +53,8 @@ Value integerValue(std::int64_t bits, bool isUnsigned) {
 // cannot make the result explode.
 class BinaryToValue {
 public:
-    BinaryToValue(const Reader& reader, DecodeBudget& budget, Error* error)
-        : r_(reader), budget_(budget), error_(error), state_(reader.objectCount(), Unvisited),
+    BinaryToValue(const Reader& reader, const QByteArray& bytes, DecodeBudget& budget, Error* error)
+        : r_(reader), bytes_(bytes), budget_(budget), error_(error), state_(reader.objectCount(), Unvisited),
           slot_(reader.objectCount(), 0) {}
 
     bool convert(Value* out) {
@@ -144,7 +144,11 @@ private:
             const bool data = o.type == PType::Data;
             if (!(data ? budget_.chargeData(o.count) : budget_.chargeString(o.count)))
                 return failed(budgetSpent());
-            *out = data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+            // Large data (a document's archives) shares the input's storage instead of
+            // copying it.
+            *out = !data ? Value(Reader::stringValue(o))
+                   : o.count >= kShareDataFrom ? Value(Reader::dataSlice(bytes_, o))
+                                               : Value(Reader::dataValue(o));
             state_[index] = Done;
             slot_[index] = std::uint32_t(built_.size());
             built_.push_back(*out);
@@ -183,7 +187,10 @@ private:
         return true;
     }
 
+    static constexpr std::uint64_t kShareDataFrom = 64 * 1024;
+
     const Reader& r_;
+    const QByteArray& bytes_;
     DecodeBudget& budget_;
     Error* error_;
     std::vector<State> state_;
@@ -200,7 +207,7 @@ Value readBinary(const QByteArray& bytes, DecodeBudget& budget, Error* error) {
         return {};
     }
     Value out;
-    if (!BinaryToValue(reader, budget, error).convert(&out)) return {};
+    if (!BinaryToValue(reader, bytes, budget, error).convert(&out)) return {};
     return out;
 }
 
@@ -365,6 +372,15 @@ public:
     explicit ValueToBinary(Error* error) : error_(error) {}
 
     QByteArray write(const Value& root) {
+        std::vector<QByteArray> parts = writeParts(root);
+        if (parts.size() <= 1) return parts.empty() ? QByteArray() : std::move(parts.front());
+        QByteArray all;
+        for (const QByteArray& part : parts) all.append(part);
+        return all;
+    }
+
+    // Large data are parts of their own, shared with the values, not copied.
+    std::vector<QByteArray> writeParts(const Value& root) {
         Ref top = 0;
         if (!push(root, &top)) return {};
         while (!stack_.empty()) {
@@ -395,7 +411,7 @@ public:
             if (!push(*child, &ref)) return {};
             if (stack_.size() == depth) stack_.back().refs.push_back(ref);
         }
-        return writer_.finish(top);
+        return writer_.finishParts(top);
     }
 
 private:
@@ -452,7 +468,7 @@ private:
                 *ref = it->second;
                 return true;
             }
-            *ref = writer_.addData(data);
+            *ref = data.size() >= kReferenceDataFrom ? writer_.addDataByReference(data) : writer_.addData(data);
             data_.emplace(id, *ref);
             return tooLarge();
         }
@@ -504,6 +520,8 @@ private:
         stack_.push_back(std::move(f));
         return true;
     }
+
+    static constexpr qsizetype kReferenceDataFrom = 64 * 1024;
 
     Error* error_;
     BinaryPropertyListWriter writer_;
@@ -564,6 +582,15 @@ Value PropertyList::read(const QByteArray& data, Error* error, PropertyListForma
         return builder.result();
     } catch (const std::bad_alloc&) {
         fail(error, ReadCorrupt, outOfMemory());
+        return {};
+    }
+}
+
+std::vector<QByteArray> PropertyList::writeBinaryParts(const Value& value, Error* error) {
+    try {
+        return ValueToBinary(error).writeParts(value);
+    } catch (const std::bad_alloc&) {
+        fail(error, WriteFailed, outOfMemory());
         return {};
     }
 }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ns {
 
@@ -45,6 +46,10 @@ public:
     // be larger than kMaxWriteBytes.
     static QByteArray write(const Value& value, PropertyListFormat format = PropertyListFormat::Binary,
                             Error* error = nullptr);
+
+    // The binary form of write() in parts to be written one after the other (empty when
+    // write() fails): large data in the value are parts of their own, shared, not copied.
+    static std::vector<QByteArray> writeBinaryParts(const Value& value, Error* error = nullptr);
 
     // The bytes of a property list in the binary format: binary bytes as they are (their
     // reader checks them), XML converted in one pass without building values, charging

@@ -374,6 +374,31 @@ TEST(KeyedArchiveTest, NestedArchivesThreeDeep) {
     EXPECT_EQ(copiedOptions->options.toColor(), cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.8));
 }
 
+TEST(KeyedArchiveTest, AnArchiveAfterAFailedOneIsWhole) {
+    // Archivers are reused; one that failed half-way leaves nothing behind.
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("after");
+    node->options = Value(cg::Color::colorWithCalibratedRed(0.1, 0.2, 0.3, 1));
+    const Value sample(ns::Array{Value(QStringLiteral("first")), Value(node), Value(node)});
+    const QByteArray before = KeyedArchiver::archivedDataWithRootObject(sample);
+    ASSERT_FALSE(before.isEmpty());
+
+    Value deep = Value(ns::Array{Value(node)});
+    for (int i = 0; i < 400; ++i)
+        deep = Value(ns::Array{deep});
+    ns::Error error;
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(deep, &error).isEmpty());
+    EXPECT_TRUE(error.isSet());
+
+    EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(sample), before);
+    const ns::Array back = roundTrip(sample).toArray();
+    ASSERT_EQ(back.size(), 3u);
+    auto copy = back[1].toObjectOf<Node>();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name, "after");
+    EXPECT_EQ(copy.get(), back[2].toObjectOf<Node>().get());
+}
+
 TEST(KeyedArchiveTest, MissingKeysGiveZeroValues) {
     auto probe = KeyedUnarchiver::unarchiveObjectWithData(
         KeyedArchiver::archivedDataWithRootObject(Value(std::make_shared<archivetest::Probe>())));

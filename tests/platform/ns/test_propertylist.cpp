@@ -1,6 +1,7 @@
 #include "platform/ns/PropertyList.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cmath>
 #include <limits>
@@ -279,6 +280,76 @@ TEST(PropertyListTest, DeepNestingIsRefusedOnWrite) {
     ns::Error error;
     EXPECT_TRUE(PropertyList::write(v, PropertyListFormat::Binary, &error).isEmpty());
     EXPECT_EQ(error.code, PropertyList::WriteInvalid);
+}
+
+// A dictionary that refers to a list of `count` integers (each one an object of its own).
+Value integerList(int count) {
+    ns::Array list;
+    list.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        list.emplace_back(i);
+    return Value(ns::Dictionary{{"list", Value(std::move(list))}});
+}
+
+struct RefSizeCase {
+    int count;
+    int refSize; // the trailer's reference width
+};
+
+class PropertyListRefSize : public testing::TestWithParam<RefSizeCase> {};
+
+TEST_P(PropertyListRefSize, ReferencesTakeTheFewestBytesThatIndexEveryObject) {
+    const int count = GetParam().count;
+    const Value v = integerList(count);
+    ns::Error error;
+    const QByteArray bytes = PropertyList::write(v, PropertyListFormat::Binary, &error);
+    ASSERT_GE(bytes.size(), 32);
+    EXPECT_EQ(int(bytes.at(bytes.size() - 32 + 7)), GetParam().refSize);
+    EXPECT_TRUE(PropertyList::read(bytes, &error).isEqual(v)) << error.description.toStdString();
+    // Another reader agrees.
+    plist_t node = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &node);
+    ASSERT_NE(node, nullptr);
+    plist_t list = plist_dict_get_item(node, "list");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(int(plist_array_get_size(list)), count);
+    uint64_t last = 0;
+    plist_get_uint_val(plist_array_get_item(list, uint32_t(count - 1)), &last);
+    EXPECT_EQ(last, uint64_t(count - 1));
+    plist_free(node);
+}
+
+// Objects: the integers, the array, the key and the dictionary.
+INSTANTIATE_TEST_SUITE_P(Sizes, PropertyListRefSize,
+                         testing::Values(RefSizeCase{1, 1}, RefSizeCase{253, 1}, RefSizeCase{254, 2},
+                                         RefSizeCase{65533, 2}, RefSizeCase{65534, 4}));
+
+TEST(PropertyListTest, LargeDataIsWrittenAndReadWithoutCopies) {
+    QByteArray big(200 * 1024, 'x');
+    big[7] = 'y';
+    const Value v(ns::Dictionary{{"big", Value(big)}, {"small", Value(QByteArray("abc"))}, {"n", Value(5)}});
+    ns::Error error;
+    const std::vector<QByteArray> parts = PropertyList::writeBinaryParts(v, &error);
+    ASSERT_FALSE(parts.empty()) << error.description.toStdString();
+    QByteArray joined;
+    bool shared = false;
+    for (const QByteArray& part : parts) {
+        joined.append(part);
+        shared = shared || part.constData() == big.constData();
+    }
+    EXPECT_TRUE(shared);
+    EXPECT_EQ(joined, PropertyList::write(v, PropertyListFormat::Binary));
+
+    // Read back, the large data lies in the bytes read, and outlives them.
+    auto file = std::make_unique<QByteArray>(joined);
+    const Value back = PropertyList::read(*file, &error);
+    ASSERT_EQ(back.kind(), ns::ValueKind::Dictionary);
+    const QByteArray readBig = back.toDictionary().at("big").toData();
+    EXPECT_GE(readBig.constData(), file->constData());
+    EXPECT_LT(readBig.constData(), file->constData() + file->size());
+    file.reset();
+    EXPECT_TRUE(back.isEqual(v));
+    EXPECT_EQ(readBig, big);
 }
 
 } // namespace

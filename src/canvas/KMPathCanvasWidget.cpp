@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -147,46 +149,100 @@ void KMPathCanvasWidget::dragStateChanged(bool dragging) {
         update();
 }
 
-// Sorts the backing layer's sublayers into the pictures and the band: roots below the lowest
-// moving root, roots above the highest, and everything between plus the overlay layers.
+namespace {
+
+// Pictures of the layers that stay may hold this many pixels in all (a drag whose runs need
+// more draws the rest at every step instead).
+constexpr qint64 kMaxDragPicturePixels = 32LL * 1024 * 1024;
+
+// The smallest rectangle holding every pixel that is not fully transparent (null if none).
+QRect coveredRect(const QImage& image) {
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && row[first] == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (row[last] == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+// Splits the backing layer's sublayers, in the order the renderer draws them (by zPosition,
+// ties in order), into runs: layers of roots that do not move become pictures, made here
+// once per drag; moving roots, the guides and overlay layers are drawn at every step. The
+// first run of layers that stay is drawn with the canvas colour as the base of every frame.
 void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
-    const auto& roots = canvas_->roots();
-    std::unordered_set<const ca::Layer*> rootLive;
-    std::vector<std::size_t> movingIndexes;
+    std::unordered_set<const PMPathGroup*> movingRoots;
     for (const auto& moving : canvas_->draggingPathContainers()) {
         std::shared_ptr<PMPathGroup> root = moving;
         while (root && root->parent())
             root = root->parent();
-        for (std::size_t i = 0; i < roots.size(); ++i)
-            if (roots[i] == root)
-                movingIndexes.push_back(i);
+        if (root)
+            movingRoots.insert(root.get());
     }
-    if (movingIndexes.empty())
+    if (movingRoots.empty())
         return;
-    const std::size_t lo = *std::min_element(movingIndexes.begin(), movingIndexes.end());
-    const std::size_t hi = *std::max_element(movingIndexes.begin(), movingIndexes.end());
-    std::unordered_set<const ca::Layer*> below, above;
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-        auto* scene = dynamic_cast<ZVPathGroup*>(roots[i].get());
-        std::shared_ptr<ca::Layer> live = scene ? scene->layer() : nullptr;
-        if (!live)
+    std::unordered_set<const ca::Layer*> staying;
+    for (const auto& root : canvas_->roots()) {
+        auto* scene = dynamic_cast<ZVPathGroup*>(root.get());
+        if (scene && scene->layer() && !movingRoots.count(root.get()))
+            staying.insert(scene->layer().get());
+    }
+    std::vector<std::shared_ptr<ca::Layer>> ordered = canvas_->backingLayer()->sublayers();
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });
+    std::vector<DragSegment> runs;
+    for (const auto& layer : ordered) {
+        const bool stays = staying.count(layer.get()) > 0;
+        if (runs.empty() || runs.back().picture != stays)
+            runs.push_back(DragSegment{stays, {}, {}, {}});
+        runs.back().layers.push_back(layer);
+    }
+    std::size_t first = 0;
+    if (!runs.empty() && runs.front().picture) {
+        renderWithOnly(runs.front().layers, true, pixelRatio, dragCache_.base);
+        first = 1;
+    } else {
+        renderWithOnly({}, true, pixelRatio, dragCache_.base);
+    }
+    qint64 budget = kMaxDragPicturePixels;
+    for (std::size_t i = first; i < runs.size(); ++i) {
+        DragSegment run = std::move(runs[i]);
+        if (run.picture) {
+            renderWithOnly(run.layers, false, pixelRatio, dragCache_.scratch);
+            const QRect covered = coveredRect(dragCache_.scratch);
+            if (covered.isNull())
+                continue; // nothing to show
+            const qint64 pixels = qint64(covered.width()) * covered.height();
+            if (pixels <= budget) {
+                budget -= pixels;
+                run.image = dragCache_.scratch.copy(covered);
+                run.at = covered.topLeft();
+            } else {
+                run.picture = false;
+            }
+        }
+        // Layers drawn at every step go in one render with those drawn just before them.
+        if (!run.picture && !dragCache_.segments.empty() && !dragCache_.segments.back().picture) {
+            auto& layers = dragCache_.segments.back().layers;
+            layers.insert(layers.end(), run.layers.begin(), run.layers.end());
             continue;
-        rootLive.insert(live.get());
-        if (i < lo)
-            below.insert(live.get());
-        else if (i > hi)
-            above.insert(live.get());
+        }
+        if (run.picture)
+            run.layers.clear(); // the picture holds them
+        dragCache_.segments.push_back(std::move(run));
     }
-    for (const auto& sub : canvas_->backingLayer()->sublayers()) {
-        if (below.count(sub.get()))
-            dragCache_.belowLayers.push_back(sub);
-        else if (above.count(sub.get()))
-            dragCache_.aboveLayers.push_back(sub);
-        else
-            dragCache_.bandLayers.push_back(sub);
-    }
-    renderWithOnly(dragCache_.belowLayers, true, pixelRatio, dragCache_.below);
-    renderWithOnly(dragCache_.aboveLayers, false, pixelRatio, dragCache_.above);
     dragCache_.ratio = pixelRatio;
     dragCache_.valid = true;
 }
@@ -195,30 +251,31 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
     QImage scene;
     QImage* frame = &scene;
     if (dragCache_.active) {
-        if (!dragCache_.valid || dragCache_.ratio != pixelRatio)
+        if (!dragCache_.valid || dragCache_.ratio != pixelRatio) {
+            const bool active = dragCache_.active;
+            dragCache_ = DragCache{};
+            dragCache_.active = active;
             buildDragCache(pixelRatio);
+        }
     }
     if (dragCache_.active && dragCache_.valid) {
-        // The band's roots, then the pictures above them, then the overlay layers on top.
-        std::vector<std::shared_ptr<ca::Layer>> bandRoots, overlays;
-        for (const auto& l : dragCache_.bandLayers)
-            (l->zPosition() > 0 ? overlays : bandRoots).push_back(l);
-        renderWithOnly(bandRoots, false, pixelRatio, dragCache_.band);
-        if (!overlays.empty())
-            renderWithOnly(overlays, false, pixelRatio, dragCache_.overlays);
-        if (dragCache_.frame.size() != dragCache_.below.size())
-            dragCache_.frame = QImage(dragCache_.below.size(), QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter painter(&dragCache_.frame);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(0, 0, dragCache_.below);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.drawImage(0, 0, dragCache_.band);
-            painter.drawImage(0, 0, dragCache_.above);
-            if (!overlays.empty())
-                painter.drawImage(0, 0, dragCache_.overlays);
+        // The base, then pictures and moving layers in stacking order (the guides and overlay
+        // layers come last, being above everything).
+        QImage& out = dragCache_.frame;
+        if (out.size() != dragCache_.base.size() || out.format() != dragCache_.base.format())
+            out = QImage(dragCache_.base.size(), dragCache_.base.format());
+        std::memcpy(out.bits(), dragCache_.base.constBits(), std::size_t(out.sizeInBytes()));
+        QPainter painter(&out);
+        for (const DragSegment& segment : dragCache_.segments) {
+            if (segment.picture) {
+                painter.drawImage(segment.at, segment.image);
+            } else {
+                renderWithOnly(segment.layers, false, pixelRatio, dragCache_.scratch);
+                painter.drawImage(0, 0, dragCache_.scratch);
+            }
         }
-        frame = &dragCache_.frame;
+        painter.end();
+        frame = &out;
     } else {
         scene = renderScene(pixelRatio);
     }

@@ -5,10 +5,11 @@
 // overlay pass (grid, marquee, selection frame, tool paths). It repaints only when the canvas
 // asks (a change report, an edit, a zoom) or while a playback clock runs.
 //
-// While layers are dragged, the roots below the lowest moving one and above the highest are
-// kept as two pictures made once at the start of the drag; each step draws only the band
-// between them (the moving layers, the roots among them, the guides and overlay layers) and
-// lays the three pictures over each other, so a step costs the moving layers, not the scene.
+// While layers are dragged, every run of consecutive layers that stay (in stacking order) is
+// kept as a picture made once at the start of the drag; each step draws only the moving
+// layers (and the guides and overlay layers) and lays them and the pictures over each other in
+// stacking order, so a step costs the moving layers, not the scene, wherever in the stacking
+// order the moving layers lie.
 //
 // Input: mouse and key events go to the canvas translated to the platform's event record
 // (Command = Ctrl, Option = Alt, Control = Meta); a press is tracked to its release inside
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class KMPathView;
 namespace ca {
@@ -65,15 +67,23 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // One piece of a drag frame, in drawing order: a picture of a run of layers that stay
+    // (cut to the pixels it covers), or layers drawn again at every step.
+    struct DragSegment {
+        bool picture = false;
+        QImage image;
+        QPoint at;
+        std::vector<std::shared_ptr<ca::Layer>> layers;
+    };
     struct DragCache {
         bool active = false;
         bool valid = false;
         double ratio = 0;
-        QImage below, above;
+        // The canvas colour and the layers under the lowest moving one.
+        QImage base;
+        std::vector<DragSegment> segments;
         // Buffers drawn again at every step.
-        QImage band, overlays, frame;
-        // Live layers drawn per step; the others are in the pictures.
-        std::vector<std::shared_ptr<ca::Layer>> belowLayers, bandLayers, aboveLayers;
+        QImage scratch, frame;
     };
     void dragStateChanged(bool dragging);
     void buildDragCache(double pixelRatio);

@@ -87,42 +87,61 @@ TEST_F(PMPathViewDrawing, SelectionKnobsAreEightScreenPointsAtZoomFour) {
     EXPECT_EQ(widget.composeFrame(1), plain) << "a cleared selection draws no frame";
 }
 
+// Overlapping layers, some moving: the frames composed during the drag (pictures of the runs
+// of layers that stay, the moving layers drawn between them) show what a full redraw shows.
 TEST_F(PMPathViewDrawing, ADragStepFromPicturesMatchesAFullRedraw) {
-    std::vector<std::shared_ptr<PMPathGroup>> roots;
-    for (int i = 0; i < 12; ++i) {
-        auto layer = rectLayer(QString::fromLatin1("l%1").arg(i), {5.0 + 7 * i, 10.0 + 5 * i, 20, 20});
-        layer->setFillColor(cg::Color::colorWithDeviceRed(0.1 * i, 0.5, 1 - 0.08 * i));
-        roots.push_back(layer);
-    }
-    canvas->_setPathContainers(roots);
-    canvas->changeSelectionIndexPaths({ns::IndexPath{5}, ns::IndexPath{6}});
-    KMPathCanvasWidget widget(canvas);
-    class Script : public ui::ScriptedEventSource {
-    public:
-        KMPathCanvasWidget* widget = nullptr;
-        std::vector<QImage> frames;
-
-    protected:
-        std::optional<ui::Event> takeNextDragOrUp() override {
-            if (widget->dragCacheActive())
-                frames.push_back(widget->composeFrame(1));
-            return ScriptedEventSource::takeNextDragOrUp();
-        }
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> moving;
+    } cases[] = {
+        {"neighbours", {5, 6}},
+        {"spread through the stacking order", {0, 4, 7, 11}},
+        {"one in the middle", {6}},
     };
-    auto script = std::make_shared<Script>();
-    script->widget = &widget;
-    for (int s = 1; s <= 3; ++s)
-        script->drag({(45 + 10.0 * s) * 4, (40 + 13.0 * s) * 4}, ui::kCommandKeyMask);
-    script->up({75 * 4, 79 * 4}, ui::kCommandKeyMask);
-    canvas->setEventSource(script);
-    canvas->handleMouseMoveShapeWithEvent(ui::Event::mouse(ui::EventType::LeftMouseDown, {45 * 4, 40 * 4}),
-                                          canvas->selectedPathContainers());
-    ASSERT_EQ(script->frames.size(), 4u);
-    EXPECT_FALSE(widget.dragCacheActive());
-    const QImage full = widget.composeFrame(1);
-    ASSERT_EQ(script->frames.back().size(), full.size());
-    EXPECT_LE(maxDifference(script->frames.back(), full), 2) << "the last cached step shows what a full redraw shows";
-    EXPECT_GT(maxDifference(script->frames.front(), full), 50) << "and the steps did show the layers moving";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<PMPathGroup>> roots;
+        for (int i = 0; i < 12; ++i) {
+            auto layer = rectLayer(QString::fromLatin1("l%1").arg(i), {5.0 + 7 * i, 10.0 + 5 * i, 20, 20});
+            layer->setFillColor(cg::Color::colorWithDeviceRed(0.1 * i, 0.5, 1 - 0.08 * i, i % 3 ? 1.0 : 0.6));
+            roots.push_back(layer);
+        }
+        canvas->_setPathContainers(roots);
+        std::vector<ns::IndexPath> paths;
+        for (std::size_t i : c.moving)
+            paths.push_back(ns::IndexPath{i});
+        canvas->changeSelectionIndexPaths(paths);
+        KMPathCanvasWidget widget(canvas);
+        class Script : public ui::ScriptedEventSource {
+        public:
+            KMPathCanvasWidget* widget = nullptr;
+            std::vector<QImage> frames;
+
+        protected:
+            std::optional<ui::Event> takeNextDragOrUp() override {
+                if (widget->dragCacheActive())
+                    frames.push_back(widget->composeFrame(1));
+                return ScriptedEventSource::takeNextDragOrUp();
+            }
+        };
+        auto script = std::make_shared<Script>();
+        script->widget = &widget;
+        const cg::Rect first = roots[c.moving.front()]->bezierPathBounds();
+        const cg::Point press{(first.origin.x + 2) * 4, (first.origin.y + 2) * 4};
+        for (int s = 1; s <= 3; ++s)
+            script->drag({press.x + 40.0 * s, press.y + 13.0 * s}, ui::kCommandKeyMask);
+        script->up({press.x + 120, press.y + 39}, ui::kCommandKeyMask);
+        canvas->setEventSource(script);
+        canvas->handleMouseMoveShapeWithEvent(ui::Event::mouse(ui::EventType::LeftMouseDown, press),
+                                              canvas->selectedPathContainers());
+        ASSERT_EQ(script->frames.size(), 4u);
+        EXPECT_FALSE(widget.dragCacheActive());
+        const QImage full = widget.composeFrame(1);
+        ASSERT_EQ(script->frames.back().size(), full.size());
+        EXPECT_EQ(maxDifference(script->frames.back(), full), 0) << "the last cached step shows what a full redraw shows";
+        EXPECT_GT(maxDifference(script->frames.front(), full), 50) << "and the steps did show the layers moving";
+        canvas->setEventSource(nullptr);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Class tables: every ns::Object subclass has one ClassInfo that names it, links it to its
 // superclass, makes new instances for the unarchiver, and lists its declared properties.
+#include "platform/ns/KeyHash.h"
 #include "platform/ns/ValueTraits.h"
 
 #include <QString>
@@ -95,7 +96,7 @@ private:
     Factory factory_;
     Factory maker_;
     std::vector<PropertyInfo> properties_;
-    std::unordered_map<QString, std::size_t> index_;
+    std::unordered_map<QString, std::size_t, KeyHash, KeyEqual> index_;
 };
 
 // Name → class table, for archiving. Only registered classes can be decoded.

@@ -161,6 +161,7 @@ void ObservationInfo::retainPathDependencies(const QString& key) {
     const PropertyInfo* p = owner_.classInfo().property(key);
     if (!p || p->affectingKeys.isEmpty())
         return; // most keys depend on nothing
+    dependentKeysListened_ = true;
     const std::vector<QString> paths = affectingPaths(key); // a copy: starting one may add more
     for (const QString& path : paths) {
         PathDependency& dependency = pathDependencies_[path]; // elements stay put on insertion
@@ -324,8 +325,9 @@ void ObservationInfo::willChange(const QString& key, KeyValueChange kind, const 
         return;
     Busy busy(delivering_);
     willChangeOne(key, kind, indexes);
-    for (const QString& d : dependents(key))
-        willChangeOne(d, KeyValueChange::Setting, {});
+    if (dependentKeysListened_)
+        for (const QString& d : dependents(key))
+            willChangeOne(d, KeyValueChange::Setting, {});
 }
 
 void ObservationInfo::didChange(const QString& key) {
@@ -333,8 +335,9 @@ void ObservationInfo::didChange(const QString& key) {
         return;
     Busy busy(delivering_);
     didChangeOne(key);
-    for (const QString& d : dependents(key))
-        didChangeOne(d);
+    if (dependentKeysListened_)
+        for (const QString& d : dependents(key))
+            didChangeOne(d);
 }
 
 void ObservationInfo::willChangeOne(const QString& key, KeyValueChange kind, const std::vector<std::size_t>& indexes) {

@@ -10,6 +10,7 @@
 // observation of that path rooted at the object, made while anything listens for the key and
 // announcing the key on every change along the path (the end of it, or an object replaced).
 // Everything here runs on the main thread.
+#include "platform/ns/KeyHash.h"
 #include "platform/ns/Object.h"
 
 #include <map>
@@ -108,12 +109,15 @@ private:
     static void detach(Observance& observance, std::size_t depth);
 
     Object& owner_;
-    std::unordered_map<QString, KeyEntry> entries_;
-    std::unordered_map<QString, std::vector<QString>> dependents_;
-    std::unordered_map<QString, std::vector<QString>> affectingPaths_;
-    std::unordered_map<QString, PathDependency> pathDependencies_;
+    std::unordered_map<QString, KeyEntry, KeyHash, KeyEqual> entries_;
+    std::unordered_map<QString, std::vector<QString>, KeyHash, KeyEqual> dependents_;
+    std::unordered_map<QString, std::vector<QString>, KeyHash, KeyEqual> affectingPaths_;
+    std::unordered_map<QString, PathDependency, KeyHash, KeyEqual> pathDependencies_;
     std::vector<std::shared_ptr<Observance>> rooted_; // observances whose observed object is the owner
     std::map<QString, BindingRecord> bindings_;
+    // Whether any key listened for here depends on other keys. Until one does, a change has no
+    // dependent key to announce and skips looking its dependents up.
+    bool dependentKeysListened_ = false;
     int delivering_ = 0;
     bool needsCompaction_ = false;
     bool dying_ = false;

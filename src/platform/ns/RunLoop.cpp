@@ -74,26 +74,74 @@ std::uint64_t RunLoop::add(Item item) {
     item.id = nextId_++;
     item.sequence = nextSequence_++;
     const std::uint64_t id = item.id;
-    order_.emplace(OrderKey{item.fireTime, item.sequence}, id);
-    if (item.isRequest)
-        requests_.emplace(item.target, id);
-    items_.emplace(id, std::move(item));
+    Item* stored = nullptr;
+    if (!spareItems_.empty()) {
+        Items::node_type node = std::move(spareItems_.back());
+        spareItems_.pop_back();
+        node.key() = id;
+        node.mapped() = std::move(item);
+        stored = &items_.insert(std::move(node)).position->second;
+    } else {
+        stored = &items_.emplace(id, std::move(item)).first->second;
+    }
+    order(stored);
+    if (stored->isRequest) {
+        if (!spareRequests_.empty()) {
+            Requests::node_type node = std::move(spareRequests_.back());
+            spareRequests_.pop_back();
+            node.key() = stored->target;
+            node.mapped() = stored;
+            requests_.insert(std::move(node));
+        } else {
+            requests_.emplace(stored->target, stored);
+        }
+    }
     arm();
     return id;
 }
 
-void RunLoop::erase(std::unordered_map<std::uint64_t, Item>::iterator it) {
-    const Item& item = it->second;
-    order_.erase(OrderKey{item.fireTime, item.sequence});
-    if (item.isRequest) {
-        auto [first, last] = requests_.equal_range(item.target);
+void RunLoop::order(Item* item) {
+    const OrderKey key{item->fireTime, item->sequence};
+    if (spareOrder_.empty()) {
+        order_.emplace(key, item);
+        return;
+    }
+    Order::node_type node = std::move(spareOrder_.back());
+    spareOrder_.pop_back();
+    node.key() = key;
+    node.mapped() = item;
+    order_.insert(std::move(node));
+}
+
+void RunLoop::unorder(const Item& item) {
+    Order::node_type node = order_.extract(OrderKey{item.fireTime, item.sequence});
+    if (node && spareOrder_.size() < kSpareNodes)
+        spareOrder_.push_back(std::move(node));
+}
+
+void RunLoop::erase(Items::iterator it) {
+    unorder(it->second);
+    if (it->second.isRequest) {
+        auto [first, last] = requests_.equal_range(it->second.target);
         for (auto r = first; r != last; ++r)
-            if (r->second == item.id) {
-                requests_.erase(r);
+            if (r->second == &it->second) {
+                Requests::node_type node = requests_.extract(r);
+                if (spareRequests_.size() < kSpareNodes)
+                    spareRequests_.push_back(std::move(node));
                 break;
             }
     }
-    items_.erase(it);
+    // Out of every index first: letting go of what the item holds may run destructors that
+    // call back into the loop.
+    Items::node_type node = items_.extract(it);
+    Item& item = node.mapped();
+    item.action = nullptr;
+    item.timerBlock = nullptr;
+    item.timer.reset();
+    item.argument = Value();
+    item.selector = QString();
+    if (spareItems_.size() < kSpareNodes)
+        spareItems_.push_back(std::move(node));
 }
 
 void RunLoop::remove(std::uint64_t id) {
@@ -120,34 +168,37 @@ void RunLoop::perform(const void* target, const QString& selector, const Value& 
 }
 
 void RunLoop::cancelPreviousPerformRequests(const void* target, const QString& selector, const Value& argument) {
-    std::vector<std::uint64_t> doomed;
-    auto [first, last] = requests_.equal_range(target);
-    for (auto r = first; r != last; ++r) {
-        const Item& i = items_.at(r->second);
-        if (i.selector == selector && i.argument.isEqual(argument))
-            doomed.push_back(r->second);
+    // Usually one match or none: look again after each removal rather than collect the
+    // matches (removing one may run code that changes the requests).
+    bool cancelled = false;
+    for (;;) {
+        auto [first, last] = requests_.equal_range(target);
+        auto r = std::find_if(first, last, [&](const auto& entry) {
+            return entry.second->selector == selector && entry.second->argument.isEqual(argument);
+        });
+        if (r == last)
+            break;
+        erase(items_.find(r->second->id));
+        cancelled = true;
     }
-    for (std::uint64_t id : doomed)
-        erase(items_.find(id));
-    if (!doomed.empty())
+    if (cancelled)
         arm();
 }
 
 void RunLoop::cancelPreviousPerformRequests(const void* target) {
-    std::vector<std::uint64_t> doomed;
-    auto [first, last] = requests_.equal_range(target);
-    for (auto r = first; r != last; ++r)
-        doomed.push_back(r->second);
-    for (std::uint64_t id : doomed)
-        erase(items_.find(id));
-    if (!doomed.empty())
+    bool cancelled = false;
+    for (auto r = requests_.find(target); r != requests_.end(); r = requests_.find(target)) {
+        erase(items_.find(r->second->id));
+        cancelled = true;
+    }
+    if (cancelled)
         arm();
 }
 
 bool RunLoop::hasPendingRequest(const void* target, const QString& selector) const {
     auto [first, last] = requests_.equal_range(target);
     for (auto r = first; r != last; ++r)
-        if (items_.at(r->second).selector == selector)
+        if (r->second->selector == selector)
             return true;
     return false;
 }
@@ -206,11 +257,9 @@ void RunLoop::endOfEvent() {
 
 const RunLoop::Item* RunLoop::nextEligible() const {
     const RunLoopModes mode = currentMode();
-    for (const auto& [key, id] : order_) {
-        const Item& i = items_.at(id);
-        if (i.modes & mode)
-            return &i;
-    }
+    for (const auto& [key, item] : order_)
+        if (item->modes & mode)
+            return item;
     return nullptr;
 }
 
@@ -229,10 +278,10 @@ void RunLoop::fire(std::uint64_t id) {
             double next = item.fireTime + timer->interval_;
             if (next <= now)
                 next += timer->interval_ * std::floor((now - next) / timer->interval_ + 1);
-            order_.erase(OrderKey{item.fireTime, item.sequence});
+            unorder(item);
             item.fireTime = next;
             item.sequence = nextSequence_++;
-            order_.emplace(OrderKey{item.fireTime, item.sequence}, id);
+            order(&item);
         } else {
             timer->loop_ = nullptr;
             erase(it);
@@ -263,11 +312,11 @@ void RunLoop::fireDue() {
     // Only what was due on entry: a repeating timer rescheduled into the past cannot spin.
     std::vector<std::uint64_t> due;
     const RunLoopModes mode = currentMode();
-    for (const auto& [key, id] : order_) {
+    for (const auto& [key, item] : order_) {
         if (key.first > now)
             break;
-        if (items_.at(id).modes & mode)
-            due.push_back(id);
+        if (item->modes & mode)
+            due.push_back(item->id);
     }
     for (std::uint64_t id : due)
         fire(id);

@@ -148,10 +148,16 @@ private:
     };
 
     using OrderKey = std::pair<double, std::uint64_t>; // fire time, then sequence
+    using Items = std::unordered_map<std::uint64_t, Item>;
+    using Order = std::map<OrderKey, Item*>;
+    using Requests = std::unordered_multimap<const void*, Item*>;
     std::uint64_t add(Item item);
+    // Files `item` in the firing order, in a spare node when there is one.
+    void order(Item* item);
+    void unorder(const Item& item);
     void remove(std::uint64_t id);
     // Removes an item from every index (the item itself is gone afterwards).
-    void erase(std::unordered_map<std::uint64_t, Item>::iterator it);
+    void erase(Items::iterator it);
     // The earliest item that may fire in the current mode, or null.
     const Item* nextEligible() const;
     void fire(std::uint64_t id);
@@ -164,9 +170,16 @@ private:
     // Pending work by id, in firing order, and requests by target: scheduling, cancelling and
     // finding the next item cost a logarithm of the pending count, so thousands of objects
     // can each keep a delayed message pending (coalesced refreshes of a large selection).
-    std::unordered_map<std::uint64_t, Item> items_;
-    std::map<OrderKey, std::uint64_t> order_;
-    std::unordered_multimap<const void*, std::uint64_t> requests_;
+    // The indexes point at the items (nodes of items_ stay put). Nodes of all three are kept
+    // for reuse once their item is done, up to kSpareNodes each: a burst that cancels and
+    // schedules again a request for each of thousands of objects allocates nothing.
+    Items items_;
+    Order order_;
+    Requests requests_;
+    static constexpr std::size_t kSpareNodes = 8192;
+    std::vector<Items::node_type> spareItems_;
+    std::vector<Order::node_type> spareOrder_;
+    std::vector<Requests::node_type> spareRequests_;
     std::vector<RunLoopModes> modes_;
     std::vector<std::function<void()>> endOfEvent_;
     std::uint64_t nextId_ = 1;

@@ -80,6 +80,50 @@ TEST(RunLoopTest, RequestsHoldSharedTargetsWeakly) {
     EXPECT_EQ(loop.pendingCount(), 0u);
 }
 
+// Cancels its own requests when it goes, as the model objects do.
+struct SelfCancelling {
+    RunLoop& loop;
+    ~SelfCancelling() { loop.cancelPreviousPerformRequests(this); }
+};
+
+TEST(RunLoopTest, DoneRequestsLetGoOfTheirActionsAndARescheduledRequestGoesLast) {
+    RunLoop loop(RunLoop::Clock::Virtual);
+    int a = 0, b = 0, c = 0;
+    std::vector<QString> fired;
+    auto log = [&fired](const QString& name) { return [&fired, name] { fired.push_back(name); }; };
+
+    // What a cancelled or fired action holds is released then, not when the loop is reused.
+    auto held = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = held;
+    loop.perform(&a, "hold", {}, 1.0, [held] {});
+    held.reset();
+    loop.cancelPreviousPerformRequests(&a, "hold", {});
+    EXPECT_TRUE(watch.expired());
+    held = std::make_shared<int>(2);
+    watch = held;
+    loop.perform(&a, "hold", {}, 0.1, [held] {});
+    held.reset();
+    loop.advance(0.2);
+    EXPECT_TRUE(watch.expired());
+
+    // Releasing an action may run a destructor that cancels requests of the same loop.
+    auto owner = std::make_shared<SelfCancelling>(SelfCancelling{loop});
+    loop.perform(owner.get(), "own", {}, 0.5, log("own"));
+    loop.perform(&b, "keep", {}, 0.5, [owner] {});
+    owner.reset();
+    loop.cancelPreviousPerformRequests(&b);
+    EXPECT_EQ(loop.pendingCount(), 0u);
+
+    // Cancelled and scheduled again: behind what was due at the same instant before it.
+    loop.perform(&a, "first", {}, 0.5, log("first"));
+    loop.perform(&b, "refresh", {}, 0.5, log("refresh"));
+    loop.perform(&c, "last", {}, 0.5, log("last"));
+    loop.cancelPreviousPerformRequests(&b, "refresh", {});
+    loop.perform(&b, "refresh", {}, 0.5, log("refresh"));
+    loop.advance(1.0);
+    EXPECT_EQ(fired, (std::vector<QString>{"first", "last", "refresh"}));
+}
+
 TEST(RunLoopTest, DefaultModeWorkWaitsWhileTrackingCommonModeWorkFires) {
     RunLoop loop(RunLoop::Clock::Virtual);
     std::vector<QString> fired;

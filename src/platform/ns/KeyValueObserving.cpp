@@ -87,14 +87,11 @@ void ObservationInfo::compact() {
     if (!needsCompaction_ || delivering_ > 0)
         return;
     needsCompaction_ = false;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        auto& ls = it->second.listeners;
+    entries_.eraseIf([](KeyEntry& e) {
+        auto& ls = e.listeners;
         ls.erase(std::remove_if(ls.begin(), ls.end(), [](const Listener& l) { return !l.observance; }), ls.end());
-        if (ls.empty() && it->second.nesting == 0)
-            it = entries_.erase(it);
-        else
-            ++it;
-    }
+        return ls.empty() && e.nesting == 0;
+    });
 }
 
 void ObservationInfo::addListener(const std::shared_ptr<Observance>& observance, std::size_t depth) {
@@ -104,10 +101,10 @@ void ObservationInfo::addListener(const std::shared_ptr<Observance>& observance,
 
 void ObservationInfo::removeListener(const Observance* observance, std::size_t depth) {
     const QString& key = observance->keys[depth];
-    auto it = entries_.find(key);
-    if (it == entries_.end())
+    KeyEntry* entry = entries_.find(key);
+    if (!entry)
         return;
-    auto& ls = it->second.listeners;
+    auto& ls = entry->listeners;
     for (std::size_t i = 0; i < ls.size(); ++i) {
         if (ls[i].observance.get() != observance || ls[i].depth != depth)
             continue;
@@ -116,8 +113,8 @@ void ObservationInfo::removeListener(const Observance* observance, std::size_t d
             needsCompaction_ = true;
         } else {
             ls.erase(ls.begin() + std::ptrdiff_t(i));
-            if (ls.empty() && it->second.nesting == 0)
-                entries_.erase(it);
+            if (ls.empty() && entry->nesting == 0)
+                entries_.erase(entry);
         }
         releasePathDependencies(key);
         return;
@@ -341,11 +338,11 @@ void ObservationInfo::didChange(const QString& key) {
 }
 
 void ObservationInfo::willChangeOne(const QString& key, KeyValueChange kind, const std::vector<std::size_t>& indexes) {
-    auto it = entries_.find(key);
-    if (it == entries_.end())
+    KeyEntry* entry = entries_.find(key);
+    if (!entry)
         return;
-    // References to map elements survive insertions; nothing is erased while delivering.
-    KeyEntry& e = it->second;
+    // Entries stay put while the table grows; nothing is erased while delivering.
+    KeyEntry& e = *entry;
     if (e.nesting++ > 0)
         return; // only the outermost announcement of a key notifies
     e.kind = kind;
@@ -378,10 +375,10 @@ void ObservationInfo::willChangeOne(const QString& key, KeyValueChange kind, con
 }
 
 void ObservationInfo::didChangeOne(const QString& key) {
-    auto it = entries_.find(key);
-    if (it == entries_.end())
+    KeyEntry* entry = entries_.find(key);
+    if (!entry)
         return;
-    KeyEntry& e = it->second;
+    KeyEntry& e = *entry;
     if (e.nesting == 0)
         return; // no matching will: nothing was recorded to announce
     if (--e.nesting > 0)
@@ -444,7 +441,7 @@ void ObservationInfo::ownerDestroyed() {
     // Chains that pass through the dying object re-attach from the object before it, and the
     // observers hear of the change (the old value is gone with the object).
     std::vector<std::pair<std::shared_ptr<Observance>, std::size_t>> through;
-    for (const auto& [key, e] : entries_)
+    entries_.forEach([&](const QString&, const KeyEntry& e) {
         for (const Listener& l : e.listeners) {
             if (!l.observance || !l.observance->active || l.depth == 0)
                 continue;
@@ -455,6 +452,7 @@ void ObservationInfo::ownerDestroyed() {
             else
                 found->second = std::min(found->second, l.depth);
         }
+    });
     entries_.clear();
     for (const auto& [o, depth] : through) {
         if (!o->active || !o->root)
@@ -470,9 +468,8 @@ void ObservationInfo::ownerDestroyed() {
         // is being replaced), its did-change re-attaches and notifies; its storage may be
         // half-assigned right now, so it is not read here.
         if (previous->observationInfo_) {
-            const auto& entries = previous->observationInfo_->entries_;
-            auto e = entries.find(o->keys[depth - 1]);
-            if (e != entries.end() && e->second.nesting > 0)
+            const KeyEntry* e = previous->observationInfo_->entries_.find(o->keys[depth - 1]);
+            if (e && e->nesting > 0)
                 continue;
         }
         std::shared_ptr<Object> keepRoot = o->root->weak_from_this().lock();

@@ -11,6 +11,7 @@
 // announcing the key on every change along the path (the end of it, or an object replaced).
 // Everything here runs on the main thread.
 #include "platform/ns/KeyHash.h"
+#include "platform/ns/KeyTable.h"
 #include "platform/ns/Object.h"
 
 #include <map>
@@ -109,7 +110,7 @@ private:
     static void detach(Observance& observance, std::size_t depth);
 
     Object& owner_;
-    std::unordered_map<QString, KeyEntry, KeyHash, KeyEqual> entries_;
+    KeyTable<KeyEntry> entries_;
     std::unordered_map<QString, std::vector<QString>, KeyHash, KeyEqual> dependents_;
     std::unordered_map<QString, std::vector<QString>, KeyHash, KeyEqual> affectingPaths_;
     std::unordered_map<QString, PathDependency, KeyHash, KeyEqual> pathDependencies_;

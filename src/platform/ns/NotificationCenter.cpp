@@ -41,16 +41,18 @@ public:
     std::weak_ptr<Object> weakObject_;
     Value object_;
     Block block_;
+    std::uint64_t sequence_ = 0;
     bool removed_ = false;
 };
 
 NotificationCenter::NotificationCenter() = default;
 
 NotificationCenter::~NotificationCenter() {
-    for (const auto& r : registrations_) {
-        r->removed_ = true;
-        r->center_ = nullptr;
-    }
+    for (const auto& [name, list] : byName_)
+        for (const auto& r : list.registrations) {
+            r->removed_ = true;
+            r->center_ = nullptr;
+        }
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
@@ -58,10 +60,15 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
+void NotificationCenter::add(std::shared_ptr<Registration> registration) {
+    std::lock_guard lock(mutex_);
+    registration->sequence_ = nextSequence_++;
+    byName_[registration->name_].registrations.push_back(std::move(registration));
+}
+
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const Value& object, Block block) {
     auto r = std::make_shared<Registration>(this, nullptr, name, object, std::move(block));
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(r);
+    add(r);
     // The token's owner may outlive the centre's interest: the token holds the registration,
     // the centre holds it too until removal; destroying the last token removes it.
     return Token(r.get(), [r](Registration*) mutable {
@@ -72,21 +79,28 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString& name, c
 }
 
 void NotificationCenter::addObserver(const void* observer, const QString& name, const Value& object, Block block) {
-    auto r = std::make_shared<Registration>(this, observer, name, object, std::move(block));
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(std::move(r));
+    add(std::make_shared<Registration>(this, observer, name, object, std::move(block)));
 }
 
 void NotificationCenter::removeObserver(const void* observer, const QString& name, const Value& object) {
     std::lock_guard lock(mutex_);
     auto doomed = [&](const std::shared_ptr<Registration>& r) {
-        const bool match = r->observer_ == observer && (name.isEmpty() || r->name_ == name) &&
-                           (object.isNil() || r->sameObject(object));
+        const bool match = r->observer_ == observer && (object.isNil() || r->sameObject(object));
         if (match)
             r->removed_ = true;
-        return match;
+        return r->removed_;
     };
-    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(), doomed), registrations_.end());
+    auto removeFrom = [&](List& list) {
+        Registrations& rs = list.registrations;
+        rs.erase(std::remove_if(rs.begin(), rs.end(), doomed), rs.end());
+        list.removed = 0;
+    };
+    if (name.isEmpty()) {
+        for (auto& [key, list] : byName_)
+            removeFrom(list);
+    } else if (auto it = byName_.find(name); it != byName_.end()) {
+        removeFrom(it->second);
+    }
 }
 
 void NotificationCenter::removeObserver(const Token& token) {
@@ -96,24 +110,47 @@ void NotificationCenter::removeObserver(const Token& token) {
 
 void NotificationCenter::remove(Registration* registration) {
     std::lock_guard lock(mutex_);
+    if (registration->removed_)
+        return;
     registration->removed_ = true;
-    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                        [&](const std::shared_ptr<Registration>& r) { return r.get() == registration; }),
-                         registrations_.end());
+    auto it = byName_.find(registration->name_);
+    if (it == byName_.end())
+        return;
+    List& list = it->second;
+    if (++list.removed * 2 > list.registrations.size())
+        sweep(list);
 }
 
-std::vector<std::shared_ptr<NotificationCenter::Registration>> NotificationCenter::matching(const Notification& n) {
+void NotificationCenter::sweep(List& list) {
+    Registrations& rs = list.registrations;
+    rs.erase(std::remove_if(rs.begin(), rs.end(),
+                            [](const std::shared_ptr<Registration>& r) {
+                                return r->removed_ || (r->objectIdentity_ && r->weakObject_.expired());
+                            }),
+             rs.end());
+    list.removed = 0;
+}
+
+NotificationCenter::Registrations NotificationCenter::matching(const Notification& n) {
     std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<Registration>> out;
-    for (const auto& r : registrations_)
+    Registrations out;
+    auto named = n.name.isEmpty() ? byName_.end() : byName_.find(n.name);
+    auto any = byName_.find(QString());
+    // Both lists are in the order of adding; the matches are delivered in that order too.
+    static const Registrations none;
+    const Registrations& a = named != byName_.end() ? named->second.registrations : none;
+    const Registrations& b = any != byName_.end() ? any->second.registrations : none;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const bool fromA = j == b.size() || (i < a.size() && a[i]->sequence_ < b[j]->sequence_);
+        const std::shared_ptr<Registration>& r = fromA ? a[i++] : b[j++];
         if (!r->removed_ && r->matches(n))
             out.push_back(r);
-    // Drop registrations whose weakly held object is gone.
-    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                        [](const std::shared_ptr<Registration>& r) {
-                                            return r->objectIdentity_ && r->weakObject_.expired();
-                                        }),
-                         registrations_.end());
+    }
+    if (named != byName_.end())
+        sweep(named->second);
+    if (any != byName_.end())
+        sweep(any->second);
     return out;
 }
 

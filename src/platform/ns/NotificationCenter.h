@@ -4,13 +4,16 @@
 // for any object). Observers added while a notification is being delivered hear only later
 // posts; observers removed while it is delivered are not called again, not even by the post
 // under way.
+#include "platform/ns/KeyHash.h"
 #include "platform/ns/Value.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ns {
@@ -61,11 +64,24 @@ public:
     void postNotificationName(const QString& name, const Value& object = {}, const Dictionary& userInfo = {});
 
 private:
-    std::vector<std::shared_ptr<Registration>> matching(const Notification& n);
+    using Registrations = std::vector<std::shared_ptr<Registration>>;
+    struct List {
+        Registrations registrations; // in the order they were added
+        std::size_t removed = 0;     // how many of them are marked removed
+    };
+    Registrations matching(const Notification& n);
+    void add(std::shared_ptr<Registration> registration);
     void remove(Registration* registration);
+    // Drops the removed registrations of `list` and those whose object is gone.
+    static void sweep(List& list);
 
     std::recursive_mutex mutex_;
-    std::vector<std::shared_ptr<Registration>> registrations_;
+    // Registrations by name ("" for every name), each list in the order they were added: a
+    // post looks at its name's list and the any-name list only, so thousands of objects
+    // that each listen for one rare notification cost the frequent ones nothing. Removal
+    // marks; a list is swept when half of it is marked.
+    std::unordered_map<QString, List, KeyHash, KeyEqual> byName_;
+    std::uint64_t nextSequence_ = 1;
 };
 
 } // namespace ns

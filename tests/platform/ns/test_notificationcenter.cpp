@@ -50,6 +50,39 @@ TEST(NotificationCenterTest, ObserversRemovedDuringDeliveryAreNotCalled) {
     EXPECT_EQ(lateCalls, 1);
 }
 
+// Observers of one name and of every name hear a post in the order they were added, also
+// after many of them have gone (the centre forgets removed registrations in batches).
+TEST(NotificationCenterTest, NamedAndAnyNameObserversHearInTheOrderAdded) {
+    ns::NotificationCenter center;
+    std::vector<QString> heard;
+    std::vector<ns::NotificationCenter::Token> tokens;
+    auto listen = [&](const QString& name, const QString& label) {
+        tokens.push_back(center.addObserver(name, {}, [&heard, label](const ns::Notification&) { heard.push_back(label); }));
+    };
+    listen("Tick", "tick1");
+    listen({}, "any1");
+    listen("Tock", "tock");
+    listen("Tick", "tick2");
+    listen({}, "any2");
+    for (int i = 0; i < 20; ++i)
+        listen("Tick", QStringLiteral("gone%1").arg(i));
+    listen("Tick", "tick3");
+    center.postNotificationName("Tick");
+    ASSERT_EQ(heard.size(), 25u);
+    EXPECT_EQ((std::vector<QString>(heard.begin(), heard.begin() + 5)),
+              (std::vector<QString>{"tick1", "any1", "tick2", "any2", "gone0"}));
+
+    for (int i = 0; i < 20; ++i)
+        tokens[std::size_t(5 + i)].reset();
+    heard.clear();
+    center.postNotificationName("Tick");
+    EXPECT_EQ(heard, (std::vector<QString>{"tick1", "any1", "tick2", "any2", "tick3"}));
+    heard.clear();
+    center.postNotificationName("Tock");
+    center.postNotificationName({});
+    EXPECT_EQ(heard, (std::vector<QString>{"any1", "tock", "any2", "any1", "any2"}));
+}
+
 struct Listener : ns::Object {
     int calls = 0;
     void changed(const ns::Notification&) { ++calls; }

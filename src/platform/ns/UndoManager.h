@@ -39,6 +39,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -143,8 +144,16 @@ private:
         std::unique_ptr<Group> nested;
     };
     struct Group {
-        std::vector<Item> items;
+        // Grows in small blocks: one event can register thousands of inverses (a change to a
+        // large selection), and a vector would move them all to ever larger blocks.
+        std::deque<Item> items;
         QString actionName;
+        Group() = default;
+        // Moved, never copied, also when the stacks grow.
+        Group(Group&&) noexcept = default;
+        Group& operator=(Group&&) noexcept = default;
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
         bool isEmpty() const { return items.empty(); }
     };
 

@@ -6,6 +6,8 @@
 //   nodes and key texts spread over memory.
 // - A key found equal by its text takes over the caller's string, so the next lookup with the
 //   same literal matches on the pointer without reading either text.
+// - A mask of one bit per hash (its low six bits) answers most lookups of a key that is not
+//   in the table without reading the table at all: most announced keys have no listener.
 // - Values stay where they are while the table grows and while other keys are erased.
 #include <QString>
 
@@ -46,7 +48,10 @@ public:
     bool empty() const { return keys_.empty(); }
 
     T* find(const QString& key) {
-        const std::ptrdiff_t i = indexOf(key, keyTableHash(key));
+        const std::size_t hash = keyTableHash(key);
+        if (!(present_ & bit(hash)))
+            return nullptr;
+        const std::ptrdiff_t i = indexOf(key, hash);
         return i < 0 ? nullptr : values_[std::size_t(i)].get();
     }
 
@@ -56,6 +61,7 @@ public:
         if (i >= 0)
             return *values_[std::size_t(i)];
         hashes_.push_back(hash);
+        present_ |= bit(hash);
         keys_.push_back(key);
         values_.push_back(std::make_unique<T>());
         return *values_.back();
@@ -65,9 +71,11 @@ public:
     template <class Doomed>
     void eraseIf(Doomed doomed) {
         std::size_t kept = 0;
+        present_ = 0;
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             if (doomed(*values_[i]))
                 continue;
+            present_ |= bit(hashes_[i]);
             if (kept != i) {
                 hashes_[kept] = hashes_[i];
                 keys_[kept] = std::move(keys_[i]);
@@ -85,6 +93,7 @@ public:
     }
 
     void clear() {
+        present_ = 0;
         hashes_.clear();
         keys_.clear();
         values_.clear();
@@ -98,6 +107,8 @@ public:
     }
 
 private:
+    static std::uint64_t bit(std::size_t hash) { return std::uint64_t(1) << (hash & 63); }
+
     std::ptrdiff_t indexOf(const QString& key, std::size_t hash) {
         for (std::size_t i = 0; i < hashes_.size(); ++i) {
             if (hashes_[i] != hash)
@@ -113,6 +124,7 @@ private:
         return -1;
     }
 
+    std::uint64_t present_ = 0;
     std::vector<std::size_t> hashes_;
     std::vector<QString> keys_;
     std::vector<std::unique_ptr<T>> values_;

@@ -101,16 +101,18 @@ std::uint64_t RunLoop::add(Item item) {
 }
 
 void RunLoop::order(Item* item) {
+    // Hinted at the end: a request made now for the longest delay pending, or the only
+    // delay, goes last and is filed without a search.
     const OrderKey key{item->fireTime, item->sequence};
     if (spareOrder_.empty()) {
-        order_.emplace(key, item);
+        order_.emplace_hint(order_.end(), key, item);
         return;
     }
     Order::node_type node = std::move(spareOrder_.back());
     spareOrder_.pop_back();
     node.key() = key;
     node.mapped() = item;
-    order_.insert(std::move(node));
+    order_.insert(order_.end(), std::move(node));
 }
 
 void RunLoop::unorder(const Item& item) {

@@ -1,5 +1,5 @@
 // The native document at scale: a 5,000-layer scene (500 roots of ten layers each: shapes,
-// ovals and a text layer) with the document's animations. Opening counts reading the file,
+// ovals and a text layer) with the document's 500 animations, each with two timelines. Opening counts reading the file,
 // unarchiving, installing the scene in a canvas (wiring, numbered names, the live layer tree)
 // and drawing the first frame; saving counts archiving and the atomic write. Targets: open
 // under 1 s, save under 0.5 s. The document's size is reported as a counter.
@@ -14,6 +14,7 @@
 
 #if __has_include("animation/ZVAnimation.h")
 #include "animation/ZVAnimation.h"
+#include "animation/ZVKeyPathTimeline.h"
 #define KELVANE_BENCH_ANIMATIONS 1
 #endif
 
@@ -62,10 +63,22 @@ qint64 writeBenchDocument() {
     ZVDocument document;
     document.setCanvas(canvas);
 #ifdef KELVANE_BENCH_ANIMATIONS
+    // Each animation moves one root layer and fades one of its children.
     ns::Array animations;
-    for (int i = 0; i < kAnimations; ++i)
-        if (auto animation = ZVAnimation::animationTitled(QStringLiteral("animation%1").arg(i)))
-            animations.emplace_back(animation);
+    for (int i = 0; i < kAnimations; ++i) {
+        auto animation = ZVAnimation::animationTitled(QStringLiteral("animation%1").arg(i));
+        if (!animation)
+            continue;
+        auto root = std::dynamic_pointer_cast<ZVPathGroup>(roots[std::size_t(i % kRoots)]);
+        auto child = std::dynamic_pointer_cast<ZVPathGroup>(root->children().front());
+        auto move = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), root);
+        move->addKeyframefromTime(0, 1, ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{20, 10}));
+        animation->addTimeline(move);
+        auto fade = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), child);
+        fade->addKeyframefromTime(0.5, 2, ns::Value(1.0), ns::Value(0.0));
+        animation->addTimeline(fade);
+        animations.emplace_back(animation);
+    }
     document.documentOptions()->setAnimations(animations);
 #endif
     if (!document.writeToURL(documentPath(), ZVDocument::kNativeType))

@@ -13,6 +13,8 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -355,9 +357,59 @@ void ZVAnimationListController::resetupAnimations() {
         for (const auto& t : a->timelines())
             if (!t->ownerPathGroup())
                 t->setupOwnerUsingUniqueIdFromPathView(canvas);
+        if (canvas)
+            repairTimelines(*a);
         setupInitialAnimationSettings(a);
         a->reorderTimelines();
     }
+}
+
+std::vector<QString> ZVAnimationListController::repairTimelines(ZVAnimation& animation) {
+    std::vector<QString> notes;
+    TimelineList kept;
+    std::set<std::pair<const ZVPathGroup*, QString>> seen;
+    for (const auto& t : animation.timelines()) {
+        std::shared_ptr<ZVPathGroup> owner = t->ownerPathGroup();
+        std::shared_ptr<ZVKeyFrameAttribute> first = t->firstKeyframeAttribute();
+        if (!owner) {
+            notes.push_back(QStringLiteral("animation \"%1\": the \"%2\" timeline names a layer that does not exist (%3); dropped")
+                                .arg(animation.title(), t->keypath(), t->ownerUniqueId()));
+            continue;
+        }
+        if (!first) {
+            notes.push_back(QStringLiteral("animation \"%1\": the \"%2\" timeline has no keyframes; dropped")
+                                .arg(animation.title(), t->keypath()));
+            continue;
+        }
+        if (!seen.insert({owner.get(), t->keypath()}).second) {
+            notes.push_back(QStringLiteral("animation \"%1\": a second \"%2\" timeline of layer %3; dropped")
+                                .arg(animation.title(), t->keypath(), owner->uniqueIdentifier()));
+            continue;
+        }
+        // Times that cannot be played: a start before 0 or not a number, an end not at least
+        // 0.1 s after the start. The attribute keeps its keytimes as fractions.
+        const double from = first->fromTime();
+        const double to = first->toTime();
+        if (!std::isfinite(from) || from < 0 || !std::isfinite(to) || to - from < 0.1) {
+            const double start = std::isfinite(from) && from > 0 ? from : 0.0;
+            const double length = std::isfinite(to) && std::isfinite(from) && to - from >= 0.1 ? to - from : 1.0;
+            first->setFromTime(start);
+            first->setToTime(start + length);
+            first->updateKeytimeValues();
+            notes.push_back(QStringLiteral("animation \"%1\": the \"%2\" timeline of layer %3 ran from %4 s to %5 s; now %6 s to %7 s")
+                                .arg(animation.title(), t->keypath(), owner->uniqueIdentifier())
+                                .arg(from)
+                                .arg(to)
+                                .arg(start)
+                                .arg(start + length));
+        }
+        kept.push_back(t);
+    }
+    if (kept.size() != animation.timelines().size())
+        animation.setTimelines(kept);
+    for (const QString& note : notes)
+        spdlog::warn("{}", note.toStdString());
+    return notes;
 }
 
 void ZVAnimationListController::setupInitialAnimationSettings(const std::shared_ptr<ZVAnimation>& animation) {

@@ -102,7 +102,12 @@ public:
 
     std::shared_ptr<PMPathViewInterface> pathView() const { return pathView_.lock(); }
     void setPathView(const std::shared_ptr<PMPathViewInterface>& canvas);
+    // Attaches every timeline to its layer; a document's timelines that name no layer of the
+    // canvas, repeat a layer's key path or have times that cannot play are dropped or repaired,
+    // each with a line in the log.
     void resetupAnimations();
+    // The repair of one animation's timelines; the log lines it wrote.
+    std::vector<QString> repairTimelines(ZVAnimation& animation);
     void setupInitialAnimationSettings(const std::shared_ptr<ZVAnimation>& animation);
 
     // ================= Timelines (each with its inverse) =================

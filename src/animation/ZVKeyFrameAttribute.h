@@ -125,24 +125,24 @@ public:
     void _setUndoManager(const std::shared_ptr<ns::UndoManager>& um) { undoManager_ = um; }
     // The animation's name in generated code: made on first read from the key path; a name
     // set (or read from a document) is made a valid identifier first.
-    QString name() const;
-    void setName(const QString& name);
-    QString displayKeypath() const;
+    virtual QString name() const;
+    virtual void setName(const QString& name);
+    virtual QString displayKeypath() const;
     const QString& tempCodeKeypath() const { return tempCodeKeypath_; }
     void setTempCodeKeypath(const QString& v) { setProperty(tempCodeKeypath_, v, QStringLiteral("tempCodeKeypath")); }
 
     // ======== Times (seconds on the animation's time line) ========
-    double fromTime() const;
-    double toTime() const { return toTime_; }
+    virtual double fromTime() const;
+    virtual double toTime() const { return toTime_; }
     // Non-finite times are refused; a negative start is 0.
-    void setFromTime(double t);
-    void setToTime(double t);
-    double duration() const { return toTime() - fromTime(); }
-    void setDuration(double d);
+    virtual void setFromTime(double t);
+    virtual void setToTime(double t);
+    virtual double duration() const { return toTime() - fromTime(); }
+    virtual void setDuration(double d);
     double beginTime() const { return fromTime(); }
     double startTime() const { return fromTime(); }
-    void setStartTime(double t);
-    double toTimeMax() const;
+    virtual void setStartTime(double t);
+    virtual double toTimeMax() const;
     void setToTimeMax(double t);
     // With fix YES only the first (last) keytime moves; every other keeps its time.
     void setFromTimeFixOtherKeytime(double t, bool fix);
@@ -154,18 +154,19 @@ public:
     void _setEnableUpdateDuration() { durationNotificationSuspended_ = false; }
     // Moves the whole attribute, with undo; false (and nothing changed) when the start would
     // become negative.
-    bool offsetTime(double d);
+    virtual bool offsetTime(double d);
     double validOffsetTime(double d) const;
     void saveTempFraction();
     double tempDurationFraction() const { return tempDurationFraction_; }
     double tempInstanceDelayFraction() const { return tempInstanceDelayFraction_; }
+    void setTempInstanceDelayFraction(double v) { tempInstanceDelayFraction_ = v; }
 
-    double repeatCount() const;
-    void setRepeatCount(double v);
-    bool repeatCountIsInfinity() const { return repeatCountIsInfinity_; }
-    void setRepeatCountIsInfinity(bool v);
-    bool autoReverse() const { return autoReverse_; }
-    void setAutoReverse(bool v);
+    virtual double repeatCount() const;
+    virtual void setRepeatCount(double v);
+    virtual bool repeatCountIsInfinity() const { return repeatCountIsInfinity_; }
+    virtual void setRepeatCountIsInfinity(bool v);
+    virtual bool autoReverse() const { return autoReverse_; }
+    virtual void setAutoReverse(bool v);
     std::int64_t fillMode() const { return fillMode_; }
     void setFillMode(std::int64_t v);
     double instanceDelay() const { return instanceDelay_; }
@@ -214,7 +215,7 @@ public:
     std::vector<double> keytimes() const;
     // An array that is not strictly increasing from 0 to 1 is respaced evenly (same count).
     void setKeytimes(const std::vector<double>& keytimes);
-    const std::vector<double>& keytimeValues() const { return keytimeValues_; }
+    virtual const std::vector<double>& keytimeValues() const { return keytimeValues_; }
     // Rebuilds keytimeValues (announced).
     void updateKeytimeValues();
     std::vector<double> presentationKeytimes() const { return keytimes(); }
@@ -225,8 +226,8 @@ public:
     virtual double timeAtKeyframeIndex(std::int64_t index) const;
 
     // ======== Timing ========
-    std::int32_t timingFunction() const { return timingFunction_; }
-    void setTimingFunction(std::int32_t code);
+    virtual std::int32_t timingFunction() const { return timingFunction_; }
+    virtual void setTimingFunction(std::int32_t code);
     cg::Point firstTimingFunctionPoint() const { return firstTimingFunctionPoint_; }
     void setFirstTimingFunctionPoint(cg::Point p);
     cg::Point secondTimingFunctionPoint() const { return secondTimingFunctionPoint_; }
@@ -242,8 +243,8 @@ public:
     static std::int64_t timingFunctionForTitle(const QString& title, std::int32_t* source);
     QStringList timingFunctionList() const;
     QStringList keyframeTimingFunctionList() const { return timingFunctionList(); }
-    QString selectedTimingFunctionTitle() const;
-    void setSelectedTimingFunctionTitle(const QString& title);
+    virtual QString selectedTimingFunctionTitle() const;
+    virtual void setSelectedTimingFunctionTitle(const QString& title);
     std::int32_t selectedTimingFunctionSource() const { return selectedTimingFunctionSource_; }
     void setSelectedTimingFunctionSource(std::int32_t v);
     std::shared_ptr<ZVEasingFunction> easingFunction() const;
@@ -268,8 +269,8 @@ public:
     void removeTimingFunctionAtIndex(std::int64_t segment);
 
     // ======== Type and motion path ========
-    std::int32_t animationType() const { return animationType_; }
-    void setAnimationType(std::int32_t type);
+    virtual std::int32_t animationType() const { return animationType_; }
+    virtual void setAnimationType(std::int32_t type);
     std::int64_t positionType() const { return positionType_; }
     void setPositionType(std::int64_t type);
     const QString& positionPathUniqueId() const { return positionPathUniqueId_; }
@@ -322,6 +323,11 @@ public:
     QString parentAnimKeypath() const;
     bool isFilterAttribute() const;
     bool isUIViewAnimation() const;
+    // The summary attribute of the owner layer's group timeline (made on first use); null
+    // without an owner layer.
+    std::shared_ptr<ZVKeyFrameAttribute> groupAttribute() const;
+    // The document's binding container (null while there is no binding panel).
+    std::shared_ptr<PMBindContainerInterface> bindContainer() const { return PMGlobalHelper::sharedInstance().bindContainer(); }
     bool isSelectedKeytimeFirstOrLastKeytime() const;
 
     // ======== Values in layer space (for the preview) ========

@@ -7,6 +7,7 @@
 #include "animation/ZVAnimationDurations.h"
 #include "animation/ZVEasingEquations.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerTimelines.h"
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/BezierPathGeometry.h"
 #include "layers/ZVPathGroup.h"
@@ -69,7 +70,10 @@ std::shared_ptr<ca::PropertyAnimation> ZVKeyFrameAttribute::animationDeclareWith
         a->setRepeatCount(double(float(repeatCount())));
         a->setBeginTime(fromTime());
         if (isUIViewAnimation()) {
-            // A view's animations repeat and reverse through its group row, not one by one.
+            // A view's animations repeat, reverse and ease through its group row, not one by
+            // one (per-segment functions stay).
+            if (std::shared_ptr<ZVKeyFrameAttribute> group = groupAttribute())
+                a->setTimingFunction(timingFunctionForForFunctionName(group->timingFunction()));
             a->setAutoreverses(false);
             a->setRepeatCount(0);
         } else if (staggered && !isParentAnimForEffectLayer()) {
@@ -284,4 +288,12 @@ std::shared_ptr<ca::PropertyAnimation> ZVKeyFrameAttribute::animationForFrameKey
     if (!from.isNil())
         basic->setFromValue(centreValue(from));
     return a;
+}
+
+std::shared_ptr<ZVKeyFrameAttribute> ZVKeyFrameAttribute::groupAttribute() const {
+    std::shared_ptr<ZVPathGroup> layer = pathGroup();
+    if (!layer)
+        return nullptr;
+    std::shared_ptr<ZVKeyPathTimeline> timeline = ZVLayerTimelines::groupTimeline(*layer);
+    return timeline ? timeline->firstKeyframeAttribute() : nullptr;
 }

@@ -229,8 +229,13 @@ bool ZVKeyPathTimeline::setTimeForKeytimeIndex(double t, std::int64_t index, con
                                                bool useAlternate) {
     if (!a || !std::isfinite(t))
         return false;
-    if (index == a->keytimeCount() - 1)
+    if (index == a->keytimeCount() - 1) {
+        // A summary row shows its end with the members' stagger and repeats: the end itself
+        // lies that much earlier.
+        if (std::dynamic_pointer_cast<ZVGroupKeyframeAttribute>(a))
+            t = t - a->toTimeMax() + a->toTime();
         return setToTimeForKeyframeAttribute(t, a, useAlternate);
+    }
     if (index == 0)
         return setFromTimeForKeyframeAttribute(t, a, useAlternate);
     if (!(a->fromTime() < t && t < a->toTime()))
@@ -261,10 +266,15 @@ bool ZVKeyPathTimeline::setToTimeForKeyframeAttribute(double t, const std::share
                 timeline.setToTimeForKeyframeAttribute(old, a, useAlternate);
             });
     };
+    auto group = std::dynamic_pointer_cast<ZVGroupKeyframeAttribute>(a);
     if (!ownsAttribute(*a)) {
-        // A summary row's attribute moves its members itself; the timeline only records it.
-        if (!onlyCheckValid)
+        // A summary row's attribute moves its members itself; the timeline only records it,
+        // and the members' staggers follow their new durations.
+        if (!onlyCheckValid) {
+            if (group)
+                group->updateMemberInstanceDelays();
             registerInverse();
+        }
         return true;
     }
     bool clamped = false;
@@ -283,6 +293,8 @@ bool ZVKeyPathTimeline::setToTimeForKeyframeAttribute(double t, const std::share
     if (t == old)
         return false;
     a->setToTimeFixOtherKeytime(t, useAlternate);
+    if (group && !clamped)
+        group->updateMemberInstanceDelays();
     // The time changed even when the move was clamped: it is undoable either way.
     registerInverse();
     return !clamped;

@@ -4,7 +4,11 @@
 
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
+#include "animation/ZVGroupKeyframeAttribute.h"
 #include "animation/ZVLayerPlayback.h"
+#include "animation/ZVLayerTimelines.h"
+#include "animation/ZVMainTimeline.h"
+#include "animation/ZVMultiKeyframeAttribute.h"
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/MediaClock.h"
 
@@ -478,6 +482,248 @@ TEST_F(PlaybackTest, UndoOfAnAnimationTimeChangeSelectsThatAnimation) {
     ASSERT_EQ(controller->currentAnimation(), second);
     canvas->undo->undo();
     EXPECT_EQ(controller->currentAnimation(), fade);
+}
+
+
+// ---- The group, "All" and multi-selection rows ----
+
+namespace rows {
+
+class RowsTest : public PlaybackTest {
+protected:
+    RowsTest() {
+        rowsAnimation = ZVAnimation::animationTitled(QStringLiteral("rows"));
+        first = timeline(a, QStringLiteral("opacity"), 1, 2, ns::Value(0.0), ns::Value(1.0));
+        second = timeline(a, QStringLiteral("zPosition"), 2, 4, ns::Value(0.0), ns::Value(1.0));
+        rowsAnimation->addTimeline(first);
+        rowsAnimation->addTimeline(second);
+        controller->insertAnimation(rowsAnimation, 1);
+        controller->setupInitialAnimationSettings(rowsAnimation);
+        loop.endOfEvent();
+        group = std::dynamic_pointer_cast<ZVGroupKeyframeAttribute>(ZVLayerTimelines::groupTimeline(*a)->firstKeyframeAttribute());
+    }
+    // Times are kept at single precision: compared to the nearest float.
+    std::pair<double, double> span(const std::shared_ptr<ZVKeyPathTimeline>& t) const {
+        auto k = t->firstKeyframeAttribute();
+        return {double(float(k->fromTime())), double(float(k->toTime()))};
+    }
+    std::shared_ptr<ZVAnimation> rowsAnimation;
+    std::shared_ptr<ZVKeyPathTimeline> first, second;
+    std::shared_ptr<ZVGroupKeyframeAttribute> group;
+};
+
+using P = std::pair<double, double>;
+using TimelineList = ZVAnimation::TimelineList;
+
+TEST_F(RowsTest, GroupRowKeepsItsKeyPathAndShowsTheLayersName) {
+    auto box = ZVPathGroup::makeOval();
+    box->setNameWithoutNotification(QStringLiteral("Box 1"));
+    auto row = ZVLayerTimelines::groupTimeline(*box)->firstKeyframeAttribute();
+    EXPECT_EQ(ZVLayerTimelines::groupTimeline(*box)->keyframes().size(), 1u);
+    EXPECT_EQ(ZVLayerTimelines::groupTimeline(*box)->firstKeyframeAttribute(), row);
+    EXPECT_EQ(row->keypath(), QStringLiteral("Box1"));
+    box->setNameWithoutNotification(QStringLiteral("myShape"));
+    EXPECT_EQ(row->keypath(), QStringLiteral("Box1"));
+    EXPECT_EQ(row->displayKeypath(), QStringLiteral("My Shape"));
+    EXPECT_EQ(row->timingFunction(), ZVTimingFunctionEaseInEaseOut);
+}
+
+TEST_F(RowsTest, GroupRowStretchesAndMovesItsMembers) {
+    EXPECT_EQ(group->fromTime(), 1.0);
+    EXPECT_EQ(group->toTime(), 4.0);
+    group->setToTime(7);
+    EXPECT_EQ(span(first), P(1, 3));
+    EXPECT_EQ(span(second), P(3, 7));
+    loop.advance(0.2); // the fractions are taken afresh once the row rested
+    // A start that leaves a member under 0.01 s is refused as a whole…
+    group->setFromTime(6.999);
+    EXPECT_EQ(span(first), P(1, 3));
+    // …unless the main row makes the change.
+    group->beginModifiedUsingMainKeyframeAttribute();
+    group->setFromTime(6.999);
+    group->endModifyUsingMainKeyframeAttribute();
+    EXPECT_NEAR(span(second).second, 7, 1e-6);
+    EXPECT_NEAR(span(first).first, 6.999, 1e-6);
+}
+
+TEST_F(RowsTest, GroupRowOffsetIsClampedAndOneUndoStep) {
+    first->firstKeyframeAttribute()->setFromTime(1.5);
+    loop.endOfEvent();
+    group->offsetTime(-2);
+    EXPECT_EQ(span(first), P(0, 0.5));
+    EXPECT_EQ(span(second), P(0.5, 2.5));
+    loop.endOfEvent();
+    canvas->undo->undo();
+    EXPECT_EQ(span(first), P(1.5, 2));
+    EXPECT_EQ(span(second), P(2, 4));
+}
+
+TEST_F(RowsTest, GroupRowWithoutMembersReadsZeroAndMovesNothing) {
+    auto lone = ZVPathGroup::makeOval();
+    auto row = std::dynamic_pointer_cast<ZVGroupKeyframeAttribute>(ZVLayerTimelines::groupTimeline(*lone)->firstKeyframeAttribute());
+    EXPECT_EQ(row->fromTime(), 0.0);
+    EXPECT_EQ(row->toTime(), 0.0);
+    EXPECT_EQ(row->duration(), 0.0);
+    EXPECT_TRUE(row->offsetTime(-1));
+    row->setToTime(5);
+    EXPECT_EQ(row->toTime(), 0.0);
+}
+
+TEST_F(RowsTest, GroupRowEndMovedThroughItsTimelineIgnoresTheStagger) {
+    // The row shows its end with the members' repeats; moving that shown end moves the end.
+    first->firstKeyframeAttribute()->setRepeatCount(3); // 1–2 s three times: shown end 4 s
+    second->firstKeyframeAttribute()->setToTime(3);
+    auto timeline = ZVLayerTimelines::groupTimeline(*a);
+    ASSERT_DOUBLE_EQ(group->toTimeMax(), 4.0);
+    EXPECT_TRUE(timeline->setTimeForKeytimeIndex(5, group->keytimeCount() - 1, group, false));
+    // The row's end goes from 3 s to (5 − 4) + 3 = 4 s, every member stretched with it.
+    EXPECT_EQ(span(first), P(1, 2.5));
+    EXPECT_EQ(span(second), P(2.5, 4));
+}
+
+TEST_F(RowsTest, MultiSelectionReadsWhatMembersShare) {
+    auto multi = std::make_shared<ZVMultiKeyframeAttribute>();
+    multi->_setUndoManager(canvas->undo);
+    EXPECT_EQ(multi->fromTime(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(multi->duration(), 0.0);
+    EXPECT_EQ(multi->timingFunction(), 0);
+    multi->setOwnerPathGroup(a);
+    ASSERT_EQ(multi->selectedTimelines().size(), 2u);
+    auto k1 = first->firstKeyframeAttribute(), k2 = second->firstKeyframeAttribute();
+    k1->setTimingFunction(ZVTimingFunctionLinear);
+    k2->setTimingFunction(ZVTimingFunctionEaseInEaseOut);
+    EXPECT_EQ(multi->timingFunction(), -1);
+    EXPECT_EQ(multi->selectedTimingFunctionTitle(), QStringLiteral(""));
+    multi->setSelectedTimingFunctionTitle(QStringLiteral("Linear"));
+    EXPECT_EQ(k2->timingFunction(), ZVTimingFunctionLinear);
+
+    struct Case {
+        double d1, d2, shown;
+    };
+    for (const Case& c : {Case{2.0, 2.04, 2.0}, Case{2.0, 2.06, 0.0}}) {
+        k1->setToTime(k1->fromTime() + c.d1);
+        k2->setToTime(k2->fromTime() + c.d2);
+        EXPECT_NEAR(multi->duration(), c.shown, 1e-9);
+    }
+    k1->setAutoReverse(true);
+    k1->setRepeatCountIsInfinity(true);
+    EXPECT_TRUE(multi->autoReverse());
+    EXPECT_FALSE(multi->repeatCountIsInfinity());
+    EXPECT_TRUE(multi->name().isEmpty());
+}
+
+TEST_F(RowsTest, MultiSelectionKeytimesAreEveryMembersOnce) {
+    auto multi = std::make_shared<ZVMultiKeyframeAttribute>();
+    auto k1 = first->firstKeyframeAttribute(), k2 = second->firstKeyframeAttribute();
+    k1->setFromTime(0);
+    k1->setToTime(2);
+    k1->setKeytimes({0, 0.5, 1});
+    k2->setFromTime(1);
+    k2->setToTime(3);
+    multi->addTimelines({first, second, first});
+    EXPECT_EQ(multi->selectedTimelines().size(), 2u);
+    EXPECT_EQ(multi->keytimeValues(), (std::vector<double>{0, 1, 2, 3}));
+}
+
+TEST_F(RowsTest, MultiSelectionOffsetMovesEveryMemberAlikeWithOneUndo) {
+    auto multi = std::make_shared<ZVMultiKeyframeAttribute>();
+    multi->_setUndoManager(canvas->undo);
+    first->firstKeyframeAttribute()->setFromTime(0.5);
+    second->firstKeyframeAttribute()->setFromTime(3);
+    second->firstKeyframeAttribute()->setToTime(4);
+    multi->addTimelines({first, second});
+    loop.endOfEvent();
+    // −1 would take the first member before 0: every member moves by −0.5 instead.
+    EXPECT_TRUE(multi->offsetTime(-1));
+    EXPECT_EQ(span(first), P(0, 1.5));
+    EXPECT_EQ(span(second), P(2.5, 3.5));
+    loop.endOfEvent();
+    multi->removeAllTimelines(); // undo moves what was moved, whatever the selection is now
+    canvas->undo->undo();
+    EXPECT_EQ(span(first), P(0.5, 2));
+    EXPECT_EQ(span(second), P(3, 4));
+    multi->addTimeline(first);
+    multi->setStartTime(-1);
+    EXPECT_EQ(span(first), P(0.5, 2));
+}
+
+TEST_F(RowsTest, AllRowStandsForTheWholeAnimation) {
+    auto main = ZVMainTimeline::make();
+    auto row = std::dynamic_pointer_cast<ZVMainKeyframeAttribute>(main->firstKeyframeAttribute());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->displayKeypath(), QStringLiteral("All"));
+    EXPECT_EQ(row->toTimeMax(), 0.0);
+    row->updateLeftMostKeyframeAttribute();
+    EXPECT_FALSE(row->leftMostKeyframeAttribute());
+    main->setZvAnimation(rowsAnimation);
+    EXPECT_EQ(row->keyframeAttributes().size(), 2u);
+    EXPECT_EQ(row->timeAtKeyframeIndex(0), 1.0);
+    EXPECT_EQ(row->timeAtKeyframeIndex(1), row->toTimeMax());
+    second->firstKeyframeAttribute()->setRepeatCount(2);
+    EXPECT_EQ(row->toTimeMax(), 6.0);
+    second->_setEnabled(false);
+    EXPECT_EQ(row->toTimeMax(), 2.0);
+    EXPECT_EQ(row->toTime(), 4.0);
+    second->_setEnabled(true);
+
+    EXPECT_FALSE(row->offsetTime(-2));
+    EXPECT_EQ(span(first), P(1, 2));
+    row->setToTime(7); // 1–4 s stretched to 1–7 s
+    EXPECT_EQ(span(second), P(3, 7));
+    row->useTempTime();
+    const double frozen = row->toTimeMax();
+    row->setToTime(9);
+    EXPECT_EQ(row->toTimeMax(), frozen);
+    row->endUseTempTime();
+    EXPECT_GT(row->toTimeMax(), frozen);
+    row->updateLeftMostKeyframeAttribute();
+    EXPECT_EQ(row->leftMostKeyframeAttribute(), first->firstKeyframeAttribute());
+}
+
+TEST_F(RowsTest, AViewLayersPreviewTakesItsGroupRowsTiming) {
+    auto view = ZVPathGroup::pathWithUIViewLayerFrame({0, 0, 50, 50}, {0, 0, 400, 400});
+    view->setPathView(canvas);
+    auto alpha = timeline(view, QStringLiteral("alpha"), 0, 1, ns::Value(0.0), ns::Value(1.0));
+    ZVLayerTimelines::groupTimeline(*view)->firstKeyframeAttribute()->setTimingFunction(ZVTimingFunctionEaseIn);
+    auto preview = alpha->firstKeyframeAttribute()->animation();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->timingFunction()->isEqual(*ca::MediaTimingFunction::functionWithName(QStringLiteral("easeIn"))));
+    EXPECT_FALSE(preview->autoreverses());
+}
+
+} // namespace rows
+
+// ---- Documents with timelines that cannot play ----
+
+TEST_F(PlaybackTest, ReadTimelinesOfMissingLayersRepeatsAndImpossibleTimesAreMendedWithALogLine) {
+    auto read = std::static_pointer_cast<ZVAnimation>(fade->copy());
+    auto stray = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), nullptr);
+    stray->setKeyframes({ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(0.0), ns::Value(1.0), stray)});
+    auto repeat = std::static_pointer_cast<ZVKeyPathTimeline>(read->timelines().front()->copy());
+    ZVAnimation::TimelineList list = read->timelines();
+    list.push_back(stray);
+    list.push_back(repeat);
+    read->setTimelines(list);
+    // b's move reads 3 s to 3 s: no length to play.
+    list[1]->firstKeyframeAttribute()->setToTime(3);
+    list[1]->firstKeyframeAttribute()->setFromTime(3);
+    controller->setAnimations({read});
+    controller->setPathView(canvas);
+    ASSERT_EQ(read->timelines().size(), 2u);
+    EXPECT_EQ(read->timelines()[0]->ownerPathGroup(), a);
+    auto moved = read->timelineForKeypath(QStringLiteral("position"), b)->firstKeyframeAttribute();
+    EXPECT_DOUBLE_EQ(moved->fromTime(), 3.0);
+    EXPECT_DOUBLE_EQ(moved->toTime(), 4.0);
+    EXPECT_TRUE(controller->repairTimelines(*read).empty()); // nothing left to mend
+}
+
+TEST_F(PlaybackTest, BindingLookupsWithoutABindingModel) {
+    auto k = fade->timelines().front()->firstKeyframeAttribute();
+    EXPECT_EQ(k->bindContainer(), nullptr);
+    EXPECT_TRUE(k->selectedKeytimeBindTitle().isEmpty());
+    k->setSelectedKeytimeIndex(0);
+    k->setBindingObjects({{zvIndexedKeypath(k->keypath(), 0), ns::Value(QStringLiteral("b-17"))}});
+    EXPECT_EQ(k->selectedKeytimeBindTitle(), QStringLiteral("b-17"));
 }
 
 } // namespace

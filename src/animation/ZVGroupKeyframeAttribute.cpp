@@ -13,7 +13,12 @@
 #include <cmath>
 #include <limits>
 
-NS_DEFINE_CLASS(ZVGroupKeyframeAttribute, ZVKeyFrameAttribute) {}
+NS_DEFINE_CLASS(ZVGroupKeyframeAttribute, ZVKeyFrameAttribute) {
+    using T = ZVGroupKeyframeAttribute;
+    // Read from the members (or the animation): a set is announced by what it changes there.
+    cls.property("fromTime", &T::fromTime, &T::setFromTime).manual();
+    cls.property("toTime", &T::toTime, &T::setToTime).manual();
+}
 
 namespace {
 

@@ -8,7 +8,12 @@
 #include <algorithm>
 
 NS_DEFINE_CLASS(ZVMainTimeline, ZVKeyPathTimeline) {}
-NS_DEFINE_CLASS(ZVMainKeyframeAttribute, ZVKeyFrameAttribute) {}
+NS_DEFINE_CLASS(ZVMainKeyframeAttribute, ZVKeyFrameAttribute) {
+    using T = ZVMainKeyframeAttribute;
+    // Read from the members (or the animation): a set is announced by what it changes there.
+    cls.property("fromTime", &T::fromTime, &T::setFromTime).manual();
+    cls.property("toTime", &T::toTime, &T::setToTime).manual();
+}
 
 ZVMainTimeline::ZVMainTimeline() = default;
 

@@ -11,7 +11,19 @@
 #include <cmath>
 #include <limits>
 
-NS_DEFINE_CLASS(ZVMultiKeyframeAttribute, ZVKeyFrameAttribute) {}
+NS_DEFINE_CLASS(ZVMultiKeyframeAttribute, ZVKeyFrameAttribute) {
+    using T = ZVMultiKeyframeAttribute;
+    // Read from the members (or the animation): a set is announced by what it changes there.
+    cls.property("animationType", &T::animationType, &T::setAnimationType).manual();
+    cls.property("autoReverse", &T::autoReverse, &T::setAutoReverse).manual();
+    cls.property("duration", &T::duration, &T::setDuration).manual();
+    cls.property("name", &T::name, &T::setName).manual();
+    cls.property("repeatCount", &T::repeatCount, &T::setRepeatCount).manual();
+    cls.property("repeatCountIsInfinity", &T::repeatCountIsInfinity, &T::setRepeatCountIsInfinity).manual();
+    cls.property("selectedTimingFunctionTitle", &T::selectedTimingFunctionTitle, &T::setSelectedTimingFunctionTitle).manual();
+    cls.property("startTime", &T::fromTime, &T::setStartTime).manual();
+    cls.property("timingFunction", &T::timingFunction, &T::setTimingFunction).manual();
+}
 
 namespace {
 constexpr double kSameDurationTolerance = 0.05;

@@ -4,6 +4,7 @@
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "codegen/ZVCodeGenerator.h"
+#include "codeemit/ZVSceneCodeWriter.h"
 #include "layers/ZVLiveLayerBuilding.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
@@ -121,6 +122,8 @@ void KMPathView::awake() {
 std::shared_ptr<ZVCodeGenerator> KMPathView::sceneCodeGenerator() {
     if (!codeGenerator_) {
         codeGenerator_ = std::make_shared<ZVCodeGenerator>();
+        // Without the scene writer the generator knows no layers and writes empty classes.
+        ZVSceneCodeWriter::installOn(*codeGenerator_);
         codeGenerator_->setPathView(codeCanvas_);
         observeGenerator();
     }
@@ -131,6 +134,8 @@ std::shared_ptr<PMCodeGeneratorInterface> KMPathView::codeGenerator() const { re
 
 void KMPathView::setCodeGenerator(const std::shared_ptr<ZVCodeGenerator>& generator) {
     codeGenerator_ = generator;
+    if (codeGenerator_ && !codeGenerator_->sceneCodeWriter())
+        ZVSceneCodeWriter::installOn(*codeGenerator_);
     if (codeGenerator_)
         codeGenerator_->setPathView(codeCanvas_);
     observeGenerator();

@@ -97,6 +97,13 @@ TEST_F(KMPathViewCode, SwiftHasNoHeaderSoTheHelperClassIsShown) {
     EXPECT_EQ(canvas->codeAttributedText(), canvas->sceneCodeGenerator()->ZVMethodImplementationString());
 }
 
+TEST_F(KMPathViewCode, TheCanvasCodeWritesItsLayers) {
+    loop.advance(2.0);
+    canvas->updateCodeTextForceUpdate(true, false);
+    const QString code = canvas->sceneCodeGenerator()->implementationFileString();
+    EXPECT_TRUE(code.contains(QStringLiteral("[self.layer addSublayer:box];"))) << code.left(2000).toStdString();
+}
+
 using KMPathViewLive = CanvasTest;
 
 TEST_F(KMPathViewLive, TextLayersFollowZoomAndBackingScale) {

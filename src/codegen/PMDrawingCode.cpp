@@ -408,7 +408,7 @@ QStringList PMCodeGenerator::functionDefinePointsTextForPathContainer(const PMPa
                                                                       QStringList* definedPointNames) {
     QStringList definitions;
     std::size_t counter = 0;
-    for (const auto& element : shape.pathContainers()) {
+    for (const auto& element : shape.__pathContainers()) {
         if (!element)
             continue;
         for (std::size_t i = 0; i < element->numberOfControlPoints(); ++i) {
@@ -445,7 +445,7 @@ QStringList PMCodeGenerator::functionLineToMethodsTextForPathContainer(const PMP
             return pointNames[next++];
         return pointNames.isEmpty() ? QString() : pointNames.front();
     };
-    for (const auto& element : shape.pathContainers()) {
+    for (const auto& element : shape.__pathContainers()) {
         if (!element)
             continue;
         CodeText statement;

@@ -4,17 +4,24 @@
 // implement these interfaces; tests use small fakes. The layer model finds the main canvas
 // through PMGlobalHelper and a layer's own canvas through its pathView.
 #include "foundation/PMGlobalHelper.h"
+#include "platform/cg/Geometry.h"
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/IndexPath.h"
+#include "platform/ns/Value.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ca {
 class Layer;
 }
+class PMPathGroup;
 class ZVPathGroup;
 namespace ns {
 class RunLoop;
@@ -25,6 +32,46 @@ class UndoManager;
 
 // Posted by a code generator (as the object) when its target platform changes.
 inline const QString kCodeTypeChangedNotification = QStringLiteral("codeTypeChanged");
+
+// Posted (object: the canvas; user info "keypath") when a direct edit of a layer's animated
+// geometry is refused at the playhead.
+inline const QString kZVKeyframeValueCannotChangeNotification = QStringLiteral("ZVKeyframeValueCannotChangeNotification");
+
+// Posted (object: the layer) after a kind conversion that rebuilt the live layer or changed
+// what the layer animates; user info "pathView", "fromType", "toType" when it has a canvas.
+inline const QString kZVLayerTypeChangedNotification = QStringLiteral("ZVLayerTypeChangedNotification");
+// Posted (object: the layer) when the key paths a layer offers for timelines changed.
+inline const QString kZVNeedReloadKeypathNotification = QStringLiteral("ZVNeedReloadKeypathNotification");
+
+// The first keyframe attribute of one of a layer's timelines, as the layer model reads and
+// edits it when a direct edit meets animated geometry. The animation model wraps its keyframe
+// attribute in it; tests use fakes.
+class ZVLayerKeyframeTrack {
+public:
+    virtual ~ZVLayerKeyframeTrack() = default;
+    virtual QString keyPath() const = 0;
+    virtual double fromTime() const = 0;
+    virtual double toTime() const = 0;
+    // 0 basic (from/to), 1 keyframe.
+    virtual std::int32_t animationType() const = 0;
+    // Whether the basic type's "from" slot is in use.
+    virtual bool firstValueEnabled() const = 0;
+    // 1 when the position follows another layer's path.
+    virtual std::int64_t positionType() const { return 0; }
+    virtual std::int64_t pathRotationMode() const { return 0; }
+    virtual std::int64_t keytimeCount() const = 0;
+    // The value stored at keytime `index`; nil when there is none.
+    virtual ns::Value valueAtIndex(std::int64_t index) const = 0;
+    // The first keytime's index when the start lies within `tolerance` of `t`, the last's when
+    // the end does, else NotFound.
+    virtual std::int64_t keytimeIndexAtTimeOnlyFirstOrLastKeytime(double t, double tolerance) const = 0;
+    virtual void setSelectedKeytimeIndex(std::int64_t index) = 0;
+    virtual bool isSelectedKeytimeFirstOrLastKeytime() const = 0;
+    virtual void setSelectedKeytimeValue(const ns::Value& value) = 0;
+    virtual void setDisableUndo(bool disable) = 0;
+    // Whether the attribute is enabled (a disabled one plays nothing).
+    virtual bool isEnabled() const { return true; }
+};
 
 // The document's animation list and playback clock, as the layer model sees it.
 class ZVAnimationListInterface : public PMAnimationListInterface {
@@ -41,9 +88,33 @@ public:
         double fromTime = 0;
         double toTime = 0;
     };
-    virtual std::optional<TimelineSpan> timelineSpan(const ZVPathGroup&, const QString& /*keyPath*/) const {
+    virtual std::optional<TimelineSpan> timelineSpan(const ZVPathGroup& layer, const QString& keyPath) const {
+        if (std::shared_ptr<ZVLayerKeyframeTrack> track = keyframeTrack(layer, keyPath))
+            return TimelineSpan{track->fromTime(), track->toTime()};
         return std::nullopt;
     }
+    // The first keyframe attribute of the layer's timeline of `keyPath` in the current
+    // animation; null when the layer has no such timeline.
+    virtual std::shared_ptr<ZVLayerKeyframeTrack> keyframeTrack(const ZVPathGroup&, const QString& /*keyPath*/) const {
+        return nullptr;
+    }
+    // The earliest start of all the layer's timelines in the current animation; none without one.
+    virtual std::optional<double> earliestTimelineFromTime(const ZVPathGroup&) const { return std::nullopt; }
+    // Whether the layer has a timeline in the current animation that plays on its own live
+    // layer (not a gradient, mask or parent-effect track) with an enabled attribute.
+    virtual bool hasEnabledBaseTimelines(const ZVPathGroup&) const { return false; }
+    // The layer's filter changed: its filter timelines (in every animation) take the key path
+    // of its new filter, and are disabled while it has none. Other layers' timelines stay.
+    virtual void updateFilterKeypathForPathGroup(ZVPathGroup&) {}
+    // Marks the layer's timeline of `keyPath` (if any) as one that cannot be used (it plays
+    // nothing and shows as such) or as usable again.
+    virtual void setTimelineCannotBeUsed(ZVPathGroup&, const QString& /*keyPath*/, bool /*cannot*/) {}
+    // A basic layer becoming a view layer and back: in every animation, each of the layer's
+    // timelines takes the key path `renames` gives it (others keep theirs); then the timelines
+    // whose key path `keep` refuses are removed from their animation with undo, so that undoing
+    // the conversion brings them back.
+    virtual void convertTimelineKeypaths(ZVPathGroup&, const std::vector<std::pair<QString, QString>>& /*renames*/,
+                                         const std::function<bool(const QString&)>& /*keep*/) {}
 };
 
 // What the layer model asks of a canvas beyond PMPathViewInterface (which gives its code
@@ -71,6 +142,25 @@ public:
     // Recomputes the selection bounds and handles of the selected layers, and redraws.
     virtual void updateSelectionBoundsForSelectedPathContainers() {}
     virtual void setNeedsDisplay(bool) {}
+    // Seconds per point of the timeline ruler: the tolerance of a move onto a keyframe.
+    virtual double secondPerPoint() const { return 0.01; }
+    // Whether a move inside a parent whose transform is animated is divided by the parent
+    // chain's presented scale.
+    virtual bool isUseScaleTransformWhenAddPositionEnabled() const { return false; }
+    // The feedback of a refused edit of animated geometry: the snap ruler hidden for a moment
+    // and the lock indicator shown over the layer. The layer model schedules the ends.
+    virtual void setShowSnapRulerLayer(bool) {}
+    virtual void showLockMoveLayerForPathGroup(ZVPathGroup&) {}
+    virtual void hideLockMoveLayer() {}
+    // The canvas's selection as index paths, and its selected layer. A kind conversion keeps
+    // the selection across the change.
+    virtual std::vector<ns::IndexPath> selectedIndexPaths() const { return {}; }
+    virtual void setSelectedIndexPaths(const std::vector<ns::IndexPath>&) {}
+    virtual std::shared_ptr<PMPathGroup> selectedPathContainer() const { return nullptr; }
+    // A layer the model made: prepared like a drawn one, then inserted into the tree (with
+    // undo and the tree notifications).
+    virtual void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>&) {}
+    virtual void insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>&, const ns::IndexPath&) {}
 };
 
 // The main canvas (null without one).

@@ -904,6 +904,8 @@ void ZVPathGroup::applyCommonTail(ca::Layer& live) {
         ZVActionsDisabled noActions;
         live.setTransform(cg::Transform3D::makeRotation(rotation() * kDegreesToRadians, 0, 0, 1));
     }
+    // The blur sublayer is made once the live layer has settled.
+    scheduleFilterUpdate();
 }
 
 void ZVPathGroup::updateLayerPath() { updateLayerPathOffSetBy({0, 0}); }
@@ -923,6 +925,7 @@ void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg:
         if (!fitted)
             return;
         setOriginalMaskPath(*fitted);
+        fitFilterSublayer();
         if (invertMask_)
             updateInverseMask();
         if (layerType_ == ZVLayerKindShape && fillColorType() == 1)

@@ -270,6 +270,207 @@ public:
     void observeValueForKeyPath(const QString& keyPath, ns::Object* object, const ns::Change& change,
                                 void* context) override;
 
+    // ================= Property keys and style (ZVPathGroupKeys.cpp) =================
+    // The keys the layer's duplicates follow.
+    static const QStringList& propertyKeys();
+    // The base setter by key, then the same on the siblings when this layer leads an effect
+    // layer's group style, then on the duplicates for the keys they follow.
+    void setValueForKey(const ns::Value& value, const QString& key) override;
+    // The style dictionary with the kind ("layerType"); an effect layer's is its first
+    // child's style ("childAttributes").
+    ns::Dictionary copyAttributesExtraKeys(const QStringList& extraKeys) const override;
+    // Applies a style dictionary by key, as one undo step; an effect layer's dictionary styles
+    // every child. The kind never changes this way.
+    void setAttributes(const ns::Dictionary& attributes) override;
+    // Shape layers: the "fillColor" and "gradient" timelines follow the fill type (the one not
+    // shown cannot be used).
+    void updateTimelineCanBeUsed();
+    // The binding properties of the layer (held weakly).
+    std::vector<std::weak_ptr<ns::Object>>& bindingPropertyArray() { return bindingPropertyArray_; }
+    void startUsePropertiesInstanceVar() { usePropertyInstanceVar_ = true; }
+    void endUsePropertiesInstanceVar() { usePropertyInstanceVar_ = false; }
+
+    // ================= Background blur (ZVPathGroupFilters.cpp) =================
+    // Rebuilds the filter sublayer for the type (0 none, 1 Gaussian, 2 motion, 3 zoom blur; other
+    // values count as none), gives it the stored value and has the animation list update this
+    // layer's filter timelines.
+    void setFilterType(std::int32_t type);
+    // Stores the value and sets it on the filter's input (a non-finite value is refused).
+    void setFilterValue(double v);
+    void updateFilter();
+    // Stores type and value only (decoding): the live layer's build makes the blur.
+    void storeFilter(std::int32_t type, double value) {
+        filterType_ = (type >= ZVLayerFilterNone && type <= ZVLayerFilterZoom) ? ZVLayerFilterType(type) : ZVLayerFilterNone;
+        filterValue_ = value;
+    }
+    // updateFilter 1.0 s later (a pending one replaced), when a filter is set.
+    void scheduleFilterUpdate();
+    QString filterName() const { return filterNameForType(filterType_); }
+    QString filterValueKeypath() const { return filterValueKeypathForFilter(filterType_); }
+    static QString filterNameForType(std::int32_t type);
+    // Empty for none and for unknown types.
+    static QString filterValueKeypathForFilter(std::int32_t type);
+    // The filter sublayer kept under the live layer's key "filter" (null for none).
+    std::shared_ptr<ca::Layer> filterSublayer() const;
+
+    // ================= Selection rules, bounds and hit testing (ZVPathGroupSelection.cpp) =================
+    // What is on screen decides: the live layer's presentation (animations included) mapped
+    // into canvas coordinates (those of the canvas's root live layer). A layer whose live layer
+    // shows nothing yet (a zero presentation frame) answers from its model path.
+    //
+    // Not selectable while an animation hides it at the playhead, or while locked.
+    bool canBeSelected() const override;
+    // Kinds that hold what the user means by their children (groups, basic, text, replicator,
+    // emitter, effect, view, script-drawn layers) allow a double click into them; a shape layer
+    // allows it only where a child lies under the point.
+    bool canSelectChildrenIfDoubleClicked() const override;
+    bool canSelectChildrenIfDoubleClickedAtPoint(cg::Point p) const override;
+    // Vertex editing: shape, transform, script-drawn and mask layers that are not groups.
+    bool shapeCanModifyPath() const override;
+    // The presented frame in canvas coordinates (basic and view layers through their
+    // superlayer's presentation, the others through the superlayer itself).
+    cg::Rect bezierPathBounds() const override;
+    cg::Rect bezierPathBoundsIncludeAdditionalBorder() const override;
+    // Outset by half the border, except basic and view layers, whose border lies inside.
+    cg::Rect bezierPathBoundsWithBorder() const override;
+    double extraBoundWidth() const override;
+    // The anchor point's place in the live layer's own coordinates.
+    cg::Point originOffset() const;
+    // The layer's frame before its own transform (the inspector's width and height).
+    cg::Rect bezierPathBoundsWithoutRotation() const override;
+    cg::Rect bezierPathBoundsWithoutRotationConvertToCanvasCoordinate(bool convert, bool usePresentation) const;
+    cg::Rect bezierPathBoundsWithoutRotationConvertToCanvasCoordinate(bool convert, bool usePresentation,
+                                                                      bool usePresentAnchorPoint) const;
+    // The children that are scene layers.
+    std::vector<std::shared_ptr<ZVPathGroup>> childLayers() const;
+    // Every descendant's bounds united with this layer's.
+    cg::Rect bezierPathBoundsIncludeChildren() const;
+    // The frame (through the model superlayer) united with the direct children's bounds.
+    cg::Rect bezierPathBoundsIncludingChildren() const;
+    // The presented frame converted from the superlayer's presentation.
+    cg::Rect presentationFrame() const override;
+    // The union of the layers' presented frames in canvas coordinates, outset by `outset`.
+    static cg::Rect presentationBoundsForPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers,
+                                                    double outset);
+    // The model path when unrotated, else the presented path without the ancestors' transforms.
+    cg::BezierPath rotatedBezierPath() const;
+    // Whether a click at `p` (canvas coordinates) hits the layer: by frame while animated or
+    // rotated, by the fill (or a 25-point-wide stroke for open paths) of shapes.
+    bool containsPoint(cg::Point p) const override;
+    // Whether a rubber band selects the layer.
+    bool isBezierPathIntersectRect(cg::Rect r) const override;
+    // The flat index of the shown control point under `p`; closes are not counted. NotFound for none.
+    std::int64_t pointInControlRect(cg::Point p) const override;
+
+    // Animation queries (the current animation of the layer's canvas).
+    bool hasAnimationKeypath(const QString& keyPath) const;
+    // Whether any of `keyPaths` has a timeline; `fromTime` then receives the earliest start of
+    // all the layer's timelines.
+    bool hasAnyTimelineForKeypaths(const QStringList& keyPaths, double* fromTime = nullptr) const;
+    // The layer or an ancestor has a "transform" timeline.
+    bool hasTransformAnimKeypathInAnimation() const;
+    bool hasParentPositionAnimKeypath() const;
+    bool hasParentTransformAnimKeypath() const override;
+    bool hasTransformOrParentPositionAnimKeypath() const;
+    bool hasTransformAndPositionKeypath() const { return hasPositionAnimKeypath_ && hasTransformAnimKeypath_; }
+    bool hasPositionAnimKeypathWithRotationMode() const;
+    bool hasFrameOrBoundsKeypath() const;
+    // The layer or an ancestor is turned.
+    bool hasRotation() const;
+    bool hasBaseAnimation() const;
+    bool hasBaseRecursiveAnimation() const;
+    bool hasGradientAnimation() const;
+    bool hasGradientRecursiveAnimation() const;
+    bool hasAnyAnimation() const { return false; }
+    bool hasBaseRecursiveAnimationIncludingExtra() const { return false; }
+    bool hasParentEffectLayerAnimation() const { return false; }
+    bool hasBaseAnimationHasMaskAnimation(bool* hasMaskAnimation, bool* /*hasParentEffectAnimation*/) const {
+        if (hasMaskAnimation)
+            *hasMaskAnimation = false;
+        return false;
+    }
+    // Whether the generator writes this layer: once created, read or hidden, always yes.
+    bool pathGroupCodeNeedGeneration();
+    void setNeedUpdateCodeGenerationStatus() { needUpdateCodeGenerationStatus_ = true; }
+    // The playhead: the current time of the canvas's animation list (0 without one).
+    double currentKeyTime() const;
+
+    // ================= Presentation geometry (ZVPathGroupPresentation.cpp) =================
+    // The elements shown: the animated ones while a "path", "position" or "anchorPoint"
+    // timeline plays past 0 (not for effect layers), else the model's.
+    const ElementList& pathContainers() const override;
+    // The animated elements in canvas coordinates; shape layers rebuild them at most once per
+    // playhead time (and after a rotation change), other kinds answer what was set.
+    const ElementList& presentationBezierElements() const;
+    void setPresentationBezierElements(const ElementList& elements) { presentationBezierElements_ = elements; }
+    // A path of the shown elements relative to the presented frame; none without elements.
+    std::optional<cg::BezierPath> presentationBEzierPathFromCurrentPresentationBezierElements() const;
+    cg::BezierPath presentationBezierPath() const override;
+    cg::BezierPath presentationBezierPathWithTransform() const override;
+    // The shown path in canvas coordinates, with the ancestors' transforms (`withTransform`)
+    // or placed on the presented frame; none when a shape layer shows no path.
+    std::optional<cg::BezierPath> presentationLayerToCanvasBezierpathWithTransform(bool withTransform) const;
+    // The presented transforms of the layer and its ancestors (their translations left out).
+    cg::AffineTransform presentationAffineTransformIncludingParent() const;
+    double presentationRotation() const;
+    cg::Size totalScalePresentationTransform() const override;
+    cg::Point presentationAnchorPoint() const;
+    // The live layer's frame without its transform, in canvas coordinates.
+    cg::Rect originalBounds() const;
+    void inverseBezierPathTransform(cg::BezierPath&) const {}
+    void setNeedUpdatePresentationElements() { needUpdatePresentationElements_ = true; }
+
+    // ================= Direct manipulation (ZVPathGroupManipulation.cpp) =================
+    // The live layer follows every change. When the playhead stands inside a keyframed track
+    // of the geometry of a layer that is ready to be modified, edits are refused (with the
+    // canvas's lock indicator and "ZVKeyframeValueCannotChangeNotification"); a move onto the
+    // start or end of a position track is written into that keyframe.
+    void handleCannotChangeKeyframeKeypath(const QString& keyPath);
+    using PMPathGroup::saveCurrentPointAttributesWithFrame;
+    void saveCurrentPointAttributesWithFrame(cg::Rect frame, bool saveAll) override;
+    void restoreControlPointFromPointAttributesForFrame(cg::Rect frame) override;
+    void _alternativeRestoreControlPointFromPointAttributesForRoundRectForFrame(cg::Rect frame) override;
+    // Answer false when refused, true otherwise (whatever the base did).
+    bool addPositionToSelectedPartCodes(cg::Point d, std::uint64_t modifiers) override;
+    bool movePathPartcode(PMPartcode partcode, cg::Point to, std::uint64_t modifiers) override;
+    void startAndSetIfCanChangePathControlPoint() override;
+    void addDisplacementToSelectBezierElement(cg::Point d, const ElementList& selected, std::int64_t subpoint) override;
+    void addDisplacement(cg::Point d, const ns::IndexSet& indexes) override;
+    // Moves the layer: freely, into the first or last position keyframe, or not at all (see
+    // the file's comment). A displacement with a non-finite component is ignored.
+    void addPositionDisplacement(cg::Point d) override;
+    void restoreControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
+                                                          PMRectAttribute moveAttribute) override;
+    void restorePathContainersWithContolPoints(const ns::Value& snapshot) override;
+    void updateCornerRadius();
+    // Effect layers and groups with children: the path becomes the rectangle of the children's
+    // model paths.
+    void updateParentGroupBounds() override;
+    static cg::Rect boundStaticStateOfLayers(const GroupList& layers);
+    void setClipToBounds(bool v) override;
+    // Own undo; the live anchor follows; the handles and the position fields are refreshed.
+    void setAnchorPoint(cg::Point p);
+    void setXAnchorPoint(double x) override;
+    void setYAnchorPoint(double y) override;
+    void setYAnchorPointInvertIfIOS(double v) override;
+    // A canvas point in the y sense of iOS code, corrected for the anchor point.
+    cg::Point flipPoint(cg::Point p) const;
+    // The place of the presented anchor point in `r` (y from the top when `flipped`).
+    cg::Point positionFromPresentationAnchorPointInRect(cg::Rect r, bool flipped) const;
+    // The first keyframe attribute of the layer's timeline of `keyPath`; null for none.
+    std::shared_ptr<ZVLayerKeyframeTrack> keyframeTrack(const QString& keyPath) const;
+
+    // ================= Kind conversion (ZVPathGroupConversion.cpp) =================
+    // Changes the layer's kind (0…10); `object` carries what the new kind needs. Undoable,
+    // timelines carried over.
+    void changeLayerTypeTo(std::int32_t kind, const ns::Value& object);
+    // While a path, transform or position timeline plays past 0 only the shown elements take
+    // the new path; otherwise the model path is replaced.
+    void changeBezierPathTo(const std::optional<cg::BezierPath>& path) override;
+    // The inspector's switch between a layer and a view (basic and view kinds).
+    bool layerTypeIsCALayer() const { return layerType_ != ZVLayerKindView; }
+    void setLayerTypeIsCALayer(bool isLayer);
+
     // ================= Plain fields =================
     cg::Point anchorPoint() const { return anchorPoint_; }
     double xAnchorPoint() const override { return anchorPoint_.x; }
@@ -299,8 +500,12 @@ public:
     const std::optional<cg::BezierPath>& originalMaskPath() const { return originalMaskPath_; }
     void setOriginalMaskPath(const std::optional<cg::BezierPath>& p) { originalMaskPath_ = p; }
     bool needUpdateCodeGenerationStatus() const { return needUpdateCodeGenerationStatus_; }
+    // Set by the archive reader when an older document's own timelines of the layer animate
+    // "transform" / "position"; nothing else sets them.
     bool hasTransformAnimKeypath() const { return hasTransformAnimKeypath_; }
     bool hasPositionAnimKeypath() const { return hasPositionAnimKeypath_; }
+    void setHasTransformAnimKeypath(bool v) { hasTransformAnimKeypath_ = v; }
+    void setHasPositionAnimKeypath(bool v) { hasPositionAnimKeypath_ = v; }
     bool usePropertyInstanceVar() const { return usePropertyInstanceVar_; }
 
     // The layer's group timeline (key path "group"): an animation-model object, made on first
@@ -343,9 +548,42 @@ protected:
     std::shared_ptr<ZVPathGroup> parentLayer() const;
     // The animation list of the layer's canvas (null without one).
     std::shared_ptr<ZVAnimationListInterface> animationList() const;
-    // The layer or an ancestor has a "transform" timeline, or an ancestor's position is
-    // animated: its live layer is not placed by its path alone.
-    bool animatedByTransformOrParent() const;
+    // The five guards of animated geometry (each trips only for a layer ready to be modified):
+    // the playhead after the first of its transform, position and path tracks (not effect
+    // layers); any such track and a playhead not at 0 (not effect layers); the playhead after
+    // the start of its animation with a geometry track (transform, path, position, anchor);
+    // any geometry track and a playhead not at 0; any moving track and a playhead not at 0.
+    enum class ZVGeometryGuard { StartedTrack, AnyTrack, StartedAnimation, AnyGeometryTrack, AnyMovingTrack };
+    bool geometryGuardTrips(ZVGeometryGuard guard) const;
+    double minFromTimeOfGeometryTracks() const;
+    void writeMoveIntoKeyframe(ZVLayerKeyframeTrack& track, cg::Point d, bool locked, bool atEnd, bool freeMoved,
+                               double positionStart);
+    // The filter sublayer covers the live layer's bounds.
+    void fitFilterSublayer();
+    // Kind conversion: one undo step that converts back; the live layer dropped and built
+    // again for the new kind, in the old one's place; a mask's live layer put back among its
+    // siblings' live layers.
+    void registerInverseConversion(std::int32_t back);
+    std::shared_ptr<ca::Layer> dropLiveLayer();
+    void installFreshLiveLayer(const std::shared_ptr<ca::Layer>& old);
+    void placeLiveLayerAmongSiblings();
+    // The free move of a layer and its live layer, the children following through their
+    // superlayer; inside an animated parent the canvas may ask for the parent chain's presented
+    // scale to be taken out. Answers the displacement used.
+    cg::Point moveFreely(cg::Point d);
+    // This group's updateParentGroupBounds 0.2 s later, replacing a pending one.
+    void scheduleParentGroupBoundsUpdate();
+    // The live layer's presentation at the media clock's time (alone, with its ancestor
+    // chain), or null without a live layer.
+    std::shared_ptr<ca::Layer> presentedLayer() const;
+    // The layer a live layer's frame is measured in: its superlayer, or the layer it masks.
+    static const ca::Layer* liveFrameSpace(const ca::Layer& layer);
+    // The canvas's root live layer (null: the top of the live tree).
+    std::shared_ptr<ca::Layer> canvasRootLayer() const;
+    // The presented frame in canvas coordinates, converted from the presentation of the
+    // superlayer (`throughPresentation`) or from the model superlayer; a zero rectangle
+    // without a live layer.
+    cg::Rect presentedFrameInCanvas(bool throughPresentation) const;
     // The anchor stored and given to the live layer, without undo (a temporary change).
     void placeAnchorPoint(cg::Point p);
     // Runs `set` on every other child of the parent when this layer leads the group effect.
@@ -366,10 +604,11 @@ protected:
     bool needUpdateZVGradient_ = false;
 
 private:
-    bool needUpdatePresentationElements_ = false;
+    mutable bool needUpdatePresentationElements_ = false;
+    mutable ElementList presentationBezierElements_;
     std::shared_ptr<ca::Layer> tempCoderLayer_;
     bool safeToInitLayer_ = false;
-    double prevAccesedCurrentTimeByPresentationBezierElements_ = 0;
+    mutable double prevAccesedCurrentTimeByPresentationBezierElements_ = -1;
     cg::Point prevAnchorPoint_;
     bool donotUpdateGradientPoint_ = false;
     bool hasTransformAnimKeypath_ = false;
@@ -397,6 +636,7 @@ private:
     QString uniqueIdentifier_;
     double filterValue_ = 0;
     std::vector<std::shared_ptr<ZVPathGroup>> duplicates_;
+    std::vector<std::weak_ptr<ns::Object>> bindingPropertyArray_;
     std::weak_ptr<ns::Object> prevSelectedKeyframeAttr_;
     std::shared_ptr<ca::ShapeLayer> maskLayer_;
     std::optional<cg::BezierPath> originalMaskPath_;

@@ -3,6 +3,7 @@
 #include "layers/ZVPathGroup.h"
 
 #include "layers/ZVLiveLayerBuilding.h"
+#include "layers/ZVLiveLayerBuilding.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/cg/GraphicsContext.h"
@@ -41,20 +42,6 @@ std::shared_ptr<ZVAnimationListInterface> ZVPathGroup::animationList() const {
     if (std::shared_ptr<PMPathViewInterface> view = pathView())
         return std::dynamic_pointer_cast<ZVAnimationListInterface>(view->animationListController());
     return nullptr;
-}
-
-bool ZVPathGroup::animatedByTransformOrParent() const {
-    std::shared_ptr<ZVAnimationListInterface> list = animationList();
-    const QString transformKey = QStringLiteral("transform");
-    if (list && list->timelineSpan(*this, transformKey))
-        return true;
-    for (std::shared_ptr<ZVPathGroup> up = parentLayer(); up; up = up->parentLayer()) {
-        if (up->hasPositionAnimKeypath() || up->hasTransformAnimKeypath())
-            return true;
-        if (list && list->timelineSpan(*up, transformKey))
-            return true;
-    }
-    return false;
 }
 
 void ZVPathGroup::placeAnchorPoint(cg::Point p) {
@@ -177,31 +164,46 @@ void ZVPathGroup::setPositionInGlobalFrame(cg::Point p) {
     }
     ChangeAnnouncement announce = announceChange(QStringLiteral("positionInGlobalFrame"));
     const cg::Point here = positionInGlobalFrame();
-    const cg::Point d{p.x - here.x, p.y - here.y};
+    moveFreely({p.x - here.x, p.y - here.y});
+}
+
+cg::Point ZVPathGroup::moveFreely(cg::Point d) {
+    const bool carried = hasTransformOrParentPositionAnimKeypath();
     {
         ZVActionsDisabled noActions;
+        if (carried) {
+            // Inside a scaled animated parent a canvas distance is a smaller or larger one here.
+            std::shared_ptr<ZVPathViewInterface> services = zvServices(pathView());
+            if (services && services->isUseScaleTransformWhenAddPositionEnabled()) {
+                const cg::Size scale = totalScalePresentationTransform();
+                if (scale.width != 0 && scale.height != 0 && std::isfinite(scale.width) && std::isfinite(scale.height))
+                    d = {d.x / scale.width, d.y / scale.height};
+            }
+        }
         PMPathGroup::addPositionDisplacement(d);
         if (std::shared_ptr<ca::Layer> live = layer()) {
             const cg::Point at = live->position();
             live->setPosition({at.x + d.x, at.y + d.y});
         }
         std::shared_ptr<ZVPathGroup> up = parentLayer();
-        if (!animatedByTransformOrParent() && up &&
-            (up->layerType() == ZVLayerKindEffect || up->shapeType() == PMShapeTypeGroup)) {
-            // One bounds update of the parent after a burst of moves.
-            ns::RunLoop& loop = zvRunLoop();
-            loop.cancelPreviousPerformRequests(up.get(), kUpdateParentGroupBoundsSelector, ns::Value());
-            std::weak_ptr<ZVPathGroup> weakParent = up;
-            loop.perform(up.get(), kUpdateParentGroupBoundsSelector, ns::Value(), kParentBoundsDelay, [weakParent] {
-                if (std::shared_ptr<ZVPathGroup> parent = weakParent.lock())
-                    parent->updateParentGroupBounds();
-            });
-        }
+        if (!carried && up && (up->layerType() == ZVLayerKindEffect || up->shapeType() == PMShapeTypeGroup))
+            up->scheduleParentGroupBoundsUpdate();
     }
     valueChangedForKeyType(0);
-    for (const std::shared_ptr<PMPathGroup>& child : children())
-        if (auto layerChild = std::dynamic_pointer_cast<ZVPathGroup>(child))
-            layerChild->addPositionDisplacementBySuperlayer(d);
+    for (const auto& child : childLayers())
+        child->addPositionDisplacementBySuperlayer(d);
+    return d;
+}
+
+void ZVPathGroup::scheduleParentGroupBoundsUpdate() {
+    // One bounds update after a burst of moves.
+    ns::RunLoop& loop = zvRunLoop();
+    loop.cancelPreviousPerformRequests(this, kUpdateParentGroupBoundsSelector, ns::Value());
+    std::weak_ptr<ZVPathGroup> weak = selfLayer();
+    loop.perform(this, kUpdateParentGroupBoundsSelector, ns::Value(), kParentBoundsDelay, [weak] {
+        if (std::shared_ptr<ZVPathGroup> g = weak.lock())
+            g->updateParentGroupBounds();
+    });
 }
 
 void ZVPathGroup::addPositionDisplacementBySuperlayer(cg::Point d) {

@@ -197,7 +197,9 @@ public:
     ns::Dictionary copyAttributes() const { return copyAttributesExtraKeys({}); }
     virtual ns::Dictionary copyAttributesExtraKeys(const QStringList& extraKeys) const;
     // Each entry through its key's setter, with that setter's undo and report.
-    void setAttributes(const ns::Dictionary& attributes);
+    virtual void setAttributes(const ns::Dictionary& attributes);
+    // A style value as the dictionary holds it: shadows and gradients as copies of their own.
+    static ns::Value copiedStyleValue(const ns::Value& v);
     // Takes over the style of `other` as copies, through the undoable setters in one undo
     // group, and keeps this container's own canvas, delegate and undo manager.
     virtual void copyAttributesFromPathContainer(const PMPathContainer& other);
@@ -330,7 +332,7 @@ public:
     virtual void setHighlighted(bool highlighted);
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
-    bool canBeSelected() const { return !hidden_ && !locked_; }
+    virtual bool canBeSelected() const { return !hidden_ && !locked_; }
     bool showControl() const { return showControl_; }
     void setShowControl(bool v);
     bool showControlBounds() const { return showControlBounds_; }
@@ -368,7 +370,7 @@ public:
 
     // Hit tests and handles.
     static cg::Rect controlPointRectForPoint(cg::Point p);
-    std::int64_t pointInControlRect(cg::Point p) const;
+    virtual std::int64_t pointInControlRect(cg::Point p) const;
     std::int64_t pointInBoundControlRect(cg::Point p) const;
     static PMRectAttribute rectAttributeForBoundControlPointIndex(std::int64_t index);
     PMRectAttribute attributeForShortestBoundControlToPoint(cg::Point p, cg::Point* distance = nullptr) const;

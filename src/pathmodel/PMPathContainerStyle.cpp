@@ -391,6 +391,8 @@ ns::Dictionary PMPathContainer::copyAttributesExtraKeys(const QStringList& extra
     return out;
 }
 
+ns::Value PMPathContainer::copiedStyleValue(const ns::Value& v) { return copiedValue(v); }
+
 void PMPathContainer::setAttributes(const ns::Dictionary& attributes) {
     for (const auto& [key, value] : attributes)
         setValueForKey(copiedValue(value), key);

@@ -224,7 +224,7 @@ public:
     std::shared_ptr<PMPathViewModelInterface> pathViewModel() const;
 
     bool clipToBounds() const { return clipToBounds_; }
-    void setClipToBounds(bool v);
+    virtual void setClipToBounds(bool v);
     PMFillRule fillRule() const { return fillRule_; }
     virtual void setFillRule(PMFillRule rule);
     bool copyFirstSublayerAttr() const { return copyFirstSublayerAttr_; }
@@ -260,9 +260,9 @@ public:
     virtual double xAnchorPoint() const { return xAnchorPoint_; }
     virtual double yAnchorPoint() const { return yAnchorPoint_; }
     virtual double yAnchorPointInvertIfIOS() const { return yAnchorPointInvertIfIOS_; }
-    void setXAnchorPoint(double v) { xAnchorPoint_ = v; }
-    void setYAnchorPoint(double v) { yAnchorPoint_ = v; }
-    void setYAnchorPointInvertIfIOS(double v) { yAnchorPointInvertIfIOS_ = v; }
+    virtual void setXAnchorPoint(double v) { xAnchorPoint_ = v; }
+    virtual void setYAnchorPoint(double v) { yAnchorPoint_ = v; }
+    virtual void setYAnchorPointInvertIfIOS(double v) { yAnchorPointInvertIfIOS_ = v; }
 
     // ================= Readiness =================
     bool objectReadyToBeModified() const { return objectReadyToBeModified_; }
@@ -277,7 +277,9 @@ public:
     static void setLeftMouseDragQuery(std::function<bool()> query);
 
     // ================= Element editing (PMPathGroupElements.cpp) =================
-    const ElementList& pathContainers() const { return pathContainers_; }
+    // The elements shown: the scene layer answers its animated elements while a path,
+    // position or anchor point plays at the playhead.
+    virtual const ElementList& pathContainers() const { return pathContainers_; }
     const ElementList& __pathContainers() const { return pathContainers_; }
     // Takes the elements over as this layer's path and relinks them (ring, owner, indexes),
     // so elements taken from another layer never keep a dead owner.
@@ -326,20 +328,20 @@ public:
     void addDisplacementToBezierElements(cg::Point d, const ElementList& elements,
                                          const std::vector<ns::IndexSet>& indexes);
     void addDisplacementToBezierElementMainControlPoints(cg::Point d, const ElementList& elements);
-    void addDisplacementToSelectBezierElement(cg::Point d, const ElementList& selected, std::int64_t subpoint);
+    virtual void addDisplacementToSelectBezierElement(cg::Point d, const ElementList& selected, std::int64_t subpoint);
     // A snapshot of every control point: per element its points (a group: its children's).
     ns::Value controlPointRecursiveValue() const;
-    void restorePathContainersWithContolPoints(const ns::Value& snapshot);
+    virtual void restorePathContainersWithContolPoints(const ns::Value& snapshot);
     using PMPathContainer::saveCurrentPointAttributesWithFrame;
     void saveCurrentPointAttributesWithFrame(cg::Rect frame) override;
     void saveCurrentPointAttributesWithFrame(cg::Rect frame, bool saveAll) override;
     void restoreControlPointFromPointAttributesForFrame(cg::Rect frame) override;
     void saveControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
                                                        PMRectAttribute moveAttribute);
-    void restoreControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
-                                                          PMRectAttribute moveAttribute);
+    virtual void restoreControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
+                                                                  PMRectAttribute moveAttribute);
     void saveZFactorForFrame(cg::Rect frame);
-    void _alternativeRestoreControlPointFromPointAttributesForRoundRectForFrame(cg::Rect frame);
+    virtual void _alternativeRestoreControlPointFromPointAttributesForRoundRectForFrame(cg::Rect frame);
     void _alternativeRestoreControlPointFromPointAttributesForRoundRectForCurrentFrame();
 
     // ================= Name =================
@@ -401,25 +403,25 @@ public:
     virtual cg::BezierPath presentationBezierPath() const { return bezierPath(); }
     virtual cg::BezierPath presentationBezierPathWithTransform() const;
     cg::Rect bezierPathBounds() const override;
-    cg::Rect bezierPathBoundsWithBorder() const { return bezierPathBounds(); }
-    cg::Rect bezierPathBoundsIncludeAdditionalBorder() const;
+    virtual cg::Rect bezierPathBoundsWithBorder() const { return bezierPathBounds(); }
+    virtual cg::Rect bezierPathBoundsIncludeAdditionalBorder() const;
     virtual double extraBoundWidth() const { return borderWidth() / 2; }
     void startFixBezierPathBounds() { isFixBezierPathBounds_ = true; }
     void endFixBezierPathBounds() { isFixBezierPathBounds_ = false; }
     void savePreviousRoundedRectBound() { lastRoundedRectBound_ = bezierPathBoundsWithoutRotation(); }
     cg::Rect loadPreviousRoundedRectBound() const { return lastRoundedRectBound_; }
-    bool containsPoint(cg::Point p) const;
+    virtual bool containsPoint(cg::Point p) const;
     // The frontmost layer under the point, children before their parent; null for none.
     static std::shared_ptr<PMPathGroup> layerAtPoint(const GroupList& layers, cg::Point p);
     bool childrenContainsPoint(cg::Point p) const;
     bool pathContainPoints(cg::Point p) const override;
-    bool isBezierPathIntersectRect(cg::Rect r) const;
+    virtual bool isBezierPathIntersectRect(cg::Rect r) const;
     // 0 hidden, -1 locked or nothing, -99 (snap) on the layer but no point, else a part code.
     std::int64_t hitPart(cg::Point p, std::uint64_t modifiers = 0) const;
     std::int64_t hitSelectedPart(cg::Point p, bool forSnapDetection, std::uint64_t modifiers = 0) const;
     bool pointHitsPath(cg::Point p) const;
     std::optional<ns::IndexSet> indexesOfControlPointInRect(cg::Rect r, bool mainControlPointOnly) const;
-    bool canSelectChildrenIfDoubleClicked() const { return shapeType_ == PMShapeTypeGroup; }
+    virtual bool canSelectChildrenIfDoubleClicked() const { return shapeType_ == PMShapeTypeGroup; }
     virtual bool canSelectChildrenIfDoubleClickedAtPoint(cg::Point) const { return canSelectChildrenIfDoubleClicked(); }
     virtual std::optional<QStringList> menuTitles() const { return std::nullopt; }
     virtual bool hasParentTransformAnimKeypath() const { return false; }
@@ -459,16 +461,16 @@ public:
     std::shared_ptr<PMPathGroup> mirrorVerticalOffsetBy(cg::Point offset) const;
 
     // ================= Part-code moves and path undo (PMPathGroupMoves.cpp) =================
-    bool movePathPartcode(PMPartcode partcode, cg::Point to, std::uint64_t modifiers);
+    virtual bool movePathPartcode(PMPartcode partcode, cg::Point to, std::uint64_t modifiers);
     static bool constrainWithEvent(std::uint64_t modifiers) { return (modifiers & kPMShiftKeyMask) != 0; }
-    bool addPositionToSelectedPartCodes(cg::Point d, std::uint64_t modifiers);
+    virtual bool addPositionToSelectedPartCodes(cg::Point d, std::uint64_t modifiers);
     static bool firstAndLastControlPointsIsClosedForPartcode(PMPartcode partcode, const cg::BezierPath& path);
     static bool firstAndLastControlPointsIsClosedForPartcodes(const ns::IndexSet& partcodes,
                                                               const cg::BezierPath& path);
     void saveTempPath();
     void registerBezierPathUndoUsingTempPath();
     void changeBezierPathForUndoeTo(const std::optional<cg::BezierPath>& path, double time);
-    void changeBezierPathTo(const std::optional<cg::BezierPath>& path);
+    virtual void changeBezierPathTo(const std::optional<cg::BezierPath>& path);
     void changeBezierElementsTo(ElementList elements);
     void saveBezierPathToElements(const cg::BezierPath& path, bool samePoints);
     bool canChangeControlPoint() const { return canChangeControlPoint_; }

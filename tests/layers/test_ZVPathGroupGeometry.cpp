@@ -161,12 +161,18 @@ TEST_F(ZVPathGroupGeometryTest, MovingAgainstAPositionTimeline) {
     EXPECT_EQ(child->layer()->position(), childLiveBefore);
     EXPECT_TRUE(loop.hasPendingRequest(group.get(), QStringLiteral("updateParentGroupBounds")));
 
-    // Before the end of the timeline the live layer is left to the keyframes.
+    // Inside the timeline, away from its ends, the move would contradict the keyframes: a
+    // layer the user works on refuses it; one not yet ready moves, live layer included.
     canvas->animations->time = 1;
     const cg::Point live = g->layer()->position();
+    g->setReadyModifyObject();
+    g->setPositionInGlobalFrame({50, 50});
+    EXPECT_EQ(g->positionInGlobalFrame(), cg::Point(35, 45));
+    EXPECT_EQ(g->layer()->position(), live);
+    g->setObjectNotReadyToModify();
     g->setPositionInGlobalFrame({50, 50});
     EXPECT_EQ(g->positionInGlobalFrame(), cg::Point(50, 50));
-    EXPECT_EQ(g->layer()->position(), live);
+    EXPECT_EQ(g->layer()->position(), cg::Point(live.x + 15, live.y + 5));
 }
 
 // Rebuilding a polygon keeps its place whatever the anchor point, and the anchor comes back.

@@ -622,10 +622,19 @@ std::shared_ptr<Layer> Layer::presentationCopyAt(double localTime) const {
     return copy;
 }
 
-std::shared_ptr<Layer> Layer::presentationLayer(double mediaTime) const {
+std::shared_ptr<Layer> Layer::presentationLayer(double mediaTime) const { return presentationWithChain(mediaTime, true); }
+
+std::shared_ptr<Layer> Layer::presentationLayerAlone(double mediaTime) const {
+    return presentationWithChain(mediaTime, false);
+}
+
+std::shared_ptr<Layer> Layer::presentationLayerAlone() const { return presentationLayerAlone(MediaClock::now()); }
+
+std::shared_ptr<Layer> Layer::presentationWithChain(double mediaTime, bool withSubtree) const {
     const Layer* parent = timeParent();
     const double parentTime = parent ? parent->localTimeAtMediaTime(mediaTime) : mediaTime;
-    std::shared_ptr<Layer> copy = presentationTree(parentTime);
+    std::shared_ptr<Layer> copy =
+        withSubtree ? presentationTree(parentTime) : presentationCopyAt(localTimeFromParent(parentTime));
     // Ancestor copies, each holding only the chain below it.
     std::shared_ptr<Layer> child = copy;
     const Layer* model = this;

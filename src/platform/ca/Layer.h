@@ -301,6 +301,10 @@ public:
     std::shared_ptr<Layer> presentationLayer(double mediaTime) const;
     // At the media clock's current time.
     std::shared_ptr<Layer> presentationLayer() const;
+    // The same without the subtree (no sublayers, no mask): for reading this layer's own
+    // presented values and converting them, at a cost that does not grow with the subtree.
+    std::shared_ptr<Layer> presentationLayerAlone(double mediaTime) const;
+    std::shared_ptr<Layer> presentationLayerAlone() const;
     // The presentation copy of this subtree where `parentTime` is the superlayer's local time;
     // the renderer calls it directly (with shifted times for replicator instances).
     std::shared_ptr<Layer> presentationTree(double parentTime) const;
@@ -367,6 +371,7 @@ private:
     void detachFromParent();
     const Layer* timeParent() const;
     std::shared_ptr<Layer> presentationChain(std::shared_ptr<Layer> copy) const;
+    std::shared_ptr<Layer> presentationWithChain(double mediaTime, bool withSubtree) const;
 
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::weak_ptr<Layer> superlayer_;

@@ -1,0 +1,40 @@
+#include "animation/ZVLayerKeyframeTrackAdapter.h"
+
+#include "animation/ZVKeyFrameAttribute.h"
+
+namespace {
+
+class AttributeTrack final : public ZVLayerKeyframeTrack {
+public:
+    explicit AttributeTrack(std::shared_ptr<ZVKeyFrameAttribute> attribute) : a_(std::move(attribute)) {}
+    QString keyPath() const override { return a_->keypath(); }
+    double fromTime() const override { return a_->fromTime(); }
+    double toTime() const override { return a_->toTime(); }
+    std::int32_t animationType() const override { return a_->animationType(); }
+    bool firstValueEnabled() const override { return a_->isSlotEnabled(0); }
+    std::int64_t positionType() const override { return a_->positionType(); }
+    std::int64_t pathRotationMode() const override { return a_->pathRotationMode(); }
+    std::int64_t keytimeCount() const override { return a_->keytimeCount(); }
+    ns::Value valueAtIndex(std::int64_t index) const override {
+        const ns::Array values = a_->values();
+        return index >= 0 && std::size_t(index) < values.size() ? values[std::size_t(index)] : ns::Value();
+    }
+    std::int64_t keytimeIndexAtTimeOnlyFirstOrLastKeytime(double t, double tolerance) const override {
+        return a_->keytimeIndexAtTimeOnlyFirstOrLastKeytime(t, tolerance);
+    }
+    void setSelectedKeytimeIndex(std::int64_t index) override { a_->setSelectedKeytimeIndex(index); }
+    bool isSelectedKeytimeFirstOrLastKeytime() const override { return a_->isSelectedKeytimeFirstOrLastKeytime(); }
+    void setSelectedKeytimeValue(const ns::Value& value) override { a_->setSelectedKeytimeValue(value); }
+    void setDisableUndo(bool disable) override { a_->setDisableUndo(disable); }
+
+private:
+    std::shared_ptr<ZVKeyFrameAttribute> a_;
+};
+
+} // namespace
+
+std::shared_ptr<ZVLayerKeyframeTrack> zvLayerKeyframeTrack(const std::shared_ptr<ZVKeyFrameAttribute>& attribute) {
+    if (!attribute)
+        return nullptr;
+    return std::make_shared<AttributeTrack>(attribute);
+}

@@ -20,7 +20,8 @@ cg::Rect outset(cg::Rect r, double d) {
     return {r.origin.x - d, r.origin.y - d, r.size.width + 2 * d, r.size.height + 2 * d};
 }
 
-bool isZeroRect(cg::Rect r) { return r == cg::kRectZero; }
+// A live layer that shows nothing yet (not fitted, or of no size) has no say: the model does.
+bool isZeroRect(cg::Rect r) { return r.size.width == 0 && r.size.height == 0; }
 
 // A click this close to an open path's outline (in screen points, across) hits it.
 constexpr double kOpenPathHitWidth = 25;
@@ -208,7 +209,10 @@ cg::Rect ZVPathGroup::bezierPathBoundsIncludingChildren() const {
     return r;
 }
 
-cg::Rect ZVPathGroup::presentationFrame() const { return presentedFrameInCanvas(true); }
+cg::Rect ZVPathGroup::presentationFrame() const {
+    const cg::Rect f = presentedFrameInCanvas(true);
+    return isZeroRect(f) ? PMPathGroup::bezierPathBounds() : f;
+}
 
 cg::Rect ZVPathGroup::presentationBoundsForPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers,
                                                       double d) {

@@ -1,5 +1,7 @@
 #include "animation/ZVAnimationListController.h"
 
+#include "animation/ZVLayerKeyframeTrackAdapter.h"
+
 #include "animation/ZVAnimationDurations.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
@@ -947,6 +949,22 @@ std::optional<ZVAnimationListInterface::TimelineSpan> ZVAnimationListController:
             if (std::shared_ptr<ZVKeyFrameAttribute> a = t->firstKeyframeAttribute())
                 return TimelineSpan{a->fromTime(), a->toTime()};
     return std::nullopt;
+}
+
+std::shared_ptr<ZVLayerKeyframeTrack> ZVAnimationListController::keyframeTrack(const ZVPathGroup& layer,
+                                                                              const QString& keyPath) const {
+    for (const auto& t : timelinesForCurrentAnimationAndPathGroup(layer))
+        if (t->keypath() == keyPath)
+            return zvLayerKeyframeTrack(t->firstKeyframeAttribute());
+    return nullptr;
+}
+
+std::optional<double> ZVAnimationListController::earliestTimelineFromTime(const ZVPathGroup& layer) const {
+    std::optional<double> earliest;
+    for (const auto& t : timelinesForCurrentAnimationAndPathGroup(layer))
+        if (std::shared_ptr<ZVKeyFrameAttribute> a = t->firstKeyframeAttribute())
+            earliest = earliest ? std::min(*earliest, a->fromTime()) : a->fromTime();
+    return earliest;
 }
 
 void ZVAnimationListController::animationWillPerformUndoOrRedoForType(ZVAnimation& animation, ZVAnimationUndoType) {

@@ -43,7 +43,6 @@ inline const QString kZVTimelineAddedNotification = QStringLiteral("ZVTimelineAd
 inline const QString kZVTimelinesAddedNotification = QStringLiteral("ZVTimelinesAddedNotification");
 inline const QString kZVTimelineRemovedNotification = QStringLiteral("ZVTimelineRemovedNotification");
 inline const QString kZVAnimationReplayedNotification = QStringLiteral("animationReplayed");
-inline const QString kZVKeyframeValueCannotChangeNotification = QStringLiteral("ZVKeyframeValueCannotChangeNotification");
 
 // What the clock asks of the canvas beyond its tree and undo manager (KMPathView implements
 // it; every call is optional).
@@ -184,6 +183,8 @@ public:
     void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup& layer) override;
     void updateLayerAndResumeTimeFromPresentationTime(ZVPathGroup& layer, bool showAndHideHandles) override;
     std::optional<TimelineSpan> timelineSpan(const ZVPathGroup& layer, const QString& keyPath) const override;
+    std::shared_ptr<ZVLayerKeyframeTrack> keyframeTrack(const ZVPathGroup& layer, const QString& keyPath) const override;
+    std::optional<double> earliestTimelineFromTime(const ZVPathGroup& layer) const override;
 
     // ================= Delegate =================
     void animationWillPerformUndoOrRedoForType(ZVAnimation& animation, ZVAnimationUndoType type) override;

@@ -189,8 +189,10 @@ QString ZVKeyframeCode::varName() const {
             return g_.identifierForObject(&a_, QStringLiteral("anim"), a_.name(), QStringLiteral("anim"));
         return names.join(QStringLiteral(", "));
     }
-    return g_.identifierForObject(&a_, QStringLiteral("anim"),
-                                  code_.onlyVarName() + capitalizedStringFirstWord(a_.name()), QStringLiteral("anim"));
+    static const QString role = QStringLiteral("anim");
+    if (const QString* known = g_.knownIdentifierForObject(&a_, role))
+        return *known;
+    return g_.identifierForObject(&a_, role, code_.onlyVarName() + capitalizedStringFirstWord(a_.name()), role);
 }
 
 QStringList ZVKeyframeCode::listVarName() const {

@@ -2,6 +2,7 @@
 
 #include "platform/ns/NumberFormatter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,6 +13,13 @@ namespace {
 // Unpaired surrogates cannot be written as UTF-8; everything else is a whole code point.
 template <class Escape>
 QString escapeCodePoints(const QString& text, Escape escape) {
+    // Most literals (names, key paths) are printable ASCII that neither language escapes.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x7F && u != u'\\' && u != u'"' && u != u'?';
+    });
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {

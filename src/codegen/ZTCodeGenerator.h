@@ -266,6 +266,8 @@ public:
     QString callerMethodsForCategory(std::int32_t category) const;
     QString methodHeaderStringForMethodPosition(std::int64_t position) const;
     QString methodFunctionStringForCategory(std::int32_t category) const;
+    // The same, unjoined: each method's text and, in *head, the category's mark line.
+    QStringList methodFunctionTextsForCategory(std::int32_t category, QString* head) const;
     codegen::CodeText methodFunctionStringWithTitle(const QString& title) const;
 
     // ---- File assembly ----

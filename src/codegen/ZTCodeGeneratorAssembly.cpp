@@ -145,31 +145,25 @@ QString ZTCodeGenerator::methodHeaderStringForMethodPosition(std::int64_t positi
     return headers.join(u'\n');
 }
 
-QString ZTCodeGenerator::methodFunctionStringForCategory(std::int32_t category) const {
+QStringList ZTCodeGenerator::methodFunctionTextsForCategory(std::int32_t category, QString* head) const {
     QStringList texts;
     for (const ZTCodeMethod& m : methods_)
         if (m.category() == category)
             texts.append(methodFunctionStringWithMethod(m));
-    QString head;
+    head->clear();
     const CodeText mark = pragmaMarkString();
     for (const auto& [c, title] : pragmaMarks_)
         if (c == category && mark) {
-            head = *mark + title + QStringLiteral("\n\n");
+            *head = *mark + title + QStringLiteral("\n\n");
             break;
         }
-    // Joined in one buffer: the categories hold most of the file.
-    qsizetype length = head.size();
-    for (const QString& t : texts)
-        length += t.size() + 2;
-    QString joined;
-    joined.reserve(length);
-    joined += head;
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            joined += QStringLiteral("\n\n");
-        joined += texts[i];
-    }
-    return joined;
+    return texts;
+}
+
+QString ZTCodeGenerator::methodFunctionStringForCategory(std::int32_t category) const {
+    QString head;
+    const QStringList texts = methodFunctionTextsForCategory(category, &head);
+    return head + texts.join(QStringLiteral("\n\n"));
 }
 
 CodeText ZTCodeGenerator::methodFunctionStringWithTitle(const QString& title) const {
@@ -236,21 +230,37 @@ QString ZTCodeGenerator::setupImplementationStringUsingBlock(const SectionBlock&
     const CodeText body2 = ask(ZTCodeSectionBody2, true);
     const CodeText body3 = ask(ZTCodeSectionBody3, true);
     const QString lifeCycleCalls = callerMethodsForCategory(1);
-    const CodeText category1 = methodFunctionStringForCategory(1);
-    const CodeText category4 = methodFunctionStringForCategory(4);
-    const CodeText category5 = methodFunctionStringForCategory(5);
-    const CodeText category6 = methodFunctionStringForCategory(6);
-    const CodeText category3 = methodFunctionStringForCategory(3);
+    // The categories' methods stay apart until they are written into the file.
+    struct Category {
+        QString head;
+        QStringList texts;
+    };
+    Category categories[5];
+    const std::int32_t categoryOrder[5] = {1, 4, 5, 6, 3};
+    for (int i = 0; i < 5; ++i)
+        categories[i].texts = methodFunctionTextsForCategory(categoryOrder[i], &categories[i].head);
+    const Category& category1 = categories[0];
+    const Category& category4 = categories[1];
+    const Category& category5 = categories[2];
+    const Category& category6 = categories[3];
+    const Category& category3 = categories[4];
     const CodeText interfaceDeclarations = block(ZTCodeSectionInterfaceDeclarations, nullptr);
     // Read last, so that properties registered while the sections were produced are included.
     const QString properties = allPropertiesDeclarationString();
 
     const QString declarations = codegen::joinTexts(properties, interfaceDeclarations, 1).value_or(QString());
     // The body's parts joined by an empty line, in one buffer: the body is most of the file.
-    // The first part is always there (a category text, possibly empty); missing sections add nothing.
-    const CodeText* const parts[] = {&category3, &category1, &category4, &category5, &category6, &body1, &body2, &body3};
+    // The categories are always there (possibly empty), the first without an empty line
+    // before it; missing sections add nothing.
+    const Category* const categoryParts[] = {&category3, &category1, &category4, &category5, &category6};
+    const CodeText* const sectionParts[] = {&body1, &body2, &body3};
     qsizetype length = 0;
-    for (const CodeText* part : parts)
+    for (const Category* part : categoryParts) {
+        length += part->head.size() + 2;
+        for (const QString& t : part->texts)
+            length += t.size() + 2;
+    }
+    for (const CodeText* part : sectionParts)
         length += part->has_value() ? (*part)->size() + 2 : 0;
 
     replaceFirst(text, QStringLiteral("<DATE>"), todayDate_);
@@ -275,10 +285,19 @@ QString ZTCodeGenerator::setupImplementationStringUsingBlock(const SectionBlock&
     QString file;
     file.reserve(text.size() - placeholder.size() + length);
     file += QStringView(text).first(at);
-    for (const CodeText* part : parts)
-        if (part->has_value()) {
-            if (part != parts[0])
+    for (const Category* part : categoryParts) {
+        if (part != categoryParts[0])
+            file += QStringLiteral("\n\n");
+        file += part->head;
+        for (qsizetype i = 0; i < part->texts.size(); ++i) {
+            if (i > 0)
                 file += QStringLiteral("\n\n");
+            file += part->texts[i];
+        }
+    }
+    for (const CodeText* part : sectionParts)
+        if (part->has_value()) {
+            file += QStringLiteral("\n\n");
             file += **part;
         }
     file += QStringView(text).mid(at + placeholder.size());

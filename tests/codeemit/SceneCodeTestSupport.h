@@ -92,11 +92,12 @@ public:
         generator->setPrefixVarnameType(0);
     }
 
-    // A keyframe attribute of `keyPath` on `layer`'s timeline in `animation` (basic or keyframe).
+    // A keyframe attribute of `keyPath` on `layer`'s timeline in `animation` (basic or keyframe);
+    // with `owned` the layer owns the timeline (the preview reads the layer through it).
     std::shared_ptr<ZVKeyFrameAttribute> attribute(SceneAnimation& animation, const std::shared_ptr<ZVPathGroup>& layer,
                                                    const QString& keyPath, double from, double to, const ns::Array& values,
-                                                   std::int32_t type = ZVKeyframeAnimationTypeKeyframe) {
-        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keyPath, nullptr);
+                                                   std::int32_t type = ZVKeyframeAnimationTypeKeyframe, bool owned = false) {
+        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keyPath, owned ? layer : nullptr);
         timelines.push_back(timeline);
         auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(from, to, values.front(), values.back(), timeline);
         timeline->setKeyframes({a});

@@ -373,22 +373,9 @@ public:
     std::shared_ptr<ZVKeyFrameAttribute> make(const std::shared_ptr<ZVPathGroup>& layer, const QString& keyPath, double from,
                                               double to, const ns::Array& values, std::int32_t type,
                                               std::int32_t valueType = -1) {
-        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keyPath, layer);
-        timelines.push_back(timeline);
-        auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(from, to, values.front(), values.back(), timeline);
-        timeline->setKeyframes({a});
+        auto a = attribute(*anim, layer, keyPath, from, to, values, type, true);
         if (valueType >= 0)
             a->setKeyframeValueType(valueType);
-        a->setAnimationType(type);
-        if (type == ZVKeyframeAnimationTypeKeyframe) {
-            a->setKeytimes(zvkeyframe::evenlySpacedKeytimes(values.size()));
-            a->setValues(values);
-        } else {
-            a->setFromValue(values.front());
-            a->setToValue(values.back());
-            a->setEnabledValues({true, true, false});
-        }
-        anim->entries.push_back({layer, {{timeline, true}}, nullptr});
         return a;
     }
 

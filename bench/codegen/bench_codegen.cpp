@@ -21,6 +21,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/cg/Shadow.h"
+#include "platform/ns/Memory.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
@@ -280,4 +281,12 @@ BENCHMARK(BM_ReadDocument)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    ns::keepFreedMemoryForReuse(); // as the application does
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -52,19 +52,6 @@ double now() { return ca::currentMediaTime(); }
 
 double passes(double repeatCount) { return repeatCount > 0 ? repeatCount : 1.0; }
 
-// The key path a layer's blur filter animates (none without a filter).
-QString filterValueKeypath(std::int32_t filterType) {
-    switch (filterType) {
-    case ZVLayerFilterGaussian:
-    case ZVLayerFilterMotion:
-        return QStringLiteral("backgroundFilters.filter.inputRadius");
-    case ZVLayerFilterZoom:
-        return QStringLiteral("backgroundFilters.filter.inputAmount");
-    default:
-        return {};
-    }
-}
-
 ns::Value listValue(const ZVAnimationListController::TimelineList& timelines) {
     ns::Array array;
     for (const auto& t : timelines)
@@ -556,7 +543,7 @@ void ZVAnimationListController::updateFilterKeypathForPathGroup(const std::share
         return;
     // Only this layer's filter timelines follow its filter; a layer without a filter keeps its
     // timelines but they no longer play.
-    const QString keypath = filterValueKeypath(layer->filterType());
+    const QString keypath = layer->filterValueKeypath();
     for (const auto& a : animations_)
         for (const auto& t : a->timelines()) {
             std::shared_ptr<ZVKeyFrameAttribute> first = t->firstKeyframeAttribute();

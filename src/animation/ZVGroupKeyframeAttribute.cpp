@@ -119,18 +119,7 @@ double ZVGroupKeyframeAttribute::toTime() const {
 
 double ZVGroupKeyframeAttribute::toTimeMax() const {
     std::shared_ptr<ZVPathGroup> layer = pathGroup();
-    double longest = 0;
-    for (const auto& a : keyframeAttributes()) {
-        std::shared_ptr<ZVKeyPathTimeline> t = a->ownerTimeline();
-        if (t && !t->enabled())
-            continue;
-        std::shared_ptr<ZVPathGroup> owner = a->pathGroup();
-        const double end = owner && owner->layerType() == ZVLayerKindEffect
-                               ? a->fromTime() + zvMaxDurationOfEffectAttribute(*a, owner->children().size())
-                               : ZVLayerPlayback::maxDurationFromAttributes({a});
-        longest = std::max(longest, end);
-    }
-    return longest;
+    return ZVLayerPlayback::latestEndOfEnabledAttributes(keyframeAttributes());
 }
 
 double ZVGroupKeyframeAttribute::timeAtKeyframeIndex(std::int64_t index) const {

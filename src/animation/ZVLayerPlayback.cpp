@@ -627,3 +627,18 @@ std::shared_ptr<ZVAnimationListController> ZVLayerPlayback::controllerOf(const Z
         return std::dynamic_pointer_cast<ZVAnimationListController>(view->animationListController());
     return std::dynamic_pointer_cast<ZVAnimationListController>(PMGlobalHelper::sharedInstance().animationController());
 }
+
+double ZVLayerPlayback::latestEndOfEnabledAttributes(const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes) {
+    double longest = 0;
+    for (const auto& a : attributes) {
+        std::shared_ptr<ZVKeyPathTimeline> t = a->ownerTimeline();
+        if (t && !t->enabled())
+            continue;
+        std::shared_ptr<ZVPathGroup> owner = a->pathGroup();
+        const double end = owner && owner->layerType() == ZVLayerKindEffect
+                               ? a->fromTime() + zvMaxDurationOfEffectAttribute(*a, owner->children().size())
+                               : maxDurationFromAttributes({a});
+        longest = std::max(longest, end);
+    }
+    return longest;
+}

@@ -90,6 +90,9 @@ public:
     static double maxDurationOfEffectAnimation(const std::shared_ptr<ca::Animation>& group, std::size_t sublayersCount);
     // The latest fromTime + run of the attributes; 0 for none.
     static double maxDurationFromAttributes(const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes);
+    // The latest end among the attributes of enabled timelines (an effect layer's with its
+    // stagger): how far a group or "All" row reaches.
+    static double latestEndOfEnabledAttributes(const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes);
     // The run of the layer's attributes in its list's current animation with the layer's group
     // repeat settings.
     static double groupAnimationDuration(ZVPathGroup& layer);

@@ -60,18 +60,7 @@ double ZVMainKeyframeAttribute::toTime() const {
 double ZVMainKeyframeAttribute::toTimeMax() const {
     if (timesFrozen_)
         return frozenToTimeMax_;
-    double longest = 0;
-    for (const auto& a : keyframeAttributes()) {
-        std::shared_ptr<ZVKeyPathTimeline> t = a->ownerTimeline();
-        if (t && !t->enabled())
-            continue;
-        std::shared_ptr<ZVPathGroup> owner = a->pathGroup();
-        const double end = owner && owner->layerType() == ZVLayerKindEffect
-                               ? a->fromTime() + zvMaxDurationOfEffectAttribute(*a, owner->children().size())
-                               : ZVLayerPlayback::maxDurationFromAttributes({a});
-        longest = std::max(longest, end);
-    }
-    return longest;
+    return ZVLayerPlayback::latestEndOfEnabledAttributes(keyframeAttributes());
 }
 
 double ZVMainKeyframeAttribute::timeAtKeyframeIndex(std::int64_t index) const {

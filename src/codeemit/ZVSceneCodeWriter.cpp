@@ -27,20 +27,6 @@ private:
     std::int32_t saved_;
 };
 
-// The Core Image filter of a background blur.
-QString filterNameForType(int type) {
-    switch (type) {
-    case ZVLayerFilterGaussian:
-        return QStringLiteral("CIGaussianBlur");
-    case ZVLayerFilterMotion:
-        return QStringLiteral("CIMotionBlur");
-    case ZVLayerFilterZoom:
-        return QStringLiteral("CIZoomBlur");
-    default:
-        return {};
-    }
-}
-
 std::vector<std::shared_ptr<ZVPathGroup>> sceneChildren(const ZVPathGroup& layer) {
     std::vector<std::shared_ptr<ZVPathGroup>> out;
     for (const auto& child : layer.children())
@@ -444,7 +430,7 @@ QStringList ZVSceneCodeWriter::attributesTextForShapeLayerPathGroup(ZVPathGroup&
         if (!g_.useResetLayerProperties())
             list.push_back(code.addSublayerString(code.gradientVarName()));
     }
-    const QString filter = filterNameForType(layer.filterType());
+    const QString filter = layer.filterName();
     if (!filter.isEmpty() && g_.codeType() == ZVCodeTypeMacOS) {
         const QString filterLayer = g_.identifierForObject(&layer, QStringLiteral("filterLayer"),
                                                            code.onlyVarName() + QStringLiteral("FilterLayer"),

@@ -539,15 +539,18 @@ void ZVAnimationListController::reorderTimelinesThenPostAddTimelinesNotification
 }
 
 void ZVAnimationListController::updateFilterKeypathForPathGroup(const std::shared_ptr<ZVPathGroup>& layer) {
-    if (!layer)
-        return;
+    if (layer)
+        updateFilterKeypathForPathGroup(*layer);
+}
+
+void ZVAnimationListController::updateFilterKeypathForPathGroup(ZVPathGroup& layer) {
     // Only this layer's filter timelines follow its filter; a layer without a filter keeps its
     // timelines but they no longer play.
-    const QString keypath = layer->filterValueKeypath();
+    const QString keypath = layer.filterValueKeypath();
     for (const auto& a : animations_)
         for (const auto& t : a->timelines()) {
             std::shared_ptr<ZVKeyFrameAttribute> first = t->firstKeyframeAttribute();
-            if (t->ownerPathGroup() != layer || !first || !first->isFilterAttribute())
+            if (t->ownerPathGroup().get() != &layer || !first || !first->isFilterAttribute())
                 continue;
             if (keypath.isEmpty()) {
                 t->setTimelineCannotBeUsed(true);
@@ -555,6 +558,34 @@ void ZVAnimationListController::updateFilterKeypathForPathGroup(const std::share
             }
             t->setTimelineCannotBeUsed(false);
             t->setKeypath(keypath);
+        }
+}
+
+void ZVAnimationListController::convertTimelineKeypaths(ZVPathGroup& layer,
+                                                        const std::vector<std::pair<QString, QString>>& renames,
+                                                        const std::function<bool(const QString&)>& keep) {
+    const auto owner = std::static_pointer_cast<ZVPathGroup>(std::const_pointer_cast<ns::Object>(layer.shared_from_this()));
+    for (const auto& a : std::vector<std::shared_ptr<ZVAnimation>>(animations_)) {
+        TimelineList dropped;
+        for (const auto& t : a->timelinesFromOwner(owner)) {
+            for (const auto& [from, to] : renames)
+                if (t->keypath() == from) {
+                    t->setKeypath(to);
+                    break;
+                }
+            if (keep && !keep(t->keypath()))
+                dropped.push_back(t);
+        }
+        if (!dropped.empty())
+            removeTimelines(dropped, a);
+    }
+}
+
+void ZVAnimationListController::setTimelineCannotBeUsed(ZVPathGroup& layer, const QString& keyPath, bool cannot) {
+    for (const auto& t : timelinesForCurrentAnimationAndPathGroup(layer))
+        if (t->keypath() == keyPath) {
+            t->setTimelineCannotBeUsed(cannot);
+            return;
         }
 }
 

@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -122,6 +123,13 @@ public:
     void handlePathGroupRemoved(const std::shared_ptr<ZVPathGroup>& layer);
     void reorderTimelinesThenPostAddTimelinesNotificationForTimelines(const TimelineList& timelines);
     void updateFilterKeypathForPathGroup(const std::shared_ptr<ZVPathGroup>& layer);
+    void updateFilterKeypathForPathGroup(ZVPathGroup& layer) override;
+    // In every animation the layer's timelines take their renamed key paths; those `keep`
+    // refuses are removed with undo (so undoing a basic/view switch brings them back).
+    void convertTimelineKeypaths(ZVPathGroup& layer, const std::vector<std::pair<QString, QString>>& renames,
+                                 const std::function<bool(const QString&)>& keep) override;
+    // The layer's timeline of `keyPath` in the current animation rests (or plays again).
+    void setTimelineCannotBeUsed(ZVPathGroup& layer, const QString& keyPath, bool cannot) override;
 
     // ================= Queries =================
     TimelineList timelinesForCurrentAnimationAndPathGroup(const ZVPathGroup& layer) const;
@@ -185,6 +193,9 @@ public:
     std::optional<TimelineSpan> timelineSpan(const ZVPathGroup& layer, const QString& keyPath) const override;
     std::shared_ptr<ZVLayerKeyframeTrack> keyframeTrack(const ZVPathGroup& layer, const QString& keyPath) const override;
     std::optional<double> earliestTimelineFromTime(const ZVPathGroup& layer) const override;
+    // No layer reports a base animation of its own: the layer model's list of enabled base
+    // attributes is always empty, and code generation relies on that.
+    bool hasEnabledBaseTimelines(const ZVPathGroup&) const override { return false; }
 
     // ================= Delegate =================
     void animationWillPerformUndoOrRedoForType(ZVAnimation& animation, ZVAnimationUndoType type) override;

@@ -456,11 +456,103 @@ TEST_F(PlaybackTest, FilterTimelinesFollowOnlyTheirOwnLayer) {
     auto theirs = timeline(b, QStringLiteral("backgroundFilters.filter.inputRadius"), 0, 1, ns::Value(0.0), ns::Value(5.0));
     fade->addTimeline(mine);
     fade->addTimeline(theirs);
+    auto other = controller->duplicate(0);
+    auto mineInOther = other->timelineForKeypath(QStringLiteral("backgroundFilters.filter.inputRadius"), a);
     ASSERT_TRUE(mine->firstKeyframeAttribute()->isFilterAttribute());
-    controller->updateFilterKeypathForPathGroup(a); // a has no filter: its timeline rests
-    EXPECT_TRUE(mine->timelineCannotBeUsed());
-    EXPECT_FALSE(theirs->timelineCannotBeUsed());
-    EXPECT_EQ(theirs->keypath(), QStringLiteral("backgroundFilters.filter.inputRadius"));
+    ASSERT_TRUE(mineInOther);
+    // The layer's own filter setter reaches the list: a's timelines (in every animation) follow
+    // its filter, b's stay as they were.
+    const struct {
+        std::int32_t filter;
+        const char* keypath;
+        bool rests;
+    } cases[] = {
+        {ZVLayerFilterZoom, "backgroundFilters.filter.inputAmount", false},
+        {ZVLayerFilterNone, "backgroundFilters.filter.inputAmount", true},
+        {ZVLayerFilterGaussian, "backgroundFilters.filter.inputRadius", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        a->setFilterType(c.filter);
+        for (const auto& t : {mine, mineInOther}) {
+            EXPECT_EQ(t->keypath(), QString::fromLatin1(c.keypath));
+            EXPECT_EQ(t->timelineCannotBeUsed(), c.rests);
+            EXPECT_EQ(t->enabled(), !c.rests);
+        }
+        EXPECT_FALSE(theirs->timelineCannotBeUsed());
+        EXPECT_EQ(theirs->keypath(), QStringLiteral("backgroundFilters.filter.inputRadius"));
+    }
+}
+
+TEST_F(PlaybackTest, BasicToViewAndBackCarriesTimelinesAndUndoRestoresTheDroppedOnes) {
+    a->storeLayerType(ZVLayerKindBasic);
+    a->setUndoManager(canvas->undo); // as the canvas gives every layer it places
+    fade->addTimeline(timeline(a, QStringLiteral("zPosition"), 0, 1, ns::Value(0.0), ns::Value(5.0)));
+    fade->addTimeline(timeline(a, QStringLiteral("position"), 0, 1, ns::Value(cg::Point{100, 100}),
+                               ns::Value(cg::Point{200, 100})));
+    auto other = controller->duplicate(0);
+    loop.endOfEvent();
+    auto keys = [this](const std::shared_ptr<ZVAnimation>& animation) {
+        QStringList out;
+        for (const auto& t : animation->timelinesFromOwner(a))
+            out << t->keypath();
+        out.sort();
+        return out.join(u' ').toStdString();
+    };
+    const std::string asBasic = "opacity position zPosition";
+    const std::string asView = "alpha center";
+    ASSERT_EQ(keys(fade), asBasic);
+
+    a->changeLayerTypeTo(ZVLayerKindView, ns::Value());
+    loop.endOfEvent();
+    EXPECT_EQ(a->layerType(), ZVLayerKindView);
+    EXPECT_EQ(keys(fade), asView);
+    EXPECT_EQ(keys(other), asView);
+    // b's timeline is not a's: untouched.
+    EXPECT_TRUE(fade->timelineForKeypath(QStringLiteral("position"), b));
+
+    // Undo: the layer-only timeline comes back in both animations, with the basic key paths.
+    canvas->undo->undo();
+    EXPECT_EQ(a->layerType(), ZVLayerKindBasic);
+    EXPECT_EQ(keys(fade), asBasic);
+    EXPECT_EQ(keys(other), asBasic);
+    canvas->undo->redo();
+    EXPECT_EQ(keys(fade), asView);
+
+    // View to basic drops the "frame" timeline (and undo brings it back); "bounds" stays.
+    fade->addTimeline(timeline(a, QStringLiteral("frame"), 0, 1, ns::Value(cg::Rect{0, 0, 10, 10}),
+                               ns::Value(cg::Rect{0, 0, 20, 20})));
+    fade->addTimeline(timeline(a, QStringLiteral("bounds"), 0, 1, ns::Value(cg::Rect{0, 0, 10, 10}),
+                               ns::Value(cg::Rect{0, 0, 20, 20})));
+    loop.endOfEvent();
+    a->changeLayerTypeTo(ZVLayerKindBasic, ns::Value());
+    loop.endOfEvent();
+    EXPECT_EQ(keys(fade), "bounds opacity position");
+    canvas->undo->undo();
+    EXPECT_EQ(keys(fade), "alpha bounds center frame");
+}
+
+TEST_F(PlaybackTest, FillTypeSwitchRestsTheTimelineThatNoLongerApplies) {
+    auto fill = timeline(a, QStringLiteral("fillColor"), 0, 1, ns::Value(cg::Color::redColor()), ns::Value(cg::Color::blackColor()));
+    auto gradient = timeline(a, QStringLiteral("gradient"), 0, 1, ns::Value(0.0), ns::Value(1.0));
+    fade->addTimeline(fill);
+    fade->addTimeline(gradient);
+    loop.endOfEvent();
+    const struct {
+        PMFillColorType type;
+        bool fillRests, gradientRests;
+    } cases[] = {{1, true, false}, {0, false, true}, {2, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        a->setFillColorType(c.type);
+        a->updateTimelineCanBeUsed();
+        EXPECT_EQ(fill->timelineCannotBeUsed(), c.fillRests);
+        EXPECT_EQ(fill->enabled(), !c.fillRests);
+        EXPECT_EQ(gradient->timelineCannotBeUsed(), c.gradientRests);
+    }
+    // Resting is no edit of the user's: nothing to undo.
+    loop.endOfEvent();
+    EXPECT_FALSE(canvas->undo->canUndo());
 }
 
 TEST_F(PlaybackTest, AttachingReadTimelinesFindsTheirLayersByIdentifier) {

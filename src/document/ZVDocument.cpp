@@ -165,7 +165,9 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
         for (const auto& root : view->rootPathContainers())
             roots.emplace_back(root);
         ns::Error archiveError;
-        const QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)), &archiveError);
+        const QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)), &archiveError,
+                                                                               lastPathsSize_ + lastPathsSize_ / 8);
+        lastPathsSize_ = paths.size();
         const QByteArray frame = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
         const QByteArray options = archivedData(ns::Value(resaveDocumentSettings()), &archiveError);
         const QByteArray codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
@@ -299,6 +301,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         if (const ns::Value* v = entry(root, fileKey::paths)) {
             if (v->kind() != ns::ValueKind::Data || !(roots = rootsFromArchive(v->toData())))
                 return unreadable();
+            lastPathsSize_ = v->toData().size();
         }
         std::shared_ptr<ZVDocumentOptions> options;
         if (const ns::Value* v = entry(root, fileKey::options)) {

@@ -116,6 +116,8 @@ private:
     QString exportClassName_;
     std::int64_t documentVersion_ = 0;
     cg::Rect lastFrame_;
+    // The size of the layer archive last read or written: room made at once for the next.
+    qsizetype lastPathsSize_ = 0;
     double lastScale_ = 1;
     QString exportPath_;
     std::shared_ptr<ZVDocumentOptions> documentOptions_;

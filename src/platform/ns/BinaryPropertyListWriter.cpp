@@ -57,6 +57,7 @@ void BinaryPropertyListWriter::reset() {
     };
     empty(sharedStrings_);
     empty(uids_);
+    recentStrings_.fill({});
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin(qsizetype bytes) {
@@ -153,12 +154,27 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString&
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QString& value) {
+    RecentString& recent = recentStrings_[(reinterpret_cast<std::uintptr_t>(value.constData()) >> 4) % 64];
+    if (recent.text.constData() == value.constData() && recent.text.size() == value.size() && !value.isNull())
+        return recent.ref;
     auto it = sharedStrings_.find(value);
-    if (it != sharedStrings_.end())
-        return it->second;
-    const Ref ref = addString(value);
-    sharedStrings_.emplace(value, ref);
+    const Ref ref = it != sharedStrings_.end() ? it->second : addString(value);
+    if (it == sharedStrings_.end())
+        sharedStrings_.emplace(value, ref);
+    recent = {value, ref};
     return ref;
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addAsciiString(const char* chars, qsizetype length) {
+    const Ref ref = begin(kMaxMarker + length);
+    appendCountedMarker(0x5, std::uint64_t(length));
+    out_.append(chars, length);
+    return ref;
+}
+
+void BinaryPropertyListWriter::reserve(qsizetype bytes) {
+    if (bytes > out_.capacity())
+        out_.reserve(bytes);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(const QByteArray& value) {

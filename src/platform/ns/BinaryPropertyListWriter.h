@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     Ref addReal(double value);
     Ref addDate(double secondsSinceReferenceDate);
     Ref addString(const QString& value);
+    // A string of `length` ASCII characters.
+    Ref addAsciiString(const char* chars, qsizetype length);
     // A string written once however often it is added (dictionary keys, class names).
     Ref addSharedString(const QString& value);
     Ref addData(const QByteArray& value);
@@ -48,6 +51,8 @@ public:
 
     // Empties the writer for another list, keeping its storage when it is small.
     void reset();
+    // Room for `bytes` bytes in all (a size known beforehand saves growing).
+    void reserve(qsizetype bytes);
 
     // What was written so far: bytes and objects.
     std::uint64_t size() const { return std::uint64_t(out_.size()) + referencedBytes_; }
@@ -79,6 +84,14 @@ private:
     std::vector<Referenced> referenced_;
     std::uint64_t referencedBytes_ = 0;
     std::unordered_map<QString, Ref> sharedStrings_;
+    // Recently added shared strings by their storage: keys are mostly the same few constant
+    // strings, found here without hashing them. The copy kept holds the storage, so no other
+    // string can come to live at the same address meanwhile.
+    struct RecentString {
+        QString text;
+        Ref ref = 0;
+    };
+    std::array<RecentString, 64> recentStrings_{};
     std::unordered_map<std::uint64_t, Ref> uids_;
 };
 

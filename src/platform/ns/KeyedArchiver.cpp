@@ -222,15 +222,17 @@ void KeyedArchiver::encodeDouble(double value, const QString& key) {
 }
 
 void KeyedArchiver::encodePoint(cg::Point value, const QString& key) {
-    d_->set(key, d_->writer.addString(coding::textFromPoint(value)));
+    char text[coding::kMaxGeometryText];
+    d_->set(key, d_->writer.addAsciiString(text, coding::writePointText(value, text)));
 }
 
 void KeyedArchiver::encodeSize(cg::Size value, const QString& key) {
-    d_->set(key, d_->writer.addString(coding::textFromSize(value)));
+    encodePoint(cg::Point{value.width, value.height}, key);
 }
 
 void KeyedArchiver::encodeRect(cg::Rect value, const QString& key) {
-    d_->set(key, d_->writer.addString(coding::textFromRect(value)));
+    char text[coding::kMaxGeometryText];
+    d_->set(key, d_->writer.addAsciiString(text, coding::writeRectText(value, text)));
 }
 
 void KeyedArchiver::encodeBytes(const QByteArray& bytes, const QString& key) {
@@ -282,6 +284,12 @@ QByteArray KeyedArchiver::finish(const Value& root, Error* error) {
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const Value& root, Error* error) {
     KeyedArchiver archiver;
+    return archiver.finish(root, error);
+}
+
+QByteArray KeyedArchiver::archivedDataWithRootObject(const Value& root, Error* error, qsizetype expectedSize) {
+    KeyedArchiver archiver;
+    archiver.d_->writer.reserve(expectedSize);
     return archiver.finish(root, error);
 }
 

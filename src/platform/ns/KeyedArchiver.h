@@ -41,6 +41,9 @@ public:
 
     // A complete archive whose "root" is `root` (a model object or any value).
     static QByteArray archivedDataWithRootObject(const Value& root, Error* error = nullptr);
+    // The same, with room made at once for `expectedSize` bytes (a large archive written
+    // again: its last size).
+    static QByteArray archivedDataWithRootObject(const Value& root, Error* error, qsizetype expectedSize);
     // A copy made by archiving and unarchiving: what copying a model object through its
     // archive gives (narrowed floats included). Nil when the object cannot be decoded.
     static std::shared_ptr<Object> copyThroughArchive(const std::shared_ptr<Object>& object, Error* error = nullptr);

@@ -388,13 +388,41 @@ bool decodeIndexSet(KeyedUnarchiver& coder, Value* out) {
 
 // ---- Geometry text ----
 
+namespace {
+// Shortest text that reads back as the same double (at most 24 characters).
+char* writeNumber(char* out, double v) {
+    return std::to_chars(out, out + 32, v).ptr;
+}
+
+char* writePair(char* out, double a, double b) {
+    *out++ = '{';
+    out = writeNumber(out, a);
+    *out++ = ',';
+    *out++ = ' ';
+    out = writeNumber(out, b);
+    *out++ = '}';
+    return out;
+}
+} // namespace
+
+int writePointText(cg::Point p, char* out) {
+    return int(writePair(out, p.x, p.y) - out);
+}
+
+int writeRectText(cg::Rect r, char* out) {
+    char* p = out;
+    *p++ = '{';
+    p = writePair(p, r.origin.x, r.origin.y);
+    *p++ = ',';
+    *p++ = ' ';
+    p = writePair(p, r.size.width, r.size.height);
+    *p++ = '}';
+    return int(p - out);
+}
+
 QString textFromPoint(cg::Point p) {
-    QByteArray t("{");
-    appendNumber(&t, p.x);
-    t.append(", ");
-    appendNumber(&t, p.y);
-    t.append('}');
-    return QString::fromLatin1(t);
+    char text[kMaxGeometryText];
+    return QString::fromLatin1(text, writePointText(p, text));
 }
 
 QString textFromSize(cg::Size s) {
@@ -402,7 +430,8 @@ QString textFromSize(cg::Size s) {
 }
 
 QString textFromRect(cg::Rect r) {
-    return QStringLiteral("{%1, %2}").arg(textFromPoint(r.origin), textFromSize(r.size));
+    char text[kMaxGeometryText];
+    return QString::fromLatin1(text, writeRectText(r, text));
 }
 
 bool pointFromText(const QString& text, cg::Point* out) {

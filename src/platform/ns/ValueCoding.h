@@ -57,6 +57,10 @@ const ValueClass* encodeGraphicsFields(KeyedArchiver& coder, const Value& value)
 ValueDecoder graphicsDecoder(const QString& className);
 
 // "{x, y}"-style text: numbers in their shortest exact form.
+// The same texts written into `out` (room for kMaxGeometryText characters); their length.
+constexpr int kMaxGeometryText = 128;
+int writePointText(cg::Point p, char* out);
+int writeRectText(cg::Rect r, char* out);
 QString textFromPoint(cg::Point p);
 QString textFromSize(cg::Size s);
 QString textFromRect(cg::Rect r);

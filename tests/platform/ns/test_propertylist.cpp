@@ -1,3 +1,4 @@
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,24 @@ TEST(PropertyListTest, LargeDataIsWrittenAndReadWithoutCopies) {
     file.reset();
     EXPECT_TRUE(back.isEqual(v));
     EXPECT_EQ(readBig, big);
+}
+
+TEST(PropertyListTest, KeysMadeOneAfterAnotherKeepTheirOwnText) {
+    // The XML reader hands the binary writer each key as a fresh string that is gone before
+    // the next arrives: keys of one length must not be taken for one another.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>";
+    ns::Dictionary expected;
+    for (int i = 0; i < 500; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0'));
+        xml += "<key>" + key.toLatin1() + "</key><integer>" + QByteArray::number(i) + "</integer>";
+        expected[key] = Value(i);
+    }
+    xml += "</dict></plist>";
+    ns::DecodeBudget budget(std::uint64_t(xml.size()));
+    ns::Error error;
+    const QByteArray binary = PropertyList::binaryForm(xml, budget, &error);
+    ASSERT_TRUE(binary.startsWith("bplist00")) << error.description.toStdString();
+    EXPECT_TRUE(PropertyList::read(binary, &error).isEqual(Value(expected)));
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 // (where the pictures of the layers that do not move are made, once per drag).
 //
 // Two selections: 20 neighbours in stacking order (a cluster marquee-selected together), and
-// 20 layers spread through the stacking order (every 50th), where everything between the
-// lowest and highest moving layer is drawn each step.
+// 20 layers spread through the stacking order (every 50th). Either way the layers that stay
+// are drawn once, at the press, as pictures of their runs in stacking order; each step draws
+// only the moving layers again and lays them and the pictures over the base picture. The
+// cluster lays one band of moving layers and one picture above it, the spread selection 20
+// moving layers with a picture above each.
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"

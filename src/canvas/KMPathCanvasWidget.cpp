@@ -326,6 +326,10 @@ void KMPathCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     const ui::Event e = ui::eventFromQtMouse(*event, ui::EventType::MouseMoved, height());
     events_->setLastLocation(e.locationInWindow);
     canvas_->mouseMoved(e);
+    if (std::optional<QCursor> cursor = canvas_->cursorAtPoint(canvas_->locationOfEvent(e)))
+        setCursor(*cursor);
+    else
+        unsetCursor();
 }
 
 void KMPathCanvasWidget::keyPressEvent(QKeyEvent* event) {

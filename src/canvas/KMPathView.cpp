@@ -248,6 +248,9 @@ void KMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t
     switch (type) {
     case PMPathUpdateTypeHighlight:
         refresh = false;
+        // A layer that never had an icon gets one when the pointer first reaches it.
+        if (group && !isAddedShape_ && !group->icon() && group->shapeType() != PMShapeTypeGroup)
+            updateIconForPathContainer(std::static_pointer_cast<PMPathGroup>(group->weak_from_this().lock()), 0);
         break;
     case PMPathUpdateTypeLocked:
         break;
@@ -263,6 +266,22 @@ void KMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t
     default:
         updateSelectionBoundsForSelectedPathContainers();
         setNeedsDisplay(true);
+        break;
+    }
+    // What the layer list's icon shows changed: its style, text, visibility or shape.
+    switch (type) {
+    case PMPathUpdateTypeHighlight:
+    case PMPathUpdateTypeRotation:
+    case PMPathUpdateTypePositionOrSize:
+    case PMPathUpdateTypeShadow:
+    case PMPathUpdateTypeLocked:
+    case PMPathUpdateTypeVertexEdit:
+    case 12:
+    case PMPathUpdateTypeCodeOnly:
+        break;
+    default:
+        if (group)
+            updateIconForPathContainer(std::static_pointer_cast<PMPathGroup>(group->weak_from_this().lock()), 0);
         break;
     }
     if (refresh)
@@ -372,6 +391,11 @@ void KMPathView::updatePathGroupDrawingFactor(const std::shared_ptr<PMPathGroup>
     s->layer()->setContentsScale(backingScale() * scale_);
 }
 
+void KMPathView::updateCurvedPoint() {
+    NoActions scope;
+    pathLayer()->setPath(std::make_shared<cg::BezierPath>(allPathContainersBezierPath()));
+}
+
 std::shared_ptr<ca::ShapeLayer> KMPathView::pathLayer() {
     if (!pathLayer_) {
         pathLayer_ = makeOverlay(100, {0, 0, width_, height_});
@@ -446,6 +470,9 @@ void KMPathView::setupInitialLayer() {
             continue;
         backingLayer_->addSublayer(live);
         setupInitialSublayersOfPathGroups(root->children(), root);
+        // Fitted once its whole subtree hangs under the canvas: a frame is kept in the
+        // superlayer's space, so a live layer fitted before (or never) reports a wrong one.
+        root->updateLayerPath();
     }
 }
 
@@ -462,13 +489,15 @@ void KMPathView::setupInitialSublayersOfPathGroups(const GroupList& children, co
         for (const auto& child : list) {
             if (!attachLiveChild(*ownerLive, child))
                 continue;
-            child->updateLayerPath();
             if (!child->children().empty())
                 work.emplace_back(child->children(), child);
         }
         if (ZVPathGroup* o = scene(owner); o && o->layerType() == ZVLayerKindEffect)
             effects.push_back(owner);
     }
+    // Each fit goes down the subtree, now that every live layer sits under its parent's.
+    for (const auto& child : children)
+        child->updateLayerPath();
     for (const auto& effect : effects) {
         const cg::Rect frame = boundOfPathContainers(effect->children());
         if (!cg::rectIsZero(frame))
@@ -489,6 +518,8 @@ void KMPathView::setupLayerForPathGroup(const std::shared_ptr<PMPathGroup>& laye
             if (attachLiveChild(*ownerLive, child))
                 work.push_back(child);
     }
+    if (layer)
+        layer->updateLayerPath();
 }
 
 void KMPathView::setupLayersForPathContainers(const GroupList& layers) {
@@ -551,6 +582,7 @@ void KMPathView::placeLiveLayerAtIndexPath(const ns::IndexPath& path) {
             if (std::shared_ptr<ca::Layer> parentLive = liveLayerOf(parent)) {
                 NoActions scope;
                 parentLive->setMask(s->layer());
+                layer->updateLayerPath();
             }
         return;
     }
@@ -612,8 +644,6 @@ void KMPathView::addPathContainerss(const GroupList& layers) {
         setupInitialStateForPathContainer(layer);
     PMPathView::addPathContainerss(layers);
     setupLayersForPathContainers(layers);
-    for (const auto& layer : layers)
-        layer->updateLayerPath();
 }
 
 void KMPathView::insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>& layer, const ns::IndexPath& path) {
@@ -697,6 +727,7 @@ void KMPathView::moveItemOfPathViewToIndex(const std::shared_ptr<PMPathGroup>& l
             p->valueChangedForKeyType(11);
         s->valueChangedForKeyType(11);
     }
+    s->updateLayerPath();
 }
 
 // A child moved between or within parents: its live layer follows the model.
@@ -713,10 +744,12 @@ void KMPathView::childDidMoveToParent(const std::shared_ptr<PMPathGroup>& layer,
         live->removeFromSuperlayer();
         if (std::shared_ptr<ca::Layer> parentLive = liveLayerOf(parent))
             parentLive->setMask(live);
+        layer->updateLayerPath();
         return;
     }
     live->removeFromSuperlayer();
     restackChildren(parent);
+    layer->updateLayerPath();
 }
 
 // ---- Notification handlers ----

@@ -113,6 +113,8 @@ public:
     // The overlay shape layers, made on first read.
     std::shared_ptr<ca::ShapeLayer> pathLayer();
     std::shared_ptr<ca::ShapeLayer> pathLayer2();
+    // The outline of every root's path in `pathLayer` (the path-drawing animation strokes it).
+    void updateCurvedPoint() override;
 
     // ---- Tree edits that keep the live tree in step ----
     void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer) override;
@@ -140,6 +142,8 @@ public:
 
 protected:
     void clearOverlayPaths() override;
+    void showHoveredSegment(const cg::BezierPath& segment) override;
+    void showHoveredSegmentMiddle(cg::Rect knob) override;
     void codeRefreshAfterEdit(bool force, bool savePointAttributes) override {
         updateCodeTextForceUpdate(force, savePointAttributes);
     }

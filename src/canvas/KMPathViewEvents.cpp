@@ -3,7 +3,9 @@
 // the overlay layers used as drag previews.
 #include "canvas/KMPathView.h"
 
+#include "foundation/ColorHexString.h"
 #include "foundation/ZVGeometry.h"
+#include "layers/ZVLiveLayerBuilding.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
@@ -47,6 +49,23 @@ void KMPathView::clearOverlayPaths() {
         pathLayer2_->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
     }
     ca::Transaction::commit();
+}
+
+void KMPathView::showHoveredSegment(const cg::BezierPath& segment) {
+    ZVActionsDisabled scope;
+    std::shared_ptr<ca::ShapeLayer> layer = pathLayer();
+    layer->setLineWidth(2 / overlayScale());
+    layer->setStrokeColor(colorWithHexString(QStringLiteral("#365AEC")).value_or(cg::Color::blackColor()));
+    layer->setPath(std::make_shared<cg::BezierPath>(segment));
+}
+
+void KMPathView::showHoveredSegmentMiddle(cg::Rect knob) {
+    ZVActionsDisabled scope;
+    std::shared_ptr<ca::ShapeLayer> layer = pathLayer2();
+    layer->setLineWidth(2 / overlayScale());
+    layer->setStrokeColor(cg::Color::colorWithDeviceRed(0, 0, 0));
+    layer->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1));
+    layer->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithOvalInRect(knob)));
 }
 
 void KMPathView::showDragPreview(cg::Rect rect) {

@@ -379,6 +379,7 @@ void PMPathView::_setPathContainers(const GroupList& given) {
         return std::find(emptyGroups.begin(), emptyGroups.end(), root.get()) != emptyGroups.end();
     });
     setNeedsDisplay(true);
+    updateIconsLater(given);
 }
 
 // ---- Numbered names ----

@@ -30,6 +30,7 @@
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/Object.h"
 
+#include <QCursor>
 #include <QString>
 
 #include <array>
@@ -48,8 +49,13 @@ class EventSource;
 }
 namespace ns {
 class RunLoop;
+class Timer;
 class UndoManager;
 } // namespace ns
+namespace cg {
+class GraphicsContext;
+class Image;
+} // namespace cg
 namespace ca {
 class Layer;
 class ShapeLayer;
@@ -104,7 +110,18 @@ public:
     const GroupList& roots() const { return pathContainers_; }
     void setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& element) override { selectedBezierElement_ = element; }
     std::shared_ptr<PMBezierElement> selectedBezierElement() const { return selectedBezierElement_.lock(); }
-    std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray() override { return nullptr; }
+    std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray() override { return selectBezierElementArray_; }
+    void setSelectBezierElementArray(const std::shared_ptr<PMSelectBezierElementArray>& array) {
+        selectBezierElementArray_ = array;
+    }
+    // Vertex mode's selected main points per root layer, in the order the marquees found them.
+    struct VertexSelection {
+        std::size_t pathContainerIndex = 0;
+        ns::IndexSet vertexIndexes;
+        friend bool operator==(const VertexSelection&, const VertexSelection&) = default;
+    };
+    const std::vector<VertexSelection>& vertexesSelected() const { return vertexesSelected_; }
+    void setVertexesSelected(std::vector<VertexSelection> selection) { vertexesSelected_ = std::move(selection); }
     std::shared_ptr<PMKnobsInterface> knobs() override { return nullptr; }
     cg::Rect frame() const override { return frame_; }
     bool pathGroupNotificationEnabled() const override { return pathGroupNotificationEnabled_; }
@@ -158,6 +175,8 @@ public:
     bool showCanvasObjectsWhenAnimatePath() const { return showCanvasObjectsWhenAnimatePath_; }
     void setShowCanvasObjectsWhenAnimatePath(bool show);
     bool showPathContainerHandle() const { return showPathContainerHandle_; }
+    // Off: the overlay shows only the grid and the marquee.
+    void setShowPathContainerHandle(bool show) { showPathContainerHandle_ = show; setNeedsDisplay(true); }
     bool showSelectionIndexes() const { return showSelectionIndexes_; }
 
     // ---- Queries over the tree ----
@@ -305,6 +324,11 @@ public:
     std::int32_t cursorType() const { return cursorType_; }
     cg::Point rightMouseLocation() const { return rightMouseLocation_; }
     std::shared_ptr<PMPathGroup> highlightedPathGroup() const { return prevHighlightPathGroup_; }
+    // Vertex mode: the segment under the pointer (kNoIndex: none), its layer, and the middle
+    // of that segment recorded while Command is held.
+    std::int64_t selectedPathElementIndex() const { return selectedPathElementIndex_; }
+    std::shared_ptr<PMPathGroup> selectedVertexPathGroup() const { return selectedVertexPathGroup_; }
+    cg::Point lastSelectedMiddlePoint() const { return lastSelectedMiddlePoint_; }
 
     // Trackers and commands of tools not built here: each answers NO ("not handled") and
     // changes nothing until its tool exists.
@@ -317,7 +341,12 @@ public:
     virtual bool ungroup() { return false; }
     virtual bool handleSetPathGroupsOpacity(double /*opacity*/) { return false; }
     virtual bool handleIncrementSize(cg::Point /*step*/) { return false; }
-    virtual bool centreSelectedGradientStop() { return false; }
+    // "=": the selected stop of the one selected gradient moves half way between its
+    // neighbours; NO (nothing changes) for the first or last stop or without a gradient.
+    virtual bool centreSelectedGradientStop();
+    // The gradient stop the gradient handles selected (kNoIndex: none).
+    std::int64_t selectedGradientLocationIndex() const { return selectedGradientLocationIndex_; }
+    void setSelectedGradientLocationIndex(std::int64_t index) { selectedGradientLocationIndex_ = index; }
     // Deletes the selected layers (one undo step).
     virtual void deleteSelection();
     // Moves the selection by a step with undo (arrow keys).
@@ -358,6 +387,9 @@ public:
     bool checkAndhandleResizePathGroups(const GroupList& layers, const ui::Event& event);
     std::map<int, std::shared_ptr<PMPathGroup>> locationsForPathContainers(const GroupList& layers) const;
     static bool haveSameParentForPathContainers(const GroupList& layers, std::shared_ptr<PMPathGroup>* parent);
+    // The resize cursors over the frame's handle squares (rebuilt by resetCursorRects): the
+    // cursor of the first rectangle holding the point, none elsewhere.
+    std::optional<QCursor> cursorAtPoint(cg::Point p) const;
 
     // ---- Marquee (PMPathViewMarquee.cpp) ----
     void handleNoSelectionWithEvent(const ui::Event& event);
@@ -405,6 +437,40 @@ public:
     void drawTempBezierPath(QPainter& painter) const;
     // Grid lines at k * step for k = 1, 2, ... while within `extent`.
     static std::vector<double> gridLinePositions(double extent, double step);
+    // The overlay draws nothing for 0.2 s (the path-drawing animation runs on a bare canvas).
+    void setNeedsClearDrawing();
+    bool isNeedClearDrawRect() const { return isNeedClearDrawRect_; }
+    // Each root draws its bound outline (when the process-wide distance type is not 0).
+    bool showBoundSelection() const { return showBoundSelection_; }
+    void setShowBoundSelection(bool show) { showBoundSelection_ = show; setNeedsDisplay(true); }
+    // The gradient handles are drawn for this layer while it is the only one selected.
+    bool isModifyingGradientPoint() const { return isModifyingGradientPoint_; }
+    std::shared_ptr<PMPathGroup> currentPathContainerToModifyGradient() const {
+        return currentPathContainerToModifyGradient_.lock();
+    }
+
+    // ---- Layer icons (PMPathViewIcons.cpp) ----
+    // Each layer's list icon drawn again now (the delay is kept for callers and not used).
+    void updateIconForPathContainers(const GroupList& layers, double delay);
+    void updateIconForPathContainer(const std::shared_ptr<PMPathGroup>& layer, double delay);
+    // Queued icons are applied one per 0.1 s tick, the first at once.
+    void addToQueueSetIcon(const std::shared_ptr<cg::Image>& icon, const std::shared_ptr<PMPathGroup>& layer);
+    void iconQueueTimerFired();
+    // The icons of these layers refreshed 1.0 s from now (a scene just installed, layers put back).
+    void updateIconsLater(const GroupList& layers);
+    std::size_t queuedIconCount() const { return iconQueue_.size(); }
+    bool iconTimerRunning() const;
+
+    // ---- Outline of every path (the path-drawing animation's layer) ----
+    virtual void updateCurvedPoint() {}
+    void addCurved() { updateCurvedPoint(); }
+
+    // ---- A layer subtree drawn with the drawing context (PMPathViewLayerDrawing.cpp) ----
+    // Groups draw their children (inside a transparency layer for a shadow or opacity); text
+    // and other shapes draw only where they meet `dirty`; `scaleFactor` scales shadows,
+    // borders and the miter limit.
+    void drawPathGroupInContext(cg::GraphicsContext& context, cg::Rect dirty, const PMPathGroup& layer,
+                                double scaleFactor) const;
 
     // ---- Grid ----
     bool showGrid() const { return showGrid_; }
@@ -455,16 +521,25 @@ protected:
     void addLinePoint(cg::Point p0);
     void trackPencil(cg::Point p0);
     cg::Point pointSnappedToAngles(cg::Point pointer, cg::Point last) const;
+    // The pen tool's path and the gradient handles, drawn by their tools into the overlay.
+    virtual void drawBezierAddHandler(cg::GraphicsContext& /*context*/, cg::Rect /*bounds*/) const {}
+    virtual void drawGradientHandles(cg::GraphicsContext& /*context*/, const PMPathGroup& /*layer*/) const {}
     // The pen tool's press and its finished path (its handler comes with the pen tool).
     virtual void handlePenPress(const ui::Event&) {}
     virtual std::optional<cg::BezierPath> finishPenPath() { return std::nullopt; }
     // The scene canvas shows a dragged shape's rectangle in its overlay layer.
     virtual void showDragPreview(cg::Rect) {}
     virtual void resetPathLayersAnimation() {}
-    // Vertex selection by a marquee in vertex mode (comes with the vertex tools).
-    virtual void selectVerticesInRect(cg::Rect, bool /*extend*/) {}
+    // Vertex selection by a marquee in vertex mode: the points of the selected editable layers
+    // in the rectangle (`extend`: Shift or Command, adding to earlier marquees' vertices).
+    void selectVerticesInRect(cg::Rect rect, bool extend);
     // The two overlay paths of the scene canvas go (removePathLayerPath).
     virtual void clearOverlayPaths() {}
+    // Vertex mode's hover marks in the scene canvas's overlay layers: the segment under the
+    // pointer, and the knob at its middle.
+    virtual void showHoveredSegment(const cg::BezierPath& /*segment*/) {}
+    virtual void showHoveredSegmentMiddle(cg::Rect /*knob*/) {}
+    void hoverInVertexMode(const ui::Event& event, cg::Point p);
     void nudge(cg::Point step, const ui::Event& event);
     // The cursor rectangles of the handles (rebuilt on every press, key and modifier change).
     virtual void resetCursorRects();
@@ -492,6 +567,12 @@ protected:
     GroupList draggingPathContainers_;
     std::array<cg::Point, 8> selectionControlPoints_;
     std::shared_ptr<PMPathGroup> prevHighlightPathGroup_;
+    std::shared_ptr<PMPathGroup> selectedVertexPathGroup_;
+    std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray_;
+    std::vector<VertexSelection> vertexesSelected_;
+    std::vector<std::pair<cg::Rect, QCursor>> cursorRects_;
+    std::int64_t selectedPathElementIndex_ = kNoIndex;
+    cg::Point lastSelectedMiddlePoint_;
     cg::Point rightMouseLocation_;
     cg::Rect marqueeSelectionBounds_;
     std::int32_t cursorType_ = 0;
@@ -534,5 +615,17 @@ protected:
     bool showSnapRulerLayer_ = true;
     bool showFirstPathPoint_ = false;
     bool showCanvasObjectsWhenAnimatePath_ = false;
+    bool showBoundSelection_ = true;
+    std::int64_t selectedGradientLocationIndex_ = kNoIndex;
+    bool isNeedClearDrawRect_ = false;
+    bool isModifyingGradientPoint_ = false;
+    std::weak_ptr<PMPathGroup> currentPathContainerToModifyGradient_;
+    struct QueuedIcon {
+        std::shared_ptr<cg::Image> icon;
+        std::weak_ptr<PMPathGroup> layer;
+    };
+    std::vector<QueuedIcon> iconQueue_;
+    std::shared_ptr<ns::Timer> iconAddTimer_;
+    std::optional<double> iconSetDate_;
     double pathAnimationDuration_ = 3.0;
 };

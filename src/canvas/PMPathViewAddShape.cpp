@@ -215,6 +215,7 @@ void PMPathView::dragNewShape(std::int32_t type, cg::Point p0) {
     resetAddShape();
     if (std::optional<ns::IndexPath> path = shape->indexPath())
         changeSelectionIndexPaths({*path});
+    updateIconForPathContainer(shape, 0);
     codeRefreshAfterEdit(false, false);
 }
 

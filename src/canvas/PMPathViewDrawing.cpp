@@ -1,11 +1,15 @@
 // The canvas's overlay pass, drawn above every scene layer in canvas units under the zoom:
-// the grid, the marquee, the selection frame with its handles, the path a tool is drawing and
-// the free-transform frame. Lines are k / scale wide and knobs n / scale, so they keep their
-// size on screen at every zoom. The scene itself is drawn from its live layers, not here.
+// the grid, the marquee, the selection frame with its handles, the path a tool is drawing,
+// the roots' bound outlines and the marks the pen and gradient tools draw. Lines are
+// k / scale wide and knobs n / scale, so they keep their size on screen at every zoom. The
+// scene itself is drawn from its live layers, not here.
 #include "canvas/PMPathView.h"
 
 #include "foundation/ColorHexString.h"
+#include "foundation/PMGlobalHelper.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/cg/GraphicsContext.h"
+#include "platform/ns/RunLoop.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +35,18 @@ QPen cosmetic(const QColor& color, double width) {
 }
 
 QPainterPath qPath(const cg::BezierPath& path) { return path.toQPainterPath(); }
+
+// A drawing context over the overlay's painter that draws in the same canvas units: the
+// context maps its y-up base space onto the device itself, so its CTM is what the painter's
+// transform adds to that.
+std::unique_ptr<cg::GraphicsContext> contextOver(QPainter& painter) {
+    const double h = painter.device() ? painter.device()->height() : 0;
+    const QTransform base(1, 0, 0, -1, 0, h);
+    const QTransform ctm = painter.worldTransform() * base.inverted();
+    auto context = std::make_unique<cg::GraphicsContext>(&painter, h, false);
+    context->concatCTM({ctm.m11(), ctm.m12(), ctm.m21(), ctm.m22(), ctm.dx(), ctm.dy()});
+    return context;
+}
 
 } // namespace
 
@@ -116,7 +132,10 @@ void PMPathView::drawTempBezierPath(QPainter& painter) const {
     }
 }
 
+// The steps draw over each other in this order; the dirty rectangle skips nothing.
 void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
+    if (isNeedClearDrawRect_)
+        return;
     const double s = overlayScale();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -128,11 +147,42 @@ void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
         painter.drawRect(qRect(marqueeSelectionBounds_));
     }
     if (showPathContainerHandle_) {
+        std::unique_ptr<cg::GraphicsContext> context;
+        auto drawingContext = [&]() -> cg::GraphicsContext& {
+            if (!context)
+                context = contextOver(painter);
+            return *context;
+        };
         // A cleared selection keeps no frame on screen, whatever showSelectionIndexes says.
         if (!vertexMode_ && !transformMode_ && !selectedIndexPaths().empty() &&
             std::isfinite(selectionControlPoints_[0].x))
             drawBoundHandle(painter);
-        drawTempBezierPath(painter);
+        if (addedShape_ == PMAddShapeCurve && isAddedShape_)
+            drawBezierAddHandler(drawingContext(), {0, 0, width_, height_});
+        else
+            drawTempBezierPath(painter);
+        if (showBoundSelection_ && PMGlobalHelper::sharedInstance().defaultAttributeDistanceType() != 0)
+            for (const auto& root : pathContainers_)
+                root->drawBoundControlPointInContext(drawingContext());
+        if (isModifyingGradientPoint_) {
+            const GroupList selected = selectedPathContainers();
+            const std::shared_ptr<PMPathGroup> target = currentPathContainerToModifyGradient_.lock();
+            if (target && selected.size() == 1 && selected.front() == target)
+                drawGradientHandles(drawingContext(), *target);
+        }
     }
     painter.restore();
+}
+
+void PMPathView::setNeedsClearDrawing() {
+    isNeedClearDrawRect_ = true;
+    setNeedsDisplay(true);
+    std::weak_ptr<PMPathView> weak = self();
+    runLoop().perform(this, QStringLiteral("clearNeedsClearDrawing"), ns::Value(), 0.2, [weak] {
+        if (auto canvas = weak.lock()) {
+            canvas->isNeedClearDrawRect_ = false;
+            // The overlay comes back at once rather than at the next unrelated redraw.
+            canvas->setNeedsDisplay(true);
+        }
+    });
 }

@@ -4,6 +4,8 @@
 // handled inside mouseDown; the run loop is in its event-tracking mode meanwhile.
 #include "canvas/PMPathView.h"
 
+#include "foundation/BezierPathGeometry.h"
+#include "foundation/BezierPathPartcode.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/NotificationCenter.h"
@@ -301,7 +303,11 @@ void PMPathView::mouseMoved(const ui::Event& event) {
         }
         return;
     }
-    if (vertexMode_ || exportMode_)
+    if (vertexMode_) {
+        hoverInVertexMode(event, p);
+        return;
+    }
+    if (exportMode_)
         return;
     if (!cg::rectContainsPoint({0, 0, width_, height_}, p))
         return;
@@ -330,6 +336,70 @@ void PMPathView::mouseMoved(const ui::Event& event) {
     }
 }
 
+// The segment of one element: from the end of the element before it (a close goes back to
+// the start of its subpath); empty for a move.
+static cg::BezierPath segmentOfElement(const cg::BezierPath& path, int element) {
+    cg::BezierPath segment;
+    cg::Point from{}, subpathStart{};
+    for (int i = 0; i <= element; ++i) {
+        cg::Point q[3];
+        const cg::BezierPathElement kind = path.elementAtIndex(i, q);
+        if (i == element) {
+            switch (kind) {
+            case cg::BezierPathElement::MoveTo: return segment;
+            case cg::BezierPathElement::LineTo:
+                segment.moveToPoint(from);
+                segment.lineToPoint(q[0]);
+                break;
+            case cg::BezierPathElement::CurveTo:
+                segment.moveToPoint(from);
+                segment.curveToPoint(q[2], q[0], q[1]);
+                break;
+            case cg::BezierPathElement::ClosePath:
+                segment.moveToPoint(from);
+                segment.lineToPoint(subpathStart);
+                break;
+            }
+            return segment;
+        }
+        switch (kind) {
+        case cg::BezierPathElement::MoveTo: from = subpathStart = q[0]; break;
+        case cg::BezierPathElement::LineTo: from = q[0]; break;
+        case cg::BezierPathElement::CurveTo: from = q[2]; break;
+        case cg::BezierPathElement::ClosePath: from = subpathStart; break;
+        }
+    }
+    return segment;
+}
+
+// The first selected layer whose outline (not a control point) lies under the pointer shows
+// that segment; one layer's miss does not wipe out another's hit.
+void PMPathView::hoverInVertexMode(const ui::Event& event, cg::Point p) {
+    const double s = overlayScale();
+    for (const auto& layer : selectedPathContainers()) {
+        if (!layer->shapeCanModifyPath())
+            continue;
+        const cg::BezierPath path = layer->presentationBezierPathWithTransform();
+        const int element = BezierPathPartcode::elementHitByPoint(path, p, 5 / s);
+        const PMPartcode code = BezierPathPartcode::partcodeHitByPoint(path, p, 5 / s);
+        if (element < 0 || (code != kPartcodeNotFound && code != 0))
+            continue;
+        const cg::BezierPath segment = segmentOfElement(path, element);
+        if (segment.isEmpty())
+            return;
+        showHoveredSegment(BezierPathGeometry::bezierPathByTrimmingFromBothEnds(segment, 3 / s));
+        selectedPathElementIndex_ = element;
+        selectedVertexPathGroup_ = layer;
+        if (event.hasCommand()) {
+            lastSelectedMiddlePoint_ = BezierPathGeometry::pointOnPathAtLength(segment, BezierPathGeometry::length(segment) / 2);
+            showHoveredSegmentMiddle(scaledControlPointRectForPoint(lastSelectedMiddlePoint_));
+        }
+        return;
+    }
+    selectedPathElementIndex_ = kNoIndex;
+    clearOverlayPaths();
+}
+
 void PMPathView::flagsChanged(const ui::Event& event) {
     if (event.hasCommand() && isAddedShape_) {
         if (!tempBezierPath_ || tempBezierPath_->elementCount() == 0)
@@ -356,6 +426,19 @@ void PMPathView::flagsChanged(const ui::Event& event) {
 void PMPathView::handleKeySelectedWithNumber(int n, const ui::Event& event) {
     if (event.hasCommand())
         handleSetPathGroupsOpacity(double(float(n) / 10.0f));
+}
+
+bool PMPathView::centreSelectedGradientStop() {
+    const GroupList selected = selectedPathContainers();
+    if (selected.size() != 1 || selected.front()->fillColorType() != 1)
+        return false;
+    const std::vector<double> locations = selected.front()->gradientRelativeLocations();
+    const std::int64_t i = selectedGradientLocationIndex_;
+    if (i <= 0 || i >= std::int64_t(locations.size()) - 1)
+        return false;
+    const float middle = (float(locations[std::size_t(i - 1)]) + float(locations[std::size_t(i + 1)])) / 2.0f;
+    selected.front()->setGradientLocation(double(middle), i);
+    return true;
 }
 
 void PMPathView::keyDown(const ui::Event& event) {
@@ -483,7 +566,6 @@ void PMPathView::setNeedsDisplayInRect(cg::Rect rect) {
     dirtyRectHandler_(rect);
 }
 
-void PMPathView::resetCursorRects() {}
 
 void PMPathView::pathGroupsDidFinishUpdate(const GroupList& layers, std::int32_t type) {
     for (const auto& layer : layers)

@@ -60,12 +60,16 @@ void PMPathView::recursiveUpdate(const std::shared_ptr<PMPathGroup>& layer) {
 void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDisplay) {
     if (layers.empty())
         return;
+    const std::array<cg::Point, 8> before = selectionControlPoints_;
     for (const auto& layer : layers) {
         layer->addPositionDisplacement(d);
         layer->updateLayerPath();
     }
-    for (cg::Point& p : selectionControlPoints_)
-        p = {p.x + d.x, p.y + d.y};
+    // A scene layer reports its move, and that report already refits the frame to the moved
+    // layers: moving the handles again would leave the frame a whole step ahead of them.
+    if (selectionControlPoints_ == before)
+        for (cg::Point& p : selectionControlPoints_)
+            p = {p.x + d.x, p.y + d.y};
     if (updateDisplay) {
         setNeedsDisplay(true);
         codeRefreshAfterEdit(false, true);

@@ -53,6 +53,37 @@ void PMPathView::updateSelectionBoundForFrame(cg::Rect frame) {
     previousSelectionBound_ = selectionControlPointsBound();
     for (std::size_t i = 0; i < 8; ++i)
         selectionControlPoints_[i] = ZTRectPointForAttribute(rectAttributeForBoundControlPointIndex(i), frame);
+    // The cursors follow the handles wherever the frame goes.
+    resetCursorRects();
+}
+
+// Corners take the diagonal cursors, edge middles the horizontal and vertical ones. Export-frame
+// mode's corner cursors come with that mode's frame.
+void PMPathView::resetCursorRects() {
+    cursorRects_.clear();
+    if (vertexMode_ || cursorType_ != 0 || selectedIndexPaths().empty() || !std::isfinite(selectionControlPoints_[0].x))
+        return;
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    auto cursorOf = [&](std::size_t handle) -> const QCursor& {
+        switch (handle) {
+        case 0:
+        case 2: return helper.resizeDiagonalDownLeftUpRightCursor();
+        case 1:
+        case 3: return helper.resizeDiagonalUpLeftDownRightCursor();
+        case 4:
+        case 6: return helper.resizeHorizontalCursor();
+        default: return helper.resizeVerticalCursor();
+        }
+    };
+    for (std::size_t handle : {4, 6, 5, 7, 0, 2, 1, 3})
+        cursorRects_.emplace_back(scaledControlPointRectForPoint(selectionControlPoints_[handle]), cursorOf(handle));
+}
+
+std::optional<QCursor> PMPathView::cursorAtPoint(cg::Point p) const {
+    for (const auto& [rect, cursor] : cursorRects_)
+        if (cg::rectContainsPoint(rect, p))
+            return cursor;
+    return std::nullopt;
 }
 
 void PMPathView::updateSelectionBoundsForTopLeft(cg::Point topLeft, cg::Point topRight, cg::Point bottomLeft,
@@ -66,6 +97,7 @@ void PMPathView::updateSelectionBoundsForTopLeft(cg::Point topLeft, cg::Point to
                                mid(topLeft, topRight),
                                mid(bottomRight, topRight),
                                mid(bottomLeft, bottomRight)};
+    resetCursorRects();
 }
 
 std::int64_t PMPathView::pointInSelectionBoundRect(cg::Point p) const {

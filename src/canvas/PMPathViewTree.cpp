@@ -105,6 +105,22 @@ void PMPathView::insertObjectInPathContainersAtIndex(const std::shared_ptr<PMPat
         if (auto canvas = weak.lock())
             canvas->removePathContainersAtIndexes(ns::IndexSet(index));
     });
+    updateIconForPathContainer(layer, 1.0);
+}
+
+void PMPathView::updateIconsLater(const GroupList& layers) {
+    std::vector<std::weak_ptr<PMPathGroup>> weakLayers(layers.begin(), layers.end());
+    std::weak_ptr<PMPathView> weak = self();
+    runLoop().perform(this, QStringLiteral("updateIconForPathContainers:delay:"), ns::Value(), 1.0, [weak, weakLayers] {
+        auto canvas = weak.lock();
+        if (!canvas)
+            return;
+        GroupList alive;
+        for (const auto& w : weakLayers)
+            if (auto layer = w.lock())
+                alive.push_back(std::move(layer));
+        canvas->updateIconForPathContainers(alive, 0);
+    });
 }
 
 void PMPathView::removePathContainersAtIndexes(const ns::IndexSet& given) {
@@ -146,6 +162,7 @@ void PMPathView::insertPathContainersAtIndexes(const GroupList& layers, const ns
         if (auto canvas = weak.lock())
             canvas->removePathContainersAtIndexes(indexes);
     });
+    updateIconsLater(layers);
     setNeedsDisplay(true);
 }
 

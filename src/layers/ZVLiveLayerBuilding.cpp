@@ -117,7 +117,12 @@ std::optional<cg::BezierPath> fitLiveLayerToPath(ca::Layer& live, const cg::Bezi
         return std::nullopt;
     fitted.transformUsingAffineTransform(cg::AffineTransform::makeTranslation(-b.origin.x, -b.origin.y));
 
-    if (auto super = live.superlayer()) {
+    // A mask's frame is kept in the space of the layer it masks, as a sublayer's is in its
+    // superlayer's.
+    std::shared_ptr<ca::Layer> super = live.superlayer();
+    if (!super)
+        super = live.maskedLayer();
+    if (super) {
         // Measured without the superlayer's own transform.
         const cg::Transform3D kept = super->transform();
         super->setTransform(cg::Transform3D::identity());

@@ -4,7 +4,12 @@
 
 #include "canvas/KMPathCanvasWidget.h"
 #include "codegen/ZVCodeGenerator.h"
+#include "platform/cg/GraphicsContext.h"
 #include "platform/ui/Event.h"
+
+#include <QPainter>
+
+#include <functional>
 
 namespace {
 
@@ -141,6 +146,169 @@ TEST_F(PMPathViewDrawing, ADragStepFromPicturesMatchesAFullRedraw) {
         EXPECT_EQ(maxDifference(script->frames.back(), full), 0) << "the last cached step shows what a full redraw shows";
         EXPECT_GT(maxDifference(script->frames.front(), full), 50) << "and the steps did show the layers moving";
         canvas->setEventSource(nullptr);
+    }
+}
+
+// The overlay alone, as the widget draws it over the scene: canvas units, y up, the zoom.
+QImage overlayImage(const PMPathView& canvas) {
+    const double s = canvas.scale();
+    QImage image(int(canvas.width() * s), int(canvas.height() * s), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(0, image.height());
+    painter.scale(s, -s);
+    canvas.drawRect(painter, {0, 0, canvas.width(), canvas.height()});
+    return image;
+}
+
+// The strongest alpha in a small square of pixels about (x, y).
+int alphaNear(const QImage& image, int x, int y, int r = 2) {
+    int a = 0;
+    for (int j = y - r; j <= y + r; ++j)
+        for (int i = x - r; i <= x + r; ++i)
+            if (image.valid(i, j))
+                a = std::max(a, qAlpha(image.pixel(i, j)));
+    return a;
+}
+
+// Which steps of the overlay show: the grid always, the selection frame only with the handles
+// on and outside vertex and free-transform modes, nothing at all while the drawing is cleared.
+TEST_F(PMPathViewDrawing, OverlayStepsShowByModeAndSwitch) {
+    auto layer = rectLayer(QStringLiteral("box"), {20, 20, 40, 30});
+    canvas->_setPathContainers({layer});
+    canvas->setShowGrid(true);
+    struct Case {
+        const char* name;
+        std::function<void(KMPathView&)> set, reset;
+        bool grid, frame;
+    } cases[] = {
+        {"plain", [](KMPathView&) {}, [](KMPathView&) {}, true, true},
+        {"vertex mode", [](KMPathView& v) { v.setVertexMode(true); }, [](KMPathView& v) { v.setVertexMode(false); }, true,
+         false},
+        {"free-transform mode", [](KMPathView& v) { v.setTransformMode(true); },
+         [](KMPathView& v) { v.setTransformMode(false); }, true, false},
+        {"handles off", [](KMPathView& v) { v.setShowPathContainerHandle(false); },
+         [](KMPathView& v) { v.setShowPathContainerHandle(true); }, true, false},
+        {"drawing cleared", [](KMPathView& v) { v.setNeedsClearDrawing(); }, [](KMPathView&) {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+        c.set(*canvas);
+        const QImage image = overlayImage(*canvas);
+        // A grid column at x = 80 (pixel 320), away from the layer; handle 2 at (61, 51).
+        EXPECT_EQ(qAlpha(image.pixel(320, 380)) > 0, c.grid);
+        EXPECT_EQ(image.pixelColor(244, 196) == QColor(Qt::white), c.frame);
+        c.reset(*canvas);
+        loop.advance(0.3);
+    }
+}
+
+TEST_F(PMPathViewDrawing, AClearedDrawingComesBackAfterAFifthOfASecond) {
+    canvas->setShowGrid(true);
+    canvas->setNeedsClearDrawing();
+    EXPECT_TRUE(canvas->isNeedClearDrawRect());
+    const int requests = canvas->displayRequests();
+    loop.advance(0.19);
+    EXPECT_TRUE(canvas->isNeedClearDrawRect());
+    loop.advance(0.02);
+    EXPECT_FALSE(canvas->isNeedClearDrawRect());
+    EXPECT_GT(canvas->displayRequests(), requests) << "the overlay is drawn again at once";
+    EXPECT_GT(qAlpha(overlayImage(*canvas).pixel(320, 380)), 0);
+}
+
+// Each root outlines its bounds when asked, only with the canvas's switch on and a distance
+// type other than 0.
+TEST_F(PMPathViewDrawing, RootBoundOutlines) {
+    // The outline runs through the layer's bound control points, the corners of its frame.
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({20, 20, 40, 30}), {10, 10, 50, 40});
+    canvas->_setPathContainers({layer});
+    layer->setShowControlBounds(true);
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    const std::int32_t saved = helper.defaultAttributeDistanceType();
+    struct Case {
+        std::int32_t distanceType;
+        bool showBoundSelection, drawn;
+    } cases[] = {{1, true, true}, {0, true, false}, {1, false, false}};
+    for (const Case& c : cases) {
+        helper.setDefaultAttributeDistanceType(c.distanceType);
+        canvas->setShowBoundSelection(c.showBoundSelection);
+        const QImage image = overlayImage(*canvas);
+        const cg::Rect f = cg::rectFromPoints(layer->boundControlPoints()[0], layer->boundControlPoints()[2]);
+        ASSERT_GT(f.size.width, 0);
+        // The left edge, half way up, in pixels.
+        const int x = int(f.origin.x * 4), y = 400 - int((f.origin.y + f.size.height / 2) * 4);
+        SCOPED_TRACE(testing::Message() << "distance type " << c.distanceType << ", switch " << c.showBoundSelection);
+        EXPECT_EQ(alphaNear(image, x, y) > 0, c.drawn);
+        if (c.drawn) {
+            const QRgb p = qAlpha(image.pixel(x, y)) ? image.pixel(x, y) : image.pixel(x - 1, y);
+            EXPECT_GT(qBlue(p), qRed(p)) << "a blue outline";
+        }
+    }
+    helper.setDefaultAttributeDistanceType(saved);
+}
+
+// The pen tool and the gradient handles draw through hooks, in the overlay's canvas units.
+class HookCanvas : public KMPathView {
+public:
+    static std::shared_ptr<HookCanvas> make() {
+        auto canvas = std::make_shared<HookCanvas>();
+        canvas->awake();
+        canvas->setFrame({0, 0, 100, 100});
+        canvas->_setScale(4);
+        return canvas;
+    }
+    void editGradientOf(const std::shared_ptr<PMPathGroup>& layer) {
+        isModifyingGradientPoint_ = layer != nullptr;
+        currentPathContainerToModifyGradient_ = layer;
+    }
+    mutable std::vector<QString> drawn;
+
+protected:
+    void drawBezierAddHandler(cg::GraphicsContext& context, cg::Rect bounds) const override {
+        drawn.push_back(QStringLiteral("pen %1x%2").arg(bounds.size.width).arg(bounds.size.height));
+        context.setFillColor(cg::Color::colorWithDeviceRed(1, 0, 0));
+        context.fillRect({10, 10, 5, 5});
+    }
+    void drawGradientHandles(cg::GraphicsContext&, const PMPathGroup& layer) const override {
+        drawn.push_back(QStringLiteral("gradient ") + layer.storedName());
+    }
+};
+
+TEST_F(PMPathViewDrawing, PenAndGradientHandlesDrawThroughTheirTools) {
+    auto hooks = HookCanvas::make();
+    canvas = hooks;
+    auto a = rectLayer(QStringLiteral("a"), {20, 20, 20, 20});
+    auto b = rectLayer(QStringLiteral("b"), {60, 20, 20, 20});
+    canvas->_setPathContainers({a, b});
+    struct Case {
+        const char* name;
+        bool pen, handles;
+        std::shared_ptr<PMPathGroup> edited;
+        std::vector<ns::IndexPath> selection;
+        std::vector<QString> drawn;
+    } cases[] = {
+        {"nothing armed", false, true, nullptr, {}, {}},
+        {"pen armed", true, true, nullptr, {}, {"pen 100x100"}},
+        {"gradient of the one selected layer", false, true, a, {ns::IndexPath{0}}, {"gradient a"}},
+        {"gradient of a layer selected with another", false, true, a, {ns::IndexPath{0}, ns::IndexPath{1}}, {}},
+        {"gradient of a layer not selected", false, true, a, {ns::IndexPath{1}}, {}},
+        {"handles off", true, false, a, {ns::IndexPath{0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pen)
+            canvas->armAddShape(PMAddShapeCurve);
+        hooks->editGradientOf(c.edited);
+        canvas->changeSelectionIndexPaths(c.selection);
+        canvas->setShowPathContainerHandle(c.handles);
+        hooks->drawn.clear();
+        const QImage image = overlayImage(*canvas);
+        EXPECT_EQ(hooks->drawn, c.drawn);
+        // The pen's square (10, 10, 5, 5) lands at pixels 40–60 across, 340–360 down.
+        EXPECT_EQ(image.pixelColor(50, 350) == QColor(Qt::red), c.pen && c.handles);
+        canvas->resetAddShape();
+        canvas->setShowPathContainerHandle(true);
     }
 }
 

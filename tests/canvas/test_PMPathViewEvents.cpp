@@ -3,6 +3,9 @@
 #include "CanvasTestSupport.h"
 
 #include "platform/ca/ShapeLayer.h"
+#include "pathmodel/PMBezierElement.h"
+#include "pathmodel/PMSelectBezierElement.h"
+#include "platform/cg/Gradient.h"
 #include "platform/ui/Event.h"
 
 namespace {
@@ -269,6 +272,125 @@ TEST_F(PMPathViewEvents, HoverHighlightsTheLayerUnderThePointer) {
     canvas->mouseMoved(Event::mouse(EventType::MouseMoved, {52, 21}));
     canvas->mouseMoved(Event::mouse(EventType::MouseMoved, {300, 200}));
     EXPECT_EQ(posted, (std::vector<QString>{QStringLiteral("PMHighlightPathGroup"), QStringLiteral("PMUnHighlightPathGroup")}));
+}
+
+// "=" moves the selected stop of the one selected gradient half way between its neighbours;
+// the end stops, a second selected layer or a solid fill leave everything as it is.
+TEST_F(PMPathViewEvents, EqualsCentresTheSelectedGradientStop) {
+    struct Case {
+        const char* name;
+        std::int64_t stop;
+        bool twoSelected, gradientFill;
+        std::vector<double> after;
+    } cases[] = {
+        {"a middle stop", 1, false, true, {0, 0.45, 0.9, 1}},
+        {"the other middle stop", 2, false, true, {0, 0.2, 0.6, 1}},
+        {"the first stop", 0, false, true, {0, 0.2, 0.9, 1}},
+        {"the last stop", 3, false, true, {0, 0.2, 0.9, 1}},
+        {"no stop selected", PMPathView::kNoIndex, false, true, {0, 0.2, 0.9, 1}},
+        {"two layers selected", 1, true, true, {0, 0.2, 0.9, 1}},
+        {"a solid fill", 1, false, false, {0, 0.2, 0.9, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layers = install({"a", "b"});
+        const cg::Color red = cg::Color::colorWithDeviceRed(1, 0, 0), blue = cg::Color::colorWithDeviceRed(0, 0, 1);
+        layers[0]->setGradient(std::make_shared<cg::Gradient>(std::vector<cg::Color>{red, blue, red, blue},
+                                                               std::vector<double>{0, 0.2, 0.9, 1}));
+        layers[0]->setFillColorType(c.gradientFill ? 1 : 0);
+        canvas->changeSelectionIndexPaths(c.twoSelected ? std::vector<ns::IndexPath>{ns::IndexPath{0}, ns::IndexPath{1}}
+                                                        : std::vector<ns::IndexPath>{ns::IndexPath{0}});
+        canvas->setSelectedGradientLocationIndex(c.stop);
+        canvas->keyDown(Event::keyDown(ui::key::Equal));
+        const std::vector<double> after = layers[0]->gradientRelativeLocations();
+        ASSERT_EQ(after.size(), c.after.size());
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i], c.after[i], 1e-6) << "stop " << i;
+        endEvent();
+    }
+}
+
+// In vertex mode the pointer over a selected layer's outline marks that segment (trimmed 3
+// points at each end) and, with Command, the knob at its middle; over a control point or away
+// from the outline the marks go.
+TEST_F(PMPathViewEvents, HoverInVertexModeMarksTheSegmentUnderThePointer) {
+    auto layers = install({"a"}); // (0, 10, 30, 30): the left edge is the closing segment
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    canvas->setVertexMode(true);
+    ASSERT_TRUE(canvas->vertexMode());
+    struct Case {
+        const char* name;
+        cg::Point at;
+        std::uint64_t modifiers;
+        bool marked;
+        cg::Rect segment;
+    } cases[] = {
+        {"the bottom edge", {15, 11}, 0, true, {3, 10, 24, 0}},
+        {"the left edge, closing the path", {1, 25}, 0, true, {0, 13, 0, 24}},
+        {"a corner point", {30, 40}, 0, false, {}},
+        {"away from the outline", {15, 25}, 0, false, {}},
+        {"the top edge with Command", {15, 39}, ui::kCommandKeyMask, true, {3, 40, 24, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->mouseMoved(Event::mouse(EventType::MouseMoved, c.at, c.modifiers));
+        EXPECT_EQ(canvas->selectedPathElementIndex() != PMPathView::kNoIndex, c.marked);
+        const auto path = canvas->pathLayer()->path();
+        EXPECT_EQ(path && !path->isEmpty(), c.marked);
+        if (!c.marked || !path)
+            continue;
+        EXPECT_EQ(canvas->selectedVertexPathGroup(), layers[0]);
+        const cg::Rect b = path->bounds();
+        EXPECT_NEAR(b.origin.x, c.segment.origin.x, 1e-6);
+        EXPECT_NEAR(b.origin.y, c.segment.origin.y, 1e-6);
+        EXPECT_NEAR(b.size.width, c.segment.size.width, 1e-6);
+        EXPECT_NEAR(b.size.height, c.segment.size.height, 1e-6);
+        if (c.modifiers & ui::kCommandKeyMask) {
+            EXPECT_NEAR(canvas->lastSelectedMiddlePoint().x, 15, 1e-6);
+            EXPECT_NEAR(canvas->lastSelectedMiddlePoint().y, 40, 1e-6);
+            ASSERT_TRUE(canvas->pathLayer2()->path());
+            EXPECT_EQ(canvas->pathLayer2()->path()->bounds(), (cg::Rect{11, 36, 8, 8})) << "an 8-point knob at zoom 1";
+        }
+    }
+}
+
+// In vertex mode the marquee selects points: each selected layer's part codes are replaced,
+// the root layers' vertex lists grow with Shift, and one point alone becomes the selected
+// element.
+TEST_F(PMPathViewEvents, VertexModeMarqueeSelectsPoints) {
+    auto layers = install({"a", "b"}); // corners of a: x 0 and 30, of b: x 40 and 70; y 10 and 40
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+    canvas->setVertexMode(true);
+    ASSERT_TRUE(canvas->vertexMode());
+    auto counts = [&] {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (const auto& v : canvas->vertexesSelected())
+            out.emplace_back(v.pathContainerIndex, v.vertexIndexes.count());
+        return out;
+    };
+    using Counts = std::vector<std::pair<std::size_t, std::size_t>>;
+
+    press({-2, 5}, {{10, 45}}); // a's two left corners
+    EXPECT_EQ(counts(), (Counts{{0, 2}}));
+    EXPECT_GT(layers[0]->selectedPartCodes().count(), 0u);
+    EXPECT_EQ(layers[1]->selectedPartCodes().count(), 0u);
+    EXPECT_FALSE(canvas->selectedBezierElement()) << "two points: no single element";
+    ASSERT_TRUE(canvas->selectBezierElementArray());
+
+    press({65, 35}, {{75, 45}}, ui::kShiftKeyMask); // b's upper-right corner, added
+    EXPECT_EQ(counts(), (Counts{{0, 2}, {1, 1}}));
+    EXPECT_EQ(layers[0]->selectedPartCodes().count(), 0u) << "part codes are replaced even with Shift";
+    EXPECT_GT(layers[1]->selectedPartCodes().count(), 0u);
+
+    press({65, 35}, {{75, 45}}); // the same corner alone
+    EXPECT_EQ(counts(), (Counts{{1, 1}}));
+    ASSERT_TRUE(canvas->selectedBezierElement()) << "one point: its element is selected";
+    EXPECT_EQ(canvas->selectedBezierElement()->ownerPathGroup(), layers[1]);
+    EXPECT_TRUE(canvas->vertexMode());
+
+    press({20, 20}); // a click inside a selected layer clears its points and stays
+    EXPECT_TRUE(canvas->vertexMode());
+    EXPECT_TRUE(counts().empty());
 }
 
 } // namespace

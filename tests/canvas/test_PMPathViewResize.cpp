@@ -138,4 +138,45 @@ TEST_F(PMPathViewResize, SameParentAndEdgeOwners) {
     EXPECT_EQ(owners.at(PMRectAttributeMaxY), root);
 }
 
+// The handle squares carry the resize cursors: diagonal on the corners, horizontal and
+// vertical on the edge middles; none in vertex mode, with Command held or without a selection.
+TEST_F(PMPathViewResize, HandleSquaresCarryResizeCursors) {
+    auto box = selectedBox();
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    auto same = [](const std::optional<QCursor>& a, const QCursor& b) {
+        return a && a->shape() == b.shape() && a->pixmap().cacheKey() == b.pixmap().cacheKey() && a->hotSpot() == b.hotSpot();
+    };
+    EXPECT_TRUE(same(canvas->cursorAtPoint({99, 99}), helper.resizeDiagonalDownLeftUpRightCursor()));
+    EXPECT_TRUE(same(canvas->cursorAtPoint({142, 122}), helper.resizeDiagonalDownLeftUpRightCursor()));
+    EXPECT_TRUE(same(canvas->cursorAtPoint({99, 121}), helper.resizeDiagonalUpLeftDownRightCursor()));
+    EXPECT_TRUE(same(canvas->cursorAtPoint({141, 110}), helper.resizeHorizontalCursor()));
+    EXPECT_TRUE(same(canvas->cursorAtPoint({120, 98}), helper.resizeVerticalCursor()));
+    EXPECT_FALSE(canvas->cursorAtPoint({120, 110})) << "the inside has none";
+    EXPECT_FALSE(canvas->cursorAtPoint({146, 110})) << "beyond the 8-point square";
+
+    // A drag moves the squares with the frame.
+    press({130, 110}, {{150, 110}});
+    EXPECT_EQ(canvas->selectionControlPoints()[6], (cg::Point{161, 110})) << "the frame follows the layer, no further";
+    EXPECT_FALSE(canvas->cursorAtPoint({141, 110}));
+    EXPECT_TRUE(same(canvas->cursorAtPoint({161, 110}), helper.resizeHorizontalCursor()));
+
+    auto flags = [](std::uint64_t modifiers) {
+        Event e;
+        e.type = EventType::FlagsChanged;
+        e.modifierFlags = modifiers;
+        return e;
+    };
+    canvas->flagsChanged(flags(ui::kCommandKeyMask));
+    EXPECT_FALSE(canvas->cursorAtPoint({161, 110})) << "Command held";
+    canvas->flagsChanged(flags(0));
+    EXPECT_TRUE(canvas->cursorAtPoint({161, 110}));
+    canvas->setVertexMode(true);
+    canvas->flagsChanged(flags(0));
+    EXPECT_FALSE(canvas->cursorAtPoint({161, 110})) << "vertex mode";
+    canvas->setVertexMode(false);
+    canvas->clearSelectionIndexPaths();
+    canvas->flagsChanged(flags(0));
+    EXPECT_FALSE(canvas->cursorAtPoint({161, 110})) << "nothing selected";
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "platform/ca/Layer.h"
 
+#include <functional>
+
 using namespace canvastest;
 
 using PMPathViewTree = CanvasTest;
@@ -139,4 +141,91 @@ TEST_F(PMPathViewTree, ChildrenMoveBetweenParentsWithTheirLiveLayers) {
     EXPECT_EQ(rootNames(), (std::vector<QString>{"a", "b", "kid"}));
     EXPECT_TRUE(layers[0]->children().empty());
     EXPECT_EQ(kid->layer()->superlayer(), canvas->backingLayer());
+}
+
+// Whatever way a layer reaches the tree, its live layer shows it where the model has it:
+// a frame is kept in the superlayer's space, so a live layer fitted elsewhere before (or
+// never fitted) would report it offset by its new parent's place.
+TEST_F(PMPathViewTree, LiveLayersAreFittedUnderTheirParentsWhateverTheRoute) {
+    struct Scene {
+        std::shared_ptr<ZVPathGroup> g = rectLayer(QStringLiteral("g"), {100, 100, 80, 60});
+        std::shared_ptr<ZVPathGroup> c = rectLayer(QStringLiteral("c"), {120, 120, 20, 20});
+        std::shared_ptr<ZVPathGroup> x = rectLayer(QStringLiteral("x"), {10, 10, 30, 30});
+        std::shared_ptr<ZVPathGroup> y = rectLayer(QStringLiteral("y"), {15, 15, 5, 5});
+    };
+    using Check = std::vector<std::pair<std::shared_ptr<ZVPathGroup>, cg::Rect>>;
+    struct Route {
+        const char* name;
+        std::function<Check(KMPathView&, Scene&)> run;
+    };
+    const std::vector<Route> routes{
+        {"installed with a child",
+         [](KMPathView& v, Scene& s) {
+             s.g->addChild(s.c);
+             v._setPathContainers({s.g, s.x});
+             return Check{{s.g, {100, 100, 80, 60}}, {s.c, {120, 120, 20, 20}}, {s.x, {10, 10, 30, 30}}};
+         }},
+        {"a root inserted as a child of a layer elsewhere",
+         [](KMPathView& v, Scene& s) {
+             v._setPathContainers({s.g, s.x});
+             v.removeItemAtIndexPath(ns::IndexPath{1});
+             v.insertItemAtIndexPath(s.x, ns::IndexPath{0, 0});
+             return Check{{s.x, {10, 10, 30, 30}}};
+         }},
+        {"a mask inserted under a layer elsewhere",
+         [](KMPathView& v, Scene& s) {
+             s.x->storeLayerType(ZVLayerKindMask);
+             v._setPathContainers({s.g, s.x});
+             v.removeItemAtIndexPath(ns::IndexPath{1});
+             v.insertItemAtIndexPath(s.x, ns::IndexPath{0, 0});
+             return Check{{s.x, {10, 10, 30, 30}}};
+         }},
+        {"a root with a child inserted in the root list",
+         [](KMPathView& v, Scene& s) {
+             v._setPathContainers({s.g});
+             s.x->addChild(s.y);
+             v.insertObjectInPathContainersAtIndex(s.x, 0);
+             return Check{{s.x, {10, 10, 30, 30}}, {s.y, {15, 15, 5, 5}}};
+         }},
+        {"roots with children added",
+         [](KMPathView& v, Scene& s) {
+             v._setPathContainers({s.g});
+             s.x->addChild(s.y);
+             v.addPathContainerss({s.x});
+             return Check{{s.x, {10, 10, 30, 30}}, {s.y, {15, 15, 5, 5}}};
+         }},
+        {"a child moved to the root list",
+         [](KMPathView& v, Scene& s) {
+             s.g->addChild(s.c);
+             v._setPathContainers({s.g, s.x});
+             v.moveItemOfPathViewToIndex(s.c, 1);
+             return Check{{s.c, {120, 120, 20, 20}}};
+         }},
+        {"a removed child put back after its parent moved",
+         [](KMPathView& v, Scene& s) {
+             s.g->addChild(s.c);
+             v._setPathContainers({s.g, s.x});
+             v.undoManager()->removeAllActions();
+             v.removeItemAtIndexPath(ns::IndexPath{0, 0});
+             v.translateBy({50, 0}, {s.g}, true);
+             v.undoManager()->undo();
+             return Check{{s.g, {150, 100, 80, 60}}, {s.c, {120, 120, 20, 20}}};
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        canvas = KMPathView::make({0, 0, 400, 300});
+        Scene scene;
+        for (const auto& [layer, expected] : route.run(*canvas, scene)) {
+            SCOPED_TRACE(layer->storedName().toStdString());
+            ASSERT_TRUE(layer->existingLayer());
+            EXPECT_EQ(layer->existingLayer()->bounds().size, expected.size) << "the live layer was fitted";
+            const cg::Rect shown = layer->presentationFrame();
+            EXPECT_NEAR(shown.origin.x, expected.origin.x, 1e-9);
+            EXPECT_NEAR(shown.origin.y, expected.origin.y, 1e-9);
+            EXPECT_NEAR(shown.size.width, expected.size.width, 1e-9);
+            EXPECT_NEAR(shown.size.height, expected.size.height, 1e-9);
+        }
+        endEvent();
+    }
 }

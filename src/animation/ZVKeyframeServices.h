@@ -38,6 +38,9 @@ public:
     // YES while a gradient handle is dragged on the canvas.
     virtual bool modifyingGradientUsingMouse() const = 0;
     virtual void hideThenShowPathHandleAfterDelayTime(double seconds) = 0;
+    // The keyframe attribute selected in the timeline editor (a multi-selection attribute
+    // when several rows are selected); null for none.
+    virtual std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const { return nullptr; }
 };
 
 // The document's animation list, as the keyframe model sees it.

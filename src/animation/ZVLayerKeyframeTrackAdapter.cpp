@@ -26,6 +26,9 @@ public:
     bool isSelectedKeytimeFirstOrLastKeytime() const override { return a_->isSelectedKeytimeFirstOrLastKeytime(); }
     void setSelectedKeytimeValue(const ns::Value& value) override { a_->setSelectedKeytimeValue(value); }
     void setDisableUndo(bool disable) override { a_->setDisableUndo(disable); }
+    bool setValueForKeytimeAtIndex(const ns::Value& value, std::int64_t index) override {
+        return a_->setValueForKeytimeAtIndex(value, index);
+    }
 
 private:
     std::shared_ptr<ZVKeyFrameAttribute> a_;

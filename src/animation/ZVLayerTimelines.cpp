@@ -3,7 +3,9 @@
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVKeyframeServices.h"
 #include "animation/ZVLayerPlayback.h"
+#include "animation/ZVMultiKeyframeAttribute.h"
 #include "layers/ZVPathGroup.h"
 
 #include <algorithm>
@@ -44,6 +46,16 @@ bool ZVLayerTimelines::hasAnyTimelineForKeypaths(const ZVPathGroup& layer, const
             return true;
     }
     return false;
+}
+
+std::optional<ZVLayerTimelines::TimelineList> ZVLayerTimelines::selectedTimelines(const ZVPathGroup& layer) {
+    auto canvas = std::dynamic_pointer_cast<ZVKeyframeCanvas>(layer.pathView());
+    std::shared_ptr<ZVKeyFrameAttribute> selected = canvas ? canvas->selectedKeyframeAttribute() : nullptr;
+    if (auto multi = std::dynamic_pointer_cast<ZVMultiKeyframeAttribute>(selected))
+        return multi->selectedTimelines();
+    if (std::shared_ptr<ZVKeyPathTimeline> own = selected ? selected->ownerTimeline() : nullptr)
+        return TimelineList{own};
+    return std::nullopt;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ZVKeyFrameAttribute;
 class ZVKeyPathTimeline;
@@ -29,6 +30,9 @@ public:
     // earliest start of all of them, +infinity for none.
     static bool hasAnyTimelineForKeypaths(const ZVPathGroup& layer, const QStringList& keypaths,
                                           double* fromTime = nullptr);
+    // The timelines selected in the timeline editor of the layer's canvas: a multi-selection's
+    // timelines, or the selected attribute's own timeline; none without a selected attribute.
+    static std::optional<TimelineList> selectedTimelines(const ZVPathGroup& layer);
     // The layer's group timeline with its one group keyframe attribute, made on first use.
     static std::shared_ptr<ZVKeyPathTimeline> groupTimeline(ZVPathGroup& layer);
     // The group timeline's attribute when the timeline was made (or read); null otherwise.

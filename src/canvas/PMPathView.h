@@ -185,7 +185,7 @@ public:
     std::shared_ptr<PMPathGroup> pathContainerOfIndexPath(const ns::IndexPath& path) const;
     // Empty for an empty list; otherwise the layers of the paths that resolve, in order.
     GroupList pathContainersAtIndexPaths(const IndexPaths& paths) const;
-    std::shared_ptr<PMPathGroup> pathGroupNamed(const QString& name) const;
+    std::shared_ptr<PMPathGroup> pathGroupNamed(const QString& name) const override;
     // The last layer visited with that identifier (scene layers only).
     std::shared_ptr<PMPathGroup> pathGroupWithUniqueId(const QString& identifier) const;
     std::shared_ptr<PMPathGroup> pathContainerAtPoint(cg::Point p) const;

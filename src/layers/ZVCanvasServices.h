@@ -71,12 +71,18 @@ public:
     virtual void setDisableUndo(bool disable) = 0;
     // Whether the attribute is enabled (a disabled one plays nothing).
     virtual bool isEnabled() const { return true; }
+    // Sets the value of keytime `index` (the first and last included); false when refused.
+    virtual bool setValueForKeytimeAtIndex(const ns::Value& /*value*/, std::int64_t /*index*/) {
+        return false;
+    }
 };
 
 // The document's animation list and playback clock, as the layer model sees it.
 class ZVAnimationListInterface : public PMAnimationListInterface {
 public:
     virtual bool playingAnimation() const = 0;
+    // The total duration must be recomputed (the list coalesces the requests).
+    virtual void setNeedsUpdateTotalDuration() {}
     // Scrubs the layer's live animations to the playhead of the current animation again.
     virtual void setLayerAnimationTimeOffsetUsingCurrentTime(ZVPathGroup&) {}
     // Rebuilds the layer's preview animations and resumes at the playhead; with
@@ -161,6 +167,9 @@ public:
     // undo and the tree notifications).
     virtual void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>&) {}
     virtual void insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>&, const ns::IndexPath&) {}
+    // The canvas's layer of that name (null for none), and its keyframe mode.
+    virtual std::shared_ptr<PMPathGroup> pathGroupNamed(const QString&) const { return nullptr; }
+    virtual bool keyframeMode() const { return false; }
 };
 
 // The main canvas (null without one).

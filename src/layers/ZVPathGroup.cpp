@@ -36,6 +36,10 @@ cg::Color hexColor(const char* hex) { return colorWithHexString(QString::fromLat
 NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     using G = ZVPathGroup;
     cls.readOnly("layerType", &G::layerType);
+    // The inspector's layer/view switch; the kind conversion announces its changes.
+    cls.property("layerTypeIsCALayer", &G::layerTypeIsCALayer, &G::setLayerTypeIsCALayer)
+        .manual()
+        .notCopied();
     cls.property("invertMask", &G::invertMask, &G::setInvertMask);
     cls.readOnly("filterType", &G::filterType);
     cls.readOnly("filterValue", &G::filterValue);

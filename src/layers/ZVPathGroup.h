@@ -120,15 +120,89 @@ public:
     const QString& prevUniqueIdentifier() const { return prevUniqueIdentifier_; }
     const QString& previousUniqueIdentifier() const { return prevUniqueIdentifier_; }
     const QString& copiedPathViewUniqueId() const { return copiedPathViewUniqueId_; }
-    // Migration of old documents: this layer keeps its identifier as the previous one, and it
-    // and every layer below it drop theirs, so that all get new ones when next asked.
-    void _recursiveResetUniqueIdentifierAndSavePrevIdentifier() {
-        prevUniqueIdentifier_ = uniqueIdentifier_;
-        uniqueIdentifier_.clear();
-        for (const auto& below : descendants())
-            if (auto* layer = dynamic_cast<ZVPathGroup*>(below.get()))
-                layer->uniqueIdentifier_.clear();
-    }
+    // This layer only: the identifier (made first when missing) becomes the previous one and
+    // the next request makes a new one.
+    void _resetUniqueIdentifier();
+    // This layer and every layer below it drop their identifiers; previous ones stay.
+    void _recursiveResetUniqueIdentifier();
+    // Migration of old documents: this layer as _resetUniqueIdentifier, the layers below it
+    // as _recursiveResetUniqueIdentifier.
+    void _recursiveResetUniqueIdentifierAndSavePrevIdentifier();
+    // A copy through the archive whose every layer gets a fresh identifier, remembering its
+    // source's as the previous one and the source canvas (resetUniqueIdForCopyingForPathGroup).
+    std::shared_ptr<ns::Object> copy() const override;
+    // Works on `copied` (and, in order, its children), whatever the receiver: a fresh
+    // identifier to come, the old one kept as previous, the canvas's id (empty for none).
+    static void resetUniqueIdForCopyingForPathGroup(ZVPathGroup& copied,
+                                                    const std::shared_ptr<PMPathViewInterface>& canvas);
+
+    // ================= Children (ZVPathGroupIdentity.cpp) =================
+    // The tree operations keep the children's live layers under this layer's live layer in
+    // the children's order (a mask child's as its mask). No undo and no timelines: the canvas
+    // does both around them.
+    void addChild(const std::shared_ptr<PMPathGroup>& child) override;
+    void moveObject(const std::shared_ptr<PMPathGroup>& child, std::size_t index) override;
+    void removeAllChildren() override;
+    // Nothing for a layer that is not a child.
+    void removeChild(const std::shared_ptr<PMPathGroup>& child) override;
+    // Nothing for an index past the end.
+    void removeObjectFromChildrenAtIndex(std::size_t index) override;
+    // Path edits that keep the live path in step.
+    void deleteControlPointAtControlPointIndexes(const ns::IndexSet& indexes, bool closePath) override;
+    void insertBezierElements(const ElementList& elements, const std::vector<std::size_t>& positions,
+                              bool changeBack, PMBezierElementKind kind) override;
+
+    // ================= Animatable key paths (ZVPathGroupKeypaths.cpp) =================
+    // The key paths the layer offers for timelines, in menu order ("-" a separator): by kind,
+    // fill type and blur; an effect layer offers its first child's under its own head.
+    QStringList layerAnimatableProperties() const;
+    // With a gradient fill: "fillColor" dropped and "gradient" appended; else unchanged.
+    QStringList refixLayerAnimatableProperties(QStringList keyPaths) const;
+    // The shape keys; without "fillColor" when the first child has a gradient fill.
+    QStringList effectLayerAnimatableProperties() const;
+    static QStringList replicatorLayerAnimatableProperties();
+    static QStringList UIViewAnimatableProperties();
+    static QStringList CALayerAnimatableProperties();
+    static QStringList shapeLayerAnimatableProperties();
+    static QStringList emitterLayerAnimatableProperties();
+    static QStringList emitterCellAnimatableProperties();
+    // The blur entries of a filter type (none for no filter and unknown types).
+    static QStringList blurKeypathsForFilterType(std::int32_t type);
+    // The key path of what a setter reported (valueChangedForKeyType) on a layer of `kind`;
+    // empty for key types that name no key path.
+    static QString keypathStringFromKeyType(int keyType, std::int32_t kind);
+    // `r` mirrored top to bottom inside `f`.
+    static cg::Rect flipRect(cg::Rect r, cg::Rect f);
+    // The canvas's keyframe mode.
+    bool isKeyFrameMode() const;
+    // The animation list recomputes its total duration 0.1 s after the last request.
+    void updateTotalDuration();
+    // Writes the value of one keytime of a timeline's attribute.
+    void changeValueForKeyframeAttribute(ZVLayerKeyframeTrack& attribute, std::int64_t index,
+                                         const ns::Value& value);
+
+    // ================= Menu, masks, anchor and bindings (ZVPathGroupMenu.cpp) =================
+    // Text layers: the conversions, a separator and the two copy-code entries, each a
+    // dictionary with "name" and "selector"; every other kind none.
+    std::optional<ns::Array> menuTitles() const override;
+    QString copyUILabelTitle() const;
+    QString copyUITextViewTitle() const;
+    // Basic and view layers: the named layer of the canvas masks this one when it is a shape
+    // layer; an unknown name clears the mask; another kind leaves the mask as it was.
+    void setMaskName(const QString& name) override;
+    void setPathMaskPosition(std::int32_t position) override;
+    void setResizeMaskPathToFrame(bool resize) override;
+    void updateMaskPath() {}
+    void setupMaskLayer() {}
+    // Where a box of `pathBounds`'s size sits inside the live layer's bounds for a gravity
+    // (0 centre, 1 top … 8 bottom-right; y down for iOS); (0, 0) for other gravities.
+    cg::Point maskOffsetForGravity(std::int32_t gravity, cg::Rect pathBounds, bool forIOS) const;
+    void savePreviousAnchorPoint() { prevAnchorPoint_ = anchorPoint_; }
+    void restorePreviousAnchorPoint() { setAnchorPoint(prevAnchorPoint_); }
+    cg::Point prevAnchorPoint() const { return prevAnchorPoint_; }
+    // A binding dropped on the layer (its "bindType" and "object"): recorded once; a colour
+    // binding (type 1) fills the layer with its colour.
+    void handleBindingPropertySet(const std::shared_ptr<ns::Object>& property);
 
     // ================= Live layer =================
     // Built on the first request once safe to build (per kind, then the common tail).

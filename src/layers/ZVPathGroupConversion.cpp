@@ -40,8 +40,20 @@ constexpr double kEmptyGroupSide = 50;
 
 } // namespace
 
+// The inspector's switch (reached through key-value coding). Setting what the layer already
+// is changes nothing, so a binding that pushes the same value leaves nothing to undo. The
+// basic/view conversions register their own inverse; from any other kind the kind alone
+// changes, and undo stores the old kind back, so there is always exactly one undo step.
 void ZVPathGroup::setLayerTypeIsCALayer(bool isLayer) {
+    if (isLayer == layerTypeIsCALayer())
+        return;
+    const std::int32_t from = layerType_;
+    if (from != ZVLayerKindBasic && from != ZVLayerKindView)
+        if (std::shared_ptr<ns::UndoManager> undo = undoManager())
+            undo->registerUndo(selfLayer(),
+                               [from](ZVPathGroup& g) { g.changeLayerTypeTo(from, ns::Value()); });
     changeLayerTypeTo(isLayer ? ZVLayerKindBasic : ZVLayerKindView, ns::Value());
+    tellDelegatePathAttributesDidUpdateWithType(0);
 }
 
 void ZVPathGroup::registerInverseConversion(std::int32_t back) {

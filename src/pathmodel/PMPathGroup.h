@@ -423,7 +423,8 @@ public:
     std::optional<ns::IndexSet> indexesOfControlPointInRect(cg::Rect r, bool mainControlPointOnly) const;
     virtual bool canSelectChildrenIfDoubleClicked() const { return shapeType_ == PMShapeTypeGroup; }
     virtual bool canSelectChildrenIfDoubleClickedAtPoint(cg::Point) const { return canSelectChildrenIfDoubleClicked(); }
-    virtual std::optional<QStringList> menuTitles() const { return std::nullopt; }
+    // Context-menu entries of the layer (dictionaries "name", "selector"); none here.
+    virtual std::optional<ns::Array> menuTitles() const { return std::nullopt; }
     virtual bool hasParentTransformAnimKeypath() const { return false; }
     virtual cg::Size totalScalePresentationTransform() const { return {1, 1}; }
     bool needUpdateBezierPathBound() const { return needUpdateBezierPathBound_; }
@@ -583,15 +584,15 @@ public:
     bool contentImageAsPrototype() const { return contentImageAsPrototype_; }
     void setContentImageAsPrototype(bool v);
     const QString& maskName() const { return maskName_; }
-    void setMaskName(const QString& name);
+    virtual void setMaskName(const QString& name);
     const QString& maskUniqueIdentifier() const { return maskUniqueIdentifier_; }
     void setMaskUniqueIdentifier(const QString& id) { maskUniqueIdentifier_ = id; }
     bool resizeMaskPathToFrame() const { return resizeMaskPathToFrame_; }
-    void setResizeMaskPathToFrame(bool v);
+    virtual void setResizeMaskPathToFrame(bool v);
     bool invertMask() const { return invertMask_; }
     void setInvertMask(bool v) { invertMask_ = v; }
     std::int32_t pathMaskPosition() const { return pathMaskPosition_; }
-    void setPathMaskPosition(std::int32_t v);
+    virtual void setPathMaskPosition(std::int32_t v);
 
     // ================= Archive and property forms (PMPathGroupArchive.cpp) =================
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;

@@ -685,15 +685,16 @@ void ZVPathGroup::updateRotation() {
 }
 
 // Bound to the wrappers' and the instance transform's change flags: a change of a live
-// replicator or emitter property re-applies the preview on top of it.
+// replicator or emitter property re-applies the preview on top of it. The flags only ever
+// turn on, so every push counts, not only a change of the value.
 void ZVPathGroup::setPropertyUpdated(bool v) {
-    if (setProperty(propertyUpdated_, v, QStringLiteral("propertyUpdated")))
-        valueChangedForKeyType(11);
+    setProperty(propertyUpdated_, v, QStringLiteral("propertyUpdated"));
+    valueChangedForKeyType(11);
 }
 
 void ZVPathGroup::setPropertyUpdated2(bool v) {
-    if (setProperty(propertyUpdated2_, v, QStringLiteral("propertyUpdated2")))
-        valueChangedForKeyType(11);
+    setProperty(propertyUpdated2_, v, QStringLiteral("propertyUpdated2"));
+    valueChangedForKeyType(11);
 }
 
 void ZVPathGroup::setCannotUseOptimizedOvalCode(bool v) {

@@ -2,6 +2,7 @@
 
 #include "LayersTestSupport.h"
 #include "layers/ZVDrawableLayer.h"
+#include "layers/ZVWReplicator.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,43 @@ TEST_F(ZVPathGroupTotalDurationTest, RequestsAreCoalesced) {
     EXPECT_EQ(list->requests, 1);
     loop.advance(1);
     EXPECT_EQ(list->requests, 1);
+}
+
+// Every change a live wrapper announces re-applies the preview once, 0.05 s after the last of a
+// burst: the second edit of a replicator counts as much as the first.
+TEST_F(ZVPathGroupKeypathTablesTest, WrapperChangesRefreshThePreviewEachTime) {
+    auto g = onCanvas(ZVPathGroup::pathWithReplicatorLayerFrame(kFrame, layerstest::kCanvasFrame));
+    ASSERT_TRUE(g->replicator());
+    loop.advance(1);
+    const int before = canvas->animations->scrubs;
+    for (int i = 0; i < 10; ++i) {
+        g->setPropertyUpdated(true);
+        loop.advance(0.004);
+    }
+    loop.advance(0.06);
+    EXPECT_EQ(canvas->animations->scrubs, before + 1);
+
+    g->replicator()->setValueForKey(ns::Value(5), "instanceCount");
+    loop.advance(0.5 + 0.06);
+    EXPECT_EQ(canvas->animations->scrubs, before + 2);
+    g->replicator()->setValueForKey(ns::Value(6), "instanceCount");
+    loop.advance(0.5 + 0.06);
+    EXPECT_EQ(canvas->animations->scrubs, before + 3);
+}
+
+TEST_F(ZVPathGroupKeypathTablesTest, KeyframeModeIsTheCanvass) {
+    struct KeyframeCanvas : layerstest::FakeCanvas {
+        using FakeCanvas::FakeCanvas;
+        bool mode = false;
+        bool keyframeMode() const override { return mode; }
+    };
+    auto keyframing = std::make_shared<KeyframeCanvas>(&loop);
+    auto g = shape();
+    EXPECT_FALSE(g->isKeyFrameMode());
+    g->setPathView(keyframing);
+    EXPECT_FALSE(g->isKeyFrameMode());
+    keyframing->mode = true;
+    EXPECT_TRUE(g->isKeyFrameMode());
 }
 
 } // namespace

@@ -29,6 +29,8 @@ ZVDocumentWindow::ZVDocumentWindow() : canvas_(KMPathView::make({0, 0, 400, 400}
     scroll_->setBackgroundRole(QPalette::Dark);
     scroll_->setWidget(canvasWidget_);
     setCentralWidget(scroll_);
+    // The canvas is the window's first responder: keys reach it before any click.
+    canvasWidget_->setFocus(Qt::OtherFocusReason);
     buildMenus();
     resize(1024, 768);
 }

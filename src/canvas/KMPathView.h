@@ -97,7 +97,7 @@ public:
     bool canShowPathGroupsHandle() const { return canShowPathGroupsHandle_; }
     void setCanShowPathGroupsHandle(bool show);
     // Handles off now and on again after 0.1 s (or `delay`), a pending re-show replaced.
-    void hideThenShowPathHandleAfterDelay() { hideThenShowPathHandleAfterDelayTime(0.1); }
+    void hideThenShowPathHandleAfterDelay() override { hideThenShowPathHandleAfterDelayTime(0.1); }
     void hideThenShowPathHandleAfterDelayTime(double delay);
 
     // ---- Live layer tree ----

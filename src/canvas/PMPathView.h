@@ -387,6 +387,30 @@ public:
     bool checkAndhandleResizePathGroups(const GroupList& layers, const ui::Event& event);
     std::map<int, std::shared_ptr<PMPathGroup>> locationsForPathContainers(const GroupList& layers) const;
     static bool haveSameParentForPathContainers(const GroupList& layers, std::shared_ptr<PMPathGroup>* parent);
+    // The handles off for a moment (the scene canvas brings them back after a delay).
+    virtual void hideThenShowPathHandleAfterDelay() { setNeedsDisplay(true); }
+
+    // ---- Stepwise resize and frame restoring (PMPathViewFrameRestore.cpp) ----
+    // Drags handle `index` to `p` for one step: the held handle is the opposite one, the frame
+    // and the layers follow; answers the dragged handle's new index when the frame flipped
+    // over the held handle, else kNoIndex (also when the resize is refused).
+    std::int64_t updateSelectionsBoundControlPoint(cg::Point p, std::int64_t index, bool isFirstLoop,
+                                                   const GroupList& layers, bool updateDisplay);
+    cg::Rect selectionControlPointsBoundWithControlPoint(cg::Point p, std::int64_t index) const;
+    // The held handle's code after the moved point crossed it (0: no crossing).
+    std::int32_t rectAttributeForChangedStatusOfPoint(cg::Point p, bool* xChanged, bool* yChanged) const;
+    cg::Point fixedPoint() const { return fixedPoint_; }
+    std::int32_t fixedPointAttribute() const { return fixedPointAttribute_; }
+    // Hooks around a stepwise resize: a NO refuses it.
+    virtual bool willResizePathContainers(const GroupList& /*layers*/) { return true; }
+    virtual void doneResizePathContainers(const GroupList& /*layers*/) {}
+    // The layers put into `frame` from `initialFrame` at an animation time, with undo.
+    void restorePathContainersWithFrame(const GroupList& layers, cg::Rect frame, cg::Rect initialFrame, bool updateDisplay,
+                                        double time);
+    void restorePathContainersWithPathFrames(const GroupList& layers, const std::vector<cg::Rect>& frames,
+                                             bool updateDisplay);
+    void restorePathGroups(const GroupList& layers, cg::Rect bounds);
+    cg::Rect presentationPathGroupsFrame(const GroupList& layers) const;
     // The resize cursors over the frame's handle squares (rebuilt by resetCursorRects): the
     // cursor of the first rectangle holding the point, none elsewhere.
     std::optional<QCursor> cursorAtPoint(cg::Point p) const;
@@ -573,6 +597,8 @@ protected:
     std::vector<std::pair<cg::Rect, QCursor>> cursorRects_;
     std::int64_t selectedPathElementIndex_ = kNoIndex;
     cg::Point lastSelectedMiddlePoint_;
+    cg::Point fixedPoint_;
+    std::int32_t fixedPointAttribute_ = 0;
     cg::Point rightMouseLocation_;
     cg::Rect marqueeSelectionBounds_;
     std::int32_t cursorType_ = 0;

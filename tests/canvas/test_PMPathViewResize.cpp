@@ -179,4 +179,50 @@ TEST_F(PMPathViewResize, HandleSquaresCarryResizeCursors) {
     EXPECT_FALSE(canvas->cursorAtPoint({161, 110})) << "nothing selected";
 }
 
+// One handle dragged a step at a time: the opposite handle holds, the layer follows, and
+// crossing the held handle flips the frame and hands back the dragged handle's new index.
+TEST_F(PMPathViewResize, StepwiseResizeHoldsTheOppositeHandleAndReportsFlips) {
+    struct Case {
+        const char* name;
+        std::int64_t handle;
+        cg::Point first, to;
+        cg::Rect frame;
+        std::int64_t answer;
+        std::int32_t fixedCode;
+    } cases[] = {
+        {"a corner outwards", 2, {141, 121}, {161, 131}, {99, 99, 62, 32}, PMPathView::kNoIndex, 9},
+        {"a corner past the left edge", 2, {141, 121}, {80, 131}, {80, 99, 19, 32}, 1, 12},
+        {"a corner past the bottom edge", 2, {141, 121}, {161, 90}, {99, 90, 62, 9}, 3, 33},
+        {"an edge keeps its length", 6, {141, 110}, {171, 300}, {99, 99, 72, 22}, PMPathView::kNoIndex, 17},
+        {"an edge past the other", 6, {141, 110}, {90, 110}, {90, 99, 9, 22}, 4, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = selectedBox();
+        const auto layers = canvas->selectedPathContainers();
+        canvas->updateSelectionsBoundControlPoint(c.first, c.handle, true, layers, false);
+        const std::int64_t answer = canvas->updateSelectionsBoundControlPoint(c.to, c.handle, false, layers, true);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(canvas->fixedPointAttribute(), c.fixedCode);
+        EXPECT_EQ(canvas->selectionsBound(), c.frame);
+        const cg::Rect b = box->bezierPathBounds();
+        EXPECT_NEAR(b.size.width, c.frame.size.width - 2 * c.frame.size.width / 42, 0.5) << "the layer fills the frame";
+    }
+}
+
+TEST_F(PMPathViewResize, RestoringFramesWithUndo) {
+    auto box = selectedBox();
+    const cg::Rect start = box->bezierPathBoundsWithoutRotation();
+    canvas->undoManager()->removeAllActions();
+    canvas->restorePathContainersWithFrame({box}, {10, 20, 80, 40}, start, true, 0);
+    endEvent();
+    EXPECT_EQ(box->bezierPathBoundsWithoutRotation(), (cg::Rect{10, 20, 80, 40}));
+    EXPECT_EQ(canvas->selectionControlPoints()[0], (cg::Point{9, 19})) << "the frame follows";
+    canvas->undoManager()->undo();
+    EXPECT_EQ(box->bezierPathBoundsWithoutRotation(), start);
+    canvas->undoManager()->redo();
+    EXPECT_EQ(box->bezierPathBoundsWithoutRotation(), (cg::Rect{10, 20, 80, 40}));
+    EXPECT_EQ(canvas->presentationPathGroupsFrame({box}), box->presentationFrame());
+}
+
 } // namespace

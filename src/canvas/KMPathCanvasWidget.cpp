@@ -299,6 +299,17 @@ void KMPathCanvasWidget::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), frame);
 }
 
+QImage KMPathCanvasWidget::snapshotImage() {
+    canvas_->setSnapshottingPath(true);
+    const double ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    canvas_->setSnapshottingPath(false);
+    return image;
+}
+
 // ---- Input ----
 
 void KMPathCanvasWidget::pressAt(QMouseEvent* event, int clickCount) {

@@ -51,6 +51,9 @@ public:
     // The frame the widget paints (scene and overlay) at `pixelRatio`; during a drag the scene
     // comes from the cached pictures and the band.
     QImage composeFrame(double pixelRatio);
+    // The canvas view as it shows now, scene and overlay, drawn into an image (the canvas is
+    // marked as being snapshotted meanwhile).
+    QImage snapshotImage();
     // Pictures were made for this drag (tests and the benchmark read it).
     bool dragCacheActive() const { return dragCache_.active; }
 

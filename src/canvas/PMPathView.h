@@ -464,6 +464,9 @@ public:
     // The overlay draws nothing for 0.2 s (the path-drawing animation runs on a bare canvas).
     void setNeedsClearDrawing();
     bool isNeedClearDrawRect() const { return isNeedClearDrawRect_; }
+    // Set while the widget takes a snapshot of the canvas view.
+    bool isSnapshottingPath() const { return isSnapshottingPath_; }
+    void setSnapshottingPath(bool on) { isSnapshottingPath_ = on; }
     // Each root draws its bound outline (when the process-wide distance type is not 0).
     bool showBoundSelection() const { return showBoundSelection_; }
     void setShowBoundSelection(bool show) { showBoundSelection_ = show; setNeedsDisplay(true); }
@@ -644,6 +647,7 @@ protected:
     bool showBoundSelection_ = true;
     std::int64_t selectedGradientLocationIndex_ = kNoIndex;
     bool isNeedClearDrawRect_ = false;
+    bool isSnapshottingPath_ = false;
     bool isModifyingGradientPoint_ = false;
     std::weak_ptr<PMPathGroup> currentPathContainerToModifyGradient_;
     struct QueuedIcon {

@@ -312,4 +312,19 @@ TEST_F(PMPathViewDrawing, PenAndGradientHandlesDrawThroughTheirTools) {
     }
 }
 
+TEST_F(PMPathViewDrawing, ASnapshotShowsWhatTheViewShows) {
+    auto layer = rectLayer(QStringLiteral("box"), {20, 20, 40, 30});
+    layer->setFillColor(cg::Color::colorWithDeviceRed(1, 0, 0));
+    canvas->_setPathContainers({layer});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    KMPathCanvasWidget widget(canvas);
+    widget.resize(400, 400);
+    const QImage snapshot = widget.snapshotImage();
+    ASSERT_EQ(snapshot.size(), QSize(400, 400));
+    EXPECT_FALSE(canvas->isSnapshottingPath());
+    EXPECT_EQ(snapshot.convertToFormat(QImage::Format_ARGB32), widget.composeFrame(1).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(snapshot.pixelColor(160, 240), QColor(Qt::red)) << "the layer";
+    EXPECT_EQ(snapshot.pixelColor(244, 196), QColor(Qt::white)) << "a knob of the frame";
+}
+
 } // namespace

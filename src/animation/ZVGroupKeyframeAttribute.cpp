@@ -47,6 +47,10 @@ ZVGroupKeyframeAttribute::~ZVGroupKeyframeAttribute() = default;
 std::shared_ptr<ZVGroupKeyframeAttribute> ZVGroupKeyframeAttribute::groupKeyFrameAttributeWithOwner(
     const std::shared_ptr<ZVKeyPathTimeline>& timeline) {
     auto a = std::make_shared<ZVGroupKeyframeAttribute>();
+    // The row's times come from its members; its own stored span is the shortest an attribute
+    // may have, which is also what reading makes of it, so a saved document reads and saves
+    // back the same.
+    a->ZVKeyFrameAttribute::setToTime(kZVMinimumAttributeDuration);
     std::shared_ptr<ZVPathGroup> layer = timeline ? timeline->ownerPathGroup() : nullptr;
     a->_setKeypath(compactName(layer ? layer->name() : QString()));
     a->setOwnerTimeline(timeline);

@@ -54,6 +54,10 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
         if (self)
             self->applyCursor(name, hotSpot);
     });
+    canvas_->setPlaybackClockHandler([self](bool active) {
+        if (self)
+            self->setPlaybackClockActive(active);
+    });
     events_ = std::make_shared<ui::WidgetEventSource>(this);
     canvas_->setEventSource(events_);
     setMouseTracking(true);
@@ -66,6 +70,7 @@ KMPathCanvasWidget::~KMPathCanvasWidget() {
     canvas_->setDirtyRectHandler({});
     canvas_->setDragObserver({});
     canvas_->setCursorHandler({});
+    canvas_->setPlaybackClockHandler({});
     if (canvas_->eventSource() == events_.get())
         canvas_->setEventSource(nullptr);
     while (overrideCursors_ > 0) {

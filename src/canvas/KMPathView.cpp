@@ -350,6 +350,17 @@ void KMPathView::setCanShowPathGroupsHandle(bool show) {
     setNeedsDisplay(true);
 }
 
+std::shared_ptr<ZVPathGroup> KMPathView::pathGroupWithUniqueId(const QString& identifier) const {
+    return std::dynamic_pointer_cast<ZVPathGroup>(PMPathView::pathGroupWithUniqueId(identifier));
+}
+
+void KMPathView::setPlaybackClockActive(bool active) {
+    playbackClockActive_ = active;
+    if (playbackClockHandler_)
+        playbackClockHandler_(active);
+    setNeedsDisplay(true);
+}
+
 void KMPathView::hideThenShowPathHandleAfterDelayTime(double delay) {
     setCanShowPathGroupsHandle(false);
     const QString selector = QStringLiteral("showPathHandleAfterDelay");

@@ -13,6 +13,8 @@
 // The live tree follows every tree edit: a root's live layer sits directly above the live
 // layer of the root before it (the first at the bottom), a child's above its previous
 // sibling's, and a removed layer's live layer leaves its superlayer.
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyframeServices.h"
 #include "canvas/PMPathView.h"
 #include "document/ZVDocumentCanvasInterface.h"
 
@@ -28,7 +30,10 @@ namespace ca {
 class ShapeLayer;
 }
 
-class KMPathView : public PMPathView, public ZVDocumentCanvasInterface {
+class KMPathView : public PMPathView,
+                   public ZVDocumentCanvasInterface,
+                   public ZVKeyframeCanvas,
+                   public ZVPlaybackCanvas {
     NS_DECLARE_CLASS(KMPathView)
 public:
     static inline const QString kUpdateCodeSelector = QStringLiteral("updateCodeTextForceUpdate:savePointAttributes:");
@@ -84,6 +89,33 @@ public:
     // ---- Change reports ----
     void pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) override;
 
+    // ---- Animation list and playback ----
+    // The document's animation list (the document owns it; the canvas keeps a weak link).
+    void setAnimationListController(const std::shared_ptr<PMAnimationListInterface>& list) override {
+        PMPathView::setAnimationListController(list);
+    }
+    std::shared_ptr<ZVAnimationListController> documentAnimationList() const {
+        return std::dynamic_pointer_cast<ZVAnimationListController>(animationListController());
+    }
+    // The backing layer: canvas coordinates are its coordinates; its speed is the preview's.
+    std::shared_ptr<ca::Layer> layer() const override { return backingLayer_; }
+    // The layer of the tree with that identifier (the last one visited when two share it).
+    std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString& identifier) const override;
+    bool isLeftMouseDragInProgress() const override { return !draggingPathContainers().empty(); }
+    bool useTorvikEasingFunction() const override { return useTorvikEasingFunction_; }
+    void setUseTorvikEasingFunction(bool use) { useTorvikEasingFunction_ = use; }
+    bool modifyingGradientUsingMouse() const override { return false; }
+    // Seconds of animation per point of the timeline's time axis.
+    double secondPerPoint() const override { return secondPerPoint_; }
+    void setSecondPerPoint(double seconds) {
+        if (seconds > 0)
+            secondPerPoint_ = seconds;
+    }
+    // While a preview plays the view redraws every frame (the widget installs the handler).
+    void setPlaybackClockActive(bool active) override;
+    bool playbackClockActive() const { return playbackClockActive_; }
+    void setPlaybackClockHandler(std::function<void(bool)> handler) { playbackClockHandler_ = std::move(handler); }
+
     // ---- Keyframe selection shared by the timeline and the keyframe inspector ----
     std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const { return selectedKeyframeAttribute_.lock(); }
     // Clearing it (nil) first clears the previous attribute's selected keytime value.
@@ -95,10 +127,10 @@ public:
 
     // ---- Layer handles ----
     bool canShowPathGroupsHandle() const { return canShowPathGroupsHandle_; }
-    void setCanShowPathGroupsHandle(bool show);
+    void setCanShowPathGroupsHandle(bool show) override;
     // Handles off now and on again after 0.1 s (or `delay`), a pending re-show replaced.
     void hideThenShowPathHandleAfterDelay() override { hideThenShowPathHandleAfterDelayTime(0.1); }
-    void hideThenShowPathHandleAfterDelayTime(double delay);
+    void hideThenShowPathHandleAfterDelayTime(double delay) override;
 
     // ---- Live layer tree ----
     // The live tree of the installed roots, built from scratch under the backing layer.
@@ -193,4 +225,8 @@ private:
     std::int32_t currentLayerType_ = 0;
     bool addingLayer_ = false;
     bool showDebugOptions_ = false;
+    bool useTorvikEasingFunction_ = false;
+    double secondPerPoint_ = 0.01;
+    bool playbackClockActive_ = false;
+    std::function<void(bool)> playbackClockHandler_;
 };

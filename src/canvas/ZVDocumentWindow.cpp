@@ -1,6 +1,7 @@
 #include "canvas/ZVDocumentWindow.h"
 
 #include "canvas/KMPathCanvasWidget.h"
+#include "animation/ZVAnimationListController.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "platform/ns/UndoManager.h"
@@ -61,6 +62,12 @@ ZVDocumentWindow* ZVDocumentWindow::openDocument(const QString& path, QWidget* e
 
 void ZVDocumentWindow::install() {
     document_->installInCanvas();
+    // Space plays the current animation from the playhead, or stops it.
+    std::weak_ptr<ZVAnimationListController> list = document_->animationListController();
+    canvas_->setPlaybackToggle([list] {
+        if (auto controller = list.lock())
+            controller->setPlayingAnimation(!controller->playingAnimation());
+    });
     canvas_->undoManager()->removeAllActions();
     canvasWidget_->updateSizeFromCanvas();
     updateTitle();

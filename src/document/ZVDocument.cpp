@@ -1,5 +1,8 @@
 #include "document/ZVDocument.h"
 
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVLayerTimelines.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocumentOptions.h"
@@ -82,7 +85,9 @@ std::shared_ptr<T> objectFromArchive(const QByteArray& data) {
 
 } // namespace
 
-ZVDocument::ZVDocument() = default;
+// Every layer a document writes carries its group timeline, whether or not an animation list
+// was ever made in this process.
+ZVDocument::ZVDocument() { ZVLayerTimelines::installGroupTimelineMaker(); }
 ZVDocument::~ZVDocument() = default;
 
 ns::Error ZVDocument::documentError(int code) {
@@ -130,6 +135,15 @@ std::shared_ptr<ZVDocumentOptions> ZVDocument::resaveDocumentSettings() {
         const cg::Rect frame = view->frame();
         if (scale > 0)
             options->setCanvasFrame({0, 0, frame.size.width / scale, frame.size.height / scale});
+    }
+    if (animationList_) {
+        ns::Array animations;
+        for (const auto& a : animationList_->animations())
+            animations.push_back(ns::Value(a));
+        options->setAnimations(animations);
+        options->setSelectedAnimationIndex(std::int64_t(animationList_->selectedAnimationIndex().value_or(0)));
+        options->setSelectedAnimationSpeedStr(animationList_->selectedAnimationSpeedStr());
+        options->setReplayAnimationAutomatically(animationList_->replayAnimationAutomatically());
     }
     return options;
 }
@@ -409,8 +423,29 @@ void ZVDocument::installInCanvas() {
             generator->restoreCodeGeneratorOptions(*codeGeneratorOptions_);
     }
     view->_setPathContainers(pathContainers_ ? *pathContainers_ : std::vector<std::shared_ptr<PMPathGroup>>{});
+    installAnimations(*options, view);
     if (!options->selectedIndexPaths().empty())
         view->changeSelectionIndexPathValues(options->selectedIndexPaths());
+}
+
+void ZVDocument::installAnimations(ZVDocumentOptions& options, const std::shared_ptr<ZVDocumentCanvasInterface>& view) {
+    if (!animationList_)
+        animationList_ = ZVAnimationListController::make();
+    ZVAnimationListController& list = *animationList_;
+    list.setPlayingAnimation(false);
+    std::vector<std::shared_ptr<ZVAnimation>> animations;
+    for (const ns::Value& value : options.animations())
+        if (std::shared_ptr<ZVAnimation> a = value.toObjectOf<ZVAnimation>())
+            animations.push_back(a);
+    list.setAnimations(std::move(animations));
+    list.setSelectedAnimationSpeedStr(options.selectedAnimationSpeedStr());
+    list.setReplayAnimationAutomatically(options.replayAnimationAutomatically());
+    view->setAnimationListController(animationList_);
+    // Attaches every timeline to its layer by identifier (and drops or mends what cannot play).
+    list.setPathView(std::dynamic_pointer_cast<PMPathViewInterface>(view));
+    const std::int64_t index = options.selectedAnimationIndex();
+    if (index >= 0 && std::size_t(index) < list.animations().size())
+        list.setSelectedAnimationIndex(std::size_t(index));
 }
 
 bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type, ns::Error* error) {
@@ -432,6 +467,8 @@ bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type,
     fileURL_ = path;
     if (!view)
         return true;
+    if (animationList_)
+        animationList_->setPlayingAnimation(false);
     view->removeAllPathContainers();
     installInCanvas();
     if (lastScale_ > 0 && lastScale_ < 10)

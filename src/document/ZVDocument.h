@@ -35,6 +35,7 @@
 #include <vector>
 
 class PMPathGroup;
+class ZVAnimationListController;
 class ZVDocumentOptions;
 class ZVCodeGeneratorOptions;
 
@@ -81,7 +82,13 @@ public:
     // document gets the new-object options. Undo registration is off meanwhile.
     void installInCanvas();
 
-    // Before archiving: the options refreshed from the canvas / from its code generator.
+    // The window's animation list and playback clock, made by installInCanvas: it receives the
+    // options' animations, playback settings and the canvas (which attaches the timelines to
+    // their layers); saving takes them back.
+    const std::shared_ptr<ZVAnimationListController>& animationListController() const { return animationList_; }
+
+    // Before archiving: the options refreshed from the canvas, its animation list / from its
+    // code generator.
     std::shared_ptr<ZVDocumentOptions> resaveDocumentSettings();
     std::shared_ptr<ZVCodeGeneratorOptions> resaveCodeGeneratorSettings();
 
@@ -109,6 +116,7 @@ private:
     std::optional<std::vector<QByteArray>> filePartsOfType(const QString& type, ns::Error* error);
 
     bool readSiblingDocument(const QByteArray& data);
+    void installAnimations(ZVDocumentOptions& options, const std::shared_ptr<ZVDocumentCanvasInterface>& view);
 
     std::weak_ptr<ZVDocumentCanvasInterface> canvas_;
     QString fileURL_;
@@ -122,4 +130,5 @@ private:
     QString exportPath_;
     std::shared_ptr<ZVDocumentOptions> documentOptions_;
     std::shared_ptr<ZVCodeGeneratorOptions> codeGeneratorOptions_;
+    std::shared_ptr<ZVAnimationListController> animationList_;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class PMAnimationListInterface;
 class PMPathGroup;
 class ZVCodeGenerator;
 namespace ns {
@@ -39,4 +40,6 @@ public:
     virtual std::shared_ptr<ns::UndoManager> undoManager() const = 0;
     // The scene's generator, made on first use.
     virtual std::shared_ptr<ZVCodeGenerator> sceneCodeGenerator() = 0;
+    // The document's animation list (owned by the document; the canvas keeps a weak link).
+    virtual void setAnimationListController(const std::shared_ptr<PMAnimationListInterface>&) {}
 };

@@ -1,5 +1,7 @@
 #include "platform/ns/BinaryPropertyListWriter.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,9 +57,13 @@ void BinaryPropertyListWriter::reset() {
         else
             map.clear();
     };
-    empty(sharedStrings_);
     empty(uids_);
     recentStrings_.fill({});
+    if (unique_.size() > 4096)
+        std::vector<Unique>().swap(unique_);
+    else
+        std::fill(unique_.begin(), unique_.end(), Unique{});
+    uniqueCount_ = 0;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin(qsizetype bytes) {
@@ -71,105 +77,159 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin(qsizetype bytes) {
 }
 
 void BinaryPropertyListWriter::appendBigEndian(std::uint64_t value, int width) {
-    char bytes[8] = {};
-    for (int i = 0; i < width; ++i)
-        bytes[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+    char bytes[8];
+    writeBigEndian(value, width, bytes);
     out_.append(bytes, width);
 }
 
 void BinaryPropertyListWriter::appendCountedMarker(unsigned char type, std::uint64_t count) {
-    if (count < 15) {
-        out_.append(char(type << 4 | count));
-        return;
+    char header[kMaxMarker];
+    out_.append(header, countedMarker(type, count, header));
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(const char* header, int headerLength,
+                                                                    const char* payload, qsizetype payloadLength) {
+    const std::size_t hash = qHashBits(payloadLength > 0 ? payload : header, std::size_t(payloadLength), qHashBits(header, std::size_t(headerLength), 0));
+    const std::uint64_t length = std::uint64_t(headerLength) + std::uint64_t(payloadLength);
+    if (2 * (uniqueCount_ + 1) > unique_.size())
+        growUnique();
+    const std::size_t mask = unique_.size() - 1;
+    std::size_t slot = hash & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const Unique& u = unique_[slot];
+        if (u.length == 0)
+            break;
+        if (u.hash != hash || u.length != length)
+            continue;
+        const char* at = out_.constData() + positions_[u.ref];
+        if (std::memcmp(at, header, std::size_t(headerLength)) == 0 &&
+            (payloadLength == 0 || std::memcmp(at + headerLength, payload, std::size_t(payloadLength)) == 0))
+            return u.ref;
     }
-    out_.append(char(type << 4 | 0xF));
+    const Ref ref = begin(qsizetype(length));
+    out_.append(header, headerLength);
+    if (payloadLength > 0)
+        out_.append(payload, payloadLength);
+    unique_[slot] = {hash, ref, length};
+    ++uniqueCount_;
+    return ref;
+}
+
+void BinaryPropertyListWriter::growUnique() {
+    std::vector<Unique> old(std::max<std::size_t>(64, 2 * unique_.size()));
+    old.swap(unique_);
+    const std::size_t mask = unique_.size() - 1;
+    for (const Unique& u : old) {
+        if (u.length == 0)
+            continue;
+        std::size_t slot = u.hash & mask;
+        while (unique_[slot].length != 0)
+            slot = (slot + 1) & mask;
+        unique_[slot] = u;
+    }
+}
+
+int BinaryPropertyListWriter::countedMarker(unsigned char type, std::uint64_t count, char* out) {
+    if (count < 15) {
+        out[0] = char(type << 4 | count);
+        return 1;
+    }
+    out[0] = char(type << 4 | 0xF);
     const int width = widthFor(count);
-    out_.append(char(0x10 | log2Width(width)));
-    appendBigEndian(count, width);
+    out[1] = char(0x10 | log2Width(width));
+    writeBigEndian(count, width, out + 2);
+    return 2 + width;
+}
+
+void BinaryPropertyListWriter::writeBigEndian(std::uint64_t value, int width, char* out) {
+    for (int i = 0; i < width; ++i)
+        out[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addBool(bool value) {
-    const Ref ref = begin();
-    out_.append(char(value ? 0x09 : 0x08));
-    return ref;
+    const char marker = char(value ? 0x09 : 0x08);
+    return addUnique(&marker, 1, nullptr, 0);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addInteger(std::int64_t value) {
-    const Ref ref = begin();
     // One, two and four-byte integers are unsigned; negative ones take the eight-byte form.
     const int width = value < 0 ? 8 : widthFor(std::uint64_t(value));
-    out_.append(char(0x10 | log2Width(width)));
-    appendBigEndian(std::uint64_t(value), width);
-    return ref;
+    const char marker = char(0x10 | log2Width(width));
+    char bytes[8];
+    writeBigEndian(std::uint64_t(value), width, bytes);
+    return addUnique(&marker, 1, bytes, width);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnsignedInteger(std::uint64_t value) {
     if (value <= std::uint64_t(INT64_MAX))
         return addInteger(std::int64_t(value));
-    const Ref ref = begin();
-    out_.append(char(0x14));
-    appendBigEndian(0, 8);
-    appendBigEndian(value, 8);
-    return ref;
+    const char marker = char(0x14);
+    char bytes[16] = {};
+    writeBigEndian(value, 8, bytes + 8);
+    return addUnique(&marker, 1, bytes, 16);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDate(double secondsSinceReferenceDate) {
-    const Ref ref = begin();
-    out_.append(char(0x33));
+    const char marker = char(0x33);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &secondsSinceReferenceDate, sizeof bits);
-    appendBigEndian(bits, 8);
-    return ref;
+    char bytes[8];
+    writeBigEndian(bits, 8, bytes);
+    return addUnique(&marker, 1, bytes, 8);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addReal(double value) {
-    const Ref ref = begin();
-    out_.append(char(0x23));
+    const char marker = char(0x23);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    appendBigEndian(bits, 8);
-    return ref;
+    char bytes[8];
+    writeBigEndian(bits, 8, bytes);
+    return addUnique(&marker, 1, bytes, 8);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString& value) {
-    const Ref ref = begin(kMaxMarker + 2 * value.size());
     const QChar* chars = value.constData();
     const qsizetype n = value.size();
     bool ascii = true;
     for (qsizetype i = 0; i < n && ascii; ++i)
         ascii = chars[i].unicode() < 0x80;
-    if (ascii) {
-        appendCountedMarker(0x5, std::uint64_t(n));
-        const qsizetype start = out_.size();
-        out_.resize(start + n);
-        char* p = out_.data() + start;
-        for (qsizetype i = 0; i < n; ++i)
-            p[i] = char(chars[i].unicode());
-    } else {
-        appendCountedMarker(0x6, std::uint64_t(n));
-        for (qsizetype i = 0; i < n; ++i)
-            appendBigEndian(chars[i].unicode(), 2);
+    // The characters as the format stores them: one byte each when ASCII, else UTF-16 big
+    // endian; short strings on the stack.
+    const qsizetype bytes = ascii ? n : 2 * n;
+    char small[256];
+    QByteArray large;
+    char* p = small;
+    if (bytes > qsizetype(sizeof small)) {
+        large.resize(bytes);
+        p = large.data();
     }
-    return ref;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (ascii) {
+            p[i] = char(c);
+        } else {
+            p[2 * i] = char(c >> 8);
+            p[2 * i + 1] = char(c & 0xFF);
+        }
+    }
+    char header[kMaxMarker];
+    const int headerLength = countedMarker(ascii ? 0x5 : 0x6, std::uint64_t(n), header);
+    return addUnique(header, headerLength, p, bytes);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QString& value) {
     RecentString& recent = recentStrings_[(reinterpret_cast<std::uintptr_t>(value.constData()) >> 4) % 64];
     if (recent.text.constData() == value.constData() && recent.text.size() == value.size() && !value.isNull())
         return recent.ref;
-    auto it = sharedStrings_.find(value);
-    const Ref ref = it != sharedStrings_.end() ? it->second : addString(value);
-    if (it == sharedStrings_.end())
-        sharedStrings_.emplace(value, ref);
+    const Ref ref = addString(value);
     recent = {value, ref};
     return ref;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addAsciiString(const char* chars, qsizetype length) {
-    const Ref ref = begin(kMaxMarker + length);
-    appendCountedMarker(0x5, std::uint64_t(length));
-    out_.append(chars, length);
-    return ref;
+    char header[kMaxMarker];
+    const int headerLength = countedMarker(0x5, std::uint64_t(length), header);
+    return addUnique(header, headerLength, chars, length);
 }
 
 void BinaryPropertyListWriter::reserve(qsizetype bytes) {
@@ -178,10 +238,9 @@ void BinaryPropertyListWriter::reserve(qsizetype bytes) {
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(const QByteArray& value) {
-    const Ref ref = begin(kMaxMarker + value.size());
-    appendCountedMarker(0x4, std::uint64_t(value.size()));
-    out_.append(value);
-    return ref;
+    char header[kMaxMarker];
+    const int headerLength = countedMarker(0x4, std::uint64_t(value.size()), header);
+    return addUnique(header, headerLength, value.constData(), value.size());
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDataByReference(const QByteArray& value) {

@@ -3,7 +3,8 @@
 // containers that refer to them, without building a tree first.
 //
 // The keyed archiver, PropertyList::write and the XML-to-binary conversion write through
-// this. Shared strings and UIDs are written once. References are written four bytes wide
+// this. Equal scalars, strings and data are written once and shared by every reference
+// to them (as the format allows and its other writers do); so are UIDs. References are written four bytes wide
 // while the object count is unknown; finishing narrows them to the fewest bytes that index
 // every object (one for lists of up to 256 objects), as the format's readers expect of it.
 #include <QByteArray>
@@ -32,7 +33,8 @@ public:
     Ref addString(const QString& value);
     // A string of `length` ASCII characters.
     Ref addAsciiString(const char* chars, qsizetype length);
-    // A string written once however often it is added (dictionary keys, class names).
+    // addString, found first by the string's storage: for the same few constant strings
+    // added over and over (dictionary keys, class names).
     Ref addSharedString(const QString& value);
     Ref addData(const QByteArray& value);
     // Data whose bytes are not copied into the writer: finishParts() hands them back as a
@@ -64,6 +66,12 @@ private:
     void appendCountedMarker(unsigned char type, std::uint64_t count);
     void appendBigEndian(std::uint64_t value, int width);
     void appendRefs(const std::vector<Ref>& refs);
+    static int countedMarker(unsigned char type, std::uint64_t count, char* out);
+    static void writeBigEndian(std::uint64_t value, int width, char* out);
+    // The object made of `header` and `payload`: the one written before when an equal one
+    // was, else written now.
+    Ref addUnique(const char* header, int headerLength, const char* payload, qsizetype payloadLength);
+    void growUnique();
     // Rewrites the containers' references `refSize` bytes wide, in place.
     void narrowReferences(int refSize);
 
@@ -83,7 +91,14 @@ private:
     };
     std::vector<Referenced> referenced_;
     std::uint64_t referencedBytes_ = 0;
-    std::unordered_map<QString, Ref> sharedStrings_;
+    // Objects written once, by their bytes: open addressing, at most half full.
+    struct Unique {
+        std::size_t hash = 0;
+        Ref ref = 0;
+        std::uint64_t length = 0; // 0: an empty slot (no object is empty)
+    };
+    std::vector<Unique> unique_;
+    std::size_t uniqueCount_ = 0;
     // Recently added shared strings by their storage: keys are mostly the same few constant
     // strings, found here without hashing them. The copy kept holds the storage, so no other
     // string can come to live at the same address meanwhile.

@@ -353,6 +353,56 @@ TEST(PropertyListTest, LargeDataIsWrittenAndReadWithoutCopies) {
     EXPECT_EQ(readBig, big);
 }
 
+TEST(PropertyListTest, EqualValuesAreWrittenOnceAndEveryReferenceReadsThem) {
+    // What a document holds many times over: the same nested archive, geometry text, numbers
+    // and flags. Look-alikes of other types (1, 1.0, YES; a text and data of the same bytes;
+    // ASCII and UTF-16 text) must stay apart.
+    const QByteArray blob = QByteArray("bplist00-nested-") + QByteArray(300, 'z');
+    const ns::Array group{Value(blob),
+                          Value(QStringLiteral("{12.5, 7}")),
+                          Value(QByteArray("{12.5, 7}")),
+                          Value(QStringLiteral("Überschrift 図")),
+                          Value(QStringLiteral("Uberschrift")),
+                          Value(1),
+                          Value(1.0),
+                          Value(true),
+                          Value(0),
+                          Value(false),
+                          Value(QString()),
+                          Value(QByteArray())};
+    ns::Array list;
+    for (int i = 0; i < 40; ++i)
+        list.insert(list.end(), group.begin(), group.end());
+    const Value v(ns::Dictionary{{"list", Value(list)}, {"again", Value(blob)}});
+    ns::Error error;
+    const QByteArray bytes = PropertyList::write(v, PropertyListFormat::Binary, &error);
+    ASSERT_FALSE(bytes.isEmpty()) << error.description.toStdString();
+    EXPECT_EQ(bytes.count(blob), 1);
+
+    const Value back = PropertyList::read(bytes, &error);
+    ASSERT_TRUE(back.isEqual(v)) << error.description.toStdString();
+    const ns::Array& read = back.toDictionary().at("list").toArray();
+    for (std::size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i].kind(), list[i].kind()) << "element " << i;
+
+    // Another reader agrees.
+    plist_t node = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &node);
+    ASSERT_NE(node, nullptr);
+    plist_t items = plist_dict_get_item(node, "list");
+    ASSERT_EQ(plist_array_get_size(items), uint32_t(list.size()));
+    const uint32_t last = uint32_t(list.size() - group.size());
+    char* data = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(plist_array_get_item(items, last), &data, &length);
+    EXPECT_EQ(QByteArray(data, qsizetype(length)), blob);
+    free(data);
+    EXPECT_EQ(plist_get_node_type(plist_array_get_item(items, last + 5)), PLIST_UINT);
+    EXPECT_EQ(plist_get_node_type(plist_array_get_item(items, last + 6)), PLIST_REAL);
+    EXPECT_EQ(plist_get_node_type(plist_array_get_item(items, last + 7)), PLIST_BOOLEAN);
+    plist_free(node);
+}
+
 TEST(PropertyListTest, KeysMadeOneAfterAnotherKeepTheirOwnText) {
     // The XML reader hands the binary writer each key as a fresh string that is gone before
     // the next arrives: keys of one length must not be taken for one another.

@@ -250,6 +250,28 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
     }
     dragCache_.ratio = pixelRatio;
     dragCache_.valid = true;
+    // One frame now, at the press: the first step would otherwise pay for touching the new
+    // frame buffer and for the renderer's first pass over the moving layers.
+    composeDragScene(pixelRatio);
+}
+
+// The base, then pictures and moving layers in stacking order (the guides and overlay layers
+// come last, being above everything).
+QImage& KMPathCanvasWidget::composeDragScene(double pixelRatio) {
+    QImage& out = dragCache_.frame;
+    if (out.size() != dragCache_.base.size() || out.format() != dragCache_.base.format())
+        out = QImage(dragCache_.base.size(), dragCache_.base.format());
+    std::memcpy(out.bits(), dragCache_.base.constBits(), std::size_t(out.sizeInBytes()));
+    QPainter painter(&out);
+    for (const DragSegment& segment : dragCache_.segments) {
+        if (segment.picture) {
+            painter.drawImage(segment.at, segment.image);
+        } else {
+            renderWithOnly(segment.layers, false, pixelRatio, dragCache_.scratch);
+            painter.drawImage(0, 0, dragCache_.scratch);
+        }
+    }
+    return out;
 }
 
 QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
@@ -264,23 +286,7 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
         }
     }
     if (dragCache_.active && dragCache_.valid) {
-        // The base, then pictures and moving layers in stacking order (the guides and overlay
-        // layers come last, being above everything).
-        QImage& out = dragCache_.frame;
-        if (out.size() != dragCache_.base.size() || out.format() != dragCache_.base.format())
-            out = QImage(dragCache_.base.size(), dragCache_.base.format());
-        std::memcpy(out.bits(), dragCache_.base.constBits(), std::size_t(out.sizeInBytes()));
-        QPainter painter(&out);
-        for (const DragSegment& segment : dragCache_.segments) {
-            if (segment.picture) {
-                painter.drawImage(segment.at, segment.image);
-            } else {
-                renderWithOnly(segment.layers, false, pixelRatio, dragCache_.scratch);
-                painter.drawImage(0, 0, dragCache_.scratch);
-            }
-        }
-        painter.end();
-        frame = &out;
+        frame = &composeDragScene(pixelRatio);
     } else {
         scene = renderScene(pixelRatio);
     }

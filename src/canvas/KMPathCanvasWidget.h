@@ -90,6 +90,8 @@ private:
     };
     void dragStateChanged(bool dragging);
     void buildDragCache(double pixelRatio);
+    // The scene of a drag frame from the pictures and the moving layers (no overlay).
+    QImage& composeDragScene(double pixelRatio);
     void renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background, double pixelRatio,
                         QImage& image);
     void pressAt(QMouseEvent* event, int clickCount);

@@ -205,6 +205,8 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
             staying.insert(scene->layer().get());
     }
     std::vector<std::shared_ptr<ca::Layer>> ordered = canvas_->backingLayer()->sublayers();
+    for (const auto& layer : ordered)
+        dragCache_.known.insert(layer.get());
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });
     std::vector<DragSegment> runs;
@@ -270,6 +272,16 @@ QImage& KMPathCanvasWidget::composeDragScene(double pixelRatio) {
             renderWithOnly(segment.layers, false, pixelRatio, dragCache_.scratch);
             painter.drawImage(0, 0, dragCache_.scratch);
         }
+    }
+    std::vector<std::shared_ptr<ca::Layer>> added;
+    const auto& now = canvas_->backingLayer()->sublayers();
+    if (now.size() != dragCache_.known.size())
+        for (const auto& layer : now)
+            if (!dragCache_.known.count(layer.get()))
+                added.push_back(layer);
+    if (!added.empty()) {
+        renderWithOnly(added, false, pixelRatio, dragCache_.scratch);
+        painter.drawImage(0, 0, dragCache_.scratch);
     }
     return out;
 }

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class KMPathView;
@@ -85,6 +86,9 @@ private:
         // The canvas colour and the layers under the lowest moving one.
         QImage base;
         std::vector<DragSegment> segments;
+        // The backing layer's sublayers when the drag started; one added since (a guide the
+        // canvas makes on first use) is drawn on top at every step.
+        std::unordered_set<const ca::Layer*> known;
         // Buffers drawn again at every step.
         QImage scratch, frame;
     };

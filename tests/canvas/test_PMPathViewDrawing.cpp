@@ -327,4 +327,44 @@ TEST_F(PMPathViewDrawing, ASnapshotShowsWhatTheViewShows) {
     EXPECT_EQ(snapshot.pixelColor(244, 196), QColor(Qt::white)) << "a knob of the frame";
 }
 
+// A guide that first appears during a drag (the canvas makes its guide layers on first use)
+// shows in the drag's frames too.
+TEST_F(PMPathViewDrawing, AGuideMadeDuringADragShowsInItsFrames) {
+    auto a = rectLayer(QStringLiteral("a"), {10, 60, 20, 20});
+    auto b = rectLayer(QStringLiteral("b"), {40, 10, 20, 20});
+    canvas->_setPathContainers({a, b});
+    ASSERT_FALSE(canvas->verticalGuideLayer());
+    KMPathCanvasWidget widget(canvas);
+    class Script : public ui::ScriptedEventSource {
+    public:
+        KMPathCanvasWidget* widget = nullptr;
+        std::vector<QImage> frames;
+
+    protected:
+        std::optional<ui::Event> takeNextDragOrUp() override {
+            if (widget->dragCacheActive())
+                frames.push_back(widget->composeFrame(1));
+            return ScriptedEventSource::takeNextDragOrUp();
+        }
+    };
+    auto script = std::make_shared<Script>();
+    script->widget = &widget;
+    // a's right edge goes from 30 towards b's left edge at 40 and snaps there.
+    const cg::Point press{80, 280};
+    for (double dx : {12.0, 24.0, 36.0, 38.0, 39.0})
+        script->drag({press.x + dx, press.y});
+    script->up({press.x + 39, press.y});
+    canvas->setEventSource(script);
+    canvas->mouseDown(ui::Event::mouse(ui::EventType::LeftMouseDown, press));
+    canvas->setEventSource(nullptr);
+    ASSERT_TRUE(canvas->verticalGuideLayer()) << "the drag snapped and made the guide";
+    bool shown = false;
+    for (const QImage& frame : script->frames)
+        for (int x = 158; x <= 162 && !shown; ++x) {
+            const QColor c = frame.pixelColor(x, 380); // canvas y 5, away from both layers
+            shown = c.blue() > c.red() + 40;
+        }
+    EXPECT_TRUE(shown) << "the guide at x 40 (pixel 160) in a drag frame";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // implement these interfaces; tests use small fakes. The layer model finds the main canvas
 // through PMGlobalHelper and a layer's own canvas through its pathView.
 #include "foundation/PMGlobalHelper.h"
+#include "platform/cg/Color.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/IndexPath.h"
@@ -22,6 +23,7 @@ namespace ca {
 class Layer;
 }
 class PMPathGroup;
+class ZVGradientHolder;
 class ZVPathGroup;
 namespace ns {
 class RunLoop;
@@ -75,6 +77,12 @@ public:
     virtual bool setValueForKeytimeAtIndex(const ns::Value& /*value*/, std::int64_t /*index*/) {
         return false;
     }
+    // What tells two handles of one attribute apart from handles of another.
+    virtual const void* attributeIdentity() const { return this; }
+    virtual std::int64_t selectedKeytimeIndex() const { return -1; }
+    // Gradient tracks: the selected keytime's gradient, and every keytime's.
+    virtual std::shared_ptr<ZVGradientHolder> selectedKeytimeGradient() const { return nullptr; }
+    virtual std::vector<std::shared_ptr<ZVGradientHolder>> gradientValues() const { return {}; }
 };
 
 // The document's animation list and playback clock, as the layer model sees it.
@@ -170,6 +178,16 @@ public:
     // The canvas's layer of that name (null for none), and its keyframe mode.
     virtual std::shared_ptr<PMPathGroup> pathGroupNamed(const QString&) const { return nullptr; }
     virtual bool keyframeMode() const { return false; }
+    // Whether the layer is among the selected ones.
+    virtual bool selectionContains(const PMPathGroup&) const { return false; }
+    // The keyframe attribute selected in the timeline editor (null for none).
+    virtual std::shared_ptr<ZVLayerKeyframeTrack> selectedKeyframeTrack() const { return nullptr; }
+    // YES while a gradient handle is dragged on the canvas.
+    virtual bool modifyingGradientUsingMouse() const { return false; }
+    // Shows (or hides) the gradient editor over the layer.
+    virtual void activateGradientCreator(bool, ZVPathGroup&) {}
+    // The shared colour panel shows the colour.
+    virtual void setColorPanelColor(const cg::Color&) {}
 };
 
 // The main canvas (null without one).

@@ -358,9 +358,17 @@ void ZVPathGroup::setFillColorOpacity(double opacity) {
     if (!std::isfinite(opacity))
         return;
     opacity = std::clamp(opacity, 0.0, 1.0);
-    PMPathContainer::setFillColorOpacity(opacity);
-    // Only the layer: its gradient sublayer composites inside it, so giving the sublayer the
-    // opacity too would show a gradient fill at the square of it.
+    // A layer that never had a fill colour gets the shown one, opaque (black: the first
+    // opacity is set when the layer is made).
+    if (!storedFillColor() && fillColorType() == 0)
+        PMPathGroup::setFillColor(fillColor().colorWithAlphaComponent(1));
+    if (opacity == fillColorOpacity())
+        return;
+    // A layer's fill opacity is the opacity of its live layer, and only that: the fill colour
+    // and the gradient stops keep their alpha (drawn inside the layer, they would otherwise show
+    // at the square of it), and so does the gradient sublayer, which composites inside it.
+    storeFillColorOpacity(opacity);
+    tellDelegatePathAttributesDidUpdateWithType(PMPathUpdateTypeFillOrBorderColor);
     if (std::shared_ptr<ca::Layer> live = layer()) {
         ZVActionsDisabled noActions;
         live->setOpacity(static_cast<float>(opacity));
@@ -438,8 +446,7 @@ bool ZVPathGroup::needUpdateOtherChildrenForGroupEffect() const {
            up->children().front().get() == this;
 }
 
-template <class F>
-void ZVPathGroup::repeatOnSiblings(F set) {
+void ZVPathGroup::repeatOnSiblings(const std::function<void(ZVPathGroup&)>& set) {
     if (!needUpdateOtherChildrenForGroupEffect())
         return;
     std::shared_ptr<ZVPathGroup> up = parentLayer();

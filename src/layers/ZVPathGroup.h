@@ -28,6 +28,8 @@ class Layer;
 class ShapeLayer;
 class ReplicatorLayer;
 class EmitterLayer;
+class EmitterCell;
+class TextLayer;
 } // namespace ca
 class ZV3DTransform;
 class ZVGradientHolder;
@@ -364,6 +366,60 @@ public:
     void startUsePropertiesInstanceVar() { usePropertyInstanceVar_ = true; }
     void endUsePropertiesInstanceVar() { usePropertyInstanceVar_ = false; }
 
+    // ================= Gradient fill and text (ZVPathGroupGradientText.cpp) =================
+    // Solid (0) or gradient (1) fill: a shape layer's gradient is drawn by a "gradient"
+    // sublayer masked by its path; the first switch makes the default gradient only when the
+    // layer has none stored. Group style.
+    void setFillColorType(PMFillColorType type) override;
+    void setGradient(const std::shared_ptr<cg::Gradient>& gradient) override;
+    void setGradientColor(const std::optional<cg::Color>& color, std::int64_t index) override;
+    // Whether the stored gradient points are what the canvas shows at the playhead.
+    bool canUseInstanceGradientValue() const;
+    // The stored points, or the animated ones while a gradient track governs the playhead.
+    cg::Point initialGradientRelativeLocation() const override;
+    cg::Point endGradientRelativeLocation() const override;
+    // Stored (group style), or written into the first or last selected gradient keyframe
+    // while animated; dropped elsewhere inside the animation.
+    void setInitialGradientRelativeLocation(cg::Point p) override;
+    void setEndGradientRelativeLocation(cg::Point p) override;
+    // From a keyframe's gradient (y down): stored, and the canvas shows the gradient editor.
+    void setInitialGradientRelativeLocationFlipYWithoutTriggerLayer(cg::Point p);
+    void setEndGradientRelativeLocationFlipYWithoutTriggerLayer(cg::Point p);
+    // Text: the model first, then the live text layer (text kind), then the preview refresh.
+    void setUseNormalText(bool v) override;
+    void setTextAlignment(PMTextAlignment alignment) override;
+    void setTextTruncationMode(PMTextTruncationMode mode) override;
+    void setFontSize(std::int64_t size) override;
+    void setText(const QString& text) override;
+    using PMPathGroup::setFontFamilyName;
+    void setFontFamilyName(const QString& family, const QString& type) override;
+    void setWrapped(bool v) override;
+    void updateTextAttributeValue(const std::optional<ns::Value>& value, const QString& key) override;
+
+    // ================= Gradient stops and emitter cells (ZVPathGroupStops.cpp) =================
+    // The gradient shown: the layer's own, or the live gradient's presented one while animated.
+    std::shared_ptr<cg::Gradient> gradient() const override;
+    bool insertGradientLocationAtIndex(std::int64_t index, double location, const std::optional<cg::Color>& color) override;
+    void setGradientLocation(double location, std::int64_t index) override;
+    // The live gradient's presented start and end points, y up.
+    cg::Point presentationInitialGradientRelativeLocation() const;
+    cg::Point presentationEndGradientRelativeLocation() const;
+    // Into the selected keyframe's gradient.
+    void setPresentationInitialGradientRelativeLocation(cg::Point p);
+    void setPresentationEndGradientRelativeLocation(cg::Point p);
+    double emitterLayerWidth() const { return emitterLayerWidth_; }
+    double emitterLayerHeight() const { return emitterLayerHeight_; }
+    void setEmitterLayerWidth(double w);
+    void setEmitterLayerHeight(double h);
+    // The names of the emitter's cells in order; none for other kinds.
+    std::optional<QStringList> emitterCellNames();
+    // The first cell is selected when none is.
+    QString selectedEmitterCellName();
+    // A name no cell has is stored and the selection stays.
+    void setSelectedEmitterCellName(const QString& name);
+    std::shared_ptr<cg::Image> selectedEmitterImage();
+    void setSelectedEmitterImage(const std::shared_ptr<cg::Image>& image);
+
     // ================= Background blur (ZVPathGroupFilters.cpp) =================
     // Rebuilds the filter sublayer for the type (0 none, 1 Gaussian, 2 motion, 3 zoom blur; other
     // values count as none), gives it the stored value and has the animation list update this
@@ -632,6 +688,16 @@ protected:
     double minFromTimeOfGeometryTracks() const;
     void writeMoveIntoKeyframe(ZVLayerKeyframeTrack& track, cg::Point d, bool locked, bool atEnd, bool freeMoved,
                                double positionStart);
+    void setGradientPoint(cg::Point p, bool start);
+    void setGradientPointFlipYWithoutTriggerLayer(cg::Point p, bool start);
+    std::shared_ptr<ca::TextLayer> liveTextLayer();
+    void showAttributedText(ca::TextLayer& text);
+    // The canvas's selected keyframe attribute when it is a gradient one and this layer is selected.
+    std::shared_ptr<ZVLayerKeyframeTrack> selectedGradientTrackOfThisLayer() const;
+    cg::Point presentedGradientPoint(bool start) const;
+    void setPresentedGradientPoint(cg::Point p, bool start);
+    void selectFirstEmitterCellIfNone();
+    static std::shared_ptr<cg::Image> cellImage(const ca::EmitterCell& cell);
     // The filter sublayer covers the live layer's bounds.
     void fitFilterSublayer();
     // Kind conversion: one undo step that converts back; the live layer dropped and built
@@ -661,8 +727,7 @@ protected:
     // The anchor stored and given to the live layer, without undo (a temporary change).
     void placeAnchorPoint(cg::Point p);
     // Runs `set` on every other child of the parent when this layer leads the group effect.
-    template <class F>
-    void repeatOnSiblings(F set);
+    void repeatOnSiblings(const std::function<void(ZVPathGroup&)>& set);
     // Per-kind set-up of a new live layer; the caller stores it and runs the common tail.
     std::shared_ptr<ca::Layer> buildLiveLayer();
     void setUpReplicator();
@@ -725,6 +790,10 @@ private:
     std::shared_ptr<ZVWReplicator> replicator_;
     std::shared_ptr<ZVWEmitter> emitter_;
     std::shared_ptr<ZVEmitterCell> selectedEmitterCell_;
+    double emitterLayerWidth_ = 0;
+    double emitterLayerHeight_ = 0;
+    QString selectedEmitterCellName_;
+    std::shared_ptr<cg::Image> selectedEmitterImage_;
     std::shared_ptr<ns::Object> groupTimeline_;
     std::vector<std::shared_ptr<ns::Object>> oldKeypathTimelines_;
     std::shared_ptr<ca::Animation> tempAnimation_;

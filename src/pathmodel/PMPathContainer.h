@@ -206,10 +206,12 @@ public:
 
     // ================= Gradient =================
     // The stored gradient; when there is none, the default is built and stored.
-    std::shared_ptr<cg::Gradient> gradient() const;
+    virtual std::shared_ptr<cg::Gradient> gradient() const;
     virtual void setGradient(const std::shared_ptr<cg::Gradient>& gradient);
     void resetGradientToNil() { gradient_.reset(); }
     bool isGradientColorInitialized() const { return gradient_ != nullptr; }
+    // A gradient that was set, copied or read, as against the default built on first reading.
+    bool hasOwnGradient() const { return gradient_ && !gradientIsDefault_; }
     std::shared_ptr<cg::Gradient> instanceVarGradient() const { return gradient_; }
     void startUseGradientInstanceVar() { useGradientInstanceVar_ = true; }
     void endUseGradientInstanceVar() { useGradientInstanceVar_ = false; }
@@ -219,8 +221,8 @@ public:
 
     // Start and end in the unit square of the bounds, from the upper-left corner, y down;
     // unset (start x 2^63, or all four coordinates 0) reads as (0.5, 0) → (0.5, 1).
-    cg::Point initialGradientRelativeLocation() const;
-    cg::Point endGradientRelativeLocation() const;
+    virtual cg::Point initialGradientRelativeLocation() const;
+    virtual cg::Point endGradientRelativeLocation() const;
     virtual void setInitialGradientRelativeLocation(cg::Point p);
     virtual void setEndGradientRelativeLocation(cg::Point p);
     void setInitialGradientRelativeLocationWithoutTrigger(cg::Point p);
@@ -246,7 +248,7 @@ public:
     std::vector<cg::Point> gradientLocations() const;
     std::vector<cg::Color> gradientColors() const;
     std::vector<cg::Color> gradientCGColors() const { return gradientColors(); }
-    void setGradientColor(const std::optional<cg::Color>& color, std::int64_t index);
+    virtual void setGradientColor(const std::optional<cg::Color>& color, std::int64_t index);
     virtual void setGradientLocation(double location, std::int64_t index);
     // Inserts a stop; the answer is NO only for a stop inserted at index 0.
     virtual bool insertGradientLocationAtIndex(std::int64_t index, double location,
@@ -459,9 +461,14 @@ protected:
     // The gradient operations work on: the stored field in stored-gradient mode.
     std::shared_ptr<cg::Gradient> gradientInUse() const;
     void replaceGradient(const std::shared_ptr<cg::Gradient>& gradient);
-    void storeGradientField(const std::shared_ptr<cg::Gradient>& gradient) { gradient_ = gradient; }
+    void storeGradientField(const std::shared_ptr<cg::Gradient>& gradient) {
+        gradient_ = gradient;
+        gradientIsDefault_ = false;
+    }
     void storeFillColorField(const std::optional<cg::Color>& color) { fillColor_ = color; }
     void storeBorderColorOpacity(double v) { borderColorOpacity_ = v; }
+    // The fill opacity alone, with undo and its change announced; the colours keep their alpha.
+    void storeFillColorOpacity(double v);
     void storePathType(PMPathType type) { pathType_ = type; }
     std::shared_ptr<PMPathContainer> mirrored(bool horizontal) const;
     // Inserts a stop into the stops of `g` (a copy) at position index; the gradient of the
@@ -506,6 +513,7 @@ private:
     mutable std::optional<cg::Color> borderColor_;
     mutable double borderWidth_ = 0;
     mutable std::shared_ptr<cg::Gradient> gradient_;
+    mutable bool gradientIsDefault_ = false;
     double currentShadowXOffset_ = 0;
     double currentShadowYOffset_ = 0;
     double currentShadowBlurRadius_ = 0;

@@ -57,6 +57,7 @@ std::shared_ptr<cg::Gradient> PMPathContainer::gradient() const {
                          space == QLatin1String("NSCustomColorSpace");
         const cg::Color start = rgb ? fill.colorUsingColorSpace(cg::ColorSpace::DeviceRGB) : cg::Color::blackColor();
         gradient_ = std::make_shared<cg::Gradient>(start, cg::Color::whiteColor());
+        gradientIsDefault_ = true;
     }
     return gradient_;
 }
@@ -68,6 +69,7 @@ void PMPathContainer::setGradient(const std::shared_ptr<cg::Gradient>& gradient)
         return;
     registerUndoSetter(&PMPathContainer::setGradient, gradient_);
     gradient_ = gradient;
+    gradientIsDefault_ = false;
     tellDelegatePathAttributesDidUpdateWithType(PMPathUpdateTypeStyle);
 }
 
@@ -76,10 +78,12 @@ std::shared_ptr<cg::Gradient> PMPathContainer::gradientInUse() const {
 }
 
 void PMPathContainer::replaceGradient(const std::shared_ptr<cg::Gradient>& gradient) {
-    if (useGradientInstanceVar_)
+    if (useGradientInstanceVar_) {
         gradient_ = gradient;
-    else
+        gradientIsDefault_ = false;
+    } else {
         setGradient(gradient);
+    }
 }
 
 void PMPathContainer::setGradientType(PMGradientType type) {

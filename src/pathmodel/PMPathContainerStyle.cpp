@@ -182,6 +182,12 @@ void PMPathContainer::setFillColorOpacity(double opacity) {
     }
 }
 
+void PMPathContainer::storeFillColorOpacity(double v) {
+    PMChangeAnnouncement announce(*this, kFillColorOpacity);
+    registerUndoSetter(&PMPathContainer::setFillColorOpacity, fillColorOpacity_);
+    fillColorOpacity_ = v;
+}
+
 void PMPathContainer::setBorderColorOpacity(double opacity) {
     PMChangeAnnouncement announce(*this, kBorderColorOpacity);
     if (std::isnan(opacity))
@@ -432,6 +438,7 @@ void PMPathContainer::copyStyleFields(const PMPathContainer& other) {
     endRadialGradientRelativeRadius_ = other.endRadialGradientRelativeRadius();
     gradientType_ = other.gradientType();
     gradient_ = std::make_shared<cg::Gradient>(*other.gradient());
+    gradientIsDefault_ = false;
     setFillColorType(other.fillColorType());
     pmStore(*this, lineCapStyle_, other.lineCapStyle(), kLineCapStyle);
     pmStore(*this, lineJoinStyle_, other.lineJoinStyle(), kLineJoinStyle);

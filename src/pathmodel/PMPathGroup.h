@@ -488,13 +488,13 @@ public:
 
     // ================= Text, font and image content (PMPathGroupText.cpp) =================
     const QString& text() const { return text_; }
-    void setText(const QString& text);
+    virtual void setText(const QString& text);
     PMTextAlignment textAlignment() const { return textAlignment_; }
-    void setTextAlignment(PMTextAlignment alignment);
+    virtual void setTextAlignment(PMTextAlignment alignment);
     bool wrapped() const { return wrapped_; }
-    void setWrapped(bool v);
+    virtual void setWrapped(bool v);
     PMTextTruncationMode textTruncationMode() const { return textTruncationMode_; }
-    void setTextTruncationMode(PMTextTruncationMode mode);
+    virtual void setTextTruncationMode(PMTextTruncationMode mode);
     std::int32_t shadowFillType() const { return shadowFillType_; }
     void setShadowFillType(std::int32_t type);
     double textHorizontalInset() const { return textHorizontalInset_; }
@@ -506,11 +506,11 @@ public:
     bool advancedTextAttributesEnabled() const { return advancedTextAttributesEnabled_; }
     void setAdvancedTextAttributesEnabled(bool v);
     bool useNormalText() const { return useNormalText_; }
-    void setUseNormalText(bool v) { useNormalText_ = v; }
+    virtual void setUseNormalText(bool v) { useNormalText_ = v; }
     const QString& fontName() const { return fontName_; }
     void setFontName(const QString& name);
     std::int64_t fontSize() const { return fontSize_; }
-    void setFontSize(std::int64_t size);
+    virtual void setFontSize(std::int64_t size);
     const QString& fontFamilyName() const { return fontFamilyName_; }
     const QString& fontTypeName() const { return fontTypeName_; }
     virtual void setFontFamilyName(const QString& family, const QString& type);
@@ -538,7 +538,7 @@ public:
     // Kept for the archive and key-value coding; the model does not read it.
     const std::optional<cg::ParagraphStyle>& textParaghraphStyle() const { return textParaghraphStyle_; }
     void setTextParaghraphStyle(const cg::ParagraphStyle& style) { textParaghraphStyle_ = style; }
-    void updateTextAttributeValue(const std::optional<ns::Value>& value, const QString& key);
+    virtual void updateTextAttributeValue(const std::optional<ns::Value>& value, const QString& key);
     cg::Color textStrokeColor() const;
     void setTextStrokeColor(const std::optional<cg::Color>& color);
     double textStrokeOpacity() const;

@@ -67,6 +67,13 @@ struct FakeTrack : ZVLayerKeyframeTrack {
             values[std::size_t(selected)] = v;
     }
     void setDisableUndo(bool v) override { undoDisabled = v; }
+    std::int64_t selectedKeytimeIndex() const override { return selected; }
+    // Gradient tracks: one holder per keytime.
+    std::vector<std::shared_ptr<ZVGradientHolder>> gradients;
+    std::shared_ptr<ZVGradientHolder> selectedKeytimeGradient() const override {
+        return selected >= 0 && std::size_t(selected) < gradients.size() ? gradients[std::size_t(selected)] : nullptr;
+    }
+    std::vector<std::shared_ptr<ZVGradientHolder>> gradientValues() const override { return gradients; }
 };
 
 struct FakeAnimationList : ZVAnimationListInterface {
@@ -184,6 +191,13 @@ struct FakeCanvas : PMPathViewInterface, ZVPathViewInterface {
             selectedLayer.reset();
     }
     std::shared_ptr<PMPathGroup> selectedPathContainer() const override { return selectedLayer; }
+    bool selectionContains(const PMPathGroup& g) const override { return selectedLayer.get() == &g; }
+    std::shared_ptr<ZVLayerKeyframeTrack> selectedTrack;
+    std::shared_ptr<ZVLayerKeyframeTrack> selectedKeyframeTrack() const override { return selectedTrack; }
+    bool draggingGradient = false;
+    bool modifyingGradientUsingMouse() const override { return draggingGradient; }
+    std::vector<cg::Color> colorPanelColors;
+    void setColorPanelColor(const cg::Color& c) override { colorPanelColors.push_back(c); }
     std::vector<ns::IndexPath> insertedAt;
     void insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>&, const ns::IndexPath& path) override {
         insertedAt.push_back(path);

@@ -1,0 +1,155 @@
+#include "animation/ZVTimelineImport.h"
+
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVKeyframeServices.h"
+#include "layers/ZVPathGroup.h"
+
+namespace {
+
+// Depth first in tree order.
+void forEachLayer(const zvimport::Layers& layers, const std::function<void(const std::shared_ptr<ZVPathGroup>&)>& visit) {
+    for (const auto& g : layers) {
+        if (!g)
+            continue;
+        visit(g);
+        zvimport::Layers children;
+        for (const auto& c : g->children())
+            if (auto layer = std::dynamic_pointer_cast<ZVPathGroup>(c))
+                children.push_back(std::move(layer));
+        forEachLayer(children, visit);
+    }
+}
+
+// The current identifier of the layer whose previous identifier is `previous`; empty for none.
+QString currentIdentifierFor(const zvimport::Layers& roots, const QString& previous) {
+    QString found;
+    forEachLayer(roots, [&](const std::shared_ptr<ZVPathGroup>& g) {
+        if (found.isEmpty() && !previous.isEmpty() && g->prevUniqueIdentifier() == previous)
+            found = g->uniqueIdentifier();
+    });
+    return found;
+}
+
+std::shared_ptr<ZVKeyPathTimeline> copyOf(const std::shared_ptr<ZVKeyPathTimeline>& t) {
+    return t ? std::dynamic_pointer_cast<ZVKeyPathTimeline>(t->copy()) : nullptr;
+}
+
+} // namespace
+
+namespace zvimport {
+
+std::shared_ptr<ZVAnimation> migrateVersion2(
+    const Layers& roots, const std::function<ZVAnimation::TimelineList(ZVPathGroup&)>& legacyTimelines,
+    const std::function<std::shared_ptr<ZVKeyFrameAttribute>(ZVPathGroup&)>& groupAttribute) {
+    if (roots.empty())
+        return nullptr;
+    std::shared_ptr<ZVAnimation> old = ZVAnimation::animationTitled(QStringLiteral("old"));
+    if (!old)
+        return nullptr;
+    forEachLayer(roots, [&](const std::shared_ptr<ZVPathGroup>& layer) {
+        std::shared_ptr<ZVKeyFrameAttribute> group = groupAttribute ? groupAttribute(*layer) : nullptr;
+        for (const auto& timeline : legacyTimelines ? legacyTimelines(*layer) : ZVAnimation::TimelineList{}) {
+            if (!timeline)
+                continue;
+            timeline->_setOwnerPathGroup(layer);
+            if (std::shared_ptr<ZVKeyFrameAttribute> k = timeline->firstKeyframeAttribute()) {
+                if (group && (group->repeatCount() > 0 || group->repeatCountIsInfinity())) {
+                    k->setRepeatCount(group->repeatCount());
+                    k->setRepeatCountIsInfinity(group->repeatCountIsInfinity());
+                }
+                if (!k->positionPathUniqueId().isEmpty()) {
+                    const QString current = currentIdentifierFor(roots, k->positionPathUniqueId());
+                    if (!current.isEmpty())
+                        k->setPositionPathUniqueId(current);
+                } else if (k->keyframeValueType() == ZVKeyframeValueTypePath) {
+                    // These documents stored path values as the identifiers of layers.
+                    ns::Array mapped;
+                    bool all = true;
+                    for (const ns::Value& v : k->values()) {
+                        const QString current = currentIdentifierFor(roots, v.toString());
+                        all = all && !current.isEmpty();
+                        mapped.push_back(ns::Value(current));
+                    }
+                    if (all)
+                        k->_setValues(mapped);
+                }
+            }
+            old->addTimeline(timeline);
+        }
+        if (group) {
+            group->setRepeatCount(0);
+            group->setRepeatCountIsInfinity(false);
+            group->setAutoReverse(false);
+        }
+    });
+    return old;
+}
+
+ZVAnimation::TimelineList copyTimelinesOfPastedLayers(const Layers& pasted, const PasteSource& source) {
+    ZVAnimation::TimelineList made;
+    if (!source.layerWithUniqueId)
+        return made;
+    for (const auto& layer : pasted) {
+        if (!layer)
+            continue;
+        const QString previous = layer->prevUniqueIdentifier();
+        std::shared_ptr<ZVPathGroup> original = previous.isEmpty() ? nullptr : source.layerWithUniqueId(previous);
+        if (original) {
+            for (const auto& s : source.animations) {
+                if (!s)
+                    continue;
+                const ZVAnimation::TimelineList from = s->timelinesFromOwner(original);
+                if (from.empty())
+                    continue;
+                std::shared_ptr<ZVAnimation> target = s;
+                if (!source.sameDocument)
+                    target = source.targetAnimationTitled ? source.targetAnimationTitled(s->title()) : nullptr;
+                if (!target)
+                    continue;
+                for (const auto& t : from)
+                    if (std::shared_ptr<ZVKeyPathTimeline> copy = copyOf(t)) {
+                        copy->_setOwnerPathGroup(layer);
+                        target->addTimeline(copy);
+                        made.push_back(copy);
+                    }
+            }
+        }
+        Layers children;
+        for (const auto& c : layer->children())
+            if (auto g = std::dynamic_pointer_cast<ZVPathGroup>(c))
+                children.push_back(std::move(g));
+        const ZVAnimation::TimelineList below = copyTimelinesOfPastedLayers(children, source);
+        made.insert(made.end(), below.begin(), below.end());
+    }
+    return made;
+}
+
+ZVAnimation::TimelineList pasteTimelines(const ZVAnimation::TimelineList& pasted, ZVAnimation& animation,
+                                         const std::shared_ptr<ZVKeyframeCanvas>& canvas,
+                                         const std::shared_ptr<ZVPathGroup>& focused,
+                                         const std::function<bool(const ZVPathGroup&, const QString&)>& canAnimate,
+                                         const std::function<void(const std::shared_ptr<ZVKeyPathTimeline>&)>& added) {
+    ZVAnimation::TimelineList made;
+    for (const auto& t : pasted) {
+        if (!t)
+            continue;
+        t->setupOwnerUsingUniqueIdFromPathView(canvas);
+        std::shared_ptr<ZVPathGroup> owner = focused ? focused : t->ownerPathGroup();
+        if (!owner || animation.hasKeypath(t->keypath(), owner))
+            continue;
+        if (focused && canAnimate && !canAnimate(*focused, t->keypath()))
+            continue;
+        std::shared_ptr<ZVKeyPathTimeline> copy = copyOf(t);
+        if (!copy)
+            continue;
+        copy->_setOwnerPathGroup(owner);
+        animation.addTimeline(copy);
+        made.push_back(copy);
+        if (added)
+            added(copy);
+    }
+    return made;
+}
+
+} // namespace zvimport

@@ -1,6 +1,7 @@
 #include "animation/ZVLayerKeyframeTrackAdapter.h"
 
 #include "animation/ZVKeyFrameAttribute.h"
+#include "layers/ZVGradientHolder.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ public:
     void setDisableUndo(bool disable) override { a_->setDisableUndo(disable); }
     bool setValueForKeytimeAtIndex(const ns::Value& value, std::int64_t index) override {
         return a_->setValueForKeytimeAtIndex(value, index);
+    }
+    // Two adapters of one attribute are the same track.
+    const void* attributeIdentity() const override { return a_.get(); }
+    std::int64_t selectedKeytimeIndex() const override { return a_->selectedKeytimeIndex(); }
+    std::shared_ptr<ZVGradientHolder> selectedKeytimeGradient() const override { return a_->selectedKeytimeGradient(); }
+    std::vector<std::shared_ptr<ZVGradientHolder>> gradientValues() const override {
+        std::vector<std::shared_ptr<ZVGradientHolder>> out;
+        for (const ns::Value& v : a_->values())
+            if (auto holder = v.toObjectOf<ZVGradientHolder>())
+                out.push_back(std::move(holder));
+        return out;
     }
 
 private:

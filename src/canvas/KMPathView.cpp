@@ -3,6 +3,7 @@
 
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerKeyframeTrackAdapter.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codeemit/ZVSceneCodeWriter.h"
 #include "layers/ZVLiveLayerBuilding.h"
@@ -320,6 +321,10 @@ void KMPathView::setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAt
                                                  });
     }
     didChangeValueForKey(QStringLiteral("selectedKeyframeAttribute"));
+}
+
+std::shared_ptr<ZVLayerKeyframeTrack> KMPathView::selectedKeyframeTrack() const {
+    return zvLayerKeyframeTrack(selectedKeyframeAttribute());
 }
 
 void KMPathView::setSelectedKeytimeIndex(std::int64_t index) {

@@ -124,6 +124,8 @@ public:
     // Passed on to the selected attribute.
     void setSelectedKeytimeIndex(std::int64_t index);
     void setSelectedKeytimeIndexWithoutTriggerCurrentTime(std::int64_t index);
+    // The selected keyframe attribute as the layer model edits it (null for none).
+    std::shared_ptr<ZVLayerKeyframeTrack> selectedKeyframeTrack() const override;
 
     // ---- Layer handles ----
     bool canShowPathGroupsHandle() const { return canShowPathGroupsHandle_; }

@@ -254,6 +254,11 @@ public:
     // Empty when nothing is selected.
     GroupList selectedPathContainers() const;
     std::shared_ptr<PMPathGroup> selectedPathContainer() const { return selectedPathContainer_.lock(); }
+    bool selectionContains(const PMPathGroup& layer) const override;
+    // The shared colour panel's colour (observable as "colorPanelColor"); the layer model sets
+    // it to the fill colour when a layer first switches to a gradient fill.
+    std::optional<cg::Color> colorPanelColor() const { return colorPanelColor_; }
+    void setColorPanelColor(const cg::Color& color) override;
     bool disableResponderChanges() const { return disableResponderChanges_; }
     void setDisableResponderChanges(bool v) { disableResponderChanges_ = v; }
 
@@ -612,6 +617,7 @@ protected:
 
     GroupList pathContainers_;
     std::optional<IndexPaths> selectedIndexPaths_;
+    std::optional<cg::Color> colorPanelColor_;
     std::weak_ptr<PMPathGroup> selectedPathContainer_;
     std::weak_ptr<PMBezierElement> selectedBezierElement_;
     std::map<QString, std::set<int>> sharedVarNames_;

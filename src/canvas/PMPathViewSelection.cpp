@@ -41,6 +41,17 @@ ns::Array PMPathView::selectedIndexPathValues() const { return indexPathArray(se
 
 PMPathView::GroupList PMPathView::selectedPathContainers() const { return pathContainersAtIndexPaths(selectedIndexPaths()); }
 
+bool PMPathView::selectionContains(const PMPathGroup& layer) const {
+    const GroupList selected = selectedPathContainers();
+    return std::any_of(selected.begin(), selected.end(), [&](const auto& g) { return g.get() == &layer; });
+}
+
+void PMPathView::setColorPanelColor(const cg::Color& color) {
+    willChangeValueForKey(QStringLiteral("colorPanelColor"));
+    colorPanelColor_ = color;
+    didChangeValueForKey(QStringLiteral("colorPanelColor"));
+}
+
 void PMPathView::focusHandBack() {
     const QString& uuid = PMGlobalHelper::sharedInstance().mainPathViewUUID();
     if (mainFirstResponder_ != PMMainFirstResponderTimeline || disableResponderChanges_ || uuid.isEmpty())

@@ -47,6 +47,28 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     cls.readOnly("anchorPoint", &G::anchorPoint);
     cls.readOnly("instanceTransform", &G::storedInstanceTransform);
     cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);
+    // The emitter's size and cells live in the live emitter layer, which is archived.
+    cls.property("emitterLayerWidth", &G::emitterLayerWidth, &G::setEmitterLayerWidth).notCopied();
+    cls.property("emitterLayerHeight", &G::emitterLayerHeight, &G::setEmitterLayerHeight).notCopied();
+    cls.boxed("emitterCellNames", ns::ValueKind::Array, [](const G& g) {
+        std::optional<QStringList> names = const_cast<G&>(g).emitterCellNames();
+        if (!names)
+            return ns::Value();
+        ns::Array list;
+        for (const QString& n : *names)
+            list.push_back(ns::Value(n));
+        return ns::Value(list);
+    });
+    cls.boxed(
+           "selectedEmitterCellName", ns::ValueKind::String,
+           [](const G& g) { return ns::Value(const_cast<G&>(g).selectedEmitterCellName()); },
+           [](G& g, const ns::Value& v) { g.setSelectedEmitterCellName(v.toString()); })
+        .notCopied();
+    cls.boxed(
+           "selectedEmitterImage", ns::ValueKind::Image,
+           [](const G& g) { return ns::Value(const_cast<G&>(g).selectedEmitterImage()); },
+           [](G& g, const ns::Value& v) { g.setSelectedEmitterImage(v.toImage()); })
+        .notCopied();
     // Reading it builds the live layer, as asking for it does.
     cls.boxed("replicatorLayer", ns::ValueKind::Object,
               [](const G& g) { return ns::Value(std::static_pointer_cast<ns::Object>(const_cast<G&>(g).replicatorLayer())); });
@@ -362,8 +384,10 @@ void ZVPathGroup::setFillColorOpacity(double opacity) {
     // opacity is set when the layer is made).
     if (!storedFillColor() && fillColorType() == 0)
         PMPathGroup::setFillColor(fillColor().colorWithAlphaComponent(1));
-    if (opacity == fillColorOpacity())
+    if (opacity == fillColorOpacity()) {
+        ChangeAnnouncement unchanged = announceChange(QStringLiteral("fillColorOpacity"));
         return;
+    }
     // A layer's fill opacity is the opacity of its live layer, and only that: the fill colour
     // and the gradient stops keep their alpha (drawn inside the layer, they would otherwise show
     // at the square of it), and so does the gradient sublayer, which composites inside it.

@@ -407,8 +407,9 @@ public:
     // Into the selected keyframe's gradient.
     void setPresentationInitialGradientRelativeLocation(cg::Point p);
     void setPresentationEndGradientRelativeLocation(cg::Point p);
-    double emitterLayerWidth() const { return emitterLayerWidth_; }
-    double emitterLayerHeight() const { return emitterLayerHeight_; }
+    // The live emitter's size once there is one (a layer read from a document included).
+    double emitterLayerWidth() const;
+    double emitterLayerHeight() const;
     void setEmitterLayerWidth(double w);
     void setEmitterLayerHeight(double h);
     // The names of the emitter's cells in order; none for other kinds.

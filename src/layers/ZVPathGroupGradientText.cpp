@@ -25,8 +25,6 @@ std::shared_ptr<ca::GradientLayer> gradientSublayer(const std::shared_ptr<ca::La
     return live ? std::dynamic_pointer_cast<ca::GradientLayer>(gradientLayer(*live)) : nullptr;
 }
 
-cg::Point flipY(cg::Point p) { return {p.x, 1 - p.y}; }
-
 } // namespace
 
 // ---- Fill type ----

@@ -135,20 +135,42 @@ void ZVPathGroup::setPresentationEndGradientRelativeLocation(cg::Point p) { setP
 
 // ---- Emitter ----
 
+namespace {
+
+std::shared_ptr<ca::EmitterLayer> existingEmitter(const std::shared_ptr<ca::Layer>& live) {
+    return std::dynamic_pointer_cast<ca::EmitterLayer>(live);
+}
+
+} // namespace
+
+double ZVPathGroup::emitterLayerWidth() const {
+    const auto emitter = layerType_ == ZVLayerKindEmitter ? existingEmitter(existingLayer()) : nullptr;
+    return emitter ? emitter->emitterSize().width : emitterLayerWidth_;
+}
+
+double ZVPathGroup::emitterLayerHeight() const {
+    const auto emitter = layerType_ == ZVLayerKindEmitter ? existingEmitter(existingLayer()) : nullptr;
+    return emitter ? emitter->emitterSize().height : emitterLayerHeight_;
+}
+
 void ZVPathGroup::setEmitterLayerWidth(double w) {
     if (!std::isfinite(w))
         return;
-    emitterLayerWidth_ = w;
+    const double h = emitterLayerHeight();
+    setProperty(emitterLayerWidth_, w, QStringLiteral("emitterLayerWidth"));
+    emitterLayerHeight_ = h;
     if (std::shared_ptr<ca::EmitterLayer> emitter = emitterLayer())
-        emitter->setEmitterSize({emitterLayerWidth_, emitterLayerHeight_});
+        emitter->setEmitterSize({w, h});
 }
 
 void ZVPathGroup::setEmitterLayerHeight(double h) {
     if (!std::isfinite(h))
         return;
-    emitterLayerHeight_ = h;
+    const double w = emitterLayerWidth();
+    setProperty(emitterLayerHeight_, h, QStringLiteral("emitterLayerHeight"));
+    emitterLayerWidth_ = w;
     if (std::shared_ptr<ca::EmitterLayer> emitter = emitterLayer())
-        emitter->setEmitterSize({emitterLayerWidth_, emitterLayerHeight_});
+        emitter->setEmitterSize({w, h});
 }
 
 std::optional<QStringList> ZVPathGroup::emitterCellNames() {
@@ -178,6 +200,8 @@ QString ZVPathGroup::selectedEmitterCellName() {
 }
 
 void ZVPathGroup::setSelectedEmitterCellName(const QString& name) {
+    ChangeAnnouncement announceName = announceChange(QStringLiteral("selectedEmitterCellName"));
+    ChangeAnnouncement announceImage = announceChange(QStringLiteral("selectedEmitterImage"));
     selectedEmitterCellName_ = name;
     std::shared_ptr<ca::EmitterLayer> emitter = emitterLayer();
     if (!emitter)
@@ -208,6 +232,7 @@ std::shared_ptr<cg::Image> ZVPathGroup::selectedEmitterImage() {
 }
 
 void ZVPathGroup::setSelectedEmitterImage(const std::shared_ptr<cg::Image>& image) {
+    ChangeAnnouncement announce = announceChange(QStringLiteral("selectedEmitterImage"));
     selectedEmitterImage_ = image;
     if (selectedEmitterCell_)
         selectedEmitterCell_->setValueForKey(ns::Value(image), QStringLiteral("contents"));

@@ -10,6 +10,7 @@
 #include "platform/ca/EmitterCell.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ReplicatorLayer.h"
+#include "platform/cg/Gradient.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
@@ -179,6 +180,29 @@ TEST_F(LayerArchiveTest, EmitterCellsWithoutImageNamesAreWrittenAndKeepTheirOwn)
     EXPECT_TRUE(cells[1]->valueForKey(QStringLiteral("imageName")).isNil());
     EXPECT_EQ(cells[2]->valueForKey(QStringLiteral("imageName")).toString(), QStringLiteral("three"));
     EXPECT_EQ(cells[2]->speed(), 1.0);
+}
+
+} // namespace
+
+namespace {
+
+// A gradient the user made, then left for a solid fill, survives saving and reopening: the
+// first switch back to a gradient after the reopen keeps it rather than making the default.
+TEST_F(LayerArchiveTest, AStoredGradientSurvivesTheFirstSwitchAfterReopening) {
+    auto shape = ZVPathGroup::makeOval();
+    const cg::Color green = cg::Color::colorWithSRGBRed(0, 1, 0, 1);
+    const cg::Color blue = cg::Color::colorWithSRGBRed(0, 0, 1, 1);
+    shape->setFillColorType(1);
+    shape->setGradient(std::make_shared<cg::Gradient>(green, blue));
+    shape->setFillColorType(0);
+    roundTrip({shape}, ZVAnimation::animationTitled(QStringLiteral("scene")));
+    ASSERT_EQ(read.size(), 1u);
+    read[0]->setFillColorType(1);
+    const std::vector<cg::Color> colours = read[0]->gradientCGColors();
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[0].greenComponent(), 1);
+    EXPECT_EQ(colours[1].blueComponent(), 1);
+    EXPECT_EQ(colours[1].greenComponent(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "animation/ZVLayerKeyframeTrackAdapter.h"
 
 #include "AnimationTestSupport.h"
+#include "layers/ZVGradientHolder.h"
 
 namespace {
 
@@ -28,6 +29,28 @@ TEST_F(ZVLayerKeyframeTrackAdapterTest, ReadsAndWritesTheAttribute) {
     EXPECT_TRUE(track->isSelectedKeytimeFirstOrLastKeytime());
     track->setSelectedKeytimeValue(ns::Value(cg::Point{95, 97}));
     EXPECT_EQ(track->valueAtIndex(1).toPoint(), (cg::Point{95, 97}));
+}
+
+// A gradient track: two adapters of one attribute are one track, and the layer model reaches
+// the keyframes' gradients (every one, and the selected keytime's).
+TEST_F(ZVLayerKeyframeTrackAdapterTest, GradientKeyframes) {
+    auto t = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("gradient"), layer);
+    auto from = ZVGradientHolder::make();
+    auto to = ZVGradientHolder::make();
+    t->addKeyframefromTime(0, 2, ns::Value(from), ns::Value(to));
+    std::shared_ptr<ZVLayerKeyframeTrack> track = zvLayerKeyframeTrack(t->firstKeyframeAttribute());
+    EXPECT_EQ(track->attributeIdentity(), zvLayerKeyframeTrack(t->firstKeyframeAttribute())->attributeIdentity());
+    auto other = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("gradient"), layer);
+    other->addKeyframefromTime(0, 2, ns::Value(ZVGradientHolder::make()), ns::Value(ZVGradientHolder::make()));
+    EXPECT_NE(track->attributeIdentity(), zvLayerKeyframeTrack(other->firstKeyframeAttribute())->attributeIdentity());
+    std::vector<std::shared_ptr<ZVGradientHolder>> holders;
+    for (const ns::Value& v : t->firstKeyframeAttribute()->values())
+        holders.push_back(v.toObjectOf<ZVGradientHolder>());
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(track->gradientValues(), holders) << "the keyframes' own gradients, to edit in place";
+    track->setSelectedKeytimeIndex(1);
+    EXPECT_EQ(track->selectedKeytimeIndex(), 1);
+    EXPECT_TRUE(track->selectedKeytimeGradient());
 }
 
 } // namespace

@@ -21,44 +21,97 @@ protected:
     }
 };
 
-// Version 2: the layers' own timelines move into "old"; the group repeat moves into each
-// timeline; motion paths and path values are re-mapped to the renewed identifiers, path
-// values only when every one of them maps.
+// Version 2: the layers' own timelines move, in tree order, into "old"; a layer's group repeat
+// (three times for a, forever for b, none for c) moves into each of its timelines and is
+// cleared; motion paths and path values are re-mapped to the renewed identifiers, path values
+// only when every one of them maps.
 TEST_F(ZVTimelineImportTest, Version2Migration) {
     auto a = renewed(QStringLiteral("old-a"), QStringLiteral("a"));
     auto b = renewed(QStringLiteral("old-b"), QStringLiteral("b"));
-    auto opacity = timelineOf(a, QStringLiteral("opacity"));
-    auto position = timelineOf(a, QStringLiteral("position"));
-    position->firstKeyframeAttribute()->setPositionPathUniqueId(QStringLiteral("old-b"));
-    auto allMap = timelineOf(b, QStringLiteral("path"));
-    allMap->firstKeyframeAttribute()->_setValues({ns::Value(QStringLiteral("old-a")), ns::Value(QStringLiteral("old-b"))});
-    auto oneMissing = timelineOf(b, QStringLiteral("strokeEnd"));
-    oneMissing->firstKeyframeAttribute()->setKeyframeValueType(ZVKeyframeValueTypePath);
-    oneMissing->firstKeyframeAttribute()->_setValues({ns::Value(QStringLiteral("old-a")), ns::Value(QStringLiteral("gone"))});
-    allMap->firstKeyframeAttribute()->setKeyframeValueType(ZVKeyframeValueTypePath);
+    auto c = renewed(QStringLiteral("old-c"), QStringLiteral("c"));
+    struct Group {
+        std::shared_ptr<ZVPathGroup> layer;
+        double repeat;
+        bool infinite;
+    };
+    std::map<const ZVPathGroup*, std::shared_ptr<ZVKeyFrameAttribute>> groups;
+    for (const Group& g : std::vector<Group>{{a, 3, false}, {b, 0, true}, {c, 0, false}}) {
+        auto group = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("group"), g.layer);
+        group->addKeyframefromTime(0, 1, 0.0, 1.0);
+        group->firstKeyframeAttribute()->setRepeatCount(g.repeat);
+        group->firstKeyframeAttribute()->setRepeatCountIsInfinity(g.infinite);
+        group->firstKeyframeAttribute()->setAutoReverse(true);
+        groups[g.layer.get()] = group->firstKeyframeAttribute();
+    }
 
-    auto groupA = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("group"), a);
-    groupA->addKeyframefromTime(0, 1, 0.0, 1.0);
-    groupA->firstKeyframeAttribute()->setRepeatCount(3);
-    groupA->firstKeyframeAttribute()->setAutoReverse(true);
+    const QString gone = QStringLiteral("gone");
+    struct Row {
+        const char* what;
+        std::shared_ptr<ZVPathGroup> layer;
+        QString keypath;
+        QString followsPath;            // a motion path named by a previous identifier
+        std::vector<QString> pathValues; // path values naming previous identifiers
+        double repeat;
+        bool infinite;
+        QString followsAfter;
+        std::vector<QString> valuesAfter;
+    };
+    const std::vector<Row> rows = {
+        {"plain, group repeated 3 times", a, QStringLiteral("opacity"), {}, {}, 3, false, {}, {}},
+        {"motion path re-mapped", a, QStringLiteral("position"), QStringLiteral("old-b"), {}, 3, false,
+         b->uniqueIdentifier(), {}},
+        {"motion path to no layer kept", b, QStringLiteral("position"), gone, {}, 0, true, gone, {}},
+        {"path values all re-mapped", b, QStringLiteral("path"), {}, {QStringLiteral("old-a"), QStringLiteral("old-c")},
+         0, true, {}, {a->uniqueIdentifier(), c->uniqueIdentifier()}},
+        {"one path value unknown: all kept", c, QStringLiteral("path"), {},
+         {QStringLiteral("old-a"), gone, QStringLiteral("old-b")}, 0, false, {},
+         {QStringLiteral("old-a"), gone, QStringLiteral("old-b")}},
+    };
+    std::map<const ZVPathGroup*, ZVAnimation::TimelineList> legacy;
+    ZVAnimation::TimelineList made;
+    for (const Row& r : rows) {
+        auto t = timelineOf(r.layer, r.keypath);
+        std::shared_ptr<ZVKeyFrameAttribute> k = t->firstKeyframeAttribute();
+        if (!r.followsPath.isEmpty())
+            k->setPositionPathUniqueId(r.followsPath);
+        if (!r.pathValues.empty()) {
+            k->setKeyframeValueType(ZVKeyframeValueTypePath);
+            ns::Array values;
+            for (const QString& v : r.pathValues)
+                values.push_back(ns::Value(v));
+            k->_setValues(values);
+        }
+        legacy[r.layer.get()].push_back(t);
+        made.push_back(t);
+    }
 
-    std::map<const ZVPathGroup*, ZVAnimation::TimelineList> legacy = {{a.get(), {opacity, position}},
-                                                                        {b.get(), {allMap, oneMissing}}};
     auto old = zvimport::migrateVersion2(
-        {a, b}, [&](ZVPathGroup& g) { return legacy[&g]; },
-        [&](ZVPathGroup& g) { return &g == a.get() ? groupA->firstKeyframeAttribute() : nullptr; });
+        {a, b, c}, [&](ZVPathGroup& g) { return legacy[&g]; },
+        [&](ZVPathGroup& g) { return groups[&g]; });
     ASSERT_TRUE(old);
     EXPECT_EQ(old->title(), QStringLiteral("old"));
-    EXPECT_EQ(old->timelines().size(), 4u);
-    EXPECT_EQ(opacity->firstKeyframeAttribute()->repeatCount(), 3);
-    EXPECT_EQ(position->firstKeyframeAttribute()->repeatCount(), 3);
-    EXPECT_EQ(allMap->firstKeyframeAttribute()->repeatCount(), 0);
-    EXPECT_EQ(groupA->firstKeyframeAttribute()->repeatCount(), 0);
-    EXPECT_FALSE(groupA->firstKeyframeAttribute()->autoReverse());
-    EXPECT_EQ(position->firstKeyframeAttribute()->positionPathUniqueId(), b->uniqueIdentifier());
-    EXPECT_EQ(allMap->firstKeyframeAttribute()->values()[0].toString(), a->uniqueIdentifier());
-    EXPECT_EQ(oneMissing->firstKeyframeAttribute()->values()[0].toString(), QStringLiteral("old-a"));
-    EXPECT_EQ(opacity->ownerPathGroup(), a);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what);
+        std::shared_ptr<ZVKeyFrameAttribute> k = made[i]->firstKeyframeAttribute();
+        EXPECT_EQ(made[i]->ownerPathGroup(), r.layer);
+        EXPECT_EQ(old->timelines()[i], made[i]) << "tree order";
+        EXPECT_EQ(k->repeatCountIsInfinity(), r.infinite);
+        if (!r.infinite)
+            EXPECT_EQ(k->repeatCount(), r.repeat);
+        EXPECT_EQ(k->positionPathUniqueId(), r.followsAfter);
+        if (!r.valuesAfter.empty()) {
+            std::vector<QString> values;
+            for (const ns::Value& v : k->values())
+                values.push_back(v.toString());
+            EXPECT_EQ(values, r.valuesAfter);
+        }
+    }
+    for (const auto& [layer, group] : groups) {
+        EXPECT_EQ(group->repeatCount(), 0);
+        EXPECT_FALSE(group->repeatCountIsInfinity());
+        EXPECT_FALSE(group->autoReverse());
+    }
 
     EXPECT_FALSE(zvimport::migrateVersion2({}, nullptr, nullptr));
 }

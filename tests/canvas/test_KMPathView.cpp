@@ -161,3 +161,24 @@ TEST_F(KMPathViewLive, ClearingTheSelectedKeyframeAttributeClearsItsKeytimeValue
     canvas->setSelectedKeyframeAttribute(nullptr);
     EXPECT_TRUE(first->selectedKeytimeValue().isNil());
 }
+
+// What the layer model asks of the canvas while a gradient is edited: whether a layer is
+// selected, the keyframe attribute selected in the timeline (as one track however often it is
+// asked for), and the colour panel that shows a layer's fill colour on its first gradient fill.
+TEST_F(KMPathViewLive, HooksTheLayerModelAsksFor) {
+    auto layers = install({"a", "b"});
+    canvas->selectPathContainers({layers[1]});
+    EXPECT_FALSE(canvas->selectionContains(*layers[0]));
+    EXPECT_TRUE(canvas->selectionContains(*layers[1]));
+
+    EXPECT_FALSE(canvas->selectedKeyframeTrack());
+    auto attribute = std::make_shared<ZVKeyFrameAttribute>();
+    canvas->setSelectedKeyframeAttribute(attribute);
+    ASSERT_TRUE(canvas->selectedKeyframeTrack());
+    EXPECT_EQ(canvas->selectedKeyframeTrack()->attributeIdentity(), canvas->selectedKeyframeTrack()->attributeIdentity());
+
+    const cg::Color red = cg::Color::colorWithDeviceRed(1, 0, 0);
+    layers[0]->setFillColor(red);
+    layers[0]->setFillColorType(1);
+    EXPECT_EQ(canvas->colorPanelColor(), std::optional<cg::Color>(red));
+}

@@ -9,6 +9,7 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/Gradient.h"
+#include "platform/cg/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,22 @@ TEST_F(ZVPathGroupGradientTextTest, EmitterSizeAndSelectedCell) {
     emitter->setSelectedEmitterCellName(QStringLiteral("no such cell"));
     EXPECT_EQ(emitter->selectedEmitterCellName(), names->front());
     EXPECT_FALSE(placed(rect({0, 0, 5, 5}))->emitterCellNames());
+
+    // A second cell selected by name, shown at 50 x 50, and given a new picture.
+    auto spark = ca::EmitterCell::emitterCell();
+    spark->setName(QStringLiteral("spark"));
+    spark->setContents(std::make_shared<cg::Image>(cg::Image::imageWithSize({8, 8}, false, [](cg::GraphicsContext&) {})));
+    auto cells = emitter->emitterLayer()->emitterCells();
+    cells.push_back(spark);
+    emitter->emitterLayer()->setEmitterCells(cells);
+    EXPECT_EQ(emitter->valueForKey(QStringLiteral("emitterCellNames")).toArray().back().toString(), QStringLiteral("spark"));
+    emitter->setValueForKey(ns::Value(QStringLiteral("spark")), QStringLiteral("selectedEmitterCellName"));
+    EXPECT_EQ(emitter->selectedEmitterCellName(), QStringLiteral("spark"));
+    ASSERT_TRUE(emitter->selectedEmitterImage());
+    EXPECT_EQ(emitter->selectedEmitterImage()->size(), (cg::Size{50, 50}));
+    auto picture = std::make_shared<cg::Image>(cg::Image::imageWithSize({4, 4}, false, [](cg::GraphicsContext&) {}));
+    emitter->setSelectedEmitterImage(picture);
+    EXPECT_EQ(spark->contents(), picture);
 }
 
 } // namespace

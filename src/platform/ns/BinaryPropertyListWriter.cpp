@@ -58,7 +58,8 @@ void BinaryPropertyListWriter::reset() {
             map.clear();
     };
     empty(uids_);
-    recentStrings_.fill({});
+    // The recent strings stay, encoded and hashed; their references belong to the last list.
+    ++list_;
     if (unique_.size() > 4096)
         std::vector<Unique>().swap(unique_);
     else
@@ -87,9 +88,19 @@ void BinaryPropertyListWriter::appendCountedMarker(unsigned char type, std::uint
     out_.append(header, countedMarker(type, count, header));
 }
 
+std::size_t BinaryPropertyListWriter::hashOf(const char* header, int headerLength, const char* payload,
+                                             qsizetype payloadLength) {
+    const std::size_t seed = qHashBits(header, std::size_t(headerLength), 0);
+    return payloadLength > 0 ? qHashBits(payload, std::size_t(payloadLength), seed) : seed;
+}
+
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(const char* header, int headerLength,
                                                                     const char* payload, qsizetype payloadLength) {
-    const std::size_t hash = qHashBits(payloadLength > 0 ? payload : header, std::size_t(payloadLength), qHashBits(header, std::size_t(headerLength), 0));
+    return addUnique(hashOf(header, headerLength, payload, payloadLength), header, headerLength, payload, payloadLength);
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(std::size_t hash, const char* header, int headerLength,
+                                                                    const char* payload, qsizetype payloadLength) {
     const std::uint64_t length = std::uint64_t(headerLength) + std::uint64_t(payloadLength);
     if (2 * (uniqueCount_ + 1) > unique_.size())
         growUnique();
@@ -187,22 +198,19 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addReal(double value) {
     return addUnique(&marker, 1, bytes, 8);
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString& value) {
+int BinaryPropertyListWriter::encodeString(const QString& value, QByteArray* out) {
     const QChar* chars = value.constData();
     const qsizetype n = value.size();
     bool ascii = true;
     for (qsizetype i = 0; i < n && ascii; ++i)
         ascii = chars[i].unicode() < 0x80;
-    // The characters as the format stores them: one byte each when ASCII, else UTF-16 big
-    // endian; short strings on the stack.
-    const qsizetype bytes = ascii ? n : 2 * n;
-    char small[256];
-    QByteArray large;
-    char* p = small;
-    if (bytes > qsizetype(sizeof small)) {
-        large.resize(bytes);
-        p = large.data();
-    }
+    // One byte a character when ASCII, else UTF-16 big endian.
+    char header[kMaxMarker];
+    const int headerLength = countedMarker(ascii ? 0x5 : 0x6, std::uint64_t(n), header);
+    out->resize(headerLength + (ascii ? n : 2 * n));
+    char* p = out->data();
+    std::memcpy(p, header, std::size_t(headerLength));
+    p += headerLength;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = chars[i].unicode();
         if (ascii) {
@@ -212,18 +220,31 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString&
             p[2 * i + 1] = char(c & 0xFF);
         }
     }
-    char header[kMaxMarker];
-    const int headerLength = countedMarker(ascii ? 0x5 : 0x6, std::uint64_t(n), header);
-    return addUnique(header, headerLength, p, bytes);
+    return headerLength;
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString& value) {
+    const int headerLength = encodeString(value, &scratch_);
+    return addUnique(scratch_.constData(), headerLength, scratch_.constData() + headerLength,
+                     scratch_.size() - headerLength);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QString& value) {
     RecentString& recent = recentStrings_[(reinterpret_cast<std::uintptr_t>(value.constData()) >> 4) % 64];
-    if (recent.text.constData() == value.constData() && recent.text.size() == value.size() && !value.isNull())
-        return recent.ref;
-    const Ref ref = addString(value);
-    recent = {value, ref};
-    return ref;
+    if (recent.text.constData() != value.constData() || recent.text.size() != value.size() || value.isNull()) {
+        // Not met lately: encoded and hashed once, for this list and the next ones.
+        recent.text = value;
+        recent.headerLength = encodeString(value, &recent.object);
+        recent.hash = hashOf(recent.object.constData(), recent.headerLength, recent.object.constData() + recent.headerLength,
+                             recent.object.size() - recent.headerLength);
+        recent.list = list_ - 1;
+    }
+    if (recent.list != list_) {
+        recent.ref = addUnique(recent.hash, recent.object.constData(), recent.headerLength,
+                               recent.object.constData() + recent.headerLength, recent.object.size() - recent.headerLength);
+        recent.list = list_;
+    }
+    return recent.ref;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addAsciiString(const char* chars, qsizetype length) {
@@ -351,9 +372,14 @@ std::vector<QByteArray> BinaryPropertyListWriter::finishParts(Ref top) {
     QByteArray tail = from == 0 ? std::move(out_) : out_.mid(qsizetype(from));
     out_ = std::move(tail);
     const int offsetSize = widthFor(tableOffset);
-    out_.reserve(out_.size() + qsizetype(count) * offsetSize + kTrailerSize);
-    for (std::uint64_t offset : offsets)
-        appendBigEndian(offset, offsetSize);
+    const qsizetype tableStart = out_.size();
+    out_.reserve(tableStart + qsizetype(count) * offsetSize + kTrailerSize);
+    out_.resize(tableStart + qsizetype(count) * offsetSize);
+    char* table = out_.data() + tableStart;
+    for (std::uint64_t offset : offsets) {
+        writeBigEndian(offset, offsetSize, table);
+        table += offsetSize;
+    }
     out_.append(QByteArray(6, '\0'));
     out_.append(char(offsetSize));
     out_.append(char(refSize));

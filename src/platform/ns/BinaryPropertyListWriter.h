@@ -71,6 +71,10 @@ private:
     // The object made of `header` and `payload`: the one written before when an equal one
     // was, else written now.
     Ref addUnique(const char* header, int headerLength, const char* payload, qsizetype payloadLength);
+    Ref addUnique(std::size_t hash, const char* header, int headerLength, const char* payload, qsizetype payloadLength);
+    static std::size_t hashOf(const char* header, int headerLength, const char* payload, qsizetype payloadLength);
+    // The string's object (marker and characters) into `out`; the marker's length.
+    static int encodeString(const QString& value, QByteArray* out);
     void growUnique();
     // Rewrites the containers' references `refSize` bytes wide, in place.
     void narrowReferences(int refSize);
@@ -100,13 +104,20 @@ private:
     std::vector<Unique> unique_;
     std::size_t uniqueCount_ = 0;
     // Recently added shared strings by their storage: keys are mostly the same few constant
-    // strings, found here without hashing them. The copy kept holds the storage, so no other
-    // string can come to live at the same address meanwhile.
+    // strings, found here without encoding or hashing them again, also in the lists written
+    // after (the writer is reused for many small archives). The copy kept holds the storage,
+    // so no other string can come to live at the same address meanwhile.
     struct RecentString {
         QString text;
+        QByteArray object;
+        int headerLength = 0;
+        std::size_t hash = 0;
+        std::uint64_t list = 0; // the list `ref` belongs to
         Ref ref = 0;
     };
     std::array<RecentString, 64> recentStrings_{};
+    std::uint64_t list_ = 1; // counts the lists written (reset)
+    QByteArray scratch_;
     std::unordered_map<std::uint64_t, Ref> uids_;
 };
 

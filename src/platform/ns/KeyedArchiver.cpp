@@ -6,6 +6,11 @@
 #include "platform/ns/ValueCoding.h"
 
 #include "platform/ns/BinaryPropertyListWriter.h"
+#include "platform/cg/Shadow.h"
+
+#include <array>
+#include <bit>
+#include <optional>
 
 namespace ns {
 
@@ -13,6 +18,62 @@ namespace {
 // Deeper object graphs than this are refused rather than risking the stack.
 constexpr int kMaxEncodingDepth = 256;
 using Ref = BinaryPropertyListWriter::Ref;
+
+// Colours and shadows are archived nested in every layer (fill, border, inner and outer
+// shadow) and take only a handful of values in a document: their archives are kept by value,
+// bit for bit, and made again only for a value not met lately.
+struct NestedKey {
+    ValueKind kind = ValueKind::Nil;
+    std::array<std::uint64_t, 9> bits{};
+    friend bool operator==(const NestedKey&, const NestedKey&) = default;
+};
+
+std::optional<NestedKey> nestedKeyOf(const Value& value) {
+    NestedKey key;
+    key.kind = value.kind();
+    auto putColor = [&key](const cg::Color& c, std::size_t at) {
+        key.bits[at] = std::bit_cast<std::uint64_t>(c.red);
+        key.bits[at + 1] = std::bit_cast<std::uint64_t>(c.green);
+        key.bits[at + 2] = std::bit_cast<std::uint64_t>(c.blue);
+        key.bits[at + 3] = std::bit_cast<std::uint64_t>(c.alpha);
+        key.bits[at + 4] = std::uint64_t(c.space);
+    };
+    if (key.kind == ValueKind::Color) {
+        putColor(value.toColor(), 0);
+        return key;
+    }
+    if (key.kind == ValueKind::Shadow) {
+        const std::shared_ptr<cg::Shadow> shadow = value.toShadow();
+        if (!shadow)
+            return std::nullopt;
+        key.bits[0] = std::bit_cast<std::uint64_t>(shadow->shadowOffset().width);
+        key.bits[1] = std::bit_cast<std::uint64_t>(shadow->shadowOffset().height);
+        key.bits[2] = std::bit_cast<std::uint64_t>(shadow->shadowBlurRadius());
+        putColor(shadow->shadowColor(), 3);
+        return key;
+    }
+    return std::nullopt;
+}
+
+struct NestedArchives {
+    std::array<std::pair<NestedKey, QByteArray>, 16> kept;
+    std::size_t next = 0;
+
+    const QByteArray* find(const NestedKey& key) const {
+        for (const auto& [k, bytes] : kept)
+            if (!bytes.isEmpty() && k == key)
+                return &bytes;
+        return nullptr;
+    }
+    void keep(const NestedKey& key, const QByteArray& bytes) {
+        kept[next] = {key, bytes};
+        next = (next + 1) % kept.size();
+    }
+    static NestedArchives& ofThisThread() {
+        thread_local NestedArchives archives;
+        return archives;
+    }
+};
 } // namespace
 
 struct KeyedArchiver::Impl {
@@ -244,12 +305,21 @@ void KeyedArchiver::encodeArchivedData(const Value& value, const QString& key) {
         encodeObject(Value(), key);
         return;
     }
+    const std::optional<NestedKey> kept = nestedKeyOf(value);
+    if (kept) {
+        if (const QByteArray* bytes = NestedArchives::ofThisThread().find(*kept)) {
+            encodeObject(Value(*bytes), key);
+            return;
+        }
+    }
     Error error;
     const QByteArray nested = archivedDataWithRootObject(value, &error);
     if (nested.isEmpty()) {
         failWithError(error.description);
         return;
     }
+    if (kept)
+        NestedArchives::ofThisThread().keep(*kept, nested);
     encodeObject(Value(nested), key);
 }
 

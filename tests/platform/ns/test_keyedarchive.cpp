@@ -374,6 +374,55 @@ TEST(KeyedArchiveTest, NestedArchivesThreeDeep) {
     EXPECT_EQ(copiedOptions->options.toColor(), cg::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.8));
 }
 
+TEST(KeyedArchiveTest, NestedColoursAndShadowsComeBackAsWrittenWhereverTheyRecur) {
+    // Every layer holds its colours and shadows as nested archives, mostly the same few
+    // values: each must come back exactly, also where it differs from an earlier one only in
+    // its colour space, the sign of a zero or one field.
+    auto shadow = [](double blur, const cg::Color& color) {
+        return Value(std::make_shared<cg::Shadow>(cg::Size{2, -3}, blur, color));
+    };
+    const cg::Color red = cg::Color::colorWithCalibratedRed(1, 0, 0);
+    const std::vector<Value> values{
+        Value(red),
+        Value(cg::Color::colorWithDeviceRed(1, 0, 0)),
+        Value(cg::Color::colorWithCalibratedRed(0, 0, 0)),
+        Value(cg::Color::colorWithCalibratedRed(-0.0, 0, 0)),
+        Value(cg::Color::colorWithCalibratedRed(1, 0, 0, 0.5)),
+        Value(std::make_shared<cg::Shadow>()),
+        shadow(3, red),
+        shadow(4, red),
+        shadow(3, cg::Color::colorWithDeviceRed(1, 0, 0)),
+    };
+    auto document = std::make_shared<Node>();
+    for (int round = 0; round < 3; ++round) {
+        for (const Value& v : values) {
+            auto layer = std::make_shared<Node>();
+            layer->options = v;
+            document->addChild(layer);
+        }
+    }
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(document));
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(Value(document)), data);
+    // The first layer's nested archive is stored once for its three layers.
+    EXPECT_EQ(data.count(KeyedArchiver::archivedDataWithRootObject(values[0])), 1);
+
+    auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->children.size(), 3 * values.size());
+    for (std::size_t i = 0; i < copy->children.size(); ++i) {
+        const Value& written = values[i % values.size()];
+        const Value& read = copy->children[i]->options;
+        ASSERT_EQ(read.kind(), written.kind()) << "layer " << i;
+        if (written.kind() == ns::ValueKind::Color) {
+            EXPECT_EQ(read.toColor(), written.toColor()) << "layer " << i;
+            EXPECT_EQ(std::signbit(read.toColor().red), std::signbit(written.toColor().red)) << "layer " << i;
+        } else {
+            EXPECT_EQ(*read.toShadow(), *written.toShadow()) << "layer " << i;
+        }
+    }
+}
+
 TEST(KeyedArchiveTest, AnArchiveAfterAFailedOneIsWhole) {
     // Archivers are reused; one that failed half-way leaves nothing behind.
     auto node = std::make_shared<Node>();

@@ -271,11 +271,31 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupNamed(const QString& name) con
 }
 
 std::shared_ptr<PMPathGroup> PMPathView::pathGroupWithUniqueId(const QString& identifier) const {
-    std::shared_ptr<PMPathGroup> found;
+    auto isInTree = [this](const std::shared_ptr<PMPathGroup>& layer) {
+        std::shared_ptr<PMPathGroup> node = layer;
+        while (std::shared_ptr<PMPathGroup> parent = node->parent()) {
+            if (std::find(parent->children().begin(), parent->children().end(), node) == parent->children().end())
+                return false;
+            node = std::move(parent);
+        }
+        return std::find(pathContainers_.begin(), pathContainers_.end(), node) != pathContainers_.end();
+    };
+    auto indexed = [&]() -> std::shared_ptr<PMPathGroup> {
+        auto it = layersByUniqueId_.find(identifier);
+        if (it == layersByUniqueId_.end())
+            return nullptr;
+        std::shared_ptr<PMPathGroup> layer = it->second.lock();
+        auto* scene = dynamic_cast<ZVPathGroup*>(layer.get());
+        return scene && scene->uniqueIdentifier() == identifier && isInTree(layer) ? layer : nullptr;
+    };
+    if (std::shared_ptr<PMPathGroup> layer = indexed())
+        return layer;
+    // Walked in the order of recursivePathContainers: the last layer with an identifier wins.
+    layersByUniqueId_.clear();
     for (const auto& layer : recursivePathContainers())
-        if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()); scene && scene->uniqueIdentifier() == identifier)
-            found = layer;
-    return found;
+        if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()))
+            layersByUniqueId_[scene->uniqueIdentifier()] = layer;
+    return indexed();
 }
 
 std::shared_ptr<PMPathGroup> PMPathView::pathContainerAtPoint(cg::Point p) const {
@@ -394,11 +414,17 @@ QString PMPathView::baseOfName(const QString& name) {
 QString PMPathView::takeNumberedName(QString base) {
     base = usableBase(base);
     std::set<int>& taken = sharedVarNames_[base];
+    // The smallest number not taken: past the run of numbers from 1 that are all taken (the
+    // set's size says whether that run is all of it, so a long list is not walked each time).
     int n = 1;
-    for (int used : taken) {
-        if (used != n)
-            break;
-        ++n;
+    if (!taken.empty() && *taken.rbegin() == int(taken.size())) {
+        n = int(taken.size()) + 1;
+    } else {
+        for (int used : taken) {
+            if (used != n)
+                break;
+            ++n;
+        }
     }
     taken.insert(n);
     return n == 1 ? base : base + QString::number(n);

@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class PMPathGroup;
@@ -186,7 +187,9 @@ public:
     // Empty for an empty list; otherwise the layers of the paths that resolve, in order.
     GroupList pathContainersAtIndexPaths(const IndexPaths& paths) const;
     std::shared_ptr<PMPathGroup> pathGroupNamed(const QString& name) const override;
-    // The last layer visited with that identifier (scene layers only).
+    // The last layer visited with that identifier (scene layers only). Found through an index
+    // of the tree made by one walk and made again when it misses or names a layer that has
+    // left the tree (a document attaches each of its timelines so).
     std::shared_ptr<PMPathGroup> pathGroupWithUniqueId(const QString& identifier) const;
     std::shared_ptr<PMPathGroup> pathContainerAtPoint(cg::Point p) const;
     // Roots that can be selected and whose path meets the rectangle.
@@ -621,6 +624,7 @@ protected:
     std::weak_ptr<PMPathGroup> selectedPathContainer_;
     std::weak_ptr<PMBezierElement> selectedBezierElement_;
     std::map<QString, std::set<int>> sharedVarNames_;
+    mutable std::unordered_map<QString, std::weak_ptr<PMPathGroup>> layersByUniqueId_;
     std::shared_ptr<ns::UndoManager> undoManager_;
     std::shared_ptr<ca::Layer> backingLayer_;
     std::shared_ptr<ca::ShapeLayer> verticalSnapLine_;   // the horizontal guide (fixed y)

@@ -355,6 +355,10 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         exportPath_ = exportFolder;
         if (version < kDocumentVersion && pathContainers_)
             resetupUniqueIdsOfPathContainers(*pathContainers_);
+        // Generated code declares each layer by its name: a file in which two layers share
+        // one (written by hand or by an older version) opens with the later one renamed.
+        if (pathContainers_)
+            PMPathGroup::makeNamesUnique(*pathContainers_);
         return true;
     } catch (const std::bad_alloc&) {
         return unreadable();
@@ -391,6 +395,7 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
         if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber())
             scale = v->toFloat();
     }
+    PMPathGroup::makeNamesUnique(converted);
     pathContainers_ = std::move(converted);
     documentOptions()->setScale(scale);
     documentOptions()->setCanvasFrame(frame);

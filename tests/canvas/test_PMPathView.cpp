@@ -110,6 +110,29 @@ TEST_F(PMPathViewScene, TreeQueries) {
     EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pSame")), a1) << "the last one visited";
 }
 
+TEST_F(PMPathViewScene, IdentifierLookupsFollowTheTreeAsItChanges) {
+    auto a = rectLayer(QStringLiteral("a")), b = rectLayer(QStringLiteral("b"));
+    auto b1 = rectLayer(QStringLiteral("bOne"));
+    b->addChild(b1);
+    canvas->_setPathContainers({a, b});
+    a->setUniqueIdentifier(QStringLiteral("pA"));
+    b1->setUniqueIdentifier(QStringLiteral("pB1"));
+    ASSERT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pB1")), b1);
+    ASSERT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pA")), a);
+
+    // Each step changes what an earlier lookup found.
+    canvas->removeItemAtIndexPaths({ns::IndexPath{1, 0}});
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pB1")), nullptr) << "removed";
+    canvas->insertItemAtIndexPath(b1, ns::IndexPath{0});
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pB1")), b1) << "back as a root";
+    a->setUniqueIdentifier(QStringLiteral("pRenamed"));
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pA")), nullptr) << "identifier changed";
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pRenamed")), a);
+    canvas->removeAllPathContainers();
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QStringLiteral("pRenamed")), nullptr) << "all removed";
+    EXPECT_EQ(canvas->pathGroupWithUniqueId(QString()), nullptr);
+}
+
 TEST_F(PMPathViewScene, SettingsKeepSoundValues) {
     for (double bad : {0.0, -3.0}) {
         canvas->setGridBlockWidth(bad);

@@ -230,6 +230,32 @@ TEST_F(ZVDocumentTest, OldVersionsGetNewIdentifiers) {
     EXPECT_NE(child->uniqueIdentifier(), QStringLiteral("pChild"));
 }
 
+TEST_F(ZVDocumentTest, LayersThatShareANameOpenWithTheLaterOnesRenamed) {
+    // Written without a canvas's numbering (by hand, or by an older version): three layers
+    // called "box" and a "box2" further on.
+    auto first = rectLayer(QStringLiteral("box"), {0, 0, 10, 10});
+    auto second = rectLayer(QStringLiteral("box"), {20, 0, 10, 10});
+    auto child = rectLayer(QStringLiteral("box"), {22, 2, 5, 5});
+    second->addChild(child);
+    auto last = rectLayer(QStringLiteral("box2"), {40, 0, 10, 10});
+    const QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(
+        ns::Value(ns::Array{ns::Value(first), ns::Value(second), ns::Value(last)}));
+    ASSERT_FALSE(paths.isEmpty());
+    const QByteArray file = plistOf({{QStringLiteral("documentVersion"), ns::Value(3)},
+                                     {QStringLiteral("paths"), ns::Value(paths)}});
+
+    ZVDocument opened;
+    ASSERT_TRUE(opened.readFromData(file, ZVDocument::kNativeType));
+    ASSERT_TRUE(opened.pathContainers());
+    const auto& roots = *opened.pathContainers();
+    ASSERT_EQ(roots.size(), 3u);
+    ASSERT_EQ(roots[1]->children().size(), 1u);
+    EXPECT_EQ(roots[0]->name(), QStringLiteral("box"));
+    EXPECT_EQ(roots[1]->name(), QStringLiteral("box3"));
+    EXPECT_EQ(roots[1]->children()[0]->name(), QStringLiteral("box4"));
+    EXPECT_EQ(roots[2]->name(), QStringLiteral("box2"));
+}
+
 TEST_F(ZVDocumentTest, SavingWithoutACanvasIsRefused) {
     ZVDocument orphan;
     ns::Error error;

@@ -209,6 +209,18 @@ std::vector<std::shared_ptr<ZVKeyFrameAttribute>> ZVAnimation::keyframesFromOwne
     return list;
 }
 
+ZVAnimation::TimelineList ZVAnimation::timelinesMoreThanZeroTime(const TimelineList& timelines) {
+    TimelineList out;
+    for (const auto& t : timelines) {
+        if (!t)
+            continue;
+        const auto& attributes = t->keyframes();
+        if (attributes.size() >= 2 || (attributes.size() == 1 && attributes.front()->fromTime() > 0))
+            out.push_back(t);
+    }
+    return out;
+}
+
 ZVAnimation::TimelineList ZVAnimation::timelinesFromOwner(const std::shared_ptr<ZVPathGroup>& owner,
                                                           TimelineList* childTimelines) const {
     TimelineList list;

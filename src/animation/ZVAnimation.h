@@ -90,6 +90,9 @@ public:
     std::vector<std::shared_ptr<ZVPathGroup>> timelineOwners() const;
     std::vector<std::shared_ptr<ZVKeyFrameAttribute>> keyframesFromOwner(const std::shared_ptr<ZVPathGroup>& owner) const;
     TimelineList timelinesFromOwner(const std::shared_ptr<ZVPathGroup>& owner, TimelineList* childTimelines = nullptr) const;
+    // Of `timelines`, in order, those that hold two or more keyframe attributes or whose one
+    // attribute starts after 0.
+    static TimelineList timelinesMoreThanZeroTime(const TimelineList& timelines);
     std::shared_ptr<ZVKeyPathTimeline> timelineForKeypath(const QString& keypath, const std::shared_ptr<ZVPathGroup>& owner) const;
     bool hasKeypath(const QString& keypath, const std::shared_ptr<ZVPathGroup>& owner) const {
         return timelineForKeypath(keypath, owner) != nullptr;

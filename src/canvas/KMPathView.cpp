@@ -4,6 +4,7 @@
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "animation/ZVLayerKeyframeTrackAdapter.h"
+#include "animation/ZVLayerTimelines.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codeemit/ZVSceneCodeWriter.h"
 #include "layers/ZVLiveLayerBuilding.h"
@@ -56,6 +57,50 @@ bool attachLiveChild(ca::Layer& parentLive, const std::shared_ptr<PMPathGroup>& 
 
 } // namespace
 
+namespace {
+// One document animation as the code generator reads it: its timelines in runs by layer,
+// each run with the layer's group row.
+class CodeAnimation : public ZVCodeAnimationInterface {
+public:
+    explicit CodeAnimation(std::shared_ptr<ZVAnimation> animation) : animation(std::move(animation)) {}
+    QString title() const override { return animation->title(); }
+    std::shared_ptr<ns::Object> externalObject() const override { return animation->externalObject(); }
+    void setExternalObject(const std::shared_ptr<ns::Object>& object) override { animation->setExternalObject(object); }
+    std::vector<ZVCodeLayerTimelines> layerTimelines() const override {
+        std::vector<ZVCodeLayerTimelines> runs;
+        animation->enumerateTimelinesUsingBlock(
+            [&](const ZVAnimation::TimelineList& timelines, const std::shared_ptr<ZVPathGroup>& owner) {
+                if (!owner)
+                    return;
+                ZVCodeLayerTimelines run{owner, {}, ZVLayerTimelines::groupKeyframeAttributeIfMade(*owner)};
+                for (const auto& t : timelines)
+                    run.timelines.push_back({t, t->enabled()});
+                runs.push_back(std::move(run));
+            });
+        return runs;
+    }
+    const std::shared_ptr<ZVAnimation> animation;
+};
+} // namespace
+
+// The document's animation list as the code generator reads it.
+class KMPathView::CodeAnimations : public ZVCodeAnimationListInterface {
+public:
+    std::vector<std::shared_ptr<ZVCodeAnimationInterface>> animations() const override {
+        std::vector<std::shared_ptr<ZVCodeAnimationInterface>> out;
+        if (auto controller = list.lock())
+            for (const auto& a : controller->animations())
+                out.push_back(std::make_shared<CodeAnimation>(a));
+        return out;
+    }
+    double totalDurationFromAnimationIncludingGroupAnimation(const ZVCodeAnimationInterface& animation) const override {
+        auto controller = list.lock();
+        auto* known = dynamic_cast<const CodeAnimation*>(&animation);
+        return controller && known ? controller->totalDurationFromAnimationIncludingGroupAnimation(*known->animation) : 0;
+    }
+    std::weak_ptr<ZVAnimationListController> list;
+};
+
 // What the code generator reads of its canvas.
 class KMPathView::CodeCanvas : public ZVCodeCanvasInterface {
 public:
@@ -72,7 +117,10 @@ public:
         auto c = canvas_.lock();
         return c ? std::optional<cg::Color>(c->canvasColor()) : std::nullopt;
     }
-    std::shared_ptr<ZVCodeAnimationListInterface> animationListController() const override { return nullptr; }
+    std::shared_ptr<ZVCodeAnimationListInterface> animationListController() const override {
+        auto c = canvas_.lock();
+        return c && c->documentAnimationList() ? c->codeAnimations_ : nullptr;
+    }
     std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return nullptr; }
 
 private:
@@ -89,7 +137,7 @@ NS_DEFINE_CLASS(KMPathView, PMPathView) {
     cls.property("canShowPathGroupsHandle", &V::canShowPathGroupsHandle, &V::setCanShowPathGroupsHandle).manual();
 }
 
-KMPathView::KMPathView() { backingLayer_->setZPosition(10001); }
+KMPathView::KMPathView() : codeAnimations_(std::make_shared<CodeAnimations>()) { backingLayer_->setZPosition(10001); }
 
 KMPathView::~KMPathView() = default;
 
@@ -126,6 +174,7 @@ std::shared_ptr<ZVCodeGenerator> KMPathView::sceneCodeGenerator() {
         // Without the scene writer the generator knows no layers and writes empty classes.
         ZVSceneCodeWriter::installOn(*codeGenerator_);
         codeGenerator_->setPathView(codeCanvas_);
+        codeGenerator_->setAnimationController(codeCanvas_->animationListController());
         observeGenerator();
     }
     return codeGenerator_;
@@ -137,9 +186,19 @@ void KMPathView::setCodeGenerator(const std::shared_ptr<ZVCodeGenerator>& genera
     codeGenerator_ = generator;
     if (codeGenerator_ && !codeGenerator_->sceneCodeWriter())
         ZVSceneCodeWriter::installOn(*codeGenerator_);
-    if (codeGenerator_)
+    if (codeGenerator_) {
         codeGenerator_->setPathView(codeCanvas_);
+        codeGenerator_->setAnimationController(codeCanvas_->animationListController());
+    }
     observeGenerator();
+}
+
+void KMPathView::setAnimationListController(const std::shared_ptr<PMAnimationListInterface>& list) {
+    PMPathView::setAnimationListController(list);
+    codeAnimations_->list = documentAnimationList();
+    if (codeGenerator_)
+        codeGenerator_->setAnimationController(codeCanvas_->animationListController());
+    updateCodeText();
 }
 
 // An option change of the generator toggles its "propertyUpdated": the code follows.

@@ -91,9 +91,8 @@ public:
 
     // ---- Animation list and playback ----
     // The document's animation list (the document owns it; the canvas keeps a weak link).
-    void setAnimationListController(const std::shared_ptr<PMAnimationListInterface>& list) override {
-        PMPathView::setAnimationListController(list);
-    }
+    // The scene's code generator reads the list's animations from then on.
+    void setAnimationListController(const std::shared_ptr<PMAnimationListInterface>& list) override;
     std::shared_ptr<ZVAnimationListController> documentAnimationList() const {
         return std::dynamic_pointer_cast<ZVAnimationListController>(animationListController());
     }
@@ -196,6 +195,7 @@ protected:
 
 private:
     class CodeCanvas;
+    class CodeAnimations;
     std::shared_ptr<ca::Layer> liveLayerOf(const std::shared_ptr<PMPathGroup>& layer) const;
     void placeLiveLayerAtIndexPath(const ns::IndexPath& path);
     void detachLiveLayer(const std::shared_ptr<PMPathGroup>& layer);
@@ -209,6 +209,7 @@ private:
 
     std::shared_ptr<ZVCodeGenerator> codeGenerator_;
     std::shared_ptr<CodeCanvas> codeCanvas_;
+    std::shared_ptr<CodeAnimations> codeAnimations_;
     std::shared_ptr<ns::Object::Observation> generatorObservation_;
     std::shared_ptr<ns::Object::Observation> keytimeObservation_;
     std::vector<std::shared_ptr<ns::Object::Observation>> defaultsObservations_;

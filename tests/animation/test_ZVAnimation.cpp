@@ -1,6 +1,7 @@
 #include "AnimationTestSupport.h"
 
 #include "animation/ZVAnimation.h"
+#include "animation/ZVBezierPathMorph.h"
 #include "platform/ns/KeyedArchiver.h"
 
 namespace {
@@ -111,6 +112,23 @@ TEST_F(ZVAnimationTest, RunsOfTimelinesByOwner) {
     int calls = 0;
     std::make_shared<ZVAnimation>()->enumerateTimelinesUsingBlock([&](const auto&, const auto&) { ++calls; });
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ZVAnimationTest, TimelinesThatDoNotStartAtZeroOnTheirOwn) {
+    auto atZero = span(layer, "opacity", 0, 1);
+    auto later = span(layer, "position", 0.5, 1);
+    auto two = span(layer, "zPosition", 0, 1);
+    two->setKeyframes({two->firstKeyframeAttribute(), span(layer, "zPosition", 1, 2)->firstKeyframeAttribute()});
+    auto empty = ZVKeyPathTimeline::timelineWithKeypath("hidden", layer);
+    EXPECT_EQ(ZVAnimation::timelinesMoreThanZeroTime({atZero, later, empty, two, nullptr}),
+              (ZVAnimation::TimelineList{later, two}));
+
+    // The path morph keeps fewer than two paths as they are and makes nothing of more.
+    const cg::BezierPath box = cg::BezierPath::bezierPathWithRect({0, 0, 10, 10});
+    EXPECT_EQ(ZVBezierPathMorph::bezierPathsByMorphingBezierPaths({}), std::vector<cg::BezierPath>{});
+    ASSERT_TRUE(ZVBezierPathMorph::bezierPathsByMorphingBezierPaths({box}));
+    EXPECT_EQ(ZVBezierPathMorph::bezierPathsByMorphingBezierPaths({box})->front().bounds(), box.bounds());
+    EXPECT_FALSE(ZVBezierPathMorph::bezierPathsByMorphingBezierPaths({box, box}));
 }
 
 TEST_F(ZVAnimationTest, StretchingAndMovingTheWholeAnimation) {

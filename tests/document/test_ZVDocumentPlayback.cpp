@@ -124,6 +124,20 @@ TEST_F(DocumentPlaybackTest, InstalledAnimationsFindTheirLayersAndPlayOnTheCanva
     EXPECT_TRUE(window->canvas->canShowPathGroupsHandle());
 }
 
+TEST_F(DocumentPlaybackTest, TheCanvasCodeHasAMethodPerAnimation) {
+    auto window = open(writtenDocument());
+    window->canvas->setCodeTextViewVisible(true);
+    window->canvas->updateCodeTextForceUpdate(true, false);
+    const QString code = window->canvas->codeAttributedText();
+    for (const char* title : {"slide", "fade"})
+        EXPECT_TRUE(code.contains(QString::fromLatin1(title), Qt::CaseInsensitive)) << title;
+    // An animation added in the list reaches the next code.
+    window->list()->handleAddNewAnimation()->setTitle(QStringLiteral("spinAround"));
+    window->canvas->updateCodeTextForceUpdate(true, false);
+    EXPECT_TRUE(window->canvas->codeAttributedText().contains(QStringLiteral("spinAround")));
+    EXPECT_FALSE(code.contains(QStringLiteral("spinAround")));
+}
+
 TEST_F(DocumentPlaybackTest, SavingTakesTheListBackAndASecondSaveIsTheSameBytes) {
     auto window = open(writtenDocument());
     std::shared_ptr<ZVAnimationListController> list = window->list();

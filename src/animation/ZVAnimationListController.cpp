@@ -7,6 +7,7 @@
 #include "animation/ZVKeyPathTimeline.h"
 #include "animation/ZVLayerPlayback.h"
 #include "animation/ZVLayerTimelines.h"
+#include "animation/ZVTimelineImport.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathViewModelInterface.h"
 #include "platform/ca/Layer.h"
@@ -587,6 +588,90 @@ void ZVAnimationListController::setTimelineCannotBeUsed(ZVPathGroup& layer, cons
             t->setTimelineCannotBeUsed(cannot);
             return;
         }
+}
+
+// ================= Timelines from outside the list =================
+
+std::shared_ptr<ZVAnimation> ZVAnimationListController::setupAnimationsFromDocVersion2PathView(
+    const std::shared_ptr<PMPathViewInterface>& canvas) {
+    if (canvas && canvas != pathView())
+        return nullptr;
+    const std::vector<std::shared_ptr<ZVPathGroup>> roots = rootLayers();
+    if (roots.empty())
+        return nullptr;
+    std::shared_ptr<ZVAnimation> old = zvimport::migrateVersion2(
+        roots,
+        [](ZVPathGroup& layer) {
+            TimelineList own;
+            for (const auto& object : layer.oldKeypathTimelines())
+                if (auto t = std::dynamic_pointer_cast<ZVKeyPathTimeline>(object))
+                    own.push_back(t);
+            return own;
+        },
+        [](ZVPathGroup& layer) { return ZVLayerTimelines::groupKeyframeAttributeIfMade(layer); });
+    if (!old)
+        return nullptr;
+    old->setTitle(uniqueTitle(old->title()));
+    setupInitialAnimationSettings(old);
+    {
+        auto announcement = announceChange(QStringLiteral("animations"));
+        animations_.push_back(old);
+    }
+    return old;
+}
+
+ZVAnimationListController::TimelineList ZVAnimationListController::setupAnimationsUsingPrevUniqueIdentifierOfPathGroups(
+    const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
+    if (layers.empty() || !layers.front())
+        return {};
+    const QString sourceId = layers.front()->copiedPathViewUniqueId();
+    std::shared_ptr<PMPathViewInterface> canvas = pathView();
+    std::shared_ptr<PMPathViewInterface> source;
+    if (canvas && canvas->uniqueId() == sourceId) {
+        source = canvas;
+    } else {
+        for (const auto& view : PMGlobalHelper::sharedInstance().allPathviews().allObjects())
+            if (view && view->uniqueId() == sourceId) {
+                source = view;
+                break;
+            }
+    }
+    auto sourceList = source ? std::dynamic_pointer_cast<ZVAnimationListController>(source->animationListController()) : nullptr;
+    if (!sourceList)
+        return {};
+    zvimport::PasteSource from;
+    from.animations = sourceList->animations();
+    std::shared_ptr<ZVKeyframeCanvas> sourceCanvas = std::dynamic_pointer_cast<ZVKeyframeCanvas>(source);
+    from.layerWithUniqueId = [sourceCanvas](const QString& id) {
+        return sourceCanvas ? sourceCanvas->pathGroupWithUniqueId(id) : nullptr;
+    };
+    from.sameDocument = source == canvas;
+    from.targetAnimationTitled = [this](const QString& title) {
+        if (std::shared_ptr<ZVAnimation> found = animationTitled(title))
+            return found;
+        // Made like a new animation of the list, so that its edits are undoable.
+        std::shared_ptr<ZVAnimation> made = ZVAnimation::animationTitled(title);
+        setupInitialAnimationSettings(made);
+        auto announcement = announceChange(QStringLiteral("animations"));
+        animations_.push_back(made);
+        return made;
+    };
+    return zvimport::copyTimelinesOfPastedLayers(layers, from);
+}
+
+ZVAnimationListController::TimelineList ZVAnimationListController::handleSetupAnimationsFromPastedTimelines(
+    const TimelineList& timelines, const std::shared_ptr<ZVPathGroup>& focused) {
+    std::shared_ptr<ZVAnimation> current = currentAnimation();
+    if (!current)
+        current = handleAddNewAnimation();
+    return zvimport::pasteTimelines(
+        timelines, *current, std::dynamic_pointer_cast<ZVKeyframeCanvas>(pathView()), focused,
+        [](const ZVPathGroup& layer, const QString& keypath) { return layer.layerAnimatableProperties().contains(keypath); },
+        [this, current](const std::shared_ptr<ZVKeyPathTimeline>& copy) {
+            if (auto um = undoManager())
+                um->registerUndo(self(), [copy, current](ZVAnimationListController& c) { c.removeTimeline(copy, current); });
+            postTimelineNotification(kZVTimelineAddedNotification, ns::Value(copy));
+        });
 }
 
 // ================= Queries =================

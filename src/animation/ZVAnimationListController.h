@@ -131,6 +131,19 @@ public:
     // The layer's timeline of `keyPath` in the current animation rests (or plays again).
     void setTimelineCannotBeUsed(ZVPathGroup& layer, const QString& keyPath, bool cannot) override;
 
+    // ================= Timelines from outside the list =================
+    // A document of version 2: every layer's own timelines move into a new animation "old",
+    // appended without undo (it is part of opening the file). Null when there is none to make.
+    std::shared_ptr<ZVAnimation> setupAnimationsFromDocVersion2PathView(const std::shared_ptr<PMPathViewInterface>& canvas);
+    // Pasted (or duplicated) layers get copies of the timelines of the layers they were copied
+    // from, in this document or another open one; no undo of its own (undoing the paste removes
+    // the layers with their timelines). Answers the copies.
+    TimelineList setupAnimationsUsingPrevUniqueIdentifierOfPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers);
+    // Pasted timelines go into the current animation (a new one when there is none), onto their
+    // layers or `focused`; each with undo and the "added" notification. Answers the copies.
+    TimelineList handleSetupAnimationsFromPastedTimelines(const TimelineList& timelines,
+                                                          const std::shared_ptr<ZVPathGroup>& focused);
+
     // ================= Queries =================
     TimelineList timelinesForCurrentAnimationAndPathGroup(const ZVPathGroup& layer) const;
     std::vector<std::shared_ptr<ZVKeyFrameAttribute>> keyframesForCurrentAnimationAndPathGroup(const ZVPathGroup& layer) const;

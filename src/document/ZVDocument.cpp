@@ -448,6 +448,9 @@ void ZVDocument::installAnimations(ZVDocumentOptions& options, const std::shared
     view->setAnimationListController(animationList_);
     // Attaches every timeline to its layer by identifier (and drops or mends what cannot play).
     list.setPathView(std::dynamic_pointer_cast<PMPathViewInterface>(view));
+    // A version-2 file kept timelines on its layers: they become the animation "old".
+    if (documentVersion_ == 2)
+        list.setupAnimationsFromDocVersion2PathView(nullptr);
     const std::int64_t index = options.selectedAnimationIndex();
     if (index >= 0 && std::size_t(index) < list.animations().size())
         list.setSelectedAnimationIndex(std::size_t(index));

@@ -555,6 +555,58 @@ TEST_F(PlaybackTest, FillTypeSwitchRestsTheTimelineThatNoLongerApplies) {
     EXPECT_FALSE(canvas->undo->canUndo());
 }
 
+TEST_F(PlaybackTest, AVersion2DocumentsLayerTimelinesBecomeTheAnimationOld) {
+    auto own = timeline(a, QStringLiteral("zPosition"), 0, 1, ns::Value(0.0), ns::Value(5.0));
+    a->setOldKeypathTimelines({own});
+    loop.endOfEvent();
+    std::shared_ptr<ZVAnimation> old = controller->setupAnimationsFromDocVersion2PathView(nullptr);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(controller->animations().back(), old);
+    EXPECT_EQ(old->title(), QStringLiteral("old"));
+    ASSERT_EQ(old->timelines().size(), 1u);
+    EXPECT_EQ(old->timelines().front()->keypath(), QStringLiteral("zPosition"));
+    EXPECT_EQ(old->timelines().front()->ownerPathGroup(), a);
+    EXPECT_EQ(old->undoManager(), canvas->undo);
+    EXPECT_EQ(old->delegate(), controller);
+    // Part of opening the file: nothing to undo.
+    loop.endOfEvent();
+    EXPECT_FALSE(canvas->undo->canUndo());
+}
+
+TEST_F(PlaybackTest, PastedTimelinesLandInTheCurrentAnimationWithUndo) {
+    PostedNotifications added(kZVTimelineAddedNotification);
+    // From a layer this canvas does not have: onto the focused layer b. A key path b cannot
+    // animate is left out.
+    auto elsewhere = ZVPathGroup::makeOval();
+    elsewhere->setUniqueIdentifier(QStringLiteral("p-elsewhere"));
+    auto lifted = timeline(elsewhere, QStringLiteral("zPosition"), 0, 1, ns::Value(0.0), ns::Value(5.0));
+    auto odd = timeline(elsewhere, QStringLiteral("noSuchProperty"), 0, 1, ns::Value(0.0), ns::Value(5.0));
+    loop.endOfEvent();
+    const auto copies = controller->handleSetupAnimationsFromPastedTimelines({lifted, odd}, b);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fade->timelineForKeypath(QStringLiteral("zPosition"), b), copies.front());
+    EXPECT_FALSE(fade->timelineForKeypath(QStringLiteral("noSuchProperty"), b));
+    ASSERT_EQ(added.posted.size(), 1u);
+    EXPECT_EQ(added.posted[0].userInfo.at(QStringLiteral("sender")).toObjectOf<ZVAnimationListController>(), controller);
+    loop.endOfEvent();
+    canvas->undo->undo();
+    EXPECT_FALSE(fade->timelineForKeypath(QStringLiteral("zPosition"), b));
+}
+
+TEST_F(PlaybackTest, ACopiedLayerGetsCopiesOfItsSourcesTimelines) {
+    auto copy = std::dynamic_pointer_cast<ZVPathGroup>(a->copy());
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy->uniqueIdentifier(), a->uniqueIdentifier());
+    copy->setPathView(canvas);
+    canvas->layersById[copy->uniqueIdentifier()] = copy;
+    const auto copies = controller->setupAnimationsUsingPrevUniqueIdentifierOfPathGroups({copy});
+    ASSERT_EQ(copies.size(), 1u);
+    std::shared_ptr<ZVKeyPathTimeline> made = fade->timelineForKeypath(QStringLiteral("opacity"), copy);
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, fade->timelineForKeypath(QStringLiteral("opacity"), a));
+    EXPECT_DOUBLE_EQ(made->firstKeyframeAttribute()->toTime(), 2.0);
+}
+
 TEST_F(PlaybackTest, AttachingReadTimelinesFindsTheirLayersByIdentifier) {
     auto read = std::static_pointer_cast<ZVAnimation>(fade->copy());
     ASSERT_FALSE(read->timelines().front()->ownerPathGroup());

@@ -4,9 +4,11 @@
 #include "animation/ZVAnimationListController.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
+#include "foundation/PMGlobalHelper.h"
 #include "platform/ns/UndoManager.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,7 +38,19 @@ ZVDocumentWindow::ZVDocumentWindow() : canvas_(KMPathView::make({0, 0, 400, 400}
     resize(1024, 768);
 }
 
-ZVDocumentWindow::~ZVDocumentWindow() = default;
+ZVDocumentWindow::~ZVDocumentWindow() {
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    if (helper.mainPathView() == std::static_pointer_cast<PMPathViewInterface>(canvas_))
+        helper.setMainPathView(nullptr);
+}
+
+void ZVDocumentWindow::becomeMainCanvas() { PMGlobalHelper::sharedInstance().setMainPathView(canvas_); }
+
+bool ZVDocumentWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        becomeMainCanvas();
+    return QMainWindow::event(event);
+}
 
 ZVDocumentWindow* ZVDocumentWindow::newDocument() {
     auto* window = new ZVDocumentWindow();
@@ -62,6 +76,7 @@ ZVDocumentWindow* ZVDocumentWindow::openDocument(const QString& path, QWidget* e
 
 void ZVDocumentWindow::install() {
     document_->installInCanvas();
+    becomeMainCanvas();
     // Space plays the current animation from the playhead, or stops it.
     std::weak_ptr<ZVAnimationListController> list = document_->animationListController();
     canvas_->setPlaybackToggle([list] {

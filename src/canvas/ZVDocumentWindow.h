@@ -29,8 +29,14 @@ public:
     bool saveTo(const QString& path);
     bool revert();
 
+protected:
+    // The active window's canvas is the application's main canvas (the shared state reads the
+    // playhead and the current animation through it).
+    bool event(QEvent* event) override;
+
 private:
     ZVDocumentWindow();
+    void becomeMainCanvas();
     void buildMenus();
     void install();
     void updateTitle();

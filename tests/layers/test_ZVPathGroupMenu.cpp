@@ -2,6 +2,7 @@
 
 #include "LayersTestSupport.h"
 #include "platform/ca/Layer.h"
+#include "platform/ca/ReplicatorLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,26 @@ TEST_F(ZVPathGroupMenuTest, AColourBindingIsRecordedOnceAndFillsTheLayerEachTime
     g->handleBindingPropertySet(gradient);
     EXPECT_EQ(g->fillColor(), red);
     EXPECT_EQ(g->bindingPropertyArray().size(), 2u);
+}
+
+// ---- Observation ----
+
+// A replicator layer watches its own live replicator: a change made there (by the inspector's
+// wrapper or by key) rebuilds the preview once, 0.05 s later.
+TEST_F(ZVPathGroupMenuTest, ReplicatorPropertiesChangedOnTheLiveLayerRebuildThePreview) {
+    auto g = onCanvas(ZVPathGroup::pathWithReplicatorLayerFrame(kFrame, layerstest::kCanvasFrame));
+    loop.advance(1);
+    canvas->animations->rebuilds.clear();
+    std::shared_ptr<ca::Layer> live = g->replicatorLayer();
+    ASSERT_TRUE(live);
+    live->setValueForKey(ns::Value(4), QStringLiteral("instanceCount"));
+    live->setValueForKey(ns::Value(0.5), QStringLiteral("instanceDelay"));
+    loop.advance(0.06);
+    EXPECT_EQ(canvas->animations->rebuilds, std::vector<bool>{false});
+    // Other live properties are not watched.
+    live->setValueForKey(ns::Value(0.5), QStringLiteral("opacity"));
+    loop.advance(0.06);
+    EXPECT_EQ(canvas->animations->rebuilds.size(), 1u);
 }
 
 } // namespace

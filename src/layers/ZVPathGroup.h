@@ -197,7 +197,9 @@ public:
     void updateMaskPath() {}
     void setupMaskLayer() {}
     // No layer stands for the mask path: masks are found by identifier (maskUniqueIdentifier).
-    std::shared_ptr<ZVPathGroup> maskPathPathGroup(std::shared_ptr<ns::Object>* /*found*/) const { return nullptr; }
+    std::shared_ptr<ZVPathGroup> maskPathPathGroup(std::shared_ptr<ns::Object>* /*found*/) const {
+        return nullptr;
+    }
     // Where a box of `pathBounds`'s size sits inside the live layer's bounds for a gravity
     // (0 centre, 1 top … 8 bottom-right; y down for iOS); (0, 0) for other gravities.
     cg::Point maskOffsetForGravity(std::int32_t gravity, cg::Rect pathBounds, bool forIOS) const;

@@ -15,10 +15,7 @@ namespace {
 
 // The key paths a view layer animates.
 bool viewAnimates(const QString& keyPath) {
-    static const QStringList kViewKeys = {QStringLiteral("frame"),     QStringLiteral("bounds"),
-                                          QStringLiteral("center"),    QStringLiteral("transform"),
-                                          QStringLiteral("alpha"),     QStringLiteral("backgroundColor")};
-    return kViewKeys.contains(keyPath);
+    return ZVPathGroup::UIViewAnimatableProperties().contains(keyPath);
 }
 
 const std::vector<std::pair<QString, QString>>& layerToViewKeys() {

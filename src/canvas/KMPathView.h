@@ -116,7 +116,9 @@ public:
     void setPlaybackClockHandler(std::function<void(bool)> handler) { playbackClockHandler_ = std::move(handler); }
 
     // ---- Keyframe selection shared by the timeline and the keyframe inspector ----
-    std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const { return selectedKeyframeAttribute_.lock(); }
+    std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const override {
+        return selectedKeyframeAttribute_.lock();
+    }
     // Clearing it (nil) first clears the previous attribute's selected keytime value.
     void setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAttribute>& attribute);
     std::int64_t selectedKeytimeIndex() const { return selectedKeytimeIndex_; }

@@ -30,8 +30,8 @@ void ZVTimelineMarker::encodeWithCoder(ns::KeyedArchiver& coder) const {
 
 bool ZVTimelineMarker::initWithCoder(ns::KeyedUnarchiver& coder) {
     const float t = coder.decodeFloat(kMarkerTimeKey);
-    // A time that is no number, or one before the animation starts, is "no time yet".
-    markerTime_ = std::isfinite(t) && t >= 0 ? double(t) : kZVMarkerNoTime;
+    // A time that is no number is "no time yet".
+    markerTime_ = std::isfinite(t) ? double(t) : kZVMarkerNoTime;
     if (coder.containsValueForKey(kMarkerPriorityKey))
         markerPriority_ = coder.decodeInteger(kMarkerPriorityKey);
     info_ = coder.decodeObject(kMarkerInfoKey).toString();

@@ -5,6 +5,7 @@
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/cg/Font.h"
 #include "platform/cg/Image.h"
 
 #include <cmath>
@@ -53,6 +54,16 @@ std::optional<QString> truncationModeFromTextTruncation(std::int64_t mode) {
     static const QString table[] = {ca::kTruncationNone, ca::kTruncationStart, ca::kTruncationEnd,
                                     ca::kTruncationMiddle};
     return fromTable(table, mode);
+}
+
+void applyPlainTextStyle(ca::TextLayer& text, const ns::Dictionary& attributes) {
+    if (auto font = attributes.find(QStringLiteral("NSFont")); font != attributes.end())
+        if (std::shared_ptr<cg::Font> f = font->second.toFont()) {
+            text.setFont(ns::Value(f));
+            text.setFontSize(f->pointSize());
+        }
+    if (auto colour = attributes.find(QStringLiteral("NSColor")); colour != attributes.end())
+        text.setForegroundColor(colour->second.toColor());
 }
 
 std::shared_ptr<ca::EmitterCell> makeDefaultEmitterCell(const QString& name, bool fresh) {

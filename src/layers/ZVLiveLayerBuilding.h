@@ -8,6 +8,7 @@
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Color.h"
 #include "platform/cg/Geometry.h"
+#include "platform/ns/Value.h"
 
 #include <QString>
 
@@ -20,6 +21,7 @@ namespace ca {
 class Layer;
 class ShapeLayer;
 class GradientLayer;
+class TextLayer;
 } // namespace ca
 
 // A Core Animation transaction with implicit actions disabled, for the scope's life.
@@ -45,6 +47,9 @@ std::optional<QString> lineCapFromStyle(std::uint64_t style);
 std::optional<QString> alignmentModeFromTextAlignment(std::int64_t alignment);
 // PMTextTruncationMode 0 none, 1 start, 2 end, 3 middle.
 std::optional<QString> truncationModeFromTextTruncation(std::int64_t mode);
+// Plain text shows the font, size and colour of the text attributes ("NSFont", "NSColor");
+// what the attributes lack stays as it is.
+void applyPlainTextStyle(ca::TextLayer& text, const ns::Dictionary& attributes);
 
 // The emitter cell a new emitter layer starts with: scale range 0.5, emission range π,
 // lifetime 1, birth rate 100, velocity and its range 100, colour ranges 1, the application

@@ -833,13 +833,7 @@ std::shared_ptr<ca::Layer> ZVPathGroup::buildLiveLayer() {
         auto text = ca::TextLayer::layer();
         text->setString(useNormalText() ? ns::Value(this->text())
                                         : ns::Value(std::make_shared<cg::AttributedString>(attributedText())));
-        ns::Dictionary& attributes = textAttributes();
-        if (std::shared_ptr<cg::Font> font = attributes[QStringLiteral("NSFont")].toFont()) {
-            text->setFont(ns::Value(font));
-            text->setFontSize(font->pointSize());
-        }
-        if (attributes.contains(QStringLiteral("NSColor")))
-            text->setForegroundColor(attributes[QStringLiteral("NSColor")].toColor());
+        applyPlainTextStyle(*text, textAttributes());
         text->setBackgroundColor(cg::Color::colorWithSRGBRed(1, 1, 1, 0));
         text->setWrapped(wrapped());
         if (std::optional<QString> mode = alignmentModeFromTextAlignment(textAlignment()))

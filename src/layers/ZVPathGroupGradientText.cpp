@@ -217,13 +217,7 @@ void ZVPathGroup::setUseNormalText(bool v) {
         ZVActionsDisabled noActions;
         if (v) {
             text->setString(ns::Value(this->text()));
-            ns::Dictionary& attributes = textAttributes();
-            if (std::shared_ptr<cg::Font> font = attributes[QStringLiteral("NSFont")].toFont()) {
-                text->setFont(ns::Value(font));
-                text->setFontSize(font->pointSize());
-            }
-            if (attributes.contains(QStringLiteral("NSColor")))
-                text->setForegroundColor(attributes[QStringLiteral("NSColor")].toColor());
+            applyPlainTextStyle(*text, textAttributes());
         } else {
             showAttributedText(*text);
         }

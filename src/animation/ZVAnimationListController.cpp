@@ -1070,6 +1070,11 @@ std::optional<double> ZVAnimationListController::earliestTimelineFromTime(const 
     return earliest;
 }
 
+// Code generation relies on this answering NO: no timeline of this system is a base timeline.
+bool ZVAnimationListController::hasEnabledBaseTimelines(const ZVPathGroup& layer) const {
+    return !ZVLayerTimelines::enabledBaseFirstTimelineAttributes(layer).empty();
+}
+
 void ZVAnimationListController::animationWillPerformUndoOrRedoForType(ZVAnimation& animation, ZVAnimationUndoType) {
     for (std::size_t i = 0; i < animations_.size(); ++i)
         if (animations_[i].get() == &animation) {

@@ -208,7 +208,7 @@ public:
     std::optional<double> earliestTimelineFromTime(const ZVPathGroup& layer) const override;
     // No layer reports a base animation of its own: the layer model's list of enabled base
     // attributes is always empty, and code generation relies on that.
-    bool hasEnabledBaseTimelines(const ZVPathGroup&) const override { return false; }
+    bool hasEnabledBaseTimelines(const ZVPathGroup& layer) const override;
 
     // ================= Delegate =================
     void animationWillPerformUndoOrRedoForType(ZVAnimation& animation, ZVAnimationUndoType type) override;

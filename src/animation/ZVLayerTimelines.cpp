@@ -48,6 +48,14 @@ bool ZVLayerTimelines::hasAnyTimelineForKeypaths(const ZVPathGroup& layer, const
     return false;
 }
 
+std::vector<std::shared_ptr<ZVKeyFrameAttribute>> ZVLayerTimelines::enabledBaseFirstTimelineAttributes(const ZVPathGroup&) {
+    return {};
+}
+
+std::shared_ptr<ZVKeyFrameAttribute> ZVLayerTimelines::enabledGradientFirstTimelineAttribute(const ZVPathGroup&) {
+    return nullptr;
+}
+
 std::optional<ZVLayerTimelines::TimelineList> ZVLayerTimelines::selectedTimelines(const ZVPathGroup& layer) {
     auto canvas = std::dynamic_pointer_cast<ZVKeyframeCanvas>(layer.pathView());
     std::shared_ptr<ZVKeyFrameAttribute> selected = canvas ? canvas->selectedKeyframeAttribute() : nullptr;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ZVKeyFrameAttribute;
 class ZVKeyPathTimeline;
@@ -33,6 +34,12 @@ public:
     // The timelines selected in the timeline editor of the layer's canvas: a multi-selection's
     // timelines, or the selected attribute's own timeline; none without a selected attribute.
     static std::optional<TimelineList> selectedTimelines(const ZVPathGroup& layer);
+    // The enabled first attributes of the layer's base (whole-layer) timelines. No timeline of
+    // this system is a base timeline, so the list is always empty; the base-animation queries of
+    // the layer read it through the animation list.
+    static std::vector<std::shared_ptr<ZVKeyFrameAttribute>> enabledBaseFirstTimelineAttributes(const ZVPathGroup& layer);
+    // The enabled first attribute of a gradient timeline: there is none of that kind.
+    static std::shared_ptr<ZVKeyFrameAttribute> enabledGradientFirstTimelineAttribute(const ZVPathGroup& layer);
     // The layer's group timeline with its one group keyframe attribute, made on first use.
     static std::shared_ptr<ZVKeyPathTimeline> groupTimeline(ZVPathGroup& layer);
     // The group timeline's attribute when the timeline was made (or read); null otherwise.

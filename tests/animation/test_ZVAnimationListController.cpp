@@ -870,4 +870,14 @@ TEST_F(PlaybackTest, BindingLookupsWithoutABindingModel) {
     EXPECT_EQ(k->selectedKeytimeBindTitle(), QStringLiteral("b-17"));
 }
 
+// No timeline is a base timeline: a layer with enabled, playing timelines still has no base
+// animation, so the code generator never writes one for it.
+TEST_F(PlaybackTest, EnabledTimelinesAreNeverBaseOrGradientTimelines) {
+    ASSERT_FALSE(controller->timelinesForCurrentAnimationAndPathGroup(*a).empty());
+    EXPECT_TRUE(ZVLayerTimelines::enabledBaseFirstTimelineAttributes(*a).empty());
+    EXPECT_EQ(ZVLayerTimelines::enabledGradientFirstTimelineAttribute(*a), nullptr);
+    EXPECT_FALSE(a->hasBaseAnimation());
+    EXPECT_FALSE(a->hasBaseRecursiveAnimation());
+}
+
 } // namespace

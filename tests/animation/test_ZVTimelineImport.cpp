@@ -97,8 +97,9 @@ TEST_F(ZVTimelineImportTest, Version2Migration) {
         EXPECT_EQ(made[i]->ownerPathGroup(), r.layer);
         EXPECT_EQ(old->timelines()[i], made[i]) << "tree order";
         EXPECT_EQ(k->repeatCountIsInfinity(), r.infinite);
-        if (!r.infinite)
+        if (!r.infinite) {
             EXPECT_EQ(k->repeatCount(), r.repeat);
+        }
         EXPECT_EQ(k->positionPathUniqueId(), r.followsAfter);
         if (!r.valuesAfter.empty()) {
             std::vector<QString> values;

@@ -35,8 +35,9 @@ TEST_F(PMPathViewIcons, EditsThatChangeTheLookDrawTheIconAgain) {
         const std::shared_ptr<cg::Image> before = layer->icon();
         c.edit();
         EXPECT_EQ(layer->icon() != before, c.redrawn);
-        if (c.redrawn)
+        if (c.redrawn) {
             EXPECT_TRUE(layer->icon() && layer->icon()->isValid());
+        }
         endEvent();
     }
 }

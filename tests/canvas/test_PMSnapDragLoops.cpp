@@ -54,8 +54,9 @@ TEST(PMSnapDragLoops, RectangleLoopSnapsStrictlyWithinTheDistanceAndOnlyAhead) {
         ASSERT_EQ(calls.size(), 2u) << c.name;
         EXPECT_EQ(calls[0].xSnapped, c.snaps) << c.name;
         EXPECT_NEAR(calls[0].step.x, c.stepX, 1e-6) << c.name;
-        if (c.snaps)
+        if (c.snaps) {
             EXPECT_EQ(calls[0].snappedX, 30) << c.name;
+        }
         EXPECT_TRUE(calls[1].finished);
         EXPECT_NEAR(calls[1].step.x, -c.stepX, 1e-6) << c.name << ": the finish undoes the whole drag";
     }

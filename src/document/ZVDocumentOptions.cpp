@@ -1,5 +1,6 @@
 #include "document/ZVDocumentOptions.h"
 
+#include "animation/ZVTimelineMarker.h"
 #include "foundation/ColorHexString.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "platform/ns/Bundle.h"
@@ -70,6 +71,7 @@ void ZVDocumentOptions::setUpNewObjectValues(const std::shared_ptr<ns::UserDefau
     sliderReferenceScaleValue_ = 0.6;
     secondTimePerCentimeter_ = 0.3;
     timelineShowType_ = 0;
+    timelineMarkerArray_ = std::make_shared<ZVTimelineMarkerArray>();
     selectedAnimationSpeedStr_ = QStringLiteral("x1");
     selectedAnimationIndex_ = 0;
     replayAnimationAutomatically_ = true;

@@ -2,6 +2,7 @@
 // the archive and copying.
 #include "document/ZVDocumentOptions.h"
 
+#include "animation/ZVTimelineMarker.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
@@ -33,6 +34,10 @@ std::shared_ptr<ZVDocumentOptions> roundTrip(const ZVDocumentOptions& options) {
     return std::dynamic_pointer_cast<ZVDocumentOptions>(unarchivedObject(data).toObject());
 }
 
+std::shared_ptr<ZVTimelineMarkerArray> markersOf(const ZVDocumentOptions& options) {
+    return std::dynamic_pointer_cast<ZVTimelineMarkerArray>(options.timelineMarkerArray());
+}
+
 } // namespace
 
 TEST(ZVDocumentOptions, NewObjectsTakeTheDefaultCanvasSize) {
@@ -53,6 +58,8 @@ TEST(ZVDocumentOptions, NewObjectsTakeTheDefaultCanvasSize) {
         EXPECT_EQ(options->gridBlockWidth(), 20);
         EXPECT_EQ(options->selectedAnimationSpeedStr(), QStringLiteral("x1"));
         EXPECT_TRUE(options->replayAnimationAutomatically());
+        ASSERT_TRUE(markersOf(*options));
+        EXPECT_TRUE(markersOf(*options)->timelineMarkers().empty());
     }
 }
 
@@ -96,6 +103,7 @@ TEST(ZVDocumentOptions, ArchiveRoundTripNarrowsRealsToSinglePrecision) {
     options->setTimelineShowType(2);
     options->setSelectedAnimationSpeedStr(QStringLiteral("x0.5"));
     options->setReplayAnimationAutomatically(false);
+    markersOf(*options)->addTimelineMarkerWithTime(1.5, QStringLiteral("hit"), 2);
     auto back = roundTrip(*options);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->scale(), double(0.6f));
@@ -106,6 +114,9 @@ TEST(ZVDocumentOptions, ArchiveRoundTripNarrowsRealsToSinglePrecision) {
     EXPECT_EQ(back->timelineShowType(), 2);
     EXPECT_EQ(back->selectedAnimationSpeedStr(), QStringLiteral("x0.5"));
     EXPECT_FALSE(back->replayAnimationAutomatically());
+    ASSERT_TRUE(markersOf(*back));
+    ASSERT_EQ(markersOf(*back)->timelineMarkers().size(), 1u);
+    EXPECT_EQ(markersOf(*back)->timelineMarkers()[0]->info(), QStringLiteral("hit"));
 }
 
 // Older files lack keys; the timeline would divide by a zoom of 0, so missing keys decode to
@@ -123,7 +134,7 @@ TEST(ZVDocumentOptions, MissingKeysDecodeToNewObjectValues) {
         if (!d.count(QStringLiteral("ZVSliderRefScaleKey")))
             continue;
         for (const char* key : {"ZVSliderRefScaleKey", "ZVSecPerCMKey", "ZVAnimationSpeedStrKey", "ZVAutoReplayAnimKey",
-                                "ZVGridWidthKey"})
+                                "ZVGridWidthKey", "ZVTimelineMarkerKey"})
             d.erase(QString::fromLatin1(key));
         object = ns::Value(d);
     }
@@ -136,6 +147,8 @@ TEST(ZVDocumentOptions, MissingKeysDecodeToNewObjectValues) {
     EXPECT_EQ(back->selectedAnimationSpeedStr(), QStringLiteral("x1"));
     EXPECT_TRUE(back->replayAnimationAutomatically());
     EXPECT_EQ(back->gridBlockWidth(), 20);
+    ASSERT_TRUE(markersOf(*back));
+    EXPECT_TRUE(markersOf(*back)->timelineMarkers().empty());
 }
 
 TEST(ZVDocumentOptions, CopiesDropTheAnimations) {
@@ -149,4 +162,8 @@ TEST(ZVDocumentOptions, CopiesDropTheAnimations) {
     EXPECT_EQ(copy->selectedAnimationIndex(), 0);
     EXPECT_EQ(copy->gridBlockWidth(), 9);
     EXPECT_EQ(copy->canvasSizeDictionary(), options->canvasSizeDictionary());
+    // The copy's marker list is its own: a marker added to it does not reach the original.
+    ASSERT_TRUE(markersOf(*copy));
+    markersOf(*copy)->addTimelineMarkerWithTime(0.5, QStringLiteral("copy only"), 3);
+    EXPECT_TRUE(markersOf(*options)->timelineMarkers().empty());
 }

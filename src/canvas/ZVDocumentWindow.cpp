@@ -3,11 +3,13 @@
 #include "canvas/KMPathCanvasWidget.h"
 #include "animation/ZVAnimationListController.h"
 #include "canvas/KMPathView.h"
+#include "canvas/ZVAnimationListPanel.h"
 #include "document/ZVDocument.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/UndoManager.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QEvent>
 #include <QApplication>
 #include <QFileDialog>
@@ -83,6 +85,14 @@ void ZVDocumentWindow::install() {
         if (auto controller = list.lock())
             controller->setPlayingAnimation(!controller->playingAnimation());
     });
+    if (!animationListPanel_) {
+        animationListPanel_ = new ZVAnimationListPanel(document_->animationListController());
+        auto* dock = new QDockWidget(tr("Animations"), this);
+        dock->setObjectName(QStringLiteral("animationList"));
+        dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        dock->setWidget(animationListPanel_);
+        addDockWidget(Qt::LeftDockWidgetArea, dock);
+    }
     canvas_->undoManager()->removeAllActions();
     canvasWidget_->updateSizeFromCanvas();
     updateTitle();

@@ -1,6 +1,7 @@
 #pragma once
 // ZVDocumentWindow: a document's window until the full window composition is built — the
-// scene canvas centred in a scroll area, and the File menu (New, Open…, Save, Save As…,
+// scene canvas centred in a scroll area, the list of animations docked on its left, and the
+// File menu (New, Open…, Save, Save As…,
 // Revert to Saved) and Edit menu (Undo, Redo) working on "zv" documents. Errors are shown
 // with the document error's description and failure reason.
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 
 class KMPathView;
 class KMPathCanvasWidget;
+class ZVAnimationListPanel;
 class ZVDocument;
 class QScrollArea;
 
@@ -23,6 +25,7 @@ public:
 
     const std::shared_ptr<KMPathView>& canvas() const { return canvas_; }
     ZVDocument& document() { return *document_; }
+    ZVAnimationListPanel* animationListPanel() const { return animationListPanel_; }
 
     bool save();
     bool saveAs();
@@ -46,4 +49,5 @@ private:
     std::unique_ptr<ZVDocument> document_;
     KMPathCanvasWidget* canvasWidget_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    ZVAnimationListPanel* animationListPanel_ = nullptr;
 };

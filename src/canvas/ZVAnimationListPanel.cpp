@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -173,6 +174,9 @@ void ZVAnimationListPanel::editingEnded() {
 
 bool ZVAnimationListPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A right click opens the clicked row's menu and leaves the selection as it is.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            return true;
         if (auto c = controller_.lock())
             selectionBeforeClick_ = c->selectedAnimationIndex();
     }

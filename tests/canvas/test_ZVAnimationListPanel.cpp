@@ -65,10 +65,10 @@ protected:
         return selected.front().row();
     }
     QPoint rowCentre(int row) const { return table_->visualItemRect(table_->item(row, 0)).center(); }
-    void mouse(QEvent::Type type, int row) {
+    void mouse(QEvent::Type type, int row, Qt::MouseButton button = Qt::LeftButton) {
         const QPoint p = rowCentre(row);
-        QMouseEvent event(type, p, table_->viewport()->mapToGlobal(p), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(type, p, table_->viewport()->mapToGlobal(p), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
         QApplication::sendEvent(table_->viewport(), &event);
     }
     void doubleClick(int row) {
@@ -134,6 +134,12 @@ TEST_F(ZVAnimationListPanelTest, TheMenuOverARowDuplicatesItAndIsEmptyElsewhere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QPoint at = c.row ? rowCentre(*c.row) : QPoint(5, table_->viewport()->height() - 2);
+        if (c.row) {
+            // The right click itself leaves the selection (row 1) alone.
+            mouse(QEvent::MouseButtonPress, *c.row, Qt::RightButton);
+            mouse(QEvent::MouseButtonRelease, *c.row, Qt::RightButton);
+            EXPECT_EQ(selectedRow(), 1);
+        }
         emit table_->customContextMenuRequested(at);
         QMenu* menu = panel_->animationMenu();
         EXPECT_EQ(menu->title(), "Add Keypaths...");

@@ -211,7 +211,9 @@ void ZVAnimationListController::insertAnimation(const std::shared_ptr<ZVAnimatio
     setSelectionIndexes({index});
 }
 
-void ZVAnimationListController::removeAnimation(const std::shared_ptr<ZVAnimation>& animation) {
+void ZVAnimationListController::removeAnimation(const std::shared_ptr<ZVAnimation>& given) {
+    // The caller may pass the list's own element: hold the animation before erasing it.
+    const std::shared_ptr<ZVAnimation> animation = given;
     const std::optional<std::size_t> index = indexOf(animation);
     if (!animation || !index)
         return;
@@ -223,7 +225,10 @@ void ZVAnimationListController::removeAnimation(const std::shared_ptr<ZVAnimatio
     if (auto um = undoManager())
         um->registerUndo(self(), [animation, i = *index](ZVAnimationListController& c) { c.insertAnimation(animation, i); });
     if (animations_.empty()) {
-        selectionIndexes_.clear();
+        if (!selectionIndexes_.empty()) {
+            auto announcement = announceChange(QStringLiteral("selectionIndexes"));
+            selectionIndexes_.clear();
+        }
         ns::NotificationCenter::defaultCenter().postNotification({kZVKeyAnimationSelectedNotification, ns::Value(), {}});
         return;
     }

@@ -396,6 +396,21 @@ TEST_F(PlaybackTest, RemovingAnimationsIsUndoableAndTheLastOneClearsTheSelection
     EXPECT_EQ(selected.posted.back().object.toObjectOf<ZVAnimation>(), fade);
 }
 
+// The list's own element handed back for removal (a panel removing its last row) stays alive
+// through the removal, and emptying the list announces the cleared selection.
+TEST_F(PlaybackTest, RemovingTheListsOwnElementAnnouncesTheEmptySelection) {
+    int selectionChanges = 0;
+    auto token = controller->observe("selectionIndexes", {},
+                                     [&](const QString&, ns::Object*, const ns::Change&) { ++selectionChanges; });
+    controller->removeAnimation(controller->animations().back());
+    EXPECT_TRUE(controller->animations().empty());
+    EXPECT_TRUE(controller->selectionIndexes().empty());
+    EXPECT_EQ(selectionChanges, 1);
+    loop.endOfEvent();
+    canvas->undo->undo();
+    EXPECT_EQ(controller->animations(), std::vector<std::shared_ptr<ZVAnimation>>{fade});
+}
+
 TEST_F(PlaybackTest, SelectingTheSelectedAnimationAgainRefreshesTheCanvas) {
     PostedNotifications selected(kZVKeyAnimationSelectedNotification);
     controller->setSelectedAnimationIndex(0);

@@ -244,34 +244,36 @@ void ZVAnimationListController::keyDown(int keyCode) {
         removeAnimation(currentAnimation());
 }
 
-std::shared_ptr<ZVAnimation> ZVAnimationListController::duplicate(std::size_t row) {
-    if (row >= animations_.size())
+namespace {
+
+// The copy of the animation at `row`, its timelines on their layers, titled with `suffix` and
+// appended to the list; `reversed` mirrors its timelines first.
+std::shared_ptr<ZVAnimation> appendCopyOfRow(ZVAnimationListController& list, std::size_t row, const QString& suffix,
+                                             bool reversed) {
+    if (row >= list.animations().size())
         return nullptr;
-    std::shared_ptr<ZVAnimation> source = animations_[row];
+    std::shared_ptr<ZVAnimation> source = list.animations()[row];
     auto copy = std::static_pointer_cast<ZVAnimation>(source->copy());
-    auto canvas = std::dynamic_pointer_cast<ZVKeyframeCanvas>(pathView());
+    auto canvas = std::dynamic_pointer_cast<ZVKeyframeCanvas>(list.pathView());
     for (const auto& t : copy->timelines())
         t->setupOwnerUsingUniqueIdFromPathView(canvas);
-    copy->setTitle(uniqueTitle(source->title() + QStringLiteral("Copy")));
+    if (reversed)
+        copy->setTimelines(list.reverseAnimationFromTimelines(copy->timelines()));
+    copy->setTitle(list.uniqueTitle(source->title() + suffix));
     // The copy is edited with undo like every other animation of the list.
-    setupInitialAnimationSettings(copy);
-    insertAnimation(copy, animations_.size());
+    list.setupInitialAnimationSettings(copy);
+    list.insertAnimation(copy, list.animations().size());
     return copy;
 }
 
+} // namespace
+
+std::shared_ptr<ZVAnimation> ZVAnimationListController::duplicate(std::size_t row) {
+    return appendCopyOfRow(*this, row, QStringLiteral("Copy"), false);
+}
+
 std::shared_ptr<ZVAnimation> ZVAnimationListController::duplicateAndReverse(std::size_t row) {
-    if (row >= animations_.size())
-        return nullptr;
-    std::shared_ptr<ZVAnimation> source = animations_[row];
-    auto copy = std::static_pointer_cast<ZVAnimation>(source->copy());
-    auto canvas = std::dynamic_pointer_cast<ZVKeyframeCanvas>(pathView());
-    for (const auto& t : copy->timelines())
-        t->setupOwnerUsingUniqueIdFromPathView(canvas);
-    copy->setTimelines(reverseAnimationFromTimelines(copy->timelines()));
-    copy->setTitle(uniqueTitle(source->title() + QStringLiteral("Reverse")));
-    setupInitialAnimationSettings(copy);
-    insertAnimation(copy, animations_.size());
-    return copy;
+    return appendCopyOfRow(*this, row, QStringLiteral("Reverse"), true);
 }
 
 ZVAnimationListController::TimelineList ZVAnimationListController::reverseAnimationFromTimelines(const TimelineList& timelines) {

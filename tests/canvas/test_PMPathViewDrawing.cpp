@@ -15,6 +15,20 @@ namespace {
 
 using namespace canvastest;
 
+// Replays a drag and records the frame the widget composes before each step after the first.
+class FrameRecordingScript : public ui::ScriptedEventSource {
+public:
+    KMPathCanvasWidget* widget = nullptr;
+    std::vector<QImage> frames;
+
+protected:
+    std::optional<ui::Event> takeNextDragOrUp() override {
+        if (widget->dragCacheActive())
+            frames.push_back(widget->composeFrame(1));
+        return ScriptedEventSource::takeNextDragOrUp();
+    }
+};
+
 TEST(PMPathViewGrid, LinePositions) {
     struct Case {
         double extent, step;
@@ -117,19 +131,7 @@ TEST_F(PMPathViewDrawing, ADragStepFromPicturesMatchesAFullRedraw) {
             paths.push_back(ns::IndexPath{i});
         canvas->changeSelectionIndexPaths(paths);
         KMPathCanvasWidget widget(canvas);
-        class Script : public ui::ScriptedEventSource {
-        public:
-            KMPathCanvasWidget* widget = nullptr;
-            std::vector<QImage> frames;
-
-        protected:
-            std::optional<ui::Event> takeNextDragOrUp() override {
-                if (widget->dragCacheActive())
-                    frames.push_back(widget->composeFrame(1));
-                return ScriptedEventSource::takeNextDragOrUp();
-            }
-        };
-        auto script = std::make_shared<Script>();
+        auto script = std::make_shared<FrameRecordingScript>();
         script->widget = &widget;
         const cg::Rect first = roots[c.moving.front()]->bezierPathBounds();
         const cg::Point press{(first.origin.x + 2) * 4, (first.origin.y + 2) * 4};
@@ -335,19 +337,7 @@ TEST_F(PMPathViewDrawing, AGuideMadeDuringADragShowsInItsFrames) {
     canvas->_setPathContainers({a, b});
     ASSERT_FALSE(canvas->verticalGuideLayer());
     KMPathCanvasWidget widget(canvas);
-    class Script : public ui::ScriptedEventSource {
-    public:
-        KMPathCanvasWidget* widget = nullptr;
-        std::vector<QImage> frames;
-
-    protected:
-        std::optional<ui::Event> takeNextDragOrUp() override {
-            if (widget->dragCacheActive())
-                frames.push_back(widget->composeFrame(1));
-            return ScriptedEventSource::takeNextDragOrUp();
-        }
-    };
-    auto script = std::make_shared<Script>();
+    auto script = std::make_shared<FrameRecordingScript>();
     script->widget = &widget;
     // a's right edge goes from 30 towards b's left edge at 40 and snaps there.
     const cg::Point press{80, 280};

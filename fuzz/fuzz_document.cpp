@@ -3,11 +3,17 @@
 //  - as a document dictionary whose entries (present or not, each of a chosen type) carry the
 //    fuzzer's bytes as their data, so the archives inside are reached without a valid file;
 //  - as a valid document of a scene built from the bytes (nested layers of every kind, masks,
-//    names, odd versions and scales), whose archives then get bytes flipped, cut or repeated.
+//    names, odd versions and scales, and animations whose timelines name missing layers, repeat
+//    a key path, carry impossible times or are shared between animations), whose archives then
+//    get bytes flipped, cut or repeated.
 // What reads is installed in a scene canvas (live layers built), saved, and read again.
 #include "FuzzBytes.h"
 
+#include "animation/ZVAnimation.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
+#include "document/ZVDocumentOptions.h"
 #include "document/ZVDocument.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -73,6 +79,41 @@ std::shared_ptr<ZVPathGroup> layerFrom(Bytes& in) {
     return layer;
 }
 
+const char* const kKeyPaths[] = {"position", "opacity", "transform", "transform.rotation.z", "bounds",
+                                 "backgroundColor", "path", "center", "alpha", "frame", "no.such.key"};
+
+// Animations over the scene's layers and over layers that are not in it (their owners vanish
+// when the document is read), with repeated key paths, impossible times and, now and then, one
+// timeline object in several animations.
+ns::Array animationsFrom(Bytes& in, const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
+    ns::Array animations;
+    std::vector<std::shared_ptr<ZVKeyPathTimeline>> made;
+    const std::uint32_t count = in.below(6);
+    for (std::uint32_t a = 0; a < count && !in.empty(); ++a) {
+        auto animation = ZVAnimation::animationTitled(in.text(8));
+        const std::uint32_t timelines = in.below(64);
+        for (std::uint32_t t = 0; t < timelines && !in.empty(); ++t) {
+            if (!made.empty() && in.byte() < 24) {
+                animation->addTimeline(made[in.below(std::uint32_t(made.size()))]);
+                continue;
+            }
+            std::shared_ptr<ZVPathGroup> owner = !layers.empty() && in.byte() < 224
+                                                     ? layers[in.below(std::uint32_t(layers.size()))]
+                                                     : layerFrom(in);
+            const QString keypath = QString::fromLatin1(kKeyPaths[in.below(std::size(kKeyPaths))]);
+            auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keypath, owner);
+            const double from = in.byte() < 200 ? in.below(20) / 4.0 : oddNumber(in);
+            const double to = in.byte() < 200 ? from + in.below(20) / 4.0 : oddNumber(in);
+            timeline->setKeyframes({ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(
+                from, to, ns::Value(oddNumber(in)), ns::Value(oddNumber(in)), timeline)});
+            animation->addTimeline(timeline);
+            made.push_back(timeline);
+        }
+        animations.push_back(ns::Value(animation));
+    }
+    return animations;
+}
+
 QByteArray validDocument(Bytes& in) {
     auto canvas = KMPathView::make({0, 0, 400 + double(in.below(400)), 300 + double(in.below(300))});
     std::vector<std::shared_ptr<PMPathGroup>> roots;
@@ -89,6 +130,7 @@ QByteArray validDocument(Bytes& in) {
     canvas->_setPathContainers(roots);
     ZVDocument document;
     document.setCanvas(canvas);
+    document.documentOptions()->setAnimations(animationsFrom(in, all));
     std::optional<QByteArray> bytes = document.dataOfType(ZVDocument::kNativeType);
     if (!bytes)
         return {};

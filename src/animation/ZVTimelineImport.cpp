@@ -5,31 +5,52 @@
 #include "animation/ZVKeyframeServices.h"
 #include "layers/ZVPathGroup.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
-// Depth first in tree order.
+// Depth first in tree order, without recursion: a pasted or read tree may be deep.
 void forEachLayer(const zvimport::Layers& layers, const std::function<void(const std::shared_ptr<ZVPathGroup>&)>& visit) {
-    for (const auto& g : layers) {
+    std::vector<std::shared_ptr<ZVPathGroup>> stack(layers.rbegin(), layers.rend());
+    while (!stack.empty()) {
+        std::shared_ptr<ZVPathGroup> g = std::move(stack.back());
+        stack.pop_back();
         if (!g)
             continue;
         visit(g);
-        zvimport::Layers children;
-        for (const auto& c : g->children())
-            if (auto layer = std::dynamic_pointer_cast<ZVPathGroup>(c))
-                children.push_back(std::move(layer));
-        forEachLayer(children, visit);
+        const auto& children = g->children();
+        for (auto c = children.rbegin(); c != children.rend(); ++c)
+            if (auto layer = std::dynamic_pointer_cast<ZVPathGroup>(*c))
+                stack.push_back(std::move(layer));
     }
 }
 
-// The current identifier of the layer whose previous identifier is `previous`; empty for none.
-QString currentIdentifierFor(const zvimport::Layers& roots, const QString& previous) {
-    QString found;
-    forEachLayer(roots, [&](const std::shared_ptr<ZVPathGroup>& g) {
-        if (found.isEmpty() && !previous.isEmpty() && g->prevUniqueIdentifier() == previous)
-            found = g->uniqueIdentifier();
-    });
-    return found;
-}
+// Current identifiers by previous identifier, the first layer in tree order winning; made on
+// the first lookup, so each lookup costs the same however many timelines ask.
+class CurrentIdentifiers {
+public:
+    explicit CurrentIdentifiers(const zvimport::Layers& roots) : roots_(roots) {}
+    // The current identifier of the layer whose previous identifier is `previous`; empty for none.
+    QString operator()(const QString& previous) {
+        if (previous.isEmpty())
+            return {};
+        if (!made_) {
+            forEachLayer(roots_, [&](const std::shared_ptr<ZVPathGroup>& g) {
+                if (!g->prevUniqueIdentifier().isEmpty())
+                    byPrevious_.emplace(g->prevUniqueIdentifier(), g->uniqueIdentifier());
+            });
+            made_ = true;
+        }
+        auto it = byPrevious_.find(previous);
+        return it == byPrevious_.end() ? QString() : it->second;
+    }
+
+private:
+    const zvimport::Layers& roots_;
+    std::unordered_map<QString, QString> byPrevious_;
+    bool made_ = false;
+};
 
 std::shared_ptr<ZVKeyPathTimeline> copyOf(const std::shared_ptr<ZVKeyPathTimeline>& t) {
     return t ? std::dynamic_pointer_cast<ZVKeyPathTimeline>(t->copy()) : nullptr;
@@ -47,6 +68,7 @@ std::shared_ptr<ZVAnimation> migrateVersion2(
     std::shared_ptr<ZVAnimation> old = ZVAnimation::animationTitled(QStringLiteral("old"));
     if (!old)
         return nullptr;
+    CurrentIdentifiers currentIdentifierFor(roots);
     forEachLayer(roots, [&](const std::shared_ptr<ZVPathGroup>& layer) {
         std::shared_ptr<ZVKeyFrameAttribute> group = groupAttribute ? groupAttribute(*layer) : nullptr;
         for (const auto& timeline : legacyTimelines ? legacyTimelines(*layer) : ZVAnimation::TimelineList{}) {
@@ -59,7 +81,7 @@ std::shared_ptr<ZVAnimation> migrateVersion2(
                     k->setRepeatCountIsInfinity(group->repeatCountIsInfinity());
                 }
                 if (!k->positionPathUniqueId().isEmpty()) {
-                    const QString current = currentIdentifierFor(roots, k->positionPathUniqueId());
+                    const QString current = currentIdentifierFor(k->positionPathUniqueId());
                     if (!current.isEmpty())
                         k->setPositionPathUniqueId(current);
                 } else if (k->keyframeValueType() == ZVKeyframeValueTypePath) {
@@ -67,7 +89,7 @@ std::shared_ptr<ZVAnimation> migrateVersion2(
                     ns::Array mapped;
                     bool all = true;
                     for (const ns::Value& v : k->values()) {
-                        const QString current = currentIdentifierFor(roots, v.toString());
+                        const QString current = currentIdentifierFor(v.toString());
                         all = all && !current.isEmpty();
                         mapped.push_back(ns::Value(current));
                     }
@@ -90,38 +112,31 @@ ZVAnimation::TimelineList copyTimelinesOfPastedLayers(const Layers& pasted, cons
     ZVAnimation::TimelineList made;
     if (!source.layerWithUniqueId)
         return made;
-    for (const auto& layer : pasted) {
-        if (!layer)
-            continue;
+    // Each pasted layer, then the layers below it.
+    forEachLayer(pasted, [&](const std::shared_ptr<ZVPathGroup>& layer) {
         const QString previous = layer->prevUniqueIdentifier();
         std::shared_ptr<ZVPathGroup> original = previous.isEmpty() ? nullptr : source.layerWithUniqueId(previous);
-        if (original) {
-            for (const auto& s : source.animations) {
-                if (!s)
-                    continue;
-                const ZVAnimation::TimelineList from = s->timelinesFromOwner(original);
-                if (from.empty())
-                    continue;
-                std::shared_ptr<ZVAnimation> target = s;
-                if (!source.sameDocument)
-                    target = source.targetAnimationTitled ? source.targetAnimationTitled(s->title()) : nullptr;
-                if (!target)
-                    continue;
-                for (const auto& t : from)
-                    if (std::shared_ptr<ZVKeyPathTimeline> copy = copyOf(t)) {
-                        copy->_setOwnerPathGroup(layer);
-                        target->addTimeline(copy);
-                        made.push_back(copy);
-                    }
-            }
+        if (!original)
+            return;
+        for (const auto& s : source.animations) {
+            if (!s)
+                continue;
+            const ZVAnimation::TimelineList from = s->timelinesFromOwner(original);
+            if (from.empty())
+                continue;
+            std::shared_ptr<ZVAnimation> target = s;
+            if (!source.sameDocument)
+                target = source.targetAnimationTitled ? source.targetAnimationTitled(s->title()) : nullptr;
+            if (!target)
+                continue;
+            for (const auto& t : from)
+                if (std::shared_ptr<ZVKeyPathTimeline> copy = copyOf(t)) {
+                    copy->_setOwnerPathGroup(layer);
+                    target->addTimeline(copy);
+                    made.push_back(copy);
+                }
         }
-        Layers children;
-        for (const auto& c : layer->children())
-            if (auto g = std::dynamic_pointer_cast<ZVPathGroup>(c))
-                children.push_back(std::move(g));
-        const ZVAnimation::TimelineList below = copyTimelinesOfPastedLayers(children, source);
-        made.insert(made.end(), below.begin(), below.end());
-    }
+    });
     return made;
 }
 

@@ -90,7 +90,10 @@ ns::Array animationsFrom(Bytes& in, const std::vector<std::shared_ptr<ZVPathGrou
     std::vector<std::shared_ptr<ZVKeyPathTimeline>> made;
     const std::uint32_t count = in.below(6);
     for (std::uint32_t a = 0; a < count && !in.empty(); ++a) {
+        // A title that is no valid name makes no animation.
         auto animation = ZVAnimation::animationTitled(in.text(8));
+        if (!animation)
+            continue;
         const std::uint32_t timelines = in.below(64);
         for (std::uint32_t t = 0; t < timelines && !in.empty(); ++t) {
             if (!made.empty() && in.byte() < 24) {

@@ -1,0 +1,70 @@
+#include "platform/ui/Popover.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Popover, PlacementTable) {
+    const QRect anchor(100, 100, 20, 10); // right() 119, bottom() 109, centre (109, 104)
+    const QSize size(40, 30);
+    struct Case {
+        ui::Popover::Edge edge;
+        QPoint expected;
+    } cases[] = {
+        {ui::Popover::Edge::MaxX, {124, 89}},
+        {ui::Popover::Edge::MinX, {56, 89}},
+        {ui::Popover::Edge::MaxY, {89, 114}},
+        {ui::Popover::Edge::MinY, {89, 66}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::Popover::placement(anchor, size, c.edge), c.expected) << int(c.edge);
+}
+
+TEST(Popover, EscapeAndOutsideClickCloseUnlessVetoed) {
+    QWidget host;
+    host.resize(300, 200);
+    host.show();
+    ui::Popover popover;
+    popover.setContentWidget(new QLabel(QStringLiteral("Help")));
+    popover.showRelativeToRect(QRect(10, 10, 20, 20), &host, ui::Popover::Edge::MaxX);
+    ASSERT_TRUE(popover.isShown());
+
+    bool allow = false;
+    int asked = 0;
+    popover.setShouldCloseHandler([&] {
+        ++asked;
+        return allow;
+    });
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_TRUE(popover.isShown());
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(asked, 2);
+
+    allow = true;
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_FALSE(popover.isShown());
+
+    popover.showRelativeToRect(QRect(), &host, ui::Popover::Edge::MaxY);
+    ASSERT_TRUE(popover.isShown());
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isShown());
+}
+
+TEST(Popover, ClicksInsideKeepItOpen) {
+    QWidget host;
+    host.show();
+    ui::Popover popover;
+    auto* label = new QLabel(QStringLiteral("Inside"));
+    popover.setContentWidget(label);
+    popover.showRelativeToRect(QRect(), &host, ui::Popover::Edge::MaxX);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_TRUE(popover.performClose());
+    EXPECT_FALSE(popover.isShown());
+}
+
+} // namespace

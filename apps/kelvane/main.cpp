@@ -5,6 +5,7 @@
 #include "foundation/ui/MessageBoxAlertPresenter.h"
 #include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ui/ClipboardPasteboard.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     // Bindings look their value transformers up by name; warnings are shown as alerts.
     registerFoundationValueTransformers();
     setAlertPresenter(std::make_shared<MessageBoxAlertPresenter>());
+    // Copy and paste go through the desktop's clipboard.
+    ns::Pasteboard::setGeneralPasteboard(std::make_shared<ui::ClipboardPasteboard>());
 
     // Documents named on the command line open (the desktop's way of handing files over);
     // otherwise a new document.

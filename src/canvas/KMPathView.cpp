@@ -135,6 +135,7 @@ NS_DEFINE_CLASS(KMPathView, PMPathView) {
     cls.property("selectedKeyframeAttribute", &V::selectedKeyframeAttribute, &V::setSelectedKeyframeAttribute).manual();
     cls.property("selectedKeytimeIndex", &V::selectedKeytimeIndex, &V::setSelectedKeytimeIndex).manual();
     cls.property("canShowPathGroupsHandle", &V::canShowPathGroupsHandle, &V::setCanShowPathGroupsHandle).manual();
+    cls.property("secondPerPoint", &V::secondPerPoint, &V::setSecondPerPoint);
 }
 
 KMPathView::KMPathView() : codeAnimations_(std::make_shared<CodeAnimations>()) { backingLayer_->setZPosition(10001); }

@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -106,9 +107,10 @@ public:
     bool modifyingGradientUsingMouse() const override { return false; }
     // Seconds of animation per point of the timeline's time axis.
     double secondPerPoint() const override { return secondPerPoint_; }
+    // Follows the timeline's zoom; announced to observers.
     void setSecondPerPoint(double seconds) {
-        if (seconds > 0)
-            secondPerPoint_ = seconds;
+        if (seconds > 0 && std::isfinite(seconds))
+            setProperty(secondPerPoint_, seconds, QStringLiteral("secondPerPoint"));
     }
     // While a preview plays the view redraws every frame (the widget installs the handler).
     void setPlaybackClockActive(bool active) override;

@@ -134,7 +134,11 @@ public:
 
     // ---- Canvases and focus ----
     std::shared_ptr<PMPathViewInterface> mainPathView() const { return mainPathView_.lock(); }
-    void setMainPathView(const std::shared_ptr<PMPathViewInterface>& canvas) { mainPathView_ = canvas; }
+    // The identifier follows the main canvas (empty without one).
+    void setMainPathView(const std::shared_ptr<PMPathViewInterface>& canvas) {
+        mainPathView_ = canvas;
+        mainPathViewUUID_ = canvas ? canvas->uniqueId() : QString();
+    }
     const QString& mainPathViewUUID() const { return mainPathViewUUID_; }
     void setMainPathViewUUID(const QString& uuid) { mainPathViewUUID_ = uuid; }
     const WeakPointerArray<PMPathViewInterface>& allPathviews() const { return allPathviews_; }

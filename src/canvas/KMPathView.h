@@ -17,6 +17,7 @@
 #include "animation/ZVKeyframeServices.h"
 #include "canvas/PMPathView.h"
 #include "document/ZVDocumentCanvasInterface.h"
+#include "document/ZVVideoCapture.h"
 
 #include <QString>
 
@@ -34,7 +35,8 @@ class ShapeLayer;
 class KMPathView : public PMPathView,
                    public ZVDocumentCanvasInterface,
                    public ZVKeyframeCanvas,
-                   public ZVPlaybackCanvas {
+                   public ZVPlaybackCanvas,
+                   public ZVCaptureCanvas {
     NS_DECLARE_CLASS(KMPathView)
 public:
     static inline const QString kUpdateCodeSelector = QStringLiteral("updateCodeTextForceUpdate:savePointAttributes:");
@@ -116,6 +118,17 @@ public:
     void setPlaybackClockActive(bool active) override;
     bool playbackClockActive() const { return playbackClockActive_; }
     void setPlaybackClockHandler(std::function<void(bool)> handler) { playbackClockHandler_ = std::move(handler); }
+
+    // ---- Frame pictures (KMPathViewFramePictures.cpp) ----
+    // The scene inside the rectangle shrunk by 1 point on each side, as currently shown, over
+    // the background colour (the canvas colour when none or clear); never the overlays.
+    QImage getCurrentFrameImageOfSelfWithFrame(cg::Rect frame, double scaleFactor,
+                                               const std::optional<cg::Color>& backgroundColor) override;
+    // The given layers only, in list order, each at its place relative to the rectangle.
+    QImage getCurrentFrameImageWithFrame(cg::Rect frame, const std::vector<std::shared_ptr<PMPathGroup>>& layers,
+                                         double scaleFactor, const std::optional<cg::Color>& backgroundColor);
+    void renderSceneFrames(cg::Rect frame, double scaleFactor, const std::vector<double>& times,
+                           const std::function<void(int index, const QImage& image)>& sink) override;
 
     // ---- Keyframe selection shared by the timeline and the keyframe inspector ----
     std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const override {

@@ -112,7 +112,7 @@ bool rightToLeft(const AttributedString& text) {
     return false;
 }
 
-QRectF toQt(const Rect& r) {
+QRectF layoutQRect(const Rect& r) {
     const Rect s = rectStandardize(r);
     return QRectF(s.origin.x, s.origin.y, s.size.width, s.size.height);
 }
@@ -305,7 +305,7 @@ Range TextLayout::characterRangeForGlyphRange(Range glyphs) const {
 }
 
 Range TextLayout::glyphRangeForBoundingRect(const Rect& rect) const {
-    const QRectF r = toQt(rect);
+    const QRectF r = layoutQRect(rect);
     int first = -1, end = -1;
     for (const Line& l : lines_) {
         if (l.fragment.bottom() > container_.height + 1e-9)

@@ -1,0 +1,135 @@
+#pragma once
+// SVGWriter: the text of an SVG 1.1 document for chosen scene layers, each written as one
+// element (rect, circle, ellipse, polyline, polygon, path or text) under a root rectangle in
+// canvas points. Coordinates turn from the canvas's y-up space into SVG's y-down space with the
+// root's top-left corner at the origin. Only what a layer draws as a static shape is written:
+// no animation, gradient, shadow, filter or image.
+//
+// The document text is the declaration, the svg start tag, an empty line, one node per layer
+// each followed by a line feed, and the end tag without a final line feed. A layer with
+// children or a rotation becomes a group around its own element and its children's nodes.
+//
+// The text is always well-formed XML and valid SVG 1.1 whatever the layers hold:
+//  - names and texts are escaped (& < > " ' in attributes, & < > in text); control characters
+//    other than tab, line feed and carriage return are dropped (XML cannot hold them), and
+//    tab, line feed and carriage return in attribute values are written as character
+//    references so that they read back;
+//  - every id is an XML name and unique in the document: a name that is not one, or that an
+//    earlier element took, gets a made id and keeps its exact text in "kelvane:name";
+//  - numbers are finite (a non-finite value is written 0);
+//  - the layer's opacity is the element's "opacity"; a colour of alpha 0 is written "none",
+//    a partial alpha as "fill-opacity" or "stroke-opacity" (times the border opacity);
+//  - a close adds no point to "points".
+// A layer whose live layer draws no shape path (basic, replicator, emitter, transform,
+// effect, view, script-drawn and plain layers) writes no element of its own; its children are
+// written in a group that carries its name.
+#include "platform/cg/BezierPath.h"
+#include "platform/cg/Geometry.h"
+#include "platform/ns/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+class ZVPathGroup;
+
+// The element a layer is written as.
+enum SVGShapeType : std::int32_t {
+    SVGShapeTypeNone = 0,  // the layer has no element of its own
+    SVGShapeTypeRect = 1,
+    SVGShapeTypeCircle = 2,
+    SVGShapeTypeEllipse = 3,
+    SVGShapeTypePolyline = 4,
+    SVGShapeTypePolygon = 5,
+    SVGShapeTypePath = 6,
+    SVGShapeTypeLine = 7,
+    SVGShapeTypeText = 8,
+};
+
+class SVGWriter {
+public:
+    // The product's own namespace, bound to the prefix "kelvane".
+    static inline const QString kKelvaneNamespace = QStringLiteral("https://kelvane.org/xmlns/scene/1.0");
+
+    using LayerList = std::vector<std::shared_ptr<ZVPathGroup>>;
+
+    QString svgStringFromPathGroups(const LayerList& layers, cg::Rect rootFrame);
+
+    // The document's bounds of layers for the SVG preview: the union, in list order, of each
+    // layer's bounds with its children grown by half its border width, grown by 5 on every
+    // side; the zero rectangle for none.
+    static cg::Rect documentBoundsOfLayers(const LayerList& layers);
+
+    // Writes the text as UTF-8 through a temporary file beside `path` that replaces it only
+    // once complete: a refused or interrupted write leaves the previous file and answers
+    // false with the error.
+    static bool writeSVGString(const QString& text, const QString& path, ns::Error* error = nullptr);
+    static inline const QString kErrorDomain = QStringLiteral("KelvaneSVGExportErrorDomain");
+
+    cg::Rect viewBoxRect() const { return viewBoxRect_; }
+
+    // The pieces of the document text.
+    static QString initialString();
+    static QString openSVGNodesWithAttributeString(const QString& attributes);
+    QString svgAttributeStrings() const;
+    static QString viewBoxStringWithFrame(cg::Rect frame);
+    static QString otherInfoNodes() { return {}; }
+    static QString closeSVGNode() { return QStringLiteral("</svg>"); }
+
+private:
+    cg::Rect viewBoxRect_;
+};
+
+// The SVG side of a scene layer. Every call takes the root rectangle of the document being
+// written; the ids already given out in that document are kept by the caller.
+class ZVPathGroupSVG {
+public:
+    ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, std::set<QString>* usedIds = nullptr);
+
+    // The layer's node, its children included.
+    QString nodeStringUsingRootFrame();
+    // The layer's own element; empty for a layer without one.
+    QString nodeString();
+    // The element's attribute texts, in order.
+    QStringList attributeStrings();
+    // The layer's outline in SVG coordinates.
+    cg::BezierPath SVGbezierPath();
+
+    SVGShapeType shapeType();
+    static QString shapeTypeString(SVGShapeType type);
+    // The root rectangle flipped within the canvas height.
+    cg::Rect tempRootRect() const { return tempRootRect_; }
+
+    // A copy without its empty entries (the attribute operations' absence markers).
+    static QStringList createArrayWithouNil(const QStringList& list);
+
+    // ---- Text helpers (shared with tests) ----
+    // At most 2 fraction digits, half to even, trailing zeros dropped; non-finite gives 0.
+    static QString numberString(double value);
+    static QString escapedAttributeValue(const QString& value);
+    static QString escapedText(const QString& text);
+    // Whether the text is an XML name that an id may take.
+    static bool isXMLName(const QString& text);
+
+private:
+    QString attribute(const QString& name, const QString& value) const;
+    QString idAttributes(const QString& wanted);
+    QStringList styleAttributes();
+    QStringList fillAttributes();
+    QStringList shapeAttributes(SVGShapeType type);
+    QStringList textLayerAttributes();
+    QString transformAttribute();
+    double canvasHeight() const;
+    cg::BezierPath liveShapePath() const;
+    bool hasLiveShapePath() const;
+
+    ZVPathGroup& layer_;
+    cg::Rect rootFrame_;
+    cg::Rect tempRootRect_;
+    std::set<QString>* usedIds_;
+    std::set<QString> ownIds_;
+};

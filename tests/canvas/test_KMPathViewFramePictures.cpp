@@ -1,0 +1,179 @@
+// The canvas's frame pictures: sizes, the scene without overlays over the canvas colour,
+// chosen layers with shadows at a scale, and frames at animation times from the current
+// animation's start, with the canvas's tree and playhead as they were afterwards.
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/Layer.h"
+#include "platform/ca/MediaClock.h"
+#include "platform/ns/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+std::shared_ptr<ZVPathGroup> pictureBox(cg::Rect r, const cg::Color& fill) {
+    auto box = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(r), {0, 0, 400, 300});
+    box->setFillColor(fill);
+    box->setBorderWidth(0);
+    return box;
+}
+
+const cg::Color kPictureRed = cg::Color::colorWithSRGBRed(1, 0, 0);
+const cg::Color kPictureWhite = cg::Color::colorWithSRGBRed(1, 1, 1);
+
+class FramePicturesTest : public ::testing::Test {
+protected:
+    FramePicturesTest() {
+        ca::MediaClock::setSource([this] { return 500.0 + loop.currentTime(); });
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    }
+    ~FramePicturesTest() override {
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+        ca::MediaClock::setSource({});
+    }
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+};
+
+TEST_F(FramePicturesTest, PictureSizes) {
+    auto canvas = KMPathView::make({0, 0, 400, 300});
+    auto box = pictureBox({10, 10, 30, 30}, kPictureRed);
+    canvas->_setPathContainers({box});
+    struct Case {
+        const char* what;
+        cg::Rect rect;
+        double scale;
+        QSize self, chosen;
+    };
+    const std::vector<Case> cases = {
+        {"100 x 50 at 2", {0, 0, 100, 50}, 2, {196, 96}, {200, 100}},
+        {"whole points first", {0, 0, 100.9, 50.5}, 1, {98, 48}, {100, 50}},
+        {"3x", {5, 5, 10, 10}, 3, {24, 24}, {30, 30}},
+        {"too small for a picture", {0, 0, 2, 2}, 1, {0, 0}, {2, 2}},
+        {"empty", {0, 0, 0, 10}, 1, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(canvas->getCurrentFrameImageOfSelfWithFrame(c.rect, c.scale, std::nullopt).size(), c.self);
+        EXPECT_EQ(canvas->getCurrentFrameImageWithFrame(c.rect, {box}, c.scale, std::nullopt).size(), c.chosen);
+    }
+}
+
+TEST_F(FramePicturesTest, TheSceneIsDrawnOverTheCanvasColourWithoutOverlaysAndTheTreeStays) {
+    auto canvas = KMPathView::make({0, 0, 100, 100});
+    canvas->setCanvasColor(kPictureWhite);
+    auto box = pictureBox({20, 20, 40, 40}, kPictureRed);
+    canvas->_setPathContainers({box});
+    canvas->changeSelectionIndexPaths({ns::IndexPath({0})});
+    canvas->pathLayer();  // the overlay layers exist
+    const auto sublayersBefore = canvas->backingLayer()->sublayers();
+    const QImage picture = canvas->getCurrentFrameImageOfSelfWithFrame({0, 0, 100, 100}, 1, std::nullopt);
+    ASSERT_EQ(picture.size(), QSize(98, 98));
+    EXPECT_EQ(canvas->backingLayer()->sublayers(), sublayersBefore);
+    int other = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const bool red = qRed(p) == 255 && qGreen(p) == 0 && qBlue(p) == 0;
+            const bool white = p == qRgb(255, 255, 255);
+            other += !(red || white);
+        }
+    EXPECT_EQ(other, 0) << "only the scene and the canvas colour";
+    // y-up: the box's lower-left corner (20, 20) is pixel (19, 98 - 20 - 40 + 1) from the top.
+    EXPECT_EQ(picture.pixel(30, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.pixel(5, 5), qRgb(255, 255, 255));
+}
+
+TEST_F(FramePicturesTest, ChosenLayersKeepTheirPlacesAndShadowsTakeTheRadiusMagnitude) {
+    auto canvas = KMPathView::make({0, 0, 200, 200});
+    auto a = pictureBox({20, 20, 40, 40}, kPictureRed);
+    auto b = pictureBox({100, 100, 40, 40}, kPictureRed);
+    canvas->_setPathContainers({a, b});
+    a->setCurrentShadowEnabled(true);
+    a->setCurrentShadowOpacity(1);
+    a->setCurrentShadowXOffset(4);
+    a->setCurrentShadowYOffset(-4);
+    // The model keeps radii positive; a live layer read from elsewhere may carry a negative one.
+    std::shared_ptr<ca::Layer> live = a->layer();
+    live->setShadowRadius(-3);
+    const QImage negative = canvas->getCurrentFrameImageWithFrame({0, 0, 100, 100}, {a}, 2, kPictureWhite);
+    EXPECT_DOUBLE_EQ(live->shadowRadius(), -3) << "the layer keeps its own radius";
+    live->setShadowRadius(3);
+    const QImage positive = canvas->getCurrentFrameImageWithFrame({0, 0, 100, 100}, {a}, 2, kPictureWhite);
+    ASSERT_EQ(negative.size(), QSize(200, 200));
+    if (qEnvironmentVariableIsSet("PICTURE_DEBUG"))
+        positive.save(QStringLiteral("/tmp/i51-shadow.png"));
+    EXPECT_EQ(negative, positive);
+    // The shadow shows right of the box (offset 4 points, doubled with the picture).
+    EXPECT_LT(qRed(positive.pixel(2 * 62, 200 - 2 * 40)), 255);
+    // Only the chosen layer: b lies outside and nothing of it shows; the picture without a
+    // background colour is transparent around the layer.
+    const QImage clear = canvas->getCurrentFrameImageWithFrame({80, 80, 100, 100}, {a}, 1, std::nullopt);
+    EXPECT_EQ(qAlpha(clear.pixel(50, 50)), 0);
+    EXPECT_EQ(a->layer()->superlayer(), canvas->backingLayer());
+}
+
+std::shared_ptr<ZVKeyPathTimeline> pictureTimeline(const std::shared_ptr<ZVPathGroup>& owner, double from, double to,
+                                                   cg::Point p0, cg::Point p1) {
+    auto t = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), owner);
+    auto attribute = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(from, to, ns::Value(p0), ns::Value(p1), t);
+    attribute->setTimingFunction(ZVTimingFunctionLinear);
+    t->setKeyframes({attribute});
+    return t;
+}
+
+TEST_F(FramePicturesTest, FramesAtAnimationTimesFromTheStartAndThePlayheadStays) {
+    // A box (centre 25, 25) slides to x = 225 over 0–2 s.
+    QByteArray bytes;
+    {
+        auto canvas = KMPathView::make({0, 0, 300, 60});
+        ZVDocument document;
+        document.setCanvas(canvas);
+        auto box = pictureBox({10, 10, 30, 30}, kPictureRed);
+        box->setNameWithoutNotification(QStringLiteral("box"));
+        canvas->_setPathContainers({box});
+        auto slide = ZVAnimation::animationTitled(QStringLiteral("slide"));
+        slide->addTimeline(pictureTimeline(box, 0, 2, {25, 25}, {225, 25}));
+        document.documentOptions()->setAnimations({ns::Value(slide)});
+        bytes = *document.dataOfType(ZVDocument::kNativeType);
+    }
+    auto canvas = KMPathView::make({0, 0, 300, 60});
+    canvas->setCanvasColor(kPictureWhite);
+    ZVDocument document;
+    document.setCanvas(canvas);
+    ASSERT_TRUE(document.readFromData(bytes, ZVDocument::kNativeType));
+    document.installInCanvas();
+    loop.advance(0.5);
+    loop.endOfEvent();
+    std::shared_ptr<ZVAnimationListController> list = document.animationListController();
+    ASSERT_TRUE(list && list->currentAnimation());
+    list->setCurrentTime(1.5);
+
+    std::mutex mutex;
+    std::map<int, QImage> frames;
+    canvas->renderSceneFrames({0, 0, 300, 60}, 1, {0, 1, 2}, [&](int i, const QImage& image) {
+        std::lock_guard lock(mutex);
+        frames[i] = image.copy();
+    });
+    ASSERT_EQ(frames.size(), 3u);
+    // The box's centre row: red where the box is at t = 0, 1, 2 (centres 25, 125, 225).
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QImage& f = frames[i];
+        ASSERT_EQ(f.size(), QSize(298, 58));
+        const int centre = 25 + 100 * i - 1;
+        EXPECT_EQ(f.pixel(centre, 29), qRgb(255, 0, 0));
+        EXPECT_EQ(f.pixel((centre + 100) % 298, 29), qRgb(255, 255, 255));
+    }
+    EXPECT_DOUBLE_EQ(list->currentTime(), 1.5);
+    EXPECT_FALSE(list->playingAnimation());
+}
+
+} // namespace

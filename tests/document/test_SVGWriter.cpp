@@ -1,0 +1,407 @@
+// The SVG text of scene layers: the document frame, the element and attribute tables with
+// golden texts, escaping and ids that keep every name and text, the checks of xmllint against
+// the SVG 1.1 DTD, Qt Svg's drawing against our renderer's, and the atomic UTF-8 save.
+#include "document/SVGWriter.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/Layer.h"
+#include "platform/ca/render/Renderer.h"
+#include "platform/cg/BezierPath.h"
+#include "platform/cg/Color.h"
+#include "support/ExternalTool.h"
+#include "support/ImagePsnr.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString kSvgDtd = QStringLiteral("/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG11-20110816/svg11.dtd");
+
+std::shared_ptr<ZVPathGroup> svgShape(const cg::BezierPath& path, const QString& name) {
+    auto layer = ZVPathGroup::pathWithBezierPath(path, {0, 0, 400, 300});
+    layer->setNameWithoutNotification(name);
+    layer->setBorderWidth(1);
+    layer->setMiterLimit(4);
+    layer->setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1));
+    layer->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0));
+    return layer;
+}
+
+std::shared_ptr<ZVPathGroup> svgRect(cg::Rect r, const QString& name) {
+    auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>(r, {0, 0, 400, 300});
+    layer->setNameWithoutNotification(name);
+    layer->setBorderWidth(1);
+    layer->setMiterLimit(4);
+    layer->setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1));
+    layer->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0));
+    return layer;
+}
+
+QString svgOf(const std::vector<std::shared_ptr<ZVPathGroup>>& layers, cg::Rect root) {
+    SVGWriter writer;
+    return writer.svgStringFromPathGroups(layers, root);
+}
+
+// The element lines of a document (between the empty lines).
+QString svgBody(const QString& text) {
+    const int start = text.indexOf(QStringLiteral(">\n\n")) + 3;
+    const int end = text.lastIndexOf(QStringLiteral("\n\n</svg>"));
+    return text.mid(start, end - start);
+}
+
+// Every element's attributes as the parser reads them (values unescaped), and its text.
+struct SvgElement {
+    QString name;
+    std::map<QString, QString> attributes;
+    QString text;
+};
+
+std::vector<SvgElement> svgParse(const QString& text, QString* error) {
+    std::vector<SvgElement> out;
+    std::vector<std::size_t> open;
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            SvgElement e;
+            e.name = reader.name().toString();
+            for (const auto& a : reader.attributes())
+                e.attributes[a.qualifiedName().toString()] = a.value().toString();
+            open.push_back(out.size());
+            out.push_back(e);
+        } else if (reader.isEndElement()) {
+            open.pop_back();
+        } else if (reader.isCharacters() && !open.empty()) {
+            out[open.back()].text += reader.text().toString();
+        }
+    }
+    if (reader.hasError() && error)
+        *error = reader.errorString();
+    return out;
+}
+
+TEST(SVGWriterTest, ARectangleAtTheRootsCornerHasExactlyTheGoldenText) {
+    auto box = svgRect({10, 10, 50, 20}, QStringLiteral("box"));
+    const QString text = svgOf({box}, {10, 10, 50, 20});
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<svg width=\"50px\" height=\"20px\" viewBox=\"0 0 50 20\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:kelvane=\"https://kelvane.org/xmlns/scene/1.0\">\n"
+        "\n"
+        "<rect id=\"box\" stroke=\"#000000\" fill=\"#FFFFFF\" x=\"0\" y=\"0\" width=\"50\" height=\"20\"></rect>\n"
+        "\n"
+        "</svg>");
+    EXPECT_EQ(text.toStdString(), expected.toStdString());
+}
+
+TEST(SVGWriterTest, SizeTextRoundsTheRootAndAnEmptyListIsOnlyTheFrame) {
+    const QString text = svgOf({}, {0, 0, 200.4, 99.6});
+    EXPECT_TRUE(text.contains(QStringLiteral("width=\"200px\" height=\"100px\" viewBox=\"0 0 200 100\""))) << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(QStringLiteral(">\n\n\n</svg>"))) << qPrintable(text);
+}
+
+// The element and its attributes as written, one case per row of the tables.
+TEST(SVGWriterTest, ElementAndAttributeTable) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<ZVPathGroup>()> make;
+        const char* body;
+    };
+    const cg::Rect root{0, 0, 100, 100};
+    const std::vector<Case> cases = {
+        {"corner radius adds rx after height",
+         [] {
+             auto l = svgRect({0, 60, 40, 40}, QStringLiteral("r"));
+             l->setCornerRadius(4);
+             return l;
+         },
+         "<rect id=\"r\" stroke=\"#000000\" fill=\"#FFFFFF\" x=\"0\" y=\"0\" width=\"40\" height=\"40\" rx=\"4\"></rect>"},
+        {"circle of 30 x 30",
+         [] { return PMPathGroup::pathCircleWithFrame<ZVPathGroup>({10, 60, 30, 30}, {0, 0, 400, 300}); },
+         nullptr},
+        {"dash array 5, 2.5 and 0.1",
+         [] {
+             auto l = svgRect({0, 60, 40, 40}, QStringLiteral("d"));
+             l->setLineDash(5);
+             l->setLineDashArray(std::vector<double>{5, 2.5, 0.1});
+             return l;
+         },
+         "<rect id=\"d\" stroke=\"#000000\" fill=\"#FFFFFF\" stroke-dasharray=\"5,2.5,0.1000000015\" x=\"0\" y=\"0\" "
+         "width=\"40\" height=\"40\"></rect>"},
+        {"styles: width, caps, joins, even-odd, phase",
+         [] {
+             auto l = svgRect({0, 60, 40, 40}, QStringLiteral("s"));
+             l->setBorderWidth(2.5);
+             l->setLineCapStyle(1);
+             l->setLineJoinStyle(2);
+             l->setFillRule(1);
+             l->setLineDash(3);
+             l->setLineGap(1);
+             l->setLinePhase(1.255);
+             return l;
+         },
+         "<rect id=\"s\" stroke=\"#000000\" stroke-width=\"2.5\" stroke-linecap=\"round\" stroke-linejoin=\"bevel\" "
+         "fill=\"#FFFFFF\" fill-rule=\"evenodd\" stroke-dasharray=\"3,1\" stroke-dashoffset=\"1.26\" x=\"0\" y=\"0\" "
+         "width=\"40\" height=\"40\"></rect>"},
+        {"a closed triangle is a polygon with no point for its close",
+         [] {
+             cg::BezierPath p;
+             p.moveToPoint({0, 90});
+             p.lineToPoint({20, 90});
+             p.lineToPoint({10, 100});
+             p.closePath();
+             return svgShape(p, QStringLiteral("t"));
+         },
+         "<polygon id=\"t\" stroke=\"#000000\" fill=\"#FFFFFF\" points=\"0,10 20,10 10,0 \"></polygon>"},
+        {"an open line is a polyline",
+         [] {
+             cg::BezierPath p;
+             p.moveToPoint({0, 100});
+             p.lineToPoint({30, 90});
+             return svgShape(p, QStringLiteral("l"));
+         },
+         "<polyline id=\"l\" stroke=\"#000000\" fill=\"#FFFFFF\" points=\"0,0 30,10 \"></polyline>"},
+        {"a square with one curved side is a path",
+         [] {
+             cg::BezierPath p;
+             p.moveToPoint({0, 100});
+             p.lineToPoint({10, 100});
+             p.curveToPoint({0, 90}, {10, 95}, {5, 90});
+             p.closePath();
+             return svgShape(p, QStringLiteral("c"));
+         },
+         "<path id=\"c\" stroke=\"#000000\" fill=\"#FFFFFF\" d=\"M0,0 L10,0 C10,5  5,10  0,10 Z\"></path>"},
+        {"layer opacity is opacity, colour alpha fill-opacity and a clear border none",
+         [] {
+             auto l = svgRect({0, 60, 40, 40}, QStringLiteral("o"));
+             l->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0, 0.25));
+             l->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0, 0));
+             l->setFillColorOpacity(0.5);
+             return l;
+         },
+         "<rect id=\"o\" stroke=\"none\" fill=\"#FF0000\" fill-opacity=\"0.25\" opacity=\"0.5\" x=\"0\" y=\"0\" "
+         "width=\"40\" height=\"40\"></rect>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString body = svgBody(svgOf({c.make()}, root));
+        if (c.body)
+            EXPECT_EQ(body.toStdString(), std::string(c.body));
+    }
+    // The circle: r is half the width, the centre in SVG coordinates.
+    const QString circle = svgBody(svgOf({cases[1].make()}, root));
+    EXPECT_TRUE(circle.startsWith(QStringLiteral("<circle "))) << qPrintable(circle);
+    EXPECT_TRUE(circle.contains(QStringLiteral("cx=\"25\" cy=\"25\" r=\"15\""))) << qPrintable(circle);
+    auto arc = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({10, 60, 30, 30}, {0, 0, 400, 300});
+    arc->setStartCircleAngle(90);
+    EXPECT_TRUE(svgBody(svgOf({arc}, root)).startsWith(QStringLiteral("<path ")));
+}
+
+TEST(SVGWriterTest, RotationAndChildrenMakeGroups) {
+    auto turned = svgRect({0, 60, 40, 40}, QStringLiteral("turned"));
+    turned->_setRotation(30);
+    const QString body = svgBody(svgOf({turned}, {0, 0, 100, 100}));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<g transform=\"rotate(-30 "))) << qPrintable(body);
+    EXPECT_TRUE(body.endsWith(QStringLiteral("</rect>\n\n</g>"))) << qPrintable(body);
+
+    auto card = svgRect({0, 0, 100, 100}, QStringLiteral("card"));
+    auto child = svgRect({10, 10, 20, 20}, QStringLiteral("child"));
+    card->addChild(child);
+    const QString group = svgBody(svgOf({card}, {0, 0, 100, 100}));
+    EXPECT_TRUE(group.startsWith(QStringLiteral("<g id=\"cardGroup\">\n<rect id=\"card\""))) << qPrintable(group);
+    EXPECT_TRUE(group.contains(QStringLiteral("</rect>\n\n<rect id=\"child\""))) << qPrintable(group);
+}
+
+TEST(SVGWriterTest, PositionsAreFromTheRootsTopEdgeWhateverTheCanvasHeight) {
+    // The outline lies 10 points below the root's top edge (y-up: its top at 90 under a top at 100).
+    auto l = svgRect({5, 50, 20, 40}, QStringLiteral("a"));
+    const QString body = svgBody(svgOf({l}, {0, 0, 100, 100}));
+    EXPECT_TRUE(body.contains(QStringLiteral("x=\"5\" y=\"10\" width=\"20\" height=\"40\""))) << body.toStdString();
+}
+
+// Names and texts that XML reserves or cannot hold: the file stays well-formed, every id is
+// unique, and each name and text reads back as it was (control characters aside).
+TEST(SVGWriterTest, ReservedCharactersAreEscapedAndNamesReadBack) {
+    struct Case {
+        const char* what;
+        QString name;
+        QString kept;  // what reads back
+    };
+    const std::vector<Case> cases = {
+        {"quotes", QStringLiteral("a\"b'c"), QStringLiteral("a\"b'c")},
+        {"markup", QStringLiteral("<x>&amp"), QStringLiteral("<x>&amp")},
+        {"cdata end", QStringLiteral("]]>"), QStringLiteral("]]>")},
+        {"script", QStringLiteral("</text><script>alert(1)</script>"), QStringLiteral("</text><script>alert(1)</script>")},
+        {"control characters", QStringLiteral("a\x01\x08" "b\tc\nd"), QStringLiteral("ab\tc\nd")},
+        {"non-ASCII", QStringLiteral("Grüße ☃ 𝄞"), QStringLiteral("Grüße ☃ 𝄞")},
+        {"digit first", QStringLiteral("2box"), QStringLiteral("2box")},
+        {"plain", QStringLiteral("box"), QStringLiteral("box")},
+        {"plain again", QStringLiteral("box"), QStringLiteral("box")},
+    };
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    for (const Case& c : cases) {
+        layers.push_back(svgRect({0, 0, 10, 10}, c.name));
+        auto text = ZVPathGroup::pathTextWithText(c.name, {0, 0, 50, 20}, {0, 0, 400, 300});
+        text->setFontFamilyName(c.name);
+        layers.push_back(text);
+    }
+    const QString svg = svgOf(layers, {0, 0, 100, 100});
+    QString error;
+    const std::vector<SvgElement> elements = svgParse(svg, &error);
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error) << "\n" << qPrintable(svg);
+    std::vector<const SvgElement*> rects, texts;
+    std::set<QString> ids;
+    for (const SvgElement& e : elements) {
+        if (e.name == QLatin1String("rect"))
+            rects.push_back(&e);
+        if (e.name == QLatin1String("text"))
+            texts.push_back(&e);
+        if (e.attributes.count(QStringLiteral("id"))) {
+            const QString id = e.attributes.at(QStringLiteral("id"));
+            EXPECT_TRUE(ZVPathGroupSVG::isXMLName(id)) << qPrintable(id);
+            EXPECT_TRUE(ids.insert(id).second) << "duplicate id " << qPrintable(id);
+        }
+    }
+    ASSERT_EQ(rects.size(), cases.size());
+    ASSERT_EQ(texts.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const auto& a = rects[i]->attributes;
+        // Layer names are identifiers already (the model cleans them where they enter); the
+        // id or its kelvane:name holds the layer's name exactly.
+        const QString name = a.count(QStringLiteral("kelvane:name")) ? a.at(QStringLiteral("kelvane:name")) : a.at(QStringLiteral("id"));
+        EXPECT_EQ(name.toStdString(), layers[2 * i]->name().toStdString());
+        EXPECT_EQ(texts[i]->text.toStdString(), (QStringLiteral("\n\n") + cases[i].kept).toStdString());
+        EXPECT_EQ(texts[i]->attributes.at(QStringLiteral("font-family")).toStdString(), cases[i].kept.toStdString());
+    }
+}
+
+TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
+    KELVANE_REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
+    if (!QFile::exists(kSvgDtd))
+        GTEST_SKIP() << "the SVG 1.1 DTD is not installed (Debian package w3c-sgml-lib, see scripts/install-deps)";
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    auto card = svgRect({0, 0, 100, 100}, QStringLiteral("a \"card\" & <more>"));
+    card->_setRotation(15);
+    card->addChild(svgRect({10, 10, 20, 20}, QStringLiteral("2nd]]>")));
+    layers.push_back(card);
+    layers.push_back(PMPathGroup::pathCircleWithFrame<ZVPathGroup>({10, 60, 30, 20}, {0, 0, 400, 300}));
+    cg::BezierPath p;
+    p.moveToPoint({0, 0});
+    p.lineToPoint({20, 5});
+    p.curveToPoint({30, 30}, {25, 10}, {28, 20});
+    layers.push_back(svgShape(p, QStringLiteral("curve")));
+    auto text = ZVPathGroup::pathTextWithText(QStringLiteral("</text><script>x</script>\x02 Grüße"), {0, 0, 50, 20}, {0, 0, 400, 300});
+    layers.push_back(text);
+    QString svg = svgOf(layers, {0, 0, 120, 120});
+    // The DTD knows nothing of the product's namespace: it is set aside for the check.
+    svg.remove(QRegularExpression(QStringLiteral(" xmlns:kelvane=\"[^\"]*\"")));
+    svg.remove(QRegularExpression(QStringLiteral(" kelvane:name=\"[^\"]*\"")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.svg"));
+    ASSERT_TRUE(SVGWriter::writeSVGString(svg, path));
+    const testtools::ToolRun run = testtools::runTool(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                                                               QStringLiteral("--dtdvalid"), kSvgDtd, path});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData() << "\n" << qPrintable(svg);
+}
+
+// Plain shapes drawn by Qt Svg from the text look as our renderer draws the live layers.
+TEST(SVGWriterTest, QtSvgDrawsWhatTheRendererDraws) {
+    const cg::Rect root{0, 0, 200, 150};
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    auto r = svgRect({20, 80, 60, 40}, QStringLiteral("r"));
+    r->setFillColor(cg::Color::colorWithSRGBRed(0.9, 0.2, 0.1, 1));
+    r->setBorderWidth(3);
+    layers.push_back(r);
+    auto o = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({100, 30, 70, 50}, {0, 0, 400, 300});
+    o->setFillColor(cg::Color::colorWithSRGBRed(0.1, 0.4, 0.9, 1));
+    o->setFillColorOpacity(0.6);
+    layers.push_back(o);
+    cg::BezierPath p;
+    p.moveToPoint({30, 20});
+    p.lineToPoint({90, 30});
+    p.lineToPoint({60, 70});
+    p.closePath();
+    auto t = svgShape(p, QStringLiteral("t"));
+    t->setFillColor(cg::Color::colorWithSRGBRed(0.2, 0.8, 0.3, 1));
+    t->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0, 0));
+    layers.push_back(t);
+
+    QSvgRenderer svg(svgOf(layers, root).toUtf8());
+    ASSERT_TRUE(svg.isValid());
+    QImage fromSvg(200, 150, QImage::Format_ARGB32_Premultiplied);
+    fromSvg.fill(Qt::white);
+    {
+        QPainter painter(&fromSvg);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter, QRectF(0, 0, 200, 150));
+    }
+    auto scene = std::make_shared<ca::Layer>();
+    scene->setBounds({0, 0, 200, 150});
+    scene->setPosition({100, 75});
+    scene->setBackgroundColor(cg::Color::colorWithSRGBRed(1, 1, 1, 1));
+    for (const auto& l : layers)
+        scene->addSublayer(l->layer());
+    ca::Renderer renderer;
+    const QImage ours = renderer.render(*scene, 0, 1, QSize(200, 150));
+    EXPECT_GE(testimages::rgbPsnr(fromSvg, ours), 35.0);
+}
+
+TEST(SVGWriterTest, ThePreviewsRootIsTheLayersBoundsGrownByHalfTheirBordersAndFive) {
+    EXPECT_EQ(SVGWriter::documentBoundsOfLayers({}), cg::Rect());
+    auto a = svgRect({0, 0, 10, 10}, QStringLiteral("a"));
+    a->setBorderWidth(2);
+    auto b = svgRect({20, 20, 10, 10}, QStringLiteral("b"));
+    b->setBorderWidth(0);
+    const cg::Rect r = SVGWriter::documentBoundsOfLayers({a, b});
+    EXPECT_DOUBLE_EQ(r.origin.x, -6);
+    EXPECT_DOUBLE_EQ(r.origin.y, -6);
+    EXPECT_DOUBLE_EQ(r.size.width, 41);
+    EXPECT_DOUBLE_EQ(r.size.height, 41);
+}
+
+TEST(SVGWriterTest, SavingIsUTF8AndARefusedSaveKeepsThePreviousFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.svg"));
+    const QString text = QStringLiteral("<svg>Grüße ☃</svg>");
+    ns::Error error;
+    ASSERT_TRUE(SVGWriter::writeSVGString(text, path, &error));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text.toUtf8());
+    file.close();
+
+    // A path that is a folder cannot take the file: the error says so and the folder stays.
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    error = ns::Error{};
+    EXPECT_FALSE(SVGWriter::writeSVGString(text, folder, &error));
+    EXPECT_TRUE(error.isSet());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    // A folder that refuses the write: the old file stays and the error says so.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool refused = !SVGWriter::writeSVGString(QStringLiteral("<svg/>"), path, &error);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!refused)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_TRUE(error.isSet());
+    EXPECT_TRUE(error.description.contains(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text.toUtf8());
+
+    EXPECT_FALSE(SVGWriter::writeSVGString(text, dir.filePath(QStringLiteral("missing/out.svg")), &error));
+}
+
+} // namespace

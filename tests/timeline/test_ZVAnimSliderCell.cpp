@@ -1,5 +1,6 @@
 #include "TimelineTestSupport.h"
 
+#include "canvas/KMPathView.h"
 #include "platform/ca/Animation.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
@@ -236,6 +237,44 @@ TEST_F(AnimSliderCellTest, WithoutAScaleTheCellDrawsAndHitsNothing) {
         empty.fill(Qt::transparent);
         return empty;
     }());
+}
+
+TEST_F(AnimSliderCellTest, ConnectorDragShowsDropMarksOnKeyPathRowsOnly) {
+    auto cell = oneRow();
+    ns::NotificationCenter::defaultCenter().postNotificationName(kZVWillDragConnectorNotification);
+    ASSERT_TRUE(cell->bindHighlightLayer()->path());
+    const cg::Rect marks = cell->bindHighlightLayer()->path()->bounds();
+    EXPECT_NEAR(marks.origin.x, 101, 0.01) << "one oval per keytime frame, from the first";
+    EXPECT_NEAR(marks.origin.x + marks.size.width, 215, 0.01) << "to the last";
+    ns::NotificationCenter::defaultCenter().postNotificationName(kZVDidDragConnectorNotification);
+    EXPECT_FALSE(cell->bindHighlightLayer()->path());
+
+    cell->setCellType(ZVSliderCellTypeLayer);
+    ns::NotificationCenter::defaultCenter().postNotificationName(kZVWillDragConnectorNotification);
+    EXPECT_FALSE(cell->bindHighlightLayer()->path()) << "header rows take no drop";
+}
+
+TEST_F(AnimSliderCellTest, CannotChangeBlinkLastsTwoSecondsAfterTheLastNotice) {
+    auto km = KMPathView::make({0, 0, 400, 300});
+    layer->setPathView(km);
+    auto cell = oneRow();
+    auto post = [&](const char* keypath) {
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            kZVKeyframeValueCannotChangeNotification, ns::Value(std::static_pointer_cast<ns::Object>(km)),
+            {{QStringLiteral("keypath"), ns::Value(keypath)}});
+    };
+    post("position");
+    EXPECT_TRUE(cell->cannotChangeValueLayer()->isHidden()) << "another key path";
+    post("opacity");
+    EXPECT_FALSE(cell->cannotChangeValueLayer()->isHidden());
+    EXPECT_TRUE(cell->cannotChangeValueLayer()->animationForKey(QStringLiteral("opacity")));
+    loop.advance(1.5);
+    post("opacity");
+    loop.advance(1.9);
+    EXPECT_FALSE(cell->cannotChangeValueLayer()->isHidden()) << "kept until 2 s after the second";
+    loop.advance(0.2);
+    EXPECT_TRUE(cell->cannotChangeValueLayer()->isHidden());
+    EXPECT_FALSE(cell->cannotChangeValueLayer()->path());
 }
 
 TEST(ZVPathShapeLayer, PathMorphsOverTheTransaction) {

@@ -106,6 +106,22 @@ TEST_F(SliderTableTest, PlaybackRunsTheLineAndHandleAnimationsAndPauseReadsTheSh
     EXPECT_NEAR(handle->position().x, table->xLocationForTime(4.0), 0.5);
 }
 
+TEST_F(SliderTableTest, FrameTicksStopWhenThePlayheadReachesTheEnd) {
+    table->setColumnWidth(1000); // about 7.9 s
+    table->setCurrentTime(0);
+    table->setPlayingAnimation(true);
+    EXPECT_TRUE(table->frameTicksActive());
+    clock.advance(table->tableViewMaxTime() + 1);
+    table->frameTick();
+    EXPECT_FALSE(table->frameTicksActive());
+    EXPECT_FALSE(table->timeIndicatorLayer()->animationForKey(QStringLiteral("anim"))) << "removed on completion";
+    auto handle = table->headerView()->indicatorHandleLayer();
+    ASSERT_TRUE(handle->animationForKey(QStringLiteral("tanim"))) << "the handle stays at the end";
+    EXPECT_NEAR(handle->presentationLayerAlone()->position().x, table->xLocationForTime(table->tableViewMaxTime()), 0.5);
+    table->setCurrentTime(1);
+    EXPECT_FALSE(handle->animationForKey(QStringLiteral("tanim"))) << "until the next time is set";
+}
+
 TEST_F(SliderTableTest, PauseWhileScrolledSidewaysReadsTheTableTime) {
     table->setCurrentTime(10);
     table->scrollToPoint({1000, 0});

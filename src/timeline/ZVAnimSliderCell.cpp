@@ -43,6 +43,23 @@ struct QuietTransaction {
     ~QuietTransaction() { ca::Transaction::commit(); }
 };
 
+// Layers answer no implicit actions here, so a change the row asks to fade is animated
+// explicitly: from the opacity shown now to the new one over `duration`.
+void fadeOpacity(ca::Layer& layer, float to, double duration) {
+    const float shown = layer.presentationLayerAlone()->opacity();
+    {
+        QuietTransaction quiet;
+        layer.setOpacity(to);
+    }
+    if (duration <= 0 || shown == to)
+        return;
+    auto fade = ca::BasicAnimation::animationWithKeyPath(QStringLiteral("opacity"));
+    fade->setFromValue(ns::Value(double(shown)));
+    fade->setToValue(ns::Value(double(to)));
+    fade->setDuration(duration);
+    layer.addAnimation(fade, QStringLiteral("opacity"));
+}
+
 } // namespace
 
 ZVAnimSliderCell::ZVAnimSliderCell() { setIdentifier(kIdentifier); }
@@ -439,15 +456,13 @@ void ZVAnimSliderCell::updateHighlightAttribute() {
             outline->setFrame(r);
             outline->setPath(pathFrom(p));
         }
-        ca::Transaction::begin();
-        ca::Transaction::setAnimationDuration(0.5);
-        outline->setOpacity(1);
-        ca::Transaction::commit();
+        fadeOpacity(*outline, 1, 0.5);
         if (ZVTableCellView* header = mainCell())
             header->setHighlighted(true);
     } else {
         if (highlightLayer_) {
             QuietTransaction quiet;
+            highlightLayer_->removeAnimationForKey(QStringLiteral("opacity"));
             highlightLayer_->setOpacity(0);
         }
         if (ZVTableCellView* header = mainCell())
@@ -505,14 +520,14 @@ void ZVAnimSliderCell::updateRepeatCountLayerCount(std::int64_t n) {
     ca::Transaction::begin();
     ca::Transaction::setAnimationDuration(d);
     text->setPosition({arrow->position().x + arrow->bounds().size.width + 5, y});
-    arrow->setOpacity(1);
-    text->setOpacity(1);
     arrow->setPath(pathFrom(p));
     ca::Transaction::commit();
+    fadeOpacity(*arrow, 1, d);
+    fadeOpacity(*text, 1, d);
     text->setString(ns::Value(n < 0 ? QStringLiteral("INF") : QString::number(n)));
     if (n >= 0 && n <= 1) {
-        arrow->setOpacity(0);
-        text->setOpacity(0);
+        fadeOpacity(*arrow, 0, ca::kDefaultAnimationDuration);
+        fadeOpacity(*text, 0, ca::kDefaultAnimationDuration);
         {
             QuietTransaction quiet;
             text->setPosition({maxX, text->position().y});

@@ -277,6 +277,45 @@ TEST_F(AnimSliderCellTest, CannotChangeBlinkLastsTwoSecondsAfterTheLastNotice) {
     EXPECT_FALSE(cell->cannotChangeValueLayer()->path());
 }
 
+TEST_F(AnimSliderCellTest, LastInstanceLineOfAnEffectLayerSitsOnTheTimeAxis) {
+    setKind(ZVLayerKindEffect);
+    for (int i = 0; i < 3; ++i)
+        layer->addChild(ZVPathGroup::makeOval());
+    auto cell = oneRow();
+    first()->setInstanceDelay(0.5);
+    // 1 s start + 1 s duration + 0.5 s × 2 later instances = 3 s, at x 308.
+    QImage image(400, 22, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        cell->drawRect(painter, {0, 0, 400, 22});
+    }
+    const QColor on = image.pixelColor(308, 11);
+    EXPECT_GT(on.alpha(), 200);
+    EXPECT_GT(on.red(), on.blue() + 60) << "the instance line at the end of the last instance";
+    EXPECT_EQ(image.pixelColor(300, 11).alpha(), 0) << "not 8 points before it";
+}
+
+TEST_F(AnimSliderCellTest, SelectionOutlineFadesInOverHalfASecond) {
+    auto cell = oneRow();
+    cell->setSelectedKeyframeAttribute(first());
+    auto outline = cell->highlightLayer();
+    EXPECT_EQ(outline->opacity(), 1);
+    EXPECT_TRUE(cg::rectEqualToRect(outline->frame(), {108, 1, 100, 20}));
+    clock.advance(0.25);
+    const float halfway = outline->presentationLayerAlone()->opacity();
+    EXPECT_GT(halfway, 0.2f);
+    EXPECT_LT(halfway, 0.8f);
+    clock.advance(0.3);
+    EXPECT_EQ(outline->presentationLayerAlone()->opacity(), 1);
+    cell->setSelectedKeyframeAttribute(nullptr);
+    EXPECT_EQ(outline->presentationLayerAlone()->opacity(), 0) << "hidden at once";
+    cell->setSelectedKeyframeAttribute(first());
+    clock.advance(0.1);
+    cell->setSelectedKeyframeAttribute(nullptr);
+    EXPECT_EQ(outline->presentationLayerAlone()->opacity(), 0) << "a fade under way ends too";
+}
+
 TEST(ZVPathShapeLayer, PathMorphsOverTheTransaction) {
     ca::VirtualMediaClock clock(10);
     auto layer = ZVPathShapeLayer::layer();

@@ -43,7 +43,51 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     cls.property("invertMask", &G::invertMask, &G::setInvertMask);
     cls.readOnly("filterType", &G::filterType);
     cls.readOnly("filterValue", &G::filterValue);
-    cls.readOnly("opacity", &G::opacity);
+    // Keys the inspector's controls write through key-value coding; each set is announced
+    // around the model's own setter (which registers undo).
+    cls.boxed(
+           "opacity", ns::ValueKind::Double, [](const G& g) { return ns::Value(g.opacity()); },
+           [](G& g, const ns::Value& v) {
+               auto announce = g.announceChange(QStringLiteral("opacity"));
+               g.setOpacity(v.toDouble());
+           })
+        .notCopied();
+    cls.boxed(
+           "name", ns::ValueKind::String, [](const G& g) { return ns::Value(g.name()); },
+           [](G& g, const ns::Value& v) {
+               auto announce = g.announceChange(QStringLiteral("name"));
+               g.setName(v.toString());
+           })
+        .notCopied();
+    cls.boxed(
+           "advancedTextAttributesEnabled", ns::ValueKind::Bool,
+           [](const G& g) { return ns::Value(g.advancedTextAttributesEnabled()); },
+           [](G& g, const ns::Value& v) {
+               auto announce = g.announceChange(QStringLiteral("advancedTextAttributesEnabled"));
+               g.setAdvancedTextAttributesEnabled(v.toBool());
+           })
+        .notCopied();
+    cls.boxed(
+           "contentsImageName", ns::ValueKind::String, [](const G& g) { return ns::Value(g.contentsImageName()); },
+           [](G& g, const ns::Value& v) {
+               auto announce = g.announceChange(QStringLiteral("contentsImageName"));
+               g.setContentsImageName(v.toString());
+           })
+        .notCopied();
+    cls.boxed(
+           "xAnchorPoint", ns::ValueKind::Double, [](const G& g) { return ns::Value(g.xAnchorPoint()); },
+           [](G& g, const ns::Value& v) {
+               auto announce = g.announceChange(QStringLiteral("xAnchorPoint"));
+               g.setXAnchorPoint(v.toDouble());
+           })
+        .notCopied();
+    cls.boxed(
+           "yAnchorPoint", ns::ValueKind::Double, [](const G& g) { return ns::Value(g.yAnchorPoint()); },
+           [](G& g, const ns::Value& v) {
+               auto announce = g.announceChange(QStringLiteral("yAnchorPoint"));
+               g.setYAnchorPoint(v.toDouble());
+           })
+        .notCopied();
     cls.readOnly("anchorPoint", &G::anchorPoint);
     cls.readOnly("instanceTransform", &G::storedInstanceTransform);
     cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);

@@ -106,9 +106,22 @@ void PMTextField::enableUndoRegisterForObservedObject() {
         updateValue(kept);
 }
 
-void PMTextField::showValue(const ns::Value& value) {
-    setText(value.isNumber() ? QString::number(value.toDouble(), 'g', 15) : value.toString());
+QString PMTextField::textForValue(const ns::Value& value) const {
+    if (value.isNumber() && maximumFractionDigits_ >= 0) {
+        // Fixed digits, then the trailing zeros dropped: 0.333… shows "0.33", 2.5 shows "2.5".
+        QString text = QString::number(value.toDouble(), 'f', maximumFractionDigits_);
+        if (text.contains(u'.')) {
+            while (text.endsWith(u'0'))
+                text.chop(1);
+            if (text.endsWith(u'.'))
+                text.chop(1);
+        }
+        return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+    }
+    return value.isNumber() ? QString::number(value.toDouble(), 'g', 15) : value.toString();
 }
+
+void PMTextField::showValue(const ns::Value& value) { setText(textForValue(value)); }
 
 void PMTextField::wheelEvent(QWheelEvent* event) {
     // A wheel notch is 120 eighths of a degree; the platform reports it as a delta of about 1.

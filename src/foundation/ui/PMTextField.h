@@ -50,6 +50,10 @@ public:
     void enableUndoRegisterForObservedObject();
 
     double prevScrollDeltaY() const { return prevScrollDeltaY_; }
+    // Numbers are shown with at most this many fraction digits (-1: as many as they have).
+    void setMaximumFractionDigits(int digits) { maximumFractionDigits_ = digits; }
+    // The text the field shows for a value (nil shows nothing).
+    QString textForValue(const ns::Value& value) const;
     const ns::Value& lastUpdateVal() const { return lastUpdateVal_; }
 
 protected:
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<ns::UndoManager> observedUndoManager() const;
 
     double prevScrollDeltaY_ = 0;
+    int maximumFractionDigits_ = -1;
     ns::Value lastUpdateVal_;
     // The bound key's value before the first write made with undo registration off.
     std::optional<ns::Value> unrecordedBase_;

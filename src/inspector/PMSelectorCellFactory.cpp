@@ -1,0 +1,481 @@
+// The property inspector's cell prototypes: what an interface file would hold. Every
+// identifier a row list names has one; the controls of each cell are bound here to key paths
+// of the inspector beginning "selectedPathContainer.", and wired to the inspector's actions.
+// What depends on the inspected object (the wells' bindings, the arc editor, the font lists,
+// the replicator's and emitter's live values) is configured per row in tableViewViewForRow.
+#include "inspector/DragDropImageView.h"
+#include "inspector/InspectorBindings.h"
+#include "inspector/PMCircleArcView.h"
+#include "inspector/PMSelectorCells.h"
+#include "inspector/PMSelectorViewController.h"
+#include "inspector/PMStepTextField.h"
+#include "inspector/ZTGradientColorWell.h"
+#include "layers/ZVPathGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+QString pathTo(const char* key) { return QStringLiteral("selectedPathContainer.") + QString::fromLatin1(key); }
+
+struct CellBuilder {
+    PMSelectorTableCellView* cell;
+    std::shared_ptr<ns::Object> owner;
+    QGridLayout* grid;
+    int row = 0;
+    int column = 0;
+
+    CellBuilder(PMSelectorTableCellView* c, std::shared_ptr<ns::Object> o, int height)
+        : cell(c), owner(std::move(o)), grid(new QGridLayout(c)) {
+        cell->setFixedHeight(height);
+        grid->setContentsMargins(8, 3, 8, 3);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(2);
+    }
+    void nextRow() {
+        ++row;
+        column = 0;
+    }
+    void place(QWidget* w, int span = 1) {
+        grid->addWidget(w, row, column, 1, span);
+        column += span;
+    }
+    QLabel* label(const QString& text) {
+        auto* l = new QLabel(text, cell);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont f = l->font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        l->setFont(f);
+        place(l);
+        return l;
+    }
+    PMStepTextField* number(const QString& title, const char* key, double increment = 1, double min = -10000,
+                            double max = 10000) {
+        label(title);
+        auto* field = new PMStepTextField(cell);
+        field->setObjectName(QString::fromLatin1(key));
+        field->setIncrement(increment);
+        field->setMinValue(min);
+        field->setMaxValue(max);
+        field->setMinimumWidth(48);
+        field->bindValue(owner, pathTo(key));
+        place(field);
+        return field;
+    }
+    QCheckBox* check(const QString& title, const char* key, int span = 2) {
+        auto* box = new QCheckBox(title, cell);
+        box->setObjectName(QString::fromLatin1(key));
+        InspectorBinders::bindCheckBox(box, owner, pathTo(key));
+        place(box, span);
+        return box;
+    }
+    QComboBox* popup(const QString& title, const char* key, const QStringList& items) {
+        label(title);
+        auto* box = new QComboBox(cell);
+        box->setObjectName(QString::fromLatin1(key));
+        box->addItems(items);
+        InspectorBinders::bindPopUpIndex(box, owner, pathTo(key));
+        place(box);
+        return box;
+    }
+    ZTGradientColorWell* well(const QString& title, int tag) {
+        if (!title.isEmpty())
+            label(title);
+        auto* w = new ZTGradientColorWell(cell);
+        w->setIdentifier(cell->identifier());
+        w->setFixedSize(52, 24);
+        if (tag)
+            cell->setTag(w, tag);
+        place(w);
+        return w;
+    }
+    void stretch() { grid->setColumnStretch(grid->columnCount(), 1); }
+};
+
+} // namespace
+
+PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const QString& id) {
+    QWidget* parent = tableView()->documentView();
+    std::shared_ptr<ns::Object> self = shared_from_this();
+    std::weak_ptr<PMSelectorViewController> weak = std::static_pointer_cast<PMSelectorViewController>(self);
+    // A button's action on the inspector (the button's checked state is not passed on).
+    auto act = [weak](auto method) {
+        return [weak, method] {
+            if (auto c = weak.lock())
+                ((*c).*method)();
+        };
+    };
+
+    if (id == QStringLiteral("header")) {
+        auto* cell = new PMSelectorTableCellView(id, parent);
+        cell->setFixedHeight(24);
+        auto* layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(8, 4, 8, 0);
+        auto* title = new QLabel(cell);
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        layout->addWidget(title);
+        auto* line = new QFrame(cell);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        layout->addWidget(line, 1);
+        cell->titleLabel = title;
+        return cell;
+    }
+
+    const bool panel = id == QStringLiteral("fill") || id == QStringLiteral("textCell");
+    PMSelectorTableCellView* cell = panel ? new PMSelectorCellView(id, parent) : new PMSelectorTableCellView(id, parent);
+
+    if (id == QStringLiteral("selectionName")) {
+        CellBuilder b(cell, self, 30);
+        auto* title = new QLabel(cell);
+        QFont f = title->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.15);
+        title->setFont(f);
+        b.place(title);
+        cell->titleLabel = title;
+        ControlBinding::of(title)->bind(InspectorBinders::kValue, self, pathTo("name"), {}, [title](const ns::Value& v) {
+            title->setText(v.isNilOrNull() ? QStringLiteral("No Selection") : v.toString());
+        });
+    } else if (id == QStringLiteral("nameCell")) {
+        CellBuilder b(cell, self, 30);
+        b.label(QObject::tr("Name"));
+        auto* field = new PMTextField(cell);
+        field->setObjectName(QStringLiteral("name"));
+        InspectorBinders::bindTextField(field, self, pathTo("name"));
+        b.place(field);
+    } else if (id == QStringLiteral("positionCell")) {
+        CellBuilder b(cell, self, 56);
+        b.number(QObject::tr("X"), "xPos");
+        b.number(QObject::tr("Y"), "yPos");
+        b.nextRow();
+        b.number(QObject::tr("W"), "width", 1, 0);
+        b.number(QObject::tr("H"), "height", 1, 0);
+        auto* lock = new QToolButton(cell);
+        lock->setText(QObject::tr("Lock"));
+        lock->setCheckable(true);
+        lock->setObjectName(QStringLiteral("lockRatioEnabled"));
+        lock->setToolTip(QObject::tr("Keep the width and height in proportion"));
+        ControlBinding::of(lock)->bind(InspectorBinders::kValue, self, pathTo("lockRatioEnabled"), {},
+                                       [lock](const ns::Value& v) { lock->setChecked(v.toBool()); });
+        QObject::connect(lock, &QToolButton::clicked, lock, [weak](bool on) {
+            if (auto c = weak.lock())
+                c->lockRatioClicked(on);
+        });
+        cell->setTag(lock, 10);
+        b.place(lock);
+    } else if (id == QStringLiteral("rotationCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Rotation"), "degreeRotation");
+        b.number(QObject::tr("Opacity"), "opacity", 0.1, 0, 1);
+    } else if (id == QStringLiteral("groupOpacityCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Opacity"), "opacity", 0.1, 0, 1);
+        b.stretch();
+    } else if (id == QStringLiteral("radiusCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Corner radius"), "cornerRadius", 1, 0);
+        b.stretch();
+    } else if (id == QStringLiteral("anchorCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Anchor X"), "xAnchorPoint", 0.1, -100, 100);
+        b.number(QObject::tr("Y"), "yAnchorPoint", 0.1, -100, 100);
+    } else if (id == QStringLiteral("clipBounds")) {
+        CellBuilder b(cell, self, 28);
+        b.check(QObject::tr("Clip sublayers to bounds"), "clipToBounds");
+        b.stretch();
+    } else if (id == QStringLiteral("polygonCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Sides"), "polygonSideCount", 1, 3, 100);
+        b.stretch();
+    } else if (id == QStringLiteral("starCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Inner radius"), "radius", 0.05, 0, 1);
+        b.stretch();
+    } else if (id == QStringLiteral("circleArc")) {
+        CellBuilder b(cell, self, 96);
+        auto* arc = new PMCircleArcView(cell);
+        arc->setFixedSize(86, 86);
+        b.place(arc);
+        b.check(QObject::tr("Closed"), "closedCircle", 1);
+        b.stretch();
+    } else if (id == QStringLiteral("fill") || id == QStringLiteral("fillLite")) {
+        CellBuilder b(cell, self, 58);
+        auto* colour = new QRadioButton(QObject::tr("Colour"), cell);
+        auto* gradient = new QRadioButton(QObject::tr("Gradient"), cell);
+        colour->setObjectName(QStringLiteral("fillColorRadio"));
+        gradient->setObjectName(QStringLiteral("fillGradientRadio"));
+        auto showType = [colour, gradient](const ns::Value& v) {
+            colour->setChecked(v.isNumber() && v.toInteger() == 0);
+            gradient->setChecked(v.isNumber() && v.toInteger() == 1);
+        };
+        ControlBinding::of(colour)->bind(InspectorBinders::kValue, self, pathTo("fillColorType"), {}, showType);
+        QObject::connect(colour, &QRadioButton::clicked, colour,
+                         [weak, colour] { if (auto c = weak.lock()) c->fillColorRadioClicked(colour); });
+        QObject::connect(gradient, &QRadioButton::clicked, gradient,
+                         [weak, gradient] { if (auto c = weak.lock()) c->fillColorGradientClicked(gradient); });
+        b.place(colour);
+        ZTGradientColorWell* colorWell = b.well(QString(), 10);
+        colorWell->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock()) {
+                c->colorWellFillClicked();
+                c->fillColorWellClicked(s);
+            }
+        });
+        cell->colorWell = colorWell;
+        b.place(gradient);
+        ZTGradientColorWell* gradientWell = b.well(QString(), 11);
+        gradientWell->setFillType(1);
+        gradientWell->setSenderType(1);
+        gradientWell->setAction([weak, gradientWell](ZTColorSource&, const QString&) {
+            if (auto c = weak.lock()) {
+                c->colorWellFillClicked();
+                c->gradientWellClicked(*gradientWell);
+            }
+        });
+        cell->gradientWell = gradientWell;
+        b.nextRow();
+        b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
+        b.stretch();
+    } else if (id == QStringLiteral("border")) {
+        CellBuilder b(cell, self, 30);
+        ZTGradientColorWell* w = b.well(QString(), 10);
+        w->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock()) {
+                c->colorWellClicked();
+                c->borderColorWellClicked(s);
+            }
+        });
+        cell->colorWell = w;
+        b.number(QObject::tr("Width"), "borderWidth", 1, 0);
+        b.number(QObject::tr("Opacity"), "borderColorOpacity", 0.1, 0, 1);
+    } else if (id == QStringLiteral("strokeCell")) {
+        CellBuilder b(cell, self, 30);
+        b.popup(QObject::tr("Join"), "lineJoinStyle", {QObject::tr("Miter"), QObject::tr("Round"), QObject::tr("Bevel")});
+        b.popup(QObject::tr("Cap"), "lineCapStyle", {QObject::tr("Butt"), QObject::tr("Round"), QObject::tr("Square")});
+        b.number(QObject::tr("Miter"), "miterLimit", 1, 0);
+    } else if (id == QStringLiteral("patternCell")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Dash"), "lineDash", 1, 0);
+        b.number(QObject::tr("Gap"), "lineGap", 1, 0);
+        b.number(QObject::tr("Phase"), "linePhase");
+    } else if (id == QStringLiteral("shadow")) {
+        CellBuilder b(cell, self, 56);
+        b.check(QString(), "currentShadowEnabled", 1);
+        ZTGradientColorWell* w = b.well(QString(), 10);
+        w->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock())
+                c->shadowColorWellClicked(s);
+        });
+        cell->colorWell = w;
+        auto* sub = new QLabel(QObject::tr("Colour"), cell);
+        cell->subText1 = sub;
+        b.place(sub);
+        b.number(QObject::tr("Blur"), "currentShadowBlurRadius", 1, 0);
+        b.nextRow();
+        b.number(QObject::tr("X"), "currentShadowXOffset");
+        b.number(QObject::tr("Y"), "currentShadowYOffset");
+        b.number(QObject::tr("Opacity"), "currentShadowOpacity", 0.1, 0, 1);
+    } else if (id == QStringLiteral("shadowGradientType")) {
+        CellBuilder b(cell, self, 30);
+        b.popup(QObject::tr("Shadow of"), "shadowFillType", {QObject::tr("Text"), QObject::tr("Gradient")});
+        b.stretch();
+    } else if (id == QStringLiteral("textCell")) {
+        CellBuilder b(cell, self, 86);
+        ZTGradientColorWell* w = b.well(QString(), 10);
+        w->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock())
+                c->textColorWellClicked(s);
+        });
+        cell->colorWell = w;
+        auto* family = new PMFontPopupButton(cell);
+        family->setObjectName(QStringLiteral("fontFamily"));
+        cell->setTag(family, 1);
+        cell->fontPopup = family;
+        b.place(family, 3);
+        b.nextRow();
+        b.label(QObject::tr("Face"));
+        auto* face = new QComboBox(cell);
+        face->setObjectName(QStringLiteral("fontFace"));
+        cell->setTag(face, 2);
+        cell->fontTypePopup = face;
+        b.place(face, 3);
+        QObject::connect(family, &QComboBox::activated, family,
+                         [weak, family] { if (auto c = weak.lock()) c->fontNameChanged(family); });
+        QObject::connect(face, &QComboBox::activated, face,
+                         [weak, face] { if (auto c = weak.lock()) c->fontTypeChanged(face); });
+        b.nextRow();
+        b.number(QObject::tr("Size"), "fontSize", 1, 1, 1000);
+        b.popup(QObject::tr("Align"), "textAlignment", {QObject::tr("Left"), QObject::tr("Centre"), QObject::tr("Right"), QObject::tr("Justified"), QObject::tr("Natural")});
+    } else if (id == QStringLiteral("moreTextHead")) {
+        CellBuilder b(cell, self, 28);
+        b.check(QObject::tr("More text attributes"), "advancedTextAttributesEnabled");
+        b.stretch();
+    } else if (id == QStringLiteral("moreTextCell")) {
+        CellBuilder b(cell, self, 56);
+        b.label(QObject::tr("Stroke"));
+        ZTGradientColorWell* stroke = b.well(QString(), 10);
+        stroke->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock())
+                c->strokeColorWellClicked(s);
+        });
+        cell->colorWell = stroke;
+        b.number(QObject::tr("Width"), "textStrokeWidth");
+        b.nextRow();
+        b.label(QObject::tr("Underline"));
+        ZTGradientColorWell* underline = b.well(QString(), 11);
+        underline->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock())
+                c->underlineColorWellClicked(s);
+        });
+        cell->toColorWell = underline;
+        b.number(QObject::tr("Kerning"), "textKerning", 0.1);
+    } else if (id == QStringLiteral("instanceTransformCell")) {
+        CellBuilder b(cell, self, 30);
+        b.label(QObject::tr("Instances"));
+        auto* count = new PMStepTextField(cell);
+        count->setObjectName(QStringLiteral("instanceCount"));
+        count->setMinValue(0);
+        cell->setTag(count, 1);
+        b.place(count);
+        b.label(QObject::tr("Delay"));
+        auto* delay = new PMStepTextField(cell);
+        delay->setObjectName(QStringLiteral("instanceDelay"));
+        delay->setIncrement(0.1);
+        cell->setTag(delay, 2);
+        b.place(delay);
+        ZTGradientColorWell* w = b.well(QString(), 10);
+        w->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock())
+                c->instanceColorWellClicked(s);
+        });
+        cell->colorWell = w;
+    } else if (id == QStringLiteral("frameTransform")) {
+        CellBuilder b(cell, self, 30);
+        const char* keys[] = {"instanceRedOffset", "instanceGreenOffset", "instanceBlueOffset", "instanceAlphaOffset"};
+        const char* titles[] = {"R", "G", "B", "A"};
+        for (int i = 0; i < 4; ++i) {
+            b.label(QString::fromLatin1(titles[i]));
+            auto* f = new PMStepTextField(cell);
+            f->setObjectName(QString::fromLatin1(keys[i]));
+            f->setIncrement(0.1);
+            f->setMinValue(-1);
+            f->setMaxValue(1);
+            cell->setTag(f, i + 1);
+            b.place(f);
+        }
+    } else if (id == QStringLiteral("emitterLayer")) {
+        CellBuilder b(cell, self, 30);
+        b.number(QObject::tr("Emitter W"), "emitterLayerWidth", 1, 0);
+        b.number(QObject::tr("H"), "emitterLayerHeight", 1, 0);
+    } else if (id == QStringLiteral("emitterCell")) {
+        CellBuilder b(cell, self, 90);
+        auto* cells = new QComboBox(cell);
+        cells->setObjectName(QStringLiteral("emitterCells"));
+        ControlBinding::of(cells)->bind(QStringLiteral("contentValues"), self, pathTo("emitterCellNames"), {},
+                                        [cells](const ns::Value& v) {
+                                            cells->clear();
+                                            if (v.isCollection())
+                                                for (const ns::Value& n : v.toArray())
+                                                    cells->addItem(n.toString());
+                                        });
+        InspectorBinders::bindPopUpValue(cells, self, pathTo("selectedEmitterCellName"));
+        b.place(cells, 2);
+        auto* add = new QPushButton(QObject::tr("+"), cell);
+        add->setObjectName(QStringLiteral("addEmitterCell"));
+        add->setFixedWidth(28);
+        QObject::connect(add, &QPushButton::clicked, add, act(&PMSelectorViewController::addEmitterCell));
+        b.place(add);
+        auto* remove = new QPushButton(QObject::tr("−"), cell);
+        remove->setObjectName(QStringLiteral("deleteEmitterCell"));
+        remove->setFixedWidth(28);
+        QObject::connect(remove, &QPushButton::clicked, remove, act(&PMSelectorViewController::deleteEmitterCell));
+        b.place(remove);
+        b.nextRow();
+        auto* image = new DragDropImageView(cell);
+        image->setFixedSize(52, 52);
+        cell->setTag(image, 20);
+        b.place(image);
+        b.stretch();
+    } else if (id == QStringLiteral("effectSublayersCell")) {
+        CellBuilder b(cell, self, 32);
+        auto* rename = new QPushButton(QObject::tr("Rename Sublayers…"), cell);
+        rename->setObjectName(QStringLiteral("renameSublayers"));
+        QObject::connect(rename, &QPushButton::clicked, rename, act(&PMSelectorViewController::renameSublayers));
+        cell->button1 = rename;
+        b.place(rename, 2);
+        b.stretch();
+    } else if (id == QStringLiteral("invertMask")) {
+        CellBuilder b(cell, self, 28);
+        b.check(QObject::tr("Invert mask"), "invertMask");
+        b.stretch();
+    } else if (id == QStringLiteral("mask")) {
+        CellBuilder b(cell, self, 28);
+        b.check(QObject::tr("Resize mask path to frame"), "resizeMaskPathToFrame");
+        b.stretch();
+    } else if (id == QStringLiteral("viewCell")) {
+        CellBuilder b(cell, self, 56);
+        ZTGradientColorWell* background = b.well(QObject::tr("Background"), 10);
+        background->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock()) {
+                c->colorWellFillClicked();
+                c->fillColorWellClicked(s);
+            }
+        });
+        cell->colorWell = background;
+        ZTGradientColorWell* border = b.well(QObject::tr("Border"), 11);
+        border->setAction([weak](ZTColorSource& s, const QString&) {
+            if (auto c = weak.lock()) {
+                c->colorWellClicked();
+                c->borderColorWellClicked(s);
+            }
+        });
+        cell->toColorWell = border;
+        b.nextRow();
+        b.number(QObject::tr("Border"), "borderWidth", 1, 0);
+        b.number(QObject::tr("Radius"), "cornerRadius", 1, 0);
+    } else if (id == QStringLiteral("contentsCell")) {
+        CellBuilder b(cell, self, 90);
+        auto* image = new DragDropImageView(cell);
+        image->setFixedSize(64, 64);
+        image->setToolTip(QObject::tr("Drop an image file here"));
+        cell->setTag(image, 20);
+        b.place(image);
+        auto* name = new QLabel(cell);
+        name->setObjectName(QStringLiteral("contentsImageName"));
+        ControlBinding::of(name)->bind(InspectorBinders::kValue, self, pathTo("contentsImageName"), {},
+                                       [name](const ns::Value& v) { name->setText(v.isNilOrNull() ? QString() : v.toString()); });
+        cell->subText1 = name;
+        b.place(name);
+        b.nextRow();
+        b.popup(QObject::tr("Gravity"), "contentsGravity",
+                {QObject::tr("Centre"), QObject::tr("Top"), QObject::tr("Bottom"), QObject::tr("Left"), QObject::tr("Right"), QObject::tr("Top Left"), QObject::tr("Top Right"),
+                 QObject::tr("Bottom Left"), QObject::tr("Bottom Right"), QObject::tr("Resize"), QObject::tr("Resize Aspect"), QObject::tr("Resize Aspect Fill")});
+    } else if (id == QStringLiteral("filter")) {
+        CellBuilder b(cell, self, 28);
+        b.label(QObject::tr("Filter"));
+        auto* filter = new QLabel(cell);
+        ControlBinding::of(filter)->bind(InspectorBinders::kValue, self, pathTo("filterType"), {},
+                                         [filter](const ns::Value& v) {
+                                             filter->setText(v.isNumber() && v.toInteger() > 0
+                                                                 ? QObject::tr("Filter %1").arg(v.toInteger())
+                                                                 : QObject::tr("None"));
+                                         });
+        b.place(filter);
+        b.stretch();
+    } else {
+        // Identifiers without controls of their own keep a blank row.
+        cell->setFixedHeight(8);
+    }
+    return cell;
+}

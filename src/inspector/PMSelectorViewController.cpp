@@ -1,0 +1,706 @@
+#include "inspector/PMSelectorViewController.h"
+
+#include "canvas/PMPathView.h"
+#include "foundation/PMGlobalHelper.h"
+#include "inspector/DragDropImageView.h"
+#include "inspector/InspectorBindings.h"
+#include "inspector/PMCircleArcView.h"
+#include "inspector/PMPathGroupArray.h"
+#include "inspector/PMSelectorCells.h"
+#include "inspector/PMStepTextField.h"
+#include "inspector/ZTGradientColorWell.h"
+#include "layers/ZVCanvasServices.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/Bundle.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ui/ColorPanel.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QSet>
+
+namespace {
+
+const QString kSelectedPathContainer = QStringLiteral("selectedPathContainer");
+const QString kSelectedPathContainers = QStringLiteral("selectedPathContainers");
+const QString kFillColorTypePath = QStringLiteral("selectedPathContainer.fillColorType");
+const QString kLineJoinStylePath = QStringLiteral("selectedPathContainer.lineJoinStyle");
+const QString kGradientIndexPath = QStringLiteral("selectedPathContainer.currentSelectedGradientLocationIndex");
+const QString kClosedCirclePath = QStringLiteral("selectedPathContainer.closedCircle");
+const QString kUpdateGradientSelector = QStringLiteral("updateInstanceGradientCell");
+constexpr double kGradientRefreshDelay = 0.05;
+
+const QStringList& gradientKeyPaths() {
+    static const QStringList paths{QStringLiteral("selectedPathContainer.initialGradientRelativeLocation"),
+                                   QStringLiteral("selectedPathContainer.endGradientRelativeLocation"),
+                                   QStringLiteral("selectedPathContainer.gradient"),
+                                   QStringLiteral("selectedPathContainer.gradientType"),
+                                   QStringLiteral("selectedPathContainer.initialRadialGradientRelativeRadius"),
+                                   QStringLiteral("selectedPathContainer.endRadialGradientRelativeRadius")};
+    return paths;
+}
+
+const QStringList& arcKeyPaths() {
+    static const QStringList paths{QStringLiteral("currentArcView.startAngle"), QStringLiteral("currentArcView.endAngle"),
+                                   QStringLiteral("currentArcView.closed")};
+    return paths;
+}
+
+// "fillHeader" shows "Fill", "Sublayers SettingHeader" shows "Sublayers Setting".
+QString headerTitle(const QString& identifier) {
+    QString title = identifier.left(identifier.indexOf(QStringLiteral("Header")));
+    QStringList words = title.split(u' ', Qt::SkipEmptyParts);
+    for (QString& w : words)
+        if (!w.isEmpty())
+            w[0] = w[0].toUpper();
+    return words.join(u' ');
+}
+
+bool sameLayers(const std::vector<std::weak_ptr<ZVPathGroup>>& recorded, bool recordedSet,
+                const std::vector<std::shared_ptr<ZVPathGroup>>& now, bool nowSet) {
+    if (!recordedSet || !nowSet)
+        return recordedSet == nowSet || (recorded.empty() && now.empty());
+    if (recorded.size() != now.size())
+        return false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (recorded[i].lock() != now[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString plainTextOfRtf(const QString& rtf) {
+    // Enough of RTF for help text: groups, control words and escaped characters.
+    QString out;
+    int depth = 0;
+    int skipDepth = -1;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const QChar c = rtf[i];
+        if (c == u'{') {
+            ++depth;
+            // Font and colour tables and the like carry no text.
+            if (rtf.mid(i + 1, 2) == QStringLiteral("\\*") || rtf.mid(i + 1, 8) == QStringLiteral("\\fonttbl") ||
+                rtf.mid(i + 1, 9) == QStringLiteral("\\colortbl"))
+                skipDepth = skipDepth < 0 ? depth : skipDepth;
+        } else if (c == u'}') {
+            if (depth == skipDepth)
+                skipDepth = -1;
+            --depth;
+        } else if (c == u'\\') {
+            qsizetype j = i + 1;
+            if (j < rtf.size() && !rtf[j].isLetter()) {
+                if (skipDepth < 0 && (rtf[j] == u'\\' || rtf[j] == u'{' || rtf[j] == u'}'))
+                    out += rtf[j];
+                i = j;
+                continue;
+            }
+            while (j < rtf.size() && rtf[j].isLetter())
+                ++j;
+            const QString word = rtf.mid(i + 1, j - i - 1);
+            while (j < rtf.size() && (rtf[j].isDigit() || rtf[j] == u'-'))
+                ++j;
+            if (j < rtf.size() && rtf[j] == u' ')
+                ++j;
+            if (skipDepth < 0 && (word == QStringLiteral("par") || word == QStringLiteral("line")))
+                out += u'\n';
+            i = j - 1;
+        } else if (skipDepth < 0 && c != u'\n' && c != u'\r') {
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+NS_DEFINE_CLASS(PMSelectorViewController, PMAbstractSelectorViewController) {
+    // The arc editor wired to the oval row, as an observable key ("currentArcView.startAngle").
+    cls.boxed("currentArcView", ns::ValueKind::Object, [](const PMSelectorViewController& c) {
+        return ns::Value(std::static_pointer_cast<ns::Object>(c.currentArcState()));
+    });
+}
+
+std::shared_ptr<PMSelectorViewController> PMSelectorViewController::make() {
+    return std::make_shared<PMSelectorViewController>();
+}
+
+PMSelectorViewController::PMSelectorViewController() {
+    setIdentifiers(initialRows());
+    startObserving();
+    animatePathHelpText_ = plainTextOfRtf(
+        QString::fromUtf8(ns::Bundle::mainBundle().dataForResource(kAnimatePathHelpResource, QStringLiteral("rtf"))));
+    auto& center = ns::NotificationCenter::defaultCenter();
+    std::weak_ptr<int> alive = alive_;
+    tokens_.push_back(center.addObserver(kZTImageDroppedNotification, ns::Value(), [this, alive](const ns::Notification& n) {
+        if (!alive.expired())
+            imageDropped(n);
+    }));
+    tokens_.push_back(center.addObserver(kZTColorWellActivateNotification, ns::Value(), [this, alive](const ns::Notification& n) {
+        if (!alive.expired())
+            colorWellActivated(n);
+    }));
+    // The target platform decides the font list.
+    tokens_.push_back(center.addObserver(kCodeTypeChangedNotification, ns::Value(), [this, alive](const ns::Notification&) {
+        if (!alive.expired()) {
+            tableView()->reloadData();
+            observed(QStringLiteral("pathView.codeGenerator.codeType"));
+        }
+    }));
+    PMSelectorTableView* table = tableView();
+    table->setObjectName(QStringLiteral("propertyInspector"));
+    table->setBoundsChangedHandler([this, alive] {
+        if (!alive.expired())
+            boundDidChange();
+    });
+    if (!PMGlobalHelper::isDarkMode())
+        table->setBackgroundColor(QColor(0xEB, 0xEB, 0xEB));
+    table->setMinimumWidth(250);
+}
+
+PMSelectorViewController::~PMSelectorViewController() {
+    alive_.reset();
+    observations_.clear();
+    for (const auto& token : tokens_)
+        ns::NotificationCenter::defaultCenter().removeObserver(token);
+    PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this);
+}
+
+QStringList PMSelectorViewController::allHeaderIdentifiers() const {
+    return {QStringLiteral("fillHeader"),     QStringLiteral("textHeader"),       QStringLiteral("borderHeader"),
+            QStringLiteral("contentsHeader"), QStringLiteral("attributesHeader"), QStringLiteral("shadowHeader"),
+            QStringLiteral("header")};
+}
+
+bool PMSelectorViewController::isProxy(const ZVPathGroup* layer) const {
+    return layer && pathGroupArray_ && layer == pathGroupArray_.get();
+}
+
+std::shared_ptr<PMCircleArcState> PMSelectorViewController::currentArcState() const {
+    return currentArcView_ ? currentArcView_->state() : nullptr;
+}
+
+// ---- Row lists ----
+
+QStringList PMSelectorViewController::fillRows() {
+    return {QStringLiteral("fillHeader"),   QStringLiteral("fill"),        QStringLiteral("borderHeader"),
+            QStringLiteral("border"),       QStringLiteral("strokeCell"),  QStringLiteral("patternCell"),
+            QStringLiteral("shadowHeader"), QStringLiteral("shadow")};
+}
+
+QStringList PMSelectorViewController::emptySelectionRows() {
+    return {QStringLiteral("selectionName"), QStringLiteral("fillHeader"), QStringLiteral("borderHeader"),
+            QStringLiteral("shadowHeader")};
+}
+
+QStringList PMSelectorViewController::initialRows() {
+    return {QStringLiteral("selectionName"), QStringLiteral("fillHeader"),   QStringLiteral("textHeader"),
+            QStringLiteral("borderHeader"),  QStringLiteral("shadowHeader"), QStringLiteral("header")};
+}
+
+QStringList PMSelectorViewController::identifiersForLayerType(int kind, bool isGroupLayer) {
+    switch (kind) {
+    case ZVLayerKindBasic:
+    case ZVLayerKindView:
+        if (isGroupLayer)
+            return {QStringLiteral("nameCell"), QStringLiteral("positionCell"), QStringLiteral("rotationCell")};
+        return {QStringLiteral("selectionName"), QStringLiteral("nameCell"),       QStringLiteral("positionCell"),
+                QStringLiteral("rotationCell"),  QStringLiteral("radiusCell"),     QStringLiteral("anchorCell"),
+                QStringLiteral("clipBounds"),    QStringLiteral("attributesHeader"), QStringLiteral("viewCell"),
+                QStringLiteral("contentsHeader"), QStringLiteral("contentsCell"),  QStringLiteral("shadowHeader"),
+                QStringLiteral("shadow"),        QStringLiteral("filter")};
+    case ZVLayerKindReplicator:
+        return {QStringLiteral("selectionName"),    QStringLiteral("nameCell"),
+                QStringLiteral("positionCell"),     QStringLiteral("rotationCell"),
+                QStringLiteral("groupOpacityCell"), QStringLiteral("instanceTransformCell"),
+                QStringLiteral("frameTransform"),   QStringLiteral("shadowHeader"),
+                QStringLiteral("shadow")};
+    case ZVLayerKindEmitter:
+        return {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
+                QStringLiteral("emitterLayer"), QStringLiteral("emitterCell")};
+    case ZVLayerKindEffect:
+        return {QStringLiteral("selectionName"),    QStringLiteral("nameCell"),     QStringLiteral("positionCell"),
+                QStringLiteral("anchorCell"),       QStringLiteral("groupOpacityCell"), QStringLiteral("shadowHeader"),
+                QStringLiteral("shadow"),           QStringLiteral("Sublayers SettingHeader"),
+                QStringLiteral("effectSublayersCell")};
+    case ZVLayerKindMask:
+        return {QStringLiteral("selectionName"), QStringLiteral("nameCell"),     QStringLiteral("positionCell"),
+                QStringLiteral("rotationCell"),  QStringLiteral("anchorCell"),   QStringLiteral("groupOpacityCell"),
+                QStringLiteral("maskHeader"),    QStringLiteral("invertMask"),   QStringLiteral("mask"),
+                QStringLiteral("shadowHeader"),  QStringLiteral("shadow")};
+    default:
+        return {};
+    }
+}
+
+QStringList PMSelectorViewController::identifiersForShapeType(int shapeType, int fillColorType, int /*lineJoinStyle*/,
+                                                              bool advancedText, bool /*isAGroup*/) {
+    switch (shapeType) {
+    case PMShapeTypeRoundedRect:
+        return QStringList{QStringLiteral("radiusCell")} + fillRows();
+    case PMShapeTypePolygon:
+        return QStringList{QStringLiteral("polygonCell")} + fillRows();
+    case PMShapeTypeStar:
+        return QStringList{QStringLiteral("polygonCell"), QStringLiteral("starCell")} + fillRows();
+    case PMShapeTypeOval:
+        return QStringList{QStringLiteral("circleArc")} + fillRows();
+    case PMShapeTypeText: {
+        QStringList rows{QStringLiteral("textHeader"), QStringLiteral("textCell"), QStringLiteral("moreTextHead")};
+        if (advancedText)
+            rows << QStringLiteral("moreTextCell");
+        rows << QStringLiteral("shadowHeader");
+        if (fillColorType == 1)
+            rows << QStringLiteral("shadowGradientType");
+        rows << QStringLiteral("shadow");
+        return rows;
+    }
+    case PMShapeTypeGroup:
+        return {QStringLiteral("groupOpacityCell"), QStringLiteral("shadowHeader"), QStringLiteral("shadow")};
+    default:
+        return fillRows();
+    }
+}
+
+QStringList PMSelectorViewController::identifiersFromPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
+    QStringList collected;
+    QSet<QString> seen;
+    auto add = [&](const QStringList& rows) {
+        for (const QString& r : rows)
+            if (!seen.contains(r)) {
+                seen.insert(r);
+                collected << r;
+            }
+    };
+    for (const auto& layer : layers) {
+        switch (layer->layerType()) {
+        case ZVLayerKindReplicator:
+            add({QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
+                 QStringLiteral("rotationCell"), QStringLiteral("groupOpacityCell")});
+            break;
+        case ZVLayerKindEmitter:
+            add({QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell")});
+            break;
+        default:
+            add(identifiersForLayerType(layer->layerType(), layer->shapeType() == PMShapeTypeGroup));
+        }
+    }
+    bool otherShapeSeen = false;
+    for (const auto& layer : layers) {
+        const int kind = layer->layerType();
+        if (kind == ZVLayerKindBasic || kind == ZVLayerKindReplicator || kind == ZVLayerKindEmitter ||
+            kind == ZVLayerKindEffect || kind == ZVLayerKindView)
+            continue;
+        int shape = layer->shapeType();
+        if (shape == PMShapeTypeRect || shape == PMShapeTypeRoundedRect || shape == PMShapeTypeOval)
+            shape = PMShapeTypePath;
+        if (shape == PMShapeTypeText && otherShapeSeen)
+            continue;
+        if (shape != PMShapeTypeText)
+            otherShapeSeen = true;
+        collected = QStringList{QStringLiteral("selectionName"), QStringLiteral("positionCell"), QStringLiteral("rotationCell")} +
+                    identifiersForShapeType(shape, layer->fillColorType(), int(layer->lineJoinStyle()),
+                                            layer->advancedTextAttributesEnabled(), shape == PMShapeTypeGroup);
+    }
+    return collected;
+}
+
+// ---- Observation and rebuilding ----
+
+void PMSelectorViewController::startObserving() {
+    QStringList paths{kSelectedPathContainer,
+                      kSelectedPathContainers,
+                      kFillColorTypePath,
+                      kLineJoinStylePath,
+                      QStringLiteral("selectedPathContainer.advancedTextAttributesEnabled"),
+                      kGradientIndexPath,
+                      kClosedCirclePath};
+    paths += arcKeyPaths();
+    paths += gradientKeyPaths();
+    for (const QString& path : paths)
+        observations_.push_back(observe(path, ns::ObservingOptionNew, [this](const QString& keyPath, ns::Object*, const ns::Change&) {
+            observed(keyPath);
+        }));
+}
+
+void PMSelectorViewController::scheduleGradientRefresh() {
+    ns::RunLoop& loop = PMGlobalHelper::sharedInstance().runLoop();
+    loop.cancelPreviousPerformRequests(this, kUpdateGradientSelector, ns::Value());
+    std::weak_ptr<int> alive = alive_;
+    loop.perform(this, kUpdateGradientSelector, ns::Value(), kGradientRefreshDelay, [this, alive] {
+        if (!alive.expired())
+            updateInstanceGradientCell();
+    });
+}
+
+void PMSelectorViewController::observed(const QString& keyPath) {
+    std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
+    const int fillType = layer ? int(layer->isKindOfClass(QStringLiteral("PMPathGroupArray"))
+                                         ? layer->valueForKeyPath(QStringLiteral("fillColorType")).toInteger()
+                                         : layer->fillColorType())
+                               : 0;
+    // 2. Gradient values: the gradient well follows a moment later, once.
+    if (fillType == 1) {
+        for (const QString& g : gradientKeyPaths())
+            if (keyPath.contains(g)) {
+                scheduleGradientRefresh();
+                return;
+            }
+    }
+    // 3. A colour fill shows no gradient.
+    if (fillType == 0 && gradientWell_ && gradientWell_->gradient())
+        gradientWell_->setGradient(nullptr);
+    // 4. The selected gradient stop's colour goes to the panel through the gradient well.
+    if (keyPath == kGradientIndexPath) {
+        if (layer && !isProxy(layer.get()) && layer->canUseInstanceGradientValue() && gradientWell_) {
+            const std::int64_t index = layer->valueForKey(QStringLiteral("currentSelectedGradientLocationIndex")).toInteger();
+            const std::vector<cg::Color> colors = layer->gradientColors();
+            if (index >= 0 && index < std::int64_t(colors.size()))
+                gradientWell_->_setHiddenColorWellColor(colors[std::size_t(index)]);
+        }
+        return;
+    }
+    // 5. The arc editor's angles go to the layer it is wired to.
+    if (layer && prevSelectionForArcView_.lock() == layer) {
+        for (const QString& a : arcKeyPaths())
+            if (keyPath.contains(a)) {
+                if (std::shared_ptr<PMCircleArcState> arc = currentArcState()) {
+                    layer->setValueForKey(ns::Value(arc->startAngle()), QStringLiteral("startCircleAngle"));
+                    layer->setValueForKey(ns::Value(arc->endAngle()), QStringLiteral("endCircleAngle"));
+                    layer->setValueForKey(ns::Value(arc->closed()), QStringLiteral("closedCircle"));
+                }
+                return;
+            }
+    }
+    // 6. The model's closed flag goes to the arc editor without echo.
+    if (keyPath == kClosedCirclePath) {
+        if (std::shared_ptr<PMCircleArcState> arc = currentArcState(); arc && layer)
+            arc->setClosed2(layer->valueForKeyPath(QStringLiteral("closedCircle")).toBool());
+        return;
+    }
+    if (!keyPath.contains(kSelectedPathContainer))
+        return;
+    // 7. Rebuilding.
+    const std::vector<std::shared_ptr<ZVPathGroup>> selected = selectedPathContainers();
+    if (!layer && selected.empty()) {
+        if (!prevPathContainerAlreadyNil_) {
+            prevPathContainerAlreadyNil_ = true;
+            chooseRows();
+        }
+        return;
+    }
+    if (keyPath == kSelectedPathContainers || keyPath == kSelectedPathContainer) {
+        const bool nowSet = !selectedPathContainersValue().isNil();
+        if (sameLayers(prevSelectedPathGroups_, prevSelectedPathGroupsSet_, selected, nowSet))
+            return;
+    } else if (keyPath == kLineJoinStylePath) {
+        return;
+    }
+    // Any change of the fill type can change the rows (a text layer's shadow row follows it
+    // both ways), so every one rebuilds.
+    prevPathContainerAlreadyNil_ = false;
+    chooseRows();
+}
+
+void PMSelectorViewController::rebuild() {
+    prevPathContainerAlreadyNil_ = false;
+    chooseRows();
+}
+
+void PMSelectorViewController::chooseRows() {
+    if (rebuilding_)
+        return;
+    rebuilding_ = true;
+    std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
+    const std::vector<std::shared_ptr<ZVPathGroup>> selected = selectedPathContainers();
+
+    // The proxy stands for the layers selected now, or for nothing.
+    if (layer && isProxy(layer.get())) {
+        if (selected.size() < 2) {
+            pathGroupArray_->setPathGroups({});
+            rebuilding_ = false;
+            setSelectedPathContainer(selected.size() == 1 ? selected.front() : nullptr);
+            return;
+        }
+        pathGroupArray_->setPathGroups(selected);
+    }
+
+    QStringList rows;
+    bool reload = true;
+    if (layer && !isProxy(layer.get())) {
+        const int kind = layer->layerType();
+        const bool group = layer->shapeType() == PMShapeTypeGroup;
+        const QStringList kindRows = identifiersForLayerType(kind, false);
+        if (!group && !kindRows.isEmpty()) {
+            rows = kindRows;
+        } else {
+            rows = QStringList{QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
+                               QStringLiteral("rotationCell"),  QStringLiteral("anchorCell"), QStringLiteral("clipBounds")} +
+                   identifiersForShapeType(layer->shapeType(), layer->fillColorType(), int(layer->lineJoinStyle()),
+                                           layer->advancedTextAttributesEnabled(), group);
+        }
+    } else if (layer) {
+        rows = identifiersFromPathGroups(pathGroupArray_->pathGroups());
+    } else if (selected.size() >= 2) {
+        if (!pathGroupArray_) {
+            pathGroupArray_ = PMPathGroupArray::make<PMPathGroupArray>();
+            if (std::shared_ptr<PMPathView> canvas = pathView()) {
+                pathGroupArray_->setUndoManager(canvas->undoManager());
+                pathGroupArray_->setDelegate(canvas);
+                pathGroupArray_->setPathView(canvas);
+            }
+        }
+        pathGroupArray_->setPathGroups(selected);
+        rebuilding_ = false;
+        setSelectedPathContainer(pathGroupArray_);
+        return;
+    } else {
+        rows = emptySelectionRows();
+        prevSelectedPathGroups_.clear();
+        for (const auto& l : selected)
+            prevSelectedPathGroups_.push_back(l);
+        prevSelectedPathGroupsSet_ = !selectedPathContainersValue().isNil();
+    }
+    setIdentifiers(rows);
+    // The same rows for the same object again: the bound controls follow by themselves.
+    if (shownOnce_ && rows == shownIdentifiers_ && shownObject_.lock() == layer && !isProxy(layer.get()))
+        reload = false;
+    if (reload) {
+        shownIdentifiers_ = rows;
+        shownObject_ = layer;
+        shownOnce_ = true;
+        tableView()->reloadData();
+    }
+    rebuilding_ = false;
+}
+
+// ---- Cells ----
+
+QWidget* PMSelectorViewController::tableViewViewForRow(int row) {
+    if (row < 0 || row >= identifiers().size())
+        return nullptr;
+    const QString identifier = identifiers()[row];
+    PMSelectorTableCellView* cell = reuseCellWithIdentifier(identifier);
+    if (identifier.contains(QStringLiteral("Header"))) {
+        if (cell->titleLabel)
+            cell->titleLabel->setText(headerTitle(identifier));
+    }
+    configureCell(cell, identifier);
+    setHeight(cell->height(), row);
+    // Tab runs through the rows' controls in row order.
+    if (row == 0)
+        prevCell_ = nullptr;
+    if (!identifier.contains(QStringLiteral("Header"))) {
+        const QList<QWidget*> controls = cell->focusableControls();
+        if (!controls.isEmpty()) {
+            if (prevCell_) {
+                const QList<QWidget*> before = static_cast<PMSelectorTableCellView*>(prevCell_.data())->focusableControls();
+                if (!before.isEmpty())
+                    QWidget::setTabOrder(before.back(), controls.front());
+            }
+            for (int i = 1; i < controls.size(); ++i)
+                QWidget::setTabOrder(controls[i - 1], controls[i]);
+            prevCell_ = cell;
+        }
+    }
+    return cell;
+}
+
+void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, const QString& identifier) {
+    std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
+    const bool proxy = isProxy(layer.get());
+    std::shared_ptr<ns::Object> self = shared_from_this();
+    const bool panelVisible = ui::ColorPanel::sharedColorPanelExists() && ui::ColorPanel::shared().isVisible();
+    auto wellWithTag = [cell](int tag) { return qobject_cast<ZTGradientColorWell*>(cell->viewWithTag(tag)); };
+    const QString path = QStringLiteral("selectedPathContainer.");
+
+    if (identifier == QStringLiteral("fill") || identifier == QStringLiteral("fillLite")) {
+        if (!layer || proxy) {
+            if (cell->colorWell)
+                InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
+            return;
+        }
+        if (panelVisible && identifier == lastColorWellIdentifier_)
+            if (ZTGradientColorWell* w = wellWithTag(10))
+                w->setActivated(false);
+        if (cell->colorWell)
+            InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
+        gradientWell_ = cell->gradientWell;
+        updateInstanceGradientCell();
+        if (panelVisible && prevColorWellIdentifier_ == identifier) {
+            if (layer->fillColorType() == 0) {
+                if (ZTGradientColorWell* w = wellWithTag(10))
+                    w->setActivated(true);
+            } else {
+                if (ZTGradientColorWell* w = wellWithTag(10))
+                    w->setActivated(false);
+                if (ZTGradientColorWell* w = wellWithTag(11))
+                    w->setActivated(true);
+            }
+        }
+        prevColorWellIdentifier_ = identifier;
+    } else if (identifier == QStringLiteral("viewCell")) {
+        if (layer && cell->colorWell && cell->toColorWell) {
+            InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
+            InspectorBinders::bindColorWell(cell->toColorWell, InspectorBinders::kColor, self, path + QStringLiteral("borderColor"));
+        }
+    } else if (identifier == QStringLiteral("border")) {
+        if (layer && cell->colorWell)
+            InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("borderColor"));
+    } else if (identifier == QStringLiteral("shadow")) {
+        if (layer && cell->colorWell)
+            InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self,
+                                            path + QStringLiteral("currentShadowColor"));
+        const bool hide = layer && layer->layerType() == ZVLayerKindMask && layer->invertMask();
+        if (cell->colorWell)
+            cell->colorWell->setVisible(!hide);
+        if (cell->subText1)
+            cell->subText1->setVisible(!hide);
+    } else if (identifier == QStringLiteral("textCell")) {
+        if (layer && cell->colorWell)
+            InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
+        updateFontPopups(cell);
+    } else if (identifier == QStringLiteral("moreTextCell")) {
+        // Text stroke and underline colours are shown from the layer (no key of their own).
+        if (layer && !proxy) {
+            if (cell->colorWell)
+                cell->colorWell->setColor(layer->textStrokeColor());
+            if (cell->toColorWell)
+                cell->toColorWell->setColor(layer->textUnderlineColor());
+        }
+    } else if (identifier == QStringLiteral("circleArc")) {
+        auto* arc = cell->findChild<PMCircleArcView*>();
+        if (!arc || !layer || layer->shapeType() != PMShapeTypeOval)
+            return;
+        const ns::Dictionary nullZero{{QString::fromLatin1(ns::kNullPlaceholderBindingOption), ns::Value(0.0)}};
+        arc->state()->bind(QStringLiteral("startAngle2"), self, path + QStringLiteral("startCircleAngle"), nullZero);
+        arc->state()->bind(QStringLiteral("endAngle2"), self, path + QStringLiteral("endCircleAngle"), nullZero);
+        arc->state()->setStartAngle2(layer->valueForKeyPath(QStringLiteral("startCircleAngle")).toDouble());
+        arc->state()->setEndAngle2(layer->valueForKeyPath(QStringLiteral("endCircleAngle")).toDouble());
+        arc->state()->setClosed2(layer->valueForKeyPath(QStringLiteral("closedCircle")).toBool());
+        // A drag is one undo step.
+        std::weak_ptr<int> alive = alive_;
+        arc->setDragHandlers(
+            [this, alive] {
+                if (alive.expired())
+                    return;
+                if (auto canvas = pathView(); canvas && canvas->undoManager()) {
+                    canvas->undoManager()->beginUndoGrouping();
+                    ++arcDragDepth_;
+                }
+            },
+            [this, alive] {
+                if (alive.expired() || arcDragDepth_ == 0)
+                    return;
+                --arcDragDepth_;
+                if (auto canvas = pathView(); canvas && canvas->undoManager())
+                    canvas->undoManager()->endUndoGrouping();
+            });
+        if (currentArcView_ != arc) {
+            auto announce = announceChange(QStringLiteral("currentArcView"));
+            currentArcView_ = arc;
+        }
+        prevSelectionForArcView_ = layer;
+    } else if (identifier == QStringLiteral("instanceTransformCell") || identifier == QStringLiteral("frameTransform")) {
+        // The replicator's live values: bound only while a replicator is inspected, since
+        // reading them from another kind of layer would make it a live replicator.
+        const bool replicator = layer && !proxy && layer->layerType() == ZVLayerKindReplicator;
+        const char* keys[] = {"instanceCount", "instanceDelay"};
+        const char* offsets[] = {"instanceRedOffset", "instanceGreenOffset", "instanceBlueOffset", "instanceAlphaOffset"};
+        const bool first = identifier == QStringLiteral("instanceTransformCell");
+        const int n = first ? 2 : 4;
+        for (int i = 0; i < n; ++i) {
+            auto* field = qobject_cast<PMStepTextField*>(cell->viewWithTag(i + 1));
+            if (!field)
+                continue;
+            if (replicator)
+                field->bindValue(self, path + QStringLiteral("replicatorLayer.") + QString::fromLatin1(first ? keys[i] : offsets[i]));
+            else
+                field->unbindValue();
+        }
+        if (first) {
+            if (panelVisible && identifier == lastColorWellIdentifier_)
+                if (ZTGradientColorWell* w = wellWithTag(10))
+                    w->setActivated(false);
+            if (ZTGradientColorWell* w = wellWithTag(10)) {
+                if (replicator)
+                    InspectorBinders::bindColorWell(w, InspectorBinders::kCGColor, self,
+                                                    path + QStringLiteral("replicatorLayer.instanceColor"));
+                else if (ControlBinding* b = ControlBinding::find(w))
+                    b->unbind(InspectorBinders::kCGColor);
+            }
+        }
+    }
+}
+
+void PMSelectorViewController::updateInstanceGradientCell() {
+    std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
+    if (!gradientWell_ || !layer || isProxy(layer.get()))
+        return;
+    layer->startUseGradientInstanceVar();
+    gradientWell_->startBatchUpdate();
+    gradientWell_->setGradient(layer->gradient());
+    gradientWell_->setInitialRelativePoint(layer->initialGradientRelativeLocation());
+    gradientWell_->setEndRelativePoint(layer->endGradientRelativeLocation());
+    gradientWell_->setGradientType(int(layer->gradientType()));
+    gradientWell_->setInitialRadialGradientRelativeRadius(layer->initialRadialGradientRelativeRadius());
+    gradientWell_->setEndRadialGradientRelativeRadius(layer->endRadialGradientRelativeRadius());
+    gradientWell_->endBatchUpdate();
+    layer->endUseGradientInstanceVar();
+}
+
+void PMSelectorViewController::boundDidChange() {
+    PMGlobalHelper::sharedInstance().setLastSelectorViewBoundChangeDate(ns::Date::now());
+}
+
+// ---- Fonts ----
+
+QStringList PMSelectorViewController::fontFamiliesForCodeType(int codeType) {
+    if (codeType != 0)
+        return QFontDatabase::families();
+    QStringList families;
+    const ns::Value list = ns::Bundle::mainBundle().propertyListForResource(kIOSFontsResource, QStringLiteral("txt"));
+    if (list.isCollection())
+        for (const ns::Value& v : list.toArray())
+            if (v.kind() == ns::ValueKind::String)
+                families << v.toString();
+    // The system face of the target is offered first, on every system this runs on.
+    families.removeAll(kSanFrancisco);
+    families.prepend(kSanFrancisco);
+    return families;
+}
+
+QStringList PMSelectorViewController::fontFacesForFamily(const QString& family) {
+    if (family.toLower() == QStringLiteral("san francisco"))
+        return {QStringLiteral("Regular"), QStringLiteral("UltraLight"), QStringLiteral("Thin"),  QStringLiteral("Light"),
+                QStringLiteral("Medium"),  QStringLiteral("Bold"),       QStringLiteral("Heavy"), QStringLiteral("Black")};
+    QStringList styles = QFontDatabase::styles(family);
+    // A family this system lacks is drawn in the family that stands in for it: offer its faces.
+    if (styles.isEmpty() && !family.isEmpty())
+        styles = QFontDatabase::styles(QFontInfo(QFont(family)).family());
+    return styles;
+}
+
+void PMSelectorViewController::updateFontPopups(PMSelectorTableCellView* cell) {
+    auto* family = qobject_cast<PMFontPopupButton*>(cell->viewWithTag(1));
+    auto* face = qobject_cast<QComboBox*>(cell->viewWithTag(2));
+    if (!family || !face)
+        return;
+    std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
+    std::shared_ptr<PMPathView> canvas = pathView();
+    const int codeType = canvas ? zvCodeType(canvas->codeGenerator().get()) : 0;
+    const QStringList families = fontFamiliesForCodeType(codeType);
+    const QString familyName = layer ? layer->valueForKeyPath(QStringLiteral("fontFamilyName")).toString() : QString();
+    family->clear();
+    family->addItemsWithTitles(families);
+    family->setCurrentIndex(family->findText(familyName));
+    const QString previous = face->currentText();
+    face->clear();
+    face->addItems(fontFacesForFamily(familyName));
+    if (face->findText(previous) >= 0)
+        face->setCurrentIndex(face->findText(previous));
+    const QString faceName = layer ? layer->valueForKeyPath(QStringLiteral("fontTypeName")).toString() : QString();
+    if (!faceName.isEmpty() && face->findText(faceName) >= 0)
+        face->setCurrentIndex(face->findText(faceName));
+    else if (faceName.isEmpty() && face->count() > 0)
+        face->setCurrentIndex(0);
+}

@@ -1,0 +1,164 @@
+#pragma once
+// PMSelectorViewController: the property inspector, the right-hand column of a document
+// window that shows and edits the properties of the layers selected on the canvas.
+//
+// Rows. The identifiers follow the inspected object: one layer shows the rows of its kind
+// (basic, replicator, emitter, effect, view, mask layers) or the common rows followed by the
+// rows of its shape (every group, and shape, text, transform, script-drawn and plain layers);
+// a multiple selection is inspected through the multi-selection proxy, whose rows come from
+// the selected layers; nothing selected shows the empty rows. The rows are chosen again when
+// the selection changes, or a property that decides which rows apply (fill type, advanced text
+// attributes) does. The proxy always stands for the layers selected now: it takes the canvas's
+// selected layers at every rebuild and is dropped once fewer than two are selected.
+//
+// Cells. Each identifier has a prototype (PMSelectorCellFactory.cpp, the inspector's interface
+// file) whose controls are bound to "selectedPathContainer.<key>"; configuring a row binds what
+// depends on the inspected object (wells, the arc editor, the font pop-ups) and links the rows'
+// controls in Tab order.
+//
+// Actions (PMSelectorViewControllerActions.cpp): the wells, fill type, font pop-ups, emitter
+// cells, lock ratio, help popovers, sublayer renaming and dropped images.
+#include "inspector/PMAbstractSelectorViewController.h"
+#include "inspector/PMCircleArcView.h"
+#include "inspector/ZTGradientColorWell.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ui/Popover.h"
+
+#include <QPointer>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PMCircleArcState;
+class PMCircleArcView;
+class PMPathGroupArray;
+class ZTColorSource;
+class ZTGradientColorWell;
+class QAbstractButton;
+class QComboBox;
+namespace ui {
+class Popover;
+}
+
+// The text of a small RTF document (the bundle's help texts), paragraphs as line breaks.
+QString plainTextOfRtf(const QString& rtf);
+
+class PMSelectorViewController : public PMAbstractSelectorViewController {
+    NS_DECLARE_CLASS(PMSelectorViewController)
+public:
+    static inline const QString kAnimatePathHelpResource = QStringLiteral("animatePathHelp");
+    static inline const QString kIOSFontsResource = QStringLiteral("iOSFonts");
+    static inline const QString kLockRatioKey = QStringLiteral("PMLockRatioKey");
+    static inline const QString kSanFrancisco = QStringLiteral("San Francisco");
+
+    PMSelectorViewController();
+    ~PMSelectorViewController() override;
+    // Observations and notification handlers need the shared owner: call once after making.
+    static std::shared_ptr<PMSelectorViewController> make();
+
+    QStringList allHeaderIdentifiers() const override;
+
+    // ---- Row lists ----
+    static QStringList identifiersForLayerType(int layerKind, bool isGroupLayer);
+    static QStringList identifiersForShapeType(int shapeType, int fillColorType, int lineJoinStyle,
+                                               bool advancedTextAttributesEnabled, bool isAGroup);
+    static QStringList identifiersFromPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers);
+    static QStringList fillRows();
+    static QStringList emptySelectionRows();
+    static QStringList initialRows();
+    // Chooses the rows for the current state and reloads the table.
+    void rebuild();
+
+    // ---- Table ----
+    QWidget* tableViewViewForRow(int row) override;
+    void updateInstanceGradientCell();
+    ZTGradientColorWell* gradientWell() const { return gradientWell_; }
+    PMPathGroupArray* pathGroupArray() const { return pathGroupArray_.get(); }
+    PMCircleArcView* currentArcView() const { return currentArcView_; }
+    std::shared_ptr<PMCircleArcState> currentArcState() const;
+    const QString& lastColorWellIdentifier() const { return lastColorWellIdentifier_; }
+    const QString& prevColorWellIdentifier() const { return prevColorWellIdentifier_; }
+    void boundDidChange();
+
+    // ---- Fonts ----
+    // The families the family pop-up lists for a code type (0 iOS, otherwise macOS).
+    static QStringList fontFamiliesForCodeType(int codeType);
+    static QStringList fontFacesForFamily(const QString& family);
+    void updateFontPopups(class PMSelectorTableCellView* cell);
+
+    // ---- Actions (PMSelectorViewControllerActions.cpp) ----
+    void colorWellClicked();
+    void colorWellFillClicked();
+    void fillColorWellClicked(ZTColorSource& sender);
+    void borderColorWellClicked(ZTColorSource& sender);
+    void textColorWellClicked(ZTColorSource& sender);
+    void strokeColorWellClicked(ZTColorSource& sender);
+    void underlineColorWellClicked(ZTColorSource& sender);
+    void shadowColorWellClicked(ZTColorSource& sender);
+    void instanceColorWellClicked(ZTColorSource& sender);
+    void gradientWellClicked(ZTGradientColorWell& sender);
+    void fillColorRadioClicked(QAbstractButton* sender);
+    void fillColorGradientClicked(QAbstractButton* sender);
+    void fillColorTypeClicked(int selectedRow);
+    void fontNameChanged(QComboBox* familyPopup);
+    void fontTypeChanged(QComboBox* facePopup);
+    void updateFontChangeFromCell(class PMSelectorTableCellView* cell);
+    void addEmitterCell();
+    void deleteEmitterCell();
+    void lockRatioClicked(bool on);
+    void showAnimatePathHelp(QWidget* button);
+    void showPopoverHelp(QWidget* button);
+    // Asks the canvas's sheet to rename the layer's sublayers; false when nothing handled it.
+    bool renameSublayers();
+    // Who shows the rename-sublayers sheet (the canvas's sheet controller, when it exists).
+    static void setRenameSublayersSheet(
+        std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)> handler);
+    void imageDropped(const ns::Notification& n);
+    void colorWellActivated(const ns::Notification& n);
+    const QString& animatePathHelpText() const { return animatePathHelpText_; }
+    ui::Popover* animatePathPopover() const { return animatePathPopover_; }
+
+protected:
+    PMSelectorTableCellView* makeCellFromPrototype(const QString& prototype) override;
+
+private:
+    void startObserving();
+    void observed(const QString& keyPath);
+    void chooseRows();
+    void configureCell(PMSelectorTableCellView* cell, const QString& identifier);
+    void scheduleGradientRefresh();
+    bool isProxy(const ZVPathGroup* layer) const;
+    // The layer an action writes to (the inspected layer or the proxy), null for none.
+    std::shared_ptr<ZVPathGroup> layer() const { return selectedPathContainer(); }
+    // The emitter layer edits, each one undoable.
+    void setEmitterCellsWithUndo(const std::shared_ptr<ZVPathGroup>& layer, const ns::Value& cells,
+                                 const QString& selectedName);
+
+    std::shared_ptr<PMPathGroupArray> pathGroupArray_;
+    QPointer<ZTGradientColorWell> gradientWell_;
+    QPointer<PMCircleArcView> currentArcView_;
+    std::weak_ptr<ZVPathGroup> prevSelectionForArcView_;
+    QString lastColorWellIdentifier_;
+    QString prevColorWellIdentifier_;
+    QPointer<QWidget> prevCell_;
+    QPointer<QAbstractButton> fillColorRadioButton_;
+    QPointer<QAbstractButton> fillGradientRadioButton_;
+    std::vector<std::weak_ptr<ZVPathGroup>> prevSelectedPathGroups_;
+    bool prevSelectedPathGroupsSet_ = false;
+    bool prevPathContainerAlreadyNil_ = false;
+    bool rebuilding_ = false;
+    // What the table last showed, to spare a reload that would show the same again.
+    QStringList shownIdentifiers_;
+    std::weak_ptr<ZVPathGroup> shownObject_;
+    bool shownOnce_ = false;
+    QString animatePathHelpText_;
+    QPointer<ui::Popover> animatePathPopover_;
+    QPointer<ui::Popover> popover_;
+    std::vector<std::shared_ptr<ns::Object::Observation>> observations_;
+    std::vector<ns::NotificationCenter::Token> tokens_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    int arcDragDepth_ = 0;
+};

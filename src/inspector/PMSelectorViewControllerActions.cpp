@@ -1,0 +1,374 @@
+// The property inspector's actions: what the wells, the fill-type controls, the font pop-ups,
+// the emitter-cell buttons, the lock-ratio button, the help buttons and the sublayer renaming
+// do, and what a dropped image file or a newly active well changes. Values go to the layer
+// (or through the multi-selection proxy to every selected layer) by key-value coding or the
+// model's setters, which register undo.
+#include "canvas/PMPathView.h"
+#include "foundation/PMGlobalHelper.h"
+#include "inspector/DragDropImageView.h"
+#include "inspector/PMPathGroupArray.h"
+#include "inspector/PMSelectorCells.h"
+#include "inspector/PMSelectorViewController.h"
+#include "inspector/ZTGradientColorWell.h"
+#include "layers/ZVEmitterCell.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/EmitterCell.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/Popover.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+const QString kFillColor = QStringLiteral("fillColor");
+const QString kBorderColor = QStringLiteral("borderColor");
+const QString kFillColorType = QStringLiteral("fillColorType");
+
+std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)>& renameSheetHandler() {
+    static std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)> handler;
+    return handler;
+}
+
+// Whether the colour a well hands over differs from the layer's (a mixed value always does).
+bool differs(const ns::Value& current, const cg::Color& color) {
+    return current.kind() != ns::ValueKind::Color || !(current.toColor() == color);
+}
+
+} // namespace
+
+void PMSelectorViewController::setRenameSublayersSheet(
+    std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)> handler) {
+    renameSheetHandler() = std::move(handler);
+}
+
+// ---- Wells ----
+
+void PMSelectorViewController::colorWellClicked() { lastColorWellIdentifier_ = QStringLiteral("border"); }
+void PMSelectorViewController::colorWellFillClicked() { lastColorWellIdentifier_ = QStringLiteral("fill"); }
+
+void PMSelectorViewController::fillColorWellClicked(ZTColorSource& sender) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l)
+        return;
+    if (l->valueForKeyPath(kFillColorType).toInteger() != 0)
+        l->setValueForKey(ns::Value(0), kFillColorType);
+    auto* well = dynamic_cast<ZTHiddenColorWell*>(&sender);
+    const bool active = well ? well->isActive() : static_cast<ZTGradientColorWell&>(sender).isActive();
+    // A click shows the layer's colour in the panel; only a colour picked there is applied.
+    if (active && !sender.clickedFromButton() && differs(l->valueForKeyPath(kFillColor), sender.color()))
+        l->setValueForKey(ns::Value(sender.color()), kFillColor);
+}
+
+namespace {
+bool senderActive(ZTColorSource& sender) {
+    if (auto* hidden = dynamic_cast<ZTHiddenColorWell*>(&sender))
+        return hidden->isActive();
+    if (auto* well = dynamic_cast<ZTGradientColorWell*>(&sender))
+        return well->isActive();
+    return false;
+}
+} // namespace
+
+void PMSelectorViewController::borderColorWellClicked(ZTColorSource& sender) {
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
+        l->setValueForKey(ns::Value(sender.color()), kBorderColor);
+}
+
+void PMSelectorViewController::textColorWellClicked(ZTColorSource& sender) {
+    // A text layer's colour is its fill colour.
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
+        l->setValueForKey(ns::Value(sender.color()), kFillColor);
+}
+
+void PMSelectorViewController::strokeColorWellClicked(ZTColorSource& sender) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || !senderActive(sender) || sender.clickedFromButton())
+        return;
+    auto apply = [&](const std::shared_ptr<ZVPathGroup>& target) {
+        if (target->shapeType() == PMShapeTypeText)
+            target->setTextStrokeColor(sender.color());
+    };
+    if (isProxy(l.get()))
+        for (const auto& each : pathGroupArray_->pathGroups())
+            apply(each);
+    else
+        apply(l);
+}
+
+void PMSelectorViewController::underlineColorWellClicked(ZTColorSource& sender) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || !senderActive(sender) || sender.clickedFromButton())
+        return;
+    auto apply = [&](const std::shared_ptr<ZVPathGroup>& target) {
+        if (target->shapeType() == PMShapeTypeText)
+            target->setTextUnderlineColor(sender.color());
+    };
+    if (isProxy(l.get()))
+        for (const auto& each : pathGroupArray_->pathGroups())
+            apply(each);
+    else
+        apply(l);
+}
+
+void PMSelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {
+    PMSelectorTableCellView* fill = reuseCellWithIdentifier(QStringLiteral("fill"));
+    if (fill->colorWell)
+        fill->colorWell->setActivated(false);
+    if (fill->gradientWell)
+        fill->gradientWell->setActivated(false);
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
+        l->setValueForKey(ns::Value(sender.color()), QStringLiteral("currentShadowColor"));
+}
+
+void PMSelectorViewController::instanceColorWellClicked(ZTColorSource& sender) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || sender.clickedFromButton() || isProxy(l.get()) || l->layerType() != ZVLayerKindReplicator)
+        return;
+    l->setValueForKeyPath(ns::Value(sender.color()), QStringLiteral("replicatorLayer.instanceColor"));
+}
+
+void PMSelectorViewController::gradientWellClicked(ZTGradientColorWell& sender) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l)
+        return;
+    if (l->valueForKeyPath(kFillColorType).toInteger() != 1)
+        l->setValueForKey(ns::Value(1), kFillColorType);
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas || isProxy(l.get()))
+        return;
+    const bool wasModifying = canvas->isModifyingGradientPoint();
+    canvas->activateGradientCreator(true, *l);
+    const std::int64_t index = canvas->selectedGradientLocationIndex();
+    if (wasModifying && !sender.clickedFromButton()) {
+        if (index != PMPathView::kNoIndex)
+            l->setGradientColor(sender.color(), index);
+        return;
+    }
+    l->startUseGradientInstanceVar();
+    const std::vector<cg::Color> colors = l->gradientColors();
+    l->endUseGradientInstanceVar();
+    if (index != PMPathView::kNoIndex && index >= 0 && index < std::int64_t(colors.size()))
+        ui::ColorPanel::shared().setColor(colors[std::size_t(index)]);
+}
+
+// ---- Fill type ----
+
+void PMSelectorViewController::fillColorRadioClicked(QAbstractButton* sender) {
+    fillColorRadioButton_ = sender;
+    if (fillGradientRadioButton_)
+        fillGradientRadioButton_->setChecked(false);
+    if (std::shared_ptr<ZVPathGroup> l = layer())
+        l->setValueForKey(ns::Value(0), kFillColorType);
+}
+
+void PMSelectorViewController::fillColorGradientClicked(QAbstractButton* sender) {
+    fillGradientRadioButton_ = sender;
+    if (fillColorRadioButton_)
+        fillColorRadioButton_->setChecked(false);
+    if (std::shared_ptr<ZVPathGroup> l = layer())
+        l->setValueForKey(ns::Value(1), kFillColorType);
+}
+
+void PMSelectorViewController::fillColorTypeClicked(int selectedRow) {
+    // Named-colour bindings of the fill arrive with the bindings model; until then there is
+    // no binding to remove.
+    PMSelectorTableCellView* fill = reuseCellWithIdentifier(QStringLiteral("fill"));
+    if (selectedRow != 0 && fill->gradientWell)
+        fill->gradientWell->buttonClicked(*fill->gradientWell);
+}
+
+// ---- Fonts ----
+
+void PMSelectorViewController::fontNameChanged(QComboBox* familyPopup) {
+    const QString family = familyPopup->currentText();
+    if (auto* cell = qobject_cast<PMSelectorTableCellView*>(familyPopup->parentWidget()))
+        if (auto* face = qobject_cast<QComboBox*>(cell->viewWithTag(2))) {
+            const QString previous = face->currentText();
+            face->clear();
+            face->addItems(fontFacesForFamily(family));
+            if (face->findText(previous) >= 0)
+                face->setCurrentIndex(face->findText(previous));
+        }
+    if (std::shared_ptr<ZVPathGroup> l = layer())
+        l->setFontFamilyName(family, QString());
+}
+
+void PMSelectorViewController::fontTypeChanged(QComboBox* facePopup) {
+    if (auto* cell = qobject_cast<PMSelectorTableCellView*>(facePopup->parentWidget()))
+        updateFontChangeFromCell(cell);
+}
+
+void PMSelectorViewController::updateFontChangeFromCell(PMSelectorTableCellView* cell) {
+    auto* family = qobject_cast<QComboBox*>(cell->viewWithTag(1));
+    auto* face = qobject_cast<QComboBox*>(cell->viewWithTag(2));
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && family && face)
+        l->setFontFamilyName(family->currentText(), face->currentText());
+}
+
+// ---- Emitter cells ----
+
+void PMSelectorViewController::setEmitterCellsWithUndo(const std::shared_ptr<ZVPathGroup>& l, const ns::Value& cells,
+                                                       const QString& selectedName) {
+    std::shared_ptr<ca::EmitterLayer> emitter = l->emitterLayer();
+    if (!emitter)
+        return;
+    const ca::EmitterCells before = emitter->emitterCells();
+    const QString selectedBefore = l->selectedEmitterCellName();
+    ca::EmitterCells after;
+    for (const ns::Value& v : cells.toArray())
+        if (auto cell = v.toObjectOf<ca::EmitterCell>())
+            after.push_back(cell);
+    // Adding and deleting cells are edits of the document: each one is an undo step.
+    if (std::shared_ptr<ns::UndoManager> undo = l->undoManager()) {
+        std::weak_ptr<PMSelectorViewController> weak =
+            std::static_pointer_cast<PMSelectorViewController>(shared_from_this());
+        ns::Array previous;
+        for (const auto& c : before)
+            previous.emplace_back(std::static_pointer_cast<ns::Object>(c));
+        undo->registerUndo(l, [weak, previous, selectedBefore](ZVPathGroup& target) {
+            auto self = weak.lock();
+            std::shared_ptr<ZVPathGroup> layer =
+                std::static_pointer_cast<ZVPathGroup>(target.shared_from_this());
+            if (self)
+                self->setEmitterCellsWithUndo(layer, ns::Value(previous), selectedBefore);
+        });
+    }
+    l->willChangeValueForKey(QStringLiteral("emitterCellNames"));
+    l->willChangeValueForKey(QStringLiteral("selectedEmitterCellName"));
+    emitter->setEmitterCells(after);
+    l->didChangeValueForKey(QStringLiteral("selectedEmitterCellName"));
+    l->didChangeValueForKey(QStringLiteral("emitterCellNames"));
+    l->setSelectedEmitterCellName(selectedName);
+}
+
+void PMSelectorViewController::addEmitterCell() {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->layerType() != ZVLayerKindEmitter)
+        return;
+    std::shared_ptr<ca::EmitterLayer> emitter = l->emitterLayer();
+    if (!emitter)
+        return;
+    const QString selectedName = l->selectedEmitterCellName();
+    std::shared_ptr<ca::EmitterCell> selected;
+    for (const auto& c : emitter->emitterCells())
+        if (c && c->name() == selectedName)
+            selected = c;
+    ns::Array cells;
+    for (const auto& c : emitter->emitterCells())
+        cells.emplace_back(std::static_pointer_cast<ns::Object>(c));
+    if (!selected) {
+        setEmitterCellsWithUndo(l, ns::Value(cells), selectedName);
+        return;
+    }
+    auto copy = std::dynamic_pointer_cast<ca::EmitterCell>(selected->copy());
+    if (!copy)
+        return;
+    std::shared_ptr<PMPathView> canvas = pathView();
+    const QString base = l->name() + QStringLiteral("Cell");
+    copy->setName(canvas ? canvas->sharedNumberedVarName(base) : base);
+    copy->setValueForKey(selected->valueForKey(QStringLiteral("imageName")), QStringLiteral("imageName"));
+    cells.emplace_back(std::static_pointer_cast<ns::Object>(copy));
+    setEmitterCellsWithUndo(l, ns::Value(cells), copy->name());
+}
+
+void PMSelectorViewController::deleteEmitterCell() {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->layerType() != ZVLayerKindEmitter)
+        return;
+    std::shared_ptr<ZVEmitterCell> selected = l->selectedEmitterCell();
+    std::shared_ptr<ca::EmitterCell> owner = selected ? selected->ownerCell() : nullptr;
+    std::shared_ptr<ca::EmitterLayer> emitter = l->emitterLayer();
+    if (!owner || !emitter)
+        return;
+    if (std::shared_ptr<PMPathView> canvas = pathView())
+        canvas->removeNumberedNameOfNamed(owner->name());
+    ns::Array cells;
+    for (const auto& c : emitter->emitterCells())
+        if (c != owner)
+            cells.emplace_back(std::static_pointer_cast<ns::Object>(c));
+    const QString last = cells.empty() ? QString() : cells.back().toObjectOf<ca::EmitterCell>()->name();
+    setEmitterCellsWithUndo(l, ns::Value(cells), last);
+}
+
+// ---- Other actions ----
+
+void PMSelectorViewController::lockRatioClicked(bool on) {
+    if (std::shared_ptr<ZVPathGroup> l = layer())
+        l->setValueForKey(ns::Value(on), QStringLiteral("lockRatioEnabled"));
+    ns::UserDefaults::standardUserDefaults()->setObject(ns::Value(on), kLockRatioKey);
+}
+
+void PMSelectorViewController::showAnimatePathHelp(QWidget* button) {
+    if (!animatePathPopover_) {
+        animatePathPopover_ = new ui::Popover(tableView());
+        auto* text = new QLabel(animatePathHelpText_);
+        text->setWordWrap(true);
+        text->setFixedWidth(280);
+        animatePathPopover_->setContentWidget(text);
+    }
+    if (animatePathPopover_->isShown())
+        animatePathPopover_->performClose();
+    else if (button)
+        animatePathPopover_->showRelativeToRect(QRect(), button, ui::Popover::Edge::MaxX);
+}
+
+void PMSelectorViewController::showPopoverHelp(QWidget* button) {
+    if (!popover_) {
+        popover_ = new ui::Popover(tableView());
+        auto* text = new QLabel(QObject::tr("Values typed here apply to every selected layer."));
+        text->setWordWrap(true);
+        text->setFixedWidth(240);
+        popover_->setContentWidget(text);
+    }
+    if (popover_->isShown())
+        popover_->performClose();
+    else if (button)
+        popover_->showRelativeToRect(QRect(), button, ui::Popover::Edge::MaxY);
+}
+
+bool PMSelectorViewController::renameSublayers() {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!canvas || !l || PMGlobalHelper::sharedInstance().mainPathView() != std::static_pointer_cast<PMPathViewInterface>(canvas))
+        return false;
+    // The sheet is the canvas's; until it is there, nothing handles the request.
+    const auto& handler = renameSheetHandler();
+    return handler ? handler({l}, tableView()->window()) : false;
+}
+
+void PMSelectorViewController::imageDropped(const ns::Notification& n) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas || PMGlobalHelper::sharedInstance().mainPathView() != std::static_pointer_cast<PMPathViewInterface>(canvas))
+        return;
+    auto it = n.userInfo.find(QStringLiteral("imageURL"));
+    if (it == n.userInfo.end())
+        return;
+    const QString name = imageNameFromFileURL(QUrl(it->second.toString()));
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()))
+        return;
+    if (l->layerType() == ZVLayerKindEmitter) {
+        std::shared_ptr<ZVEmitterCell> selected = l->selectedEmitterCell();
+        if (std::shared_ptr<ca::EmitterCell> cell = selected ? selected->ownerCell() : nullptr) {
+            const ns::Value before = cell->valueForKey(QStringLiteral("imageName"));
+            if (std::shared_ptr<ns::UndoManager> undo = l->undoManager())
+                undo->registerUndo(cell, [before](ca::EmitterCell& c) { c.setValueForKey(before, QStringLiteral("imageName")); });
+            cell->setValueForKey(ns::Value(name), QStringLiteral("imageName"));
+        }
+    } else if (l->layerType() == ZVLayerKindBasic || l->layerType() == ZVLayerKindView) {
+        l->setValueForKey(ns::Value(name), QStringLiteral("contentsImageName"));
+    }
+}
+
+void PMSelectorViewController::colorWellActivated(const ns::Notification& n) {
+    ZTGradientColorWell* well = ZTGradientColorWell::wellFromNotification(n);
+    if (!well)
+        return;
+    if (auto* cell = qobject_cast<PMSelectorTableCellView*>(well->parentWidget()); cell && !cell->identifier().isEmpty())
+        prevColorWellIdentifier_ = cell->identifier();
+}

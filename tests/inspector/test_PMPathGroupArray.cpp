@@ -1,0 +1,87 @@
+#include "InspectorTestSupport.h"
+
+namespace {
+
+using inspectortest::InspectorTest;
+using inspectortest::Kind;
+
+class ProxyTest : public InspectorTest {
+protected:
+    void SetUp() override {
+        layers = install({Kind::Rect, Kind::Rect, Kind::Rect});
+        undo().disableUndoRegistration();
+        for (auto& l : layers)
+            l->setOpacity(0.5);
+        undo().enableUndoRegistration();
+        endEvent();
+        undo().removeAllActions();
+        select({0, 1, 2});
+        proxy = inspector->pathGroupArray();
+        ASSERT_NE(proxy, nullptr);
+    }
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    PMPathGroupArray* proxy = nullptr;
+};
+
+TEST_F(ProxyTest, ReadsTheCommonValueOrNil) {
+    EXPECT_DOUBLE_EQ(proxy->valueForKeyPath(QStringLiteral("opacity")).toDouble(), 0.5);
+    undo().disableUndoRegistration();
+    layers[1]->setOpacity(0.7);
+    undo().enableUndoRegistration();
+    EXPECT_TRUE(proxy->valueForKeyPath(QStringLiteral("opacity")).isNil());
+    // Through the inspector's key path, as every bound control reads it.
+    EXPECT_TRUE(inspector->valueForKeyPath(QStringLiteral("selectedPathContainer.opacity")).isNil());
+}
+
+TEST_F(ProxyTest, AWriteReachesEveryLayerAsOneUndoStepWithoutAStepOfItsOwn) {
+    const std::size_t before = undo().undoCount();
+    inspector->setValueForKeyPath(ns::Value(0.3), QStringLiteral("selectedPathContainer.opacity"));
+    endEvent();
+    for (auto& l : layers)
+        EXPECT_DOUBLE_EQ(l->opacity(), 0.3);
+    EXPECT_EQ(undo().undoCount(), before + 1);
+    undo().undo();
+    for (auto& l : layers)
+        EXPECT_DOUBLE_EQ(l->opacity(), 0.5);
+    // Nothing of the proxy's own copy is left to undo.
+    EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(ProxyTest, TheNameIsTheProxysOwn) {
+    EXPECT_EQ(proxy->valueForKeyPath(QStringLiteral("name")).toString(), PMPathGroupArray::kMultipleSelectionsName);
+    proxy->setValueForKey(ns::Value(QStringLiteral("Renamed")), QStringLiteral("name"));
+    EXPECT_EQ(proxy->valueForKeyPath(QStringLiteral("name")).toString(), QStringLiteral("Renamed"));
+    for (auto& l : layers)
+        EXPECT_NE(l->name(), QStringLiteral("Renamed"));
+}
+
+TEST_F(ProxyTest, StoredValuesStandInForTheComputedOnes) {
+    proxy->setValueForKey(ns::Value(77.0), QStringLiteral("xPos"));
+    for (auto& l : layers)
+        EXPECT_DOUBLE_EQ(l->xPos(), 77.0);
+    EXPECT_DOUBLE_EQ(proxy->storedValues().xPos, 77.0);
+    // The proxy itself moved nothing of its own path.
+    EXPECT_TRUE(proxy->bezierPathBounds() == cg::rectUnion(cg::rectUnion(layers[0]->bezierPathBounds(), layers[1]->bezierPathBounds()),
+                                                           layers[2]->bezierPathBounds()));
+}
+
+TEST_F(ProxyTest, ObserversOfTheProxysKeyHearAWrite) {
+    int heard = 0;
+    auto token = inspector->observe(QStringLiteral("selectedPathContainer.borderWidth"), ns::ObservingOptionNew,
+                                    [&](const QString&, ns::Object*, const ns::Change& c) {
+                                        ++heard;
+                                        EXPECT_DOUBLE_EQ(c.newValue.toDouble(), 4.0);
+                                    });
+    inspector->setValueForKeyPath(ns::Value(4.0), QStringLiteral("selectedPathContainer.borderWidth"));
+    EXPECT_GE(heard, 1);
+}
+
+TEST(PMPathGroupArrayAlone, WithoutLayersAWriteChangesOnlyTheProxy) {
+    auto proxy = PMPathGroupArray::make<PMPathGroupArray>();
+    proxy->setValueForKey(ns::Value(3.0), QStringLiteral("borderWidth"));
+    EXPECT_DOUBLE_EQ(proxy->valueForKeyPath(QStringLiteral("borderWidth")).toDouble(), 3.0);
+    EXPECT_TRUE(proxy->bezierPath().isEmpty());
+    EXPECT_TRUE(proxy->bezierPathBounds() == cg::Rect{});
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "InspectorTestSupport.h"
+
+#include "inspector/DragDropImageView.h"
+#include "inspector/PMSelectorCells.h"
+#include "inspector/PMStepTextField.h"
+#include "inspector/ZTGradientColorWell.h"
+#include "layers/ZVEmitterCell.h"
+#include "platform/ca/EmitterCell.h"
+#include "platform/ca/EmitterLayer.h"
+#include "platform/ns/NotificationCenter.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using inspectortest::InspectorTest;
+using inspectortest::Kind;
+
+class ActionsTest : public InspectorTest {
+protected:
+    ActionsTest() { PMGlobalHelper::sharedInstance().setMainPathView(canvas); }
+    ~ActionsTest() override { PMGlobalHelper::sharedInstance().setMainPathView(nullptr); }
+
+    void dropFile(const QString& name) {
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            kZTImageDroppedNotification, ns::Value(),
+            {{QStringLiteral("imageURL"), ns::Value(QUrl::fromLocalFile(QStringLiteral("/tmp/") + name).toString())}});
+    }
+    QStringList cellNames(const std::shared_ptr<ZVPathGroup>& layer) {
+        QStringList out;
+        for (const auto& c : layer->emitterLayer()->emitterCells())
+            out << c->name();
+        return out;
+    }
+};
+
+TEST_F(ActionsTest, ADroppedImageNamesTheContentsOrTheSelectedEmitterCell) {
+    auto layers = install({Kind::Basic, Kind::Emitter, Kind::Rect});
+    select({0});
+    dropFile(QStringLiteral("flame@2x.png"));
+    EXPECT_EQ(layers[0]->contentsImageName(), QStringLiteral("flame"));
+
+    select({1});
+    ASSERT_TRUE(layers[1]->selectedEmitterCell());
+    dropFile(QStringLiteral("spark@2x.png"));
+    EXPECT_EQ(layers[1]->selectedEmitterCell()->ownerCell()->valueForKey(QStringLiteral("imageName")).toString(),
+              QStringLiteral("spark"));
+
+    select({2});
+    dropFile(QStringLiteral("smoke.png"));
+    EXPECT_TRUE(layers[2]->contentsImageName().isEmpty());
+}
+
+TEST_F(ActionsTest, ADroppedNameBecomesASafeIdentifier) {
+    auto layers = install({Kind::Basic});
+    select({0});
+    dropFile(QStringLiteral("my \"image\"; delete.png"));
+    EXPECT_EQ(layers[0]->contentsImageName(), QStringLiteral("myimagedelete"));
+}
+
+TEST_F(ActionsTest, ADropForAnotherDocumentIsIgnored) {
+    auto layers = install({Kind::Basic});
+    select({0});
+    PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
+    dropFile(QStringLiteral("flame.png"));
+    EXPECT_TRUE(layers[0]->contentsImageName().isEmpty());
+}
+
+TEST_F(ActionsTest, EmitterCellsAreAddedAndDeletedWithUndo) {
+    auto layers = install({Kind::Emitter});
+    select({0});
+    endEvent();
+    undo().removeAllActions();
+    const QStringList before = cellNames(layers[0]);
+    ASSERT_FALSE(before.isEmpty());
+    inspector->addEmitterCell();
+    endEvent();
+    const QStringList added = cellNames(layers[0]);
+    ASSERT_EQ(added.size(), before.size() + 1);
+    EXPECT_TRUE(added.back().startsWith(layers[0]->name() + QStringLiteral("Cell")));
+    EXPECT_EQ(layers[0]->selectedEmitterCellName(), added.back());
+    undo().undo();
+    EXPECT_EQ(cellNames(layers[0]), before);
+    undo().redo();
+    EXPECT_EQ(cellNames(layers[0]), added);
+
+    inspector->deleteEmitterCell();
+    endEvent();
+    EXPECT_EQ(cellNames(layers[0]), before);
+    EXPECT_EQ(layers[0]->selectedEmitterCellName(), before.back());
+    undo().undo();
+    EXPECT_EQ(cellNames(layers[0]), added);
+}
+
+TEST_F(ActionsTest, TheGradientWellSwitchesToAGradientFill) {
+    auto layers = install({Kind::Rect});
+    select({0});
+    auto* fill = inspector->reuseCellWithIdentifier(QStringLiteral("fill"));
+    ASSERT_TRUE(fill->gradientWell);
+    QTest::mouseClick(fill->gradientWell, Qt::LeftButton);
+    EXPECT_EQ(layers[0]->fillColorType(), 1);
+    EXPECT_EQ(inspector->lastColorWellIdentifier(), QStringLiteral("fill"));
+    EXPECT_TRUE(fill->gradientWell->isActive());
+}
+
+TEST_F(ActionsTest, APickedColourFillsTheLayerAndAClickOnlyShowsIt) {
+    auto layers = install({Kind::Rect, Kind::Rect});
+    select({0});
+    auto* fill = inspector->reuseCellWithIdentifier(QStringLiteral("fill"));
+    ASSERT_TRUE(fill->colorWell);
+    const cg::Color before = layers[0]->fillColor();
+    QTest::mouseClick(fill->colorWell, Qt::LeftButton);
+    EXPECT_EQ(layers[0]->fillColor(), before);
+    const cg::Color red = cg::Color::colorWithCalibratedRed(1, 0, 0);
+    ui::ColorPanel::shared().userPickedColor(red);
+    endEvent();
+    EXPECT_EQ(layers[0]->fillColor(), red);
+    EXPECT_EQ(layers[1]->fillColor(), before);
+    undo().undo();
+    EXPECT_EQ(layers[0]->fillColor(), before);
+}
+
+TEST_F(ActionsTest, ABoundFieldEditsTheLayerAndFollowsItBackWithUndo) {
+    auto layers = install({Kind::Rect});
+    select({0});
+    inspector->tableView()->show();
+    auto* position = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"));
+    auto* x = position->findChild<PMStepTextField*>(QStringLiteral("xPos"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->text(), QString::number(layers[0]->xPos(), 'g', 15));
+    const double before = layers[0]->xPos();
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("123"));
+    QTest::keyClick(x, Qt::Key_Return);
+    endEvent();
+    EXPECT_DOUBLE_EQ(layers[0]->xPos(), 123);
+    undo().undo();
+    EXPECT_DOUBLE_EQ(layers[0]->xPos(), before);
+    EXPECT_EQ(x->text(), QString::number(before, 'g', 15));
+    // The name field writes the name.
+    auto* nameCell = inspector->reuseCellWithIdentifier(QStringLiteral("nameCell"));
+    auto* name = nameCell->findChild<QLineEdit*>(QStringLiteral("name"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("banner"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(layers[0]->name(), QStringLiteral("banner"));
+}
+
+TEST_F(ActionsTest, AMultipleSelectionShowsMixedFieldsEmpty) {
+    auto layers = install({Kind::Rect, Kind::Rect});
+    layers[1]->setValueForKey(ns::Value(5.0), QStringLiteral("borderWidth"));
+    select({0, 1});
+    auto* border = inspector->reuseCellWithIdentifier(QStringLiteral("border"));
+    auto* width = border->findChild<PMStepTextField*>(QStringLiteral("borderWidth"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(width->text().isEmpty());
+    auto* rotation = inspector->reuseCellWithIdentifier(QStringLiteral("rotationCell"))->findChild<PMStepTextField*>(
+        QStringLiteral("degreeRotation"));
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation->text(), QStringLiteral("0"));
+}
+
+TEST_F(ActionsTest, TabVisitsTheControlsInRowOrder) {
+    install({Kind::Rect});
+    select({0});
+    inspector->tableView()->show();
+    inspector->tableView()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inspector->tableView()));
+    auto* name = inspector->reuseCellWithIdentifier(QStringLiteral("nameCell"))->findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* x = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"))->findChild<PMStepTextField*>(QStringLiteral("xPos"));
+    auto* y = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"))->findChild<PMStepTextField*>(QStringLiteral("yPos"));
+    ASSERT_TRUE(name && x && y);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), x);
+    QTest::keyClick(x, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), y);
+    QTest::keyClick(y, Qt::Key_Backtab);
+    QTest::keyClick(x, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+}
+
+TEST_F(ActionsTest, TheAnimatePathHelpIsOurText) {
+    EXPECT_TRUE(inspector->animatePathHelpText().contains(QStringLiteral("Animating a path")));
+    EXPECT_FALSE(inspector->animatePathHelpText().contains(QStringLiteral("\\rtf")));
+    EXPECT_FALSE(inspector->renameSublayers());
+}
+
+} // namespace

@@ -86,33 +86,24 @@ void PMSelectorViewController::textColorWellClicked(ZTColorSource& sender) {
 }
 
 void PMSelectorViewController::strokeColorWellClicked(ZTColorSource& sender) {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || !senderActive(sender) || sender.clickedFromButton())
-        return;
-    auto apply = [&](const std::shared_ptr<ZVPathGroup>& target) {
-        if (target->shapeType() == PMShapeTypeText)
-            target->setTextStrokeColor(sender.color());
-    };
-    if (isProxy(l.get()))
-        for (const auto& each : pathGroupArray_->pathGroups())
-            apply(each);
-    else
-        apply(l);
+    applyToTextLayers(sender, &ZVPathGroup::setTextStrokeColor);
 }
 
 void PMSelectorViewController::underlineColorWellClicked(ZTColorSource& sender) {
+    applyToTextLayers(sender, &ZVPathGroup::setTextUnderlineColor);
+}
+
+void PMSelectorViewController::applyToTextLayers(ZTColorSource& sender,
+                                                 void (ZVPathGroup::*setter)(const std::optional<cg::Color>&)) {
     std::shared_ptr<ZVPathGroup> l = layer();
     if (!l || !senderActive(sender) || sender.clickedFromButton())
         return;
-    auto apply = [&](const std::shared_ptr<ZVPathGroup>& target) {
-        if (target->shapeType() == PMShapeTypeText)
-            target->setTextUnderlineColor(sender.color());
-    };
+    std::vector<std::shared_ptr<ZVPathGroup>> targets{l};
     if (isProxy(l.get()))
-        for (const auto& each : pathGroupArray_->pathGroups())
-            apply(each);
-    else
-        apply(l);
+        targets = pathGroupArray_->pathGroups();
+    for (const auto& target : targets)
+        if (target->shapeType() == PMShapeTypeText)
+            ((*target).*setter)(sender.color());
 }
 
 void PMSelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {

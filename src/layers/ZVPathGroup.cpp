@@ -31,6 +31,27 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 
 cg::Color hexColor(const char* hex) { return colorWithHexString(QString::fromLatin1(hex)).value_or(cg::Color()); }
 
+// A key whose set is announced around a typed setter that does not announce it itself.
+template <class T, class Getter, class Setter>
+void announcedKey(ns::ClassBuilder<ZVPathGroup>& cls, const char* name, Getter getter, Setter setter) {
+    const QString key = QString::fromLatin1(name);
+    constexpr ns::ValueKind kind = std::is_same_v<T, bool>      ? ns::ValueKind::Bool
+                                   : std::is_same_v<T, QString> ? ns::ValueKind::String
+                                                                : ns::ValueKind::Double;
+    cls.boxed(
+           key, kind, [getter](const ZVPathGroup& g) { return ns::Value(T((g.*getter)())); },
+           [key, setter](ZVPathGroup& g, const ns::Value& v) {
+               auto announce = g.announceChange(key);
+               if constexpr (std::is_same_v<T, bool>)
+                   (g.*setter)(v.toBool());
+               else if constexpr (std::is_same_v<T, QString>)
+                   (g.*setter)(v.toString());
+               else
+                   (g.*setter)(v.toDouble());
+           })
+        .notCopied();
+}
+
 } // namespace
 
 NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
@@ -45,49 +66,13 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     cls.readOnly("filterValue", &G::filterValue);
     // Keys the inspector's controls write through key-value coding; each set is announced
     // around the model's own setter (which registers undo).
-    cls.boxed(
-           "opacity", ns::ValueKind::Double, [](const G& g) { return ns::Value(g.opacity()); },
-           [](G& g, const ns::Value& v) {
-               auto announce = g.announceChange(QStringLiteral("opacity"));
-               g.setOpacity(v.toDouble());
-           })
-        .notCopied();
-    cls.boxed(
-           "name", ns::ValueKind::String, [](const G& g) { return ns::Value(g.name()); },
-           [](G& g, const ns::Value& v) {
-               auto announce = g.announceChange(QStringLiteral("name"));
-               g.setName(v.toString());
-           })
-        .notCopied();
-    cls.boxed(
-           "advancedTextAttributesEnabled", ns::ValueKind::Bool,
-           [](const G& g) { return ns::Value(g.advancedTextAttributesEnabled()); },
-           [](G& g, const ns::Value& v) {
-               auto announce = g.announceChange(QStringLiteral("advancedTextAttributesEnabled"));
-               g.setAdvancedTextAttributesEnabled(v.toBool());
-           })
-        .notCopied();
-    cls.boxed(
-           "contentsImageName", ns::ValueKind::String, [](const G& g) { return ns::Value(g.contentsImageName()); },
-           [](G& g, const ns::Value& v) {
-               auto announce = g.announceChange(QStringLiteral("contentsImageName"));
-               g.setContentsImageName(v.toString());
-           })
-        .notCopied();
-    cls.boxed(
-           "xAnchorPoint", ns::ValueKind::Double, [](const G& g) { return ns::Value(g.xAnchorPoint()); },
-           [](G& g, const ns::Value& v) {
-               auto announce = g.announceChange(QStringLiteral("xAnchorPoint"));
-               g.setXAnchorPoint(v.toDouble());
-           })
-        .notCopied();
-    cls.boxed(
-           "yAnchorPoint", ns::ValueKind::Double, [](const G& g) { return ns::Value(g.yAnchorPoint()); },
-           [](G& g, const ns::Value& v) {
-               auto announce = g.announceChange(QStringLiteral("yAnchorPoint"));
-               g.setYAnchorPoint(v.toDouble());
-           })
-        .notCopied();
+    announcedKey<double>(cls, "opacity", &G::opacity, &G::setOpacity);
+    announcedKey<QString>(cls, "name", &G::name, &G::setName);
+    announcedKey<bool>(cls, "advancedTextAttributesEnabled", &G::advancedTextAttributesEnabled,
+                       &G::setAdvancedTextAttributesEnabled);
+    announcedKey<QString>(cls, "contentsImageName", &G::contentsImageName, &G::setContentsImageName);
+    announcedKey<double>(cls, "xAnchorPoint", &G::xAnchorPoint, &G::setXAnchorPoint);
+    announcedKey<double>(cls, "yAnchorPoint", &G::yAnchorPoint, &G::setYAnchorPoint);
     cls.readOnly("anchorPoint", &G::anchorPoint);
     cls.readOnly("instanceTransform", &G::storedInstanceTransform);
     cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);

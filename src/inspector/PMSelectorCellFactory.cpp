@@ -103,7 +103,7 @@ struct CellBuilder {
 } // namespace
 
 PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const QString& id) {
-    QWidget* parent = tableView()->documentView();
+    QWidget* parent = tableView() ? tableView()->documentView() : nullptr;
     std::shared_ptr<ns::Object> self = shared_from_this();
     std::weak_ptr<PMSelectorViewController> weak = std::static_pointer_cast<PMSelectorViewController>(self);
     // A button's action on the inspector (the button's checked state is not passed on).

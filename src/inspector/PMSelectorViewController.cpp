@@ -142,7 +142,7 @@ PMSelectorViewController::PMSelectorViewController() {
     }));
     // The target platform decides the font list.
     tokens_.push_back(center.addObserver(kCodeTypeChangedNotification, ns::Value(), [this, alive](const ns::Notification&) {
-        if (!alive.expired()) {
+        if (!alive.expired() && tableView()) {
             tableView()->reloadData();
             observed(QStringLiteral("pathView.codeGenerator.codeType"));
         }
@@ -468,7 +468,9 @@ void PMSelectorViewController::chooseRows() {
         shownIdentifiers_ = rows;
         shownObject_ = layer;
         shownOnce_ = true;
-        tableView()->reloadData();
+        // The table goes with the window that shows it; the rows are kept for the next one.
+        if (PMSelectorTableView* table = tableView())
+            table->reloadData();
     }
     rebuilding_ = false;
 }

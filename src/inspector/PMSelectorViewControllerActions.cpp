@@ -329,7 +329,7 @@ bool PMSelectorViewController::renameSublayers() {
         return false;
     // The sheet is the canvas's; until it is there, nothing handles the request.
     const auto& handler = renameSheetHandler();
-    return handler ? handler({l}, tableView()->window()) : false;
+    return handler ? handler({l}, tableView() ? tableView()->window() : nullptr) : false;
 }
 
 void PMSelectorViewController::imageDropped(const ns::Notification& n) {

@@ -190,7 +190,33 @@ public:
     // Space: start or stop the preview (the animation list's player).
     void setPlaybackToggle(std::function<void()> toggle) { playbackToggle_ = std::move(toggle); }
 
+    // ---- Clipboard of the scene (KMPathViewClipboard.cpp) ----
+    // With the canvas focused a picture on the pasteboard becomes a layer named image, image2 …
+    void paste() override;
+    void selectAll() override;
+    using PMPathView::activateGradientCreator;
+    void activateGradientCreator(bool on, ZVPathGroup& layer) override;
+
+    // ---- Structure commands of the scene (KMPathViewStructure.cpp) ----
+    bool group() override;
+    bool ungroup() override;
+    // The first selected text layer becomes a shape of its glyph outlines (one undo step).
+    void convertTextToPath();
+    void convertTextToTextEffect() { convertToGroupEffectFromIndexPaths(selectedIndexPaths(), std::nullopt, false); }
+    void separateGlyphTextToTextEffect() { convertToGroupEffectFromIndexPaths(selectedIndexPaths(), std::nullopt, true); }
+    // One text layer: an effect layer of its glyphs; two or more layers: gathered under a new
+    // effect layer. `useRealTextLayer` changes nothing. Both are one undo step.
+    void convertToGroupEffectFromIndexPaths(const IndexPaths& paths, const std::optional<ns::IndexPath>& destination,
+                                            bool useRealTextLayer);
+    void unconvertGrouoEffectLayerAtIndexPath(const ns::IndexPath& path, const std::optional<IndexPaths>& targets);
+    // The one selected child layer becomes its parent's mask, or a shape again; a parent keeps
+    // one mask at most.
+    void useAsMask();
+
 protected:
+    QString codeTextForCopiedPathContainers(const GroupList& layers) override;
+    QString pathCodeWithLowerLeftOrigin(const GroupList& layers) override;
+    void preparePastedPathContainers(const GroupList& layers) override;
     void clearOverlayPaths() override;
     void showHoveredSegment(const cg::BezierPath& segment) override;
     void showHoveredSegmentMiddle(cg::Rect knob) override;
@@ -211,6 +237,9 @@ protected:
     void childDidMoveToParent(const std::shared_ptr<PMPathGroup>& layer, const std::shared_ptr<PMPathGroup>& oldParent) override;
 
 private:
+    // Puts `replacement` where the layer at `path` is and registers the swap back (the layer
+    // a text conversion changed, against the text layer as it was).
+    void swapPathContainerAtIndexPath(const ns::IndexPath& path, const std::shared_ptr<PMPathGroup>& replacement);
     class CodeCanvas;
     class CodeAnimations;
     std::shared_ptr<ca::Layer> liveLayerOf(const std::shared_ptr<PMPathGroup>& layer) const;

@@ -506,9 +506,27 @@ PMPathView::IndexPaths PMPathView::indexPathsFromValue(const ns::Value& value) {
     return out;
 }
 
+void PMPathView::retakeNumberedNamesOfPathContainers(const GroupList& layers) {
+    GroupList work = layers;
+    while (!work.empty()) {
+        std::shared_ptr<PMPathGroup> layer = work.back();
+        work.pop_back();
+        if (!layer)
+            continue;
+        const QString name = layer->storedName();
+        if (!name.isEmpty()) {
+            const QString base = baseOfName(name);
+            sharedVarNames_[usableBase(base)].insert(numberOfName(name, base));
+        }
+        work.insert(work.end(), layer->children().begin(), layer->children().end());
+    }
+}
+
 void PMPathView::childDidAdded(const ns::Notification& n) {
     if (!isOwnNotification(n))
         return;
+    // A layer back in the tree (an undone removal, a regrouped child) holds its name again.
+    retakeNumberedNamesOfPathContainers(pathContainersAtIndexPaths(indexPathsFromValue(n.object)));
     disableNameChangeNotf_ = true;
     changeSelectionIndexPaths(indexPathsFromValue(n.object));
     disableNameChangeNotf_ = false;
@@ -529,8 +547,10 @@ void PMPathView::childDidMoved(const ns::Notification& n) {
 }
 
 void PMPathView::childrenDidAdded(const ns::Notification& n) {
-    if (isOwnNotification(n))
-        changeSelectionIndexPaths(indexPathsFromValue(n.object));
+    if (!isOwnNotification(n))
+        return;
+    retakeNumberedNamesOfPathContainers(pathContainersAtIndexPaths(indexPathsFromValue(n.object)));
+    changeSelectionIndexPaths(indexPathsFromValue(n.object));
 }
 
 void PMPathView::childrenDidRemoved(const ns::Notification& n) {

@@ -17,6 +17,7 @@
 // holds (a removed name is free again, and a renamed one is taken). A name without a usable
 // base (empty, or digits only) is numbered from "layer" instead, as an identifier must start
 // with a letter.
+#include "canvas/PMClipboardState.h"
 #include "canvas/PMSnapDragLoops.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVCanvasServices.h"
@@ -49,6 +50,7 @@ namespace ui {
 class EventSource;
 }
 namespace ns {
+class Pasteboard;
 class RunLoop;
 class Timer;
 class UndoManager;
@@ -212,6 +214,8 @@ public:
     void setupNumberedNameOfPathContainers(const GroupList& layers);
     void removeNumberedNameOfNamed(const QString& name);
     void removeNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer);
+    // The names of the layers and everything below them are taken again (layers back in the tree).
+    void retakeNumberedNamesOfPathContainers(const GroupList& layers);
     // The numbers taken of a base (tests and the outline's rename check).
     std::set<int> numbersInUseForBase(const QString& base) const;
     // The base of a name: its trailing digits removed (all of them; possibly empty).
@@ -345,20 +349,89 @@ public:
     virtual bool checkAndHandleGradientControlPointWithEvent(const ui::Event&) { return false; }
     virtual bool checkAndHandleVertexControlPointWithEvent(const ui::Event&) { return false; }
     virtual bool handleContextMenuForPathContainers(const GroupList&, const ui::Event&) { return false; }
-    virtual bool group() { return false; }
-    virtual bool ungroup() { return false; }
-    virtual bool handleSetPathGroupsOpacity(double /*opacity*/) { return false; }
-    virtual bool handleIncrementSize(cg::Point /*step*/) { return false; }
     // "=": the selected stop of the one selected gradient moves half way between its
     // neighbours; NO (nothing changes) for the first or last stop or without a gradient.
     virtual bool centreSelectedGradientStop();
     // The gradient stop the gradient handles selected (kNoIndex: none).
     std::int64_t selectedGradientLocationIndex() const { return selectedGradientLocationIndex_; }
     void setSelectedGradientLocationIndex(std::int64_t index) { selectedGradientLocationIndex_ = index; }
-    // Deletes the selected layers (one undo step).
-    virtual void deleteSelection();
-    // Moves the selection by a step with undo (arrow keys).
+
+    // ---- Structure commands (PMPathViewStructure.cpp) ----
+    // Each registers exactly one inverse, another command of this family, so undo and redo
+    // alternate; the inverse hands the very layers back, so identifiers and timelines survive.
+    // Results go where the first operand was, clamped to the end of its sibling list after the
+    // operands left it. Grouping and pasting refuse what would nest too deep.
+    virtual bool group();
+    virtual bool ungroup();
+    void groupPathGroupFromIndexPaths(const IndexPaths& paths, const std::optional<ns::IndexPath>& destination);
+    void ungroupPathGroupAtIndexPath(const ns::IndexPath& path, const std::optional<IndexPaths>& targets);
+    // The boolean words: "union", "intersect", "subtract" and "difference" (exclusive or).
+    void unionSelected() { _handleBoolen(QStringLiteral("union"), selectedIndexPaths()); }
+    void intersectionSelected() { _handleBoolen(QStringLiteral("intersect"), selectedIndexPaths()); }
+    void substractSelected() { _handleBoolen(QStringLiteral("subtract"), selectedIndexPaths()); }
+    void differenceSelected() { _handleBoolen(QStringLiteral("difference"), selectedIndexPaths()); }
+    void _handleBoolen(const QString& operation, const IndexPaths& paths);
+    void removeBooleanOpsAtIndexPaths(const IndexPaths& results, const GroupList& originals,
+                                      const IndexPaths& originalPaths, const QString& operation);
+    // Several selected layers split each on its own, in one step; the pieces are selected.
+    void splitSelected();
+    void splitPathGroupAtIndexPaths(const IndexPaths& paths);
+    void appendSelected() { appendPathGroupAtIndexPaths(selectedIndexPaths()); }
+    void appendPathGroupAtIndexPaths(const IndexPaths& paths);
+    // Where a result is inserted: `path`, its last index clamped to its parent's children (a
+    // missing parent: the end of the root list).
+    ns::IndexPath clampedInsertionIndexPath(const ns::IndexPath& path) const;
+    // Called before a structure edit puts `layers` under `parent` (null: the root list); NO
+    // (after telling the user) refuses the edit.
+    virtual bool canNestPathContainers(const GroupList& layers, const std::shared_ptr<PMPathGroup>& parent);
+
+    // ---- Clipboard and deletion (PMPathViewClipboard.cpp) ----
+    static inline const QString kLayersPasteboardType = QStringLiteral("Kelvane pasteboard type");
+    static inline const QString kKeyframesPasteboardType = QStringLiteral("Kelvane Keyframe type");
+    static inline const QString kTremmelPasteboardType = QStringLiteral("Tremmel pasteboard type");
+    // `delete:` and `copy:` are words of C++ or of ns::Object, so they carry an underscore.
+    virtual void delete_();
+    virtual void copy_();
+    void cut();
+    virtual void paste();
+    void pasteAtMouseLocation();
+    void duplicate();
+    void copyStyle();
+    void pasteStyle();
+    void copyPathLowerLeft();
+    virtual void selectAll();
+    void deselectAll() { clearSelectionIndexPaths(); }
+    void selectAllSublayers();
+    // A shape layer of the described points (not inserted); null when nothing is described.
+    std::shared_ptr<PMPathGroup> createPathFromVertexes(const std::vector<VertexSelection>& vertexes);
+    // "Create Path from Vertices": the layer of the selected points appended to the roots,
+    // vertex mode left and the layer selected; one undo step.
+    void createPathFromCurrentSelectedVertexes();
+    // The pasteboard copy and paste use (the general one unless replaced).
+    std::shared_ptr<ns::Pasteboard> pasteboard() const;
+    void setPasteboard(std::shared_ptr<ns::Pasteboard> board) { pasteboard_ = std::move(board); }
+    const PMClipboardState& clipboardState() const { return clipboardState_; }
+    // Tells the user that the pasteboard's data cannot be pasted (a sheet in the application).
+    void setPasteErrorHandler(std::function<void(const QString&)> handler) { pasteErrorHandler_ = std::move(handler); }
+
+    // ---- Arrangement and attributes (PMPathViewArrange.cpp) ----
+    virtual bool handleSetPathGroupsOpacity(double opacity);
+    virtual bool handleIncrementSize(cg::Point step);
+    // Moves the selection by a step with undo, snapping to its siblings (arrow keys).
     virtual void handleAddDisplacement(cg::Point step);
+    static cg::Point posFromRect(cg::Rect rect, cg::Point anchor);
+    void mirrorHorizontal() { mirror(true); }
+    void mirrorVertical() { mirror(false); }
+    void front() { frontIndexPaths(selectedIndexPaths()); }
+    void back() { backIndexPaths(selectedIndexPaths()); }
+    void frontIndexPaths(const IndexPaths& paths);
+    void backIndexPaths(const IndexPaths& paths);
+    void mostFront();
+    void mostBack();
+    void hideObject();
+    void lockObject();
+    static inline const QString kPathLockedChangedNotification = QStringLiteral("PMPathLockedChangedNotf");
+    void activateGradientCreator(bool on, const std::shared_ptr<PMPathGroup>& layer);
 
     // ---- Moving (PMPathViewMove.cpp) ----
     void handleMouseMoveShapeWithEvent(const ui::Event& event, const GroupList& dragging);
@@ -585,7 +658,34 @@ protected:
     // Layers finished an edit (a move reports code 13).
     virtual void pathGroupsDidFinishUpdate(const GroupList& layers, std::int32_t type);
 
+    void mirror(bool horizontal);
+    // Gathers the layers under a container (the one given, or a new one of `make` with their
+    // joint bounds) at the destination or the first sorted path, and registers `inverse` with
+    // the container's place and the sorted paths; null when nothing was gathered.
+    std::shared_ptr<PMPathGroup> gatherPathContainers(
+        const IndexPaths& paths, const std::optional<ns::IndexPath>& destination, std::shared_ptr<PMPathGroup> container,
+        const std::function<std::shared_ptr<PMPathGroup>(cg::Rect)>& make,
+        const std::function<void(PMPathView&, const ns::IndexPath&, const IndexPaths&)>& inverse);
+    // The container's children put where it was (reversed, so they keep their order) or child
+    // i at target i; answers their new places and the container. Registers nothing.
+    std::pair<IndexPaths, std::shared_ptr<PMPathGroup>> dissolvePathContainer(const ns::IndexPath& path,
+                                                                               const std::optional<IndexPaths>& targets);
+    // Layers from pasteboard data of a layer type, as scene layers; nothing (and why) when the
+    // data is missing, too large or does not decode.
+    std::optional<GroupList> pathContainersFromPasteboardData(const std::optional<QByteArray>& data, const QString& type,
+                                                             QString* why) const;
+    // The scene canvas's code of the copied layers, and of their paths with a lower-left origin.
+    virtual QString codeTextForCopiedPathContainers(const GroupList& /*layers*/) { return {}; }
+    virtual QString pathCodeWithLowerLeftOrigin(const GroupList& /*layers*/) { return {}; }
+    // Pasted layers before they enter the tree (the scene rebuilds their animations).
+    virtual void preparePastedPathContainers(const GroupList& /*layers*/) {}
+    // The system's alert sound.
+    virtual void beep();
+
     std::shared_ptr<ui::EventSource> eventSource_;
+    std::shared_ptr<ns::Pasteboard> pasteboard_;
+    std::function<void(const QString&)> pasteErrorHandler_;
+    PMClipboardState clipboardState_;
     std::function<void(const QString&, cg::Point)> cursorHandler_;
     std::function<void(cg::Rect)> dirtyRectHandler_;
     std::shared_ptr<cg::BezierPath> tempBezierPath_;

@@ -490,7 +490,7 @@ void PMPathView::keyDown(const ui::Event& event) {
         return;
     }
     case Delete:
-    case ForwardDelete: deleteSelection(); return;
+    case ForwardDelete: delete_(); return;
     case Tab: {
         const GroupList selected = selectedPathContainers();
         if (selected.empty()) {
@@ -533,26 +533,6 @@ void PMPathView::keyUp(const ui::Event& event) {
     using namespace ui::key;
     if (event.keyCode == Left || event.keyCode == Right || event.keyCode == Down || event.keyCode == Up)
         updateBoundToMatchAllPathContainers();
-}
-
-// ---- Commands the keys reach ----
-
-void PMPathView::deleteSelection() {
-    const IndexPaths paths = selectedIndexPaths();
-    if (paths.empty())
-        return;
-    clearSelectionIndexPaths();
-    removeItemAtIndexPaths(paths);
-    undoManager_->setActionName(QStringLiteral("Delete Layers"));
-    setNeedsDisplay(true);
-}
-
-void PMPathView::handleAddDisplacement(cg::Point step) {
-    const IndexPaths paths = selectedIndexPaths();
-    if (paths.empty())
-        return;
-    std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
-    translateByAtIndexPaths(step, paths, true, clock ? clock->currentTime() : 0);
 }
 
 // ---- Display and cursors ----

@@ -3,6 +3,7 @@
 #include "canvas/PMPathView.h"
 
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
 #include <algorithm>

@@ -151,6 +151,8 @@ TEST_F(PMPathViewEvents, KeysArmToolsNudgeAndWalkTheTree) {
     canvas->keyDown(Event::keyDown(ui::key::Tab));
     EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{0}})) << "wraps to the first sibling";
 
+    // Without a sibling there is nothing to snap to, so the nudges move by their plain steps.
+    canvas->removeItemAtIndexPath(ns::IndexPath{1});
     const cg::Rect start = layers[0]->bezierPathBounds();
     canvas->keyDown(Event::keyDown(ui::key::Right));
     canvas->keyDown(Event::keyDown(ui::key::Up, ui::kShiftKeyMask));

@@ -1,0 +1,274 @@
+// PMPathView: commands that move, order, size, show, hide, lock or restyle the selected layers
+// without changing the tree's shape: the snapping nudge, size steps, the opacity shortcut,
+// mirrored copies, the stacking order, hide and lock.
+#include "canvas/PMPathView.h"
+
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kNudgeSnapDistance = 4.0;
+
+// The first difference that is not zero, a number, closer than the snap distance and on the
+// side the nudge goes.
+bool snapsToward(double difference, double step) {
+    return difference != 0 && !std::isnan(difference) && std::fabs(difference) < kNudgeSnapDistance &&
+           ((difference > 0) == (step > 0)) && step != 0;
+}
+
+} // namespace
+
+cg::Point PMPathView::posFromRect(cg::Rect rect, cg::Point anchor) {
+    return {cg::rectGetMinX(rect) + cg::rectGetWidth(rect) * anchor.x, cg::rectGetMinY(rect) + cg::rectGetHeight(rect) * anchor.y};
+}
+
+void PMPathView::handleAddDisplacement(cg::Point step) {
+    const IndexPaths paths = selectedIndexPaths();
+    const GroupList selected = pathContainersAtIndexPaths(paths);
+    if (selected.empty())
+        return;
+    std::shared_ptr<PMPathGroup> parent;
+    std::vector<cg::Point> snapPoints;
+    if (haveSameParentForPathContainers(selected, &parent)) {
+        const GroupList& siblings = parent ? parent->children() : pathContainers_;
+        for (const auto& sibling : siblings)
+            if (std::find(selected.begin(), selected.end(), sibling) == selected.end()) {
+                const std::vector<cg::Point> points = sibling->snappingPoints();
+                snapPoints.insert(snapPoints.end(), points.begin(), points.end());
+            }
+    }
+    bool snappedX = false;
+    bool snappedY = false;
+    for (cg::Point p : snapPoints) {
+        for (cg::Point c : selectionControlPoints_) {
+            if (!snappedX && snapsToward(p.x - c.x, step.x)) {
+                step.x = p.x - c.x;
+                snappedX = true;
+                handleVerticalSnappedAtX(p.x, 0, 0, nullptr);
+            }
+            if (!snappedY && snapsToward(p.y - c.y, step.y)) {
+                step.y = p.y - c.y;
+                snappedY = true;
+                handleHorizontalSnappedAtY(p.y, 0, 0, nullptr);
+            }
+        }
+        if (snappedX && snappedY)
+            break;
+    }
+    if (!snappedX)
+        removeVerticalSnapLine();
+    if (!snappedY)
+        removeHorizantalSnapLine();
+    std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
+    translateByAtIndexPaths(step, paths, true, clock ? clock->currentTime() : 0);
+    // The guides stay a second after the last nudge.
+    std::weak_ptr<PMPathView> weak = self();
+    runLoop().perform(this, QStringLiteral("removeVerticalSnapLine"), ns::Value(), 1.0, [weak] {
+        if (auto canvas = weak.lock())
+            canvas->removeVerticalSnapLine();
+    });
+    runLoop().perform(this, QStringLiteral("removeHorizantalSnapLine"), ns::Value(), 1.0, [weak] {
+        if (auto canvas = weak.lock())
+            canvas->removeHorizantalSnapLine();
+    });
+}
+
+bool PMPathView::handleIncrementSize(cg::Point step) {
+    const GroupList selected = selectedPathContainers();
+    if (selected.empty())
+        return false;
+    for (const auto& layer : selected) {
+        if (step.x != 0)
+            layer->setWidth(layer->width() + step.x);
+        if (step.y != 0)
+            layer->setHeight(layer->height() + step.y);
+    }
+    updateSelectionBoundsForSelectedPathContainers();
+    setNeedsDisplay(true);
+    return true;
+}
+
+bool PMPathView::handleSetPathGroupsOpacity(double opacity) {
+    const GroupList selected = selectedPathContainers();
+    if (selected.empty())
+        return false;
+    undoManager_->beginUndoGrouping();
+    if (selected.size() == 1 && selected.front()->fillColorType() == 1) {
+        const std::size_t stops = selected.front()->gradientRelativeLocations().size();
+        const std::int64_t i = selectedGradientLocationIndex_;
+        if (i > 0 && i < std::int64_t(stops) - 1)
+            selected.front()->setGradientLocation(opacity, i);
+    } else {
+        for (const auto& layer : selected)
+            layer->setFillColorOpacity(opacity);
+    }
+    undoManager_->endUndoGrouping();
+    setNeedsDisplay(true);
+    return true;
+}
+
+void PMPathView::mirror(bool horizontal) {
+    const GroupList selected = selectedPathContainers();
+    if (selected.empty())
+        return;
+    cg::Rect all = selected.front()->bezierPathBounds();
+    for (const auto& layer : selected)
+        all = cg::rectUnion(all, layer->bezierPathBounds());
+    GroupList copies;
+    for (const auto& layer : selected) {
+        layer->setSelected(false);
+        std::shared_ptr<PMPathGroup> copy =
+            horizontal ? layer->mirrorHorizontalOffsetBy({cg::rectGetWidth(all) + 10, 0})
+                       : layer->mirrorVerticalOffsetBy({0, cg::rectGetHeight(all) + 10});
+        if (!copy)
+            continue;
+        setupInitialStateForPathContainer(copy);
+        setupNumberedNameOfPathContainer(copy);
+        copies.push_back(copy);
+    }
+    undoManager_->beginUndoGrouping();
+    for (const auto& copy : copies) {
+        insertObjectInPathContainersAtIndex(copy, pathContainers_.size());
+        didAppendDuplicate(copy);
+    }
+    undoManager_->endUndoGrouping();
+    selectPathContainers(copies);
+    setNeedsDisplay(true);
+}
+
+// Several selected layers move one step each, the front-most first going forward (and the
+// back-most first going back), so neighbouring selected layers keep their order and a layer
+// already at the end holds the others behind it.
+void PMPathView::frontIndexPaths(const IndexPaths& given) {
+    IndexPaths paths = given;
+    std::sort(paths.rbegin(), paths.rend());
+    GroupList moved;
+    std::vector<std::pair<std::shared_ptr<PMPathGroup>, std::size_t>> limits;
+    for (const ns::IndexPath& path : paths) {
+        std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+        if (!layer)
+            return;
+        moved.push_back(layer);
+        std::shared_ptr<PMPathGroup> parent = layer->parent();
+        const std::size_t count = parent ? parent->children().size() : pathContainers_.size();
+        const std::size_t index = path.indexAtPosition(path.length() - 1);
+        // The place after its own must be free: inside the list and not a selected layer that
+        // could not move.
+        std::size_t limit = count;
+        for (const auto& [other, stop] : limits)
+            if (other == parent)
+                limit = std::min(limit, stop);
+        if (index + 1 < limit) {
+            moveItemToIndexPath(layer, path.indexPathByRemovingLastIndex().indexPathByAddingIndex(index + 1));
+        } else {
+            limits.emplace_back(parent, index);
+        }
+    }
+    selectPathContainers(moved);
+    setNeedsDisplay(true);
+}
+
+void PMPathView::backIndexPaths(const IndexPaths& given) {
+    IndexPaths paths = given;
+    std::sort(paths.begin(), paths.end());
+    GroupList moved;
+    std::vector<std::pair<std::shared_ptr<PMPathGroup>, std::size_t>> floors;
+    for (const ns::IndexPath& path : paths) {
+        std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+        if (!layer)
+            return;
+        moved.push_back(layer);
+        std::shared_ptr<PMPathGroup> parent = layer->parent();
+        const std::size_t index = path.indexAtPosition(path.length() - 1);
+        std::size_t floor = 0;
+        for (const auto& [other, stop] : floors)
+            if (other == parent)
+                floor = std::max(floor, stop + 1);
+        if (index > floor) {
+            moveItemToIndexPath(layer, path.indexPathByRemovingLastIndex().indexPathByAddingIndex(index - 1));
+        } else {
+            floors.emplace_back(parent, index);
+        }
+    }
+    selectPathContainers(moved);
+    setNeedsDisplay(true);
+}
+
+void PMPathView::mostFront() {
+    const IndexPaths paths = selectedIndexPaths();
+    if (paths.size() != 1)
+        return;
+    std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(paths.front());
+    if (!layer)
+        return;
+    std::shared_ptr<PMPathGroup> parent = layer->parent();
+    const std::size_t count = parent ? parent->children().size() : pathContainers_.size();
+    const std::size_t index = paths.front().indexAtPosition(paths.front().length() - 1);
+    if (index + 1 >= count)
+        return;
+    moveItemAtIndexPathToIndexPath(paths.front(), paths.front().indexPathByRemovingLastIndex().indexPathByAddingIndex(count));
+    selectPathContainers({layer});
+    setNeedsDisplay(true);
+}
+
+void PMPathView::mostBack() {
+    const IndexPaths paths = selectedIndexPaths();
+    if (paths.size() != 1)
+        return;
+    std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(paths.front());
+    if (!layer)
+        return;
+    std::shared_ptr<PMPathGroup> parent = layer->parent();
+    const std::size_t count = parent ? parent->children().size() : pathContainers_.size();
+    if (count < 2)
+        return;
+    moveItemAtIndexPathToIndexPath(paths.front(), paths.front().indexPathByRemovingLastIndex().indexPathByAddingIndex(0));
+    selectPathContainers({layer});
+    setNeedsDisplay(true);
+}
+
+void PMPathView::hideObject() {
+    const GroupList selected = selectedPathContainers();
+    if (selected.empty())
+        return;
+    const bool hide = !selected.front()->hidden();
+    for (const auto& layer : selected)
+        layer->setHidden(hide);
+    setNeedsDisplay(true);
+}
+
+void PMPathView::lockObject() {
+    const GroupList selected = selectedPathContainers();
+    if (selected.empty())
+        return;
+    const bool lock = !selected.front()->locked();
+    const bool notify = pathGroupNotificationEnabled_;
+    disablePathGroupNotification();
+    for (const auto& layer : selected)
+        layer->setLockedFromInspector(lock);
+    if (notify)
+        enablePathGroupNotification();
+    ns::NotificationCenter::defaultCenter().postNotificationName(kPathLockedChangedNotification, ns::Value(selected.front()));
+    setNeedsDisplay(true);
+}
+
+void PMPathView::activateGradientCreator(bool on, const std::shared_ptr<PMPathGroup>& layer) {
+    if (on) {
+        if (!layer || layer->fillColorType() != 1)
+            return;
+        if (isModifyingGradientPoint_ && currentPathContainerToModifyGradient() == layer)
+            return;
+        currentPathContainerToModifyGradient_ = layer;
+        isModifyingGradientPoint_ = true;
+        selectedGradientLocationIndex_ = 0;
+    } else {
+        currentPathContainerToModifyGradient_.reset();
+        isModifyingGradientPoint_ = false;
+    }
+    setNeedsDisplay(true);
+}

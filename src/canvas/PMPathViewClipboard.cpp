@@ -18,6 +18,7 @@
 #include "platform/ns/UndoManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 std::shared_ptr<ns::Pasteboard> PMPathView::pasteboard() const {
     return pasteboard_ ? pasteboard_ : ns::Pasteboard::generalPasteboard();
@@ -217,6 +218,17 @@ std::optional<PMPathView::GroupList> PMPathView::pathContainersFromPasteboardDat
         if (!group)
             return fail(QStringLiteral("The pasteboard holds something that is not a shape."));
         layers.push_back(group);
+    }
+    // An archive may name one layer in several places (or inside itself); the tree takes each
+    // layer once.
+    std::unordered_set<const PMPathGroup*> seen;
+    GroupList work = layers;
+    while (!work.empty()) {
+        std::shared_ptr<PMPathGroup> layer = work.back();
+        work.pop_back();
+        if (!layer || !seen.insert(layer.get()).second)
+            return fail(QStringLiteral("The shapes on the pasteboard repeat a layer and cannot be pasted."));
+        work.insert(work.end(), layer->children().begin(), layer->children().end());
     }
     return layers;
 }

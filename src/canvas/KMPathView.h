@@ -182,8 +182,35 @@ public:
     void mouseDown(const ui::Event& event) override;
     void keyDown(const ui::Event& event) override;
     bool isAddingLayer() const { return addingLayer_; }
-    // The add-layer tool's press (comes with the add-layer tool; answers NO until then).
-    virtual bool handleAddLayer(std::int32_t /*kind*/, const ui::Event&) { return false; }
+    std::int32_t currentLayerType() const { return currentLayerType_; }
+
+    // ---- Add-layer tool (KMPathViewAddLayer.cpp) ----
+    void addNewCALayer() { armAddLayer(0, true); }
+    void addNewReplicatorLayer() { armAddLayer(3, false); }
+    void addNewEmitterLayer() { armAddLayer(4, true); }
+    void addNewEffectLayer() { armAddLayer(6, true); }
+    void addNewUIView() { armAddLayer(7, true); }
+    void addNewDrawableLayer() { armAddLayer(8, true); }
+    // A transform layer on top of the roots at once (one undo step); the tool stays disarmed.
+    void addNewTransformLayer();
+    // The armed tool's press: inserts the layer and sizes it by the drag; NO for a kind the
+    // tool cannot make (the tool stays armed).
+    virtual bool handleAddLayer(std::int32_t kind, const ui::Event& event);
+    void resetAddLayer();
+    // The frame a drag from `start` to `p` draws (Shift: square; no width: 80 x 80 about `p`).
+    static cg::Rect addLayerRect(cg::Point start, cg::Point p, bool square);
+
+    // ---- Alignment (KMPathViewAlign.cpp) ----
+    // `modifiers`: the flags of the event that chose the command (the menu passes the keys
+    // held): Command aligns on the selection's extreme, Control on the last selected layer,
+    // Option centres on anchor points.
+    void alignLeft(std::uint64_t modifiers = 0) { alignSelectedPathContainers(0, modifiers); }
+    void alignRight(std::uint64_t modifiers = 0) { alignSelectedPathContainers(1, modifiers); }
+    void alignDown(std::uint64_t modifiers = 0) { alignSelectedPathContainers(2, modifiers); }
+    void alignUp(std::uint64_t modifiers = 0) { alignSelectedPathContainers(3, modifiers); }
+    void alignMidX(std::uint64_t modifiers = 0) { alignSelectedPathContainers(4, modifiers); }
+    void alignMidY(std::uint64_t modifiers = 0) { alignSelectedPathContainers(5, modifiers); }
+    void alignMiddle(std::uint64_t modifiers = 0) { alignSelectedPathContainers(6, modifiers); }
     bool showDebugOptions() const { return showDebugOptions_; }
     // One turned layer selected: the frame's handles turn with it.
     void updateSelectionBoundsForSelectedPathContainers() override;
@@ -239,6 +266,9 @@ protected:
 private:
     // Puts `replacement` where the layer at `path` is and registers the swap back (the layer
     // a text conversion changed, against the text layer as it was).
+    void armAddLayer(std::int32_t kind, bool endAddShapeFirst);
+    std::shared_ptr<ZVPathGroup> newLayerOfKind(std::int32_t kind) const;
+    void alignSelectedPathContainers(int edge, std::uint64_t modifiers);
     void swapPathContainerAtIndexPath(const ns::IndexPath& path, const std::shared_ptr<PMPathGroup>& replacement);
     class CodeCanvas;
     class CodeAnimations;

@@ -35,6 +35,12 @@ void KMPathView::keyDown(const ui::Event& event) {
         playbackToggle_();
     PMPathView::keyDown(event);
     const std::uint16_t code = event.keyCode;
+    if (code == W)
+        addNewUIView();
+    else if (code == E)
+        addNewEmitterLayer();
+    else if (code == L)
+        addNewCALayer();
     if (code == Left || code == Right || code == Down || code == Up)
         hideThenShowPathHandleAfterDelayTime(1.0);
 }

@@ -1,0 +1,63 @@
+// The add-layer tool: arming, the drawn frame (click, drag, Shift, vertical drag), the ratio
+// lock, undo, and the cursors it pushes and pops.
+#include "CanvasTestSupport.h"
+
+using namespace canvastest;
+
+using KMPathViewAddLayer = ScriptedCanvasTest;
+
+TEST_F(KMPathViewAddLayer, DrawnFramesPerDrag) {
+    struct Case {
+        cg::Point press;
+        std::vector<cg::Point> drag;
+        std::uint64_t modifiers;
+        cg::Rect frame;
+        bool ratioLocked;
+    };
+    const std::vector<Case> table{
+        {{100, 100}, {}, 0, {60, 60, 80, 80}, false},                          // a click: 80 x 80 about it
+        {{100, 100}, {{100, 150}}, 0, {60, 110, 80, 80}, false},               // purely vertical
+        {{100, 100}, {{160, 130}}, 0, {100, 100, 60, 30}, false},
+        {{100, 100}, {{160, 130}}, ui::kShiftKeyMask, {100, 100, 60, 60}, true},  // square, upward
+        {{100, 100}, {{160, 70}}, ui::kShiftKeyMask, {100, 40, 60, 60}, true},    // square, downward
+    };
+    for (const Case& c : table) {
+        install({"a"});
+        canvas->undoManager()->removeAllActions();
+        canvas->addNewCALayer();
+        EXPECT_TRUE(canvas->isAddingLayer());
+        press(c.press, c.drag, c.modifiers);
+        EXPECT_FALSE(canvas->isAddingLayer());
+        ASSERT_EQ(canvas->roots().size(), 2u);
+        const auto layer = canvas->roots().back();
+        EXPECT_EQ(layer->bezierPathBounds(), c.frame) << c.drag.size();
+        EXPECT_EQ(layer->lockRatioEnabled(), c.ratioLocked);
+        EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{1}}));
+        canvas->undoManager()->undo();
+        EXPECT_EQ(canvas->roots().size(), 1u) << "undo removes the drawn layer";
+    }
+}
+
+TEST_F(KMPathViewAddLayer, KeysArmKindsAndTheCursorsComeOffAgain) {
+    install({"a"});
+    int cursors = 0;
+    canvas->setCursorHandler([&](const QString& name, cg::Point) { cursors += name.isEmpty() ? -1 : 1; });
+    struct Case {
+        std::uint16_t key;
+        std::int32_t kind;
+    };
+    for (const Case& c : {Case{ui::key::W, ZVLayerKindView}, Case{ui::key::E, ZVLayerKindEmitter}, Case{ui::key::L, ZVLayerKindBasic}}) {
+        canvas->keyDown(ui::Event::keyDown(c.key));
+        EXPECT_TRUE(canvas->isAddingLayer());
+        press({50, 50}, {{90, 80}});
+        auto layer = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots().back());
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer->layerType(), c.kind);
+        EXPECT_EQ(cursors, 0) << "the tool pops exactly what it pushed";
+    }
+    // Transform layers go in at once and leave the tool disarmed.
+    const std::size_t before = canvas->roots().size();
+    canvas->addNewTransformLayer();
+    EXPECT_EQ(canvas->roots().size(), before + 1);
+    EXPECT_FALSE(canvas->isAddingLayer());
+}

@@ -229,9 +229,31 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addString(const QString&
                      scratch_.size() - headerLength);
 }
 
+bool BinaryPropertyListWriter::RecentString::holds(const QString& value) const {
+    // A slot never filled has no object (every string's object has a marker).
+    if (headerLength == 0 || text.constData() != value.constData() || text.size() != value.size())
+        return false;
+    // The copy kept holds counted storage alive, so nothing else can live there meanwhile;
+    // text without storage of its own (literals, raw data) is compared with what was written.
+    if (text.data_ptr().isMutable()) // counted storage
+        return true;
+    const qsizetype n = value.size();
+    const bool ascii = (static_cast<unsigned char>(object.at(0)) >> 4) == 0x5;
+    if (object.size() - headerLength != (ascii ? n : 2 * n))
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(object.constData()) + headerLength;
+    const QChar* chars = value.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (ascii ? c != bytes[i] : c != char16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]))
+            return false;
+    }
+    return true;
+}
+
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QString& value) {
     RecentString& recent = recentStrings_[(reinterpret_cast<std::uintptr_t>(value.constData()) >> 4) % 64];
-    if (recent.text.constData() != value.constData() || recent.text.size() != value.size() || value.isNull()) {
+    if (!recent.holds(value)) {
         // Not met lately: encoded and hashed once, for this list and the next ones.
         recent.text = value;
         recent.headerLength = encodeString(value, &recent.object);

@@ -106,7 +106,8 @@ private:
     // Recently added shared strings by their storage: keys are mostly the same few constant
     // strings, found here without encoding or hashing them again, also in the lists written
     // after (the writer is reused for many small archives). The copy kept holds the storage,
-    // so no other string can come to live at the same address meanwhile.
+    // so no other string can come to live at the same address meanwhile; a slot not filled
+    // yet holds nothing (its empty text shares the address of every empty string).
     struct RecentString {
         QString text;
         QByteArray object;
@@ -114,6 +115,8 @@ private:
         std::size_t hash = 0;
         std::uint64_t list = 0; // the list `ref` belongs to
         Ref ref = 0;
+        // Whether `value` is the text kept here (found by its storage).
+        bool holds(const QString& value) const;
     };
     std::array<RecentString, 64> recentStrings_{};
     std::uint64_t list_ = 1; // counts the lists written (reset)

@@ -280,7 +280,7 @@ bool decodeImage(KeyedUnarchiver& coder, Value* out) {
     if (type != cg::ImageDataType::PNG && type != cg::ImageDataType::TIFF)
         return malformed(coder, QStringLiteral("An image's data is neither PNG nor TIFF."));
     // Images that share their data are decoded once; each gets its own size.
-    std::shared_ptr<cg::Image> decoded = coder.decodedFrom(data.constData()).toImage();
+    std::shared_ptr<cg::Image> decoded = coder.decodedFrom(data).toImage();
     if (!decoded) {
         if (!coder.chargeImagePixels(declaredPixelBytes(data)))
             return false;
@@ -289,7 +289,7 @@ bool decodeImage(KeyedUnarchiver& coder, Value* out) {
         if (!image)
             return malformed(coder, QStringLiteral("An image could not be read: %1").arg(why));
         decoded = std::make_shared<cg::Image>(std::move(*image));
-        coder.rememberDecodedFrom(data.constData(), Value(decoded));
+        coder.rememberDecodedFrom(data, Value(decoded));
     }
     auto image = std::make_shared<cg::Image>(*decoded);
     if (size.width > 0 && size.height > 0)

@@ -78,7 +78,14 @@ struct KeyedUnarchiver::Impl {
     DecodeBudget* budget = nullptr;
     std::unique_ptr<DecodeBudget> ownBudget;
     std::unordered_map<const void*, bool> storesKeepShared;  // by PropertyInfo
-    std::unordered_map<const void*, Value> decodedFrom;      // by the storage decoded
+    // Values decoded from stored bytes, by the bytes' storage. Each entry keeps the bytes it
+    // was found by: short items are built anew for each reference and freed after use, and
+    // another item built later must not be taken for them at the same address.
+    struct Decoded {
+        QByteArray source;
+        Value value;
+    };
+    std::unordered_map<const void*, Decoded> decodedFrom;
     std::unordered_map<const ClassInfo*, std::vector<const PropertyInfo*>> decodedProperties;
     bool failed = false;
     Error error;
@@ -467,13 +474,15 @@ bool KeyedUnarchiver::chargeImagePixels(std::uint64_t bytes) {
     return d_->fail(LimitExceeded, QStringLiteral("The archive's images would take more memory than its size allows."));
 }
 
-Value KeyedUnarchiver::decodedFrom(const void* source) const {
-    auto it = d_->decodedFrom.find(source);
-    return it == d_->decodedFrom.end() ? Value() : it->second;
+Value KeyedUnarchiver::decodedFrom(const QByteArray& source) const {
+    auto it = d_->decodedFrom.find(source.constData());
+    return it == d_->decodedFrom.end() || it->second.source.size() != source.size() ? Value() : it->second.value;
 }
 
-void KeyedUnarchiver::rememberDecodedFrom(const void* source, const Value& value) {
-    d_->decodedFrom[source] = value;
+void KeyedUnarchiver::rememberDecodedFrom(const QByteArray& source, const Value& value) {
+    // Only bytes with counted storage of their own are found by it (see Impl::Decoded).
+    if (const_cast<QByteArray&>(source).data_ptr().isMutable())
+        d_->decodedFrom.insert_or_assign(source.constData(), Impl::Decoded{source, value});
 }
 
 std::optional<bool> KeyedUnarchiver::storeKeepsShared(const PropertyInfo& property) const {

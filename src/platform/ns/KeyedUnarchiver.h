@@ -92,11 +92,12 @@ public:
     bool chargeBudget(std::uint64_t bytes);
     // Decoded image pixels, against their own allowance (see DecodeBudget).
     bool chargeImagePixels(std::uint64_t bytes);
-    // A value a decoder built from one stored item, keyed by the item's storage (e.g. the
-    // bytes decodeBytes answered, which are the same bytes for every reference to the
+    // A value a decoder built from one stored item, found by the item's storage (e.g. the
+    // bytes decodeBytes answered, which are the same bytes for every reference to a long
     // item), so that an item many objects share is decoded once; nil when there is none.
-    Value decodedFrom(const void* source) const;
-    void rememberDecodedFrom(const void* source, const Value& value);
+    // The unarchiver keeps `source` as long as it remembers the value.
+    Value decodedFrom(const QByteArray& source) const;
+    void rememberDecodedFrom(const QByteArray& source, const Value& value);
     // Whether storing a decoded container into `property` keeps it shared (its getter then
     // answers the very container stored); nullopt until a store showed it. The default
     // property coding charges stores that copy.

@@ -389,7 +389,8 @@ public:
             if (finished) {
                 const Ref ref =
                     f.dictionary ? writer_.addDictionary(f.keys, f.refs) : writer_.addArray(f.refs);
-                written_.emplace(f.identity, ref);
+                const void* identity = f.value.identity();
+                written_.emplace(identity, Written<Value>{std::move(f.value), ref});
                 stack_.pop_back();
                 if (!tooLarge()) return {};
                 if (stack_.empty())
@@ -416,7 +417,7 @@ public:
 
 private:
     struct Frame {
-        const void* identity = nullptr;
+        Value value;
         const Array* array = nullptr;
         const Dictionary* dictionary = nullptr;
         std::size_t next = 0;
@@ -437,11 +438,15 @@ private:
     }
 
     Ref string(const QString& s) {
-        // By the storage first: a string shared many times is not hashed each time.
+        // By the storage first: a string shared many times is not hashed each time. Text
+        // without counted storage (literals, the empty string) is left to the writer, which
+        // tells such text apart.
+        if (!s.data_ptr().isMutable()) return writer_.addSharedString(s);
         const void* id = s.constData();
-        if (auto it = strings_.find(id); it != strings_.end()) return it->second;
+        if (auto it = strings_.find(id); it != strings_.end() && it->second.kept.size() == s.size())
+            return it->second.ref;
         const Ref ref = writer_.addSharedString(s);
-        strings_.emplace(id, ref);
+        strings_.insert_or_assign(id, Written<QString>{s, ref});
         return ref;
     }
 
@@ -463,13 +468,15 @@ private:
             return tooLarge();
         case ValueKind::Data: {
             const QByteArray data = value.toData();
+            // As strings: by the storage, when the data have counted storage of their own.
+            const bool counted = const_cast<QByteArray&>(data).data_ptr().isMutable();
             const void* id = data.constData();
-            if (auto it = data_.find(id); it != data_.end()) {
-                *ref = it->second;
+            if (auto it = data_.find(id); counted && it != data_.end() && it->second.kept.size() == data.size()) {
+                *ref = it->second.ref;
                 return true;
             }
             *ref = data.size() >= kReferenceDataFrom ? writer_.addDataByReference(data) : writer_.addData(data);
-            data_.emplace(id, *ref);
+            if (counted) data_.insert_or_assign(id, Written<QByteArray>{data, *ref});
             return tooLarge();
         }
         case ValueKind::Date: {
@@ -499,15 +506,14 @@ private:
                 return tooLarge();
             }
         }
-        const void* id = value.identity();
-        if (auto it = written_.find(id); it != written_.end()) {
-            *ref = it->second;
+        if (auto it = written_.find(value.identity()); it != written_.end()) {
+            *ref = it->second.ref;
             return true;
         }
         if (int(stack_.size()) >= PropertyList::kMaxDepth)
             return invalid(QStringLiteral("The value nests too deeply for a property list."));
         Frame f;
-        f.identity = id;
+        f.value = value;
         if (value.kind() == ValueKind::Dictionary) {
             f.dictionary = &value.toDictionary();
             f.entry = f.dictionary->begin();
@@ -526,9 +532,18 @@ private:
     Error* error_;
     BinaryPropertyListWriter writer_;
     std::vector<Frame> stack_;
-    std::unordered_map<const void*, Ref> written_; // containers, by identity
-    std::unordered_map<const void*, Ref> strings_; // by storage
-    std::unordered_map<const void*, Ref> data_;    // by storage
+    // What was written, by identity (containers) or storage (strings, data). Each entry keeps
+    // what it was found by, so that nothing else can come to live at that address while the
+    // entry does (a value made on the fly is freed as soon as it is written); the length
+    // tells apart slices of one storage.
+    template <class T>
+    struct Written {
+        T kept;
+        Ref ref = 0;
+    };
+    std::unordered_map<const void*, Written<Value>> written_;
+    std::unordered_map<const void*, Written<QString>> strings_;
+    std::unordered_map<const void*, Written<QByteArray>> data_;
 };
 
 const QString& outOfMemory() {

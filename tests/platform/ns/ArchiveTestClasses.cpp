@@ -1,5 +1,8 @@
 #include "ArchiveTestClasses.h"
 
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+
 namespace archivetest {
 
 NS_DEFINE_CLASS_NAMED(Node, ns::Object, "KATestNode") {
@@ -44,6 +47,54 @@ NS_DEFINE_CLASS_NAMED(ListReader, ns::Object, "KATestListReader") {}
 bool ListReader::initWithCoder(ns::KeyedUnarchiver& coder) {
     for (const ns::Value& element : coder.decodeObject(QStringLiteral("KAListKey")).toArray())
         count += element.isNil() ? 0 : 1;
+    return true;
+}
+
+NS_DEFINE_CLASS_NAMED(Scribe, ns::Object, "KATestScribe") {}
+
+namespace {
+QString scribeKey(const char* kind, std::size_t i) {
+    return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(i, 4, 10, QLatin1Char('0'));
+}
+} // namespace
+
+void Scribe::encodeWithCoder(ns::KeyedArchiver& coder) const {
+    coder.encodeInteger(qint64(texts.size()), QStringLiteral("KATextCount"));
+    coder.encodeInteger(qint64(data.size()), QStringLiteral("KADataCount"));
+    // Copies: each value's storage is freed as soon as it is encoded.
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        coder.encodeObject(ns::Value(QString(texts[i].constData(), texts[i].size())), scribeKey("t", i));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        coder.encodeBytes(QByteArray(data[i].constData(), data[i].size()), scribeKey("b", i));
+        coder.encodeObject(ns::Value(QByteArray(data[i].constData(), data[i].size())), scribeKey("d", i));
+    }
+}
+
+bool Scribe::initWithCoder(ns::KeyedUnarchiver& coder) {
+    const std::int64_t textCount = coder.decodeInteger(QStringLiteral("KATextCount"));
+    const std::int64_t dataCount = coder.decodeInteger(QStringLiteral("KADataCount"));
+    for (std::int64_t i = 0; i < textCount && !coder.hasFailed(); ++i)
+        texts.push_back(coder.decodeString(scribeKey("t", std::size_t(i))));
+    for (std::int64_t i = 0; i < dataCount && !coder.hasFailed(); ++i) {
+        const QByteArray stored = coder.decodeBytes(scribeKey("b", std::size_t(i)));
+        const QByteArray object = coder.decodeObject(scribeKey("d", std::size_t(i))).toData();
+        if (stored != object)
+            coder.failWithError(ns::KeyedUnarchiver::CorruptArchive, QStringLiteral("The two copies differ."));
+        data.push_back(object);
+    }
+    return !coder.hasFailed();
+}
+
+NS_DEFINE_CLASS_NAMED(Recaller, ns::Object, "KATestRecaller") {}
+
+bool Recaller::initWithCoder(ns::KeyedUnarchiver& coder) {
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray bytes(32, char('A' + i % 26));
+        const ns::Value seen = coder.decodedFrom(bytes);
+        if (!seen.isNil() && seen.toInteger() != i)
+            ++mistaken;
+        coder.rememberDecodedFrom(bytes, ns::Value(i));
+    }
     return true;
 }
 

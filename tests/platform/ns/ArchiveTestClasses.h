@@ -59,4 +59,25 @@ public:
     std::size_t count = 0;
 };
 
+// Writes its entries under keys made as it goes, each text and data value made on the fly
+// too (all of one length), and reads them back the same way (as document classes that
+// write a list of their own do).
+class Scribe : public ns::Object {
+    NS_DECLARE_CLASS(Scribe)
+public:
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    std::vector<QString> texts;
+    std::vector<QByteArray> data;
+};
+
+// Asks the unarchiver's memo of decoded bytes about bytes it makes on the fly, one after the
+// other, each freed before the next is made: none of them was seen before.
+class Recaller : public ns::Object {
+    NS_DECLARE_CLASS(Recaller)
+public:
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    int mistaken = 0; // answers that belong to other bytes
+};
+
 } // namespace archivetest

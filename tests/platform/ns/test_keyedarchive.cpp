@@ -487,6 +487,39 @@ TEST(KeyedArchiveTest, OlderKeysAreReadWhenTheCurrentOneIsMissing) {
     EXPECT_EQ(copy->scale, 1) << "a missing key keeps the value the object was made with";
 }
 
+TEST(KeyedArchiveTest, TextAndDataMadeOnTheFlyReadBackAsWritten) {
+    // Keys and values of one length, each made just before it is written and freed just
+    // after: in a build that hands a freed address out again at once, a writer that knew
+    // values by their address would write one for another. Empty ones sit among them.
+    auto scribe = std::make_shared<archivetest::Scribe>();
+    for (int i = 0; i < 300; ++i) {
+        scribe->texts.push_back(i % 7 == 3 ? QString() : QStringLiteral("text%1").arg(i, 4, 10, QLatin1Char('0')));
+        scribe->data.push_back(i % 5 == 2 ? QByteArray() : QByteArray::number(100000 + i));
+    }
+    ns::Error error;
+    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(Value(scribe), &error);
+    ASSERT_FALSE(archive.isEmpty()) << error.description.toStdString();
+    // As written, and after a trip through the property-list reader and writer (an archive
+    // edited as a plain property list).
+    const QByteArray rewritten = ns::PropertyList::write(ns::PropertyList::read(archive));
+    for (const QByteArray& bytes : {archive, rewritten}) {
+        auto copy = std::dynamic_pointer_cast<archivetest::Scribe>(KeyedUnarchiver::unarchiveObjectWithData(bytes, &error));
+        ASSERT_TRUE(copy) << error.description.toStdString();
+        EXPECT_EQ(copy->texts, scribe->texts);
+        EXPECT_EQ(copy->data, scribe->data);
+    }
+}
+
+TEST(KeyedArchiveTest, DecodedBytesAreRecalledOnlyForThoseBytes) {
+    // Bytes made and freed one after another, each asked about and remembered: a memo that
+    // did not keep the bytes would answer for the freed ones when the address comes again.
+    ns::Error error;
+    auto recaller = std::dynamic_pointer_cast<archivetest::Recaller>(KeyedUnarchiver::unarchiveObjectWithData(
+        KeyedArchiver::archivedDataWithRootObject(Value(std::make_shared<archivetest::Recaller>())), &error));
+    ASSERT_TRUE(recaller) << error.description.toStdString();
+    EXPECT_EQ(recaller->mistaken, 0);
+}
+
 TEST(KeyedArchiveTest, NilRootAndNilFields) {
     EXPECT_TRUE(roundTrip(Value()).isNil());
     auto node = std::make_shared<Node>();

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using ns::PropertyList;
 using ns::PropertyListFormat;
@@ -419,6 +425,186 @@ TEST(PropertyListTest, KeysMadeOneAfterAnotherKeepTheirOwnText) {
     const QByteArray binary = PropertyList::binaryForm(xml, budget, &error);
     ASSERT_TRUE(binary.startsWith("bplist00")) << error.description.toStdString();
     EXPECT_TRUE(PropertyList::read(binary, &error).isEqual(Value(expected)));
+}
+
+// ---- Empty text and data ----
+//
+// An empty string or data item is an object of its own in every form written, wherever it
+// stands; what another reader makes of the bytes is compared where the machine has it.
+
+Value text(const char* s) { return Value(QString::fromUtf8(s)); } // "" gives an empty, not a null, string
+Value bytes(const char* s) { return Value(QByteArray(s)); }
+
+struct EmptyCase {
+    const char* name;
+    Value value;
+};
+
+const std::vector<EmptyCase>& emptyCases() {
+    static const std::vector<EmptyCase> cases = {
+        {"EmptyThenText", Value(ns::Array{text(""), text("a")})},
+        {"EmptyThenData", Value(ns::Array{text(""), bytes("xy")})},
+        {"DataThenEmpty", Value(ns::Array{bytes("xy"), text("")})},
+        {"EmptyThenEmptyData", Value(ns::Array{text(""), Value(QByteArray())})},
+        {"EmptyDataThenEmpty", Value(ns::Array{Value(QByteArray()), text("")})},
+        {"EmptyAlone", text("")},
+        {"NullStringAlone", Value(QString())},
+        {"EmptyDataAlone", Value(QByteArray())},
+        {"EmptyLast", Value(ns::Array{text("a"), text("b"), text("")})},
+        {"EmptyBetween", Value(ns::Array{text("a"), text(""), bytes("b")})},
+        {"EmptyRepeated", Value(ns::Array{text(""), Value(QString()), text("x"), text(""), Value(QByteArray()),
+                                          bytes(""), text("")})},
+        {"NextToEqualText", Value(ns::Array{text("a"), text(""), text("a"), bytes("a"), bytes(""), bytes("a")})},
+        {"EmptyKeyAndValue", Value(ns::Dictionary{{QString::fromUtf8(""), text("")}, {"k", text("v")}})},
+        {"EmptyKeyWithData", Value(ns::Dictionary{{QString(), Value(QByteArray())}, {"d", bytes("z")}})},
+        {"DocumentFields", Value(ns::Dictionary{{"exportName", text("")}, {"paths", bytes("\x01\x02")}, {"version", Value(3)}})},
+        {"Nested", Value(ns::Array{Value(ns::Dictionary{{"a", text("")}}), Value(ns::Array{text(""), Value(QByteArray())}),
+                                   text("")})},
+    };
+    return cases;
+}
+
+enum class Writer { Binary, Xml, BinaryParts };
+
+QByteArray writeWith(Writer writer, const Value& v, ns::Error* error) {
+    if (writer == Writer::BinaryParts) {
+        QByteArray joined;
+        for (const QByteArray& part : PropertyList::writeBinaryParts(v, error))
+            joined.append(part);
+        return joined;
+    }
+    return PropertyList::write(v, writer == Writer::Xml ? PropertyListFormat::Xml : PropertyListFormat::Binary, error);
+}
+
+// `v` written by `writer` (the bytes in *written) and read back by our reader; nil, with a
+// failure recorded, when either refuses.
+Value throughWriter(Writer writer, const Value& v, QByteArray* written) {
+    ns::Error error;
+    *written = writeWith(writer, v, &error);
+    EXPECT_FALSE(written->isEmpty()) << error.description.toStdString();
+    const Value back = written->isEmpty() ? Value() : PropertyList::read(*written, &error);
+    EXPECT_FALSE(back.isNil()) << error.description.toStdString();
+    return back;
+}
+
+// What libplist reads from `bytes`, as the XML it writes of it.
+QByteArray libplistXml(const QByteArray& bytes) {
+    plist_t tree = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &tree);
+    if (!tree)
+        return {};
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(tree, &xml, &length);
+    QByteArray out(xml, qsizetype(length));
+    plist_to_xml_free(xml);
+    plist_free(tree);
+    return out;
+}
+
+class EmptyTextAndData : public testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyTextAndData, ReadBackAsWrittenByEveryWriter) {
+    const Value& v = GetParam().value;
+    for (Writer writer : {Writer::Binary, Writer::Xml, Writer::BinaryParts}) {
+        SCOPED_TRACE(int(writer));
+        QByteArray written;
+        const Value back = throughWriter(writer, v, &written);
+        EXPECT_TRUE(back.isEqual(v)) << back.description().toStdString();
+        const QByteArray theirs = libplistXml(written);
+        ASSERT_FALSE(theirs.isEmpty()) << "libplist does not read it";
+        EXPECT_TRUE(PropertyList::read(theirs).isEqual(v)) << theirs.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, EmptyTextAndData, testing::ValuesIn(emptyCases()),
+                         [](const testing::TestParamInfo<EmptyCase>& info) { return info.param.name; });
+
+TEST(PropertyListTest, EmptyTextAndDataReadTheSameInPythonsPlistlib) {
+    // The system's own interpreter first: it starts faster than a version manager's shim.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    // One process reads every list: each one length-prefixed in, its XML form out (empty
+    // when plistlib refuses it).
+    const char* script = R"(
+import plistlib, struct, sys
+data, out, at = sys.stdin.buffer.read(), sys.stdout.buffer, 0
+while at < len(data):
+    (n,) = struct.unpack('>Q', data[at:at + 8])
+    item, at = data[at + 8:at + 8 + n], at + 8 + n
+    try:
+        xml = plistlib.dumps(plistlib.loads(item), fmt=plistlib.FMT_XML)
+    except Exception:
+        xml = b''
+    out.write(struct.pack('>Q', len(xml)) + xml)
+)";
+    std::vector<std::pair<std::string, const Value*>> sent;
+    QByteArray input;
+    for (const EmptyCase& c : emptyCases()) {
+        for (Writer writer : {Writer::Binary, Writer::Xml}) {
+            const QByteArray written = writeWith(writer, c.value, nullptr);
+            ASSERT_FALSE(written.isEmpty()) << c.name;
+            QByteArray length(8, '\0');
+            for (int i = 0; i < 8; ++i)
+                length[7 - i] = char((std::uint64_t(written.size()) >> (8 * i)) & 0xFF);
+            input += length + written;
+            sent.emplace_back(std::string(c.name) + (writer == Writer::Xml ? " (XML)" : " (binary)"), &c.value);
+        }
+    }
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script)});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    process.write(input);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    if (process.exitCode() != 0)
+        GTEST_SKIP() << "python3 has no working plistlib: " << process.readAllStandardError().toStdString();
+    const QByteArray output = process.readAllStandardOutput();
+    qsizetype at = 0;
+    for (const auto& [name, value] : sent) {
+        ASSERT_LE(at + 8, output.size()) << name;
+        std::uint64_t n = 0;
+        for (int i = 0; i < 8; ++i)
+            n = n << 8 | static_cast<unsigned char>(output[at + i]);
+        const QByteArray xml = output.mid(at + 8, qsizetype(n));
+        at += 8 + qsizetype(n);
+        ASSERT_FALSE(xml.isEmpty()) << name << ": plistlib does not read it";
+        EXPECT_TRUE(PropertyList::read(xml).isEqual(*value)) << name << ": " << xml.toStdString();
+    }
+}
+
+TEST(PropertyListTest, TextAndDataOfOneStorageOrMadeOnTheFlyReadBackAsWritten) {
+    // Views of one buffer at every length share their first character's address; text and
+    // data made one after another, of one length, may each take the address the one before
+    // had. Every one is written as itself.
+    static const char16_t chars[] = u"abcdefgh";
+    static const char raw[] = "abcdefgh";
+    ns::Array list;
+    ns::Dictionary byKey;
+    for (qsizetype n = 0; n <= 8; ++n) {
+        list.emplace_back(QString::fromRawData(reinterpret_cast<const QChar*>(chars), n));
+        list.emplace_back(QByteArray::fromRawData(raw, n));
+    }
+    for (int i = 0; i < 500; ++i) {
+        list.emplace_back(QStringLiteral("value%1").arg(i, 4, 10, QLatin1Char('0')));
+        list.emplace_back(QByteArray::number(100000 + i));
+        byKey[QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0'))] = Value(QString::number(1000 + i));
+    }
+    const Value v(ns::Dictionary{{"list", Value(list)}, {"byKey", Value(byKey)}});
+    for (Writer writer : {Writer::Binary, Writer::Xml, Writer::BinaryParts}) {
+        SCOPED_TRACE(int(writer));
+        QByteArray written;
+        const Value back = throughWriter(writer, v, &written);
+        ASSERT_EQ(back.kind(), ns::ValueKind::Dictionary);
+        const ns::Array& readList = back.toDictionary().at("list").toArray();
+        ASSERT_EQ(readList.size(), list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            ASSERT_TRUE(readList[i].isEqual(list[i])) << "element " << i << ": " << readList[i].description().toStdString();
+        EXPECT_TRUE(back.isEqual(v));
+    }
 }
 
 } // namespace

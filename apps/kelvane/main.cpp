@@ -1,5 +1,7 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
-#include "canvas/ZVDocumentWindow.h"
+#include "document/ui/ZVAppDelegate.h"
+#include "document/ui/ZVDocumentController.h"
+#include "document/ui/ZVDocumentWindow.h"
 #include "foundation/ValueTransformers.h"
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvane"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // Closing the last window ends the application; each window asks about its own changes
+    // as it closes, and Quit asks about every changed document first.
+    QApplication::setQuitOnLastWindowClosed(true);
     // Delayed calls, timers and by-event undo groups run on Qt's event loop.
     ns::RunLoop::main().attachToEventDispatcher();
     // Bindings look their value transformers up by name; warnings are shown as alerts.
@@ -22,16 +28,21 @@ int main(int argc, char** argv) {
     // Copy and paste go through the desktop's clipboard.
     ns::Pasteboard::setGeneralPasteboard(std::make_shared<ui::ClipboardPasteboard>());
 
+    // The panels of other libraries register their factories here, before the first window.
+
+    ZVAppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
     // Documents named on the command line open (the desktop's way of handing files over);
-    // otherwise a new document.
+    // changes recovered from an earlier run are offered; otherwise a new document.
     int opened = 0;
-    for (const QString& path : QApplication::arguments().mid(1)) {
-        if (ZVDocumentWindow* window = ZVDocumentWindow::openDocument(path)) {
-            window->show();
+    for (const QString& path : QApplication::arguments().mid(1))
+        if (controller.openDocument(path))
             ++opened;
-        }
-    }
+    opened += int(controller.offerRecovery().size());
     if (opened == 0)
-        ZVDocumentWindow::newDocument()->show();
+        controller.newDocument();
     return QApplication::exec();
 }

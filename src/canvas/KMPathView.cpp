@@ -305,6 +305,8 @@ void KMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t
     auto* group = dynamic_cast<PMPathGroup*>(&container);
     if (group)
         group->setCurrentUpdateType(type);
+    if (type != PMPathUpdateTypeHighlight && changeReportHandler_)
+        changeReportHandler_(type);
     bool refresh = true;
     switch (type) {
     case PMPathUpdateTypeHighlight:

@@ -91,6 +91,9 @@ public:
 
     // ---- Change reports ----
     void pathContainerDidUpdate(PMPathContainer& container, std::int32_t type) override;
+    // Told of every change report that changes the scene (not a highlight): the document
+    // window counts those made with undo registration off as edits.
+    void setChangeReportHandler(std::function<void(std::int32_t type)> handler) { changeReportHandler_ = std::move(handler); }
 
     // ---- Animation list and playback ----
     // The document's animation list (the document owns it; the canvas keeps a weak link).
@@ -308,4 +311,5 @@ private:
     double secondPerPoint_ = 0.01;
     bool playbackClockActive_ = false;
     std::function<void(bool)> playbackClockHandler_;
+    std::function<void(std::int32_t)> changeReportHandler_;
 };

@@ -513,6 +513,9 @@ public:
     void addNewPencil() { armAddShape(PMAddShapePencil); }
     void addNewFrame() { armAddShape(PMAddShapeFrame); }
     void armAddShape(std::int32_t type);
+    // Whether a tool's press handling exists: a key never arms a tool that would then swallow
+    // every click. The pen answers NO until its handler overrides this and handlePenPress.
+    virtual bool addShapeToolAvailable(std::int32_t type) const { return type != PMAddShapeCurve; }
     void setupNewAddShape();
     bool isAddingShape() const { return isAddedShape_; }
     std::int32_t addedShape() const { return addedShape_; }

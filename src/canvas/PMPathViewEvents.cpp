@@ -454,17 +454,24 @@ void PMPathView::keyDown(const ui::Event& event) {
             handleKeySelectedWithNumber(i + 1, event);
             return;
         }
+    // Tool letters arm their tool only when typed alone: with Command, Option or Control held
+    // the chord belongs to a menu (Command-V pastes), and an unhandled chord arms nothing.
+    const bool chord = event.hasCommand() || event.hasOption() || event.hasControl();
+    auto arm = [&](std::int32_t type) {
+        if (!chord && addShapeToolAvailable(type))
+            armAddShape(type);
+    };
     switch (code) {
     case G:
         if (event.hasCommand())
             event.hasShift() ? ungroup() : group();
         return;
-    case V: addNewCurve(); return;
-    case R: addNewRect(); return;
-    case T: addNewText(); return;
-    case O: addNewCircle(); return;
-    case U: addNewRoundedRect(); return;
-    case P: addNewPencil(); return;
+    case V: arm(PMAddShapeCurve); return;
+    case R: arm(PMAddShapeRect); return;
+    case T: arm(PMAddShapeText); return;
+    case O: arm(PMAddShapeOval); return;
+    case U: arm(PMAddShapeRoundedRect); return;
+    case P: arm(PMAddShapePencil); return;
     case Equal: centreSelectedGradientStop(); return;
     case Escape:
     case Return: {

@@ -105,6 +105,11 @@ public:
     // Made with their defaults on first use when reading left them empty.
     std::shared_ptr<ZVDocumentOptions> documentOptions();
     std::shared_ptr<ZVCodeGeneratorOptions> codeGeneratorOptions();
+    // A new document's settings taken from another (the document controller's copy).
+    void setDocumentOptions(std::shared_ptr<ZVDocumentOptions> options) { documentOptions_ = std::move(options); }
+    void setCodeGeneratorOptions(std::shared_ptr<ZVCodeGeneratorOptions> options) {
+        codeGeneratorOptions_ = std::move(options);
+    }
 
     // Migration of files below version 3: every layer gets a new identifier; roots keep their
     // old one as the previous identifier.

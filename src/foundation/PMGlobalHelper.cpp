@@ -1,5 +1,7 @@
 #include "foundation/PMGlobalHelper.h"
 
+#include "platform/ns/NotificationCenter.h"
+
 #include "foundation/AttributedStringHelpers.h"
 #include "foundation/ColorHexString.h"
 #include "foundation/StringHelpers.h"
@@ -290,4 +292,13 @@ std::optional<cg::AttributedString> PMGlobalHelper::attributedFontForFontFamilyN
     const cg::AttributedString text = sample(font);
     attributedTextFonts_.emplace(familyName, text);
     return text;
+}
+
+void PMGlobalHelper::setDefaultAttributeDistanceType(std::int32_t type) {
+    if (type == defaultAttributeDistanceType_)
+        return;
+    defaultAttributeDistanceType_ = type;
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        kDistanceTypeChangedNotification, ns::Value(),
+        ns::Dictionary{{QStringLiteral("type"), ns::Value(static_cast<long long>(type))}});
 }

@@ -104,6 +104,8 @@ class PMGlobalHelper {
 public:
     static constexpr double kMouseDownClearDelay = 0.5;
     static inline const QString kAutosaveDefaultsKey = QStringLiteral("ZVAutosaveEnabled");
+    static inline const QString kDistanceTypeChangedNotification =
+        QStringLiteral("PMDefaultAttributeDistanceTypeChangedNotification");
 
     // The process-wide instance, made on first use.
     static PMGlobalHelper& sharedInstance();
@@ -154,7 +156,9 @@ public:
     cg::Rect globalFrame() const { return globalFrame_; }
     void setGlobalFrame(cg::Rect frame) { globalFrame_ = frame; }
     std::int32_t defaultAttributeDistanceType() const { return defaultAttributeDistanceType_; }
-    void setDefaultAttributeDistanceType(std::int32_t type) { defaultAttributeDistanceType_ = type; }
+    // A change posts kDistanceTypeChangedNotification (object: none; "type": the new type), so
+    // document windows follow it.
+    void setDefaultAttributeDistanceType(std::int32_t type);
     std::optional<ns::Date> lastSelectorViewBoundChangeDate() const { return lastSelectorViewBoundChangeDate_; }
     void setLastSelectorViewBoundChangeDate(std::optional<ns::Date> date) { lastSelectorViewBoundChangeDate_ = date; }
 

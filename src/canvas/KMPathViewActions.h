@@ -1,0 +1,36 @@
+#pragma once
+// The canvas's menu actions: for each action name the menus send ("delete:", "selectAll:",
+// "addNewRect:"…), what the canvas does and when the item is enabled (the canvas's
+// validateMenuItem). The document window makes the canvas widget a responder with these and
+// forwards its own canvas actions here, so a command joins the menus by adding its line to
+// the table in KMPathViewActions.cpp; neither the window nor its menus change.
+#include "platform/ui/ResponderChain.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class KMPathView;
+class QAction;
+
+class KMPathViewActions : public ui::Responder {
+public:
+    using Perform = std::function<void(KMPathView& canvas, QAction* sender)>;
+    using Validate = std::function<bool(const KMPathView& canvas, QAction* item)>;
+    struct Entry {
+        Perform perform;
+        Validate validate; // empty: always enabled
+    };
+
+    explicit KMPathViewActions(std::weak_ptr<KMPathView> canvas) : canvas_(std::move(canvas)) {}
+
+    // The table every canvas answers from.
+    static const std::map<QString, Entry>& table();
+
+    bool respondsToAction(const QString& action) const override;
+    bool validateMenuItem(QAction* item) override;
+    void performAction(const QString& action, QAction* sender) override;
+
+private:
+    std::weak_ptr<KMPathView> canvas_;
+};

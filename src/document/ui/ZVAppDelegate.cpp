@@ -1,0 +1,231 @@
+#include "document/ui/ZVAppDelegate.h"
+
+#include "document/ui/ZVDocumentController.h"
+#include "document/ui/ZVDocumentMenus.h"
+#include "platform/ns/Bundle.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/FilePanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <spdlog/sinks/daily_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/syslog_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+
+namespace {
+
+QString utf8Resource(const QString& name) {
+    const QString path = ns::Bundle::mainBundle().pathForResource(name, QStringLiteral("txt"));
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QDialog* textWindow(const QString& title, QPlainTextEdit*& view) {
+    auto* dialog = new QDialog;
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(dialog);
+    view = new QPlainTextEdit;
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(view);
+    dialog->resize(560, 480);
+    return dialog;
+}
+
+} // namespace
+
+ZVAppDelegate::ZVAppDelegate(std::shared_ptr<ns::UserDefaults> defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults ? std::move(defaults) : ns::UserDefaults::standardUserDefaults()),
+      crashReporter_(std::make_shared<ZVCrashReporter>()) {
+    ZVDocumentController::sharedController();
+    defaults_->setBool(true, QStringLiteral("codeCompletionEnabled"));
+    setupUserDefaults();
+    registerActions();
+}
+
+ZVAppDelegate::~ZVAppDelegate() {
+    delete releaseNoteWindow_;
+    delete licenseWindow_;
+}
+
+void ZVAppDelegate::setupUserDefaults() {
+    defaults_->setObjectIfAbsent(ns::Value(true), QStringLiteral("ZVAutosaveEnabled"));
+    defaults_->setObjectIfAbsent(ns::Value(false), QStringLiteral("ZVTimelineInOutSelect"));
+}
+
+void ZVAppDelegate::setupPreferences() {
+    defaults_->setObjectIfAbsent(ns::Value(true), QStringLiteral("ZVAutoHideLocked"));
+}
+
+void ZVAppDelegate::applicationWillFinishLaunching() {
+    // (No undo manager changes: the platform's own behaviour stays.)
+    setupPreferences();
+    defaults_->setBool(true, QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints"));
+    // The binding-aware copying and archiving belong to the binding classes themselves.
+    releaseStr_ = kReleaseNoteKey;
+}
+
+void ZVAppDelegate::applicationDidFinishLaunching() {
+    crashReporter_->configure();
+    setupLogger();
+    setupThirdPartyLicenseTextView();
+    if (releaseNoteTextView_)
+        releaseNoteTextView_->setPlainText(releaseNoteText());
+    setupLoadExampleMenu();
+}
+
+void ZVAppDelegate::setupLogger() {
+    // Three loggers: the system log, the console, and a file that rolls daily keeping 7.
+    // Nothing writes to them yet; they exist for diagnostics.
+    if (spdlog::get("kelvane.file"))
+        return;
+    try {
+        spdlog::syslog_logger_mt("kelvane.system", "kelvane", LOG_PID);
+        spdlog::stdout_color_mt("kelvane.console");
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        folder += QStringLiteral("/Logs");
+        QDir().mkpath(folder);
+        spdlog::daily_logger_mt("kelvane.file", (folder + QStringLiteral("/kelvane.log")).toStdString(), 0, 0, false, 7);
+    } catch (const spdlog::spdlog_ex&) {
+        // A folder that cannot be written leaves that logger out.
+    }
+}
+
+QString ZVAppDelegate::releaseNoteText() { return utf8Resource(QStringLiteral("ReleaseNote")); }
+QString ZVAppDelegate::licenseText() { return utf8Resource(QStringLiteral("License")); }
+
+void ZVAppDelegate::setupThirdPartyLicenseTextView() {
+    const QString text = licenseText();
+    if (text.isEmpty())
+        return;
+    if (!thirdPartyLicenseTV_) {
+        QPlainTextEdit* view = nullptr;
+        licenseWindow_ = textWindow(tr("Legal Notices"), view);
+        thirdPartyLicenseTV_ = view;
+    }
+    thirdPartyLicenseTV_->setPlainText(text);
+}
+
+QStringList ZVAppDelegate::exampleDocuments() const {
+    QStringList paths = ns::Bundle::mainBundle().pathsForResourcesOfType(QStringLiteral("zv"));
+    paths.sort(Qt::CaseInsensitive);
+    return paths;
+}
+
+void ZVAppDelegate::setupLoadExampleMenu() { ZVDocumentMenus::setExampleDocuments(exampleDocuments()); }
+
+bool ZVAppDelegate::loadExample(const QString& title) {
+    for (const QString& path : exampleDocuments())
+        if (QFileInfo(path).completeBaseName() == title)
+            return ZVDocumentController::sharedController().openUntitledCopy(path) != nullptr;
+    return false;
+}
+
+void ZVAppDelegate::show() {
+    if (!releaseNoteWindow_) {
+        QPlainTextEdit* view = nullptr;
+        releaseNoteWindow_ = textWindow(tr("Release Notes"), view);
+        releaseNoteTextView_ = view;
+        dontShowAgain_ = new QCheckBox(tr("Don't show again"));
+        dontShowAgain_->setChecked(defaults_->integerForKey(kReleaseNoteKey) != 0);
+        connect(dontShowAgain_, &QCheckBox::toggled, this, [this](bool on) { dontshowagain(on); });
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { OK(); });
+        releaseNoteWindow_->layout()->addWidget(dontShowAgain_);
+        releaseNoteWindow_->layout()->addWidget(buttons);
+        releaseNoteTextView_->setPlainText(releaseNoteText());
+    }
+    releaseNoteWindow_->show();
+    releaseNoteWindow_->raise();
+}
+
+void ZVAppDelegate::OK() {
+    if (releaseNoteWindow_)
+        releaseNoteWindow_->close();
+}
+
+void ZVAppDelegate::dontshowagain(bool on) {
+    defaults_->setInteger(on ? 1 : 0, releaseStr_.isEmpty() ? kReleaseNoteKey : releaseStr_);
+}
+
+void ZVAppDelegate::showLegalNotices() {
+    setupThirdPartyLicenseTextView();
+    if (licenseWindow_) {
+        licenseWindow_->show();
+        licenseWindow_->raise();
+    }
+}
+
+QUrl ZVAppDelegate::mailURL(const QString& address, const QString& subject, const QString& body) {
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    QUrlQuery query;
+    // Every character that has a meaning in a query (& = # ? % + and line breaks) is escaped.
+    auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    query.setQueryItems({{QStringLiteral("subject"), encoded(subject)}, {QStringLiteral("body"), encoded(body)}});
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+void ZVAppDelegate::sendEmailWithMail(const QString& address, const QString& subject, const QString& body) {
+    ui::workspace().openURL(mailURL(address, subject, body));
+}
+
+void ZVAppDelegate::provideFeedback() { sendEmailWithMail(kSupportAddress, QStringLiteral("Kelvane Support"), {}); }
+
+void ZVAppDelegate::submitBugReports() {
+    const QString version = QApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
+                                                                         : QApplication::applicationVersion();
+    sendEmailWithMail(kSupportAddress, QStringLiteral("Kelvane v%1 Bug Reports").arg(version), {});
+}
+
+void ZVAppDelegate::testCrash() {
+#ifndef NDEBUG
+    crashReporter_->testCrash();
+    std::abort();
+#endif
+}
+
+void ZVAppDelegate::registerActions() {
+    ui::ActionTable* app = ZVDocumentMenus::applicationResponder();
+    app->add(QStringLiteral("show:"), [this](QAction*) { show(); });
+    app->add(QStringLiteral("showLegalNotices:"), [this](QAction*) { showLegalNotices(); },
+             [](QAction*) { return !licenseText().isEmpty(); });
+    app->add(QStringLiteral("provideFeedback:"), [this](QAction*) { provideFeedback(); });
+    app->add(QStringLiteral("submitBugReports:"), [this](QAction*) { submitBugReports(); });
+    app->add(QStringLiteral("openDocumentation:"),
+             [](QAction*) { ui::workspace().openURL(QUrl(QStringLiteral("https://kelvane.org/docs/"))); });
+    app->add(QStringLiteral("openWebsite:"), [](QAction*) { ui::workspace().openURL(QUrl(QStringLiteral("https://kelvane.org/"))); });
+    app->add(QStringLiteral("orderFrontStandardAboutPanel:"), [](QAction*) {
+        ui::AlertOptions about;
+        about.style = ui::AlertOptions::Style::Informational;
+        about.messageText = QStringLiteral("Kelvane");
+        about.informativeText = tr("Animated layer scenes and their source code.\nFree software under the GNU GPL, "
+                                   "version 3 or later.");
+        ui::alerts().runModal(about, nullptr);
+    });
+#ifndef NDEBUG
+    app->add(QStringLiteral("testCrash:"), [this](QAction*) { testCrash(); });
+#endif
+}

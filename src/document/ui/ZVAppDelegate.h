@@ -1,0 +1,94 @@
+#pragma once
+// ZVAppDelegate: prepares the process before the first document opens, in three phases.
+//  1. Made: the shared document controller; "codeCompletionEnabled" set on every launch;
+//     "ZVAutosaveEnabled" (on) and "ZVTimelineInOutSelect" (off) only where absent.
+//  2. applicationWillFinishLaunching: "ZVAutoHideLocked" (on) only where absent, the layout
+//     debugging switch, the release-note check box's key ("dont3").
+//  3. applicationDidFinishLaunching: the crash-reporting client (none: a no-op), the three
+//     loggers (system log, console, a daily file keeping 7), the legal notices and release
+//     notes (read as UTF-8), and "Load Example" from the example documents among the bundle's
+//     resources, which open as untitled copies.
+// It also answers the application's Help actions: release notes and legal notices, support
+// and bug-report mail (addresses built with proper escaping), a review request (none here)
+// and, in debug builds only, a test crash.
+#include <QCheckBox>
+#include <QDialog>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace ns {
+class UserDefaults;
+}
+
+// A crash-reporting and usage client: none is used, so the default does nothing.
+class ZVCrashReporter {
+public:
+    virtual ~ZVCrashReporter() = default;
+    virtual void configure() {}
+    virtual void testCrash() {}
+};
+
+class ZVAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kSupportAddress = QStringLiteral("support@kelvane.org");
+    static inline const QString kReleaseNoteKey = QStringLiteral("dont3");
+
+    // Phase 1. `defaults`: the standard user defaults unless given (tests).
+    explicit ZVAppDelegate(std::shared_ptr<ns::UserDefaults> defaults = nullptr, QObject* parent = nullptr);
+    ~ZVAppDelegate() override;
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+
+    void setupUserDefaults();
+    void setupPreferences();
+    void setupLogger();
+    void setupThirdPartyLicenseTextView();
+    void setupLoadExampleMenu();
+
+    const QString& releaseStr() const { return releaseStr_; }
+    // The example documents: every "zv" resource of the bundle, by name.
+    QStringList exampleDocuments() const;
+    // Opens the example of that title as an untitled document; false when there is none.
+    bool loadExample(const QString& title);
+
+    // Release notes and legal notices, read as UTF-8; empty when the resource is missing.
+    static QString releaseNoteText();
+    static QString licenseText();
+    // The release-note window ("OK", "Don't show again") and the legal notices.
+    void show();
+    void OK();
+    void dontshowagain(bool on);
+    void showLegalNotices();
+    QDialog* releaseNoteWindow() const { return releaseNoteWindow_; }
+    QPlainTextEdit* thirdPartyLicenseTV() const { return thirdPartyLicenseTV_; }
+
+    // A mail link with the subject and body escaped as a URL needs.
+    static QUrl mailURL(const QString& address, const QString& subject, const QString& body);
+    void sendEmailWithMail(const QString& address, const QString& subject, const QString& body);
+    void provideFeedback();
+    void submitBugReports();
+    void requestReview() {}
+    void testCrash();
+
+    void setCrashReporter(std::shared_ptr<ZVCrashReporter> reporter) { crashReporter_ = std::move(reporter); }
+
+private:
+    void registerActions();
+
+    std::shared_ptr<ns::UserDefaults> defaults_;
+    std::shared_ptr<ZVCrashReporter> crashReporter_;
+    QString releaseStr_;
+    QPointer<QDialog> releaseNoteWindow_;
+    QPointer<QPlainTextEdit> releaseNoteTextView_;
+    QPointer<QCheckBox> dontShowAgain_;
+    QPointer<QDialog> licenseWindow_;
+    QPointer<QPlainTextEdit> thirdPartyLicenseTV_;
+};

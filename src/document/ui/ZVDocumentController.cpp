@@ -1,0 +1,330 @@
+#include "document/ui/ZVDocumentController.h"
+
+#include "codegen/ZVCodeGeneratorOptions.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "document/ui/ZVDocumentWindow.h"
+#include "foundation/PMGlobalHelper.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/FilePanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+const QString kAutosaveSelector = QStringLiteral("autosaveDocument");
+
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+}
+
+ZVDocumentController*& sharedSlot() {
+    static ZVDocumentController* shared = nullptr;
+    return shared;
+}
+
+} // namespace
+
+ZVDocumentController& ZVDocumentController::sharedController() {
+    if (!sharedSlot())
+        new ZVDocumentController(); // becomes the shared one; lives as long as the process
+    return *sharedSlot();
+}
+
+ZVDocumentController::ZVDocumentController() {
+    if (!sharedSlot())
+        sharedSlot() = this;
+}
+
+ZVDocumentController::~ZVDocumentController() {
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+ZVDocumentWindow* ZVDocumentController::currentDocument() const {
+    for (const auto& window : documents_)
+        if (window && window->isActiveWindow())
+            return window;
+    if (lastActive_)
+        return lastActive_;
+    for (auto it = documents_.rbegin(); it != documents_.rend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+void ZVDocumentController::addDocument(ZVDocumentWindow* window) {
+    documents_.push_back(window);
+    lastActive_ = window;
+}
+
+void ZVDocumentController::removeDocument(ZVDocumentWindow* window) {
+    std::erase_if(documents_, [window](const QPointer<ZVDocumentWindow>& w) { return !w || w == window; });
+    if (lastActive_ == window)
+        lastActive_ = nullptr;
+    PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(window);
+}
+
+void ZVDocumentController::windowBecameActive(ZVDocumentWindow* window) { lastActive_ = window; }
+
+ZVDocumentWindow* ZVDocumentController::documentForPath(const QString& path) const {
+    if (path.isEmpty())
+        return nullptr;
+    const QString wanted = canonical(path);
+    for (const auto& window : documents_)
+        if (window && !window->document().fileURL().isEmpty() && canonical(window->document().fileURL()) == wanted)
+            return window;
+    return nullptr;
+}
+
+int ZVDocumentController::nextUntitledNumber() const {
+    std::set<int> taken;
+    for (const auto& window : documents_) {
+        if (!window || !window->document().fileURL().isEmpty())
+            continue;
+        const QString name = window->displayName();
+        const QString untitled = QObject::tr("Untitled");
+        if (name == untitled)
+            taken.insert(1);
+        else if (name.startsWith(untitled + QLatin1Char(' ')))
+            taken.insert(name.mid(untitled.size() + 1).toInt());
+    }
+    int n = 1;
+    while (taken.count(n))
+        ++n;
+    return n;
+}
+
+ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document) {
+    ZVDocumentWindow* current = currentDocument();
+    auto* window = new ZVDocumentWindow(std::move(document));
+    if (current)
+        window->move(current->pos() + QPoint(50, 30));
+    window->show();
+    return window;
+}
+
+ZVDocumentWindow* ZVDocumentController::newDocument() {
+    ZVDocumentWindow* current = currentDocument();
+    if (!current)
+        return showNewWindow(std::make_unique<ZVDocument>());
+    // The current document's settings, brought up to date first (its code settings too, so a
+    // language chosen since its last save carries over).
+    std::shared_ptr<ZVDocumentOptions> options =
+        std::dynamic_pointer_cast<ZVDocumentOptions>(current->resaveDocumentSettings()->copy());
+    std::shared_ptr<ZVCodeGeneratorOptions> codeOptions =
+        std::dynamic_pointer_cast<ZVCodeGeneratorOptions>(current->resaveCodeGeneratorSettings()->copy());
+    auto document = std::make_unique<ZVDocument>();
+    if (options) {
+        options->setSelectedIndexPaths({});
+        options->setCanvasColor(cg::Color::colorWithDeviceRed(1, 1, 1));
+        document->setDocumentOptions(options);
+    }
+    if (codeOptions)
+        document->setCodeGeneratorOptions(codeOptions);
+    return showNewWindow(std::move(document));
+}
+
+ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParent) {
+    if (ZVDocumentWindow* open = documentForPath(path)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto document = std::make_unique<ZVDocument>();
+    ns::Error error;
+    const QString type = QFileInfo(path).suffix().toLower() == QStringLiteral("trml") ? ZVDocument::kSiblingType
+                                                                                      : ZVDocument::kNativeType;
+    if (!QFileInfo(path).isFile() || !document->readFromURL(path, type, &error)) {
+        if (!QFileInfo(path).isFile())
+            error = ZVDocument::documentError(ZVDocument::kErrorUnreadable);
+        ui::AlertOptions alert;
+        alert.messageText = QObject::tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
+        alert.informativeText = error.description;
+        const QString reason = ZVDocument::failureReason(error.code);
+        if (!reason.isEmpty())
+            alert.informativeText += QLatin1Char('\n') + reason;
+        ui::alerts().runModal(alert, errorParent);
+        return nullptr;
+    }
+    if (!document->fileURL().isEmpty())
+        noteNewRecentDocumentURL(document->fileURL());
+    return showNewWindow(std::move(document));
+}
+
+ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QWidget* errorParent) {
+    auto document = std::make_unique<ZVDocument>();
+    ns::Error error;
+    if (!QFileInfo(path).isFile() || !document->readFromURL(path, ZVDocument::kNativeType, &error)) {
+        ui::AlertOptions alert;
+        alert.messageText = QObject::tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
+        alert.informativeText = ZVDocument::documentError(ZVDocument::kErrorUnreadable).description;
+        ui::alerts().runModal(alert, errorParent);
+        return nullptr;
+    }
+    document->setFileURL(QString());
+    return showNewWindow(std::move(document));
+}
+
+void ZVDocumentController::openDocumentWithPanel(QWidget* parent) {
+    ui::FilePanelOptions options;
+    options.kind = ui::FilePanelOptions::Kind::Open;
+    options.title = QObject::tr("Open");
+    options.prompt = QObject::tr("Open");
+    options.allowedFileTypes = openableFileTypes();
+    options.allowsMultipleSelection = true;
+    std::optional<QStringList> chosen = ui::filePanels().runModal(options, parent);
+    if (!chosen)
+        return;
+    for (const QString& path : *chosen)
+        openDocument(path, parent);
+}
+
+// ---- Recent documents ----
+
+QStringList ZVDocumentController::recentDocumentURLs() const {
+    QStringList paths;
+    for (const ns::Value& v : ns::UserDefaults::standardUserDefaults()->arrayForKey(kRecentDocumentsKey))
+        if (v.kind() == ns::ValueKind::String && !v.toString().isEmpty())
+            paths << v.toString();
+    return paths;
+}
+
+void ZVDocumentController::noteNewRecentDocumentURL(const QString& path) {
+    const QString entry = canonical(path);
+    QStringList paths = recentDocumentURLs();
+    paths.removeAll(entry);
+    paths.prepend(entry);
+    while (paths.size() > kMaximumRecentDocuments)
+        paths.removeLast();
+    ns::Array stored;
+    for (const QString& p : paths)
+        stored.push_back(ns::Value(p));
+    ns::UserDefaults::standardUserDefaults()->setObject(ns::Value(stored), kRecentDocumentsKey);
+}
+
+void ZVDocumentController::clearRecentDocuments() {
+    ns::UserDefaults::standardUserDefaults()->removeObjectForKey(kRecentDocumentsKey);
+}
+
+// ---- Quitting ----
+
+bool ZVDocumentController::reviewUnsavedDocuments() {
+    const std::vector<QPointer<ZVDocumentWindow>> windows = documents_;
+    for (const auto& window : windows)
+        if (window && window->isDocumentEdited() && !window->canClose())
+            return false;
+    return true;
+}
+
+bool ZVDocumentController::terminate() {
+    if (!reviewUnsavedDocuments())
+        return false;
+    const std::vector<QPointer<ZVDocumentWindow>> windows = documents_;
+    for (const auto& window : windows)
+        if (window)
+            window->closeWithoutAsking();
+    return true;
+}
+
+// ---- Autosave and recovery ----
+
+QString ZVDocumentController::recoveryFolder() const {
+    if (!recoveryFolder_.isEmpty())
+        return recoveryFolder_;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share/kelvane");
+    return base + QStringLiteral("/Recovery");
+}
+
+QString ZVDocumentController::newRecoveryPath() const {
+    return recoveryFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".zv");
+}
+
+void ZVDocumentController::noteRecoveryCopy(const QString& recoveryPath, const QString& originalPath) {
+    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
+    ns::Dictionary index = defaults->dictionaryForKey(kRecoveryIndexKey);
+    index[QFileInfo(recoveryPath).fileName()] = ns::Value(originalPath);
+    defaults->setObject(ns::Value(index), kRecoveryIndexKey);
+}
+
+void ZVDocumentController::forgetRecoveryCopy(const QString& recoveryPath) {
+    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
+    ns::Dictionary index = defaults->dictionaryForKey(kRecoveryIndexKey);
+    if (index.erase(QFileInfo(recoveryPath).fileName()))
+        defaults->setObject(ns::Value(index), kRecoveryIndexKey);
+}
+
+QStringList ZVDocumentController::leftoverRecoveryCopies() const {
+    QStringList copies;
+    const QDir folder(recoveryFolder());
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.zv")}, QDir::Files, QDir::Time)) {
+        bool ours = false;
+        for (const auto& window : documents_)
+            if (window && canonical(window->recoveryPath()) == info.canonicalFilePath())
+                ours = true;
+        if (!ours)
+            copies << info.absoluteFilePath();
+    }
+    return copies;
+}
+
+std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* parent) {
+    std::vector<ZVDocumentWindow*> opened;
+    const QStringList copies = leftoverRecoveryCopies();
+    if (copies.isEmpty())
+        return opened;
+    const ns::Dictionary index = ns::UserDefaults::standardUserDefaults()->dictionaryForKey(kRecoveryIndexKey);
+    QStringList names;
+    for (const QString& copy : copies) {
+        auto it = index.find(QFileInfo(copy).fileName());
+        const QString original = it != index.end() ? it->second.toString() : QString();
+        names << (original.isEmpty() ? QObject::tr("an untitled document") : QFileInfo(original).fileName());
+    }
+    ui::AlertOptions alert;
+    alert.style = ui::AlertOptions::Style::Informational;
+    alert.messageText = QObject::tr("Kelvane ended while documents had unsaved changes.");
+    alert.informativeText = QObject::tr("Recovered changes were found for %1. Reopen them?").arg(names.join(QStringLiteral(", ")));
+    alert.buttons = {QObject::tr("Reopen"), QObject::tr("Discard")};
+    const bool reopen = ui::alerts().runModal(alert, parent) == 0;
+    for (const QString& copy : copies) {
+        auto it = index.find(QFileInfo(copy).fileName());
+        const QString original = it != index.end() ? it->second.toString() : QString();
+        if (reopen) {
+            // The copy is read like any document (the same checks), then bound to its original
+            // file (or untitled) and marked changed: nothing is written until the user saves.
+            auto document = std::make_unique<ZVDocument>();
+            ns::Error error;
+            if (document->readFromURL(copy, ZVDocument::kNativeType, &error)) {
+                document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
+                ZVDocumentWindow* window = showNewWindow(std::move(document));
+                window->noteEdit();
+                opened.push_back(window);
+            }
+        }
+        QFile::remove(copy);
+        forgetRecoveryCopy(copy);
+    }
+    return opened;
+}
+
+void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {
+    if (!window || !PMGlobalHelper::sharedInstance().canAutosave())
+        return;
+    ns::RunLoop& loop = PMGlobalHelper::sharedInstance().runLoop();
+    loop.cancelPreviousPerformRequests(window, kAutosaveSelector, ns::Value());
+    QPointer<ZVDocumentWindow> target(window);
+    loop.perform(window, kAutosaveSelector, ns::Value(), kAutosaveDelay, [target] {
+        if (target)
+            target->autosave();
+    });
+}

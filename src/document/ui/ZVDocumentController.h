@@ -1,0 +1,99 @@
+#pragma once
+// ZVDocumentController: the application's open documents. It makes new documents (a new one
+// starts from the current document's settings, refreshed first, and opens beside it), opens
+// files — a file already open brings its window forward instead of opening twice — keeps the
+// recent documents in the preferences, asks about every changed document before the
+// application quits, and runs autosaving to recovery copies: each changed document is written
+// a few seconds after its last change to a copy of its own in the recovery folder (never to
+// the user's file); the copy goes when the document is saved or closed, so copies left at the
+// next start are those of documents open when the application ended, and are offered then.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+class ZVDocument;
+class ZVDocumentWindow;
+
+class ZVDocumentController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kRecentDocumentsKey = QStringLiteral("ZVRecentDocuments");
+    static inline const QString kRecoveryIndexKey = QStringLiteral("ZVRecoveryDocuments");
+    static constexpr int kMaximumRecentDocuments = 10;
+    // Seconds after the last change at which a changed document is autosaved.
+    static constexpr double kAutosaveDelay = 5.0;
+    // The types Open… offers.
+    static QStringList openableFileTypes() { return {QStringLiteral("zv"), QStringLiteral("trml"), QStringLiteral("svg")}; }
+
+    // The first controller made is the shared one.
+    static ZVDocumentController& sharedController();
+    ZVDocumentController();
+    ~ZVDocumentController() override;
+
+    // Windows in the order they opened.
+    const std::vector<QPointer<ZVDocumentWindow>>& documents() const { return documents_; }
+    // The active document window, else the one last active; null without one.
+    ZVDocumentWindow* currentDocument() const;
+
+    // newDocument: a new untitled document; with a current document, it takes a copy of its
+    // settings and code settings (both refreshed from its window first) and opens offset by
+    // (+50, +30) on screen from it.
+    ZVDocumentWindow* newDocument();
+    // A window for the file: the open window when it is already open (brought forward), or a
+    // new one; null (and the error shown over `errorParent`) when it cannot be read.
+    ZVDocumentWindow* openDocument(const QString& path, QWidget* errorParent = nullptr);
+    // The file read into a new untitled document (examples): saving asks for a new place.
+    ZVDocumentWindow* openUntitledCopy(const QString& path, QWidget* errorParent = nullptr);
+    // Open…: the open panel over `parent` (zv, trml, svg), then openDocument for each choice.
+    void openDocumentWithPanel(QWidget* parent);
+    ZVDocumentWindow* documentForPath(const QString& path) const;
+    // "Untitled", "Untitled 2"…: the lowest number no open untitled document has.
+    int nextUntitledNumber() const;
+
+    // ---- Recent documents (preferences) ----
+    QStringList recentDocumentURLs() const;
+    void noteNewRecentDocumentURL(const QString& path);
+    void clearRecentDocuments();
+
+    // ---- Quitting ----
+    // Asks about each changed document in turn (Save, Don't Save, Cancel); true when every
+    // window may close. Cancel stops at once; nothing closes then.
+    bool reviewUnsavedDocuments();
+    // Review, then close every window; false when the user cancelled.
+    bool terminate();
+
+    // ---- Autosave and recovery ----
+    // Where recovery copies are written (the application's data folder, "Recovery").
+    QString recoveryFolder() const;
+    void setRecoveryFolder(const QString& folder) { recoveryFolder_ = folder; }
+    // A new file name in the recovery folder for a document.
+    QString newRecoveryPath() const;
+    // The copy's original file (empty for an untitled document), kept in the preferences.
+    void noteRecoveryCopy(const QString& recoveryPath, const QString& originalPath);
+    void forgetRecoveryCopy(const QString& recoveryPath);
+    // Copies left by an earlier run (their documents were open when it ended).
+    QStringList leftoverRecoveryCopies() const;
+    // Offers them (one prompt): "Reopen" opens each as a changed document bound to its
+    // original file, or untitled; "Discard" removes them. Answers the windows opened.
+    std::vector<ZVDocumentWindow*> offerRecovery(QWidget* parent = nullptr);
+    // Schedules the window's autosave kAutosaveDelay after its last change (on the model's run
+    // loop, a pending one replaced).
+    void scheduleAutosave(ZVDocumentWindow* window);
+
+    // Called by windows.
+    void addDocument(ZVDocumentWindow* window);
+    void removeDocument(ZVDocumentWindow* window);
+    void windowBecameActive(ZVDocumentWindow* window);
+
+private:
+    ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document);
+
+    std::vector<QPointer<ZVDocumentWindow>> documents_;
+    QPointer<ZVDocumentWindow> lastActive_;
+    QString recoveryFolder_;
+};

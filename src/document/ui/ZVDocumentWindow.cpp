@@ -1,0 +1,1347 @@
+#include "document/ui/ZVDocumentWindow.h"
+
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVTimelineMarker.h"
+#include "canvas/KMPathCanvasWidget.h"
+#include "canvas/KMPathView.h"
+#include "canvas/KMPathViewActions.h"
+#include "canvas/KMPathViewCodeSettings.h"
+#include "canvas/ZVAnimationListPanel.h"
+#include "canvas/ZVAnimatorPanelInterface.h"
+#include "codeemit/ui/CodeTextFormats.h"
+#include "codeemit/ui/ZVCodeGeneratorWindow.h"
+#include "codegen/ZVCodeGenerator.h"
+#include "codegen/ZVCodeGeneratorOptions.h"
+#include "document/SVGWriter.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "document/ui/ZVDocumentController.h"
+#include "document/ui/ZVDocumentMenus.h"
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVPathGroup.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ca/Transaction.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/FilePanel.h"
+#include "platform/ui/Popover.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSvgRenderer>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kStopAnimationSelector = QStringLiteral("stopAnimation");
+const QString kScrollValueKey = QStringLiteral("ZVScrollValueEnabled");
+constexpr double kStopAnimationDelay = 60;
+const QStringList kZoomTitles = {QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400")};
+
+// The clip view's background and the canvas's shadow (colour "#494949", 3 points down, blur 4
+// points, all in screen points divided by the canvas scale as the canvas draws them).
+class ClipViewPainter : public QObject {
+public:
+    ClipViewPainter(QScrollArea* scroll, KMPathCanvasWidget* canvas, std::weak_ptr<KMPathView> view)
+        : QObject(scroll), scroll_(scroll), canvas_(canvas), view_(std::move(view)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || watched != scroll_->viewport())
+            return false;
+        QPainter painter(scroll_->viewport());
+        painter.fillRect(scroll_->viewport()->rect(), QColor("#EDEDED"));
+        std::shared_ptr<KMPathView> view = view_.lock();
+        const double scale = view && view->scale() > 0 ? view->scale() : 1;
+        const QRect canvasRect(canvas_->mapTo(scroll_->viewport(), QPoint(0, 0)), canvas_->size());
+        const double blur = 4 / scale, dy = 3 / scale;
+        painter.setPen(Qt::NoPen);
+        for (int i = 4; i >= 1; --i) {
+            const double grow = blur * i / 4;
+            painter.setBrush(QColor(0x49, 0x49, 0x49, 18));
+            painter.drawRoundedRect(QRectF(canvasRect).adjusted(-grow, -grow + dy, grow, grow + dy), grow, grow);
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* scroll_;
+    KMPathCanvasWidget* canvas_;
+    std::weak_ptr<KMPathView> view_;
+};
+
+// Undo registration off for the scope.
+class UndoRegistrationOff {
+public:
+    explicit UndoRegistrationOff(std::shared_ptr<ns::UndoManager> undo) : undo_(std::move(undo)) {
+        if (undo_)
+            undo_->disableUndoRegistration();
+    }
+    ~UndoRegistrationOff() {
+        if (undo_)
+            undo_->enableUndoRegistration();
+    }
+    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
+    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
+
+private:
+    std::shared_ptr<ns::UndoManager> undo_;
+};
+
+bool isTextInput(const QWidget* w) {
+    if (!w)
+        return false;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return false;
+}
+
+QWidget* emptyDockPlaceholder(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setEnabled(false);
+    label->setMinimumSize(120, 60);
+    return label;
+}
+
+} // namespace
+
+// ---- Making ----
+
+ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent)
+    : QMainWindow(parent), document_(std::move(document)), canvas_(KMPathView::make({0, 0, 1024, 768})) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("ZVDocument"));
+    if (!document_)
+        document_ = std::make_unique<ZVDocument>();
+    document_->setCanvas(canvas_);
+    untitledNumber_ = document_->fileURL().isEmpty() ? ZVDocumentController::sharedController().nextUntitledNumber() : 0;
+    compose();
+    ZVDocumentController::sharedController().addDocument(this);
+}
+
+ZVDocumentWindow::~ZVDocumentWindow() {
+    stopObserving();
+    PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this);
+    ZVDocumentController::sharedController().removeDocument(this);
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    if (helper.mainPathView() == std::static_pointer_cast<PMPathViewInterface>(canvas_))
+        helper.setMainPathView(nullptr);
+    if (std::shared_ptr<ZVAnimationListController> list = document_->animationListController())
+        list->setPlayingAnimation(false);
+    for (auto& [role, panel] : panels_)
+        if (panel)
+            panel->setPathView(nullptr);
+    ui::setResponder(canvasWidget_, nullptr);
+}
+
+ZVDocumentWindow* ZVDocumentWindow::newDocument() { return ZVDocumentController::sharedController().newDocument(); }
+
+ZVDocumentWindow* ZVDocumentWindow::openDocument(const QString& path, QWidget* errorParent) {
+    return ZVDocumentController::sharedController().openDocument(path, errorParent);
+}
+
+QDockWidget* ZVDocumentWindow::dock(ZVPanelRole role) const {
+    auto it = docks_.find(role);
+    return it == docks_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ZVPanelInterface> ZVDocumentWindow::panel(ZVPanelRole role) const {
+    auto it = panels_.find(role);
+    return it == panels_.end() ? nullptr : it->second;
+}
+
+ZVAnimatorPanelInterface* ZVDocumentWindow::animatorPanel() const {
+    return dynamic_cast<ZVAnimatorPanelInterface*>(panel(ZVPanelRole::Timeline).get());
+}
+
+QMenu* ZVDocumentWindow::menuNamed(const QString& objectName) const {
+    for (QAction* item : menuBar()->actions())
+        if (QMenu* menu = item->menu(); menu && menu->objectName() == objectName)
+            return menu;
+    return nullptr;
+}
+
+// ---- Composition ----
+
+QDockWidget* ZVDocumentWindow::addPanelDock(ZVPanelRole role, Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget(ZVPanelRegistry::title(role), this);
+    dock->setObjectName(QStringLiteral("dock.%1").arg(int(role)));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    docks_[role] = dock;
+    addDockWidget(area, dock);
+    return dock;
+}
+
+void ZVDocumentWindow::setupPanels() {
+    ZVPanelContext context{canvas_, document_->animationListController(), this};
+    for (int i = 0; i < kPanelRoleCount; ++i) {
+        const auto role = ZVPanelRole(i);
+        if (std::shared_ptr<ZVPanelInterface> made = ZVPanelRegistry::make(role, context))
+            panels_[role] = made;
+    }
+    // The canvas size picked in the canvas options.
+    if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions)))
+        canvasOptions->setCanvasSizeHandler([this](cg::Size size) {
+            canvas_->setCanvasSize(size);
+            noteEdit();
+        });
+}
+
+void ZVDocumentWindow::compose() {
+    composing_ = true;
+    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
+
+    // The canvas in its clip view.
+    canvasWidget_ = new KMPathCanvasWidget(canvas_);
+    canvasWidget_->setObjectName(QStringLiteral("pathView"));
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("scrollView"));
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setWidget(canvasWidget_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->viewport()->installEventFilter(new ClipViewPainter(scroll_, canvasWidget_, canvas_));
+    auto* central = new QWidget;
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    setupPathViewToolbarButtons();
+    centralLayout->addWidget(pathViewToolbar_);
+    centralLayout->addWidget(scroll_, 1);
+    setCentralWidget(central);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+
+    // 5. The shared colour panel shows alpha.
+    ui::ColorPanel::shared().setShowsAlpha(true);
+    // 6. The scroll-value preference starts on.
+    if (defaults->objectForKey(kScrollValueKey).isNil())
+        defaults->setBool(true, kScrollValueKey);
+
+    // 7-9. The canvas first takes the default size (1024 x 768 without one).
+    cg::Size size{1024, 768};
+    if (!defaults->objectForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey).isNil()) {
+        const cg::Size stored = defaults->sizeForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey);
+        size = stored.height < 5 ? cg::Size{100, 100} : stored;
+    }
+    std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+    {
+        UndoRegistrationOff off(undo);
+        canvas_->setFrame({0, 0, size.width, size.height});
+        // 10. The generated class name the file gave.
+        if (!document_->exportClassName().isEmpty())
+            canvas_->sceneCodeGenerator()->setGeneratedClassName(document_->exportClassName());
+        // 12-13.
+        startObserving();
+        // The scene and the canvas's settings; the panels, made next, get theirs after.
+        setupCanvasFromOptions(document_->documentOptions());
+        setupCodeGeneratorFromOptions(document_->codeGeneratorOptions());
+    }
+    setupPanels();
+
+    // 1. Layers and animations.
+    layerSplitView_ = new ZVSplitView;
+    layerSplitView_->setObjectName(QStringLiteral("layerSplitView"));
+    layerSplitView_->setEnableButtonViewIndexes({1});
+    layerSplitView_->setDelegate2(this);
+    std::shared_ptr<ZVPanelInterface> outline = panel(ZVPanelRole::LayerOutline);
+    if (outline)
+        outline->setPathView(canvas_);
+    layerSplitView_->addWidget(outline ? outline->view() : emptyDockPlaceholder(tr("No layer list")));
+    animationListPanel_ = new ZVAnimationListPanel(document_->animationListController());
+    // Buttons do not keep the keyboard focus: Space after clicking "+" plays, it does not add.
+    animationListPanel_->addButton()->setFocusPolicy(Qt::NoFocus);
+    layerSplitView_->addWidget(animationListPanel_);
+    layerSplitView_->setTitles({tr("Layers"), tr("Animations")});
+    layerSplitView_->setDividerColor(ZVSplitView::defaultDividerColor());
+    auto* layersDock = addPanelDock(ZVPanelRole::LayerOutline, Qt::LeftDockWidgetArea);
+    layersDock->setWindowTitle(tr("Layers"));
+    layersDock->setObjectName(QStringLiteral("layersDock"));
+    layersDock->setWidget(layerSplitView_);
+
+    // The right inspector panel with the keyframe inspector below it.
+    auto* rightDock = addPanelDock(ZVPanelRole::PropertyInspector, Qt::RightDockWidgetArea);
+    rightInspectorPanel_ = new QWidget;
+    rightInspectorPanel_->setObjectName(QStringLiteral("rightInspectorPanel"));
+    new QStackedLayout(rightInspectorPanel_);
+    rightDock->setWidget(rightInspectorPanel_);
+    auto* keyframeDock = addPanelDock(ZVPanelRole::KeyframeInspector, Qt::RightDockWidgetArea);
+    rightBottomInspectorPanel_ = new QWidget;
+    rightBottomInspectorPanel_->setObjectName(QStringLiteral("rightBottomInspectorPanel"));
+    new QVBoxLayout(rightBottomInspectorPanel_);
+    rightBottomInspectorPanel_->layout()->setContentsMargins(0, 0, 0, 0);
+    keyframeDock->setWidget(rightBottomInspectorPanel_);
+    splitDockWidget(rightDock, keyframeDock, Qt::Vertical);
+
+    // The timeline (bottom), the code view beside it, the binding panel.
+    auto* timelineDock = addPanelDock(ZVPanelRole::Timeline, Qt::BottomDockWidgetArea);
+    if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
+        timeline->setAnimationController(document_->animationListController());
+        timeline->setPathView(canvas_);
+        timelineDock->setWidget(timeline->view());
+    } else {
+        timelineDock->setWidget(emptyDockPlaceholder(tr("No timeline")));
+    }
+    codeDock_ = new QDockWidget(tr("Code"), this);
+    codeDock_->setObjectName(QStringLiteral("codeDock"));
+    codeTextView_ = new QPlainTextEdit;
+    codeTextView_->setObjectName(QStringLiteral("codeTextView"));
+    codeTextView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    codeTextView_->setReadOnly(true);
+    codeDock_->setWidget(codeTextView_);
+    addDockWidget(Qt::BottomDockWidgetArea, codeDock_);
+    tabifyDockWidget(timelineDock, codeDock_);
+    timelineDock->raise();
+    auto* bindingDock = addPanelDock(ZVPanelRole::BindingPanel, Qt::LeftDockWidgetArea);
+    if (std::shared_ptr<ZVPanelInterface> binding = panel(ZVPanelRole::BindingPanel)) {
+        binding->setPathView(canvas_);
+        bindingDock->setWidget(binding->view());
+    } else {
+        bindingDock->setWidget(emptyDockPlaceholder(tr("No bindings")));
+        bindingDock->hide();
+    }
+    // Code is generated only while the code view shows.
+    connect(codeDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        canvas_->setCodeTextViewVisible(visible);
+        if (visible)
+            canvas_->updateCodeTextForceUpdate(true, false);
+    });
+
+    {
+        UndoRegistrationOff off(undo);
+        // 14. The code pop-ups.
+        {
+            QSignalBlocker blockType(codeTypeButton_), blockOffset(offsetTypeButton_);
+            codeTypeButton_->setCurrentIndex(std::clamp(int(document_->codeGeneratorOptions()->codeType), 0, 1));
+            offsetTypeButton_->setCurrentIndex(
+                std::clamp(int(defaults->integerForKey(QString::fromLatin1(KMPathViewCodeSettings::kOffsetTypeKey))), 0, 2));
+        }
+        KMPathViewCodeSettings::changeCodeType(*canvas_, codeTypeButton_->currentIndex());
+        KMPathViewCodeSettings::changeOffsetType(*canvas_, offsetTypeButton_->currentIndex());
+        // Button bar display settings.
+        canvas_->setShowGrid(defaults->boolForKey(QStringLiteral("PMShowGridKey")));
+        canvas_->setShowFirstPathPoint(defaults->boolForKey(QStringLiteral("PMShowFirstPointKey")));
+        refreshZoomPopup();
+        setupPanelsFromOptions(document_->documentOptions());
+        // 16.
+        showRightPanel(0);
+        setupRightBottomPanel();
+    }
+    // 25. The canvas is the window's first responder: keys reach it before any click.
+    canvasWidget_->setFocus(Qt::OtherFocusReason);
+    setFocusProxy(canvasWidget_);
+    // 30.
+    PMGlobalHelper::sharedInstance().addPathViewToList(canvas_);
+
+    // Playback: Space on any pane plays or stops (the canvas handles its own key).
+    std::weak_ptr<ZVAnimationListController> list = document_->animationListController();
+    canvas_->setPlaybackToggle([list] {
+        if (auto controller = list.lock())
+            controller->setPlayingAnimation(!controller->playingAnimation());
+    });
+    qApp->installEventFilter(this);
+
+    // Actions and menus.
+    chain_ = new ui::ResponderChain(this, this);
+    setupDocumentActions();
+    canvasActions_ = std::make_unique<KMPathViewActions>(canvas_);
+    ui::setResponder(canvasWidget_, canvasActions_.get());
+    chain_->setLinks({[this] { return &windowActions_; }, [this] { return &documentActions_; },
+                      [] { return ZVDocumentMenus::applicationResponder(); }});
+    buildMenus();
+
+    undo->removeAllActions();
+    canvasWidget_->updateSizeFromCanvas();
+    observeEdits();
+    composing_ = false;
+    changeCount_ = 0;
+    updateTitle();
+    resize(1280, 800);
+    becomeMainCanvas();
+}
+
+void ZVDocumentWindow::setupPathViewToolbarButtons() {
+    pathViewToolbar_ = new QWidget;
+    pathViewToolbar_->setObjectName(QStringLiteral("pathViewToolbar"));
+    pathViewToolbar_->setFixedHeight(22);
+    auto* layout = new QHBoxLayout(pathViewToolbar_);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(2);
+    auto button = [this, layout](const QString& name, const QString& text, const QString& action) {
+        auto* b = new QToolButton;
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(name);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, action] { chain_->sendAction(action); });
+        layout->addWidget(b);
+        return b;
+    };
+    // Zoom at the left: out, the pop-up, in.
+    button(QStringLiteral("zoomOut"), QStringLiteral("−"), QStringLiteral("zoomOut:"));
+    zoomPopupButton_ = new QComboBox;
+    zoomPopupButton_->setObjectName(QStringLiteral("zoomPopupButton"));
+    zoomPopupButton_->setFocusPolicy(Qt::NoFocus);
+    zoomPopupButton_->setEditable(true);
+    zoomPopupButton_->lineEdit()->setReadOnly(true);
+    zoomPopupButton_->lineEdit()->setAlignment(Qt::AlignCenter);
+    zoomPopupButton_->addItems(kZoomTitles);
+    zoomPopupButton_->setFixedWidth(64);
+    connect(zoomPopupButton_, &QComboBox::activated, this, [this](int index) {
+        const double percent = kZoomTitles.value(index).toDouble();
+        if (percent > 0)
+            canvas_->setScale(percent / 100);
+        canvasWidget_->updateSizeFromCanvas();
+        refreshZoomPopup();
+    });
+    layout->addWidget(zoomPopupButton_);
+    button(QStringLiteral("zoomIn"), QStringLiteral("+"), QStringLiteral("zoomIn:"));
+    layout->addStretch(1);
+    // The code settings.
+    codeTypeButton_ = new QComboBox;
+    codeTypeButton_->setObjectName(QStringLiteral("codeTypeButton"));
+    codeTypeButton_->addItems({tr("iOS"), tr("macOS")});
+    codeTypeButton_->setFocusPolicy(Qt::NoFocus);
+    connect(codeTypeButton_, &QComboBox::activated, this,
+            [this](int index) { KMPathViewCodeSettings::changeCodeType(*canvas_, index); });
+    layout->addWidget(codeTypeButton_);
+    offsetTypeButton_ = new QComboBox;
+    offsetTypeButton_->setObjectName(QStringLiteral("offsetTypeButton"));
+    offsetTypeButton_->addItems({tr("Absolute"), tr("Relative"), tr("Percentage")});
+    offsetTypeButton_->setFocusPolicy(Qt::NoFocus);
+    connect(offsetTypeButton_, &QComboBox::activated, this,
+            [this](int index) { KMPathViewCodeSettings::changeOffsetType(*canvas_, index); });
+    layout->addWidget(offsetTypeButton_);
+    exportHelperButton_ = button(QStringLiteral("exportHelper"), tr("Helper"), QStringLiteral("exportHelperFile:"));
+    exportHelperButton_->hide();
+    classNameTextField_ = new QLineEdit;
+    classNameTextField_->setObjectName(QStringLiteral("classNameTextField"));
+    classNameTextField_->setPlaceholderText(tr("Class name"));
+    classNameTextField_->setFixedWidth(140);
+    connect(classNameTextField_, &QLineEdit::editingFinished, this, [this] {
+        const QString name = classNameTextField_->text().trimmed();
+        if (!name.isEmpty() && name != canvas_->sceneCodeGenerator()->generatedClassName()) {
+            canvas_->sceneCodeGenerator()->setGeneratedClassName(name);
+            noteEdit();
+            canvas_->updateCodeTextForceUpdate(true, false);
+        }
+        canvasWidget_->setFocus(Qt::OtherFocusReason);
+    });
+    layout->addWidget(classNameTextField_);
+    // The seven align buttons at the right, enabled while more than one layer is selected.
+    static const char* const kAlign[] = {"alignRight", "alignUp", "alignMidX", "alignMiddle",
+                                         "alignMidY", "alignDown", "alignLeft"};
+    static const char* const kAlignText[] = {"⇥", "⤒", "↔", "⊕", "↕", "⤓", "⇤"};
+    for (int i = 0; i < 7; ++i) {
+        const QString name = QString::fromLatin1(kAlign[i]);
+        QToolButton* b = button(name, QString::fromUtf8(kAlignText[i]), name + QLatin1Char(':'));
+        b->setProperty("alignButton", true);
+        b->setEnabled(false);
+    }
+}
+
+void ZVDocumentWindow::setupRightBottomPanel() {
+    std::shared_ptr<ZVPanelInterface> keyframe = panel(ZVPanelRole::KeyframeInspector);
+    QWidget* view = nullptr;
+    if (keyframe) {
+        if (!keyframe->pathView())
+            keyframe->setPathView(canvas_);
+        view = keyframe->view();
+    } else {
+        view = emptyDockPlaceholder(tr("No keyframe inspector"));
+    }
+    view->setMinimumSize(200, 100);
+    rightBottomInspectorPanel_->layout()->addWidget(view);
+}
+
+void ZVDocumentWindow::showRightPanel(int type) {
+    std::shared_ptr<ZVPanelInterface> inspector;
+    QString missing;
+    switch (type) {
+    case 0: {
+        // The script-layer inspector for a script-drawn first selected layer.
+        const auto selected = canvas_->selectedPathContainers();
+        const bool script = !selected.empty() && selected.front()->shapeType() == 8;
+        inspector = panel(script ? ZVPanelRole::ScriptInspector : ZVPanelRole::PropertyInspector);
+        missing = tr("No inspector");
+        break;
+    }
+    case 1:
+        inspector = panel(ZVPanelRole::ExportPanel);
+        missing = tr("No export panel");
+        break;
+    case 2:
+        inspector = panel(ZVPanelRole::VertexInspector);
+        missing = tr("No vertex inspector");
+        break;
+    default: return;
+    }
+    auto* stack = static_cast<QStackedLayout*>(rightInspectorPanel_->layout());
+    QWidget* view = nullptr;
+    if (inspector) {
+        if (!inspector->pathView())
+            inspector->setPathView(canvas_);
+        view = inspector->view();
+    } else {
+        // One placeholder per type, made once.
+        const QString name = QStringLiteral("placeholder%1").arg(type);
+        view = rightInspectorPanel_->findChild<QWidget*>(name);
+        if (!view) {
+            view = emptyDockPlaceholder(missing);
+            view->setObjectName(name);
+        }
+    }
+    if (type == 0 && view == rightPanelShown_)
+        return;
+    if (stack->indexOf(view) < 0)
+        stack->addWidget(view);
+    view->setMinimumSize(200, 100);
+    stack->setCurrentWidget(view);
+    rightPanelShown_ = view;
+    rightPanelType_ = type;
+    if (type == 0)
+        canvas_->setExportMode(false);
+}
+
+void ZVDocumentWindow::setRightPanelType(int type) {
+    if (type == rightPanelType_)
+        return;
+    showRightPanel(type);
+}
+
+void ZVDocumentWindow::generalExportButtonClicked() { setRightPanelType(rightPanelType_ == 0 ? 1 : 0); }
+
+// ---- Settings ----
+
+void ZVDocumentWindow::setupDocumentFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
+    if (!options)
+        return;
+    setupCanvasFromOptions(options);
+    setupPanelsFromOptions(options);
+}
+
+void ZVDocumentWindow::setupCanvasFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
+    document_->setDocumentOptions(options);
+    UndoRegistrationOff off(canvas_->undoManager());
+    if (canvas_->roots().empty()) {
+        // The staged tree (if any), scale, frame, colour, grid, animations and selection.
+        document_->installInCanvas();
+    } else {
+        canvas_->setCanvasColor(options->canvasColor());
+        canvas_->setGridBlockWidth(double(options->gridBlockWidth()));
+    }
+    if (canvasWidget_)
+        canvasWidget_->updateSizeFromCanvas();
+    if (zoomPopupButton_)
+        refreshZoomPopup();
+}
+
+void ZVDocumentWindow::setupPanelsFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
+    if (std::shared_ptr<ZVCanvasOptionsInterface> canvasOptions =
+            std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions))) {
+        canvasOptions->setCurrentSizeDict(options->canvasSizeDictionary());
+        canvasOptions->setCanvasColor(options->canvasColor());
+    }
+    if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
+        timeline->setTimelineVisibleType(options->timelineShowType());
+        timeline->setSliderReferenceScaleValue(options->sliderReferenceScaleValue());
+        timeline->setSecondTimePerCentimeter(options->secondTimePerCentimeter());
+        if (ZVSliderTableViewInterface* table = timeline->tableView())
+            table->setMarkerArray(std::dynamic_pointer_cast<ZVTimelineMarkerArray>(options->timelineMarkerArray()));
+    }
+    if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel))) {
+        binding->setBindContainer(options->bindContainer());
+        binding->setupAndReadyBinding();
+    }
+}
+
+void ZVDocumentWindow::setupCodeGeneratorFromOptions(const std::shared_ptr<ZVCodeGeneratorOptions>& options) {
+    if (!options)
+        return;
+    document_->setCodeGeneratorOptions(options);
+    canvas_->sceneCodeGenerator()->restoreCodeGeneratorOptions(*options);
+    if (classNameTextField_)
+        classNameTextField_->setText(canvas_->sceneCodeGenerator()->generatedClassName());
+    if (codeTypeButton_) {
+        QSignalBlocker block(codeTypeButton_);
+        codeTypeButton_->setCurrentIndex(std::clamp(int(options->codeType), 0, 1));
+    }
+}
+
+std::shared_ptr<ZVDocumentOptions> ZVDocumentWindow::resaveDocumentSettings() {
+    std::shared_ptr<ZVDocumentOptions> options = document_->resaveDocumentSettings();
+    if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions)))
+        options->setCanvasSizeDictionary(canvasOptions->currentSizeDict());
+    if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
+        options->setTimelineShowType(timeline->timelineVisibleType());
+        if (ZVSliderTableViewInterface* table = timeline->tableView()) {
+            options->setSliderReferenceScaleValue(table->sliderReferenceScaleValue());
+            options->setSecondTimePerCentimeter(table->secondTimePerCentimeter());
+        }
+    }
+    if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel)))
+        if (binding->bindContainer())
+            options->setBindContainer(binding->bindContainer());
+    return options;
+}
+
+std::shared_ptr<ZVCodeGeneratorOptions> ZVDocumentWindow::resaveCodeGeneratorSettings() {
+    return document_->resaveCodeGeneratorSettings();
+}
+
+// ---- Observation ----
+
+void ZVDocumentWindow::startObserving() {
+    // The canvas's code text, selection, frame, code type, export and vertex modes.
+    auto watch = [this](const QString& keyPath, std::function<void()> reaction) {
+        observations_.push_back(canvas_->observe(keyPath, ns::ObservingOptionNew,
+                                                 [reaction](const QString&, ns::Object*, const ns::Change&) { reaction(); }));
+    };
+    watch(QStringLiteral("codeAttributedText"), [this] { showCode(); });
+    watch(QStringLiteral("selectedIndexPaths"), [this] { selectionDidChange(); });
+    watch(QStringLiteral("frame"), [this] {
+        placeOriginArrow();
+        if (canvasWidget_)
+            canvasWidget_->updateSizeFromCanvas();
+    });
+    watch(QStringLiteral("exportMode"), [this] { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
+    watch(QStringLiteral("vertexMode"), [this] { setRightPanelType(canvas_->vertexMode() ? 2 : 0); });
+    if (std::shared_ptr<ZVCodeGenerator> generator = canvas_->sceneCodeGenerator())
+        observations_.push_back(generator->observe(QStringLiteral("codeType"), ns::ObservingOptionNew,
+                                                   [this](const QString&, ns::Object*, const ns::Change&) { placeOriginArrow(); }));
+    // The process-wide distance type: the helper-file button shows for type 2 only.
+    observations_.push_back(std::shared_ptr<void>(ns::NotificationCenter::defaultCenter().addObserver(
+        PMGlobalHelper::kDistanceTypeChangedNotification, ns::Value(), [this](const ns::Notification&) {
+            if (exportHelperButton_)
+                exportHelperButton_->setVisible(PMGlobalHelper::sharedInstance().defaultAttributeDistanceType() == 2);
+        })));
+}
+
+void ZVDocumentWindow::stopObserving() {
+    observations_.clear();
+    if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions)))
+        canvasOptions->setCanvasSizeHandler({});
+}
+
+void ZVDocumentWindow::observeEdits() {
+    // Each undo step is an edit, each undo or redo one back or forth.
+    std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+    ns::NotificationCenter& center = ns::NotificationCenter::defaultCenter();
+    auto token = [&](const QString& name, std::function<void(const ns::Notification&)> block) {
+        observations_.push_back(
+            center.addObserver(name, ns::Value(std::static_pointer_cast<ns::Object>(undo)), std::move(block)));
+    };
+    std::weak_ptr<ns::UndoManager> weakUndo = undo;
+    token(ns::UndoManager::kDidCloseUndoGroupNotification, [this, weakUndo](const ns::Notification& n) {
+        std::shared_ptr<ns::UndoManager> manager = weakUndo.lock();
+        if (!manager || composing_ || manager->isUndoing() || manager->isRedoing() || manager->groupingLevel() != 0)
+            return;
+        auto empty = n.userInfo.find(ns::UndoManager::kGroupIsEmptyKey);
+        if (empty != n.userInfo.end() && empty->second.toBool())
+            return;
+        setChangeCount(changeCount_ + 1);
+    });
+    token(ns::UndoManager::kDidUndoChangeNotification, [this](const ns::Notification&) { setChangeCount(changeCount_ - 1); });
+    token(ns::UndoManager::kDidRedoChangeNotification, [this](const ns::Notification&) { setChangeCount(changeCount_ + 1); });
+    // Edits made with undo registration off (a conversion, a structure command that files its
+    // own step later) still change the document.
+    canvas_->setChangeReportHandler([this, weakUndo](std::int32_t) {
+        std::shared_ptr<ns::UndoManager> manager = weakUndo.lock();
+        if (composing_ || !manager || manager->isUndoRegistrationEnabled() || manager->isUndoing() || manager->isRedoing())
+            return;
+        noteEdit();
+    });
+}
+
+void ZVDocumentWindow::placeOriginArrow() {
+    if (!originArrow_) {
+        originArrow_ = new QLabel(canvasWidget_);
+        originArrow_->setObjectName(QStringLiteral("originArrowImageView"));
+        static_cast<QLabel*>(originArrow_)->setText(QStringLiteral("↗"));
+        originArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
+    const int side = std::max(1, int(std::lround(25 / scale)));
+    const bool ios = canvas_->sceneCodeGenerator()->codeType() == 0;
+    auto* label = static_cast<QLabel*>(originArrow_);
+    label->setText(ios ? QStringLiteral("↘") : QStringLiteral("↗"));
+    // macOS code: the origin at the bottom left; iOS code: the top left.
+    const int height = canvasWidget_->height();
+    label->setGeometry(0, ios ? 0 : height - side, side, side);
+    label->show();
+    if (auto layer = canvas_->selectedPathContainer()) {
+        for (const char* key : {"yPosInvertIfIOS", "yAnchorPointInvertIfIOS", "currentShadowYOffsetFlipIfNeeded"}) {
+            layer->willChangeValueForKey(QString::fromLatin1(key));
+            layer->didChangeValueForKey(QString::fromLatin1(key));
+        }
+    }
+}
+
+void ZVDocumentWindow::selectionDidChange() {
+    if (rightPanelType_ == 0)
+        showRightPanel(0);
+    const auto selected = canvas_->selectedPathContainers();
+    // The two copy-code items of a text layer, titled for the platform.
+    if (QMenu* edit = menuNamed(QStringLiteral("Edit"))) {
+        QAction* first = ui::itemWithTag(edit, 200);
+        QAction* second = ui::itemWithTag(edit, 201);
+        const bool text = selected.size() == 1 && selected.front()->shapeType() == 2;
+        const bool mac = canvas_->sceneCodeGenerator()->codeType() == 1;
+        if (first && second) {
+            first->setText(mac ? tr("Copy NSTextField Code") : tr("Copy UILabel Code"));
+            second->setText(mac ? tr("Copy NSTextView Code") : tr("Copy UITextView Code"));
+            first->setEnabled(text);
+            second->setEnabled(text);
+        }
+    }
+    const bool many = canvas_->selectedIndexPaths().size() > 1;
+    for (QToolButton* b : pathViewToolbar_->findChildren<QToolButton*>())
+        if (b->property("alignButton").toBool())
+            b->setEnabled(many);
+}
+
+void ZVDocumentWindow::showCode() {
+    if (!codeTextView_)
+        return;
+    std::shared_ptr<ZVCodeGenerator> generator = canvas_->sceneCodeGenerator();
+    const QString& text = canvas_->codeAttributedText();
+    const int vertical = codeTextView_->verticalScrollBar()->value();
+    if (text.isEmpty()) {
+        codeTextView_->clear();
+    } else if (generator->canUseAttributedString()) {
+        const codegen::CodeAttributedText& coloured =
+            canvas_->generatedFileType() == 1 ? generator->headerAttributedText() : generator->implementationAttributedText();
+        if (coloured.string() == text)
+            showCodeAttributedText(*codeTextView_, coloured);
+        else
+            codeTextView_->setPlainText(text);
+    } else if (generator->currentCodeLineCount() >= 15001) {
+        codeTextView_->setPlainText(
+            tr("Cannot display generated code, too many lines (%1)\nHowever you can still export the files normally.")
+                .arg(generator->currentCodeLineCount()));
+    } else {
+        codeTextView_->setPlainText(text);
+    }
+    codeTextView_->verticalScrollBar()->setValue(vertical);
+}
+
+// ---- Chrome ----
+
+void ZVDocumentWindow::toggleAlignToolbar() {
+    // The bar slides under the window's top edge; here it shows or hides.
+    pathViewToolbar_->setVisible(!pathViewToolbar_->isVisible());
+}
+
+void ZVDocumentWindow::zoomIn() {
+    chain_->sendAction(QStringLiteral("zoomIn:"));
+}
+
+void ZVDocumentWindow::zoomOut() {
+    chain_->sendAction(QStringLiteral("zoomOut:"));
+}
+
+void ZVDocumentWindow::refreshZoomPopup() {
+    QSignalBlocker block(zoomPopupButton_);
+    zoomPopupButton_->clear();
+    zoomPopupButton_->addItems(kZoomTitles);
+    zoomPopupButton_->setEditText(QString::number(std::trunc(canvas_->scale() * 100 + 1e-9), 'f', 0));
+}
+
+void ZVDocumentWindow::setCodeViewShown(bool shown) {
+    codeDock_->setVisible(shown);
+    if (shown)
+        codeDock_->raise();
+    canvas_->setCodeTextViewVisible(shown);
+    if (shown)
+        canvas_->updateCodeTextForceUpdate(true, false);
+}
+
+bool ZVDocumentWindow::codeViewShown() const { return canvas_->codeTextViewVisible(); }
+
+void ZVDocumentWindow::splitViewPressedAddButton(ZVSplitView&, int, QWidget* view) {
+    if (view != animationListPanel_)
+        return;
+    if (std::shared_ptr<ZVAnimationListController> list = document_->animationListController())
+        list->handleAddNewAnimation();
+}
+
+// ---- Playback and main status ----
+
+void ZVDocumentWindow::togglePlayback() {
+    if (std::shared_ptr<ZVAnimationListController> list = document_->animationListController())
+        list->setPlayingAnimation(!list->playingAnimation());
+}
+
+void ZVDocumentWindow::becomeMainCanvas() {
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    helper.setMainPathView(canvas_);
+    helper.setMainPathViewUUID(canvas_->uniqueId());
+}
+
+void ZVDocumentWindow::windowDidBecomeMain() {
+    becomeMainCanvas();
+    PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this, kStopAnimationSelector, ns::Value());
+    if (std::shared_ptr<ZVAnimationListController> list = document_->animationListController())
+        if (list->playingAnimation() != lastPlayingAnimationStatus_)
+            list->setPlayingAnimation(lastPlayingAnimationStatus_);
+    ZVDocumentController::sharedController().windowBecameActive(this);
+}
+
+void ZVDocumentWindow::windowDidResignMain() {
+    std::shared_ptr<ZVAnimationListController> list = document_->animationListController();
+    lastPlayingAnimationStatus_ = list && list->playingAnimation();
+    QPointer<ZVDocumentWindow> self(this);
+    PMGlobalHelper::sharedInstance().runLoop().perform(this, kStopAnimationSelector, ns::Value(), kStopAnimationDelay,
+                                                       [self] {
+                                                           if (self)
+                                                               self->stopAnimation();
+                                                       });
+}
+
+void ZVDocumentWindow::stopAnimation() {
+    std::shared_ptr<ZVAnimationListController> list = document_->animationListController();
+    if (!list)
+        return;
+    list->setPlayingAnimation(false);
+    lastPlayingAnimationStatus_ = list->playingAnimation();
+}
+
+bool ZVDocumentWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        windowDidBecomeMain();
+    else if (event->type() == QEvent::WindowDeactivate)
+        windowDidResignMain();
+    return QMainWindow::event(event);
+}
+
+void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
+    // A key no pane took reaches the document: the timeline gets it while it has the focus,
+    // the canvas otherwise.
+    const ui::Event key = ui::eventFromQtKey(*event, ui::EventType::KeyDown);
+    if (key.keyCode == ui::key::Unknown) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if (canvas_->mainFirstResponder() == PMMainFirstResponderTimeline)
+        if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
+            timeline->keyDown(key);
+            return;
+        }
+    canvas_->keyDown(key);
+}
+
+bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Space plays on whichever pane of this window has the keyboard focus — a list, a table,
+    // a button — except where it types (a text field, a name being edited). The canvas
+    // handles its own Space.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || widget != QApplication::focusWidget())
+        return false;
+    if (widget == canvasWidget_ || isTextInput(widget))
+        return false;
+    togglePlayback();
+    return true;
+}
+
+// ---- Document handling ----
+
+QString ZVDocumentWindow::displayName() const {
+    const QString path = document_->fileURL();
+    if (!path.isEmpty())
+        return QFileInfo(path).fileName();
+    return untitledNumber_ > 1 ? tr("Untitled %1").arg(untitledNumber_) : tr("Untitled");
+}
+
+void ZVDocumentWindow::setChangeCount(int count) {
+    const bool wasEdited = isDocumentEdited();
+    changeCount_ = count;
+    if (wasEdited != isDocumentEdited()) {
+        updateTitle();
+        emit documentEditedChanged(isDocumentEdited());
+    }
+    if (isDocumentEdited())
+        ZVDocumentController::sharedController().scheduleAutosave(this);
+}
+
+void ZVDocumentWindow::updateTitle() {
+    const QString path = document_->fileURL();
+    // "[*]" is where Qt shows the unsaved-changes mark.
+    setWindowTitle(QStringLiteral("%1[*] — %2").arg(displayName(), kApplicationName));
+    setWindowFilePath(path);
+    setWindowModified(isDocumentEdited());
+}
+
+void ZVDocumentWindow::showError(const QString& action, const QString& description, const QString& reason) {
+    ui::AlertOptions alert;
+    alert.messageText = action;
+    alert.informativeText = reason.isEmpty() ? description : description + QLatin1Char('\n') + reason;
+    ui::alerts().runModal(alert, this);
+}
+
+bool ZVDocumentWindow::saveTo(const QString& path) {
+    ns::Error error;
+    resaveDocumentSettings();
+    if (!document_->writeToURL(path, ZVDocument::kNativeType, &error)) {
+        showError(tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()), error.description,
+                  ZVDocument::failureReason(error.code));
+        return false;
+    }
+    removeRecoveryCopy();
+    untitledNumber_ = 0;
+    markClean();
+    updateTitle();
+    ZVDocumentController::sharedController().noteNewRecentDocumentURL(path);
+    return true;
+}
+
+bool ZVDocumentWindow::save() {
+    const QString path = document_->fileURL();
+    if (path.isEmpty() || QFileInfo(path).suffix() != QStringLiteral("zv"))
+        return saveAs();
+    return saveTo(path);
+}
+
+bool ZVDocumentWindow::saveAs() {
+    ui::FilePanelOptions options;
+    options.kind = ui::FilePanelOptions::Kind::Save;
+    options.title = tr("Save As");
+    options.prompt = tr("Save");
+    options.allowedFileTypes = {QStringLiteral("zv")};
+    const QString current = document_->fileURL();
+    if (!current.isEmpty())
+        options.directory = QFileInfo(current).absolutePath();
+    options.nameFieldStringValue = QFileInfo(displayName()).completeBaseName() + QStringLiteral(".zv");
+    std::optional<QStringList> chosen = ui::filePanels().runModal(options, this);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    const QString path = ui::pathWithAllowedExtension(chosen->front(), options.allowedFileTypes);
+    // Another open window showing that file would overwrite this one with its next save.
+    if (ZVDocumentWindow* other = ZVDocumentController::sharedController().documentForPath(path); other && other != this) {
+        showError(tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()),
+                  tr("A document with that name is open in another window. Close it first or choose another name."), {});
+        return false;
+    }
+    return saveTo(path);
+}
+
+bool ZVDocumentWindow::revert() {
+    const QString path = document_->fileURL();
+    if (path.isEmpty())
+        return false;
+    ns::Error error;
+    composing_ = true;
+    const bool ok = document_->revertToContentsOfURL(path, ZVDocument::kNativeType, &error);
+    if (ok) {
+        // The whole of the file's settings come back, not only the layers.
+        setupDocumentFromOptions(document_->documentOptions());
+        setupCodeGeneratorFromOptions(document_->codeGeneratorOptions());
+        if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
+            outline->reloadData();
+        animationListPanel_->reloadData();
+        canvas_->undoManager()->removeAllActions();
+    }
+    composing_ = false;
+    if (!ok) {
+        showError(tr("The document “%1” could not be reverted.").arg(QFileInfo(path).fileName()), error.description,
+                  ZVDocument::failureReason(error.code));
+        return false;
+    }
+    canvasWidget_->updateSizeFromCanvas();
+    refreshZoomPopup();
+    removeRecoveryCopy();
+    markClean();
+    updateTitle();
+    return true;
+}
+
+bool ZVDocumentWindow::canClose() {
+    if (!isDocumentEdited())
+        return true;
+    ui::AlertOptions alert;
+    alert.messageText = tr("Do you want to save the changes made to the document “%1”?").arg(displayName());
+    alert.informativeText = tr("Your changes will be lost if you don't save them.");
+    alert.buttons = {tr("Save"), tr("Don't Save"), tr("Cancel")};
+    switch (ui::alerts().runModal(alert, this)) {
+    case 0: return save();
+    case 1: return true;
+    default: return false;
+    }
+}
+
+void ZVDocumentWindow::closeWithoutAsking() {
+    closingConfirmed_ = true;
+    close();
+}
+
+void ZVDocumentWindow::closeEvent(QCloseEvent* event) {
+    if (!closingConfirmed_ && !canClose()) {
+        event->ignore();
+        return;
+    }
+    closingConfirmed_ = true;
+    removeRecoveryCopy();
+    emit documentClosed();
+    event->accept();
+}
+
+bool ZVDocumentWindow::autosave() {
+    if (!isDocumentEdited() || !PMGlobalHelper::sharedInstance().canAutosave())
+        return false;
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    if (recoveryPath_.isEmpty())
+        recoveryPath_ = controller.newRecoveryPath();
+    QDir().mkpath(QFileInfo(recoveryPath_).absolutePath());
+    // Written like a save (whole or not at all), but the document stays bound to its own file
+    // and stays changed.
+    const QString fileURL = document_->fileURL();
+    ns::Error error;
+    resaveDocumentSettings();
+    const bool ok = document_->writeToURL(recoveryPath_, ZVDocument::kNativeType, &error);
+    document_->setFileURL(fileURL);
+    if (ok)
+        controller.noteRecoveryCopy(recoveryPath_, fileURL);
+    return ok;
+}
+
+void ZVDocumentWindow::removeRecoveryCopy() {
+    if (recoveryPath_.isEmpty())
+        return;
+    QFile::remove(recoveryPath_);
+    ZVDocumentController::sharedController().forgetRecoveryCopy(recoveryPath_);
+    recoveryPath_.clear();
+}
+
+// ---- Actions ----
+
+void ZVDocumentWindow::setupDocumentActions() {
+    // The window's own.
+    windowActions_.add(QStringLiteral("performClose:"), [this](QAction*) { close(); });
+    windowActions_.add(QStringLiteral("toggleAlignToolbar:"), [this](QAction*) { toggleAlignToolbar(); });
+    windowActions_.add(QStringLiteral("toggleCodeView:"), [this](QAction*) { setCodeViewShown(!codeViewShown()); },
+                       [this](QAction* item) {
+                           item->setCheckable(true);
+                           item->setChecked(codeViewShown());
+                           return true;
+                       });
+
+    ui::ActionTable& d = documentActions_;
+    // The canvas's commands reach it through the document too, when another pane has focus.
+    for (const auto& [name, entry] : KMPathViewActions::table()) {
+        const QString action = name;
+        d.add(action,
+              [this, action](QAction* sender) {
+                  if (ui::Responder* r = ui::responderOf(canvasWidget_))
+                      r->performAction(action, sender);
+              },
+              [this](QAction* item) {
+                  ui::Responder* r = ui::responderOf(canvasWidget_);
+                  return r && r->validateMenuItem(item);
+              });
+    }
+    // File.
+    d.add(QStringLiteral("saveDocument:"), [this](QAction*) { save(); });
+    d.add(QStringLiteral("saveDocumentAs:"), [this](QAction*) { saveAs(); });
+    d.add(QStringLiteral("revertDocumentToSaved:"), [this](QAction*) { revert(); },
+          [this](QAction*) { return !document_->fileURL().isEmpty() && isDocumentEdited(); });
+    // Undo and redo name their action.
+    d.add(QStringLiteral("undo:"), [this](QAction*) { canvas_->undoManager()->undo(); },
+          [this](QAction* item) {
+              std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+              const QString name = undo->undoActionName();
+              item->setText(name.isEmpty() ? tr("Undo") : tr("Undo %1").arg(name));
+              return undo->canUndo();
+          });
+    d.add(QStringLiteral("redo:"), [this](QAction*) { canvas_->undoManager()->redo(); },
+          [this](QAction* item) {
+              std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+              const bool can = undo->canRedo();
+              const QString name = undo->redoActionName();
+              item->setText(name.isEmpty() ? tr("Redo") : tr("Redo %1").arg(name));
+              return can;
+          });
+    // Zoom (the canvas's zoom when it has one; the pop-up follows).
+    d.add(QStringLiteral("zoomIn:"),
+          [this](QAction*) {
+              canvas_->setScale(std::min(canvas_->scale() * 2, 16.0));
+              canvasWidget_->updateSizeFromCanvas();
+              refreshZoomPopup();
+          },
+          [this](QAction*) { return canvas_->scale() < 16.0; });
+    d.add(QStringLiteral("zoomOut:"),
+          [this](QAction*) {
+              canvas_->setScale(std::max(canvas_->scale() / 2, 1.0 / 16));
+              canvasWidget_->updateSizeFromCanvas();
+              refreshZoomPopup();
+          },
+          [this](QAction*) { return canvas_->scale() > 1.0 / 16; });
+    d.add(QStringLiteral("zoomActualSize:"),
+          [this](QAction*) {
+              canvas_->setScale(1);
+              canvasWidget_->updateSizeFromCanvas();
+              refreshZoomPopup();
+          });
+    // Playback and the playhead.
+    auto list = [this] { return document_->animationListController(); };
+    d.add(QStringLiteral("playAnimation:"), [this](QAction*) { togglePlayback(); },
+          [list](QAction* item) {
+              std::shared_ptr<ZVAnimationListController> l = list();
+              item->setText(l && l->playingAnimation() ? tr("Stop") : tr("Play"));
+              return bool(l);
+          });
+    auto timeline = [this] { return animatorPanel(); };
+    auto setTime = [list](double t) {
+        if (std::shared_ptr<ZVAnimationListController> l = list()) {
+            ca::Transaction::begin();
+            ca::Transaction::setDisableActions(true);
+            l->setCurrentTime(t);
+            ca::Transaction::commit();
+        }
+    };
+    auto interval = [timeline] {
+        ZVAnimatorPanelInterface* t = timeline();
+        return t && t->tableView() ? t->tableView()->majorIntervalSecond() : 1.0;
+    };
+    auto now = [list] {
+        std::shared_ptr<ZVAnimationListController> l = list();
+        return l ? l->currentTime() : 0.0;
+    };
+    auto hasAnimation = [list](QAction*) {
+        std::shared_ptr<ZVAnimationListController> l = list();
+        return l && l->currentAnimation();
+    };
+    d.add(QStringLiteral("forwardAFrame:"), [=](QAction*) { setTime(now() + interval() / 10); }, hasAnimation);
+    d.add(QStringLiteral("backwardAFrame:"), [=](QAction*) { setTime(now() - interval() / 10); }, hasAnimation);
+    d.add(QStringLiteral("forward10Frame:"), [=](QAction*) { setTime(now() + interval()); }, hasAnimation);
+    d.add(QStringLiteral("backward10Frame:"), [=](QAction*) { setTime(now() - interval()); }, hasAnimation);
+    d.add(QStringLiteral("beginningTimeline:"),
+          [=](QAction*) {
+              if (auto a = list() ? list()->currentAnimation() : nullptr)
+                  setTime(a->fromTime());
+          },
+          hasAnimation);
+    d.add(QStringLiteral("endTimeline:"),
+          [=](QAction*) {
+              if (auto a = list() ? list()->currentAnimation() : nullptr)
+                  setTime(a->toTime());
+          },
+          hasAnimation);
+    // The timeline's, when there is one.
+    auto withTimeline = [timeline](QAction*) { return timeline() != nullptr; };
+    d.add(QStringLiteral("nextKeytime:"), [=](QAction*) { setTime(timeline()->nextKeytimeOfCurrentTimeAndAnimation()); },
+          withTimeline);
+    d.add(QStringLiteral("previousKeytime:"),
+          [=](QAction*) { setTime(timeline()->prevKeytimeOfCurrentTimeAndAnimation()); }, withTimeline);
+    d.add(QStringLiteral("selectAllTimelines:"), [=](QAction*) { timeline()->selectAll(); }, withTimeline);
+    d.add(QStringLiteral("handleAddKeytimeAtPlayhead:"), [=](QAction*) { timeline()->handleAddKeytimeAtPlayhead(); },
+          withTimeline);
+    d.add(QStringLiteral("setTimelineVisibleAll:"), [=](QAction*) { timeline()->setTimelineVisibleAll(); }, withTimeline);
+    d.add(QStringLiteral("setTimelineVisibleExceptEmpty:"), [=](QAction*) { timeline()->setTimelineVisibleExceptEmpty(); },
+          withTimeline);
+    d.add(QStringLiteral("setTimelineVisibleSelection:"), [=](QAction*) { timeline()->setTimelineVisibleSelection(); },
+          withTimeline);
+    // Focus between the canvas and the timeline.
+    auto postFocus = [this](QObject* object) {
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            PMPathView::kMainResponderChangedNotification, ns::Value(),
+            ns::Dictionary{{QStringLiteral("UUID"), ns::Value(PMGlobalHelper::sharedInstance().mainPathViewUUID())}});
+        if (auto* w = qobject_cast<QWidget*>(object))
+            w->setFocus(Qt::OtherFocusReason);
+    };
+    d.add(QStringLiteral("changeFirstResponderFocus:"),
+          [=](QAction*) {
+              ZVAnimatorPanelInterface* t = timeline();
+              if (!t || !t->tableView())
+                  return;
+              const bool toTimeline = canvas_->mainFirstResponder() == PMMainFirstResponderCanvas;
+              canvas_->setMainFirstResponder(toTimeline ? PMMainFirstResponderTimeline : PMMainFirstResponderCanvas);
+              postFocus(toTimeline ? static_cast<QObject*>(t->tableView()->widget()) : canvasWidget_);
+          },
+          withTimeline);
+    d.add(QStringLiteral("changeFirstResponderToTimeline:"),
+          [=](QAction*) {
+              ZVAnimatorPanelInterface* t = timeline();
+              if (!t || !t->tableView() || canvas_->mainFirstResponder() != PMMainFirstResponderCanvas)
+                  return;
+              canvas_->setMainFirstResponder(PMMainFirstResponderTimeline);
+              postFocus(t->tableView()->widget());
+          },
+          withTimeline);
+    d.add(QStringLiteral("changeFirstResponderToPathView:"), [=](QAction*) {
+        if (canvas_->mainFirstResponder() != PMMainFirstResponderTimeline)
+            return;
+        canvas_->setMainFirstResponder(PMMainFirstResponderCanvas);
+        postFocus(canvasWidget_);
+    });
+    // The right panel, the code settings.
+    d.add(QStringLiteral("generalExportButtonClicked:"), [this](QAction*) { generalExportButtonClicked(); },
+          [this](QAction*) { return panel(ZVPanelRole::ExportPanel) != nullptr; });
+    d.add(QStringLiteral("refreshCode:"), [this](QAction*) { canvas_->updateCodeTextForceUpdate(true, false); });
+    d.add(QStringLiteral("showCodeGeneratorWindow:"), [this](QAction*) { showCodeGeneratorWindow(); });
+    // Import SVG…: the file opens as a document of its own.
+    d.add(QStringLiteral("import:"), [this](QAction*) {
+        ui::FilePanelOptions options;
+        options.title = tr("Import");
+        options.prompt = tr("Import");
+        options.allowedFileTypes = {QStringLiteral("svg")};
+        options.canChooseDirectories = false;
+        if (std::optional<QStringList> chosen = ui::filePanels().runModal(options, this))
+            for (const QString& file : *chosen)
+                ZVDocumentController::sharedController().openDocument(file, this);
+    });
+    d.add(QStringLiteral("showFontMenu:"), [this](QAction*) { showFontMenu(); });
+    // The selected layers as SVG: saved (UTF-8, replacing the file only once complete),
+    // previewed from memory (never through a file), or shown as text in the code view.
+    auto hasSelection = [this](QAction*) { return !canvas_->selectedPathContainers().empty(); };
+    d.add(QStringLiteral("saveXML:"), [this](QAction*) { saveSelectionAsSVG(); }, hasSelection);
+    d.add(QStringLiteral("reloadSVGWebview:"), [this](QAction*) { previewSelectionAsSVG(); }, hasSelection);
+    d.add(QStringLiteral("showXML:"),
+          [this](QAction*) {
+              setCodeViewShown(true);
+              codeTextView_->setPlainText(selectionSVG(false));
+          },
+          hasSelection);
+    // The canvas options in a popover under the button bar.
+    d.add(QStringLiteral("canvasClicked:"), [this](QAction*) { canvasClicked(); },
+          [this](QAction*) { return panel(ZVPanelRole::CanvasOptions) != nullptr; });
+}
+
+void ZVDocumentWindow::showCodeGeneratorWindow() {
+    if (!codeGeneratorWindow_) {
+        codeGeneratorWindow_ = new ZVCodeGeneratorWindow(this);
+        codeGeneratorWindow_->setWindowFlag(Qt::Window);
+        codeGeneratorWindow_->setWindowTitle(tr("Generated Code — %1").arg(displayName()));
+        codeGeneratorWindow_->setCodeGenerator(canvas_->sceneCodeGenerator());
+        codeGeneratorWindow_->resize(760, 640);
+    }
+    // The window shows the generator's last run: make sure there is one.
+    const bool shown = canvas_->codeTextViewVisible();
+    canvas_->setCodeTextViewVisible(true);
+    canvas_->updateCodeTextForceUpdate(true, false);
+    canvas_->setCodeTextViewVisible(shown);
+    codeGeneratorWindow_->showGeneratedCode();
+    codeGeneratorWindow_->show();
+    codeGeneratorWindow_->raise();
+    codeGeneratorWindow_->activateWindow();
+}
+
+QString ZVDocumentWindow::selectionSVG(bool preview) {
+    SVGWriter::LayerList layers;
+    PMPathView::GroupList selected = canvas_->selectedPathContainers();
+    for (const auto& layer : selected)
+        if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
+            layers.push_back(scene);
+    // The preview frames the selection with a margin; the saved file uses the canvas's bounds.
+    const cg::Rect root = preview ? SVGWriter::documentBoundsOfLayers(layers) : canvas_->boundOfPathContainers(selected);
+    SVGWriter writer;
+    return writer.svgStringFromPathGroups(layers, root);
+}
+
+void ZVDocumentWindow::saveSelectionAsSVG() {
+    ui::FilePanelOptions options;
+    options.kind = ui::FilePanelOptions::Kind::Save;
+    options.title = tr("Save as SVG");
+    options.prompt = tr("Save");
+    options.allowedFileTypes = {QStringLiteral("svg")};
+    options.nameFieldStringValue = QFileInfo(displayName()).completeBaseName() + QStringLiteral(".svg");
+    std::optional<QStringList> chosen = ui::filePanels().runModal(options, this);
+    if (!chosen || chosen->isEmpty())
+        return;
+    ns::Error error;
+    if (!SVGWriter::writeSVGString(selectionSVG(false), chosen->front(), &error))
+        showError(tr("The SVG file “%1” could not be saved.").arg(QFileInfo(chosen->front()).fileName()),
+                  error.description, {});
+}
+
+void ZVDocumentWindow::previewSelectionAsSVG() {
+    QSvgRenderer renderer(selectionSVG(true).toUtf8());
+    QSize size = renderer.defaultSize();
+    if (!renderer.isValid() || size.isEmpty())
+        size = QSize(200, 200);
+    size = size.boundedTo(QSize(1200, 900)).expandedTo(QSize(40, 40));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        if (renderer.isValid())
+            renderer.render(&painter);
+    }
+    if (!svgPreview_) {
+        svgPreview_ = new QLabel(this, Qt::Tool);
+        svgPreview_->setObjectName(QStringLiteral("svgPreview"));
+        svgPreview_->setWindowTitle(tr("SVG Preview"));
+        svgPreview_->setAlignment(Qt::AlignCenter);
+    }
+    svgPreview_->setPixmap(QPixmap::fromImage(image));
+    svgPreview_->resize(size + QSize(20, 20));
+    svgPreview_->show();
+    svgPreview_->raise();
+}
+
+void ZVDocumentWindow::showFontMenu() {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, QFont(), this, tr("Fonts"));
+    if (!ok)
+        return;
+    // The font goes to the selected text layers through the canvas's font action, when it has one.
+    fontPanelFont_ = font;
+    chain_->sendAction(QStringLiteral("changeFont:"));
+}
+
+void ZVDocumentWindow::canvasClicked() {
+    std::shared_ptr<ZVPanelInterface> options = panel(ZVPanelRole::CanvasOptions);
+    if (!options)
+        return;
+    if (!canvasPopover_) {
+        canvasPopover_ = new ui::Popover(this);
+        canvasPopover_->setContentWidget(options->view());
+    }
+    if (canvasPopover_->isShown()) {
+        canvasPopover_->performClose();
+        return;
+    }
+    canvasPopover_->showRelativeToRect({}, pathViewToolbar_, ui::Popover::Edge::MaxY);
+}
+
+void ZVDocumentWindow::buildMenus() { ZVDocumentMenus::buildMenus(*this, *menuBar(), *chain_); }

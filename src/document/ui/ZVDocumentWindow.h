@@ -1,0 +1,234 @@
+#pragma once
+// ZVDocumentWindow: the window of one document — the canvas centred in its clip view with the
+// button bar over it, and docks around it:
+//  - left: a split view of "Layers" (the layer outline) and "Animations" (the animation list);
+//  - right: the inspector panel (style inspector, export panel or vertex inspector, by
+//    showRightPanel) with the keyframe inspector below it;
+//  - bottom: the timeline; the code view (generated only while it shows).
+// The panels of other libraries come from the panel registry (ZVPanelRegistry.h); a role with
+// no factory leaves its dock empty and the actions that need it disabled.
+//
+// Menus: File, Edit, View, Layer and Help (found by object name) carry action names and tags;
+// an action travels the responder chain — the focused pane, the window, the document, the
+// application delegate — and an item nobody answers is disabled.
+//
+// Document handling: the title names the document and the application and marks unsaved
+// changes (the undo manager's steps, and edits made with undo registration off, count; the
+// window's own composing and reading do not). Closing a changed document asks to save it;
+// a failed save keeps the window open and the document changed. While autosaving is on, the
+// changes go to a recovery copy beside the user's settings, never to the user's file.
+#include "canvas/ZVPanelRegistry.h"
+#include "foundation/ui/ZVSplitView.h"
+#include "platform/ui/ResponderChain.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class KMPathCanvasWidget;
+class KMPathView;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class ZVAnimationListPanel;
+class ZVAnimatorPanelInterface;
+class ZVCodeGeneratorOptions;
+class ZVCodeGeneratorWindow;
+namespace ui {
+class Popover;
+}
+class ZVDocument;
+class ZVDocumentOptions;
+namespace ns {
+class Object;
+class Observation;
+}
+
+class ZVDocumentWindow : public QMainWindow, public ZVSplitViewDelegate {
+    Q_OBJECT
+public:
+    static inline const QString kApplicationName = QStringLiteral("Kelvane");
+
+    // A window composed around `document` (read already, or new). Prefer the document
+    // controller's newDocument / openDocument, which keep the list of open documents.
+    explicit ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent = nullptr);
+    ~ZVDocumentWindow() override;
+
+    // Through the shared document controller.
+    static ZVDocumentWindow* newDocument();
+    static ZVDocumentWindow* openDocument(const QString& path, QWidget* errorParent = nullptr);
+
+    // ---- Parts ----
+    const std::shared_ptr<KMPathView>& canvas() const { return canvas_; }
+    ZVDocument& document() { return *document_; }
+    KMPathCanvasWidget* canvasWidget() const { return canvasWidget_; }
+    QScrollArea* scrollView() const { return scroll_; }
+    ZVAnimationListPanel* animationListPanel() const { return animationListPanel_; }
+    ZVSplitView* layerSplitView() const { return layerSplitView_; }
+    QPlainTextEdit* codeTextView() const { return codeTextView_; }
+    QWidget* pathViewToolbar() const { return pathViewToolbar_; }
+    QComboBox* zoomPopupButton() const { return zoomPopupButton_; }
+    QComboBox* codeTypeButton() const { return codeTypeButton_; }
+    QComboBox* offsetTypeButton() const { return offsetTypeButton_; }
+    QLineEdit* classNameTextField() const { return classNameTextField_; }
+    QToolButton* exportHelperButton() const { return exportHelperButton_; }
+    QWidget* rightInspectorPanel() const { return rightInspectorPanel_; }
+    QDockWidget* dock(ZVPanelRole role) const;
+    QDockWidget* codeDock() const { return codeDock_; }
+    // The panel made for the role, or null (no library provides one).
+    std::shared_ptr<ZVPanelInterface> panel(ZVPanelRole role) const;
+    ZVAnimatorPanelInterface* animatorPanel() const;
+    ui::ResponderChain& responderChain() { return *chain_; }
+    // The document's actions (forwards to the canvas and the timeline, and its own).
+    ui::ActionTable& documentActions() { return documentActions_; }
+    QMenu* menuNamed(const QString& objectName) const;
+
+    // ---- Settings between the document and the window ----
+    // Gives saved settings to the window (also a new document's copy, and after reverting).
+    void setupDocumentFromOptions(const std::shared_ptr<ZVDocumentOptions>& options);
+    void setupCodeGeneratorFromOptions(const std::shared_ptr<ZVCodeGeneratorOptions>& options);
+    std::shared_ptr<ZVDocumentOptions> resaveDocumentSettings();
+    std::shared_ptr<ZVCodeGeneratorOptions> resaveCodeGeneratorSettings();
+
+    // ---- Right panel ----
+    // 0 style (or script) inspector, 1 export panel, 2 vertex inspector.
+    void showRightPanel(int type);
+    int rightPanelType() const { return rightPanelType_; }
+    void setRightPanelType(int type);
+    void generalExportButtonClicked();
+
+    // ---- Chrome ----
+    void toggleAlignToolbar();
+    // The generated-code window (made on first use), the font panel, the canvas popover.
+    void showCodeGeneratorWindow();
+    void showFontMenu();
+    void canvasClicked();
+    // The selected layers as SVG text (the preview's frame or the canvas's bounds of them), its
+    // save panel and its preview window, drawn from memory.
+    QString selectionSVG(bool preview);
+    void saveSelectionAsSVG();
+    void previewSelectionAsSVG();
+    QLabel* svgPreview() const { return svgPreview_; }
+    // The font last chosen in the font panel (the canvas's changeFont: reads it).
+    const QFont& fontPanelFont() const { return fontPanelFont_; }
+    void zoomIn();
+    void zoomOut();
+    // The zoom pop-up's title: the canvas scale in percent, truncated.
+    void refreshZoomPopup();
+    void setCodeViewShown(bool shown);
+    bool codeViewShown() const;
+    // splitView:pressedAddButtonAtIndex:view: — the animation list's section adds an animation.
+    void splitViewPressedAddButton(ZVSplitView& splitView, int index, QWidget* view) override;
+
+    // ---- Playback ----
+    void togglePlayback();
+    // windowDidResignMain: a preview still running 60 s later is stopped.
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+    void stopAnimation();
+
+    // ---- Document handling ----
+    // "Untitled", "Untitled 2"… for new documents, the file name otherwise.
+    QString displayName() const;
+    bool isDocumentEdited() const { return changeCount_ != 0; }
+    // An edit that has no undo step (or any edit: +1), a save (clean).
+    void noteEdit() { setChangeCount(changeCount_ + 1); }
+    void markClean() { setChangeCount(0); }
+    bool save();
+    bool saveAs();
+    bool saveTo(const QString& path);
+    bool revert();
+    // The close prompt ("Save", "Don't Save", "Cancel") when the document has changes:
+    // true when the window may close.
+    bool canClose();
+    // Closes without asking (after canClose, or when the application quits).
+    void closeWithoutAsking();
+
+    // The recovery copy written while autosaving is on: it never replaces the user's file.
+    QString recoveryPath() const { return recoveryPath_; }
+    bool autosave();
+    void removeRecoveryCopy();
+
+signals:
+    void documentEditedChanged(bool edited);
+    void documentClosed();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window passes keys no pane took to its document (KMWindowEvent).
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void compose();
+    void setupPathViewToolbarButtons();
+    void setupRightBottomPanel();
+    void setupPanels();
+    // The two halves of setupDocumentFromOptions: the canvas's and the panels'.
+    void setupCanvasFromOptions(const std::shared_ptr<ZVDocumentOptions>& options);
+    void setupPanelsFromOptions(const std::shared_ptr<ZVDocumentOptions>& options);
+    void setupDocumentActions();
+    void buildMenus();
+    void startObserving();
+    void stopObserving();
+    void observeEdits();
+    void placeOriginArrow();
+    void selectionDidChange();
+    void showCode();
+    void setChangeCount(int count);
+    void updateTitle();
+    void becomeMainCanvas();
+    void showError(const QString& action, const QString& description, const QString& reason);
+    QDockWidget* addPanelDock(ZVPanelRole role, Qt::DockWidgetArea area);
+
+    std::unique_ptr<ZVDocument> document_;
+    std::shared_ptr<KMPathView> canvas_;
+    KMPathCanvasWidget* canvasWidget_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* pathViewToolbar_ = nullptr;
+    QComboBox* zoomPopupButton_ = nullptr;
+    QComboBox* codeTypeButton_ = nullptr;
+    QComboBox* offsetTypeButton_ = nullptr;
+    QLineEdit* classNameTextField_ = nullptr;
+    QToolButton* exportHelperButton_ = nullptr;
+    QToolButton* vertexButton_ = nullptr;
+    QToolButton* boundButton_ = nullptr;
+    QWidget* originArrow_ = nullptr;
+    ZVSplitView* layerSplitView_ = nullptr;
+    ZVAnimationListPanel* animationListPanel_ = nullptr;
+    QWidget* rightInspectorPanel_ = nullptr;
+    QWidget* rightBottomInspectorPanel_ = nullptr;
+    QDockWidget* codeDock_ = nullptr;
+    QPlainTextEdit* codeTextView_ = nullptr;
+    std::map<ZVPanelRole, QDockWidget*> docks_;
+    std::map<ZVPanelRole, std::shared_ptr<ZVPanelInterface>> panels_;
+    int rightPanelType_ = -1;
+    QWidget* rightPanelShown_ = nullptr;
+    bool lastPlayingAnimationStatus_ = false;
+    bool composing_ = false;
+    int changeCount_ = 0;
+    int untitledNumber_ = 0;
+    QString recoveryPath_;
+    bool closingConfirmed_ = false;
+
+    ui::ResponderChain* chain_ = nullptr;
+    std::unique_ptr<ui::Responder> canvasActions_;
+    QPointer<ZVCodeGeneratorWindow> codeGeneratorWindow_;
+    QPointer<ui::Popover> canvasPopover_;
+    QPointer<QLabel> svgPreview_;
+    QFont fontPanelFont_;
+    ui::ActionTable windowActions_;
+    ui::ActionTable documentActions_;
+    std::vector<std::shared_ptr<void>> observations_;
+};

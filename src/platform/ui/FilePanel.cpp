@@ -1,0 +1,230 @@
+#include "platform/ui/FilePanel.h"
+
+#include "platform/ns/UserDefaults.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+const QString kLastDirectoryKey = QStringLiteral("PMLastPanelDirectory");
+
+std::shared_ptr<FilePanelService>& panelSlot() {
+    static std::shared_ptr<FilePanelService> service = std::make_shared<QtFilePanels>();
+    return service;
+}
+
+std::shared_ptr<AlertService>& alertSlot() {
+    static std::shared_ptr<AlertService> service = std::make_shared<QtAlerts>();
+    return service;
+}
+
+class DesktopWorkspace : public WorkspaceService {
+public:
+    bool openURL(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+std::shared_ptr<WorkspaceService>& workspaceSlot() {
+    static std::shared_ptr<WorkspaceService> service = std::make_shared<DesktopWorkspace>();
+    return service;
+}
+
+QString nameFilter(const QStringList& types) {
+    if (types.isEmpty())
+        return {};
+    QStringList patterns;
+    for (const QString& type : types)
+        patterns << QStringLiteral("*.") + type;
+    return QStringLiteral("%1 (%2)").arg(types.join(QStringLiteral(", ")).toUpper(), patterns.join(QLatin1Char(' ')));
+}
+
+// A non-native dialog set up from the options (non-native so that an accessory view can be
+// placed in its layout).
+QFileDialog* makeDialog(const FilePanelOptions& options, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setWindowTitle(options.title);
+    QString start = options.directory.isEmpty() ? lastPanelDirectory() : options.directory;
+    if (!start.isEmpty() && QFileInfo(start).isDir())
+        dialog->setDirectory(start);
+    switch (options.kind) {
+    case FilePanelOptions::Kind::Save:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!options.nameFieldStringValue.isEmpty())
+            dialog->selectFile(options.nameFieldStringValue);
+        break;
+    case FilePanelOptions::Kind::Folder:
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, !options.canChooseFiles);
+        break;
+    case FilePanelOptions::Kind::Open:
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(options.canChooseDirectories     ? QFileDialog::Directory
+                            : options.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                              : QFileDialog::ExistingFile);
+        break;
+    }
+    dialog->setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
+    if (const QString filter = nameFilter(options.allowedFileTypes); !filter.isEmpty())
+        dialog->setNameFilter(filter);
+    if (!options.prompt.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, options.prompt);
+    if (!options.message.isEmpty())
+        dialog->setLabelText(QFileDialog::LookIn, options.message);
+    if (options.accessoryView) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+            options.accessoryView->setParent(dialog);
+            grid->addWidget(options.accessoryView, grid->rowCount(), 0, 1, grid->columnCount());
+            options.accessoryView->show();
+        }
+    }
+    return dialog;
+}
+
+std::optional<QStringList> answerOf(QFileDialog& dialog, const FilePanelOptions& options, int result) {
+    // The accessory view belongs to the caller: hand it back before the dialog goes.
+    if (options.accessoryView && options.accessoryView->parent() == &dialog) {
+        options.accessoryView->hide();
+        options.accessoryView->setParent(nullptr);
+    }
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    if (options.kind == FilePanelOptions::Kind::Save)
+        for (QString& file : files)
+            file = pathWithAllowedExtension(file, options.allowedFileTypes);
+    const QFileInfo first(files.front());
+    setLastPanelDirectory(first.isDir() && options.kind != FilePanelOptions::Kind::Save ? first.absoluteFilePath()
+                                                                                         : first.absolutePath());
+    return files;
+}
+
+} // namespace
+
+FilePanelService& filePanels() { return *panelSlot(); }
+
+std::shared_ptr<FilePanelService> setFilePanels(std::shared_ptr<FilePanelService> service) {
+    std::shared_ptr<FilePanelService> previous = panelSlot();
+    panelSlot() = service ? std::move(service) : std::make_shared<QtFilePanels>();
+    return previous;
+}
+
+QString lastPanelDirectory() {
+    const QString stored = ns::UserDefaults::standardUserDefaults()->stringForKey(kLastDirectoryKey);
+    if (!stored.isEmpty() && QFileInfo(stored).isDir())
+        return stored;
+    return QDir::homePath();
+}
+
+void setLastPanelDirectory(const QString& directory) {
+    if (!directory.isEmpty())
+        ns::UserDefaults::standardUserDefaults()->setString(directory, kLastDirectoryKey);
+}
+
+QString pathWithAllowedExtension(const QString& path, const QStringList& allowedFileTypes) {
+    if (allowedFileTypes.isEmpty() || path.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    for (const QString& type : allowedFileTypes)
+        if (suffix.compare(type, Qt::CaseInsensitive) == 0)
+            return path;
+    return path + QLatin1Char('.') + allowedFileTypes.front();
+}
+
+std::optional<QStringList> QtFilePanels::runModal(const FilePanelOptions& options, QWidget* parent) {
+    std::unique_ptr<QFileDialog> dialog(makeDialog(options, parent));
+    const int result = dialog->exec();
+    return answerOf(*dialog, options, result);
+}
+
+void QtFilePanels::beginSheet(const FilePanelOptions& options, QWidget* window, FilePanelCompletion completion) {
+    QFileDialog* dialog = makeDialog(options, window);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, options, completion](int result) {
+        std::optional<QStringList> chosen = answerOf(*dialog, options, result);
+        dialog->deleteLater();
+        if (completion)
+            completion(std::move(chosen));
+    });
+    dialog->open();
+}
+
+std::optional<QStringList> ScriptedFilePanels::runModal(const FilePanelOptions& options, QWidget*) {
+    asked_.push_back(options);
+    if (answers_.empty())
+        return std::nullopt;
+    std::optional<QStringList> chosen = std::move(answers_.front());
+    answers_.pop_front();
+    if (chosen && options.kind == FilePanelOptions::Kind::Save)
+        for (QString& file : *chosen)
+            file = pathWithAllowedExtension(file, options.allowedFileTypes);
+    return chosen;
+}
+
+// ---- Alerts ----
+
+AlertService& alerts() { return *alertSlot(); }
+
+std::shared_ptr<AlertService> setAlerts(std::shared_ptr<AlertService> service) {
+    std::shared_ptr<AlertService> previous = alertSlot();
+    alertSlot() = service ? std::move(service) : std::make_shared<QtAlerts>();
+    return previous;
+}
+
+int QtAlerts::runModal(const AlertOptions& options, QWidget* parent) {
+    QMessageBox box(parent);
+    box.setIcon(options.style == AlertOptions::Style::Informational ? QMessageBox::Information
+                : options.style == AlertOptions::Style::Critical    ? QMessageBox::Critical
+                                                                    : QMessageBox::Warning);
+    box.setText(options.messageText);
+    box.setInformativeText(options.informativeText);
+    const QStringList titles = options.buttons.isEmpty() ? QStringList{QObject::tr("OK")} : options.buttons;
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        const QString& title = titles[i];
+        QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                       : title == QObject::tr("Cancel") ? QMessageBox::RejectRole
+                                                                        : QMessageBox::DestructiveRole;
+        buttons.push_back(box.addButton(title, role));
+        if (role == QMessageBox::RejectRole)
+            box.setEscapeButton(buttons.back());
+    }
+    box.setDefaultButton(buttons.front());
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return int(i);
+    return int(buttons.size()) - 1;
+}
+
+int ScriptedAlerts::runModal(const AlertOptions& options, QWidget*) {
+    asked_.push_back(options);
+    if (answers_.empty())
+        return std::max(0, int(options.buttons.size()) - 1);
+    const int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+// ---- Workspace ----
+
+WorkspaceService& workspace() { return *workspaceSlot(); }
+
+std::shared_ptr<WorkspaceService> setWorkspace(std::shared_ptr<WorkspaceService> service) {
+    std::shared_ptr<WorkspaceService> previous = workspaceSlot();
+    workspaceSlot() = service ? std::move(service) : std::make_shared<DesktopWorkspace>();
+    return previous;
+}
+
+} // namespace ui

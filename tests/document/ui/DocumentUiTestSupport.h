@@ -1,0 +1,45 @@
+#pragma once
+// Document window tests run with scripted panels and alerts, the model's run loop on a virtual
+// clock, preferences in Qt's test location and recovery copies in a folder of their own.
+#include "document/ui/ZVDocumentController.h"
+#include "document/ui/ZVDocumentWindow.h"
+#include "foundation/PMGlobalHelper.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ui/FilePanel.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Preferences of these tests never reach the user's own.
+inline const bool kDocumentUiTestPaths = (QStandardPaths::setTestModeEnabled(true), true);
+
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop_);
+        PMGlobalHelper::sharedInstance().setCanAutosave(true);
+        previousPanels_ = ui::setFilePanels(panels_);
+        previousAlerts_ = ui::setAlerts(alerts_);
+        ZVDocumentController::sharedController().setRecoveryFolder(folder_.path() + QStringLiteral("/Recovery"));
+    }
+    void TearDown() override {
+        const auto windows = ZVDocumentController::sharedController().documents();
+        for (const auto& window : windows)
+            delete window.data();
+        ui::setFilePanels(previousPanels_);
+        ui::setAlerts(previousAlerts_);
+        ZVDocumentController::sharedController().setRecoveryFolder({});
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    QString path(const QString& name) const { return folder_.path() + QLatin1Char('/') + name; }
+
+    ns::RunLoop loop_{ns::RunLoop::Clock::Virtual};
+    QTemporaryDir folder_;
+    std::shared_ptr<ui::ScriptedFilePanels> panels_ = std::make_shared<ui::ScriptedFilePanels>();
+    std::shared_ptr<ui::ScriptedAlerts> alerts_ = std::make_shared<ui::ScriptedAlerts>();
+    std::shared_ptr<ui::FilePanelService> previousPanels_;
+    std::shared_ptr<ui::AlertService> previousAlerts_;
+};

@@ -1,0 +1,285 @@
+// Opening, saving, reverting and closing documents the way a user does, with the panels and
+// prompts answered by script: the title marks changes, closing a changed document asks, a
+// file opens once, new documents are numbered and carry the current document's settings,
+// and autosaving writes a recovery copy that never replaces the user's file.
+#include "DocumentUiTestSupport.h"
+
+#include "animation/ZVAnimationListController.h"
+#include "canvas/KMPathView.h"
+#include "codegen/ZVCodeGenerator.h"
+#include "codegen/ZVCodeGeneratorOptions.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ns/UserDefaults.h"
+
+#include <QFile>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class ZVDocumentHandling : public DocumentWindowTest {
+protected:
+    // A window whose canvas holds one layer, changed through undo (one step).
+    ZVDocumentWindow* changedDocument() {
+        ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+        auto layer = ZVPathGroup::makeRect();
+        layer->setName(QStringLiteral("box"));
+        window->canvas()->addPathContainerss({layer});
+        loop_.endOfEvent();
+        return window;
+    }
+    QByteArray bytes(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ZVDocumentHandling, TheTitleNamesTheDocumentAndTheApplicationAndMarksChanges) {
+    ZVDocumentWindow* first = ZVDocumentController::sharedController().newDocument();
+    ZVDocumentWindow* second = ZVDocumentController::sharedController().newDocument();
+    EXPECT_EQ(first->displayName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(second->displayName(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Untitled[*] — Kelvane"));
+    EXPECT_FALSE(first->isWindowModified());
+    EXPECT_FALSE(first->isDocumentEdited()); // composing is no change
+
+    ZVDocumentWindow* window = changedDocument();
+    EXPECT_TRUE(window->isDocumentEdited());
+    EXPECT_TRUE(window->isWindowModified());
+    window->canvas()->undoManager()->undo();
+    EXPECT_FALSE(window->isDocumentEdited());
+    window->canvas()->undoManager()->redo();
+    EXPECT_TRUE(window->isDocumentEdited());
+}
+
+TEST_F(ZVDocumentHandling, AnEditMadeWithUndoRegistrationOffStillChangesTheDocument) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    auto layer = ZVPathGroup::makeRect();
+    window->canvas()->addPathContainerss({layer});
+    loop_.endOfEvent();
+    window->markClean();
+    std::shared_ptr<ns::UndoManager> undo = window->canvas()->undoManager();
+    undo->disableUndoRegistration();
+    layer->setName(QStringLiteral("renamed"));
+    window->canvas()->pathContainerDidUpdate(*layer, PMPathUpdateTypeCodeOnly);
+    undo->enableUndoRegistration();
+    EXPECT_TRUE(window->isDocumentEdited());
+}
+
+TEST_F(ZVDocumentHandling, ClosingAChangedDocumentAsksAndCancelKeepsIt) {
+    ZVDocumentWindow* window = changedDocument();
+    QPointer<ZVDocumentWindow> alive(window);
+    struct Case {
+        int button;
+        bool closes;
+    };
+    // Cancel, then Save with the save panel cancelled: the window stays and stays changed.
+    alerts_->answer(2);
+    EXPECT_FALSE(window->close());
+    alerts_->answer(0);
+    panels_->cancel();
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(window->isDocumentEdited());
+    ASSERT_EQ(alerts_->asked().size(), 2u);
+    EXPECT_EQ(alerts_->asked().front().buttons,
+              (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(alerts_->asked().front().messageText.contains(QStringLiteral("Untitled")));
+    // Save into a file: it closes, and the file holds the layer.
+    alerts_->answer(0);
+    panels_->answer(path(QStringLiteral("kept")));
+    EXPECT_TRUE(window->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("kept.zv"))));
+    // Don't Save closes without writing.
+    ZVDocumentWindow* other = changedDocument();
+    alerts_->answer(1);
+    EXPECT_TRUE(other->close());
+    // An unchanged document closes without a word.
+    const std::size_t asked = alerts_->asked().size();
+    EXPECT_TRUE(ZVDocumentController::sharedController().newDocument()->close());
+    EXPECT_EQ(alerts_->asked().size(), asked);
+}
+
+TEST_F(ZVDocumentHandling, QuittingAsksForEachChangedDocumentAndCancelStopsIt) {
+    ZVDocumentWindow* a = changedDocument();
+    changedDocument();
+    ZVDocumentController::sharedController().newDocument();
+    // Don't Save for the first, Cancel for the second: nothing closes.
+    alerts_->answer(1);
+    alerts_->answer(2);
+    EXPECT_FALSE(ZVDocumentController::sharedController().terminate());
+    EXPECT_EQ(ZVDocumentController::sharedController().documents().size(), 3u);
+    EXPECT_TRUE(a->isDocumentEdited());
+    // Don't Save for both: everything closes.
+    alerts_->answer(1);
+    alerts_->answer(1);
+    EXPECT_TRUE(ZVDocumentController::sharedController().terminate());
+    QApplication::processEvents();
+    EXPECT_TRUE(ZVDocumentController::sharedController().documents().empty());
+}
+
+TEST_F(ZVDocumentHandling, SaveAsAsksWhereStartingFromTheLastFolderAndAFailedSaveKeepsTheChanges) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("scene")));
+    EXPECT_TRUE(window->save()); // untitled: Save is Save As
+    EXPECT_EQ(window->document().fileURL(), path(QStringLiteral("scene.zv")));
+    EXPECT_FALSE(window->isDocumentEdited());
+    EXPECT_EQ(window->displayName(), QStringLiteral("scene.zv"));
+    EXPECT_EQ(panels_->asked().back().kind, ui::FilePanelOptions::Kind::Save);
+    EXPECT_EQ(panels_->asked().back().allowedFileTypes, QStringList{QStringLiteral("zv")});
+    // A save into a folder that does not exist fails, says why, and the changes stay.
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    panels_->answer(path(QStringLiteral("missing/scene.zv")));
+    const std::size_t alerts = alerts_->asked().size();
+    EXPECT_FALSE(window->saveAs());
+    EXPECT_TRUE(window->isDocumentEdited());
+    EXPECT_EQ(alerts_->asked().size(), alerts + 1);
+    EXPECT_EQ(window->document().fileURL(), path(QStringLiteral("scene.zv")));
+}
+
+TEST_F(ZVDocumentHandling, AFileAlreadyOpenBringsItsWindowForward) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("once.zv")));
+    ASSERT_TRUE(window->save());
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    EXPECT_EQ(controller.openDocument(path(QStringLiteral("once.zv"))), window);
+    EXPECT_EQ(controller.openDocument(folder_.path() + QStringLiteral("/./once.zv")), window);
+    EXPECT_EQ(controller.documents().size(), 1u);
+    EXPECT_EQ(controller.recentDocumentURLs().value(0), QFileInfo(path(QStringLiteral("once.zv"))).canonicalFilePath());
+    // Saving another document over it is refused while it is open.
+    ZVDocumentWindow* other = changedDocument();
+    panels_->answer(path(QStringLiteral("once.zv")));
+    EXPECT_FALSE(other->saveAs());
+    EXPECT_TRUE(other->document().fileURL().isEmpty());
+}
+
+TEST_F(ZVDocumentHandling, AnUnreadableFileShowsTheDocumentError) {
+    QFile bad(path(QStringLiteral("bad.zv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a property list");
+    bad.close();
+    EXPECT_FALSE(ZVDocumentController::sharedController().openDocument(bad.fileName()));
+    ASSERT_EQ(alerts_->asked().size(), 1u);
+    EXPECT_TRUE(alerts_->asked().front().messageText.contains(QStringLiteral("bad.zv")));
+    EXPECT_EQ(alerts_->asked().front().informativeText.section(QLatin1Char('\n'), 0, 0),
+              ZVDocument::documentError(ZVDocument::kErrorUnreadable).description);
+    EXPECT_TRUE(ZVDocumentController::sharedController().documents().empty());
+}
+
+TEST_F(ZVDocumentHandling, RevertBringsBackTheFilesLayersAndSettings) {
+    ZVDocumentWindow* window = changedDocument();
+    window->document().animationListController()->handleAddNewAnimation();
+    panels_->answer(path(QStringLiteral("revert.zv")));
+    ASSERT_TRUE(window->save());
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    window->document().animationListController()->handleAddNewAnimation();
+    loop_.endOfEvent();
+    ASSERT_EQ(window->canvas()->roots().size(), 2u);
+    ASSERT_TRUE(window->revert());
+    EXPECT_EQ(window->canvas()->roots().size(), 1u);
+    EXPECT_EQ(window->document().animationListController()->animations().size(), 1u);
+    EXPECT_FALSE(window->isDocumentEdited());
+    EXPECT_FALSE(window->canvas()->undoManager()->canUndo());
+}
+
+TEST_F(ZVDocumentHandling, ANewDocumentTakesTheCurrentSettingsRefreshedFirst) {
+    ZVDocumentWindow* current = changedDocument();
+    current->canvas()->_setScale(2);
+    current->canvas()->setCanvasColor(cg::Color::colorWithDeviceRed(1, 0, 0));
+    current->document().animationListController()->handleAddNewAnimation();
+    current->canvas()->selectPathContainers(current->canvas()->roots());
+    // The language changed since the document was last saved (never): the new one has it.
+    current->canvas()->sceneCodeGenerator()->setLanguageType(0);
+    ZVDocumentWindow* made = ZVDocumentController::sharedController().newDocument();
+    EXPECT_DOUBLE_EQ(made->canvas()->scale(), 2);
+    EXPECT_TRUE(made->document().animationListController()->animations().empty());
+    EXPECT_TRUE(made->canvas()->selectedIndexPaths().empty());
+    EXPECT_EQ(made->canvas()->canvasColor(), cg::Color::colorWithDeviceRed(1, 1, 1));
+    EXPECT_EQ(made->canvas()->sceneCodeGenerator()->languageType(), 0);
+    EXPECT_EQ(made->pos(), current->pos() + QPoint(50, 30));
+}
+
+TEST_F(ZVDocumentHandling, AutosaveWritesARecoveryCopyAndNeverTheUsersFile) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("mine.zv")));
+    ASSERT_TRUE(window->save());
+    const QByteArray saved = bytes(path(QStringLiteral("mine.zv")));
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    const QString copy = window->recoveryPath();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(bytes(path(QStringLiteral("mine.zv"))), saved);
+    EXPECT_EQ(window->document().fileURL(), path(QStringLiteral("mine.zv")));
+    EXPECT_TRUE(window->isDocumentEdited());
+    // The copy reads back through the document reader with both layers.
+    ZVDocument reread;
+    ASSERT_TRUE(reread.readFromURL(copy, ZVDocument::kNativeType));
+    EXPECT_EQ(reread.pathContainers()->size(), 2u);
+    // Saving removes it.
+    ASSERT_TRUE(window->save());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// An autosave stopped by a crash at its worst moment (written, not yet renamed) leaves the
+// user's file as it was and no half-written recovery copy.
+TEST_F(ZVDocumentHandling, AnAutosaveKilledMidWayLeavesTheUsersFileWhole) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("whole.zv")));
+    ASSERT_TRUE(window->save());
+    const QByteArray saved = bytes(path(QStringLiteral("whole.zv")));
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
+        window->autosave();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(bytes(path(QStringLiteral("whole.zv"))), saved);
+    const QStringList left = QDir(ZVDocumentController::sharedController().recoveryFolder())
+                                 .entryList({QStringLiteral("*.zv")}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenChanged) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("left.zv")));
+    ASSERT_TRUE(window->save());
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    ASSERT_TRUE(window->autosave());
+    const QString copy = window->recoveryPath();
+    // The application ends with the window open: the copy stays behind.
+    const QString saved = QFile(copy).exists() ? copy : QString();
+    ASSERT_FALSE(saved.isEmpty());
+    QFile::copy(copy, copy + QStringLiteral(".keep"));
+    alerts_->answer(1); // Don't Save
+    window->close();
+    QApplication::processEvents();
+    QFile::rename(copy + QStringLiteral(".keep"), copy);
+    ZVDocumentController::sharedController().noteRecoveryCopy(copy, path(QStringLiteral("left.zv")));
+    alerts_->answer(0); // Reopen
+    std::vector<ZVDocumentWindow*> reopened = ZVDocumentController::sharedController().offerRecovery();
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(reopened.front()->canvas()->roots().size(), 2u);
+    EXPECT_TRUE(reopened.front()->isDocumentEdited());
+    EXPECT_EQ(reopened.front()->document().fileURL(), path(QStringLiteral("left.zv")));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+} // namespace

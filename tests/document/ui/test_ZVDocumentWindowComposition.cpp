@@ -1,0 +1,280 @@
+// The window composed around a document: the canvas sized and scaled from the options, a
+// dock per panel role (empty while no library provides the panel, filled through the
+// registry when one does), the right panel, the menus found by name and their routing.
+#include "DocumentUiTestSupport.h"
+
+#include "animation/ZVAnimationListController.h"
+#include "canvas/KMPathCanvasWidget.h"
+#include "canvas/KMPathView.h"
+#include "canvas/ZVAnimationListPanel.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "document/ui/ZVDocumentMenus.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/Event.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class ZVDocumentWindowComposition : public DocumentWindowTest {};
+
+// A stand-in panel of a role, as a panel library would register it.
+class FakePanel : public ZVPanelInterface {
+public:
+    FakePanel() : view_(new QLabel(QStringLiteral("fake"))) {}
+    ~FakePanel() override { delete view_.data(); }
+    QWidget* view() const override { return view_; }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
+    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+
+private:
+    QPointer<QWidget> view_;
+    std::weak_ptr<KMPathView> canvas_;
+};
+
+TEST_F(ZVDocumentWindowComposition, ANewDocumentWithoutADefaultSizeIsA100PointCanvasAtScale4) {
+    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey);
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    EXPECT_DOUBLE_EQ(window->canvas()->scale(), 4);
+    EXPECT_EQ(window->canvas()->frame().size, (cg::Size{400, 400}));
+    EXPECT_EQ(window->zoomPopupButton()->currentText(), QStringLiteral("400"));
+    EXPECT_EQ(window->canvasWidget()->size(), QSize(400, 400));
+}
+
+TEST_F(ZVDocumentWindowComposition, EveryPanelRoleHasADockThatStaysEmptyWithoutAFactory) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    for (ZVPanelRole role : {ZVPanelRole::LayerOutline, ZVPanelRole::PropertyInspector, ZVPanelRole::KeyframeInspector,
+                             ZVPanelRole::Timeline, ZVPanelRole::BindingPanel}) {
+        EXPECT_TRUE(window->dock(role)) << int(role);
+        EXPECT_FALSE(window->panel(role)) << int(role);
+    }
+    EXPECT_FALSE(window->animatorPanel());
+    // The layers split view holds the outline's place and the animation list.
+    ZVSplitView* split = window->layerSplitView();
+    ASSERT_EQ(split->count(), 2);
+    EXPECT_EQ(split->widget(1), window->animationListPanel());
+    EXPECT_EQ(split->titles(), (QStringList{QStringLiteral("Layers"), QStringLiteral("Animations")}));
+    // What needs the timeline is disabled.
+    window->responderChain().validateMenuBar(window->menuBar());
+    EXPECT_FALSE(ui::itemWithAction(window->menuNamed(QStringLiteral("View")), QStringLiteral("handleAddKeytimeAtPlayhead:"))
+                     ->isEnabled());
+}
+
+TEST_F(ZVDocumentWindowComposition, ARegisteredFactoryFillsItsDockAndTheRightPanel) {
+    std::shared_ptr<FakePanel> made;
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&made](const ZVPanelContext&) {
+        made = std::make_shared<FakePanel>();
+        return made;
+    });
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, {});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(window->panel(ZVPanelRole::PropertyInspector), made);
+    EXPECT_EQ(made->pathView(), window->canvas());
+    EXPECT_EQ(window->rightPanelType(), 0);
+    EXPECT_TRUE(window->rightInspectorPanel()->isAncestorOf(made->view()));
+    // The export panel is absent: type 1 shows its placeholder, and back to 0 the inspector.
+    window->setRightPanelType(1);
+    EXPECT_EQ(window->rightPanelType(), 1);
+    EXPECT_FALSE(made->view()->isVisibleTo(window->rightInspectorPanel()));
+    window->generalExportButtonClicked();
+    EXPECT_EQ(window->rightPanelType(), 0);
+}
+
+TEST_F(ZVDocumentWindowComposition, MenusAreFoundByNameAndCarryTheirTags) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    for (const char* name : {"File", "Edit", "View", "Layer", "Help"})
+        EXPECT_TRUE(window->menuNamed(QString::fromLatin1(name))) << name;
+    QMenu* edit = window->menuNamed(QStringLiteral("Edit"));
+    QMenu* view = window->menuNamed(QStringLiteral("View"));
+    QMenu* layer = window->menuNamed(QStringLiteral("Layer"));
+    EXPECT_EQ(ui::actionName(ui::itemWithTag(edit, 200)), QStringLiteral("copySubCode1:"));
+    EXPECT_EQ(ui::actionName(ui::itemWithTag(edit, 201)), QStringLiteral("copySubCode2:"));
+    EXPECT_EQ(ui::actionName(ui::itemWithTag(view, 102)), QStringLiteral("changeFirstResponderFocus:"));
+    for (int tag : {501, 502, 503})
+        EXPECT_TRUE(ui::itemWithTag(layer, tag)) << tag;
+    // Every chord is given once.
+    std::map<QString, QString> keys;
+    for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (!a->shortcut().isEmpty()) {
+                const QString key = a->shortcut().toString();
+                EXPECT_FALSE(keys.count(key)) << key.toStdString() << " " << a->text().toStdString();
+                keys[key] = a->text();
+            }
+    EXPECT_TRUE(keys.count(QKeySequence(QStringLiteral("Ctrl+Q")).toString()) || keys.count(QKeySequence(QKeySequence::Quit).toString()));
+    EXPECT_TRUE(keys.count(QKeySequence(QStringLiteral("Ctrl+Shift+S")).toString()));
+}
+
+TEST_F(ZVDocumentWindowComposition, TheRoutingTableSendsEachActionToItsReceiverOrDisablesIt) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    auto layer = ZVPathGroup::makeRect();
+    window->canvas()->addPathContainerss({layer});
+    window->canvas()->clearSelectionIndexPaths();
+    ui::ResponderChain& chain = window->responderChain();
+    struct Case {
+        const char* action;
+        bool answered;
+    };
+    // The canvas's commands, the document's, the window's, the application's; and those
+    // whose receivers come later (code export, timeline) answer nobody today.
+    const Case cases[] = {{"selectAll:", true},     {"delete:", true},          {"addNewRect:", true},
+                          {"saveDocument:", true},  {"undo:", true},            {"zoomIn:", true},
+                          {"performClose:", true},  {"newDocument:", true},     {"terminate:", true},
+                          {"addNewCurve:", true},   {"exportCodeFile:", false}, {"saveXML:", true},
+                          {"copy:", true},          {"paste:", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(chain.targetForAction(QString::fromLatin1(c.action)) != nullptr, c.answered) << c.action;
+    // Select All reaches the canvas.
+    EXPECT_TRUE(chain.sendAction(QStringLiteral("selectAll:")));
+    EXPECT_EQ(window->canvas()->selectedPathContainers().size(), 1u);
+    // The pen is not built: its item is disabled, and so is Delete with nothing selected.
+    QMenu* layerMenu = window->menuNamed(QStringLiteral("Layer"));
+    QAction* pen = ui::itemWithAction(layerMenu, QStringLiteral("addNewCurve:"));
+    EXPECT_FALSE(chain.validate(pen));
+    EXPECT_TRUE(chain.validate(ui::itemWithAction(layerMenu, QStringLiteral("addNewRect:"))));
+}
+
+TEST_F(ZVDocumentWindowComposition, UndoNamesItsAction) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    auto layer = ZVPathGroup::makeRect();
+    window->canvas()->addPathContainerss({layer});
+    window->canvas()->selectPathContainers({layer});
+    window->canvas()->undoManager()->setActionName(QStringLiteral("Delete Layers"));
+    window->canvas()->delete_();
+    loop_.endOfEvent();
+    QAction* undo = ui::itemWithAction(window->menuNamed(QStringLiteral("Edit")), QStringLiteral("undo:"));
+    EXPECT_TRUE(window->responderChain().validate(undo));
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo ") + window->canvas()->undoManager()->undoActionName());
+    EXPECT_FALSE(window->canvas()->undoManager()->undoActionName().isEmpty());
+}
+
+TEST_F(ZVDocumentWindowComposition, ToolLettersArmOnlyWithoutModifiersAndNeverAnUnbuiltTool) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    struct Case {
+        std::uint16_t key;
+        std::uint64_t modifiers;
+        bool arms;
+    };
+    const Case cases[] = {
+        {ui::key::R, 0, true},
+        {ui::key::R, ui::kCommandKeyMask, false},
+        {ui::key::T, ui::kAlternateKeyMask, false},
+        {ui::key::O, ui::kControlKeyMask, false},
+        {ui::key::V, ui::kCommandKeyMask, false}, // Ctrl+V pastes, never arms the pen
+        {ui::key::V, 0, false},                   // the pen is not built
+    };
+    for (const Case& c : cases) {
+        canvas->endAddShape();
+        canvas->keyDown(ui::Event::keyDown(c.key, c.modifiers));
+        EXPECT_EQ(canvas->isAddingShape(), c.arms) << c.key << " " << c.modifiers;
+    }
+    canvas->endAddShape();
+}
+
+TEST_F(ZVDocumentWindowComposition, SpacePlaysWhicheverPaneHasTheFocus) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    std::shared_ptr<ZVAnimationListController> list = window->document().animationListController();
+    ZVAnimationListPanel* panel = window->animationListPanel();
+    // "+" adds an animation and does not take the focus.
+    panel->addButton()->click();
+    loop_.endOfEvent();
+    EXPECT_EQ(list->animations().size(), 1u);
+    EXPECT_NE(QApplication::focusWidget(), panel->addButton());
+    // Space on the animation list plays, and does not add another animation.
+    panel->tableView()->setFocus();
+    QApplication::processEvents();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(panel->tableView(), &space);
+    EXPECT_TRUE(list->playingAnimation());
+    EXPECT_EQ(list->animations().size(), 1u);
+    QApplication::sendEvent(panel->tableView(), &space);
+    EXPECT_FALSE(list->playingAnimation());
+}
+
+TEST_F(ZVDocumentWindowComposition, APreviewStillRunningAMinuteAfterTheWindowLostMainStops) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<ZVAnimationListController> list = window->document().animationListController();
+    list->handleAddNewAnimation();
+    for (double away : {30.0, 61.0}) {
+        SCOPED_TRACE(away);
+        window->windowDidBecomeMain();
+        list->setPlayingAnimation(true);
+        window->windowDidResignMain();
+        loop_.advance(away);
+        window->windowDidBecomeMain();
+        EXPECT_EQ(list->playingAnimation(), away < 60);
+        list->setPlayingAnimation(false);
+    }
+}
+
+TEST_F(ZVDocumentWindowComposition, TheLayersSplitViewReportsAddButtonPresses) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->resize(1000, 800);
+    window->show();
+    QApplication::processEvents();
+    ZVSplitView* split = window->layerSplitView();
+    std::shared_ptr<ZVAnimationListController> list = window->document().animationListController();
+    const QRect button1 = split->addKeypathRectForIndex(1);
+    ASSERT_FALSE(button1.isNull());
+    EXPECT_EQ(split->addButtonIndexAt(button1.center()), 1);
+    EXPECT_TRUE(split->pressAt(button1.center()));
+    EXPECT_EQ(list->animations().size(), 1u);
+    // Section 0's square (no button shown) still reports index 0, which the window ignores.
+    EXPECT_TRUE(split->pressAt(split->addKeypathRectForIndex(0).center()));
+    EXPECT_EQ(list->animations().size(), 1u);
+    // Elsewhere on a bar the press drags the divider.
+    EXPECT_FALSE(split->pressAt(split->titleBarRectForIndex(1).topLeft() + QPoint(10, 5)));
+}
+
+} // namespace
+
+namespace {
+
+class ZVDocumentWindowSVG : public DocumentWindowTest {};
+
+TEST_F(ZVDocumentWindowSVG, TheSelectionIsSavedPreviewedAndShownAsSVGWithoutTouchingOtherFiles) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ui::ResponderChain& chain = window->responderChain();
+    QAction* save = ui::itemWithAction(window->menuNamed(QStringLiteral("File")), QStringLiteral("saveXML:"));
+    EXPECT_FALSE(chain.validate(save)); // nothing selected
+    auto layer = ZVPathGroup::makeRect();
+    layer->setName(QStringLiteral("boxé & <co>"));
+    window->canvas()->addPathContainerss({layer});
+    window->canvas()->selectPathContainers({layer});
+    EXPECT_TRUE(chain.validate(save));
+    panels_->answer(path(QStringLiteral("shapes")));
+    chain.sendAction(QStringLiteral("saveXML:"));
+    QFile file(path(QStringLiteral("shapes.svg")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("<svg")));
+    EXPECT_FALSE(text.contains(QStringLiteral("<co>"))); // the name is escaped
+    // The preview is drawn from memory: no file appears anywhere near.
+    chain.sendAction(QStringLiteral("reloadSVGWebview:"));
+    ASSERT_TRUE(window->svgPreview());
+    EXPECT_FALSE(window->svgPreview()->pixmap().isNull());
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{QStringLiteral("shapes.svg")});
+    chain.sendAction(QStringLiteral("showXML:"));
+    EXPECT_TRUE(window->codeTextView()->toPlainText().startsWith(QStringLiteral("<?xml")));
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include "platform/ns/UserDefaults.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -64,18 +65,24 @@ class CodeAnimation : public ZVCodeAnimationInterface {
 public:
     explicit CodeAnimation(std::shared_ptr<ZVAnimation> animation) : animation(std::move(animation)) {}
     QString title() const override { return animation->title(); }
+    const void* identity() const override { return animation.get(); }
     std::shared_ptr<ns::Object> externalObject() const override { return animation->externalObject(); }
     void setExternalObject(const std::shared_ptr<ns::Object>& object) override { animation->setExternalObject(object); }
+    // One entry per layer, in the order the layers first appear. A stored animation need not
+    // keep a layer's timelines together (they are sorted only as the list is edited), and two
+    // entries of one layer would declare its group twice and add the second over the first.
     std::vector<ZVCodeLayerTimelines> layerTimelines() const override {
         std::vector<ZVCodeLayerTimelines> runs;
+        std::unordered_map<const ZVPathGroup*, std::size_t> entryOf; // the runs hold the layers
         animation->enumerateTimelinesUsingBlock(
             [&](const ZVAnimation::TimelineList& timelines, const std::shared_ptr<ZVPathGroup>& owner) {
                 if (!owner)
                     return;
-                ZVCodeLayerTimelines run{owner, {}, ZVLayerTimelines::groupKeyframeAttributeIfMade(*owner)};
+                auto [it, added] = entryOf.emplace(owner.get(), runs.size());
+                if (added)
+                    runs.push_back({owner, {}, ZVLayerTimelines::groupKeyframeAttributeIfMade(*owner)});
                 for (const auto& t : timelines)
-                    run.timelines.push_back({t, t->enabled()});
-                runs.push_back(std::move(run));
+                    runs[it->second].timelines.push_back({t, t->enabled()});
             });
         return runs;
     }
@@ -86,12 +93,24 @@ public:
 // The document's animation list as the code generator reads it.
 class KMPathView::CodeAnimations : public ZVCodeAnimationListInterface {
 public:
+    // One adapter per animation for as long as the animation is in the list: the generator
+    // reads the list many times in one run and must meet the same objects each time.
     std::vector<std::shared_ptr<ZVCodeAnimationInterface>> animations() const override {
-        std::vector<std::shared_ptr<ZVCodeAnimationInterface>> out;
-        if (auto controller = list.lock())
-            for (const auto& a : controller->animations())
-                out.push_back(std::make_shared<CodeAnimation>(a));
-        return out;
+        std::vector<std::shared_ptr<CodeAnimation>> kept;
+        if (auto controller = list.lock()) {
+            // Keyed by the animations the old adapters hold alive while the map lives.
+            std::unordered_map<const ZVAnimation*, std::shared_ptr<CodeAnimation>> known;
+            for (const auto& adapter : adapters_)
+                known.emplace(adapter->animation.get(), adapter);
+            for (const auto& a : controller->animations()) {
+                if (!a)
+                    continue;
+                const auto it = known.find(a.get());
+                kept.push_back(it != known.end() ? it->second : std::make_shared<CodeAnimation>(a));
+            }
+        }
+        adapters_ = std::move(kept);
+        return {adapters_.begin(), adapters_.end()};
     }
     double totalDurationFromAnimationIncludingGroupAnimation(const ZVCodeAnimationInterface& animation) const override {
         auto controller = list.lock();
@@ -99,6 +118,9 @@ public:
         return controller && known ? controller->totalDurationFromAnimationIncludingGroupAnimation(*known->animation) : 0;
     }
     std::weak_ptr<ZVAnimationListController> list;
+
+private:
+    mutable std::vector<std::shared_ptr<CodeAnimation>> adapters_;
 };
 
 // What the code generator reads of its canvas.
@@ -121,7 +143,18 @@ public:
         auto c = canvas_.lock();
         return c && c->documentAnimationList() ? c->codeAnimations_ : nullptr;
     }
+    // The document's named colours and gradients are not kept by the canvas yet: no bindings.
     std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return nullptr; }
+    // The root layers' live layers sit under the backing layer: iOS flips compare with it.
+    std::shared_ptr<ca::Layer> rootLayer() const override {
+        auto c = canvas_.lock();
+        return c ? c->layer() : nullptr;
+    }
+    // Motion paths and path morphs name other layers by identifier.
+    std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString& identifier) const override {
+        auto c = canvas_.lock();
+        return c ? c->pathGroupWithUniqueId(identifier) : nullptr;
+    }
 
 private:
     std::weak_ptr<KMPathView> canvas_;

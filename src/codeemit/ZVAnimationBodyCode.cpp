@@ -69,7 +69,7 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
     const auto reverseStatement = [&](const QString& groupVar) {
         const QString call = g_.methodCallingForTemplateName(
             QStringLiteral("ZVCodeReverseAnimation"),
-            {(language1 ? QStringLiteral("anim: ") : QString()) + groupVar, durationVar}, QStringLiteral("self"),
+            {(newerSwift ? QStringLiteral("anim: ") : QString()) + groupVar, durationVar}, QStringLiteral("self"),
             std::nullopt, false);
         const QString cast = lang.castVar(call, QStringLiteral("CAAnimationGroup"), ZTCodeOptionForcedCast);
         return lang.ifStatementHeader(kReverseVar, g_.setWithVarName(groupVar, std::nullopt, cast).value_or(QString()),
@@ -149,6 +149,8 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
                 text = comment + u'\n' + text;
             first = false;
             groups.append(text);
+            if (keyframe.isLeftOut())
+                continue;
             const QString var = keyframe.varName();
             if (layer.fillColorType() == 1 && attribute->keypath() == QStringLiteral("path"))
                 maskMember = var;
@@ -161,7 +163,8 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
         QStringList layerLines;
         const QString groupVar = code.groupAnimationVarNameForAnimation(animation);
         const QString caller = declared ? name : accessText(name);
-        const QString animationsLabel = language1 ? QStringLiteral("animations: ") : QString();
+        // Newer Swift's helpers label their first parameter; the older ones take it unlabelled.
+        const QString animationsLabel = newerSwift ? QStringLiteral("animations: ") : QString();
         if (!members.isEmpty()) {
             const QString list = animationsLabel + g_.stringFromStringsInArray(members, false);
             QString expression;
@@ -187,7 +190,7 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
                 layerLines.append(reverseStatement(groupVar));
             if (layer.layerType() == ZVLayerKindEffect) {
                 QString layerRead = lang.dictionaryNamed(dictionary, name, 0) + (swift ? QStringLiteral("!") : QString());
-                QStringList params{(language1 ? QStringLiteral("anim: ") : QString()) + groupVar,
+                QStringList params{(newerSwift ? QStringLiteral("anim: ") : QString()) + groupVar,
                                    lang.stringFromText(groupVar), layerRead};
                 if (reverse) {
                     params << kReverseVar << durationVar;
@@ -207,7 +210,7 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
         // animation of both declares two groups).
         const auto sublayerGroup = [&](const QString& member, const QString& suffix, bool toMask) {
             const QString var = g_.identifierForObject(
-                &animation, QStringLiteral("group/") + code.gradientVarName() + suffix,
+                animation.identity(), QStringLiteral("group/") + code.gradientVarName() + suffix,
                 code.gradientVarName() + capitalizedStringFirstWord(g_.animationIdentifier(animation)) + suffix,
                 QStringLiteral("groupAnim"));
             const QString list = animationsLabel + g_.stringFromStringsInArray({member}, false);

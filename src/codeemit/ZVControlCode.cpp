@@ -119,8 +119,7 @@ CodeText ZVSceneCodeWriter::stringForUpdateLayerValueForAnimations(
     const QString format = lang.isEqualToStringFirstStr(QStringLiteral("%@"), QStringLiteral("%@"), ZTCodeOptionNoSemicolon);
     const QString dictionary = lang.propertyNamed(ZVCodeGenerator::allLayersName());
     // The helper lives on the method class, or in this class when helpers are written here.
-    g_.addToFunctionsTemplateNamed(QStringLiteral("ZVCodeSetFromPresentLayerValue"));
-    const QString caller = g_.useClassForOtherMethods() ? ZVCodeGenerator::kZVMethodClassName : QStringLiteral("self");
+    const QString caller = g_.helperCallerForTemplateName(QStringLiteral("ZVCodeSetFromPresentLayerValue"), QStringLiteral("self"));
     QStringList headers, bodies;
     for (const auto& animation : animations) {
         if (!animation)

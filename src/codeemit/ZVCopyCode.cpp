@@ -83,7 +83,8 @@ std::optional<QString> ZVSceneCodeWriter::animationStringLocallyFromPathGroup(ZV
                     continue;
                 ZVKeyframeCode code(g_, *attribute, layer, nullptr, &body);
                 blocks.append(code.animationsStringForKeyframeAttribute().join(u'\n'));
-                members.push_back(attribute);
+                if (!code.isLeftOut())
+                    members.push_back(attribute);
             }
         }
         if (members.size() >= 2 && group) {
@@ -113,7 +114,8 @@ QString ZVSceneCodeWriter::generateTextFromKeyframeAttributes(const std::vector<
             continue;
         ZVKeyframeCode code(g_, *item.attribute, *item.layer, nullptr, &body);
         blocks.append(code.animationsStringForKeyframeAttribute().join(u'\n'));
-        members.push_back(item.attribute);
+        if (!code.isLeftOut())
+            members.push_back(item.attribute);
     }
     if (group && !attributes.empty() && attributes.front().layer) {
         ZVKeyframeCode code(g_, *group, *attributes.front().layer, nullptr, &body);

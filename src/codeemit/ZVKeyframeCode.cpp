@@ -75,7 +75,31 @@ CodeText ZVKeyframeCode::assignment(const QString& property, const CodeText& val
 
 // ---- Order ----
 
+bool ZVKeyframeCode::isLeftOut() const {
+    if (a_.keyframeValueType() != ZVKeyframeValueTypePath)
+        return false;
+    // The layers whose paths the animation plays: its values, and the layer's own path where a
+    // basic animation leaves an end open.
+    QStringList identifiers;
+    if (a_.animationType() == ZVKeyframeAnimationTypeBasic) {
+        identifiers << (a_.isSlotEnabled(0) ? a_.fromValue().toString() : QStringLiteral("self"))
+                    << (a_.isSlotEnabled(1) ? a_.toValue().toString() : QStringLiteral("self"));
+    } else {
+        for (const ns::Value& v : a_.values())
+            identifiers << v.toString();
+    }
+    for (const QString& id : identifiers) {
+        const auto layer = canvasLayer(id);
+        if (!layer || (layer->layerType() != ZVLayerKindShape && layer->layerType() != ZVLayerKindMask))
+            return true;
+    }
+    return false;
+}
+
 QStringList ZVKeyframeCode::animationsStringForKeyframeAttribute() {
+    if (isLeftOut())
+        return {g_.commentString(capitalizedStringFirstWord(code_.onlyVarName()) +
+                                 QStringLiteral(" path animation left out: a layer it morphs through has no path"))};
     if (isListAnimation())
         return animationsStringForGroupsKeypathOfKeyframeAttribute();
     std::vector<CodeText> list;

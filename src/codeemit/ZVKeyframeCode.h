@@ -51,7 +51,11 @@ public:
                    ZVAnimationCodeSetting* setting = nullptr, ZVKeyframeBodyState* body = nullptr);
 
     // ---- Order ----
+    // The statements of the animation. A path animation whose paths cannot all be written
+    // (a path of a layer that is not a shape, or of a layer no longer in the scene) is left
+    // out: one comment line that says so, and isLeftOut() answers true (it joins no group).
     QStringList animationsStringForKeyframeAttribute();
+    bool isLeftOut() const;
     QStringList animationsStringForGroupsKeypathOfKeyframeAttribute();
     // This attribute as the group of `members` (copy as code): the group declaration, its
     // animations, repeat, autoreverse and a duration that covers every member.

@@ -57,7 +57,6 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
     const QString frameKey = pathType == 1 ? QStringLiteral("frame") : QStringLiteral("bounds");
     QString text;
     CodeText preamble;
-    const bool language1 = g_.languageType() == ZVCodeLanguageSwift;
     if (g_.useRelativeFrame() && g_.usePathFromMethodIfSuitable()) {
         const QString method = path.bezierPathVarnameWithBounds();
         QString argument;
@@ -96,7 +95,8 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
             preamble = fill(format, {pathName, ownerName, x, ownerName, y});
             argument = var;
         }
-        if (language1)
+        // The newer spelling names the bounds; the older one leaves a first argument unlabelled.
+        if (g_.useSwift4())
             argument = QStringLiteral("bounds: ") + argument;
         text = g_.methodSelf(method, argument, false);
     } else {

@@ -85,7 +85,7 @@ QString ZVLayerCode::groupAnimationVarNameForAnimation(const ZVCodeAnimationInte
     const QString title = capitalizedStringFirstWord(g_.animationIdentifier(animation));
     const QString base = options == 0 ? onlyVarName() + title + QStringLiteral("Anim")
                                       : onlyVarName() + u'_' + title + QStringLiteral("Anim");
-    return g_.identifierForObject(&animation, QStringLiteral("group/") + onlyVarName() + u'/' + QString::number(options),
+    return g_.identifierForObject(animation.identity(), QStringLiteral("group/") + onlyVarName() + u'/' + QString::number(options),
                                   base, QStringLiteral("groupAnim"));
 }
 

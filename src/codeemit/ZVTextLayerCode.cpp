@@ -307,9 +307,11 @@ CodeText ZVLayerCode::textStrokeColorAttributeString() const {
     const QString color = colorText(l_.textStrokeColor());
     if (useSwift4())
         return QStringLiteral(".strokeColor: ") + color;
-    if (coreTextAttributeForm())
+    if (coreTextAttributeForm()) {
+        g_.noteFrameworkUsed(QStringLiteral("CoreText"));
         return stringWithIdIfNotSwift(QStringLiteral("kCTStrokeColorAttributeName")) + QStringLiteral(": ") +
                valueText().stringCGFromColor(color);
+    }
     return QStringLiteral("NSStrokeColorAttributeName: ") + color;
 }
 
@@ -352,9 +354,11 @@ CodeText ZVLayerCode::textUnderlineColorAttributeString() const {
     const QString color = colorText(l_.textUnderlineColor());
     if (useSwift4())
         return QStringLiteral(".underlineColor: ") + color;
-    if (coreTextAttributeForm())
+    if (coreTextAttributeForm()) {
+        g_.noteFrameworkUsed(QStringLiteral("CoreText"));
         return stringWithIdIfNotSwift(QStringLiteral("kCTUnderlineColorAttributeName")) + QStringLiteral(": ") +
                valueText().stringCGFromColor(color);
+    }
     return QStringLiteral("NSUnderlineColorAttributeName: ") + color;
 }
 

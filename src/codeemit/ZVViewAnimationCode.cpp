@@ -236,6 +236,8 @@ QString ZVViewAnimationCode::addKeyframeWithRelativeStartTime(const QString& sta
     if (g_.useSwift4())
         return fill(QStringLiteral("UIView.addKeyframe(withRelativeStartTime:%@, relativeDuration:%@, animations:{\n%@\n})"),
                     {start, duration, animations});
-    return fill(QStringLiteral("addKeyframeWithRelativeStartTime(%@, relativeDuration:%@, animations:{\n%@\n})"),
+    // A class method of the view class: a bare call inside the closure would go to the view
+    // being generated.
+    return fill(QStringLiteral("UIView.addKeyframeWithRelativeStartTime(%@, relativeDuration:%@, animations:{\n%@\n})"),
                 {start, duration, animations});
 }

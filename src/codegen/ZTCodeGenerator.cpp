@@ -160,7 +160,8 @@ QString ZTCodeGenerator::callMethodStringUsingCallerVar(const QString& caller, c
 QString ZTCodeGenerator::callMethodStringUsingCallerVar(const QString& caller, const QStringList& prefixes,
                                                         const QStringList& paramVars, const ZTCodeMethod& method,
                                                         std::uint32_t options) const {
-    return callMethodString(caller, prefixes, paramVars, method.titleMethod(), method.titleMethodComponents(), options);
+    return callMethodString(caller, prefixes, paramVars, method.titleMethod(), method.titleMethodComponents(),
+                            method.isTitleFromName() ? options | ZTCodeOptionAddAnimationMethod : options);
 }
 
 QString ZTCodeGenerator::callMethodStringForMethod(const ZTCodeMethod& method) const {

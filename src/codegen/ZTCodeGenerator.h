@@ -48,7 +48,7 @@ enum ZTCodeOptions : std::uint32_t {
     ZTCodeOptionClosureParamNamesOnly = 0x8000,
     ZTCodeOptionInitializerCall = 0x10000,
     ZTCodeOptionOverride = 0x20000,             // a registered method overrides its superclass's
-    ZTCodeOptionAddAnimationMethod = 0x40000,   // passed along with the add methods; read by nobody
+    ZTCodeOptionAddAnimationMethod = 0x40000,   // an add method: its title is built from a title (no Swift label read from it)
     ZTCodeOptionSeparateIfs = 0x80000,
     ZTCodeOptionNoTypeAnnotation = 0x100000,
 };

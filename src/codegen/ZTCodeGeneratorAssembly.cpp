@@ -54,6 +54,7 @@ void ZTCodeGenerator::addMethodWithMethodTitle(const QString& title, const QStri
     method.setMethodPosition(position);
     if (hasOption(options, ZTCodeOptionOverride))
         method.setMethodType(ZTCodeMethod::OverrideMethod);
+    method.setTitleFromName(hasOption(options, ZTCodeOptionAddAnimationMethod));
     addMethod(std::move(method));
 }
 

@@ -51,6 +51,10 @@ public:
     void setVarName(const QString& v) { varName_ = v; }
     const QString& initialValue() const { return initialValue_; }
     void setInitialValue(const QString& v) { initialValue_ = v; }
+    // A title built from a document's name (an animation's add method): the words in it are
+    // the user's, so no back-end reads a label out of them.
+    bool isTitleFromName() const { return titleFromName_; }
+    void setTitleFromName(bool v) { titleFromName_ = v; }
 
     // The title split at ":" gives n parts; the count is n − 1.
     void updateParamcount();
@@ -80,4 +84,5 @@ private:
     std::int64_t methodPosition_ = 0;
     QString varName_;
     QString initialValue_;
+    bool titleFromName_ = false;
 };

@@ -166,7 +166,9 @@ QString ZTCodeSwift::callMethodString(const QString& caller, const QStringList& 
     // The label of the first argument and where the first component is cut for it.
     QString label;
     qsizetype cut = -1;
-    const qsizetype at = labelPosition(methodTitle);
+    // The label rule reads the platform's and the helper class's own names; in a title made
+    // from a document's name "For" and "Of" are the user's letters ("forever", "offset").
+    const qsizetype at = hasOption(options, ZTCodeOptionAddAnimationMethod) ? -1 : labelPosition(methodTitle);
     if (at > 0 && at < (*components)[0].size()) {
         QString rest = lowercaseStringFirstWord(methodTitle.mid(at));
         label = rest.left(rest.indexOf(u':') < 0 ? rest.size() : rest.indexOf(u':')) + u':';
@@ -197,7 +199,7 @@ QString ZTCodeSwift::callMethodString(const QString& caller, const QStringList& 
 QString ZTCodeSwift::methodFunctionStringWithMethod(const ZTCodeMethod& method) const {
     QString name = method.firstTitleMethod();
     QString label;
-    if (const qsizetype at = labelPosition(name); at > 0) {
+    if (const qsizetype at = method.isTitleFromName() ? -1 : labelPosition(name); at > 0) {
         label = lowercaseStringFirstWord(name.mid(at));
         name = name.left(at);
     }

@@ -180,6 +180,8 @@ void ZVCodeGenerator::resetVariables() {
     needLayerClassPointers_.clear();
     generatedText().clear();
     neededFunctionTemplateNames_.clear();
+    selfHelperTemplateNames_.clear();
+    usedFrameworks_.clear();
     bezierPathsEnclosedMethodStrings_.clear();
     bezierPathsEnclosedMethodSet_.clear();
     pathMethodRequests_.clear();
@@ -202,6 +204,7 @@ void ZVCodeGenerator::resetVariables() {
 
     identifiers_.clear();
     animationIdentifiers_.clear();
+    runAnimations_.clear();
     takenAnimationKeys_.clear();
     takenIdentifiers_.clear();
     for (const QString& n : reservedClassNames())
@@ -237,7 +240,9 @@ void ZVCodeGenerator::setupAnimationSettings() {
     const auto controller = animationController();
     if (!controller)
         return;
-    for (const auto& animation : controller->animations()) {
+    // The run keeps the animations it was given: its names are keyed by their identity.
+    runAnimations_ = controller->animations();
+    for (const auto& animation : runAnimations_) {
         if (!animation)
             continue;
         const auto setting = codeSettingForAnimation(*animation);
@@ -306,14 +311,14 @@ const QString* ZVCodeGenerator::knownIdentifierForObject(const void* object, con
 }
 
 QString ZVCodeGenerator::animationIdentifier(const ZVCodeAnimationInterface& animation) {
-    if (const auto it = animationIdentifiers_.find(&animation); it != animationIdentifiers_.end())
+    if (const auto it = animationIdentifiers_.find(animation.identity()); it != animationIdentifiers_.end())
         return it->second;
     const QString base = sanitizedIdentifier(animation.title(), QStringLiteral("animation"));
     // Add methods capitalise the first letter: "fade" and "Fade" would both be addFadeAnimation.
     const QString id = uniqueIdentifier(
         base, [this](const QString& n) { return takenAnimationKeys_.count(capitalizedStringFirstWord(n)) > 0; });
     takenAnimationKeys_.insert(capitalizedStringFirstWord(id));
-    animationIdentifiers_[&animation] = id;
+    animationIdentifiers_[animation.identity()] = id;
     return id;
 }
 

@@ -405,6 +405,19 @@ public:
     static QString setupLayerFrameAndPathsName() { return QStringLiteral("setupLayerFrames"); }
     bool needToSeparateFrameAndPathSetup() const { return useRelativeFrame_ && !ifUseRelativeFrameAllExceptRoot_; }
     void addToFunctionsTemplateNamed(const QString& identifier);
+    // A framework beyond the view class's own (UIKit or AppKit, and QuartzCore) whose names the
+    // run wrote: the implementation imports it, so that the file compiles on its own.
+    void noteFrameworkUsed(const QString& framework) {
+        if (!usedFrameworks_.contains(framework))
+            usedFrameworks_.append(framework);
+    }
+    // Who a call of a helper-function template goes to: `callerVar`, except that "self" means
+    // the helper class while useClassForOtherMethods is on. A helper left on self is written
+    // into the view class itself (helperMethodsWrittenInClass), so that the call finds it.
+    QString helperCallerForTemplateName(const QString& identifier, const QString& callerVar);
+    // The texts of the helpers the run calls on self (and of the helpers those call on self),
+    // as methods of the view class.
+    codegen::CodeText helperMethodsWrittenInClass() const;
     void addToBezierPathsEnclosedMethodStrings(const codegen::CodeText& method);
     // True the first time in a run that `owner`'s path method is asked for under the present
     // attribute mask and prefix mode (what its text depends on within a run): the caller
@@ -547,13 +560,18 @@ private:
     std::int64_t currentCodeLine_ = 0;
     std::map<QString, std::int64_t> pathNames_;
     QStringList neededFunctionTemplateNames_;
+    QStringList selfHelperTemplateNames_;
+    QStringList usedFrameworks_;
     QStringList bezierPathsEnclosedMethodStrings_;
     QSet<QString> bezierPathsEnclosedMethodSet_; // membership of the list above
     std::set<std::tuple<const void*, std::uint32_t, std::int32_t>> pathMethodRequests_;
     std::vector<std::weak_ptr<ZVPathGroup>> needLayerClassPointers_;
     std::map<std::pair<const void*, QString>, QString> identifiers_;
     std::set<QString> takenIdentifiers_;
+    // Keyed by each animation's identity; the run's list keeps those objects alive until
+    // the next reset empties both.
     std::map<const void*, QString> animationIdentifiers_;
+    std::vector<std::shared_ptr<ZVCodeAnimationInterface>> runAnimations_;
     std::set<QString> takenAnimationKeys_;
     std::shared_ptr<ZVCodeBindContainerInterface> runBindContainer_;
 

@@ -61,6 +61,10 @@ class ZVCodeAnimationInterface {
 public:
     virtual ~ZVCodeAnimationInterface() = default;
     virtual QString title() const = 0;
+    // The model object this stands for: two adapters of one animation answer the same. The
+    // generator tells animations apart by it (names of add methods, progress properties and
+    // groups), so it must never be the address of a temporary.
+    virtual const void* identity() const { return this; }
     // Its timelines grouped by layer: consecutive timelines of one layer form one entry.
     virtual std::vector<ZVCodeLayerTimelines> layerTimelines() const { return {}; }
     // The object kept for the code generator: its ZVAnimationCodeSetting, archived with the

@@ -82,10 +82,7 @@ QString ZVCodeGenerator::enclosedInIBACtionBracketForText(const QString& body, c
 QString ZVCodeGenerator::methodCallingForTemplateName(const QString& identifier, const QStringList& parameters,
                                                       const QString& callerVar, const CodeText& returnVariableName,
                                                       bool semicolon) {
-    addToFunctionsTemplateNamed(identifier);
-    QString caller = callerVar;
-    if (useClassForOtherMethods_ && caller == u"self")
-        caller = kZVMethodClassName;
+    const QString caller = helperCallerForTemplateName(identifier, callerVar);
     const QString declaration = methodDeclareOfTemplateName(identifier).value_or(QString());
     const bool swift = isSwiftLanguage();
     QString call;
@@ -325,6 +322,17 @@ QString ZVCodeGenerator::generatedClassType() const {
 }
 
 // ---- Registries ----
+
+QString ZVCodeGenerator::helperCallerForTemplateName(const QString& identifier, const QString& callerVar) {
+    addToFunctionsTemplateNamed(identifier);
+    if (callerVar != u"self")
+        return callerVar;
+    if (useClassForOtherMethods_)
+        return kZVMethodClassName;
+    if (!selfHelperTemplateNames_.contains(identifier))
+        selfHelperTemplateNames_.append(identifier);
+    return callerVar;
+}
 
 void ZVCodeGenerator::addToFunctionsTemplateNamed(const QString& identifier) {
     if (!neededFunctionTemplateNames_.contains(identifier))

@@ -2,6 +2,7 @@
 
 #include "codegen/ZVColorCodeText.h"
 
+#include <algorithm>
 #include <cmath>
 
 using codegen::CodeText;
@@ -99,8 +100,13 @@ QString ZVCodeValueText::stringFromRectMakeWithX(const QString& x, const QString
 }
 
 QString ZVCodeValueText::stringFromRectMake(cg::Rect r) const {
-    const QStringList v = {lengthString(r.origin.x), lengthString(r.origin.y), lengthString(r.size.width),
-                           lengthString(r.size.height)};
+    const auto number = [this](double value) {
+        int integerDigits = 0;
+        for (double m = std::fabs(value); m >= 1 && integerDigits < 5; m /= 10)
+            ++integerDigits;
+        return codegen::decimalText(value, std::max(c_.decimalPlace, 5 - integerDigits));
+    };
+    const QStringList v = {number(r.origin.x), number(r.origin.y), number(r.size.width), number(r.size.height)};
     return fill(c_.generatorSwift3 ? QStringLiteral("CGRect(x: %@, y: %@, width: %@, height: %@)")
                                    : QStringLiteral("CGRectMake(%@, %@, %@, %@)"),
                 v);

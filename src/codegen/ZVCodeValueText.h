@@ -59,6 +59,9 @@ public:
     codegen::CodeText stringFromSizeValueInvertIfIOS(cg::Size size) const;
     QString stringFromRectMakeWithX(const QString& x, const QString& y, const QString& width,
                                     const QString& height) const;
+    // Each number keeps at least five significant digits (and at least the fraction digits of
+    // the run), written without an exponent: a path's rectangle is never rounded coarser than
+    // its shape, however few fraction digits the user chose, nor written as "1.2346E+05".
     QString stringFromRectMake(cg::Rect r) const;
     // Negative sizes are normalised first.
     QString stringFromRectWithDecimal(cg::Rect r, int decimal) const;

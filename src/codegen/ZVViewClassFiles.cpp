@@ -156,6 +156,33 @@ CodeText ZVCodeGenerator::progressPropertyName() const {
     return lowercaseStringFirstWord(id) + QStringLiteral("AnimProgress");
 }
 
+CodeText ZVCodeGenerator::helperMethodsWrittenInClass() const {
+    if (selfHelperTemplateNames_.isEmpty())
+        return std::nullopt;
+    // A helper may call another on self (the effect helper reverses through the reverse
+    // helper): those come too, each once.
+    QStringList names = selfHelperTemplateNames_;
+    QStringList texts;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::optional<QString> text = methodStringForTemplateName(names[i], codeType());
+        if (!text)
+            continue;
+        texts.append(*text);
+        for (const FunctionTemplate& t : kFunctionTemplates) {
+            const QString id = QString::fromLatin1(t.identifier);
+            const QString declaration = methodDeclareOfTemplateName(id).value_or(QString());
+            const QString keyword = declaration.left(declaration.indexOf(u':'));
+            if (keyword.isEmpty() || names.contains(id) || !t.file)
+                continue;
+            if (text->contains(QStringLiteral("[self ") + keyword) || text->contains(QStringLiteral("self.") + keyword + u'('))
+                names.append(id);
+        }
+    }
+    if (texts.isEmpty())
+        return std::nullopt;
+    return texts.join(u'\n');
+}
+
 CodeText ZVCodeGenerator::implementationSection(int section, std::optional<QString>* pragmaTitle) const {
     auto* self = const_cast<ZVCodeGenerator*>(this);
     switch (section) {
@@ -168,6 +195,14 @@ CodeText ZVCodeGenerator::implementationSection(int section, std::optional<QStri
             *pragmaTitle = QStringLiteral("Life Cycle");
         return std::nullopt;
     case ZTCodeSectionClassName: return generatedClassName();
+    case ZTCodeSectionImport: {
+        if (usedFrameworks_.isEmpty())
+            return std::nullopt;
+        QStringList names;
+        for (const QString& framework : usedFrameworks_)
+            names.append(isSwiftLanguage() ? framework : framework + u'/' + framework);
+        return curLang_->importFrameworkStringFromArray(names);
+    }
     case ZTCodeSectionImportClasses: {
         // The helper class, and the classes of the script-drawn layers the set-up created.
         QStringList classes{kZVMethodClassName};
@@ -187,13 +222,20 @@ CodeText ZVCodeGenerator::implementationSection(int section, std::optional<QStri
         if (isLanguageSwift1())
             return curLang_->bindPropertiesDeclarationStringFromBindContainer(self->codeBindContainer().get(), 0);
         return std::nullopt;
-    case ZTCodeSectionBody2:
+    case ZTCodeSectionBody2: {
+        CodeText text;
         if (!bezierPathsEnclosedMethodStrings_.isEmpty()) {
             if (pragmaTitle)
                 *pragmaTitle = QStringLiteral("Bezier Path");
-            return bezierPathsEnclosedMethodStrings_.join(QString());
+            text = bezierPathsEnclosedMethodStrings_.join(QString());
         }
-        return std::nullopt;
+        if (const CodeText helpers = helperMethodsWrittenInClass()) {
+            if (pragmaTitle && !text)
+                *pragmaTitle = QStringLiteral("Helper Methods");
+            text = joinTexts(text, *helpers, 1);
+        }
+        return text;
+    }
     default: return std::nullopt;
     }
 }

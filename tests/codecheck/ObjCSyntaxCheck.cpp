@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace codecheck {
@@ -21,28 +22,33 @@ QString objcSyntaxErrors(const QMap<QString, QString>& files, Platform platform)
     }
     const QString stubs = QStringLiteral(KELVANE_CODECHECK_STUBS) +
                           (platform == Platform::iOS ? QStringLiteral("/ios") : QStringLiteral("/macos"));
+    // The frameworks both platforms share (QuartzCore, CoreText): a file reaches them only by
+    // importing them.
+    const QString sharedStubs = QStringLiteral(KELVANE_CODECHECK_STUBS) + QStringLiteral("/common");
     // Objective-C with ARC needs an Apple target; no SDK is read (the stubs stand in for it).
     const QString target =
         platform == Platform::iOS ? QStringLiteral("arm64-apple-ios12.0") : QStringLiteral("x86_64-apple-macos10.12");
+    // Every implementation file in one clang run: a process start costs more than a file.
+    QStringList sources;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (it.key().endsWith(QLatin1String(".m")))
+            sources << dir.filePath(it.key());
+    if (sources.isEmpty())
+        return {};
+    QProcess clangProcess;
+    clangProcess.setProcessChannelMode(QProcess::MergedChannels);
+    clangProcess.start(clang, QStringList{QStringLiteral("-fsyntax-only"), QStringLiteral("-x"), QStringLiteral("objective-c"),
+                                          QStringLiteral("-fobjc-arc"), QStringLiteral("-fblocks"), QStringLiteral("-target"),
+                                          target, QStringLiteral("-nostdinc"), QStringLiteral("-isystem"), stubs,
+                                          QStringLiteral("-isystem"), sharedStubs, QStringLiteral("-I"), dir.path(),
+                                          QStringLiteral("-Werror"), QStringLiteral("-Wall")} +
+                                  sources);
+    if (!clangProcess.waitForFinished(120000))
+        return QStringLiteral("clang did not finish\n");
+    const QString output = QString::fromUtf8(clangProcess.readAll());
     QString errors;
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        if (!it.key().endsWith(QLatin1String(".m")))
-            continue;
-        QProcess clangProcess;
-        clangProcess.setProcessChannelMode(QProcess::MergedChannels);
-        clangProcess.start(clang, {QStringLiteral("-fsyntax-only"), QStringLiteral("-x"), QStringLiteral("objective-c"),
-                                   QStringLiteral("-fobjc-arc"), QStringLiteral("-fblocks"), QStringLiteral("-target"),
-                                   target, QStringLiteral("-nostdinc"), QStringLiteral("-isystem"), stubs,
-                                   QStringLiteral("-I"), dir.path(), QStringLiteral("-Werror"),
-                                   QStringLiteral("-Wall"), dir.filePath(it.key())});
-        if (!clangProcess.waitForFinished(120000)) {
-            errors += it.key() + QStringLiteral(": clang did not finish\n");
-            continue;
-        }
-        const QString output = QString::fromUtf8(clangProcess.readAll());
-        if (clangProcess.exitStatus() != QProcess::NormalExit || clangProcess.exitCode() != 0 || !output.isEmpty())
-            errors += it.key() + QStringLiteral(":\n") + output;
-    }
+    if (clangProcess.exitStatus() != QProcess::NormalExit || clangProcess.exitCode() != 0 || !output.isEmpty())
+        errors = output.isEmpty() ? QStringLiteral("clang failed\n") : output;
     return errors;
 }
 

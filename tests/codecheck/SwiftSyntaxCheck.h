@@ -12,4 +12,18 @@ namespace codecheck {
 bool swiftGrammarAvailable();
 std::optional<QString> swiftSyntaxError(const QString& source);
 
+// A symbol check of our own over the parse tree of a generated class (`source`) and of the
+// helper class it calls (`helperSource`, the ZVMethod file; may be empty):
+//  - every function or method the class calls on itself (a bare call, or one on "self") is
+//    declared in its class, and every call on "ZVMethod" is declared in that class, with the
+//    call's argument labels in the declaration's order (parameters left out must have
+//    defaults); a bare call of a parameter, local or closure is not a method call;
+//  - nothing is declared twice in one scope: two methods of a class with one name and the
+//    same labels, two properties of a class, two constants or variables of one block.
+// Answers every problem found, one per line; nothing when there is none.
+// `olderSwift` reads declarations by the older language's rule, which the older Swift form is
+// written in: a method's first parameter has no argument label unless it names one.
+std::optional<QString> swiftSymbolErrors(const QString& source, const QString& helperSource = {},
+                                         bool olderSwift = false);
+
 } // namespace codecheck

@@ -155,8 +155,10 @@ TEST(DrawingCode, PathOnlyTextCompilesInBothLanguages) {
                                         << file.toStdString();
                     continue;
                 }
-                const QString header = platform == Platform::iOS ? QStringLiteral("#import <UIKit/UIKit.h>\n")
-                                                                 : QStringLiteral("#import <Cocoa/Cocoa.h>\n");
+                // The shape-layer form is Core Animation's, which a file imports itself.
+                const QString header = (platform == Platform::iOS ? QStringLiteral("#import <UIKit/UIKit.h>\n")
+                                                                  : QStringLiteral("#import <Cocoa/Cocoa.h>\n")) +
+                                       QStringLiteral("#import <QuartzCore/QuartzCore.h>\n");
                 QString helper;
                 if (paths.contains(QStringLiteral("ZTPointForRectAndAttributeWithFactor(")))
                     helper = ZVCodeGenerator::bundleTemplate(QStringLiteral("DrawingPointHelper")).value_or(QString());

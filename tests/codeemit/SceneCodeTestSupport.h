@@ -22,14 +22,27 @@ using codegen_test::s;
 
 // A canvas with a root live layer and its layers by identifier.
 struct SceneCanvas : codegen_test::FakeCanvas {
-    std::shared_ptr<ca::Layer> root = ca::Layer::layer();
-    std::map<QString, std::shared_ptr<ZVPathGroup>> byId;
-    std::shared_ptr<ca::Layer> rootLayer() const override { return root; }
-    std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString& id) const override {
-        const auto it = byId.find(id);
-        return it == byId.end() ? nullptr : it->second;
-    }
+    SceneCanvas() { root = ca::Layer::layer(); }
 };
+
+// A keyframe (or basic) attribute of `values` on `timeline`, from `from` to `to` seconds:
+// keyframes evenly spaced, or the first and last value as from and to values.
+inline std::shared_ptr<ZVKeyFrameAttribute> keyframeAttributeOn(const std::shared_ptr<ZVKeyPathTimeline>& timeline,
+                                                                double from, double to, const ns::Array& values,
+                                                                std::int32_t type) {
+    auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(from, to, values.front(), values.back(), timeline);
+    timeline->setKeyframes({a});
+    a->setAnimationType(type);
+    if (type == ZVKeyframeAnimationTypeKeyframe) {
+        a->setKeytimes(zvkeyframe::evenlySpacedKeytimes(values.size()));
+        a->setValues(values);
+    } else {
+        a->setFromValue(values.front());
+        a->setToValue(values.back());
+        a->setEnabledValues({true, true, false});
+    }
+    return a;
+}
 
 // An animation whose timelines are listed by layer.
 struct SceneAnimation : codegen_test::FakeAnimation {
@@ -99,17 +112,7 @@ public:
                                                    std::int32_t type = ZVKeyframeAnimationTypeKeyframe, bool owned = false) {
         auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keyPath, owned ? layer : nullptr);
         timelines.push_back(timeline);
-        auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(from, to, values.front(), values.back(), timeline);
-        timeline->setKeyframes({a});
-        a->setAnimationType(type);
-        if (type == ZVKeyframeAnimationTypeKeyframe) {
-            a->setKeytimes(zvkeyframe::evenlySpacedKeytimes(values.size()));
-            a->setValues(values);
-        } else {
-            a->setFromValue(values.front());
-            a->setToValue(values.back());
-            a->setEnabledValues({true, true, false});
-        }
+        auto a = keyframeAttributeOn(timeline, from, to, values, type);
         ZVCodeLayerTimelines* entry = nullptr;
         for (auto& e : animation.entries)
             if (e.layer == layer)

@@ -88,7 +88,7 @@ TEST_F(ZVViewAnimationCodeTest, KeyframeForm) {
         << swift.toStdString();
     generator->setUseSwiftVersionAlternate(false);
     EXPECT_TRUE(text().startsWith(s("UIView.animateKeyframesWithDuration(2, delay:0, options:.allowUserInteraction, "
-                                    "animations:{\naddKeyframeWithRelativeStartTime(0, relativeDuration:0.5, animations:{")))
+                                    "animations:{\nUIView.addKeyframeWithRelativeStartTime(0, relativeDuration:0.5, animations:{")))
         << text().toStdString();
 }
 

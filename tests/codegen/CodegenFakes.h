@@ -6,6 +6,7 @@
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/UserDefaults.h"
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -69,19 +70,30 @@ public:
     std::vector<std::tuple<const ns::Object*, QString, ZVCodeBinding>> bound;
 };
 
+// Answers what the application's canvas adapter answers: its root live layer (none unless a
+// test gives one: the generator's own tests build no live layers), its layers by identifier,
+// and no binding container (the document's bindings reach the generator directly, as
+// `bindings` does in the fixture below).
 class FakeCanvas : public ZVCodeCanvasInterface {
 public:
     QString uniqueId() const override { return id; }
     double pathViewHeight() const override { return height; }
     std::optional<cg::Color> rootLayerBackgroundColor() const override { return background; }
     std::shared_ptr<ZVCodeAnimationListInterface> animationListController() const override { return animations; }
-    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return bindings; }
+    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return nullptr; }
+    std::shared_ptr<ca::Layer> rootLayer() const override { return root; }
+    std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString& identifier) const override {
+        const auto it = byId.find(identifier);
+        return it == byId.end() ? nullptr : it->second;
+    }
 
     QString id = QStringLiteral("canvas-1");
     double height = 400;
     std::optional<cg::Color> background;
     std::shared_ptr<FakeAnimationList> animations = std::make_shared<FakeAnimationList>();
     std::shared_ptr<FakeBindContainer> bindings = std::make_shared<FakeBindContainer>();
+    std::shared_ptr<ca::Layer> root;
+    std::map<QString, std::shared_ptr<ZVPathGroup>> byId;
 };
 
 // A generator on private defaults and notifications, linked to a fake canvas.

@@ -104,10 +104,12 @@ TEST(PMDrawingCode, NamesAreNumberedPerRunAndDigitsFollowTheDefault) {
     EXPECT_EQ(run(*g, {a, b, c}), text);
     EXPECT_EQ(g->inCount(), g->outCount());
 
+    // Two fraction digits, but a rectangle keeps five significant ones: 10.125 is not cut to
+    // 10.12, and 123.4567 is cut to 123.46.
     f.defaults->setInteger(2, PMCodeGenerator::kDecimalPointDefaultsKey);
-    auto odd = f.rect("Odd", {{10.125, 0.5}, {3, 1}});
+    auto odd = f.rect("Odd", {{10.125, 0.5}, {123.4567, 1}});
     const QString digits = run(*g, {odd});
-    EXPECT_TRUE(digits.contains(s("CGRectMake(10.12, 0.5, 3, 1)"))) << digits.toStdString();
+    EXPECT_TRUE(digits.contains(s("CGRectMake(10.125, 0.5, 123.46, 1)"))) << digits.toStdString();
 }
 
 TEST(PMDrawingCode, EmptyRunsFinishAndNestedRunsAreRefused) {

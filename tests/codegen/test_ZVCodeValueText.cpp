@@ -77,6 +77,12 @@ TEST(ZVCodeValueText, PointsSizesAndRectangles) {
     // Absolute quantities keep their digits: "%.5G" wrote 123456.7 as 1.2346E+05.
     EXPECT_EQ(text(0, false).stringFromRectMake({{123456.7, 0}, {10, 20}}), s("CGRectMake(123456.7, 0, 10, 20)"));
     EXPECT_EQ(text(0, false).lengthString(1234.5), s("1234.5"));
+    // A rectangle keeps five significant digits whatever fraction digits the user chose: with
+    // two, 10.125 stays 10.125 (not 10.12), 0.123456 becomes 0.12346, 40 stays 40.
+    ZVCodeValueContext two;
+    two.decimalPlace = 2;
+    EXPECT_EQ(ZVCodeValueText(two).stringFromRectMake({{10.125, 0.123456}, {40, 1234.567}}),
+              s("CGRectMake(10.125, 0.12346, 40, 1234.57)"));
     EXPECT_EQ(text(0, false).stringFromRectWithDecimal({{10, 10}, {-4, 5.555}}, 2), s("CGRectMake(6, 10, 4, 5.56)"));
 }
 

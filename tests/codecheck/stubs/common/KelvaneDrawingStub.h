@@ -47,19 +47,3 @@ void CGContextDrawRadialGradient(CGContextRef c, CGGradientRef gradient, CGPoint
 CGImageRef CGBitmapContextCreateImage(CGContextRef c);
 CGImageSourceRef CGImageSourceCreateWithData(CFDataRef data, CFDictionaryRef options);
 CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef source, size_t index, CFDictionaryRef options);
-
-extern NSString *const kCALineCapButt;
-extern NSString *const kCALineCapRound;
-extern NSString *const kCALineCapSquare;
-extern NSString *const kCALineJoinMiter;
-extern NSString *const kCALineJoinRound;
-extern NSString *const kCALineJoinBevel;
-extern NSString *const kCAAlignmentNatural;
-extern NSString *const kCAAlignmentLeft;
-extern NSString *const kCAAlignmentRight;
-extern NSString *const kCAAlignmentCenter;
-extern NSString *const kCAAlignmentJustified;
-
-@interface CATextLayer (KelvaneDrawingStub)
-@property CFTypeRef font;
-@end

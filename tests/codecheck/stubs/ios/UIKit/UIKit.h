@@ -3,6 +3,9 @@
 #import <TargetConditionals.h>
 #import "../../common/KelvaneFoundationStub.h"
 
+// A view names its backing layer; the layer classes themselves are Core Animation's.
+@class CALayer;
+
 @interface UIColor : NSObject
 + (UIColor *)colorWithRed:(CGFloat)red green:(CGFloat)green blue:(CGFloat)blue alpha:(CGFloat)alpha;
 + (UIColor *)colorWithWhite:(CGFloat)white alpha:(CGFloat)alpha;

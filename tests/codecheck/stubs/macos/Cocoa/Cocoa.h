@@ -3,6 +3,9 @@
 #import <TargetConditionals.h>
 #import "../../common/KelvaneFoundationStub.h"
 
+// A view names its backing layer; the layer classes themselves are Core Animation's.
+@class CALayer;
+
 typedef CGRect NSRect;
 typedef CGPoint NSPoint;
 typedef CGSize NSSize;

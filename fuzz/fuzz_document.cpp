@@ -5,8 +5,15 @@
 //  - as a valid document of a scene built from the bytes (nested layers of every kind, masks,
 //    names, odd versions and scales, and animations whose timelines name missing layers, repeat
 //    a key path, carry impossible times or are shared between animations), whose archives then
-//    get bytes flipped, cut or repeated.
-// What reads is installed in a scene canvas (live layers built), saved, and read again.
+//    get bytes flipped, cut or repeated;
+//  - as such a document whose layer archive is rebuilt the way a hostile file would be: roots
+//    repeated (up to many thousand times), one layer made the child of several, cycles through
+//    ancestors, numbers replaced by NaN and infinities, the version missing or malformed, and
+//    trees around the nesting limit written past the document writer.
+// What reads is installed in a scene canvas (live layers built) and must hold: the layers form
+// a tree (each once, parents matching, no deeper than the limit), the numbers that reach the
+// canvas are finite, and saving it gives a file that reads back without repairs and saves the
+// same bytes again. A broken invariant is a crash, so silent damage becomes a finding.
 #include "FuzzBytes.h"
 
 #include "animation/ZVAnimation.h"
@@ -24,6 +31,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -117,27 +125,62 @@ ns::Array animationsFrom(Bytes& in, const std::vector<std::shared_ptr<ZVPathGrou
     return animations;
 }
 
-QByteArray validDocument(Bytes& in) {
-    auto canvas = KMPathView::make({0, 0, 400 + double(in.below(400)), 300 + double(in.below(300))});
+// A scene built from the bytes on a canvas of its own: its roots and every layer made.
+struct Scene {
+    std::shared_ptr<KMPathView> canvas;
     std::vector<std::shared_ptr<PMPathGroup>> roots;
     std::vector<std::shared_ptr<ZVPathGroup>> all;
+};
+
+Scene sceneFrom(Bytes& in) {
+    Scene scene;
+    scene.canvas = KMPathView::make({0, 0, 400 + double(in.below(400)), 300 + double(in.below(300))});
     const std::uint32_t n = in.below(40);
     for (std::uint32_t i = 0; i < n && !in.empty(); ++i) {
         auto layer = layerFrom(in);
-        if (!all.empty() && in.byte() < 128)
-            all[in.below(std::uint32_t(all.size()))]->addChild(layer);
+        if (!scene.all.empty() && in.byte() < 128)
+            scene.all[in.below(std::uint32_t(scene.all.size()))]->addChild(layer);
         else
-            roots.push_back(layer);
-        all.push_back(layer);
+            scene.roots.push_back(layer);
+        scene.all.push_back(layer);
     }
-    canvas->_setPathContainers(roots);
+    // Now and then a chain around the nesting limit (a deeper one is written below, past the
+    // document writer, which refuses it).
+    if (in.byte() < 12) {
+        auto chain = layerFrom(in);
+        std::shared_ptr<ZVPathGroup> tip = chain;
+        const int depth = PMPathGroup::kMaxTreeDepth - 4 + int(in.below(12));
+        for (int i = 1; i < depth; ++i) {
+            auto child = ZVPathGroup::pathWithBasicLayerFrame({double(i), 0, 10, 10}, {0, 0, 800, 600});
+            tip->addChild(child);
+            tip = child;
+        }
+        scene.roots.push_back(chain);
+    }
+    scene.canvas->_setPathContainers(scene.roots);
+    return scene;
+}
+
+// The file of a scene, written by the document when it can be and otherwise (a tree past the
+// nesting limit) with its layer archive made directly.
+ns::Dictionary fileOf(Bytes& in, Scene& scene) {
     ZVDocument document;
-    document.setCanvas(canvas);
-    document.documentOptions()->setAnimations(animationsFrom(in, all));
-    std::optional<QByteArray> bytes = document.dataOfType(ZVDocument::kNativeType);
-    if (!bytes)
+    document.setCanvas(scene.canvas);
+    document.documentOptions()->setAnimations(animationsFrom(in, scene.all));
+    if (std::optional<QByteArray> bytes = document.dataOfType(ZVDocument::kNativeType))
+        return ns::PropertyList::read(*bytes).toDictionary();
+    ns::Array roots;
+    for (const auto& root : scene.canvas->roots())
+        roots.emplace_back(root);
+    return {{QStringLiteral("documentVersion"), ns::Value(3)},
+            {QStringLiteral("paths"), ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(roots)))}};
+}
+
+QByteArray validDocument(Bytes& in) {
+    Scene scene = sceneFrom(in);
+    ns::Dictionary file = fileOf(in, scene);
+    if (file.empty())
         return {};
-    ns::Dictionary file = ns::PropertyList::read(*bytes).toDictionary();
     if (in.byte() < 32)
         file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(in.below(6)));
     if (in.byte() < 32)
@@ -162,6 +205,94 @@ QByteArray validDocument(Bytes& in) {
     return ns::PropertyList::write(ns::Value(file));
 }
 
+// A value that is no finite number, in the form a field stores it.
+ns::Value oddField(Bytes& in, const ns::Value& stored) {
+    static const char* const kTexts[] = {"{nan, nan}", "{inf, -inf}", "{{nan, 0}, {10, inf}}", "{{0, 0}, {nan, nan}}",
+                                         "{1e999, 2}", "{-nan, 3}"};
+    if (stored.kind() == ns::ValueKind::String)
+        return ns::Value(QString::fromLatin1(kTexts[in.below(std::size(kTexts))]));
+    return ns::Value(oddNumber(in));
+}
+
+// The layer archive rebuilt as a hostile file would be: the references between layers
+// rewired (repeated roots, shared children, cycles) and numbers made NaN or infinite.
+QByteArray hostileDocument(Bytes& in) {
+    Scene scene = sceneFrom(in);
+    ns::Dictionary file = fileOf(in, scene);
+    auto paths = file.find(QStringLiteral("paths"));
+    if (paths == file.end())
+        return {};
+    ns::Dictionary top = ns::PropertyList::read(paths->second.toData()).toDictionary();
+    ns::Array objects = top[QStringLiteral("$objects")].toArray();
+    const QString childrenKey = QStringLiteral("PMPathChildrenKey");
+    std::vector<std::uint64_t> layers;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].kind() == ns::ValueKind::Dictionary && objects[i].toDictionary().count(childrenKey))
+            layers.push_back(i);
+    const std::optional<std::uint64_t> rootList =
+        ns::PropertyList::uidValue(top[QStringLiteral("$top")].toDictionary().count(QStringLiteral("root"))
+                                       ? top[QStringLiteral("$top")].toDictionary().at(QStringLiteral("root"))
+                                       : ns::Value());
+    auto pickLayer = [&] { return ns::PropertyList::uid(layers[in.below(std::uint32_t(layers.size()))]); };
+    const std::uint32_t edits = layers.empty() ? 0 : 1 + in.below(12);
+    for (std::uint32_t e = 0; e < edits && !in.empty(); ++e) {
+        switch (in.byte() % 5) {
+        case 0: // the roots name one layer many times, or several layers in a new order
+            if (rootList && *rootList < objects.size() && objects[*rootList].kind() == ns::ValueKind::Dictionary) {
+                ns::Dictionary d = objects[*rootList].toDictionary();
+                ns::Array list;
+                const std::uint32_t count = in.byte() < 8 ? 1 + in.below(200000) : in.below(16);
+                const ns::Value one = pickLayer();
+                for (std::uint32_t i = 0; i < count; ++i)
+                    list.push_back(in.byte() < 128 ? one : pickLayer());
+                d[QStringLiteral("NS.objects")] = ns::Value(std::move(list));
+                objects[*rootList] = ns::Value(std::move(d));
+            }
+            break;
+        case 1:
+        case 2: { // a layer's children: any layers, its ancestors and itself included
+            const std::uint64_t at = layers[in.below(std::uint32_t(layers.size()))];
+            ns::Dictionary d = objects[at].toDictionary();
+            ns::Array list = d[childrenKey].toArray();
+            const std::uint32_t added = 1 + in.below(4);
+            for (std::uint32_t i = 0; i < added; ++i)
+                list.insert(list.begin() + std::ptrdiff_t(in.below(std::uint32_t(list.size()) + 1)), pickLayer());
+            d[childrenKey] = ns::Value(std::move(list));
+            objects[at] = ns::Value(std::move(d));
+            break;
+        }
+        default: { // a number of a layer made NaN or infinite
+            const std::uint64_t at = layers[in.below(std::uint32_t(layers.size()))];
+            ns::Dictionary d = objects[at].toDictionary();
+            std::vector<QString> numeric;
+            for (const auto& [key, value] : d)
+                if (value.kind() == ns::ValueKind::Double || value.kind() == ns::ValueKind::Float ||
+                    (value.kind() == ns::ValueKind::String && value.toString().startsWith(QLatin1Char('{'))))
+                    numeric.push_back(key);
+            if (numeric.empty())
+                break;
+            const QString& key = numeric[in.below(std::uint32_t(numeric.size()))];
+            d[key] = oddField(in, d[key]);
+            objects[at] = ns::Value(std::move(d));
+            break;
+        }
+        }
+    }
+    top[QStringLiteral("$objects")] = ns::Value(std::move(objects));
+    paths->second = ns::Value(ns::PropertyList::write(ns::Value(top)));
+    switch (in.byte() % 6) {
+    case 0: file.erase(QStringLiteral("documentVersion")); break;
+    case 1: file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(-1 - in.below(4))); break;
+    case 2: file[QStringLiteral("documentVersion")] = ns::Value(QStringLiteral("3")); break;
+    case 3: file[QStringLiteral("documentVersion")] = ns::Value(oddNumber(in)); break;
+    default: break;
+    }
+    if (in.byte() < 64)
+        file[QStringLiteral("frame")] = ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(
+            ns::Value(cg::Rect{oddNumber(in), 0, oddNumber(in), 300})));
+    return ns::PropertyList::write(ns::Value(file));
+}
+
 QByteArray dictionaryDocument(Bytes& in) {
     ns::Dictionary file;
     for (const char* key : kKeys)
@@ -170,19 +301,63 @@ QByteArray dictionaryDocument(Bytes& in) {
     return ns::PropertyList::write(ns::Value(file), in.byte() < 64 ? ns::PropertyListFormat::Xml : ns::PropertyListFormat::Binary);
 }
 
+// Crashes, so that the fuzzer reports the input, when `holds` is false.
+void require(bool holds) {
+    if (!holds)
+        __builtin_trap();
+}
+
+// The layers form a tree: each appears once, its parent is the layer listing it, and it is no
+// deeper than a document may be; the numbers the canvas draws are finite.
+void checkTree(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
+    std::unordered_set<const PMPathGroup*> seen;
+    std::vector<std::pair<std::shared_ptr<PMPathGroup>, int>> work;
+    for (const auto& root : roots) {
+        require(root && !root->parent());
+        work.emplace_back(root, 1);
+    }
+    while (!work.empty()) {
+        auto [layer, depth] = work.back();
+        work.pop_back();
+        require(seen.insert(layer.get()).second);
+        require(depth <= PMPathGroup::kMaxTreeDepth);
+        require(cg::rectIsFinite(layer->frame()) && cg::pointIsFinite(layer->position()) && std::isfinite(layer->rotation()));
+        for (const cg::Point& p : layer->controlPoints())
+            require(cg::pointIsFinite(p));
+        if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
+            require(std::isfinite(scene->opacity()) && cg::pointIsFinite(scene->anchorPoint()));
+        for (const auto& child : layer->children()) {
+            require(child->parent() == layer);
+            work.emplace_back(child, depth + 1);
+        }
+    }
+}
+
 void readAndResave(const QByteArray& bytes) {
     ZVDocument document;
     auto canvas = KMPathView::make();
     document.setCanvas(canvas);
     if (!document.readFromData(bytes, ZVDocument::kNativeType))
         return;
+    if (document.pathContainers())
+        checkTree(*document.pathContainers());
+    require(cg::rectIsFinite(document.lastFrame()) && std::isfinite(document.lastScale()));
     document.installInCanvas();
+    checkTree(canvas->roots());
+    require(cg::rectIsFinite(canvas->frame()) && std::isfinite(canvas->scale()));
     std::optional<QByteArray> again = document.dataOfType(ZVDocument::kNativeType);
     if (!again)
         return;
+    // What this program saved reads back whole (nothing left to repair), and saves the same.
     ZVDocument reread;
-    if (!reread.readFromData(*again, ZVDocument::kNativeType))
-        __builtin_trap(); // what this program saved must read back
+    auto second = KMPathView::make();
+    reread.setCanvas(second);
+    require(reread.readFromData(*again, ZVDocument::kNativeType));
+    require(reread.repairs().empty());
+    reread.installInCanvas();
+    checkTree(second->roots());
+    std::optional<QByteArray> third = reread.dataOfType(ZVDocument::kNativeType);
+    require(third && *third == *again);
 }
 
 } // namespace
@@ -197,13 +372,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
     QByteArray bytes;
-    switch (in.byte() % 3) {
+    switch (in.byte() % 4) {
     case 0: // the raw input after its selector byte; an empty input has none
         if (size > 1)
             bytes = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1);
         break;
     case 1: bytes = dictionaryDocument(in); break;
-    default: bytes = validDocument(in); break;
+    case 2: bytes = validDocument(in); break;
+    default: bytes = hostileDocument(in); break;
     }
     readAndResave(bytes);
     loop().advance(2.0); // what the canvases scheduled runs (or is dropped with them)

@@ -4,6 +4,7 @@
 #include "animation/ZVKeyPathTimeline.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/MediaTiming.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/NotificationCenter.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <optional>
 
 NS_DEFINE_CLASS(ZVAnimation, ns::Object) {
@@ -417,10 +419,18 @@ bool ZVAnimation::initWithCoder(ns::KeyedUnarchiver& coder) {
     title_ = checkIfVarnameValid(stored);
     if (title_.isEmpty())
         title_ = uniqueTitle(stored, {});
+    // A timeline listed twice is one timeline (the first place kept, the repair noted).
     TimelineList timelines;
+    std::unordered_set<const ZVKeyPathTimeline*> taken;
+    std::uint64_t repeats = 0;
     for (const ns::Value& v : coder.decodeObject(kTimelinesKey).toArray())
-        if (auto t = v.toObjectOf<ZVKeyPathTimeline>(); t && std::find(timelines.begin(), timelines.end(), t) == timelines.end())
-            timelines.push_back(t);
+        if (auto t = v.toObjectOf<ZVKeyPathTimeline>()) {
+            if (taken.insert(t.get()).second)
+                timelines.push_back(t);
+            else
+                ++repeats;
+        }
+    ns::DecodeRepairs::note(QStringLiteral("A timeline listed more than once in an animation was kept once."), repeats);
     timelines_ = std::move(timelines);
     externalObject_ = coder.decodeObject(kExternalObjectKey).toObject();
     std::int64_t index = 0;

@@ -51,12 +51,12 @@ bool ZVKeyFrameAttribute::valueFitsType(const ns::Value& v, std::int32_t type) c
 }
 
 bool ZVKeyFrameAttribute::repairDecodedState(ns::Error* error) {
-    // Times: without a finite start and end there is no attribute to repair.
-    if (!std::isfinite(fromTime_) || !std::isfinite(toTime_)) {
-        ns::reportError(error, kErrorDomain, 1,
-                        QStringLiteral("The animation of \"%1\" has no usable start or end time.").arg(keypath_));
-        return false;
-    }
+    // Times that are not finite (noted by the unarchiver): the start becomes 0, the end the
+    // shortest duration after the start, so the attribute and its values are kept.
+    if (!std::isfinite(fromTime_))
+        fromTime_ = 0;
+    if (!std::isfinite(toTime_))
+        toTime_ = fromTime_ + kZVMinimumAttributeDuration;
     if (fromTime_ < 0) {
         toTime_ -= fromTime_;
         fromTime_ = 0;

@@ -10,6 +10,7 @@
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
 #include "platform/ca/MediaTiming.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/NotificationCenter.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 NS_DEFINE_CLASS(ZVKeyPathTimeline, ns::Object) {
     using T = ZVKeyPathTimeline;
@@ -468,14 +470,22 @@ bool ZVKeyPathTimeline::initWithCoder(ns::KeyedUnarchiver& coder) {
     keyframes_.clear();
     auto self = this->self();
     const ns::Value stored = coder.decodeArchivedData(kKeyframesArrayKey);
+    // A keyframe attribute listed twice is one attribute: its first place is kept.
+    std::unordered_set<const ZVKeyFrameAttribute*> taken;
+    std::uint64_t repeats = 0;
     for (const ns::Value& v : stored.toArray())
         if (auto a = v.toObjectOf<ZVKeyFrameAttribute>()) {
+            if (!taken.insert(a.get()).second) {
+                ++repeats;
+                continue;
+            }
             a->_setOwnerTimeline(self);
             // A layer's summary row keeps its own key path: the layer's name when it was made.
             if (!std::dynamic_pointer_cast<ZVGroupKeyframeAttribute>(a))
                 a->_setKeypath(keypath_);
             keyframes_.push_back(a);
         }
+    ns::DecodeRepairs::note(QStringLiteral("A keyframe listed more than once in a timeline was kept once."), repeats);
     enabled_ = coder.containsValueForKey(kEnabledKey) ? coder.decodeBool(kEnabledKey) : true;
     ownerUniqueId_ = coder.decodeString(kOwnerUniqueIdKey);
     keypathType_ = keypathTypeForKeypath(keypath_);

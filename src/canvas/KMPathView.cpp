@@ -751,6 +751,8 @@ void KMPathView::removePathContainersAtIndexes(const ns::IndexSet& indexes) {
 }
 
 void KMPathView::addPathContainerss(const GroupList& layers) {
+    if (!canNestLayers(layers, nullptr))
+        return;
     for (const auto& layer : layers)
         setupInitialStateForPathContainer(layer);
     PMPathView::addPathContainerss(layers);

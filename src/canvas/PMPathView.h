@@ -226,6 +226,14 @@ public:
     virtual void _setPathContainers(const GroupList& roots);
 
     // ---- Layer-tree edits (PMPathViewTree.cpp) ----
+    // The one check before an edit puts layers under a parent (null: among the roots):
+    // inserting, pasting, importing, grouping, moving. False, with a warning shown and
+    // nothing changed, when the layers would nest deeper than a document may be
+    // (PMPathGroup::kMaxTreeDepth), so no scene is made that could not be saved and opened.
+    // The insertions and moves below ask it themselves; a command that builds a group calls
+    // it with the new group's layers before changing anything.
+    bool canNestLayers(const GroupList& layers, const PMPathGroup* parent) const;
+    static QString nestingTooDeepMessage();
     void insertObjectInItemsAtIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index);
     void removeObjectFromItemsAtIndex(std::size_t index);
     void addItem(const std::shared_ptr<PMPathGroup>& layer);

@@ -2,6 +2,7 @@
 // inverse and posting the layer-tree notifications.
 #include "canvas/PMPathView.h"
 
+#include "foundation/WarningAlert.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -51,6 +52,21 @@ private:
 } // namespace
 
 
+// ---- Nesting limit ----
+
+QString PMPathView::nestingTooDeepMessage() {
+    return QStringLiteral("Layers cannot be nested more than %1 levels deep: a deeper document could not be opened "
+                          "again.")
+        .arg(PMPathGroup::kMaxTreeDepth);
+}
+
+bool PMPathView::canNestLayers(const GroupList& layers, const PMPathGroup* parent) const {
+    if (PMPathGroup::canNestWithinDepthLimit(parent, layers))
+        return true;
+    showWarningText(nestingTooDeepMessage());
+    return false;
+}
+
 // ---- Root-list primitives ----
 
 void PMPathView::insertObjectInItemsAtIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index) {
@@ -98,7 +114,7 @@ void PMPathView::removeItems(const GroupList& layers) {
 // ---- Root-list edits with undo ----
 
 void PMPathView::insertObjectInPathContainersAtIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index) {
-    if (!layer)
+    if (!layer || !canNestLayers({layer}, nullptr))
         return;
     index = std::min(index, pathContainers_.size());
     insertObjectInItemsAtIndex(layer, index);
@@ -151,6 +167,8 @@ void PMPathView::removePathContainersAtIndexes(const ns::IndexSet& given) {
 // The insertion by index paths would register an inverse of its own; only this one's is kept,
 // so that undoing and redoing remove the layers once.
 void PMPathView::insertPathContainersAtIndexes(const GroupList& layers, const ns::IndexSet& indexes) {
+    if (!canNestLayers(layers, nullptr))
+        return;
     IndexPaths paths;
     for (std::size_t i : indexes.toVector())
         paths.push_back(ns::IndexPath{i});
@@ -168,6 +186,8 @@ void PMPathView::insertPathContainersAtIndexes(const GroupList& layers, const ns
 }
 
 void PMPathView::addPathContainerss(const GroupList& layers) {
+    if (!canNestLayers(layers, nullptr))
+        return;
     {
         QuietTreeScope quiet(*this, *undoManager_);
         addItems(layers);
@@ -203,6 +223,8 @@ void PMPathView::insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>& layer
         return;
     }
     if (std::shared_ptr<PMPathGroup> parent = pathContainerOfIndexPath(path.indexPathByRemovingLastIndex())) {
+        if (!canNestLayers({layer}, parent.get()))
+            return;
         const std::size_t index = std::min(path.indexAtPosition(path.length() - 1), parent->children().size());
         parent->insertObject(layer, index);
     }
@@ -210,6 +232,15 @@ void PMPathView::insertItemAtIndexPath(const std::shared_ptr<PMPathGroup>& layer
 
 void PMPathView::insertItemsAtIndexPaths(const GroupList& layers, const IndexPaths& paths) {
     const std::size_t n = std::min(layers.size(), paths.size());
+    // All or nothing: one layer that would nest too deep refuses the whole insertion.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!layers[i] || paths[i].isEmpty())
+            continue;
+        std::shared_ptr<PMPathGroup> parent =
+            paths[i].length() > 1 ? pathContainerOfIndexPath(paths[i].indexPathByRemovingLastIndex()) : nullptr;
+        if (!canNestLayers({layers[i]}, parent.get()))
+            return;
+    }
     bool post = false;
     {
         QuietTreeScope quiet(*this, *undoManager_);
@@ -296,6 +327,8 @@ void PMPathView::moveItemToIndexPath(const std::shared_ptr<PMPathGroup>& layer, 
         if (!parent)
             return;
     }
+    if (parent != layer->parent() && !canNestLayers({layer}, parent.get()))
+        return;
     std::shared_ptr<PMPathGroup> oldParent = layer->parent();
     const std::size_t oldIndex = from->indexAtPosition(from->length() - 1);
 

@@ -6,10 +6,12 @@
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocumentOptions.h"
+#include "document/ZVDocumentSaveFile.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/Bundle.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
@@ -17,8 +19,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -63,24 +65,51 @@ private:
 };
 
 // The root layers of a "paths" archive: an array of scene layers and nothing else.
-std::optional<std::vector<std::shared_ptr<PMPathGroup>>> rootsFromArchive(const QByteArray& data) {
-    const ns::Value root = ns::KeyedUnarchiver::unarchivedValueWithData(data);
-    if (root.kind() != ns::ValueKind::Array)
+std::optional<std::vector<std::shared_ptr<PMPathGroup>>> rootsFromArchive(const QByteArray& data, QString* why) {
+    ns::Error error;
+    const ns::Value root = ns::KeyedUnarchiver::unarchivedValueWithData(data, &error);
+    if (root.kind() != ns::ValueKind::Array) {
+        *why = error.isSet() ? QStringLiteral("Its layers could not be read: %1").arg(error.description)
+                             : QStringLiteral("Its layers are not stored as a list.");
         return std::nullopt;
+    }
     std::vector<std::shared_ptr<PMPathGroup>> roots;
     roots.reserve(root.toArray().size());
     for (const ns::Value& v : root.toArray()) {
         auto layer = std::dynamic_pointer_cast<ZVPathGroup>(v.toObject());
-        if (!layer)
+        if (!layer) {
+            *why = QStringLiteral("Its list of layers holds something that is not a layer.");
             return std::nullopt;
+        }
         roots.push_back(layer);
     }
     return roots;
 }
 
+// Whether a layer of the tree still carries the timelines of a version-2 file.
+bool holdsVersion2Timelines(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
+    std::vector<const PMPathGroup*> work;
+    for (const auto& root : roots)
+        work.push_back(root.get());
+    while (!work.empty()) {
+        const PMPathGroup* g = work.back();
+        work.pop_back();
+        if (auto layer = dynamic_cast<const ZVPathGroup*>(g); layer && !layer->oldKeypathTimelines().empty())
+            return true;
+        for (const auto& child : g->children())
+            work.push_back(child.get());
+    }
+    return false;
+}
+
 template <class T>
-std::shared_ptr<T> objectFromArchive(const QByteArray& data) {
-    return std::dynamic_pointer_cast<T>(ns::KeyedUnarchiver::unarchiveObjectWithData(data));
+std::shared_ptr<T> objectFromArchive(const QByteArray& data, const QString& what, QString* why) {
+    ns::Error error;
+    auto object = std::dynamic_pointer_cast<T>(ns::KeyedUnarchiver::unarchiveObjectWithData(data, &error));
+    if (!object)
+        *why = error.isSet() ? QStringLiteral("Its %1 could not be read: %2").arg(what, error.description)
+                             : QStringLiteral("Its %1 are not stored as such.").arg(what);
+    return object;
 }
 
 } // namespace
@@ -90,24 +119,41 @@ std::shared_ptr<T> objectFromArchive(const QByteArray& data) {
 ZVDocument::ZVDocument() { ZVLayerTimelines::installGroupTimelineMaker(); }
 ZVDocument::~ZVDocument() = default;
 
-ns::Error ZVDocument::documentError(int code) {
+ns::Error ZVDocument::documentError(int code, const QString& reason) {
+    // The first is the text the strings table falls back to for any code it does not name.
     static const char* const builtIn[] = {
         "Zozaro could not complete the operation because an unknown error occurred.",
-        "The document could not be opened because it is not in a format Kelvane can read.",
-        "This document was saved by a newer version of Kelvane. Open it with that version.",
+        "Zozaro could not complete the operation because an unknown error occurred.",
+        "This document was saved by a newer version of Kelvane.",
         "The document could not be saved.",
         "Kelvane cannot open files of this type.",
     };
     const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
     const QString text = ns::Bundle::mainBundle().localizedString(QStringLiteral("description%1").arg(code), fallback,
                                                                   QStringLiteral("SKTError"));
-    return ns::Error{kErrorDomain, code, text};
+    ns::Error error{kErrorDomain, code, text};
+    error.failureReason = reason.isEmpty() ? failureReason(code) : reason;
+    return error;
 }
 
 QString ZVDocument::failureReason(int code) {
-    return ns::Bundle::mainBundle().localizedString(QStringLiteral("failureReason%1").arg(code),
-                                                    QStringLiteral("An unknown error occurred."),
+    static const char* const builtIn[] = {
+        "An unknown error occurred.",
+        "An unknown error occurred.",
+        "Open it with the version of Kelvane that saved it; this version would lose what the newer one stored.",
+        "The file on disk was left as it was.",
+        "Only Kelvane documents (.zv) and Tremmel documents (.trml) can be opened.",
+    };
+    const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
+    return ns::Bundle::mainBundle().localizedString(QStringLiteral("failureReason%1").arg(code), fallback,
                                                     QStringLiteral("SKTError"));
+}
+
+QStringList ZVDocument::repairDescriptions() const {
+    QStringList lines;
+    for (const ns::DecodeRepairs::Entry& r : repairs_)
+        lines.append(r.count > 1 ? QStringLiteral("%1 (%2 times)").arg(r.what).arg(r.count) : r.what);
+    return lines;
 }
 
 std::shared_ptr<ZVDocumentOptions> ZVDocument::documentOptions() {
@@ -173,6 +219,15 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
             *error = documentError(kErrorCannotSave);
         return std::nullopt;
     }
+    // A deeper tree would be written and then refused when opened.
+    if (PMPathGroup::treeDepth(view->rootPathContainers()) > PMPathGroup::kMaxTreeDepth) {
+        if (error)
+            *error = documentError(kErrorCannotSave, QStringLiteral("Its layers are nested more than %1 levels deep, so it "
+                                                                    "could not be opened again. The file on disk was left "
+                                                                    "as it was.")
+                                                         .arg(PMPathGroup::kMaxTreeDepth));
+        return std::nullopt;
+    }
     try {
         ns::Array roots;
         roots.reserve(view->rootPathContainers().size());
@@ -187,9 +242,10 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
         const QByteArray codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
         if (paths.isEmpty() || frame.isEmpty() || options.isEmpty() || codeOptions.isEmpty()) {
             if (error) {
-                *error = documentError(kErrorCannotSave);
-                if (!archiveError.description.isEmpty())
-                    error->description += QLatin1Char(' ') + archiveError.description;
+                *error = documentError(kErrorCannotSave, archiveError.description.isEmpty()
+                                                             ? QString()
+                                                             : archiveError.description + QLatin1Char(' ') +
+                                                                   failureReason(kErrorCannotSave));
             }
             return std::nullopt;
         }
@@ -225,26 +281,24 @@ bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error*
     std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, error);
     if (!parts)
         return false;
-    QSaveFile file(path);
-    auto fail = [&](const QString& why) {
-        file.cancelWriting();
-        if (error) {
-            *error = documentError(kErrorCannotSave);
-            error->description += QLatin1Char(' ') + why;
-        }
+    // What earlier saves of this document left when they were stopped goes first.
+    ZVDocumentSaveFile::removeLeftovers(path);
+    ZVDocumentSaveFile file(path);
+    QString why;
+    auto fail = [&] {
+        if (error)
+            *error = documentError(kErrorCannotSave, why + QLatin1Char(' ') + failureReason(kErrorCannotSave));
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    if (!file.open(&why))
+        return fail();
     for (const QByteArray& part : *parts)
-        if (file.write(part) != part.size())
-            return fail(file.errorString());
-    if (!file.flush())
-        return fail(file.errorString());
+        if (!file.write(part, &why))
+            return fail();
     if (beforeCommitHook())
         beforeCommitHook()();
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.commit(&why))
+        return fail();
     fileURL_ = path;
     return true;
 }
@@ -267,17 +321,26 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
     if (extension == QStringLiteral("zv")) {
         if (!readAll(&data)) {
             if (error)
-                *error = documentError(kErrorUnreadable);
+                *error = documentError(kErrorUnreadable, QStringLiteral("The file could not be read."));
             return false;
         }
         if (!readFromData(data, type, error))
             return false;
         fileURL_ = path;
+        ZVDocumentSaveFile::removeLeftovers(path);
         return true;
     }
     if (extension.toLower() == QStringLiteral("trml")) {
-        if (readAll(&data))
-            readSiblingDocument(data);
+        ns::DecodeRepairs repairs;
+        try {
+            if (readAll(&data))
+                readSiblingDocument(data);
+        } catch (const std::bad_alloc&) {
+            if (error)
+                *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
+            return false;
+        }
+        repairs_ = repairs.entries();
         fileURL_.clear();
         return true;
     }
@@ -287,61 +350,107 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
 }
 
 bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::Error* error) {
-    auto unreadable = [error] {
+    auto unreadable = [error](const QString& why) {
         if (error)
-            *error = documentError(kErrorUnreadable);
+            *error = documentError(kErrorUnreadable, why);
         return false;
     };
     if (type == kSiblingType)
-        return unreadable();
+        return unreadable(QString());
     try {
+        // Everything the archives and the tree check mend is collected here and, once the file
+        // is read, kept for the window to list.
+        ns::DecodeRepairs repairs;
         const ns::Value plist = ns::PropertyList::read(data);
         if (plist.kind() != ns::ValueKind::Dictionary)
-            return unreadable();
+            return unreadable(plist.isNil() ? QStringLiteral("The file is not a property list.")
+                                            : QStringLiteral("The file does not hold a document."));
         const ns::Dictionary& root = plist.toDictionary();
 
-        std::int64_t version = 0;
-        if (const ns::Value* v = entry(root, fileKey::version); v && v->isNumber())
-            version = v->toInteger();
-        if (version > kDocumentVersion) {
+        // Only a stored whole number names a version; anything else is noted below and read
+        // as the version the rest of the file shows.
+        std::optional<std::int64_t> storedVersion;
+        if (const ns::Value* v = entry(root, fileKey::version)) {
+            if (v->kind() == ns::ValueKind::Integer && v->toInteger() >= 0)
+                storedVersion = v->toInteger();
+        }
+        if (storedVersion && *storedVersion > kDocumentVersion) {
             if (error)
-                *error = documentError(kErrorNewerVersion);
+                *error = documentError(kErrorNewerVersion,
+                                       QStringLiteral("It is a version %1 document; this version of Kelvane reads documents up "
+                                                      "to version %2 and would lose what the newer version stored.")
+                                           .arg(*storedVersion)
+                                           .arg(kDocumentVersion));
             return false;
         }
 
         // The three archives must decode when present: opening an empty scene bound to the
         // file would let the next save overwrite the user's work.
+        QString why;
         std::optional<std::vector<std::shared_ptr<PMPathGroup>>> roots;
         if (const ns::Value* v = entry(root, fileKey::paths)) {
-            if (v->kind() != ns::ValueKind::Data || !(roots = rootsFromArchive(v->toData())))
-                return unreadable();
+            if (v->kind() != ns::ValueKind::Data)
+                return unreadable(QStringLiteral("Its layers are not stored as an archive."));
+            if (!(roots = rootsFromArchive(v->toData(), &why)))
+                return unreadable(why);
             lastPathsSize_ = v->toData().size();
         }
         std::shared_ptr<ZVDocumentOptions> options;
         if (const ns::Value* v = entry(root, fileKey::options)) {
-            if (v->kind() != ns::ValueKind::Data || !(options = objectFromArchive<ZVDocumentOptions>(v->toData())))
-                return unreadable();
+            if (v->kind() != ns::ValueKind::Data ||
+                !(options = objectFromArchive<ZVDocumentOptions>(v->toData(), QStringLiteral("document settings"), &why)))
+                return unreadable(why.isEmpty() ? QStringLiteral("Its document settings are not stored as an archive.") : why);
         }
         std::shared_ptr<ZVCodeGeneratorOptions> codeOptions;
         if (const ns::Value* v = entry(root, fileKey::codeOptions)) {
             if (v->kind() != ns::ValueKind::Data ||
-                !(codeOptions = objectFromArchive<ZVCodeGeneratorOptions>(v->toData())))
-                return unreadable();
+                !(codeOptions = objectFromArchive<ZVCodeGeneratorOptions>(v->toData(), QStringLiteral("code settings"), &why)))
+                return unreadable(why.isEmpty() ? QStringLiteral("Its code settings are not stored as an archive.") : why);
         }
         cg::Rect frame;
         if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
             if (rect.kind() == ns::ValueKind::Rect)
                 frame = rect.toRect();
+            if (!cg::rectIsFinite(frame)) {
+                frame = cg::Rect{};
+                ns::DecodeRepairs::note(ns::DecodeRepairs::nonFiniteNumber());
+            }
         }
         double scale = 1;
-        if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber())
+        if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber()) {
             scale = v->toDouble();
+            if (!std::isfinite(scale)) {
+                scale = 1;
+                ns::DecodeRepairs::note(ns::DecodeRepairs::nonFiniteNumber());
+            }
+        }
         QString className, exportFolder;
         if (const ns::Value* v = entry(root, fileKey::exportName); v && v->kind() == ns::ValueKind::String)
             className = v->toString();
         if (const ns::Value* v = entry(root, fileKey::exportPath); v && v->kind() == ns::ValueKind::String)
             exportFolder = v->toString();
+
+        // One tree in which each layer appears once, no deeper than any document may be.
+        if (roots) {
+            const PMPathGroup::TreeRepairs tree = PMPathGroup::makeTree(*roots);
+            if (tree.depth > PMPathGroup::kMaxTreeDepth)
+                return unreadable(QStringLiteral("Its layers are nested %1 levels deep; documents may nest layers up to %2 "
+                                                 "levels.")
+                                      .arg(tree.depth)
+                                      .arg(PMPathGroup::kMaxTreeDepth));
+        }
+
+        std::int64_t version = kDocumentVersion;
+        if (storedVersion) {
+            version = *storedVersion;
+        } else {
+            // Files of this version always store it: a missing or malformed one is damage, and
+            // the layers tell whether the file is current or from version 2.
+            version = roots && holdsVersion2Timelines(*roots) ? 2 : kDocumentVersion;
+            ns::DecodeRepairs::note(
+                QStringLiteral("The document's version was missing or unreadable; it was read as version %1.").arg(version));
+        }
 
         std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
         UndoOff off(view ? view->undoManager() : nullptr);
@@ -359,9 +468,10 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         // one (written by hand or by an older version) opens with the later one renamed.
         if (pathContainers_)
             PMPathGroup::makeNamesUnique(*pathContainers_);
+        repairs_ = repairs.entries();
         return true;
     } catch (const std::bad_alloc&) {
-        return unreadable();
+        return unreadable(QStringLiteral("There is not enough memory to open it."));
     }
 }
 
@@ -381,11 +491,17 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
         const ns::Dictionary& root = plist.toDictionary();
         if (const ns::Value* v = entry(root, fileKey::paths); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value list = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
+            std::vector<std::shared_ptr<PMPathGroup>> groups;
             if (list.kind() == ns::ValueKind::Array)
                 for (const ns::Value& item : list.toArray())
                     if (auto group = std::dynamic_pointer_cast<PMPathGroup>(item.toObject()))
-                        if (auto layer = ZVPathGroup::pathGroupFromPMPathGroup(*group))
-                            converted.push_back(layer);
+                        groups.push_back(group);
+            // Converted as a tree: a group shared by several parents would be converted once
+            // per path to it (exponentially many for chains of shared groups).
+            if (PMPathGroup::makeTree(groups).depth <= PMPathGroup::kMaxTreeDepth)
+                for (const auto& group : groups)
+                    if (auto layer = ZVPathGroup::pathGroupFromPMPathGroup(*group))
+                        converted.push_back(layer);
         }
         if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
@@ -472,6 +588,7 @@ bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type,
     exportPath_ = reread.exportPath_;
     documentOptions_ = reread.documentOptions_;
     codeGeneratorOptions_ = reread.codeGeneratorOptions_;
+    repairs_ = reread.repairs_;
     fileURL_ = path;
     if (!view)
         return true;

@@ -7,26 +7,36 @@
 // name, the last export folder (when set), "options" and "codeOptions" (archived option
 // objects).
 //
-// Reading never hands out a half-read document:
+// Reading never hands out a half-read document, and never mends one silently:
 //  - bytes that are not a property list dictionary, a present "paths", "options" or
 //    "codeOptions" entry that is not data or does not decode to what it must hold (the
 //    unarchiver makes registered classes only; the roots must all be scene layers), fail
 //    with the document error (code 1) and stage nothing;
 //  - a file written by a newer version than this reader knows is refused (code 2), so that
 //    saving cannot drop what the newer version stored;
-//  - other entries of the wrong type count as absent.
+//  - other entries of the wrong type count as absent;
+//  - the layers become one tree in which each layer appears once (a later appearance of a
+//    layer, or one inside itself, is taken out: the layer keeps its first place), nested no
+//    deeper than PMPathGroup::kMaxTreeDepth (deeper files are refused); numbers that are not
+//    finite take their field's default; a missing or malformed version reads as the version
+//    the layers show. Each repair is listed in repairs();
+//  - running out of memory is the document error, never an exception.
 // Files below version 3 give every layer a new identifier (roots keep the old one as their
 // previous identifier).
 //
-// Saving writes through QSaveFile: the new bytes go to a temporary file in the same folder,
-// which replaces the document only once fully written and flushed, so a crash at any moment
-// leaves the old file or the new one. An archive that cannot be made refuses the save.
+// Saving writes through ZVDocumentSaveFile: the new bytes go to a temporary file in the same
+// folder, which replaces the document only once fully written and flushed, so a crash at any
+// moment leaves the old file or the new one; what a stopped save left is removed by the next
+// save or opening of the document. An archive that cannot be made, or a tree nested deeper
+// than a document may be, refuses the save.
 #include "document/ZVDocumentCanvasInterface.h"
 #include "platform/cg/Geometry.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/Error.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -50,9 +60,10 @@ public:
     ZVDocument();
     ~ZVDocument();
 
-    // The error of `code`: its description and failure reason from the strings table
-    // "SKTError", with the built-in texts where the table has none.
-    static ns::Error documentError(int code);
+    // The error of `code`: its description from the strings table "SKTError" (the built-in
+    // text where the table has none) and, beside it, `reason` or else the table's failure
+    // reason for the code.
+    static ns::Error documentError(int code, const QString& reason = QString());
     static QString failureReason(int code);
 
     // ---- Canvas ----
@@ -73,6 +84,12 @@ public:
     // Dispatches on the extension: "zv" exactly (case-sensitive), "trml" in any case.
     bool readFromURL(const QString& path, const QString& type, ns::Error* error = nullptr);
     bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
+    // What the last successful read mended rather than refused (a layer listed twice, a
+    // cycle, numbers that were not finite, a missing version), one line each, for the
+    // warning the window shows; empty when the file was whole. A document opened with
+    // repairs is saved as repaired.
+    const std::vector<ns::DecodeRepairs::Entry>& repairs() const { return repairs_; }
+    QStringList repairDescriptions() const;
     // Reads the file again and installs it in the canvas with everything the file holds
     // (layers, frame, scale, options, code options); the undo history is cleared.
     bool revertToContentsOfURL(const QString& path, const QString& type, ns::Error* error = nullptr);
@@ -136,4 +153,5 @@ private:
     std::shared_ptr<ZVDocumentOptions> documentOptions_;
     std::shared_ptr<ZVCodeGeneratorOptions> codeGeneratorOptions_;
     std::shared_ptr<ZVAnimationListController> animationList_;
+    std::vector<ns::DecodeRepairs::Entry> repairs_;
 };

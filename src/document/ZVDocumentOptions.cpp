@@ -4,9 +4,12 @@
 #include "foundation/ColorHexString.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "platform/ns/Bundle.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/UserDefaults.h"
+
+#include <cmath>
 
 namespace {
 
@@ -60,6 +63,20 @@ std::shared_ptr<ZVDocumentOptions> ZVDocumentOptions::make(const std::shared_ptr
     options->setUpNewObjectValues(defaults);
     return options;
 }
+
+namespace {
+// Whether the numbers of a stored canvas size are finite; the reader notes one that is not.
+bool storedSizeIsFinite(const ns::Dictionary& size) {
+    for (const char* key : {"width", "height"}) {
+        auto it = size.find(QString::fromLatin1(key));
+        if (it != size.end() && it->second.isNumber() && !std::isfinite(it->second.toDouble())) {
+            ns::DecodeRepairs::note(ns::DecodeRepairs::nonFiniteNumber());
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
 
 void ZVDocumentOptions::setUpNewObjectValues(const std::shared_ptr<ns::UserDefaults>& given) {
     const std::shared_ptr<ns::UserDefaults>& defaults = given ? given : ns::UserDefaults::standardUserDefaults();
@@ -168,8 +185,13 @@ void ZVDocumentOptions::encodeWithCoder(ns::KeyedArchiver& coder) const {
 // archive: the document then refuses the file instead of opening it half read.
 bool ZVDocumentOptions::initWithCoder(ns::KeyedUnarchiver& coder) {
     setUpNewObjectValues();
+    // Reals that are not finite keep the new-object value (the reader notes them).
+    auto finiteInto = [](double* field, double v) {
+        if (std::isfinite(v))
+            *field = v;
+    };
     if (coder.containsValueForKey(optionKey::scale))
-        scale_ = coder.decodeFloat(optionKey::scale);
+        finiteInto(&scale_, coder.decodeFloat(optionKey::scale));
     if (coder.containsValueForKey(optionKey::color)) {
         const ns::Value data = coder.decodeObject(optionKey::color);
         const ns::Value color = unarchivedObject(data.toData());
@@ -188,13 +210,13 @@ bool ZVDocumentOptions::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     if (coder.containsValueForKey(optionKey::size)) {
         const ns::Value size = coder.decodeObject(optionKey::size);
-        if (size.kind() == ns::ValueKind::Dictionary)
+        if (size.kind() == ns::ValueKind::Dictionary && storedSizeIsFinite(size.toDictionary()))
             canvasSizeDictionary_ = size.toDictionary();
     }
     if (coder.containsValueForKey(optionKey::sliderScale))
-        sliderReferenceScaleValue_ = coder.decodeFloat(optionKey::sliderScale);
+        finiteInto(&sliderReferenceScaleValue_, coder.decodeFloat(optionKey::sliderScale));
     if (coder.containsValueForKey(optionKey::secPerCM))
-        secondTimePerCentimeter_ = coder.decodeFloat(optionKey::secPerCM);
+        finiteInto(&secondTimePerCentimeter_, coder.decodeFloat(optionKey::secPerCM));
     if (coder.containsValueForKey(optionKey::showType))
         timelineShowType_ = coder.decodeInteger(optionKey::showType);
     if (coder.containsValueForKey(optionKey::markers))
@@ -205,8 +227,8 @@ bool ZVDocumentOptions::initWithCoder(ns::KeyedUnarchiver& coder) {
         const ns::Value list = coder.decodeObject(optionKey::animations);
         animations_ = list.kind() == ns::ValueKind::Array ? list.toArray() : ns::Array{};
     }
-    if (coder.containsValueForKey(optionKey::replay))
-        replayAnimationAutomatically_ = coder.decodeBool(optionKey::replay);
+    // Unlike the keys above, a missing replay flag reads as off, as older files mean it.
+    replayAnimationAutomatically_ = coder.decodeBool(optionKey::replay);
     if (coder.containsValueForKey(optionKey::speed)) {
         const QString speed = coder.decodeString(optionKey::speed);
         if (!speed.isEmpty())

@@ -13,6 +13,8 @@
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
+#include <cmath>
+
 namespace {
 namespace archiveKey {
 const QString opacity = QStringLiteral("ZVPathOpacityKey");
@@ -130,14 +132,17 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     // View layers keep their kind: read back as basic layers they would lose their view
     // timelines ("center", "alpha", "frame") to a kind that cannot play them.
     layerType_ = (kind < ZVLayerKindBasic || kind > ZVLayerKindMask) ? ZVLayerKindBasic : ZVLayerKind(kind);
-    opacity_ = coder.decodeFloat(archiveKey::opacity);
+    // Numbers that are not finite keep the value of a new layer (the unarchiver notes them).
+    const double opacity = coder.decodeFloat(archiveKey::opacity);
+    opacity_ = std::isfinite(opacity) ? opacity : 0.0;
     groupTimeline_.reset();
     if (coder.containsValueForKey(archiveKey::groupTimeline))
         groupTimeline_ = unarchivedObject(coder.decodeObject(archiveKey::groupTimeline).toData()).toObject();
     copiedPathViewUniqueId_ = coder.decodeString(archiveKey::copiedFrom);
     const std::int64_t filter = coder.decodeInteger(archiveKey::filterType);
     filterType_ = (filter >= ZVLayerFilterNone && filter <= ZVLayerFilterZoom) ? ZVLayerFilterType(filter) : ZVLayerFilterNone;
-    filterValue_ = coder.decodeFloat(archiveKey::filterValue);
+    const double filterValue = coder.decodeFloat(archiveKey::filterValue);
+    filterValue_ = std::isfinite(filterValue) ? filterValue : 0.0;
     oldKeypathTimelines_.clear();
     if (coder.containsValueForKey(archiveKey::legacyTimelines)) {
         const ns::Value legacy = unarchivedObject(coder.decodeObject(archiveKey::legacyTimelines).toData());
@@ -159,7 +164,8 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     {
         auto x = announceChange(QStringLiteral("xAnchorPoint"));
         auto y = announceChange(QStringLiteral("yAnchorPoint"));
-        anchorPoint_ = coder.decodePoint(archiveKey::anchor);
+        const cg::Point anchor = coder.decodePoint(archiveKey::anchor);
+        anchorPoint_ = cg::pointIsFinite(anchor) ? anchor : cg::Point{0.5, 0.5};
     }
     safeToInitLayer_ = true;
     switch (layerType_) {

@@ -366,6 +366,36 @@ public:
     QString storedName() const { return name_; }
 
     // ================= Layer tree (PMPathGroupTree.cpp) =================
+    // The deepest nesting of layers a document holds (a root without children is depth 1).
+    // Reader, writer and editor all keep to it: files nesting deeper are refused when read,
+    // trees nesting deeper are not saved, and edits that would nest deeper are refused, so
+    // whatever is saved opens again. The archives' own nesting limit leaves room above it for
+    // what a layer holds.
+    static constexpr int kMaxTreeDepth = 200;
+    // Depth of the tree under `roots` (no roots: 0), without recursion.
+    static int treeDepth(const GroupList& roots);
+    // Depth of the subtree under this layer (the layer alone: 1).
+    int subtreeDepth() const;
+    // Depth of this layer in its tree (a root: 1).
+    int depthInTree() const;
+    // Whether `layers` can go under `parent` (null: among the roots) within kMaxTreeDepth.
+    static bool canNestWithinDepthLimit(const PMPathGroup* parent, const GroupList& layers);
+
+    // What makeTree mended.
+    struct TreeRepairs {
+        std::uint64_t repeats = 0; // later appearances of a layer taken out
+        int depth = 0;             // depth of the mended tree
+    };
+    // Makes the trees under `roots` one tree in which each layer appears once: walked depth
+    // first from the first root, a layer met again (listed twice among the roots, both a root
+    // and a child, a child of two parents, or its own ancestor) is taken out of that later
+    // place. The first place keeps the layer with everything it holds, so nothing the user
+    // made is lost. Parents are set to match. Costs the number of listed places; no recursion.
+    static TreeRepairs makeTree(GroupList& roots);
+    // The repair notes a tree check and the archive reader give (see ns::DecodeRepairs).
+    static QString repeatedLayerRepair();
+    static QString layerCycleRepair();
+
     const GroupList& children() const { return children_; }
     bool hasChildren() const { return !children_.empty(); }
     std::shared_ptr<PMPathGroup> parent() const { return parent_.lock(); }

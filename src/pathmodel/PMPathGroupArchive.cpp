@@ -4,9 +4,11 @@
 
 #include "foundation/IdentifierSanitizer.h"
 #include "foundation/KeyedArchiveHelpers.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -63,22 +65,27 @@ ns::Value pathSetValue(const PMPathGroup::ElementList& elements, const PMPathGro
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-// Whether `target` lies in the subtree under `root` (root included), without looping on a
-// tree that holds a cycle.
-bool subtreeContains(const PMPathGroup* root, const PMPathGroup* target) {
-    std::unordered_set<const PMPathGroup*> seen;
-    std::vector<const PMPathGroup*> work{root};
-    while (!work.empty()) {
-        const PMPathGroup* g = work.back();
-        work.pop_back();
-        if (g == target)
-            return true;
-        if (!seen.insert(g).second)
-            continue;
-        for (const auto& c : g->children())
-            work.push_back(c.get());
-    }
-    return false;
+// The layers whose decoding is under way on this thread, outermost first: a child that is
+// one of them is an ancestor of the layer listing it (the archive is read depth first from
+// its roots, in order), so keeping it would make the layer its own descendant.
+std::vector<const PMPathGroup*>& groupsBeingDecoded() {
+    thread_local std::vector<const PMPathGroup*> groups;
+    return groups;
+}
+
+class DecodingGroup {
+public:
+    explicit DecodingGroup(const PMPathGroup* group) { groupsBeingDecoded().push_back(group); }
+    ~DecodingGroup() { groupsBeingDecoded().pop_back(); }
+    DecodingGroup(const DecodingGroup&) = delete;
+    DecodingGroup& operator=(const DecodingGroup&) = delete;
+};
+
+bool isBeingDecoded(const PMPathGroup* group) {
+    const auto& groups = groupsBeingDecoded();
+    // Searched from the innermost: a cycle usually closes on a near ancestor. The stack is
+    // no deeper than the archive's nesting limit.
+    return std::find(groups.rbegin(), groups.rend(), group) != groups.rend();
 }
 
 } // namespace
@@ -162,20 +169,38 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     needUpdateControlPointsAttributes_ = true;
     needUpdateBezierPathBound_ = true;
 
-    // Children: a child listed twice, the layer itself, or a layer whose subtree holds this
-    // one (a cycle) is left out, so the decoded tree is always a tree.
+    // Children, read while this layer counts as being decoded. A child that is this layer or
+    // one of its ancestors closes a cycle and is left out of this, its later, place; so is a
+    // child listed twice in this list. Both are noted as repairs. (A layer listed under two
+    // parents is not a cycle: the document's tree check keeps its first place.)
     ns::Array decodedChildren;
-    coder.decodeArrayOfObjects(kChildrenKey, &decodedChildren);
+    {
+        DecodingGroup decoding(this);
+        coder.decodeArrayOfObjects(kChildrenKey, &decodedChildren);
+    }
     children_.clear();
     std::unordered_set<const PMPathGroup*> taken;
+    std::uint64_t cycles = 0, repeats = 0;
     for (const ns::Value& v : decodedChildren) {
         std::shared_ptr<PMPathGroup> child = v.toObjectOf<PMPathGroup>();
-        if (!child || child.get() == this || !taken.insert(child.get()).second || subtreeContains(child.get(), this))
+        if (!child)
             continue;
+        // Repeats first: they cost one lookup however long the list.
+        if (!taken.insert(child.get()).second) {
+            ++repeats;
+            continue;
+        }
+        if (child.get() == this || isBeingDecoded(child.get())) {
+            ++cycles;
+            continue;
+        }
         children_.push_back(child);
     }
+    ns::DecodeRepairs::note(layerCycleRepair(), cycles);
+    ns::DecodeRepairs::note(repeatedLayerRepair(), repeats);
+    // Each child's own children were given their parent when the child was decoded.
     for (const auto& child : children_)
-        _setupParentForChild(child);
+        child->parent_ = selfGroup();
 
     std::int32_t type = std::int32_t(coder.decodeInteger(QStringLiteral("PMPathShapeTypeKey")));
     shapeType_ = type >= 0 && type <= kLastShapeType ? type : PMShapeTypePath;

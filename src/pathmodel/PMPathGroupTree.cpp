@@ -1,6 +1,7 @@
 // PMPathGroup: the layer tree, index paths and the layer-tree notifications.
 #include "pathmodel/PMPathGroup.h"
 
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/NotificationCenter.h"
 
 #include <algorithm>
@@ -224,4 +225,104 @@ std::shared_ptr<PMPathGroup> PMPathGroup::previousParentItemAtOutlineIndex(std::
     if (index)
         *index = lastIndexInParent_;
     return lastParent_.lock();
+}
+
+// ---- The tree as a tree ----
+
+QString PMPathGroup::repeatedLayerRepair() {
+    return QStringLiteral("A layer listed in more than one place was kept in its first place only.");
+}
+
+QString PMPathGroup::layerCycleRepair() {
+    return QStringLiteral("A layer listed inside itself was kept once, in its outer place.");
+}
+
+int PMPathGroup::treeDepth(const GroupList& roots) {
+    int deepest = 0;
+    std::vector<std::pair<const PMPathGroup*, int>> work;
+    work.reserve(roots.size());
+    for (const auto& root : roots)
+        if (root)
+            work.emplace_back(root.get(), 1);
+    // A tree that holds a cycle stops at the deepest level anything can be asked to keep.
+    while (!work.empty()) {
+        auto [node, depth] = work.back();
+        work.pop_back();
+        deepest = std::max(deepest, depth);
+        if (depth > kMaxTreeDepth)
+            continue;
+        for (const auto& child : node->children_)
+            work.emplace_back(child.get(), depth + 1);
+    }
+    return deepest;
+}
+
+int PMPathGroup::subtreeDepth() const { return treeDepth({std::const_pointer_cast<PMPathGroup>(selfGroup())}); }
+
+int PMPathGroup::depthInTree() const {
+    int depth = 1;
+    std::unordered_set<const PMPathGroup*> seen{this};
+    for (std::shared_ptr<PMPathGroup> p = parent(); p && seen.insert(p.get()).second; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+bool PMPathGroup::canNestWithinDepthLimit(const PMPathGroup* parent, const GroupList& layers) {
+    const int above = parent ? parent->depthInTree() : 0;
+    return above + treeDepth(layers) <= kMaxTreeDepth;
+}
+
+PMPathGroup::TreeRepairs PMPathGroup::makeTree(GroupList& roots) {
+    TreeRepairs repairs;
+    std::uint64_t cycles = 0;
+    // A layer is placed where the walk first meets it, in reading order (depth first, each
+    // list in order). `onPath` holds the layers from the root to the one being walked, so
+    // that meeting one of them again is told apart as a cycle (for the note).
+    std::unordered_set<const PMPathGroup*> placed, onPath;
+    struct Frame {
+        PMPathGroup* node; // null: the root list
+        GroupList listed;  // the list as found, taken out of the node
+        GroupList kept;
+        std::size_t next = 0;
+        int depth = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({nullptr, std::move(roots), {}, 0, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        repairs.depth = std::max(repairs.depth, top.depth);
+        if (top.next >= top.listed.size()) {
+            GroupList kept = std::move(top.kept);
+            PMPathGroup* node = top.node;
+            stack.pop_back();
+            if (!node) {
+                roots = std::move(kept);
+                continue;
+            }
+            node->children_ = std::move(kept);
+            onPath.erase(node);
+            continue;
+        }
+        std::shared_ptr<PMPathGroup> layer = std::move(top.listed[top.next++]);
+        if (!layer)
+            continue;
+        if (!placed.insert(layer.get()).second) {
+            ++(onPath.count(layer.get()) ? cycles : repairs.repeats);
+            continue;
+        }
+        if (top.node)
+            layer->parent_ = top.node->selfGroup();
+        else
+            layer->parent_.reset();
+        top.kept.push_back(layer);
+        const int depth = top.depth + 1;
+        onPath.insert(layer.get());
+        GroupList children = std::move(layer->children_);
+        layer->children_.clear();
+        stack.push_back({layer.get(), std::move(children), {}, 0, depth});
+    }
+    ns::DecodeRepairs::note(layerCycleRepair(), cycles);
+    ns::DecodeRepairs::note(repeatedLayerRepair(), repairs.repeats);
+    repairs.repeats += cycles;
+    return repairs;
 }

@@ -159,16 +159,26 @@ TEST_F(ZVKeyFrameAttributeRepairTest, RepairsTable) {
     }
 }
 
-TEST_F(ZVKeyFrameAttributeRepairTest, UnusableTimesAreRefused) {
+// A start or end that is not finite takes its default (the start 0, the end the shortest
+// duration after the start): the attribute and its values are kept.
+TEST_F(ZVKeyFrameAttributeRepairTest, TimesThatAreNotFiniteTakeTheirDefaults) {
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        ZVKeyframeArchiveFields f = soundFields();
-        f.toTime = bad;
+        ZVKeyframeArchiveFields end = soundFields();
+        end.toTime = bad;
         auto a = std::make_shared<ZVKeyFrameAttribute>();
         ns::Error error;
-        EXPECT_FALSE(a->applyDecodedFields(f, &error));
-        EXPECT_TRUE(error.isSet());
-        EXPECT_EQ(error.domain, ZVKeyFrameAttribute::kErrorDomain);
-        EXPECT_TRUE(error.description.contains("cornerRadius"));
+        ASSERT_TRUE(a->applyDecodedFields(end, &error));
+        EXPECT_FALSE(error.isSet());
+        EXPECT_EQ(a->fromTime(), end.fromTime);
+        EXPECT_DOUBLE_EQ(a->toTime(), end.fromTime + kZVMinimumAttributeDuration);
+        expectSound(*a);
+
+        ZVKeyframeArchiveFields start = soundFields();
+        start.fromTime = bad;
+        auto b = std::make_shared<ZVKeyFrameAttribute>();
+        ASSERT_TRUE(b->applyDecodedFields(start));
+        EXPECT_EQ(b->fromTime(), 0);
+        EXPECT_EQ(b->toTime(), start.toTime);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
+#include "document/ZVDocumentSaveFile.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -273,23 +275,44 @@ TEST_F(ZVDocumentTest, ASaveKilledBeforeTheRenameLeavesTheOldFile) {
     const QByteArray old = readFile(path("work.zv"));
     canvas->removeItemAtIndexPaths({ns::IndexPath{0}});
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
-        document.writeToURL(path("work.zv"), ZVDocument::kNativeType);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7) << "the child stopped between write and rename";
+    auto stopSaveBeforeRename = [&] {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
+            document.writeToURL(path("work.zv"), ZVDocument::kNativeType);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 7) << "the child stopped between write and rename";
+    };
+    stopSaveBeforeRename();
     EXPECT_EQ(readFile(path("work.zv")), old);
+    // The stopped save left its temporary copy, under a name of its own beside the document,
+    // next to a file of another program that looks alike.
+    auto leftovers = [&] {
+        QStringList mine;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            if (ZVDocumentSaveFile::isTemporaryFileOf(name, QStringLiteral("work.zv"), nullptr))
+                mine.append(name);
+        return mine;
+    };
+    EXPECT_EQ(leftovers().size(), 1);
+    QFile other(path(".work.zv.kvsave-backup"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
     ZVDocument check;
     EXPECT_TRUE(check.readFromURL(path("work.zv"), ZVDocument::kNativeType));
     EXPECT_EQ(check.pathContainers()->size(), 2u);
+    EXPECT_TRUE(leftovers().isEmpty()) << "opening the document removes what the stopped save left";
 
+    stopSaveBeforeRename();
+    EXPECT_EQ(leftovers().size(), 1);
     ASSERT_TRUE(document.writeToURL(path("work.zv"), ZVDocument::kNativeType));
+    EXPECT_TRUE(leftovers().isEmpty()) << "the next save removes what the stopped one left";
+    EXPECT_TRUE(QFile::exists(path(".work.zv.kvsave-backup"))) << "and nothing else";
     ZVDocument after;
     ASSERT_TRUE(after.readFromURL(path("work.zv"), ZVDocument::kNativeType));
     EXPECT_EQ(after.pathContainers()->size(), 1u);

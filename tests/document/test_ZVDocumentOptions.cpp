@@ -120,7 +120,7 @@ TEST(ZVDocumentOptions, ArchiveRoundTripNarrowsRealsToSinglePrecision) {
 }
 
 // Older files lack keys; the timeline would divide by a zoom of 0, so missing keys decode to
-// the new-object values.
+// the new-object values, except the replay flag, which older files mean as off.
 TEST(ZVDocumentOptions, MissingKeysDecodeToNewObjectValues) {
     auto options = optionsWithDefaultSize("{320, 568}");
     options->setGridBlockWidth(7);
@@ -145,7 +145,7 @@ TEST(ZVDocumentOptions, MissingKeysDecodeToNewObjectValues) {
     EXPECT_EQ(back->sliderReferenceScaleValue(), 0.6);
     EXPECT_EQ(back->secondTimePerCentimeter(), 0.3);
     EXPECT_EQ(back->selectedAnimationSpeedStr(), QStringLiteral("x1"));
-    EXPECT_TRUE(back->replayAnimationAutomatically());
+    EXPECT_FALSE(back->replayAnimationAutomatically()) << "a missing replay flag is off";
     EXPECT_EQ(back->gridBlockWidth(), 20);
     ASSERT_TRUE(markersOf(*back));
     EXPECT_TRUE(markersOf(*back)->timelineMarkers().empty());

@@ -8,6 +8,8 @@ struct Error {
     QString domain;
     int code = 0;
     QString description;
+    // Why it failed, in a sentence shown beside the description (may be empty).
+    QString failureReason{};
 
     bool isSet() const { return !domain.isEmpty() || code != 0; }
 };

@@ -15,8 +15,9 @@
 namespace ns {
 
 namespace {
-// Deeper object graphs than this are refused rather than risking the stack.
-constexpr int kMaxEncodingDepth = 256;
+// Deeper object graphs than the reader takes are refused: an archive written is one that
+// can be read (and the stack is never at risk).
+constexpr int kMaxEncodingDepth = KeyedUnarchiver::kMaxDepth;
 using Ref = BinaryPropertyListWriter::Ref;
 
 // Colours and shadows are archived nested in every layer (fill, border, inner and outer

@@ -3,6 +3,7 @@
 #include "platform/ns/BinaryPropertyListReader.h"
 #include "platform/ns/ClassInfo.h"
 #include "platform/ns/DecodeBudget.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/Object.h"
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
@@ -547,6 +548,9 @@ bool numberOf(const Reader::Object& o, Number* n) {
         return true;
     case PType::Real:
         n->real = Reader::realValue(o);
+        // The model keeps its default for a number that is not finite; the reader says so.
+        if (!std::isfinite(n->real))
+            DecodeRepairs::note(DecodeRepairs::nonFiniteNumber());
         // Out-of-range and non-finite reals give 0 rather than undefined behaviour.
         n->integer = (std::isfinite(n->real) && std::fabs(n->real) < 9.2e18) ? std::int64_t(n->real) : 0;
         return true;

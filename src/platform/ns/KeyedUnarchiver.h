@@ -40,7 +40,10 @@ public:
         WrongType = 4866,          // a stored value of the wrong type for its decode call
         LimitExceeded = 4867,      // too deep, too many objects or classes, over budget
     };
-    static constexpr int kMaxDepth = 200;           // objects nested inside objects
+    // Objects nested inside objects, for reading and writing alike (the archiver refuses to
+    // nest deeper). Layer trees keep to their own, lower limit, which leaves room for what
+    // the deepest layer holds.
+    static constexpr int kMaxDepth = 256;
     static constexpr std::uint64_t kMaxObjects = 1u << 20;
     static constexpr int kMaxClassChain = 64;       // entries of one "$classes"
     static constexpr int kMaxClassNameLength = 256; // characters of a class name

@@ -1,6 +1,7 @@
 #include "platform/ns/ValueCoding.h"
 
 #include "platform/ns/DecodeBudget.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
@@ -72,6 +73,8 @@ public:
         if (result.ec != std::errc() || result.ptr == p_)
             return false;
         p_ = result.ptr;
+        if (!std::isfinite(*out))
+            DecodeRepairs::note(DecodeRepairs::nonFiniteNumber());
         return true;
     }
     bool pair(double* a, double* b) { return literal('{') && number(a) && literal(',') && number(b) && literal('}'); }

@@ -1,0 +1,442 @@
+// Damaged and hostile native documents: files made by changing the structure of a document
+// this program saved (a layer in two places, cycles, numbers that are not finite, lying or
+// missing versions, trees at and past the nesting limit). Each opens as a tree with its
+// repairs listed, or is refused with the document error; what opens saves and reopens alike.
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "foundation/WarningAlert.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/PropertyList.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <unordered_set>
+
+namespace {
+
+std::shared_ptr<ZVPathGroup> box(const QString& name, double x) {
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({x, 10, 30, 20}), {0, 0, 400, 300});
+    layer->setNameWithoutNotification(name);
+    return layer;
+}
+
+// A keyed archive opened for editing: its object table, layers found by name.
+class EditableArchive {
+public:
+    explicit EditableArchive(const QByteArray& data) : top_(ns::PropertyList::read(data).toDictionary()) {
+        objects_ = top_.at(QStringLiteral("$objects")).toArray();
+    }
+    std::uint64_t layer(const QString& name) const {
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            if (objects_[i].kind() != ns::ValueKind::Dictionary)
+                continue;
+            const ns::Dictionary& d = objects_[i].toDictionary();
+            auto it = d.find(QStringLiteral("PMPathNameKey"));
+            if (it == d.end())
+                continue;
+            QString stored = it->second.toString();
+            if (auto uid = ns::PropertyList::uidValue(it->second))
+                stored = objects_[*uid].toString();
+            if (stored == name)
+                return i;
+        }
+        ADD_FAILURE() << "no layer " << name.toStdString();
+        return 0;
+    }
+    void set(std::uint64_t uid, const QString& key, ns::Value value) {
+        ns::Dictionary d = objects_[uid].toDictionary();
+        d[key] = std::move(value);
+        objects_[uid] = ns::Value(std::move(d));
+    }
+    void setChildren(const QString& parent, const std::vector<QString>& children) {
+        set(layer(parent), QStringLiteral("PMPathChildrenKey"), refs(children));
+    }
+    void setRoots(const std::vector<QString>& roots) { set(rootList(), QStringLiteral("NS.objects"), refs(roots)); }
+    void setRootUids(const std::vector<std::uint64_t>& uids) {
+        ns::Array list;
+        list.reserve(uids.size());
+        for (std::uint64_t u : uids)
+            list.push_back(ns::PropertyList::uid(u));
+        set(rootList(), QStringLiteral("NS.objects"), ns::Value(std::move(list)));
+    }
+    // A new string object; its UID.
+    std::uint64_t addString(const QString& s) {
+        objects_.push_back(ns::Value(s));
+        return objects_.size() - 1;
+    }
+    QByteArray bytes() {
+        top_[QStringLiteral("$objects")] = ns::Value(objects_);
+        return ns::PropertyList::write(ns::Value(top_));
+    }
+
+private:
+    std::uint64_t rootList() const {
+        const ns::Value root = top_.at(QStringLiteral("$top")).toDictionary().at(QStringLiteral("root"));
+        return *ns::PropertyList::uidValue(root);
+    }
+    ns::Value refs(const std::vector<QString>& names) const {
+        ns::Array list;
+        for (const QString& n : names)
+            list.push_back(ns::PropertyList::uid(layer(n)));
+        return ns::Value(std::move(list));
+    }
+
+    ns::Dictionary top_;
+    ns::Array objects_;
+};
+
+// Every layer of the trees, depth first; fails the test when one appears twice.
+std::vector<QString> layerOutline(const PMPathGroup::GroupList& roots) {
+    std::vector<QString> out;
+    std::unordered_set<const PMPathGroup*> seen;
+    std::vector<std::pair<const PMPathGroup*, int>> work;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        work.emplace_back(it->get(), 0);
+    while (!work.empty()) {
+        auto [g, depth] = work.back();
+        work.pop_back();
+        EXPECT_TRUE(seen.insert(g).second) << g->storedName().toStdString() << " appears twice";
+        EXPECT_TRUE(depth == 0 ? !g->parent() : g->parent() != nullptr) << g->storedName().toStdString();
+        out.push_back(QString(depth, QLatin1Char('.')) + g->storedName());
+        for (auto it = g->children().rbegin(); it != g->children().rend(); ++it)
+            work.emplace_back(it->get(), depth + 1);
+    }
+    return out;
+}
+
+bool mentions(const ZVDocument& document, const QString& what) {
+    for (const auto& r : document.repairs())
+        if (r.what == what)
+            return true;
+    return false;
+}
+
+// Records the warnings the editor shows.
+class RecordingAlerts : public AlertPresenter {
+public:
+    void showWarning(const QString&, const QString& informativeText) override { texts.push_back(informativeText); }
+    std::vector<QString> texts;
+};
+
+} // namespace
+
+class ZVDocumentRepairsTest : public ::testing::Test {
+protected:
+    ZVDocumentRepairsTest() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        canvas = KMPathView::make({0, 0, 400, 300});
+        document.setCanvas(canvas);
+    }
+    ~ZVDocumentRepairsTest() override {
+        canvas.reset();
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    // Roots a and b; b holds c, c holds d.
+    QByteArray savedScene() {
+        auto a = box(QStringLiteral("a"), 10);
+        auto b = box(QStringLiteral("b"), 60);
+        auto c = box(QStringLiteral("c"), 70);
+        c->addChild(box(QStringLiteral("d"), 80));
+        b->addChild(c);
+        canvas->_setPathContainers({a, b});
+        return *document.dataOfType(ZVDocument::kNativeType);
+    }
+    static ns::Dictionary fileOf(const QByteArray& bytes) { return ns::PropertyList::read(bytes).toDictionary(); }
+    static QByteArray withEntry(ns::Dictionary file, const char* key, ns::Value value) {
+        file[QString::fromLatin1(key)] = std::move(value);
+        return ns::PropertyList::write(ns::Value(std::move(file)));
+    }
+    static QByteArray withPaths(const QByteArray& saved, EditableArchive& paths) {
+        return withEntry(fileOf(saved), "paths", ns::Value(paths.bytes()));
+    }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<KMPathView> canvas;
+    ZVDocument document;
+};
+
+// A layer in two places or inside itself opens once, in its first place, with nothing lost;
+// the repaired document saves, and what it saves opens again without repairs and saves the
+// same bytes. Undo and redo of a deletion keep the tree as opened.
+TEST_F(ZVDocumentRepairsTest, ALayerInTwoPlacesOrInsideItselfOpensOnceAndSaysSo) {
+    const QByteArray saved = savedScene();
+    struct Case {
+        const char* fault;
+        std::function<void(EditableArchive&)> edit;
+        std::vector<QString> outline;
+        QString repair;
+    };
+    const QString repeated = PMPathGroup::repeatedLayerRepair(), cycle = PMPathGroup::layerCycleRepair();
+    const std::vector<Case> cases{
+        {"a root listed twice", [](EditableArchive& e) { e.setRoots({"a", "b", "a"}); }, {"a", "b", ".c", "..d"}, repeated},
+        {"a root that is also a child", [](EditableArchive& e) { e.setChildren("d", {"a"}); }, {"a", "b", ".c", "..d"}, repeated},
+        {"a child of two parents", [](EditableArchive& e) { e.setChildren("a", {"c"}); }, {"a", ".c", "..d", "b"}, repeated},
+        {"a child listed twice", [](EditableArchive& e) { e.setChildren("b", {"c", "c"}); }, {"a", "b", ".c", "..d"}, repeated},
+        {"its own child", [](EditableArchive& e) { e.setChildren("c", {"d", "c"}); }, {"a", "b", ".c", "..d"}, cycle},
+        {"its own grandchild (through another)", [](EditableArchive& e) { e.setChildren("d", {"b"}); }, {"a", "b", ".c", "..d"}, cycle},
+        {"a cycle entered from below", [](EditableArchive& e) {
+             e.setChildren("d", {"c"});
+             e.setRoots({"a", "d", "b"});
+         }, {"a", "d", ".c", "b"}, repeated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
+        c.edit(paths);
+        const QByteArray damaged = withPaths(saved, paths);
+
+        ZVDocument opened;
+        auto view = KMPathView::make();
+        opened.setCanvas(view);
+        ns::Error error;
+        ASSERT_TRUE(opened.readFromData(damaged, ZVDocument::kNativeType, &error)) << error.failureReason.toStdString();
+        EXPECT_TRUE(mentions(opened, c.repair));
+        EXPECT_FALSE(opened.repairDescriptions().isEmpty());
+        opened.installInCanvas();
+        EXPECT_EQ(layerOutline(view->roots()), c.outline);
+
+        view->removeItemAtIndexPaths({ns::IndexPath{0}});
+        loop.endOfEvent();
+        view->undoManager()->undo();
+        view->undoManager()->redo();
+        view->undoManager()->undo();
+        EXPECT_EQ(layerOutline(view->roots()), c.outline) << "after delete, undo, redo, undo";
+
+        const QByteArray resaved = *opened.dataOfType(ZVDocument::kNativeType);
+        ZVDocument again;
+        auto view2 = KMPathView::make();
+        again.setCanvas(view2);
+        ASSERT_TRUE(again.readFromData(resaved, ZVDocument::kNativeType));
+        EXPECT_TRUE(again.repairs().empty()) << "the repaired document is whole";
+        again.installInCanvas();
+        EXPECT_EQ(layerOutline(view2->roots()), c.outline);
+        EXPECT_EQ(*again.dataOfType(ZVDocument::kNativeType), resaved);
+    }
+}
+
+// One layer named a great many times in the root list costs the size of the list, once.
+TEST_F(ZVDocumentRepairsTest, OneLayerListedManyTimesIsOneLayer) {
+    const QByteArray saved = savedScene();
+    EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
+    const std::uint64_t a = paths.layer(QStringLiteral("a"));
+    constexpr std::uint64_t kTimes = 100000;
+    paths.setRootUids(std::vector<std::uint64_t>(kTimes, a));
+    ZVDocument opened;
+    ASSERT_TRUE(opened.readFromData(withPaths(saved, paths), ZVDocument::kNativeType));
+    ASSERT_TRUE(opened.pathContainers());
+    EXPECT_EQ(opened.pathContainers()->size(), 1u);
+    ASSERT_EQ(opened.repairs().size(), 1u);
+    EXPECT_EQ(opened.repairs()[0].count, kTimes - 1);
+}
+
+// The nesting limit is one for the editor, the writer and the reader: a tree at the limit
+// saves and opens; one level more is refused by each of them.
+TEST_F(ZVDocumentRepairsTest, TheNestingLimitHoldsForEditingSavingAndOpening) {
+    auto root = box(QStringLiteral("level"), 0);
+    std::shared_ptr<ZVPathGroup> deepest = root;
+    for (int i = 1; i < PMPathGroup::kMaxTreeDepth; ++i) {
+        auto child = box(QStringLiteral("level"), i);
+        deepest->addChild(child);
+        deepest = child;
+    }
+    canvas->_setPathContainers({root});
+    ns::Error error;
+    std::optional<QByteArray> atLimit = document.dataOfType(ZVDocument::kNativeType, &error);
+    ASSERT_TRUE(atLimit) << error.failureReason.toStdString();
+    {
+        ZVDocument opened;
+        ASSERT_TRUE(opened.readFromData(*atLimit, ZVDocument::kNativeType, &error)) << error.failureReason.toStdString();
+        EXPECT_EQ(PMPathGroup::treeDepth(*opened.pathContainers()), PMPathGroup::kMaxTreeDepth);
+    }
+
+    // The editor refuses to nest one level more, with a message, and changes nothing.
+    auto alerts = std::make_shared<RecordingAlerts>();
+    auto previous = setAlertPresenter(alerts);
+    std::optional<ns::IndexPath> deepestPath = deepest->indexPath();
+    ASSERT_TRUE(deepestPath);
+    canvas->insertItemAtIndexPath(box(QStringLiteral("tooDeep"), 0), deepestPath->indexPathByAddingIndex(0));
+    EXPECT_TRUE(deepest->children().empty());
+    auto second = box(QStringLiteral("other"), 0);
+    second->addChild(box(QStringLiteral("otherChild"), 0));
+    canvas->addPathContainerss({second});
+    canvas->moveItemToIndexPath(second, deepestPath->indexPathByAddingIndex(0));
+    EXPECT_TRUE(deepest->children().empty()) << "a move that would nest too deep is refused";
+    setAlertPresenter(previous);
+    ASSERT_EQ(alerts->texts.size(), 2u);
+    EXPECT_EQ(alerts->texts[0], PMPathView::nestingTooDeepMessage());
+
+    // A tree one level deeper (made past the editor) is not saved, and a file holding one is
+    // refused when opened.
+    deepest->addChild(box(QStringLiteral("tooDeep"), 0));
+    EXPECT_FALSE(document.dataOfType(ZVDocument::kNativeType, &error));
+    EXPECT_EQ(error.code, ZVDocument::kErrorCannotSave);
+    const QByteArray deeper = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value(root)}));
+    ASSERT_FALSE(deeper.isEmpty());
+    ZVDocument refused;
+    EXPECT_FALSE(refused.readFromData(withEntry(fileOf(*atLimit), "paths", ns::Value(deeper)), ZVDocument::kNativeType, &error));
+    EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable);
+    EXPECT_TRUE(error.failureReason.contains(QString::number(PMPathGroup::kMaxTreeDepth))) << error.failureReason.toStdString();
+    EXPECT_FALSE(refused.pathContainers());
+}
+
+// Numbers that are not finite take their field's default and are listed; nothing that is
+// not finite is taken, drawn or written back.
+TEST_F(ZVDocumentRepairsTest, NumbersThatAreNotFiniteAreRepairedAndListed) {
+    const QByteArray saved = savedScene();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* fault;
+        std::function<QByteArray(EditableArchive&, const ns::Dictionary&)> damage;
+    };
+    const std::vector<Case> cases{
+        {"a frame of NaN", [&](EditableArchive& e, const ns::Dictionary& file) {
+             e.set(e.layer(QStringLiteral("a")), QStringLiteral("frame"), ns::PropertyList::uid(e.addString(QStringLiteral("{{nan, nan}, {inf, 20}}"))));
+             return withEntry(file, "paths", ns::Value(e.bytes()));
+         }},
+        {"NaN opacity and rotation", [&](EditableArchive& e, const ns::Dictionary& file) {
+             e.set(e.layer(QStringLiteral("c")), QStringLiteral("ZVPathOpacityKey"), ns::Value(nan));
+             e.set(e.layer(QStringLiteral("c")), QStringLiteral("PMPathRotationKey"), ns::Value(-inf));
+             e.set(e.layer(QStringLiteral("c")), QStringLiteral("ZVPathAnchorPointKey"), ns::PropertyList::uid(e.addString(QStringLiteral("{nan, 1}"))));
+             return withEntry(file, "paths", ns::Value(e.bytes()));
+         }},
+        {"a canvas frame and scale that are not finite", [&](EditableArchive& e, const ns::Dictionary& file) {
+             ns::Dictionary damaged = file;
+             damaged[QStringLiteral("ZVDocumentScaleKey")] = ns::Value(inf);
+             return withEntry(damaged, "frame",
+                              ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(cg::Rect{0, 0, nan, 300}))));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
+        const QByteArray damaged = c.damage(paths, fileOf(saved));
+        ZVDocument opened;
+        auto view = KMPathView::make();
+        opened.setCanvas(view);
+        ns::Error error;
+        ASSERT_TRUE(opened.readFromData(damaged, ZVDocument::kNativeType, &error)) << error.failureReason.toStdString();
+        EXPECT_TRUE(mentions(opened, ns::DecodeRepairs::nonFiniteNumber()));
+        EXPECT_TRUE(cg::rectIsFinite(opened.lastFrame()));
+        EXPECT_TRUE(std::isfinite(opened.lastScale()));
+        opened.installInCanvas();
+        EXPECT_TRUE(cg::rectIsFinite(view->frame()));
+        for (const auto& layer : view->roots()[1]->descendants()) {
+            auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer);
+            EXPECT_TRUE(std::isfinite(scene->opacity()));
+            EXPECT_TRUE(std::isfinite(scene->rotation()));
+            EXPECT_TRUE(cg::pointIsFinite(scene->anchorPoint()));
+        }
+        EXPECT_EQ(std::dynamic_pointer_cast<ZVPathGroup>(view->roots()[1]->children()[0])->opacity(),
+                  std::make_shared<ZVPathGroup>()->opacity())
+            << "a new layer's opacity";
+        EXPECT_TRUE(cg::rectIsFinite(view->roots()[0]->frame()));
+
+        ZVDocument again;
+        ASSERT_TRUE(again.readFromData(*opened.dataOfType(ZVDocument::kNativeType), ZVDocument::kNativeType));
+        EXPECT_TRUE(again.repairs().empty()) << "nothing that is not finite was written";
+    }
+}
+
+// Only a stored whole number chooses the migration; a missing or malformed version reads as
+// the version the rest of the file shows, and says so.
+TEST_F(ZVDocumentRepairsTest, AVersionThatIsNoVersionReadsAsTheFileShows) {
+    const QByteArray saved = savedScene();
+    const QString id = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots()[0])->uniqueIdentifier();
+    struct Case {
+        const char* what;
+        std::optional<ns::Value> version;
+    };
+    const std::vector<Case> cases{
+        {"missing", std::nullopt},
+        {"negative", ns::Value(static_cast<long long>(-1))},
+        {"text", ns::Value(QStringLiteral("3"))},
+        {"a real", ns::Value(2.5)},
+        {"a flag", ns::Value(true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ns::Dictionary file = fileOf(saved);
+        if (c.version)
+            file[QStringLiteral("documentVersion")] = *c.version;
+        else
+            file.erase(QStringLiteral("documentVersion"));
+        ZVDocument opened;
+        ASSERT_TRUE(opened.readFromData(ns::PropertyList::write(ns::Value(file)), ZVDocument::kNativeType));
+        EXPECT_EQ(opened.documentVersion(), ZVDocument::kDocumentVersion);
+        EXPECT_EQ(std::dynamic_pointer_cast<ZVPathGroup>(opened.pathContainers()->front())->uniqueIdentifier(), id)
+            << "identifiers are kept";
+        EXPECT_EQ(opened.repairs().size(), 1u);
+    }
+}
+
+// The texts of the document error: the description the strings table gives for code 1 and,
+// beside it, why the file could not be read.
+TEST_F(ZVDocumentRepairsTest, ErrorsCarryTheirDescriptionAndAReason) {
+    ns::Error error;
+    ZVDocument reader;
+    EXPECT_FALSE(reader.readFromData(QByteArray("not a document"), ZVDocument::kNativeType, &error));
+    EXPECT_EQ(error.description, QStringLiteral("Zozaro could not complete the operation because an unknown error occurred."));
+    EXPECT_EQ(error.failureReason, QStringLiteral("The file is not a property list."));
+
+    ns::Dictionary file = fileOf(savedScene());
+    file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(7));
+    EXPECT_FALSE(reader.readFromData(ns::PropertyList::write(ns::Value(file)), ZVDocument::kNativeType, &error));
+    EXPECT_EQ(error.code, ZVDocument::kErrorNewerVersion);
+    EXPECT_NE(error.failureReason, QStringLiteral("An unknown error occurred."));
+    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("7"))) << error.failureReason.toStdString();
+}
+
+// One keyframe object listed many times in a timeline is one keyframe, and so is one timeline
+// listed many times in an animation.
+TEST_F(ZVDocumentRepairsTest, OneKeyframeListedManyTimesIsOneKeyframe) {
+    auto layer = box(QStringLiteral("a"), 0);
+    auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), layer);
+    timeline->setKeyframes({ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(0.0), ns::Value(1.0), timeline)});
+    ns::Dictionary top =
+        ns::PropertyList::read(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(timeline))).toDictionary();
+    ns::Array objects = top.at(QStringLiteral("$objects")).toArray();
+    constexpr std::size_t kTimes = 100000;
+    bool edited = false;
+    for (ns::Value& object : objects) {
+        if (object.kind() != ns::ValueKind::Dictionary ||
+            !object.toDictionary().count(ZVKeyPathTimeline::kKeyframesArrayKey))
+            continue;
+        ns::Dictionary d = object.toDictionary();
+        // The keyframes are a nested archive whose root list names the one attribute.
+        const std::optional<std::uint64_t> dataUid = ns::PropertyList::uidValue(d.at(ZVKeyPathTimeline::kKeyframesArrayKey));
+        ASSERT_TRUE(dataUid);
+        EditableArchive keyframes(objects[*dataUid].toData());
+        ns::Dictionary nested = ns::PropertyList::read(objects[*dataUid].toData()).toDictionary();
+        const ns::Array nestedObjects = nested.at(QStringLiteral("$objects")).toArray();
+        std::uint64_t attribute = 0;
+        for (std::size_t i = 0; i < nestedObjects.size(); ++i)
+            if (nestedObjects[i].kind() == ns::ValueKind::Dictionary &&
+                !nestedObjects[i].toDictionary().count(QStringLiteral("NS.objects")) &&
+                nestedObjects[i].toDictionary().count(QStringLiteral("$class")) &&
+                !nestedObjects[i].toDictionary().count(QStringLiteral("$classname")) && attribute == 0)
+                attribute = i;
+        ASSERT_NE(attribute, 0u);
+        keyframes.setRootUids(std::vector<std::uint64_t>(kTimes, attribute));
+        objects[*dataUid] = ns::Value(keyframes.bytes());
+        edited = true;
+    }
+    ASSERT_TRUE(edited);
+    top[QStringLiteral("$objects")] = ns::Value(objects);
+
+    ns::DecodeRepairs repairs;
+    auto back = std::dynamic_pointer_cast<ZVKeyPathTimeline>(
+        ns::KeyedUnarchiver::unarchiveObjectWithData(ns::PropertyList::write(ns::Value(top))));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->keyframes().size(), 1u);
+    ASSERT_EQ(repairs.entries().size(), 1u);
+    EXPECT_EQ(repairs.entries()[0].count, kTimes - 1);
+}

@@ -395,47 +395,21 @@ TEST_F(ZVDocumentRepairsTest, ErrorsCarryTheirDescriptionAndAReason) {
     EXPECT_TRUE(error.failureReason.contains(QStringLiteral("7"))) << error.failureReason.toStdString();
 }
 
-// One keyframe object listed many times in a timeline is one keyframe, and so is one timeline
-// listed many times in an animation.
+// One keyframe object listed many times in a timeline is one keyframe, charged once.
 TEST_F(ZVDocumentRepairsTest, OneKeyframeListedManyTimesIsOneKeyframe) {
     auto layer = box(QStringLiteral("a"), 0);
     auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), layer);
-    timeline->setKeyframes({ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(0.0), ns::Value(1.0), timeline)});
-    ns::Dictionary top =
-        ns::PropertyList::read(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(timeline))).toDictionary();
-    ns::Array objects = top.at(QStringLiteral("$objects")).toArray();
+    auto keyframe = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(0.0), ns::Value(1.0), timeline);
     constexpr std::size_t kTimes = 100000;
-    bool edited = false;
-    for (ns::Value& object : objects) {
-        if (object.kind() != ns::ValueKind::Dictionary ||
-            !object.toDictionary().count(ZVKeyPathTimeline::kKeyframesArrayKey))
-            continue;
-        ns::Dictionary d = object.toDictionary();
-        // The keyframes are a nested archive whose root list names the one attribute.
-        const std::optional<std::uint64_t> dataUid = ns::PropertyList::uidValue(d.at(ZVKeyPathTimeline::kKeyframesArrayKey));
-        ASSERT_TRUE(dataUid);
-        EditableArchive keyframes(objects[*dataUid].toData());
-        ns::Dictionary nested = ns::PropertyList::read(objects[*dataUid].toData()).toDictionary();
-        const ns::Array nestedObjects = nested.at(QStringLiteral("$objects")).toArray();
-        std::uint64_t attribute = 0;
-        for (std::size_t i = 0; i < nestedObjects.size(); ++i)
-            if (nestedObjects[i].kind() == ns::ValueKind::Dictionary &&
-                !nestedObjects[i].toDictionary().count(QStringLiteral("NS.objects")) &&
-                nestedObjects[i].toDictionary().count(QStringLiteral("$class")) &&
-                !nestedObjects[i].toDictionary().count(QStringLiteral("$classname")) && attribute == 0)
-                attribute = i;
-        ASSERT_NE(attribute, 0u);
-        keyframes.setRootUids(std::vector<std::uint64_t>(kTimes, attribute));
-        objects[*dataUid] = ns::Value(keyframes.bytes());
-        edited = true;
-    }
-    ASSERT_TRUE(edited);
-    top[QStringLiteral("$objects")] = ns::Value(objects);
+    // The archive names the one attribute kTimes times, as a damaged file would.
+    timeline->setKeyframes(std::vector<std::shared_ptr<ZVKeyFrameAttribute>>(kTimes, keyframe));
+    ns::Error error;
+    const QByteArray archive = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(timeline), &error);
+    ASSERT_FALSE(archive.isEmpty()) << error.description.toStdString();
 
     ns::DecodeRepairs repairs;
-    auto back = std::dynamic_pointer_cast<ZVKeyPathTimeline>(
-        ns::KeyedUnarchiver::unarchiveObjectWithData(ns::PropertyList::write(ns::Value(top))));
-    ASSERT_TRUE(back);
+    auto back = std::dynamic_pointer_cast<ZVKeyPathTimeline>(ns::KeyedUnarchiver::unarchiveObjectWithData(archive, &error));
+    ASSERT_TRUE(back) << error.description.toStdString();
     EXPECT_EQ(back->keyframes().size(), 1u);
     ASSERT_EQ(repairs.entries().size(), 1u);
     EXPECT_EQ(repairs.entries()[0].count, kTimes - 1);

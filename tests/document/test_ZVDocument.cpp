@@ -127,6 +127,43 @@ TEST_F(ZVDocumentTest, ALargeSceneIsSavedAsTheSameBytesAndReadsBack) {
     EXPECT_EQ(*opened.dataOfType(ZVDocument::kNativeType), *bytes);
 }
 
+TEST_F(ZVDocumentTest, TextMadeOnTheFlyAndEmptyTextAreSavedAsTheModelHoldsThem) {
+    // Names of one length made one after another (a freed name's address is handed to the
+    // next at once in an optimised build) and an empty export name next to the data entries
+    // of the file: each reads back as itself, from the bytes and from a file.
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    for (int i = 0; i < 120; ++i)
+        roots.push_back(rectLayer(QStringLiteral("layer%1").arg(i, 4, 10, QLatin1Char('0')), {double(i), 0, 10, 10}));
+    canvas->_setPathContainers(roots);
+    canvas->sceneCodeGenerator()->setGeneratedClassName(QString::fromUtf8(""));
+    document.setExportPath(QString::fromUtf8(""));
+    ns::Error error;
+    std::optional<QByteArray> bytes = document.dataOfType(ZVDocument::kNativeType, &error);
+    ASSERT_TRUE(bytes) << error.description.toStdString();
+    const ns::Dictionary file = ns::PropertyList::read(*bytes).toDictionary();
+    const QString heldName = canvas->sceneCodeGenerator()->generatedClassName();
+    EXPECT_EQ(file.at(QStringLiteral("ZVDocumentExportNameKey")).kind(), ns::ValueKind::String);
+    EXPECT_EQ(file.at(QStringLiteral("ZVDocumentExportNameKey")).toString(), heldName);
+    ASSERT_TRUE(document.writeToURL(path("names.zv"), ZVDocument::kNativeType, &error)) << error.description.toStdString();
+
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile);
+        ZVDocument opened;
+        auto second = KMPathView::make();
+        opened.setCanvas(second);
+        ASSERT_TRUE(fromFile ? opened.readFromURL(path("names.zv"), ZVDocument::kNativeType, &error)
+                             : opened.readFromData(*bytes, ZVDocument::kNativeType, &error))
+            << error.description.toStdString();
+        opened.installInCanvas();
+        ASSERT_EQ(second->roots().size(), roots.size());
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            ASSERT_EQ(second->roots()[i]->storedName(), roots[i]->storedName()) << i;
+        EXPECT_EQ(second->sceneCodeGenerator()->generatedClassName(), heldName);
+        EXPECT_EQ(opened.exportPath(), document.exportPath());
+        EXPECT_EQ(*opened.dataOfType(ZVDocument::kNativeType), *bytes);
+    }
+}
+
 TEST_F(ZVDocumentTest, RefusalsCarryTheirErrors) {
     buildScene();
     const QByteArray good = *document.dataOfType(ZVDocument::kNativeType);

@@ -205,8 +205,7 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
             staying.insert(scene->layer().get());
     }
     std::vector<std::shared_ptr<ca::Layer>> ordered = canvas_->backingLayer()->sublayers();
-    for (const auto& layer : ordered)
-        dragCache_.known.insert(layer.get());
+    dragCache_.known.insert(ordered.begin(), ordered.end());
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });
     std::vector<DragSegment> runs;
@@ -274,11 +273,10 @@ QImage& KMPathCanvasWidget::composeDragScene(double pixelRatio) {
         }
     }
     std::vector<std::shared_ptr<ca::Layer>> added;
-    const auto& now = canvas_->backingLayer()->sublayers();
-    if (now.size() != dragCache_.known.size())
-        for (const auto& layer : now)
-            if (!dragCache_.known.count(layer.get()))
-                added.push_back(layer);
+    // (Looked for whatever the count: a layer may have gone as another came.)
+    for (const auto& layer : canvas_->backingLayer()->sublayers())
+        if (!dragCache_.known.count(layer))
+            added.push_back(layer);
     if (!added.empty()) {
         renderWithOnly(added, false, pixelRatio, dragCache_.scratch);
         painter.drawImage(0, 0, dragCache_.scratch);

@@ -87,8 +87,9 @@ private:
         QImage base;
         std::vector<DragSegment> segments;
         // The backing layer's sublayers when the drag started; one added since (a guide the
-        // canvas makes on first use) is drawn on top at every step.
-        std::unordered_set<const ca::Layer*> known;
+        // canvas makes on first use) is drawn on top at every step. Held, so that a layer
+        // made during the drag is never taken for one that went (at its address).
+        std::unordered_set<std::shared_ptr<ca::Layer>> known;
         // Buffers drawn again at every step.
         QImage scratch, frame;
     };

@@ -4,6 +4,7 @@
 
 #include "canvas/KMPathCanvasWidget.h"
 #include "codegen/ZVCodeGenerator.h"
+#include "platform/ca/Layer.h"
 #include "platform/cg/GraphicsContext.h"
 #include "platform/ui/Event.h"
 
@@ -149,6 +150,59 @@ TEST_F(PMPathViewDrawing, ADragStepFromPicturesMatchesAFullRedraw) {
         EXPECT_GT(maxDifference(script->frames.front(), full), 50) << "and the steps did show the layers moving";
         canvas->setEventSource(nullptr);
     }
+}
+
+// A layer that joins the canvas during a drag as another leaves it (the count of layers stays
+// the same; the new one may even take the address of the one that left) is drawn in the steps
+// after.
+TEST_F(PMPathViewDrawing, ALayerThatComesDuringADragAsAnotherGoesIsDrawn) {
+    auto moving = rectLayer(QStringLiteral("moving"), {10, 10, 20, 20});
+    auto staying = rectLayer(QStringLiteral("staying"), {60, 10, 20, 20});
+    canvas->_setPathContainers({moving, staying});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    const std::shared_ptr<ca::Layer>& backing = canvas->backingLayer();
+    auto leaving = std::make_shared<ca::Layer>();
+    backing->addSublayer(leaving);
+    KMPathCanvasWidget widget(canvas);
+
+    class SwappingScript : public FrameRecordingScript {
+    public:
+        std::shared_ptr<ca::Layer> backing;
+        std::weak_ptr<ca::Layer> leaving;
+
+    protected:
+        std::optional<ui::Event> takeNextDragOrUp() override {
+            if (frames.size() == 1) {
+                if (auto gone = leaving.lock())
+                    gone->removeFromSuperlayer(); // its last reference goes with `gone`
+                auto red = std::make_shared<ca::Layer>();
+                red->setFrame({0, 0, 100, 100});
+                red->setBackgroundColor(cg::Color::colorWithDeviceRed(1, 0, 0));
+                backing->addSublayer(red);
+            }
+            return FrameRecordingScript::takeNextDragOrUp();
+        }
+    };
+    auto script = std::make_shared<SwappingScript>();
+    script->widget = &widget;
+    script->backing = backing;
+    script->leaving = leaving;
+    leaving.reset();
+    const cg::Point press{12 * 4, 12 * 4};
+    for (int s = 1; s <= 3; ++s)
+        script->drag({press.x + 10.0 * s, press.y}, ui::kCommandKeyMask);
+    script->up({press.x + 30, press.y}, ui::kCommandKeyMask);
+    canvas->setEventSource(script);
+    canvas->handleMouseMoveShapeWithEvent(ui::Event::mouse(ui::EventType::LeftMouseDown, press),
+                                          canvas->selectedPathContainers());
+    canvas->setEventSource(nullptr);
+    ASSERT_EQ(script->frames.size(), 4u);
+    const auto isRed = [](const QImage& image) {
+        const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+        return c.red() > 200 && c.green() < 50 && c.blue() < 50;
+    };
+    EXPECT_FALSE(isRed(script->frames.front())) << "before it came";
+    EXPECT_TRUE(isRed(script->frames.back())) << "once it came";
 }
 
 // The overlay alone, as the widget draws it over the scene: canvas units, y up, the zoom.

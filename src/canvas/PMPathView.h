@@ -439,6 +439,8 @@ public:
     void hideObject();
     void lockObject();
     static inline const QString kPathLockedChangedNotification = QStringLiteral("PMPathLockedChangedNotf");
+    // The layer model's hook by reference stays visible beside the canvas's own form.
+    using ZVPathViewInterface::activateGradientCreator;
     void activateGradientCreator(bool on, const std::shared_ptr<PMPathGroup>& layer);
 
     // ---- Moving (PMPathViewMove.cpp) ----

@@ -179,6 +179,14 @@ double runImageMagick(const QString& convert, const QStringList& pngs, const QSt
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+void gifComparison();
+
+// One run of the whole comparison (it takes its own medians of three).
+void BM_GifAgainstImageMagick(benchmark::State& state) {
+    for (auto _ : state)
+        gifComparison();
+}
+
 void gifComparison() {
     const QString convert = QStringLiteral("/usr/bin/convert-im6.q16");
     QTemporaryDir dir;
@@ -387,11 +395,12 @@ void BM_SvgQtLoad5000(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_MovieRenderOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MovieEncodeOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MovieRenderAndEncode)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ChosenLayersPicture)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChosenLayersRendererAlone)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieRenderOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MovieEncodeOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MovieRenderAndEncode)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_GifAgainstImageMagick)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ChosenLayersPicture)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChosenLayersRendererAlone)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SvgWrite5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgQtLoad5000)->Unit(benchmark::kMillisecond);
 
@@ -410,7 +419,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    gifComparison();
     PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
     return 0;
 }

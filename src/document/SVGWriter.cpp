@@ -95,17 +95,35 @@ bool svgDropsCharacter(char32_t c) {
     return (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// Escapes with `escape` (answers whether it wrote a replacement) and drops what XML cannot
+// hold; a text with nothing to change comes back as it is, without a copy.
 template <typename Escape>
 QString svgEscape(const QString& text, Escape escape) {
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    auto special = [](char16_t c) {
+        return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || (c >= 0xD800 && c <= 0xDFFF) ||
+               c >= 0xFFFE;
+    };
+    qsizetype first = 0;
+    while (first < n && !special(d[first].unicode()))
+        ++first;
+    if (first == n)
+        return text;
     QString out;
-    out.reserve(text.size());
-    const QList<uint> codes = text.toUcs4();
-    for (uint code : codes) {
-        const char32_t c = code;
+    out.reserve(n + 16);
+    out.append(d, first);
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode())) {
+            out.append(d + i, 2);
+            ++i;
+            continue;
+        }
         if (svgDropsCharacter(c))
             continue;
         if (!escape(c, out))
-            out += QString::fromUcs4(&c, 1);
+            out.append(QChar(c));
     }
     return out;
 }
@@ -191,7 +209,8 @@ QString ZVPathGroupSVG::shapeTypeString(SVGShapeType type) {
 // ================= ZVPathGroupSVG =================
 
 ZVPathGroupSVG::ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, std::set<QString>* usedIds)
-    : layer_(layer), rootFrame_(rootFrame), usedIds_(usedIds ? usedIds : &ownIds_) {
+    : layer_(layer), rootFrame_(rootFrame), usedIds_(usedIds ? usedIds : &ownIds_),
+      shape_(std::dynamic_pointer_cast<ca::ShapeLayer>(layer.layer())) {
     tempRootRect_ = rootFrame;
     tempRootRect_.origin.y = canvasHeight() - (rootFrame.origin.y + rootFrame.size.height);
 }
@@ -200,19 +219,20 @@ ZVPathGroupSVG::ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, std::set<
 // y is measured from the root's top edge after both are flipped within it.
 double ZVPathGroupSVG::canvasHeight() const { return layer_.pathViewHeight(); }
 
-cg::BezierPath ZVPathGroupSVG::liveShapePath() const {
-    if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer_.layer()))
-        if (shape->path())
-            return *shape->path();
-    return {};
+const cg::BezierPath& ZVPathGroupSVG::liveShapePath() const {
+    static const cg::BezierPath empty;
+    return shape_ && shape_->path() ? *shape_->path() : empty;
 }
 
-bool ZVPathGroupSVG::hasLiveShapePath() const {
-    auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer_.layer());
-    return shape && shape->path();
-}
+bool ZVPathGroupSVG::hasLiveShapePath() const { return shape_ && shape_->path(); }
 
 SVGShapeType ZVPathGroupSVG::shapeType() {
+    if (!type_)
+        type_ = kindOfLayer();
+    return *type_;
+}
+
+SVGShapeType ZVPathGroupSVG::kindOfLayer() const {
     const std::int32_t shape = layer_.shapeType();
     if (layer_.layerType() == ZVLayerKindText)
         return SVGShapeTypeText;
@@ -228,16 +248,22 @@ SVGShapeType ZVPathGroupSVG::shapeType() {
     }
     if (shape == PMShapeTypeText)
         return SVGShapeTypeText;
-    const cg::BezierPath path = liveShapePath();
+    const cg::BezierPath& path = liveShapePath();
     if (!BezierPathExtensions::hasCurveElement(path))
         return BezierPathSubpaths::isPathClosed(path) ? SVGShapeTypePolygon : SVGShapeTypePolyline;
     return SVGShapeTypePath;
 }
 
-cg::BezierPath ZVPathGroupSVG::SVGbezierPath() {
-    // The live path is flipped within its own bounds (wherever they lie in the layer) and
-    // placed where the model outline lies below the root's top edge.
-    const cg::BezierPath live = liveShapePath();
+const cg::BezierPath& ZVPathGroupSVG::SVGbezierPath() {
+    if (!svgPath_)
+        svgPath_ = placedOutline();
+    return *svgPath_;
+}
+
+// The live path flipped within its own bounds (wherever they lie in the layer) and placed
+// where the model outline lies below the root's top edge.
+cg::BezierPath ZVPathGroupSVG::placedOutline() const {
+    const cg::BezierPath& live = liveShapePath();
     const cg::Rect own = live.bounds();
     const double top = own.origin.y + own.size.height;
     const cg::Rect b = layer_.instanceBezierPath().bounds();
@@ -258,7 +284,11 @@ cg::BezierPath ZVPathGroupSVG::SVGbezierPath() {
 }
 
 QString ZVPathGroupSVG::attribute(const QString& name, const QString& value) const {
-    return QStringLiteral("%1=\"%2\"").arg(name, escapedAttributeValue(value));
+    const QString escaped = escapedAttributeValue(value);
+    QString out;
+    out.reserve(name.size() + escaped.size() + 3);
+    out.append(name).append(u"=\"").append(escaped).append(u'"');
+    return out;
 }
 
 // The id the element asks for, made an XML name and unique in the document. When the layer's
@@ -278,9 +308,8 @@ QString ZVPathGroupSVG::idAttributes(const QString& wanted) {
             base.prepend(QLatin1Char('_'));
     }
     QString id = base;
-    for (int n = 2; usedIds_->count(id); ++n)
+    for (int n = 2; !usedIds_->insert(id).second; ++n)
         id = base + QLatin1Char('-') + QString::number(n);
-    usedIds_->insert(id);
     QString out = attribute(QStringLiteral("id"), id);
     if (id != wanted)
         out += QLatin1Char(' ') + attribute(QStringLiteral("kelvane:name"), wanted);
@@ -345,8 +374,9 @@ QStringList ZVPathGroupSVG::styleAttributes() {
 
 namespace {
 
-QString svgPointString(cg::Point p) {
-    return ZVPathGroupSVG::numberString(p.x) + QLatin1Char(',') + ZVPathGroupSVG::numberString(p.y) + QLatin1Char(' ');
+// "x,y " appended to `out`.
+void appendSvgPoint(QString& out, cg::Point p) {
+    out.append(ZVPathGroupSVG::numberString(p.x)).append(u',').append(ZVPathGroupSVG::numberString(p.y)).append(u' ');
 }
 
 } // namespace
@@ -361,7 +391,7 @@ QStringList ZVPathGroupSVG::shapeAttributes(SVGShapeType type) {
                          numberString((canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y));
         return out;
     }
-    const cg::BezierPath path = SVGbezierPath();
+    const cg::BezierPath& path = SVGbezierPath();
     const cg::Rect b = path.bounds();
     switch (type) {
     case SVGShapeTypeRect:
@@ -392,7 +422,7 @@ QStringList ZVPathGroupSVG::shapeAttributes(SVGShapeType type) {
             // A close returns to its subpath's start: it has no point of its own to add.
             if (kind == cg::BezierPathElement::ClosePath)
                 continue;
-            points += svgPointString(kind == cg::BezierPathElement::CurveTo ? pts[2] : pts[0]);
+            appendSvgPoint(points, kind == cg::BezierPathElement::CurveTo ? pts[2] : pts[0]);
         }
         out << attribute(QStringLiteral("points"), points);
         break;
@@ -402,10 +432,22 @@ QStringList ZVPathGroupSVG::shapeAttributes(SVGShapeType type) {
         cg::Point pts[3];
         for (int i = 0; i < path.elementCount(); ++i) {
             switch (path.elementAtIndex(i, pts)) {
-            case cg::BezierPathElement::MoveTo: d += QLatin1Char('M') + svgPointString(pts[0]); break;
-            case cg::BezierPathElement::LineTo: d += QLatin1Char('L') + svgPointString(pts[0]); break;
+            case cg::BezierPathElement::MoveTo:
+                d.append(u'M');
+                appendSvgPoint(d, pts[0]);
+                break;
+            case cg::BezierPathElement::LineTo:
+                d.append(u'L');
+                appendSvgPoint(d, pts[0]);
+                break;
             case cg::BezierPathElement::CurveTo:
-                d += QStringLiteral("C%1 %2 %3").arg(svgPointString(pts[0]), svgPointString(pts[1]), svgPointString(pts[2]));
+                // "C%@ %@ %@" of three points that each end in a blank.
+                d.append(u'C');
+                appendSvgPoint(d, pts[0]);
+                d.append(u' ');
+                appendSvgPoint(d, pts[1]);
+                d.append(u' ');
+                appendSvgPoint(d, pts[2]);
                 break;
             case cg::BezierPathElement::ClosePath: d += QLatin1Char('Z'); break;
             }
@@ -448,10 +490,12 @@ QString ZVPathGroupSVG::nodeString() {
     if (type == SVGShapeTypeNone)
         return {};
     const QString element = shapeTypeString(type);
-    QString out = QStringLiteral("<%1 ").arg(element) + attributeStrings().join(QLatin1Char(' ')) + QLatin1Char('>');
+    QString out;
+    out.reserve(256);
+    out.append(u'<').append(element).append(u' ').append(attributeStrings().join(QLatin1Char(' '))).append(u'>');
     if (layer_.layerType() == ZVLayerKindText)
-        out += QStringLiteral("\n\n") + escapedText(layer_.text());
-    out += QStringLiteral("</%1>").arg(element);
+        out.append(u"\n\n").append(escapedText(layer_.text()));
+    out.append(u"</").append(element).append(u'>');
     return out;
 }
 

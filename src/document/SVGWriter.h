@@ -32,10 +32,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 class ZVPathGroup;
+namespace ca {
+class ShapeLayer;
+}
 
 // The element a layer is written as.
 enum SVGShapeType : std::int32_t {
@@ -97,7 +101,7 @@ public:
     // The element's attribute texts, in order.
     QStringList attributeStrings();
     // The layer's outline in SVG coordinates.
-    cg::BezierPath SVGbezierPath();
+    const cg::BezierPath& SVGbezierPath();
 
     SVGShapeType shapeType();
     static QString shapeTypeString(SVGShapeType type);
@@ -124,7 +128,9 @@ private:
     QStringList textLayerAttributes();
     QString transformAttribute();
     double canvasHeight() const;
-    cg::BezierPath liveShapePath() const;
+    const cg::BezierPath& liveShapePath() const;
+    SVGShapeType kindOfLayer() const;
+    cg::BezierPath placedOutline() const;
     bool hasLiveShapePath() const;
 
     ZVPathGroup& layer_;
@@ -132,4 +138,8 @@ private:
     cg::Rect tempRootRect_;
     std::set<QString>* usedIds_;
     std::set<QString> ownIds_;
+    // Looked up once per layer: the live shape layer, the element kind, the SVG outline.
+    std::shared_ptr<ca::ShapeLayer> shape_;
+    std::optional<SVGShapeType> type_;
+    std::optional<cg::BezierPath> svgPath_;
 };

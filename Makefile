@@ -23,10 +23,22 @@ build: deps
 run: build
 	./$(RELEASE_DIR)/apps/kelvane/kelvane
 
+# Every suite runs twice: in the sanitizer build, and in an optimised build without
+# sanitizers, compiled as `make run` compiles the application (the sanitizers keep freed
+# memory out of use for a while, so only the optimised build shows code that relies on an
+# address not coming back). Both builds run whatever the other's outcome; either failing
+# fails the target.
 test: deps
 	cmake -S . -B $(DEBUG_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ctest --test-dir $(DEBUG_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@failed=""; \
+	echo "== tests, sanitizer build ($(DEBUG_DIR))"; \
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(DEBUG_DIR) --output-on-failure -j $(JOBS) || failed="$$failed sanitizer"; \
+	echo "== tests, optimised build ($(RELEASE_DIR))"; \
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(RELEASE_DIR) --output-on-failure -j $(JOBS) || failed="$$failed optimised"; \
+	if [ -n "$$failed" ]; then echo "== tests failed in the build(s):$$failed"; exit 1; fi
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=ON -DKELVANE_APP=OFF

@@ -5,6 +5,7 @@
 #include "foundation/ValueTransformers.h"
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"
+#include "inspector/InspectorPanels.h"
 #include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/ClipboardPasteboard.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     ns::Pasteboard::setGeneralPasteboard(std::make_shared<ui::ClipboardPasteboard>());
 
     // The panels of other libraries register their factories here, before the first window.
+    registerInspectorPanels();
 
     ZVAppDelegate delegate;
     delegate.applicationWillFinishLaunching();

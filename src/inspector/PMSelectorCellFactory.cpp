@@ -177,10 +177,12 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
     } else if (id == QStringLiteral("rotationCell")) {
         CellBuilder b(cell, self, 30);
         b.number(QObject::tr("Rotation"), "degreeRotation");
-        b.number(QObject::tr("Opacity"), "opacity", 0.1, 0, 1);
+        // The layer's overall opacity is its fill opacity (what the live layer shows, 1 for a
+        // new layer); the archived second "opacity" field starts at 0 and is not shown.
+        b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
     } else if (id == QStringLiteral("groupOpacityCell")) {
         CellBuilder b(cell, self, 30);
-        b.number(QObject::tr("Opacity"), "opacity", 0.1, 0, 1);
+        b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
         b.stretch();
     } else if (id == QStringLiteral("radiusCell")) {
         CellBuilder b(cell, self, 30);

@@ -165,6 +165,33 @@ TEST_F(ActionsTest, AMultipleSelectionShowsMixedFieldsEmpty) {
     EXPECT_EQ(rotation->text(), QStringLiteral("0"));
 }
 
+TEST_F(ActionsTest, TheOpacityFieldsShowTheLayersOverallOpacity) {
+    // A new layer is opaque: its fill opacity is 1, while the second, archived "opacity" field
+    // starts at 0. The opacity the inspector shows and writes is the one the layer is drawn at.
+    auto layers = install({Kind::Rect, Kind::Replicator});
+    struct Case {
+        const char* what;
+        std::size_t layer;
+        const char* cell;
+    } cases[] = {{"shape layer", 0, "rotationCell"}, {"replicator", 1, "groupOpacityCell"}};
+    for (const Case& c : cases) {
+        select({c.layer});
+        auto* field = inspector->reuseCellWithIdentifier(QString::fromLatin1(c.cell))
+                          ->findChild<PMStepTextField*>(QStringLiteral("fillColorOpacity"));
+        ASSERT_NE(field, nullptr) << c.what;
+        EXPECT_EQ(field->text(), QStringLiteral("1")) << c.what;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("0.4"));
+        QTest::keyClick(field, Qt::Key_Return);
+        endEvent();
+        EXPECT_DOUBLE_EQ(layers[c.layer]->fillColorOpacity(), 0.4) << c.what;
+        undo().undo();
+        EXPECT_DOUBLE_EQ(layers[c.layer]->fillColorOpacity(), 1.0) << c.what;
+        EXPECT_EQ(field->text(), QStringLiteral("1")) << c.what;
+    }
+}
+
 TEST_F(ActionsTest, TabVisitsTheControlsInRowOrder) {
     install({Kind::Rect});
     select({0});

@@ -1,0 +1,77 @@
+#pragma once
+// The state of one read, shared by the reader's shape, gradient and text parts.
+#include "platform/ca/Layer.h"
+#include "platform/svg/SVGReader.h"
+#include "platform/svg/SVGStyle.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+namespace svg {
+
+struct ReadContext {
+    const XmlTree& tree;
+    const ReaderLimits& limits;
+    StyleSheet sheet;
+    QHash<QString, int> ids;  // id → node index (the first element with it)
+    double width = 0, height = 0;  // the root's size
+    double diagonal = 0;           // sqrt((w² + h²) / 2), for percentages of line widths
+    int layers = 0;
+    qint64 pathElements = 0;
+    QString error;
+
+    ReadContext(const XmlTree& t, const ReaderLimits& l) : tree(t), limits(l) {}
+    bool failed() const { return !error.isEmpty(); }
+    void fail(const QString& why) {
+        if (error.isEmpty())
+            error = why;
+    }
+    void badNumber(const QString& text) {
+        if (!text.isEmpty())
+            fail(QStringLiteral("The file holds the number \"%1\", which is not finite or too large to draw.")
+                     .arg(text));
+    }
+    // Counts a layer about to be made; false (and the error) past the cap.
+    bool countLayer() {
+        if (++layers > limits.maxLayers) {
+            fail(QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers));
+            return false;
+        }
+        return true;
+    }
+    const XmlNode& node(int index) const { return tree.nodes[std::size_t(index)]; }
+    // The element an href ("#id") names, or -1.
+    int referenced(const XmlNode& n) const {
+        const QString href = n.attribute(u"href").trimmed();
+        if (!href.startsWith(u'#'))
+            return -1;
+        return ids.value(href.mid(1), -1);
+    }
+    // A length attribute in user units (0 when absent or unreadable).
+    double length(const XmlNode& n, QStringView key, double percentBase, double fontSize = 16) {
+        const QString v = n.attribute(key);
+        if (v.isNull())
+            return 0;
+        QString bad;
+        const auto value = parseLength(v, percentBase, fontSize, &bad);
+        badNumber(bad);
+        return value.value_or(0);
+    }
+};
+
+// Where an element's layers go and what it inherits.
+struct Placement {
+    std::shared_ptr<ca::Layer> parent;
+    cg::AffineTransform ctm;
+    double opacity = 1;  // of the groups above
+};
+
+// A shape's outline (in root coordinates) becomes a shape or gradient layer under `at`.
+void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const Placement& at,
+               cg::BezierPath userPath);
+// A text element becomes text layers under `at`.
+void emitText(ReadContext& cx, int textNode, const Style& style, const Placement& at);
+
+} // namespace svg

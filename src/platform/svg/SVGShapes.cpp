@@ -1,0 +1,314 @@
+// Shapes of the drawing as shape or gradient layers, with their paint resolved.
+#include "platform/ca/GradientLayer.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/svg/SVGReaderContext.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace svg {
+
+namespace {
+
+struct GradientStop {
+    double offset = 0;
+    cg::Color color;
+};
+
+// A gradient element with what its href chain lends it.
+struct ResolvedGradient {
+    bool radial = false;
+    QHash<QString, QString> attributes;
+    std::vector<GradientStop> stops;
+};
+
+const QStringList& gradientAttributeNames() {
+    static const QStringList names{QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"),
+                                   QStringLiteral("y2"), QStringLiteral("cx"), QStringLiteral("cy"),
+                                   QStringLiteral("r"), QStringLiteral("fx"), QStringLiteral("fy"),
+                                   QStringLiteral("gradientUnits"), QStringLiteral("gradientTransform")};
+    return names;
+}
+
+bool isGradient(const XmlNode& n) { return n.name == u"linearGradient" || n.name == u"radialGradient"; }
+
+std::optional<ResolvedGradient> resolveGradient(ReadContext& cx, int index) {
+    if (index < 0 || !isGradient(cx.node(index)))
+        return std::nullopt;
+    ResolvedGradient g;
+    g.radial = cx.node(index).name == u"radialGradient";
+    QSet<int> visited;
+    bool haveStops = false;
+    for (int step = 0; index >= 0; ++step) {
+        if (visited.contains(index)) {
+            cx.fail(QStringLiteral("The file's gradients refer to each other in a cycle."));
+            return std::nullopt;
+        }
+        if (step >= cx.limits.maxGradientChain) {
+            cx.fail(QStringLiteral("The file's gradients refer to one another more than %1 deep.")
+                        .arg(cx.limits.maxGradientChain));
+            return std::nullopt;
+        }
+        visited.insert(index);
+        const XmlNode& n = cx.node(index);
+        if (!isGradient(n))
+            break;
+        for (const QString& key : gradientAttributeNames())
+            if (!g.attributes.contains(key) && n.hasAttribute(key))
+                g.attributes.insert(key, n.attribute(key));
+        if (!haveStops) {
+            for (int c : n.children) {
+                const XmlNode& stop = cx.node(c);
+                if (stop.name != u"stop")
+                    continue;
+                haveStops = true;
+                QString bad;
+                const Style s = resolveStyle(stop, Style{}, cx.sheet, cx.diagonal, &bad);
+                cx.badNumber(bad);
+                QString offsetText = stop.attribute(u"offset").trimmed();
+                double offset = 0;
+                if (offsetText.endsWith(u'%'))
+                    offset = parseNumber(QStringView(offsetText).chopped(1), &bad).value_or(0) / 100;
+                else
+                    offset = parseNumber(offsetText, &bad).value_or(0);
+                cx.badNumber(bad);
+                offset = std::clamp(offset, 0.0, 1.0);
+                if (!g.stops.empty())
+                    offset = std::max(offset, g.stops.back().offset);
+                cg::Color color = s.stopColor;
+                color.alpha *= s.stopOpacity;
+                g.stops.push_back({offset, color});
+            }
+        }
+        index = cx.referenced(n);
+    }
+    return g;
+}
+
+// A gradient coordinate: a fraction (number or percentage) of the bounding box, or a length
+// in user space.
+double gradientValue(ReadContext& cx, const ResolvedGradient& g, const QString& key, double fallbackFraction,
+                     bool userSpace, double percentBase) {
+    const QString v = g.attributes.value(key);
+    if (v.isNull())
+        return userSpace ? fallbackFraction * percentBase : fallbackFraction;
+    QString bad;
+    std::optional<double> value;
+    if (userSpace) {
+        value = parseLength(v, percentBase, 16, &bad);
+    } else {
+        const QStringView t = QStringView(v).trimmed();
+        if (t.endsWith(u'%')) {
+            value = parseNumber(t.chopped(1), &bad);
+            if (value)
+                *value /= 100;
+        } else {
+            value = parseNumber(t, &bad);
+        }
+    }
+    cx.badNumber(bad);
+    return value.value_or(userSpace ? fallbackFraction * percentBase : fallbackFraction);
+}
+
+double meanScale(const cg::AffineTransform& t) { return std::sqrt(std::fabs(t.a * t.d - t.b * t.c)); }
+
+// The paint of a gradient for a shape: configures `layer` (colours, type, points) and answers
+// true, or answers false with `solid` set when the gradient draws as one colour (or with
+// `solid` unset when it draws nothing).
+bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOpacity, const cg::Rect& userBox,
+                       const cg::AffineTransform& ctm, const cg::Rect& frame, ca::GradientLayer& layer,
+                       std::optional<cg::Color>* solid) {
+    std::vector<GradientStop> stops = g.stops;
+    for (GradientStop& s : stops)
+        s.color.alpha *= fillOpacity;
+    solid->reset();
+    if (stops.empty())
+        return false;
+    if (stops.size() == 1) {
+        *solid = stops.front().color;
+        return false;
+    }
+    const bool userSpace = g.attributes.value(QStringLiteral("gradientUnits")) == u"userSpaceOnUse";
+    if (!userSpace && (userBox.size.width <= 0 || userBox.size.height <= 0))
+        return false;
+    cg::AffineTransform gt;
+    if (const QString text = g.attributes.value(QStringLiteral("gradientTransform")); !text.isEmpty()) {
+        QString bad;
+        gt = parseTransform(text, &bad).value_or(cg::AffineTransform{});
+        cx.badNumber(bad);
+    }
+    cg::AffineTransform toUser = gt;
+    if (!userSpace)
+        toUser = cg::concat(gt, cg::AffineTransform{userBox.size.width, 0, 0, userBox.size.height, userBox.origin.x,
+                                                    userBox.origin.y});
+    const cg::AffineTransform total = cg::concat(toUser, ctm);
+    std::vector<cg::Color> colors;
+    std::vector<double> locations;
+    for (const GradientStop& s : stops) {
+        colors.push_back(s.color);
+        locations.push_back(s.offset);
+    }
+    const double W = cx.width, H = cx.height;
+    if (!g.radial) {
+        const cg::Point p1{gradientValue(cx, g, QStringLiteral("x1"), 0, userSpace, W),
+                           gradientValue(cx, g, QStringLiteral("y1"), 0, userSpace, H)};
+        const cg::Point p2{gradientValue(cx, g, QStringLiteral("x2"), 1, userSpace, W),
+                           gradientValue(cx, g, QStringLiteral("y2"), 0, userSpace, H)};
+        const cg::Point v{p2.x - p1.x, p2.y - p1.y};
+        // The isolines run along perp(v) in gradient space; after the transform the vector is
+        // the part of the mapped vector perpendicular to the mapped isolines.
+        const cg::Point a = total.transformPoint(p1), b = total.transformPoint(p2);
+        const cg::Point d{-v.y * total.a + v.x * total.c, -v.y * total.b + v.x * total.d};
+        const double dd = d.x * d.x + d.y * d.y;
+        const cg::Point ab{b.x - a.x, b.y - a.y};
+        if ((v.x == 0 && v.y == 0) || dd == 0) {
+            *solid = stops.back().color;
+            return false;
+        }
+        const double along = (ab.x * d.x + ab.y * d.y) / dd;
+        const cg::Point end{a.x + ab.x - along * d.x, a.y + ab.y - along * d.y};
+        if (end.x == a.x && end.y == a.y) {
+            *solid = stops.back().color;
+            return false;
+        }
+        layer.setType(ca::kGradientAxial);
+        if (W == 1 && H == 1 && frame.size.width > 0 && frame.size.height > 0) {
+            auto relative = [&](cg::Point p) {
+                return cg::Point{(p.x - frame.origin.x) / frame.size.width, (p.y - frame.origin.y) / frame.size.height};
+            };
+            layer.setStartPoint(relative(a));
+            layer.setEndPoint(relative(end));
+        } else {
+            layer.setStartPoint({a.x / W, a.y / H});
+            layer.setEndPoint({end.x / W, end.y / H});
+        }
+    } else {
+        const double base = userSpace ? cx.diagonal : 1;
+        const cg::Point c{gradientValue(cx, g, QStringLiteral("cx"), 0.5, userSpace, W),
+                          gradientValue(cx, g, QStringLiteral("cy"), 0.5, userSpace, H)};
+        const double r = gradientValue(cx, g, QStringLiteral("r"), 0.5, userSpace, base);
+        const cg::Point centre = total.transformPoint(c);
+        const double radius = r * meanScale(total);
+        if (!(radius > 0)) {
+            *solid = stops.back().color;
+            return false;
+        }
+        layer.setType(ca::kGradientRadial);
+        layer.setStartPoint(centre);
+        layer.setEndPoint({(centre.x + radius) / W, centre.y / H});
+    }
+    layer.setColors(colors);
+    layer.setLocations(locations);
+    return true;
+}
+
+struct ResolvedPaint {
+    std::optional<cg::Color> color;          // none when nothing is painted
+    std::optional<ResolvedGradient> gradient; // a gradient to draw
+};
+
+ResolvedPaint resolvePaint(ReadContext& cx, const Paint& paint, const Style& style, double opacity) {
+    ResolvedPaint out;
+    switch (paint.kind) {
+    case PaintKind::None:
+        break;
+    case PaintKind::Color:
+        out.color = paint.color;
+        break;
+    case PaintKind::CurrentColor:
+        out.color = style.color;
+        break;
+    case PaintKind::Url:
+        out.gradient = resolveGradient(cx, cx.ids.value(paint.reference, -1));
+        if (!out.gradient && paint.color.alpha > 0)
+            out.color = paint.color;
+        break;
+    }
+    if (out.color)
+        out.color->alpha *= opacity;
+    return out;
+}
+
+void applyStroke(ca::ShapeLayer& layer, const Style& style, const std::optional<cg::Color>& stroke, double scale) {
+    layer.setStrokeColor(stroke.value_or(cg::Color::colorWithSRGBRed(0, 0, 0, 0)));
+    layer.setLineWidth(style.strokeWidth * scale);
+    layer.setLineCap(style.lineCap == u"round"    ? ca::kLineCapRound
+                     : style.lineCap == u"square" ? ca::kLineCapSquare
+                                                  : ca::kLineCapButt);
+    layer.setLineJoin(style.lineJoin == u"round"   ? ca::kLineJoinRound
+                      : style.lineJoin == u"bevel" ? ca::kLineJoinBevel
+                                                   : ca::kLineJoinMiter);
+    layer.setMiterLimit(style.miterLimit);
+    if (!style.dash.empty()) {
+        std::vector<double> dash = style.dash;
+        for (double& d : dash)
+            d *= scale;
+        layer.setLineDashPattern(dash);
+        layer.setLineDashPhase(style.dashOffset * scale);
+    }
+    layer.setFillRule(style.evenOdd ? ca::kFillRuleEvenOdd : ca::kFillRuleNonZero);
+}
+
+} // namespace
+
+void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const Placement& at,
+               cg::BezierPath userPath) {
+    if (userPath.isEmpty() || cx.failed())
+        return;
+    cx.pathElements += userPath.elementCount();
+    if (cx.pathElements > cx.limits.maxPathElements)
+        return cx.fail(QStringLiteral("The drawing's paths hold more than %1 points.").arg(cx.limits.maxPathElements));
+    if (!style.visible)
+        return;
+    const cg::Rect userBox = userPath.bounds();
+    cg::BezierPath path = std::move(userPath);
+    path.transformUsingAffineTransform(at.ctm);
+    const cg::Rect frame = path.bounds();
+    if (!cg::rectIsFinite(frame) || std::fabs(frame.origin.x) + frame.size.width > 1e8 ||
+        std::fabs(frame.origin.y) + frame.size.height > 1e8)
+        return cx.fail(QStringLiteral("A shape of the file lies too far out to draw."));
+    const double scale = meanScale(at.ctm);
+    ResolvedPaint fill = resolvePaint(cx, style.fill, style, style.fillOpacity);
+    ResolvedPaint stroke = resolvePaint(cx, style.stroke, style, style.strokeOpacity);
+    if (stroke.gradient && !stroke.gradient->stops.empty()) {
+        // A gradient stroke is drawn in its first colour.
+        stroke.color = stroke.gradient->stops.front().color;
+        stroke.color->alpha *= style.strokeOpacity;
+    }
+    if (style.strokeWidth <= 0)
+        stroke.color.reset();
+    if (!cx.countLayer())
+        return;
+    path.transformUsingAffineTransform(cg::AffineTransform::makeTranslation(-frame.origin.x, -frame.origin.y));
+    auto pathRef = std::make_shared<cg::BezierPath>(std::move(path));
+    const float opacity = float(style.opacity * at.opacity);
+    const QString id = node.attribute(u"id");
+    if (fill.gradient) {
+        auto gradient = ca::GradientLayer::layer();
+        std::optional<cg::Color> solid;
+        if (configureGradient(cx, *fill.gradient, style.fillOpacity, userBox, at.ctm, frame, *gradient, &solid)) {
+            auto mask = ca::ShapeLayer::layer();
+            mask->setPath(pathRef);
+            applyStroke(*mask, style, stroke.color, scale);
+            mask->setFrame({0, 0, frame.size.width, frame.size.height});
+            gradient->setMask(mask);
+            gradient->setFrame(frame);
+            gradient->setOpacity(opacity);
+            gradient->setName(id);
+            at.parent->addSublayer(gradient);
+            return;
+        }
+        fill.color = solid;
+    }
+    auto shape = ca::ShapeLayer::layer();
+    shape->setPath(pathRef);
+    shape->setFillColor(fill.color.value_or(cg::Color::colorWithSRGBRed(0, 0, 0, 0)));
+    applyStroke(*shape, style, stroke.color, scale);
+    shape->setFrame(frame);
+    shape->setOpacity(opacity);
+    shape->setName(id);
+    at.parent->addSublayer(shape);
+}
+
+} // namespace svg

@@ -1,0 +1,280 @@
+#include "platform/svg/SVGStyle.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace svg {
+
+namespace {
+
+const QSet<QString>& presentationAttributes() {
+    static const QSet<QString> names{
+        QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("fill-rule"), QStringLiteral("stroke"),
+        QStringLiteral("stroke-opacity"), QStringLiteral("stroke-width"), QStringLiteral("stroke-miterlimit"),
+        QStringLiteral("stroke-linecap"), QStringLiteral("stroke-linejoin"), QStringLiteral("stroke-dasharray"),
+        QStringLiteral("stroke-dashoffset"), QStringLiteral("font-family"), QStringLiteral("font-size"),
+        QStringLiteral("font-weight"), QStringLiteral("text-anchor"), QStringLiteral("visibility"),
+        QStringLiteral("color"), QStringLiteral("opacity"), QStringLiteral("display"), QStringLiteral("stop-color"),
+        QStringLiteral("stop-opacity"), QStringLiteral("font")};
+    return names;
+}
+
+double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
+
+// An opacity: a number or a percentage.
+std::optional<double> parseOpacity(QStringView v, QString* bad) {
+    const QStringView t = v.trimmed();
+    if (t.endsWith(u'%')) {
+        if (const auto n = parseNumber(t.left(t.size() - 1), bad))
+            return clampUnit(*n / 100);
+        return std::nullopt;
+    }
+    if (const auto n = parseNumber(t, bad))
+        return clampUnit(*n);
+    return std::nullopt;
+}
+
+void applyProperty(Style& s, const Style& parent, const QString& name, const QString& rawValue, double diagonal,
+                   QString* bad) {
+    const QStringView value = QStringView(rawValue).trimmed();
+    const bool inherit = value == u"inherit";
+    if (name == u"fill") {
+        if (inherit)
+            s.fill = parent.fill;
+        else if (const auto p = parsePaint(value))
+            s.fill = *p;
+    } else if (name == u"stroke") {
+        if (inherit)
+            s.stroke = parent.stroke;
+        else if (const auto p = parsePaint(value))
+            s.stroke = *p;
+    } else if (name == u"fill-opacity") {
+        if (const auto o = inherit ? parent.fillOpacity : parseOpacity(value, bad))
+            s.fillOpacity = *o;
+    } else if (name == u"stroke-opacity") {
+        if (const auto o = inherit ? parent.strokeOpacity : parseOpacity(value, bad))
+            s.strokeOpacity = *o;
+    } else if (name == u"opacity") {
+        if (const auto o = inherit ? parent.opacity : parseOpacity(value, bad))
+            s.opacity = *o;
+    } else if (name == u"stop-opacity") {
+        if (const auto o = inherit ? parent.stopOpacity : parseOpacity(value, bad))
+            s.stopOpacity = *o;
+    } else if (name == u"stop-color") {
+        if (inherit)
+            s.stopColor = parent.stopColor;
+        else if (value.compare(u"currentColor", Qt::CaseInsensitive) == 0)
+            s.stopColor = s.color;
+        else if (const auto c = parseColor(value))
+            s.stopColor = *c;
+    } else if (name == u"color") {
+        if (inherit)
+            s.color = parent.color;
+        else if (const auto c = parseColor(value))
+            s.color = *c;
+    } else if (name == u"fill-rule") {
+        s.evenOdd = inherit ? parent.evenOdd : value == u"evenodd" ? true : value == u"nonzero" ? false : s.evenOdd;
+    } else if (name == u"stroke-width") {
+        if (inherit)
+            s.strokeWidth = parent.strokeWidth;
+        else if (const auto w = parseLength(value, diagonal, s.fontSize, bad); w && *w >= 0)
+            s.strokeWidth = *w;
+    } else if (name == u"stroke-miterlimit") {
+        if (const auto m = inherit ? parent.miterLimit : parseNumber(value, bad); m && *m >= 1)
+            s.miterLimit = *m;
+    } else if (name == u"stroke-linecap") {
+        if (inherit)
+            s.lineCap = parent.lineCap;
+        else if (value == u"butt" || value == u"round" || value == u"square")
+            s.lineCap = value.toString();
+    } else if (name == u"stroke-linejoin") {
+        if (inherit)
+            s.lineJoin = parent.lineJoin;
+        else if (value == u"miter" || value == u"round" || value == u"bevel" || value == u"miter-clip" ||
+                 value == u"arcs")
+            s.lineJoin = value == u"round" ? QStringLiteral("round")
+                                           : value == u"bevel" ? QStringLiteral("bevel") : QStringLiteral("miter");
+    } else if (name == u"stroke-dasharray") {
+        if (inherit) {
+            s.dash = parent.dash;
+        } else if (value == u"none") {
+            s.dash.clear();
+        } else {
+            std::vector<double> dash = parseNumberList(value, bad);
+            const bool valid = !dash.empty() && std::all_of(dash.begin(), dash.end(), [](double d) { return d >= 0; }) &&
+                               std::any_of(dash.begin(), dash.end(), [](double d) { return d > 0; });
+            if (valid) {
+                // An odd count repeats, as SVG says.
+                if (dash.size() % 2 == 1)
+                    dash.insert(dash.end(), dash.begin(), dash.end());
+                s.dash = std::move(dash);
+            } else {
+                s.dash.clear();
+            }
+        }
+    } else if (name == u"stroke-dashoffset") {
+        if (const auto o = inherit ? parent.dashOffset : parseLength(value, diagonal, s.fontSize, bad))
+            s.dashOffset = *o;
+    } else if (name == u"font-family") {
+        if (inherit) {
+            s.fontFamily = parent.fontFamily;
+        } else {
+            QString first = value.toString().section(u',', 0, 0).trimmed();
+            if (first.size() >= 2 && (first.front() == u'"' || first.front() == u'\'') && first.back() == first.front())
+                first = first.mid(1, first.size() - 2);
+            if (!first.isEmpty())
+                s.fontFamily = first;
+        }
+    } else if (name == u"font-size") {
+        if (inherit)
+            s.fontSize = parent.fontSize;
+        else if (const auto size = parseLength(value, parent.fontSize, parent.fontSize, bad); size && *size > 0)
+            s.fontSize = *size;
+    } else if (name == u"font-weight") {
+        if (inherit)
+            s.fontWeight = parent.fontWeight;
+        else if (value == u"bold" || value == u"bolder")
+            s.fontWeight = 700;
+        else if (value == u"normal" || value == u"lighter")
+            s.fontWeight = 400;
+        else if (const auto w = parseNumber(value))
+            s.fontWeight = int(std::clamp(*w, 1.0, 1000.0));
+    } else if (name == u"text-anchor") {
+        if (inherit)
+            s.textAnchor = parent.textAnchor;
+        else if (value == u"start" || value == u"middle" || value == u"end")
+            s.textAnchor = value.toString();
+    } else if (name == u"visibility") {
+        s.visible = inherit ? parent.visible : !(value == u"hidden" || value == u"collapse");
+    } else if (name == u"display") {
+        s.displayed = value != u"none";
+    }
+}
+
+} // namespace
+
+void StyleSheet::addRules(QStringView css) {
+    // Comments out first; then "selectors { declarations }" at the top level. At-rule blocks
+    // (@media, @font-face …) are skipped whole.
+    QString text;
+    text.reserve(css.size());
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        if (css[i] == u'/' && i + 1 < css.size() && css[i + 1] == u'*') {
+            const qsizetype end = css.indexOf(u"*/", i + 2);
+            if (end < 0)
+                break;
+            i = end + 1;
+            continue;
+        }
+        text += css[i];
+    }
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(u'{', pos);
+        if (open < 0)
+            break;
+        const QString selectors = text.mid(pos, open - pos).trimmed();
+        // The block's end, counting nested braces.
+        qsizetype depth = 1, i = open + 1;
+        for (; i < text.size() && depth > 0; ++i)
+            depth += text[i] == u'{' ? 1 : text[i] == u'}' ? -1 : 0;
+        const QString body = text.mid(open + 1, i - open - 2);
+        pos = i;
+        if (selectors.startsWith(u'@'))
+            continue;
+        const auto declarations = parseStyleDeclarations(body);
+        for (const QString& selectorText : selectors.split(u',')) {
+            const QString selector = selectorText.trimmed();
+            // Only simple selectors: tag, .class, #id, tag.class, *; combinators are skipped.
+            if (selector.isEmpty() || selector.contains(u' ') || selector.contains(u'>') || selector.contains(u'[') ||
+                selector.contains(u':') || selector.contains(u'+') || selector.contains(u'~'))
+                continue;
+            Rule rule;
+            rule.declarations = declarations;
+            qsizetype k = 0;
+            while (k < selector.size() && selector[k] != u'.' && selector[k] != u'#')
+                ++k;
+            rule.element = selector.left(k);
+            if (rule.element == u"*")
+                rule.element.clear();
+            while (k < selector.size()) {
+                const QChar kind = selector[k++];
+                qsizetype e = k;
+                while (e < selector.size() && selector[e] != u'.' && selector[e] != u'#')
+                    ++e;
+                if (kind == u'.')
+                    rule.classes.append(selector.mid(k, e - k));
+                else
+                    rule.id = selector.mid(k, e - k);
+                k = e;
+            }
+            const QString key = !rule.id.isEmpty()        ? QStringLiteral("#") + rule.id
+                                : !rule.classes.isEmpty() ? QStringLiteral(".") + rule.classes.front()
+                                : !rule.element.isEmpty() ? rule.element
+                                                          : QStringLiteral("*");
+            byKey_[key].push_back(int(rules_.size()));
+            rules_.push_back(std::move(rule));
+        }
+    }
+}
+
+std::vector<const std::vector<std::pair<QString, QString>>*> StyleSheet::matching(const XmlNode& node) const {
+    std::vector<int> candidates;
+    auto collect = [&](const QString& key) {
+        const auto it = byKey_.constFind(key);
+        if (it != byKey_.constEnd())
+            candidates.insert(candidates.end(), it->begin(), it->end());
+    };
+    collect(QStringLiteral("*"));
+    collect(node.name);
+    const QString id = node.attribute(u"id");
+    if (!id.isEmpty())
+        collect(QStringLiteral("#") + id);
+    const QString classAttribute = node.attribute(u"class");
+    const QStringList classes = classAttribute.split(u' ', Qt::SkipEmptyParts);
+    for (const QString& c : classes)
+        collect(QStringLiteral(".") + c);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<const std::vector<std::pair<QString, QString>>*> out;
+    for (int index : candidates) {
+        const Rule& r = rules_[std::size_t(index)];
+        if (!r.element.isEmpty() && r.element != node.name)
+            continue;
+        if (!r.id.isEmpty() && r.id != id)
+            continue;
+        if (!std::all_of(r.classes.begin(), r.classes.end(), [&](const QString& c) { return classes.contains(c); }))
+            continue;
+        out.push_back(&r.declarations);
+    }
+    return out;
+}
+
+Style resolveStyle(const XmlNode& node, const Style& parent, const StyleSheet& sheet, double diagonal,
+                   QString* bad) {
+    Style s = parent;
+    s.opacity = 1;
+    s.displayed = true;
+    s.stopColor = cg::Color::colorWithSRGBRed(0, 0, 0, 1);
+    s.stopOpacity = 1;
+    // The colour first: currentColor anywhere in this element means its own colour.
+    const QString color = node.attribute(u"color");
+    if (!color.isNull())
+        applyProperty(s, parent, QStringLiteral("color"), color, diagonal, bad);
+    for (const auto& [name, value] : node.attributes)
+        if (name != u"color" && presentationAttributes().contains(name))
+            applyProperty(s, parent, name, value, diagonal, bad);
+    if (!sheet.isEmpty())
+        for (const auto* declarations : sheet.matching(node))
+            for (const auto& [name, value] : *declarations)
+                applyProperty(s, parent, name, value, diagonal, bad);
+    const QString styleAttribute = node.attribute(u"style");
+    if (!styleAttribute.isEmpty())
+        for (const auto& [name, value] : parseStyleDeclarations(styleAttribute))
+            applyProperty(s, parent, name, value, diagonal, bad);
+    return s;
+}
+
+} // namespace svg

@@ -1,0 +1,178 @@
+// Text elements as text layers: one layer per run that starts at a new position or style.
+#include "platform/ca/TextLayer.h"
+#include "platform/cg/Font.h"
+#include "platform/svg/SVGReaderContext.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace svg {
+
+namespace {
+
+struct TextRun {
+    QString text;
+    Style style;
+    cg::Point start;  // user space, on the baseline
+    bool open = false;
+};
+
+// The font a run is measured with (the name written stays the file's).
+cg::Font measuringFont(const Style& style, double size) {
+    const QString weight = style.fontWeight >= 600 ? QStringLiteral("Bold") : QString();
+    if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
+        return *f;
+    if (auto f = cg::Font::fontWithName(style.fontFamily, size))
+        return *f;
+    return cg::Font::systemFontOfSize(size);
+}
+
+double advanceOf(const cg::Font& font, const QString& text) {
+    double width = 0;
+    for (std::uint32_t glyph : font.glyphsForString(text))
+        width += font.advancementForGlyph(glyph);
+    return width;
+}
+
+// First value of a list attribute ("x", "y", "dx", "dy").
+std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView key, double percentBase,
+                                 double fontSize) {
+    const QString v = n.attribute(key);
+    if (v.isNull())
+        return std::nullopt;
+    const QString first = v.simplified().section(QRegularExpression(QStringLiteral("[ ,]")), 0, 0);
+    QString bad;
+    const auto value = parseLength(first, percentBase, fontSize, &bad);
+    cx.badNumber(bad);
+    return value;
+}
+
+bool sameLook(const Style& a, const Style& b) {
+    return a.fill.kind == b.fill.kind && a.fill.color == b.fill.color && a.fill.reference == b.fill.reference &&
+           a.fontSize == b.fontSize && a.fontFamily == b.fontFamily && a.fontWeight == b.fontWeight &&
+           a.fillOpacity == b.fillOpacity && a.visible == b.visible;
+}
+
+} // namespace
+
+void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Placement& at) {
+    const XmlNode& text = cx.node(textNode);
+    cg::Point pen{firstValue(cx, text, u"x", cx.width, textStyle.fontSize).value_or(0),
+                  firstValue(cx, text, u"y", cx.height, textStyle.fontSize).value_or(0)};
+    pen.x += firstValue(cx, text, u"dx", cx.width, textStyle.fontSize).value_or(0);
+    pen.y += firstValue(cx, text, u"dy", cx.height, textStyle.fontSize).value_or(0);
+    const double scale = std::sqrt(std::fabs(at.ctm.a * at.ctm.d - at.ctm.b * at.ctm.c));
+    const QString anchor = textStyle.textAnchor;
+    TextRun run;
+    bool lastWasSpace = true;  // leading white space of the element goes
+
+    auto flush = [&] {
+        if (!run.open)
+            return;
+        run.open = false;
+        QString s = run.text;
+        while (s.endsWith(u' '))
+            s.chop(1);
+        if (s.trimmed().isEmpty())
+            return;
+        const double size = run.style.fontSize * scale;
+        const cg::Font font = measuringFont(run.style, size);
+        const double width = advanceOf(font, s);
+        pen.x = run.start.x + width / std::max(scale, 1e-9);
+        if (!run.style.visible || !cx.countLayer())
+            return;
+        const cg::Point p = at.ctm.transformPoint(run.start);
+        const double ascender = font.ascender(), descender = font.descender();
+        double left = p.x;
+        if (anchor == u"middle")
+            left -= width / 2;
+        else if (anchor == u"end")
+            left -= width;
+        auto layer = ca::TextLayer::layer();
+        layer->setString(ns::Value(s));
+        layer->setFont(ns::Value(run.style.fontFamily));
+        layer->setFontSize(size);
+        cg::Color color = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
+        if (run.style.fill.kind == PaintKind::Color)
+            color = run.style.fill.color;
+        else if (run.style.fill.kind == PaintKind::CurrentColor)
+            color = run.style.color;
+        else if (run.style.fill.kind == PaintKind::Url)
+            color = run.style.fill.color.alpha > 0 ? run.style.fill.color : cg::Color::colorWithSRGBRed(0, 0, 0, 1);
+        color.alpha *= run.style.fillOpacity;
+        layer->setForegroundColor(color);
+        layer->setAlignmentMode(anchor == u"middle" ? ca::kAlignmentCenter
+                                : anchor == u"end"  ? ca::kAlignmentRight
+                                                    : ca::kAlignmentLeft);
+        layer->setFrame({left, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)});
+        layer->setOpacity(float(textStyle.opacity * at.opacity));
+        layer->setName(text.attribute(u"id"));
+        at.parent->addSublayer(layer);
+    };
+
+    // Walk the text's content in order without recursion: (node, style, next child).
+    struct Level {
+        int node;
+        Style style;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({textNode, textStyle, 0});
+    while (!levels.empty() && !cx.failed()) {
+        Level& level = levels.back();
+        const XmlNode& n = cx.node(level.node);
+        if (level.next >= n.children.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const int childIndex = n.children[level.next++];
+        const XmlNode& child = cx.node(childIndex);
+        const Style style = level.style;
+        if (child.isText()) {
+            QString piece;
+            piece.reserve(child.text.size());
+            for (QChar ch : child.text) {
+                if (ch == u'\n' || ch == u'\r')
+                    continue;
+                if (ch == u'\t' || ch == u' ') {
+                    if (lastWasSpace)
+                        continue;
+                    lastWasSpace = true;
+                    piece += u' ';
+                } else {
+                    lastWasSpace = false;
+                    piece += ch;
+                }
+            }
+            if (piece.isEmpty())
+                continue;
+            if (run.open && !sameLook(run.style, style))
+                flush();
+            if (!run.open) {
+                run = TextRun{QString(), style, pen, true};
+            }
+            run.text += piece;
+            continue;
+        }
+        if (child.name != u"tspan")
+            continue;
+        QString bad;
+        Style childStyle = resolveStyle(child, style, cx.sheet, cx.diagonal, &bad);
+        cx.badNumber(bad);
+        if (!childStyle.displayed)
+            continue;
+        const auto x = firstValue(cx, child, u"x", cx.width, childStyle.fontSize);
+        const auto y = firstValue(cx, child, u"y", cx.height, childStyle.fontSize);
+        const auto dx = firstValue(cx, child, u"dx", cx.width, childStyle.fontSize);
+        const auto dy = firstValue(cx, child, u"dy", cx.height, childStyle.fontSize);
+        if (x || y || dx || dy) {
+            flush();
+            pen = {x.value_or(pen.x) + dx.value_or(0), y.value_or(pen.y) + dy.value_or(0)};
+        }
+        levels.push_back({childIndex, std::move(childStyle), 0});
+    }
+    flush();
+}
+
+} // namespace svg

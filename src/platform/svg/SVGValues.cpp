@@ -1,0 +1,370 @@
+#include "platform/svg/SVGValues.h"
+
+#include <QColor>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace svg {
+
+namespace {
+
+bool isSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Converts the characters of a number already known to match the grammar.
+double toDouble(QStringView text) {
+    char buffer[64];
+    const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buffer) - 1);
+    for (qsizetype i = 0; i < n; ++i)
+        buffer[i] = char(text[i].unicode());
+    buffer[n] = 0;
+    return std::strtod(buffer, nullptr);
+}
+
+// Texts that stand for numbers that are not finite in common writers' output.
+bool looksNonFinite(QStringView text) {
+    QStringView t = text.trimmed();
+    if (t.startsWith(u'+') || t.startsWith(u'-'))
+        t = t.mid(1);
+    return t.startsWith(u"nan", Qt::CaseInsensitive) || t.startsWith(u"inf", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void NumberScanner::skipSpaces() {
+    while (pos_ < s_.size() && isSpace(s_[pos_]))
+        ++pos_;
+}
+
+void NumberScanner::skipSeparators() {
+    skipSpaces();
+    if (pos_ < s_.size() && s_[pos_] == u',') {
+        ++pos_;
+        skipSpaces();
+    }
+}
+
+std::optional<double> NumberScanner::number() {
+    skipSeparators();
+    const qsizetype start = pos_;
+    qsizetype p = pos_;
+    if (p < s_.size() && (s_[p] == u'+' || s_[p] == u'-'))
+        ++p;
+    qsizetype digits = 0;
+    while (p < s_.size() && isDigit(s_[p]))
+        ++p, ++digits;
+    if (p < s_.size() && s_[p] == u'.') {
+        ++p;
+        while (p < s_.size() && isDigit(s_[p]))
+            ++p, ++digits;
+    }
+    if (digits == 0) {
+        if (looksNonFinite(s_.mid(start)))
+            badNumber_ = s_.mid(start, std::min<qsizetype>(8, s_.size() - start)).toString();
+        return std::nullopt;
+    }
+    if (p < s_.size() && (s_[p] == u'e' || s_[p] == u'E')) {
+        qsizetype q = p + 1;
+        if (q < s_.size() && (s_[q] == u'+' || s_[q] == u'-'))
+            ++q;
+        if (q < s_.size() && isDigit(s_[q])) {
+            while (q < s_.size() && isDigit(s_[q]))
+                ++q;
+            p = q;
+        }
+    }
+    const QStringView text = s_.mid(start, p - start);
+    pos_ = p;
+    // Longer than any number a writer prints: refused rather than cut.
+    if (text.size() > 40) {
+        badNumber_ = text.left(40).toString() + QStringLiteral("…");
+        return std::nullopt;
+    }
+    const double v = toDouble(text);
+    if (!std::isfinite(v) || std::fabs(v) > kMaxMagnitude) {
+        badNumber_ = text.toString();
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<bool> NumberScanner::flag() {
+    skipSeparators();
+    if (pos_ < s_.size() && (s_[pos_] == u'0' || s_[pos_] == u'1'))
+        return s_[pos_++] == u'1';
+    return std::nullopt;
+}
+
+std::optional<double> parseNumber(QStringView text, QString* bad) {
+    NumberScanner scanner(text);
+    const std::optional<double> v = scanner.number();
+    if (bad && scanner.outOfRange())
+        *bad = scanner.badNumber();
+    if (!v || !scanner.atEnd())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseLength(QStringView text, double percentBase, double fontSize, QString* bad) {
+    NumberScanner scanner(text);
+    const std::optional<double> v = scanner.number();
+    if (bad && scanner.outOfRange())
+        *bad = scanner.badNumber();
+    if (!v)
+        return std::nullopt;
+    const QStringView unit = text.mid(scanner.position()).trimmed();
+    double factor = 1;
+    if (unit.isEmpty() || unit == u"px")
+        factor = 1;
+    else if (unit == u"%")
+        factor = percentBase / 100;
+    else if (unit == u"pt")
+        factor = 96.0 / 72;
+    else if (unit == u"pc")
+        factor = 16;
+    else if (unit == u"mm")
+        factor = 96 / 25.4;
+    else if (unit == u"cm")
+        factor = 96 / 2.54;
+    else if (unit == u"in")
+        factor = 96;
+    else if (unit == u"em")
+        factor = fontSize;
+    else if (unit == u"ex")
+        factor = fontSize / 2;
+    else
+        return std::nullopt;
+    const double result = *v * factor;
+    if (!std::isfinite(result) || std::fabs(result) > kMaxMagnitude) {
+        if (bad)
+            *bad = text.toString();
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::vector<double> parseNumberList(QStringView text, QString* bad) {
+    std::vector<double> values;
+    NumberScanner scanner(text);
+    while (!scanner.atEnd()) {
+        const std::optional<double> v = scanner.number();
+        if (!v)
+            break;
+        values.push_back(*v);
+        // A unit after a dash length ("5px, 3px"): px only.
+        if (scanner.peek() == u'p') {
+            scanner.advance();
+            if (scanner.peek() == u'x')
+                scanner.advance();
+        }
+    }
+    if (bad && scanner.outOfRange())
+        *bad = scanner.badNumber();
+    return values;
+}
+
+namespace {
+
+int hexValue(QChar c) {
+    return c.unicode() > 127 ? -1 : int(QLatin1StringView("0123456789abcdef").indexOf(c.toLower()));
+}
+
+std::optional<cg::Color> parseHex(QStringView hex) {
+    int v[8];
+    for (qsizetype i = 0; i < hex.size(); ++i)
+        if ((v[i] = hexValue(hex[i])) < 0)
+            return std::nullopt;
+    switch (hex.size()) {
+    case 3:
+    case 4: {
+        const double a = hex.size() == 4 ? (v[3] * 17) / 255.0 : 1;
+        return cg::Color::colorWithSRGBRed(v[0] * 17 / 255.0, v[1] * 17 / 255.0, v[2] * 17 / 255.0, a);
+    }
+    case 6:
+    case 8: {
+        const double a = hex.size() == 8 ? (v[6] * 16 + v[7]) / 255.0 : 1;
+        return cg::Color::colorWithSRGBRed((v[0] * 16 + v[1]) / 255.0, (v[2] * 16 + v[3]) / 255.0,
+                                           (v[4] * 16 + v[5]) / 255.0, a);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// rgb(…) / rgba(…): numbers 0…255 or percentages, clamped; alpha 0…1 or a percentage.
+std::optional<cg::Color> parseRgbFunction(QStringView args) {
+    double c[4] = {0, 0, 0, 1};
+    NumberScanner scanner(args);
+    int n = 0;
+    while (!scanner.atEnd() && n < 4) {
+        const std::optional<double> v = scanner.number();
+        if (!v)
+            return std::nullopt;
+        double value = *v;
+        const bool percent = scanner.peek() == u'%';
+        if (percent)
+            scanner.advance();
+        if (n < 3)
+            value = percent ? value / 100 : value / 255;
+        else if (percent)
+            value /= 100;
+        c[n++] = std::clamp(value, 0.0, 1.0);
+        scanner.skipSpaces();
+        if (scanner.peek() == u'/')
+            scanner.advance();
+    }
+    if (n < 3 || !scanner.atEnd())
+        return std::nullopt;
+    return cg::Color::colorWithSRGBRed(c[0], c[1], c[2], c[3]);
+}
+
+} // namespace
+
+std::optional<cg::Color> parseColor(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (t.startsWith(u'#'))
+        return parseHex(t.mid(1));
+    if (t.startsWith(u"rgb", Qt::CaseInsensitive)) {
+        const qsizetype open = t.indexOf(u'(');
+        if (open < 0 || !t.endsWith(u')'))
+            return std::nullopt;
+        const QStringView name = t.left(open).trimmed();
+        if (name.compare(u"rgb", Qt::CaseInsensitive) != 0 && name.compare(u"rgba", Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return parseRgbFunction(t.mid(open + 1, t.size() - open - 2));
+    }
+    if (t.compare(u"transparent", Qt::CaseInsensitive) == 0)
+        return cg::Color::colorWithSRGBRed(0, 0, 0, 0);
+    if (t.isEmpty() || t.size() > 24)
+        return std::nullopt;
+    for (QChar ch : t)
+        if (!ch.isLetter() || ch.unicode() > 127)
+            return std::nullopt;
+    // The SVG colour keywords (Qt's table is the same list).
+    const QColor named = QColor::fromString(t.toString().toLower());
+    if (!named.isValid())
+        return std::nullopt;
+    return cg::Color::colorWithSRGBRed(named.red() / 255.0, named.green() / 255.0, named.blue() / 255.0, 1);
+}
+
+std::optional<Paint> parsePaint(QStringView text) {
+    const QStringView t = text.trimmed();
+    Paint paint;
+    if (t == u"none") {
+        paint.kind = PaintKind::None;
+        return paint;
+    }
+    if (t.compare(u"currentColor", Qt::CaseInsensitive) == 0) {
+        paint.kind = PaintKind::CurrentColor;
+        return paint;
+    }
+    if (t.startsWith(u"url(")) {
+        const qsizetype close = t.indexOf(u')');
+        if (close < 0)
+            return std::nullopt;
+        QStringView ref = t.mid(4, close - 4).trimmed();
+        if (ref.size() >= 2 && (ref.front() == u'"' || ref.front() == u'\'') && ref.back() == ref.front())
+            ref = ref.mid(1, ref.size() - 2);
+        paint.kind = PaintKind::Url;
+        paint.reference = ref.startsWith(u'#') ? ref.mid(1).toString() : QString();
+        const QStringView fallback = t.mid(close + 1).trimmed();
+        paint.color = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
+        if (fallback == u"none")
+            paint.color = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
+        else if (const auto c = parseColor(fallback))
+            paint.color = *c;
+        return paint;
+    }
+    if (const auto c = parseColor(t)) {
+        paint.kind = PaintKind::Color;
+        paint.color = *c;
+        return paint;
+    }
+    return std::nullopt;
+}
+
+std::optional<cg::AffineTransform> parseTransform(QStringView text, QString* bad) {
+    cg::AffineTransform result;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (true) {
+        while (pos < n && (isSpace(text[pos]) || text[pos] == u','))
+            ++pos;
+        if (pos >= n)
+            break;
+        qsizetype nameStart = pos;
+        while (pos < n && text[pos].isLetter())
+            ++pos;
+        const QStringView name = text.mid(nameStart, pos - nameStart);
+        while (pos < n && isSpace(text[pos]))
+            ++pos;
+        if (pos >= n || text[pos] != u'(')
+            return std::nullopt;
+        const qsizetype close = text.indexOf(u')', pos);
+        if (close < 0)
+            return std::nullopt;
+        NumberScanner scanner(text.mid(pos + 1, close - pos - 1));
+        double v[6];
+        int count = 0;
+        while (!scanner.atEnd() && count < 6) {
+            const auto value = scanner.number();
+            if (!value) {
+                if (bad && scanner.outOfRange())
+                    *bad = scanner.badNumber();
+                return std::nullopt;
+            }
+            v[count++] = *value;
+        }
+        if (!scanner.atEnd())
+            return std::nullopt;
+        pos = close + 1;
+        cg::AffineTransform t;
+        constexpr double kDegrees = M_PI / 180;
+        if (name == u"matrix" && count == 6) {
+            t = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        } else if (name == u"translate" && (count == 1 || count == 2)) {
+            t = cg::AffineTransform::makeTranslation(v[0], count == 2 ? v[1] : 0);
+        } else if (name == u"scale" && (count == 1 || count == 2)) {
+            t = cg::AffineTransform::makeScale(v[0], count == 2 ? v[1] : v[0]);
+        } else if (name == u"rotate" && (count == 1 || count == 3)) {
+            const double a = v[0] * kDegrees;
+            const cg::AffineTransform r{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+            if (count == 3)
+                t = cg::concat(cg::concat(cg::AffineTransform::makeTranslation(-v[1], -v[2]), r),
+                               cg::AffineTransform::makeTranslation(v[1], v[2]));
+            else
+                t = r;
+        } else if (name == u"skewX" && count == 1) {
+            t = {1, 0, std::tan(v[0] * kDegrees), 1, 0, 0};
+        } else if (name == u"skewY" && count == 1) {
+            t = {1, std::tan(v[0] * kDegrees), 0, 1, 0, 0};
+        } else {
+            return std::nullopt;
+        }
+        // The list's last transform acts first.
+        result = cg::concat(t, result);
+    }
+    return result;
+}
+
+std::vector<std::pair<QString, QString>> parseStyleDeclarations(QStringView text) {
+    std::vector<std::pair<QString, QString>> out;
+    for (QStringView declaration : text.split(u';')) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        const QString name = declaration.left(colon).trimmed().toString().toLower();
+        QStringView value = declaration.mid(colon + 1).trimmed();
+        if (value.endsWith(u"!important"))
+            value = value.left(value.size() - 10).trimmed();
+        if (!name.isEmpty())
+            out.emplace_back(name, value.toString());
+    }
+    return out;
+}
+
+} // namespace svg

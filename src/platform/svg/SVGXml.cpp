@@ -1,0 +1,202 @@
+#include "platform/svg/SVGXml.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <new>
+
+namespace svg {
+
+QString XmlNode::attribute(QStringView key) const {
+    for (const auto& [k, v] : attributes)
+        if (k == key)
+            return v.isNull() ? QStringLiteral("") : v;
+    return QString();
+}
+
+bool XmlNode::hasAttribute(QStringView key) const {
+    for (const auto& a : attributes)
+        if (a.first == key)
+            return true;
+    return false;
+}
+
+namespace {
+
+QString elementName(QStringView qualified) {
+    if (qualified.startsWith(u"svg:"))
+        return qualified.mid(4).toString();
+    return qualified.toString();
+}
+
+QString attributeName(QStringView qualified) {
+    if (qualified == u"xlink:href")
+        return QStringLiteral("href");
+    return qualified.toString();
+}
+
+// What the DTD declares that is never read: external entities, notations and parameter
+// entities. Empty when the DTD is acceptable.
+QString refusedDeclaration(const QXmlStreamReader& reader) {
+    if (!reader.notationDeclarations().isEmpty())
+        return QStringLiteral("The file's DTD declares a notation, which is never read.");
+    for (const QXmlStreamEntityDeclaration& e : reader.entityDeclarations()) {
+        if (!e.systemId().isEmpty() || !e.publicId().isEmpty() || !e.notationName().isEmpty())
+            return QStringLiteral("The file declares the external entity \"%1\", which is never read.")
+                .arg(e.name().toString());
+    }
+    static const QRegularExpression parameterEntity(QStringLiteral("<!ENTITY\\s+%"));
+    if (reader.text().contains(parameterEntity))
+        return QStringLiteral("The file's DTD declares a parameter entity, which is never read.");
+    return QString();
+}
+
+} // namespace
+
+XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
+    XmlTree tree;
+    if (bytes.size() > limits.maxBytes) {
+        tree.error = QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20);
+        return tree;
+    }
+    const qint64 expandedBudget =
+        std::max(limits.expandedCharactersFloor, qint64(bytes.size()) * limits.expandedCharactersPerByte);
+    qint64 expanded = 0;
+    auto refuse = [&tree](const QString& why) {
+        tree.error = why;
+        tree.nodes.clear();
+        return tree;
+    };
+    try {
+        QXmlStreamReader reader(bytes);
+        reader.setNamespaceProcessing(false);
+        reader.setEntityExpansionLimit(int(std::min<qint64>(limits.entityExpansionLimit, INT32_MAX)));
+        int current = -1;
+        int depth = 0;
+        bool keepText = false;
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            switch (token) {
+            case QXmlStreamReader::DTD: {
+                const QString why = refusedDeclaration(reader);
+                if (!why.isEmpty())
+                    return refuse(why);
+                break;
+            }
+            case QXmlStreamReader::StartElement: {
+                if (current < 0 && !tree.nodes.empty())
+                    return refuse(QStringLiteral("The file holds more than one document element."));
+                if (++depth > limits.maxDepth)
+                    return refuse(QStringLiteral("The file's elements are nested deeper than %1 levels.")
+                                      .arg(limits.maxDepth));
+                if (int(tree.nodes.size()) >= limits.maxElements)
+                    return refuse(QStringLiteral("The file holds more than %1 elements.").arg(limits.maxElements));
+                const QXmlStreamAttributes attributes = reader.attributes();
+                if (attributes.size() > limits.maxAttributesPerElement)
+                    return refuse(QStringLiteral("An element of the file has more than %1 attributes.")
+                                      .arg(limits.maxAttributesPerElement));
+                XmlNode node;
+                node.name = elementName(reader.qualifiedName());
+                node.parent = current;
+                node.attributes.reserve(std::size_t(attributes.size()));
+                for (const QXmlStreamAttribute& a : attributes) {
+                    const qint64 length = a.value().size();
+                    if (length > limits.maxAttributeLength)
+                        return refuse(QStringLiteral("The attribute \"%1\" is longer than %2 characters.")
+                                          .arg(a.qualifiedName().toString())
+                                          .arg(limits.maxAttributeLength));
+                    expanded += length;
+                    if (expanded > expandedBudget)
+                        return refuse(QStringLiteral("The file's text expands to more than %1 characters.")
+                                          .arg(expandedBudget));
+                    node.attributes.emplace_back(attributeName(a.qualifiedName()), a.value().toString());
+                }
+                const int index = int(tree.nodes.size());
+                if (current >= 0)
+                    tree.nodes[std::size_t(current)].children.push_back(index);
+                keepText = limits.textElements.contains(node.name);
+                tree.nodes.push_back(std::move(node));
+                current = index;
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                --depth;
+                current = current >= 0 ? tree.nodes[std::size_t(current)].parent : -1;
+                keepText = current >= 0 && limits.textElements.contains(tree.nodes[std::size_t(current)].name);
+                break;
+            case QXmlStreamReader::Characters: {
+                const qint64 length = reader.text().size();
+                expanded += length;
+                if (expanded > expandedBudget)
+                    return refuse(
+                        QStringLiteral("The file's text expands to more than %1 characters.").arg(expandedBudget));
+                if (!keepText || current < 0)
+                    break;
+                XmlNode& parent = tree.nodes[std::size_t(current)];
+                // Neighbouring runs (text, CDATA, an expanded entity) are one run.
+                if (!parent.children.empty() && tree.nodes[std::size_t(parent.children.back())].isText()) {
+                    QString& run = tree.nodes[std::size_t(parent.children.back())].text;
+                    if (run.size() + length > limits.maxTextLength)
+                        return refuse(QStringLiteral("A text of the file is longer than %1 characters.")
+                                          .arg(limits.maxTextLength));
+                    run += reader.text();
+                    break;
+                }
+                if (length > limits.maxTextLength)
+                    return refuse(
+                        QStringLiteral("A text of the file is longer than %1 characters.").arg(limits.maxTextLength));
+                if (int(tree.nodes.size()) >= limits.maxElements)
+                    return refuse(QStringLiteral("The file holds more than %1 elements.").arg(limits.maxElements));
+                XmlNode run;
+                run.text = reader.text().toString();
+                run.parent = current;
+                const int index = int(tree.nodes.size());
+                parent.children.push_back(index);
+                tree.nodes.push_back(std::move(run));
+                break;
+            }
+            default:
+                // Entity references the reader could not resolve (declared in an external DTD
+                // that is never read), comments and processing instructions add nothing.
+                break;
+            }
+        }
+        if (reader.hasError())
+            return refuse(QStringLiteral("The file is not well-formed XML (line %1, column %2: %3).")
+                              .arg(reader.lineNumber())
+                              .arg(reader.columnNumber())
+                              .arg(reader.errorString()));
+        if (tree.nodes.empty())
+            return refuse(QStringLiteral("The file holds no XML element."));
+    } catch (const std::bad_alloc&) {
+        return refuse(QStringLiteral("There is not enough memory to read the file."));
+    }
+    return tree;
+}
+
+bool readFileBytes(const QString& path, const XmlLimits& limits, QByteArray* bytes, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The file could not be read.");
+        return false;
+    }
+    if (file.size() > limits.maxBytes) {
+        if (error)
+            *error = QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20);
+        return false;
+    }
+    *bytes = file.read(limits.maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes->size() > limits.maxBytes) {
+        if (error)
+            *error = bytes->size() > limits.maxBytes
+                         ? QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20)
+                         : QStringLiteral("The file could not be read.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace svg

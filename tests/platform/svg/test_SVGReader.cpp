@@ -1,0 +1,352 @@
+#include "platform/svg/SVGReader.h"
+
+#include "platform/ca/GradientLayer.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TextLayer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+svg::ReadResult read(const QString& body, const QString& svgAttributes = QStringLiteral("width=\"200\" height=\"100\"")) {
+    const QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" %1>%2</svg>")
+                             .arg(svgAttributes, body);
+    return svg::SVGReader::readData(text.toUtf8());
+}
+
+template <typename T>
+std::shared_ptr<T> only(const svg::ReadResult& r) {
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    if (!r.ok() || r.root->sublayers().size() != 1)
+        return nullptr;
+    return std::dynamic_pointer_cast<T>(r.root->sublayers().front());
+}
+
+cg::Rect pathBoundsInRoot(const ca::ShapeLayer& l) {
+    const cg::Rect b = l.path()->bounds();
+    const cg::Rect f = l.frame();
+    return {{b.origin.x + f.origin.x, b.origin.y + f.origin.y}, b.size};
+}
+
+void expectRect(const cg::Rect& r, double x, double y, double w, double h, const char* what) {
+    EXPECT_NEAR(r.origin.x, x, 1e-6) << what;
+    EXPECT_NEAR(r.origin.y, y, 1e-6) << what;
+    EXPECT_NEAR(r.size.width, w, 1e-6) << what;
+    EXPECT_NEAR(r.size.height, h, 1e-6) << what;
+}
+
+TEST(SVGReader, BasicShapesLandInRootCoordinates) {
+    struct Case {
+        const char* element;
+        double x, y, w, h;
+    } cases[] = {
+        {"<rect x='10' y='20' width='30' height='40'/>", 10, 20, 30, 40},
+        {"<rect x='10' y='20' width='30' height='40' rx='5'/>", 10, 20, 30, 40},
+        {"<circle cx='50' cy='50' r='10'/>", 40, 40, 20, 20},
+        {"<ellipse cx='50' cy='50' rx='20' ry='10'/>", 30, 40, 40, 20},
+        {"<line x1='0' y1='5' x2='10' y2='15' stroke='black'/>", 0, 5, 10, 10},
+        {"<polyline points='0,0 10,10 20,0'/>", 0, 0, 20, 10},
+        {"<polygon points='0 0 10 10 20 0'/>", 0, 0, 20, 10},
+        {"<path d='M5,5 h10 v10 z'/>", 5, 5, 10, 10},
+        {"<g transform='translate(100,10)'><rect width='10' height='10' transform='scale(2)'/></g>", 100, 10, 20, 20},
+    };
+    for (const Case& c : cases) {
+        const auto r = read(QString::fromLatin1(c.element));
+        ASSERT_TRUE(r.ok()) << c.element << r.error.toStdString();
+        expectRect(r.root->frame(), 0, 0, 200, 100, c.element);
+        // Descend through groups to the one shape.
+        std::shared_ptr<ca::Layer> l = r.root;
+        while (!std::dynamic_pointer_cast<ca::ShapeLayer>(l) && !l->sublayers().empty())
+            l = l->sublayers().front();
+        auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(l);
+        ASSERT_TRUE(shape) << c.element;
+        expectRect(shape->frame(), c.x, c.y, c.w, c.h, c.element);
+        expectRect(pathBoundsInRoot(*shape), c.x, c.y, c.w, c.h, c.element);
+    }
+}
+
+TEST(SVGReader, ViewBoxAndAspectRatioMapIntoTheSize) {
+    // A 10 × 10 view box in 200 × 100, centred: scale 10, 50 free on each side.
+    auto shape = only<ca::ShapeLayer>(read("<rect width='10' height='10'/>",
+                                           "width='200' height='100' viewBox='0 0 10 10'"));
+    ASSERT_TRUE(shape);
+    expectRect(shape->frame(), 50, 0, 100, 100, "meet");
+    shape = only<ca::ShapeLayer>(read("<rect width='10' height='10'/>",
+                                      "width='200' height='100' viewBox='0 0 10 10' preserveAspectRatio='none'"));
+    expectRect(shape->frame(), 0, 0, 200, 100, "none");
+    // No size: the view box's.
+    const auto r = read("<rect width='1' height='1'/>", "viewBox='0 0 30 40'");
+    expectRect(r.root->frame(), 0, 0, 30, 40, "size from view box");
+}
+
+TEST(SVGReader, StylesCascadeAndInherit) {
+    const auto r = read("<style>.a{stroke:blue;stroke-width:3} #b{fill:lime}</style>"
+                        "<g fill='red' stroke-linecap='round' opacity='0.5' color='#00f'>"
+                        "<rect class='a' width='1' height='1'/>"
+                        "<rect id='b' width='1' height='1' style='fill-opacity:50%'/>"
+                        "<rect width='1' height='1' fill='currentColor' stroke-dasharray='5' stroke='black'/>"
+                        "<rect width='1' height='1' fill='none' stroke-linejoin='bevel' stroke-miterlimit='7'/>"
+                        "</g>");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const auto& shapes = r.root->sublayers().front()->sublayers();
+    ASSERT_EQ(shapes.size(), 4u);
+    auto s = [&](int i) { return std::dynamic_pointer_cast<ca::ShapeLayer>(shapes[std::size_t(i)]); };
+    EXPECT_EQ(s(0)->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    EXPECT_EQ(s(0)->strokeColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    EXPECT_EQ(s(0)->lineWidth(), 3);
+    EXPECT_EQ(s(0)->lineCap(), ca::kLineCapRound);
+    EXPECT_FLOAT_EQ(s(0)->opacity(), 0.5f);  // the group's opacity is carried down
+    EXPECT_EQ(s(1)->fillColor(), cg::Color::colorWithSRGBRed(0, 1, 0, 0.5));
+    EXPECT_EQ(s(1)->strokeColor().alpha, 0);
+    EXPECT_EQ(s(2)->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    EXPECT_EQ(s(2)->lineDashPattern(), (std::vector<double>{5, 5}));
+    EXPECT_EQ(s(3)->fillColor().alpha, 0);
+    EXPECT_EQ(s(3)->lineJoin(), ca::kLineJoinBevel);
+    EXPECT_EQ(s(3)->miterLimit(), 7);
+}
+
+TEST(SVGReader, HiddenAndUndisplayedElementsDrawNothing) {
+    // visibility in a style attribute, display:none on a group, and an empty group.
+    const auto r = read("<rect width='5' height='5' style='visibility:hidden'/>"
+                        "<g style='display:none'><rect width='5' height='5'/></g>"
+                        "<g visibility='hidden'><rect width='5' height='5' visibility='visible'/></g>"
+                        "<g/>");
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.root->sublayers().size(), 1u);
+    EXPECT_EQ(r.root->sublayers().front()->sublayers().size(), 1u);
+}
+
+TEST(SVGReader, GroupsHoldTheirChildrenInRootCoordinates) {
+    const auto r = read("<g id='outer' transform='translate(10,10)'><g id='inner'>"
+                        "<rect width='10' height='10'/><rect x='20' width='10' height='10'/></g></g>");
+    ASSERT_TRUE(r.ok());
+    const auto outer = r.root->sublayers().front();
+    EXPECT_EQ(outer->name(), QStringLiteral("outer"));
+    expectRect(outer->frame(), 10, 10, 30, 10, "outer");
+    const auto inner = outer->sublayers().front();
+    const auto second = inner->sublayers().back();
+    // Converting through both groups gives the child's frame in the root unchanged.
+    expectRect(r.root->convertRect(second->frame(), inner.get()), 30, 10, 10, 10, "child in root");
+}
+
+TEST(SVGReader, UseInstancesAndSymbols) {
+    const auto r = read("<defs><rect id='r' width='10' height='10'/>"
+                        "<symbol id='s' viewBox='0 0 1 1'><rect width='1' height='1'/></symbol></defs>"
+                        "<use href='#r' x='50' y='5'/><use xlink:href='#s' x='100' width='20' height='20'/>"
+                        "<use href='#missing'/>");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.root->sublayers().size(), 2u);
+    expectRect(r.root->sublayers()[0]->frame(), 50, 5, 10, 10, "use of a rect");
+    expectRect(r.root->sublayers()[1]->frame(), 100, 0, 20, 20, "use of a symbol");
+}
+
+TEST(SVGReader, GradientReportsTable) {
+    // Each gradient form and the report it gives (root 200 × 100, y down).
+    struct Case {
+        const char* defs;
+        const char* type;
+        cg::Point start, end;
+    } cases[] = {
+        // Bounding-box units (the default) over a 100 × 50 rect at (0, 0).
+        {"<linearGradient id='g'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>"
+         "</linearGradient>",
+         "axial", {0, 0}, {0.5, 0}},
+        {"<linearGradient id='g' x1='0' y1='0' x2='0' y2='100%'><stop offset='0'/><stop offset='1' "
+         "stop-color='blue'/></linearGradient>",
+         "axial", {0, 0}, {0, 0.5}},
+        {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='20' y1='10' x2='120' y2='10'>"
+         "<stop offset='0'/><stop offset='1' stop-color='blue'/></linearGradient>",
+         "axial", {0.1, 0.1}, {0.6, 0.1}},
+        // Radial: start is the centre in root points, end.x the centre plus radius over W.
+        {"<radialGradient id='g'><stop offset='0'/><stop offset='1' stop-color='blue'/></radialGradient>",
+         "radial", {50, 25}, {(50 + 0.5 * std::sqrt(100.0 * 50)) / 200, 0.25}},
+        {"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='40' cy='20' r='30'><stop offset='0'/>"
+         "<stop offset='1' stop-color='blue'/></radialGradient>",
+         "radial", {40, 20}, {70.0 / 200, 0.2}},
+        // Attributes lent through href, the stops from the referenced gradient.
+        {"<linearGradient id='base' x2='0' y2='1'><stop offset='0'/><stop offset='1' stop-color='blue'/>"
+         "</linearGradient><linearGradient id='g' href='#base' x1='0' x2='1' y2='0'/>",
+         "axial", {0, 0}, {0.5, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto r = read(QStringLiteral("<defs>%1</defs><rect width='100' height='50' fill='url(#g)' "
+                                           "stroke='green' stroke-width='2'/>")
+                                .arg(QString::fromLatin1(c.defs)));
+        auto g = only<ca::GradientLayer>(r);
+        ASSERT_TRUE(g) << c.defs;
+        EXPECT_EQ(g->type(), QString::fromLatin1(c.type)) << c.defs;
+        EXPECT_NEAR(g->startPoint().x, c.start.x, 1e-9) << c.defs;
+        EXPECT_NEAR(g->startPoint().y, c.start.y, 1e-9) << c.defs;
+        EXPECT_NEAR(g->endPoint().x, c.end.x, 1e-9) << c.defs;
+        EXPECT_NEAR(g->endPoint().y, c.end.y, 1e-9) << c.defs;
+        EXPECT_EQ(g->colors().size(), 2u);
+        const svg::GradientReport report = svg::gradientReport(*g);
+        ASSERT_TRUE(report.mask) << c.defs;
+        EXPECT_EQ(report.mask->strokeColor(), cg::Color::colorWithSRGBRed(0, 128 / 255.0, 0, 1));
+        EXPECT_EQ(report.mask->lineWidth(), 2);
+        EXPECT_FALSE(report.parentFrameUndefined);
+        EXPECT_FALSE(report.pointsInPercent);
+    }
+}
+
+TEST(SVGReader, DegenerateGradientsAreSolid) {
+    // One stop, a zero-length vector (the last colour), a missing reference with a fallback.
+    const auto one = only<ca::ShapeLayer>(read(
+        "<linearGradient id='g'><stop stop-color='red'/></linearGradient><rect width='9' height='9' fill='url(#g)'/>"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    const auto zero = only<ca::ShapeLayer>(
+        read("<linearGradient id='g' x2='0'><stop stop-color='red'/><stop offset='1' stop-color='lime'/>"
+             "</linearGradient><rect width='9' height='9' fill='url(#g)'/>"));
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->fillColor(), cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+    const auto fallback = only<ca::ShapeLayer>(read("<rect width='9' height='9' fill='url(#nothing) blue'/>"));
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+}
+
+TEST(SVGReader, TextRunsBecomeTextLayers) {
+    const auto r = read("<text id='t' x='10' y='50' font-family='DejaVu Sans' font-size='20' fill='red'>"
+                        "Hello <tspan x='10' y='80' font-size='10'>world</tspan></text>"
+                        "<text x='100' y='50' text-anchor='middle'>mid</text>");
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.root->sublayers().size(), 3u);
+    auto t = [&](int i) { return std::dynamic_pointer_cast<ca::TextLayer>(r.root->sublayers()[std::size_t(i)]); };
+    ASSERT_TRUE(t(0) && t(1) && t(2));
+    EXPECT_EQ(t(0)->plainString(), QStringLiteral("Hello"));
+    EXPECT_EQ(t(0)->fontName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(t(0)->fontSize(), 20);
+    EXPECT_EQ(t(0)->foregroundColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    EXPECT_EQ(t(0)->name(), QStringLiteral("t"));
+    EXPECT_EQ(t(0)->frame().origin.x, 10);
+    // The frame's top lies above the baseline.
+    EXPECT_LT(t(0)->frame().origin.y, 50);
+    EXPECT_GT(cg::rectGetMaxY(t(0)->frame()), 50);
+    EXPECT_EQ(t(1)->plainString(), QStringLiteral("world"));
+    EXPECT_EQ(t(1)->fontSize(), 10);
+    EXPECT_EQ(t(2)->alignmentMode(), ca::kAlignmentCenter);
+    EXPECT_NEAR(cg::rectGetMidX(t(2)->frame()), 100, 1e-6);
+}
+
+TEST(SVGReader, EntitiesDeclaredInTheFileExpand) {
+    // Illustration programs declare namespaces as entities.
+    const QByteArray file =
+        "<?xml version='1.0'?><!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+        "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [<!ENTITY ns_svg 'http://www.w3.org/2000/svg'>"
+        "<!ENTITY colour 'red'>]><svg xmlns='&ns_svg;' width='10' height='10'><rect width='5' height='5' "
+        "fill='&colour;'/></svg>";
+    const auto r = svg::SVGReader::readData(file);
+    auto shape = only<ca::ShapeLayer>(r);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+}
+
+TEST(SVGReader, ImagesAreIgnoredAndNothingIsFetched) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("secret.png"));
+    QImage(4, 4, QImage::Format_ARGB32).save(png);
+    const auto r = read(QStringLiteral("<image href='file://%1' width='4' height='4'/>"
+                                       "<image xlink:href='%1' width='4' height='4'/>"
+                                       "<rect width='1' height='1'/>")
+                            .arg(png));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.root->sublayers().size(), 1u);
+}
+
+QByteArray repeated(const char* piece, int n) {
+    QByteArray out;
+    out.reserve(qsizetype(std::strlen(piece)) * n);
+    for (int i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
+TEST(SVGReader, HostileFilesAreRefusedWithAReason) {
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>";
+    QByteArray laughs = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY l0 'lol'>";
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 '%2'>")
+                      .arg(i)
+                      .arg(QString(QStringLiteral("&l%1;").arg(i - 1)).repeated(10))
+                      .toUtf8();
+    laughs += "]>" + head + "<text>&l9;</text></svg>";
+    QByteArray deep = head + repeated("<g>", 10000) + repeated("</g>", 10000) + "</svg>";
+    QByteArray many = head + repeated("<rect/>", 1000000) + "</svg>";
+    QByteArray hugePath = head + "<path d='M0,0" + repeated(" L1,1", 20 * 1000 * 1000) + "'/></svg>";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* reason;  // a word the reason holds
+    } cases[] = {
+        {"billion laughs", laughs, "entity"},
+        {"external entity", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>" + head +
+                                "<text>&x;</text></svg>",
+         "external entity"},
+        {"parameter entity", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY % p 'x'>]>" + head + "</svg>",
+         "parameter entity"},
+        {"notation", "<?xml version='1.0'?><!DOCTYPE svg [<!NOTATION n SYSTEM 'x'>]>" + head + "</svg>", "notation"},
+        {"10^4-deep nesting", deep, "nested"},
+        {"10^6 elements", many, "elements"},
+        {"1e309", head + "<rect width='1e309' height='1'/></svg>", "1e309"},
+        {"NaN", head + "<rect x='NaN' width='1' height='1'/></svg>", "NaN"},
+        {"1e300 in a path", head + "<path d='M0,0 L1e300,0'/></svg>", "1e300"},
+        {"1e300 in a transform", head + "<g transform='scale(1e300)'><rect/></g></svg>", "1e300"},
+        {"100 MB path", hugePath, "MB"},
+        {"use cycle", head + "<use id='a' href='#b'/><use id='b' href='#a'/></svg>", "cycle"},
+        {"use of its own ancestor", head + "<g id='a'><use href='#a'/></g></svg>", "contains"},
+        {"gradient cycle",
+         head + "<linearGradient id='a' href='#b'/><linearGradient id='b' href='#a'/>"
+                "<rect width='1' height='1' fill='url(#a)'/></svg>",
+         "cycle"},
+        {"not SVG", "<html/>", "not an SVG"},
+        {"not XML", "<svg><rect></svg>", "well-formed"},
+        {"empty", "", "well-formed"},
+    };
+    for (const Case& c : cases) {
+        const auto r = svg::SVGReader::readData(c.file);
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive))
+            << c.what << ": " << r.error.toStdString();
+    }
+}
+
+TEST(SVGReader, UseChainsAreBoundedByTheLayerBudget) {
+    // Each level uses the previous one ten times: 10^9 instances unless bounded.
+    QByteArray file = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><defs>"
+                      "<rect id='u0' width='1' height='1'/>";
+    for (int i = 1; i < 10; ++i) {
+        file += QStringLiteral("<g id='u%1'>").arg(i).toUtf8();
+        for (int k = 0; k < 10; ++k)
+            file += QStringLiteral("<use href='#u%1'/>").arg(i - 1).toUtf8();
+        file += "</g>";
+    }
+    file += "</defs><use href='#u9'/></svg>";
+    svg::ReaderLimits limits;
+    limits.maxLayers = 20000;
+    const auto r = svg::SVGReader::readData(file, limits);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("layers"))) << r.error.toStdString();
+}
+
+TEST(SVGReader, ReadsAFileFromDisk) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.svg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><circle r='2' cx='5' cy='5'/></svg>");
+    f.close();
+    const auto r = svg::SVGReader::readFile(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.root->sublayers().size(), 1u);
+    EXPECT_FALSE(svg::SVGReader::readFile(dir.filePath(QStringLiteral("missing.svg"))).ok());
+}
+
+} // namespace

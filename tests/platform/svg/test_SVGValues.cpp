@@ -1,0 +1,71 @@
+#include "platform/svg/SVGValues.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SVGValues, ColoursTable) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double r, g, b, a;
+    } cases[] = {
+        {"#F00", true, 1, 0, 0, 1},
+        {"#ff0000", true, 1, 0, 0, 1},
+        {"#00ff0080", true, 0, 1, 0, 128 / 255.0},
+        {"red", true, 1, 0, 0, 1},
+        {"CornflowerBlue", true, 100 / 255.0, 149 / 255.0, 237 / 255.0, 1},
+        {"rgb(255, 0, 128)", true, 1, 0, 128 / 255.0, 1},
+        // Out-of-range components are clamped; percentages are of 255.
+        {"rgb(300,-20,50%)", true, 1, 0, 0.5, 1},
+        {"rgba(0,0,255,0.5)", true, 0, 0, 1, 0.5},
+        {"transparent", true, 0, 0, 0, 0},
+        {"#12", false, 0, 0, 0, 0},
+        {"notacolour", false, 0, 0, 0, 0},
+        {"url(#g)", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto color = svg::parseColor(QString::fromLatin1(c.text));
+        ASSERT_EQ(color.has_value(), c.ok) << c.text;
+        if (!color)
+            continue;
+        EXPECT_NEAR(color->red, c.r, 1e-9) << c.text;
+        EXPECT_NEAR(color->green, c.g, 1e-9) << c.text;
+        EXPECT_NEAR(color->blue, c.b, 1e-9) << c.text;
+        EXPECT_NEAR(color->alpha, c.a, 1e-9) << c.text;
+    }
+}
+
+TEST(SVGValues, PaintsAndLengths) {
+    EXPECT_EQ(svg::parsePaint(u"none")->kind, svg::PaintKind::None);
+    EXPECT_EQ(svg::parsePaint(u"currentColor")->kind, svg::PaintKind::CurrentColor);
+    const auto url = svg::parsePaint(u"url(#grad) red");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->kind, svg::PaintKind::Url);
+    EXPECT_EQ(url->reference, QStringLiteral("grad"));
+    EXPECT_EQ(url->color.red, 1);
+    EXPECT_DOUBLE_EQ(*svg::parseLength(u"1in", 0, 16), 96);
+    EXPECT_DOUBLE_EQ(*svg::parseLength(u"12pt", 0, 16), 16);
+    EXPECT_DOUBLE_EQ(*svg::parseLength(u"50%", 300, 16), 150);
+    EXPECT_DOUBLE_EQ(*svg::parseLength(u"2em", 0, 10), 20);
+    EXPECT_FALSE(svg::parseLength(u"3furlongs", 0, 16));
+    QString bad;
+    EXPECT_FALSE(svg::parseLength(u"1e309", 0, 16, &bad));
+    EXPECT_EQ(bad, QStringLiteral("1e309"));
+}
+
+TEST(SVGValues, TransformListsApplyRightToLeft) {
+    const auto t = svg::parseTransform(u"translate(10,0) scale(2)");
+    ASSERT_TRUE(t);
+    const cg::Point p = t->transformPoint({1, 1});
+    EXPECT_DOUBLE_EQ(p.x, 12);
+    EXPECT_DOUBLE_EQ(p.y, 2);
+    const auto r = svg::parseTransform(u"rotate(90 10 10)");
+    const cg::Point q = r->transformPoint({20, 10});
+    EXPECT_NEAR(q.x, 10, 1e-9);
+    EXPECT_NEAR(q.y, 20, 1e-9);
+    EXPECT_FALSE(svg::parseTransform(u"translate(1,2"));
+    EXPECT_FALSE(svg::parseTransform(u"wobble(3)"));
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
+#include "document/ui/PMExportViewController.h"
 #include "document/ui/ZVAppDelegate.h"
 #include "document/ui/ZVDocumentController.h"
 #include "document/ui/ZVDocumentWindow.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
 
     // The panels of other libraries register their factories here, before the first window.
     registerInspectorPanels();
+    registerExportPanel();
 
     ZVAppDelegate delegate;
     delegate.applicationWillFinishLaunching();

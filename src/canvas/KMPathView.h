@@ -248,6 +248,8 @@ protected:
     QString pathCodeWithLowerLeftOrigin(const GroupList& layers) override;
     void preparePastedPathContainers(const GroupList& layers) override;
     void clearOverlayPaths() override;
+    std::shared_ptr<ca::ShapeLayer> exportFrameLayer() override { return pathLayer(); }
+    std::shared_ptr<ca::ShapeLayer> exportHighlightLayer() override { return pathLayer2(); }
     void showHoveredSegment(const cg::BezierPath& segment) override;
     void showHoveredSegmentMiddle(cg::Rect knob) override;
     void codeRefreshAfterEdit(bool force, bool savePointAttributes) override {

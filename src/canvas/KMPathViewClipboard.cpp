@@ -17,10 +17,13 @@ QString KMPathView::codeTextForCopiedPathContainers(const GroupList& layers) {
     std::shared_ptr<ZVCodeGenerator> generator = sceneCodeGenerator();
     if (!generator)
         return {};
-    generator->setCodeOrigin({0, 0});
-    generator->setCodeOriginHeight(0);
+    // In export mode the code is of the layers to export, measured from the export frame's
+    // lower-left corner, as the export panel writes it.
+    const cg::Rect frame = exportMode() ? currentExportFrame() : cg::kRectZero;
+    generator->setCodeOrigin(frame.origin);
+    generator->setCodeOriginHeight(frame.size.height);
     ZVCodeGenerator::Roots roots;
-    for (const auto& layer : layers)
+    for (const auto& layer : exportMode() ? toExportPathContainers() : layers)
         if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
             roots.push_back(scene);
     return generator->generateTextFromPathContainers(roots);

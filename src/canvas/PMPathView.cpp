@@ -71,6 +71,8 @@ NS_DEFINE_CLASS(PMPathView, ns::Object) {
     cls.property("frame", &V::frame, &V::setFrame).manual();
     cls.property("canvasColor", &V::canvasColor, &V::setCanvasColor).manual();
     cls.property("gridBlockWidth", &V::gridBlockWidth, &V::setGridBlockWidth).manual();
+    cls.property("exportMode", &V::exportMode, &V::setExportMode).manual();
+    cls.property("currentExportFrame", &V::currentExportFrame, &V::setCurrentExportFrame).manual();
 }
 
 PMPathView::PMPathView()

@@ -18,6 +18,7 @@
 // base (empty, or digits only) is numbered from "layer" instead, as an identifier must start
 // with a letter.
 #include "canvas/PMClipboardState.h"
+#include "canvas/PMExportFrameState.h"
 #include "canvas/PMSnapDragLoops.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVCanvasServices.h"
@@ -338,9 +339,15 @@ public:
     bool vertexMode() const { return vertexMode_; }
     virtual void setVertexMode(bool on);
     bool transformMode() const { return transformMode_; }
-    virtual void setTransformMode(bool on) { transformMode_ = on; setNeedsDisplay(true); }
+    virtual void setTransformMode(bool on) {
+        if (on && exportMode_)
+            setExportMode(false);
+        transformMode_ = on;
+        setNeedsDisplay(true);
+    }
     bool exportMode() const { return exportMode_; }
-    virtual void setExportMode(bool on) { exportMode_ = on; setNeedsDisplay(true); }
+    // Export-frame mode (PMPathViewExportMode.cpp); undoable, announced as "exportMode".
+    virtual void setExportMode(bool on);
     std::int32_t cursorType() const { return cursorType_; }
     cg::Point rightMouseLocation() const { return rightMouseLocation_; }
     std::shared_ptr<PMPathGroup> highlightedPathGroup() const { return prevHighlightPathGroup_; }
@@ -352,7 +359,6 @@ public:
 
     // Trackers and commands of tools not built here: each answers NO ("not handled") and
     // changes nothing until its tool exists.
-    virtual bool handleExportModeWithEvent(const ui::Event&) { return false; }
     virtual bool handleTransformModeWithEvent(const ui::Event&) { return false; }
     virtual bool checkAndHandleGradientControlPointWithEvent(const ui::Event&) { return false; }
     virtual bool checkAndHandleVertexControlPointWithEvent(const ui::Event&) { return false; }
@@ -363,6 +369,34 @@ public:
     // The gradient stop the gradient handles selected (kNoIndex: none).
     std::int64_t selectedGradientLocationIndex() const { return selectedGradientLocationIndex_; }
     void setSelectedGradientLocationIndex(std::int64_t index) { selectedGradientLocationIndex_ = index; }
+
+    // ---- Export-frame mode (PMPathViewExportMode.cpp) ----
+    // The dashed frame the export panel renders, and the layers it exports. The frame is
+    // announced as "currentExportFrame"; outside export mode setting it changes nothing.
+    cg::Rect currentExportFrame() const { return exportFrame_.currentExportFrame; }
+    void setCurrentExportFrame(cg::Rect frame);
+    const std::vector<cg::Rect>& exportFrames() const { return exportFrame_.exportFrames; }
+    std::int64_t currentSelectedExportIndex() const { return exportFrame_.currentSelectedExportIndex; }
+    void setCurrentSelectedExportIndex(std::int64_t index) { exportFrame_.currentSelectedExportIndex = index; }
+    const GroupList& toExportPathContainers() const { return exportFrame_.toExportPathContainers; }
+    // Stores the layers and outlines them for 1.0 s.
+    void setToExportPathContainers(const GroupList& layers);
+    // Outlines the layers in blue on the second overlay until `duration` has passed (a
+    // pending removal is replaced).
+    void highlightExportPathContainers(const GroupList& layers, double duration);
+    void removeHighlightPathContainers();
+    // The whole press of export mode: a double click frames the layer under it, a corner
+    // handle resizes, a press inside the frame moves it, elsewhere a new frame is drawn.
+    virtual bool handleExportModeWithEvent(const ui::Event& event);
+    void handleMoveExportFrameWithEvent(const ui::Event& event);
+    bool checkAndHandleExportFrameControlPointWithEvent(const ui::Event& event);
+    // The roots whose unrotated bounds lie inside `frame` grown by kExportFrameMargin on every
+    // side, hidden ones only when `countHidden`.
+    GroupList rootsInsideExportFrame(cg::Rect frame, bool countHidden) const;
+    static constexpr double kExportFrameMargin = 5.0;
+    // A drawn frame replaces the current one only when wider and higher than this.
+    static constexpr double kExportFrameThreshold = 2.0;
+    static constexpr double kExportHighlightDuration = 1.0;
 
     // ---- Structure commands (PMPathViewStructure.cpp) ----
     // Each registers exactly one inverse, another command of this family, so undo and redo
@@ -664,6 +698,12 @@ protected:
     void nudge(cg::Point step, const ui::Event& event);
     // The cursor rectangles of the handles (rebuilt on every press, key and modifier change).
     virtual void resetCursorRects();
+    // The overlay layers export mode draws its frame and highlight on (the scene canvas's
+    // two overlay shape layers; none in the base canvas).
+    virtual std::shared_ptr<ca::ShapeLayer> exportFrameLayer() { return nullptr; }
+    virtual std::shared_ptr<ca::ShapeLayer> exportHighlightLayer() { return nullptr; }
+    void showExportFrameOnLayer(cg::Rect frame);
+    void addExportFrameCursorRects();
     // The code refresh after an edit (the scene canvas regenerates its code text).
     virtual void codeRefreshAfterEdit(bool /*force*/, bool /*savePointAttributes*/) {}
     // A duplicate was appended as a root: the scene canvas attaches its descendants' live layers.
@@ -699,6 +739,7 @@ protected:
     std::shared_ptr<ns::Pasteboard> pasteboard_;
     std::function<void(const QString&)> pasteErrorHandler_;
     PMClipboardState clipboardState_;
+    PMExportFrameState exportFrame_;
     std::function<void(const QString&, cg::Point)> cursorHandler_;
     std::function<void(cg::Rect)> dirtyRectHandler_;
     std::shared_ptr<cg::BezierPath> tempBezierPath_;

@@ -63,6 +63,8 @@ std::shared_ptr<PMPathGroup> PMPathView::childPathContainerAtPoint(cg::Point p,
 }
 
 void PMPathView::setVertexMode(bool on) {
+    if (on && exportMode_)
+        setExportMode(false);
     vertexMode_ = on;
     updateSelectionBoundsForSelectedPathContainers();
     setNeedsDisplay(true);

@@ -57,10 +57,14 @@ void PMPathView::updateSelectionBoundForFrame(cg::Rect frame) {
     resetCursorRects();
 }
 
-// Corners take the diagonal cursors, edge middles the horizontal and vertical ones. Export-frame
-// mode's corner cursors come with that mode's frame.
+// Corners take the diagonal cursors, edge middles the horizontal and vertical ones; in
+// export-frame mode the export frame's corners take theirs.
 void PMPathView::resetCursorRects() {
     cursorRects_.clear();
+    if (!vertexMode_ && cursorType_ == 3) {
+        addExportFrameCursorRects();
+        return;
+    }
     if (vertexMode_ || cursorType_ != 0 || selectedIndexPaths().empty() || !std::isfinite(selectionControlPoints_[0].x))
         return;
     PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();

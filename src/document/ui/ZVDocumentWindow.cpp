@@ -546,7 +546,14 @@ void ZVDocumentWindow::setRightPanelType(int type) {
     showRightPanel(type);
 }
 
-void ZVDocumentWindow::generalExportButtonClicked() { setRightPanelType(rightPanelType_ == 0 ? 1 : 0); }
+// The export panel's button is the control that turns export-frame mode on: the canvas frames
+// what it exports while the panel shows, and turning to the inspector leaves the mode.
+void ZVDocumentWindow::generalExportButtonClicked() {
+    const int type = rightPanelType_ == 0 ? 1 : 0;
+    if (type == 1)
+        canvas_->setExportMode(true);
+    setRightPanelType(type);
+}
 
 // ---- Settings ----
 
@@ -1245,6 +1252,7 @@ void ZVDocumentWindow::setupDocumentActions() {
     // The canvas options in a popover under the button bar.
     d.add(QStringLiteral("canvasClicked:"), [this](QAction*) { canvasClicked(); },
           [this](QAction*) { return panel(ZVPanelRole::CanvasOptions) != nullptr; });
+    setupExportActions(d);
 }
 
 void ZVDocumentWindow::showCodeGeneratorWindow() {

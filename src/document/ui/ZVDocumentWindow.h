@@ -107,6 +107,21 @@ public:
     void setRightPanelType(int type);
     void generalExportButtonClicked();
 
+    // ---- Code export (ZVDocumentWindowExport.cpp) ----
+    // The class name typed is applied first; a folder is asked for (it becomes the document's
+    // export folder) and the code files, helper class and images are written into it.
+    void exportCodeFile();
+    // The code files again into the export folder without asking for one; a folder that came
+    // from the document file is used only once the user confirmed it. No folder: the
+    // generated-code window comes up.
+    void exportCodeAgain();
+    // "RectHelper.h" and "RectHelper.m" into a chosen folder.
+    void exportHelperFile();
+    // Folders the user chose or confirmed since the application started.
+    static bool isTrustedExportFolder(const QString& folder);
+    static void trustExportFolder(const QString& folder);
+    static void forgetTrustedExportFoldersForTesting();
+
     // ---- Chrome ----
     void toggleAlignToolbar();
     // The generated-code window (made on first use), the font panel, the canvas popover.
@@ -179,6 +194,7 @@ private:
     void setupCanvasFromOptions(const std::shared_ptr<ZVDocumentOptions>& options);
     void setupPanelsFromOptions(const std::shared_ptr<ZVDocumentOptions>& options);
     void setupDocumentActions();
+    void setupExportActions(ui::ActionTable& actions);
     void buildMenus();
     void startObserving();
     void stopObserving();

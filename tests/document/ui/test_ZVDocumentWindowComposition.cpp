@@ -130,12 +130,12 @@ TEST_F(ZVDocumentWindowComposition, TheRoutingTableSendsEachActionToItsReceiverO
         const char* action;
         bool answered;
     };
-    // The canvas's commands, the document's, the window's, the application's; and those
-    // whose receivers come later (code export, timeline) answer nobody today.
+    // The canvas's commands, the document's (code export among them), the window's, the
+    // application's.
     const Case cases[] = {{"selectAll:", true},     {"delete:", true},          {"addNewRect:", true},
                           {"saveDocument:", true},  {"undo:", true},            {"zoomIn:", true},
                           {"performClose:", true},  {"newDocument:", true},     {"terminate:", true},
-                          {"addNewCurve:", true},   {"exportCodeFile:", false}, {"saveXML:", true},
+                          {"addNewCurve:", true},   {"exportCodeFile:", true}, {"saveXML:", true},
                           {"copy:", true},          {"paste:", true}};
     for (const Case& c : cases)
         EXPECT_EQ(chain.targetForAction(QString::fromLatin1(c.action)) != nullptr, c.answered) << c.action;

@@ -1,0 +1,241 @@
+// Export-frame mode: the canvas stops editing and shows the dashed rectangle that the export
+// panel renders, with the layers it exports. A press draws a new frame, moves the frame from
+// inside it or resizes it by a corner; a double click frames one layer exactly. Only the mode
+// switch is undoable: frames are a view setting, not an edit of the scene.
+#include "canvas/PMPathView.h"
+
+#include "foundation/ColorHexString.h"
+#include "foundation/PMGlobalHelper.h"
+#include "foundation/PMRectAttribute.h"
+#include "layers/ZVLiveLayerBuilding.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ui/Event.h"
+
+#include <array>
+
+namespace {
+
+const QString kRemoveHighlightSelector = QStringLiteral("removeHighlightPathContainers");
+
+// The selection knobs' colour, which the frame shares so it reads as a handle of the canvas.
+cg::Color exportFrameColor() {
+    return colorWithHexString(QStringLiteral("#3478F6")).value_or(cg::Color::blueColor());
+}
+
+cg::Color highlightColor() {
+    return colorWithHexString(QStringLiteral("#007AFF")).value_or(cg::Color::blueColor());
+}
+
+// The frame's corners in handle order: 9, 33, 36, 12 (each held fixed by the one two on).
+std::array<cg::Point, 4> exportFrameCorners(cg::Rect frame) {
+    return {ZTRectPointForAttribute(PMRectAttribute(9), frame), ZTRectPointForAttribute(PMRectAttribute(33), frame),
+            ZTRectPointForAttribute(PMRectAttribute(36), frame), ZTRectPointForAttribute(PMRectAttribute(12), frame)};
+}
+
+// Overlay changes show at once, without the implicit animations of live layers.
+using OverlayChange = ZVActionsDisabled;
+
+} // namespace
+
+// ---- Entering and leaving ----
+
+void PMPathView::setExportMode(bool on) {
+    if (on == exportMode_)
+        return;
+    undoManager_->registerUndo(self(), [old = exportMode_](PMPathView& view) { view.setExportMode(old); });
+    const GroupList selected = selectedPathContainers();
+    willChangeValueForKey(QStringLiteral("exportMode"));
+    exportMode_ = on;
+    didChangeValueForKey(QStringLiteral("exportMode"));
+    // The layers to export survive leaving the mode (the selection is empty by then), and an
+    // entry without a selection finds the last frame with its layers.
+    if (on && !selected.empty())
+        setToExportPathContainers(selected);
+    if (on) {
+        if (vertexMode_)
+            setVertexMode(false);
+        if (transformMode_)
+            setTransformMode(false);
+        clearSelectionIndexPaths();
+        setNeedsDisplay(true);
+    } else if (std::shared_ptr<ca::ShapeLayer> frameLayer = exportFrameLayer()) {
+        OverlayChange change;
+        frameLayer->setLineDashPattern({});
+        frameLayer->setPath(nullptr);
+    }
+    if (!selected.empty())
+        setCurrentExportFrame(precisionBoundOfPathContainers(selected));
+    cursorType_ = on ? 3 : 0;
+    resetCursorRects();
+}
+
+// ---- The frame ----
+
+void PMPathView::setCurrentExportFrame(cg::Rect frame) {
+    if (!exportMode_)
+        return;
+    willChangeValueForKey(QStringLiteral("currentExportFrame"));
+    exportFrame_.currentExportFrame = frame;
+    didChangeValueForKey(QStringLiteral("currentExportFrame"));
+    std::vector<cg::Rect>& frames = exportFrame_.exportFrames;
+    const std::int64_t index = exportFrame_.currentSelectedExportIndex;
+    if (frames.empty())
+        frames.push_back(frame);
+    else if (index >= 0 && index < std::int64_t(frames.size()))
+        frames[std::size_t(index)] = frame;
+    showExportFrameOnLayer(frame);
+    resetCursorRects();
+}
+
+// The line keeps one screen point whatever the zoom, like every overlay of the canvas.
+void PMPathView::showExportFrameOnLayer(cg::Rect frame) {
+    std::shared_ptr<ca::ShapeLayer> layer = exportFrameLayer();
+    if (!layer)
+        return;
+    OverlayChange change;
+    layer->setStrokeColor(exportFrameColor());
+    layer->setFillColor(cg::Color::clearColor());
+    layer->setLineWidth(1.0 / overlayScale());
+    layer->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect(frame)));
+    layer->setLineDashPattern({4, 3});
+}
+
+void PMPathView::addExportFrameCursorRects() {
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    const std::array<cg::Point, 4> corners = exportFrameCorners(exportFrame_.currentExportFrame);
+    if (exportFrame_.exportFrames.empty() || !cg::pointIsFinite(corners[0]))
+        return;
+    // Lower-left and upper-right share one diagonal, upper-left and lower-right the other.
+    cursorRects_.emplace_back(scaledControlPointRectForPoint(corners[0]), helper.resizeDiagonalDownLeftUpRightCursor());
+    cursorRects_.emplace_back(scaledControlPointRectForPoint(corners[1]), helper.resizeDiagonalUpLeftDownRightCursor());
+    cursorRects_.emplace_back(scaledControlPointRectForPoint(corners[2]), helper.resizeDiagonalDownLeftUpRightCursor());
+    cursorRects_.emplace_back(scaledControlPointRectForPoint(corners[3]), helper.resizeDiagonalUpLeftDownRightCursor());
+}
+
+// ---- The layers to export ----
+
+void PMPathView::setToExportPathContainers(const GroupList& layers) {
+    exportFrame_.toExportPathContainers = layers;
+    highlightExportPathContainers(layers, kExportHighlightDuration);
+}
+
+void PMPathView::highlightExportPathContainers(const GroupList& layers, double duration) {
+    if (std::shared_ptr<ca::ShapeLayer> layer = exportHighlightLayer()) {
+        OverlayChange change;
+        layer->setLineWidth(2.0 / overlayScale());
+        layer->setStrokeColor(highlightColor());
+        layer->setFillColor(cg::Color::clearColor());
+        std::optional<cg::BezierPath> outline = bezierPathForPathContainers(layers);
+        layer->setPath(outline ? std::make_shared<cg::BezierPath>(std::move(*outline)) : nullptr);
+    }
+    ns::RunLoop& loop = runLoop();
+    loop.cancelPreviousPerformRequests(this, kRemoveHighlightSelector, ns::Value());
+    loop.perform(self(), kRemoveHighlightSelector, ns::Value(), duration,
+                 [](PMPathView& view, const ns::Value&) { view.removeHighlightPathContainers(); });
+}
+
+void PMPathView::removeHighlightPathContainers() {
+    std::shared_ptr<ca::ShapeLayer> layer = exportHighlightLayer();
+    if (!layer)
+        return;
+    OverlayChange change;
+    layer->setPath(nullptr);
+    layer->setFillColor(cg::Color::clearColor());
+}
+
+PMPathView::GroupList PMPathView::rootsInsideExportFrame(cg::Rect frame, bool countHidden) const {
+    const cg::Rect grown = cg::rectInset(frame, -kExportFrameMargin, -kExportFrameMargin);
+    GroupList inside;
+    for (const auto& root : pathContainers_)
+        if ((countHidden || !root->hidden()) && cg::rectContainsRect(grown, root->bezierPathBoundsWithoutRotation()))
+            inside.push_back(root);
+    return inside;
+}
+
+// ---- Mouse ----
+
+bool PMPathView::handleExportModeWithEvent(const ui::Event& event) {
+    // The press cleared the overlays; the frame stays on screen while nothing changes it.
+    if (!exportFrame_.exportFrames.empty())
+        showExportFrameOnLayer(exportFrame_.currentExportFrame);
+    resetCursorRects();
+    const cg::Point p = locationOfEvent(event);
+    if (event.clickCount == 2) {
+        for (const auto& root : pathContainers_) {
+            if (root->hidden() || !cg::rectContainsPoint(root->bezierPathBoundsWithoutRotation(), p))
+                continue;
+            setCurrentExportFrame(precisionBoundOfPathContainers({root}));
+            setToExportPathContainers({root});
+            resetCursorRects();
+            return true;
+        }
+    }
+    if (checkAndHandleExportFrameControlPointWithEvent(event))
+        return true;
+    for (const cg::Rect& frame : exportFrame_.exportFrames)
+        if (cg::rectContainsPoint(frame, p)) {
+            handleMoveExportFrameWithEvent(event);
+            return true;
+        }
+    // A new frame: rectangles too small to be meant (a click, a tremble) are ignored.
+    auto bigEnough = [](cg::Rect r) { return r.size.width > kExportFrameThreshold && r.size.height > kExportFrameThreshold; };
+    cg::Rect last = cg::kRectZero;
+    for (;;) {
+        const ui::Event next = nextDragOrUp();
+        last = ZTRectFromPoints(p, locationOfEvent(next));
+        if (bigEnough(last))
+            setCurrentExportFrame(last);
+        if (next.isMouseUp())
+            break;
+    }
+    if (bigEnough(last)) {
+        exportFrame_.exportFrames = {last};
+        setToExportPathContainers(rootsInsideExportFrame(last, false));
+    }
+    resetCursorRects();
+    return true;
+}
+
+void PMPathView::handleMoveExportFrameWithEvent(const ui::Event& event) {
+    cg::Point previous = locationOfEvent(event);
+    for (;;) {
+        const ui::Event next = nextDragOrUp();
+        const cg::Point p = locationOfEvent(next);
+        setCurrentExportFrame(cg::rectOffset(exportFrame_.currentExportFrame, p.x - previous.x, p.y - previous.y));
+        previous = p;
+        if (next.isMouseUp())
+            break;
+    }
+    resetCursorRects();
+    // A frame moved over a hidden layer takes it along: what lies in the frame is exported.
+    setToExportPathContainers(rootsInsideExportFrame(exportFrame_.currentExportFrame, true));
+}
+
+bool PMPathView::checkAndHandleExportFrameControlPointWithEvent(const ui::Event& event) {
+    // Before any frame is drawn there are no handles (not four at the origin).
+    if (exportFrame_.exportFrames.empty())
+        return false;
+    const cg::Point p = locationOfEvent(event);
+    const std::array<cg::Point, 4> corners = exportFrameCorners(exportFrame_.currentExportFrame);
+    std::size_t handle = corners.size();
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        if (cg::rectContainsPoint(controlPointRectForPoint(corners[i]), p)) {
+            handle = i;
+            break;
+        }
+    if (handle == corners.size())
+        return false;
+    // The opposite corner stays; the frame may shrink to nothing or turn over it.
+    const cg::Point fixed = corners[(handle + 2) % 4];
+    for (;;) {
+        const ui::Event next = nextDragOrUp();
+        setCurrentExportFrame(ZTRectFromPoints(locationOfEvent(next), fixed));
+        if (next.isMouseUp())
+            break;
+    }
+    resetCursorRects();
+    return true;
+}

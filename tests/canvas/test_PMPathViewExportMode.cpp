@@ -1,0 +1,258 @@
+// Export-frame mode: entering with a selection and its undo, the highlight on the virtual
+// clock, drawing, moving and resizing the frame with scripted drags, the layers each gesture
+// exports, the exclusion of the other modes and the cursor rectangles.
+#include "CanvasTestSupport.h"
+
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ui/Event.h"
+
+namespace {
+
+using namespace canvastest;
+using ui::Event;
+using ui::EventType;
+
+class PMPathViewExportMode : public ScriptedCanvasTest {
+protected:
+    void enterExportMode() {
+        canvas->setExportMode(true);
+        endEvent();
+    }
+    void doubleClick(cg::Point at) {
+        source->up(at);
+        canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at, 0, 2));
+        source->clear();
+        endEvent();
+    }
+    std::vector<QString> exportedNames() const { return namesOf(canvas->toExportPathContainers()); }
+    bool highlightShown() { return canvas->pathLayer2()->path() != nullptr; }
+};
+
+TEST_F(PMPathViewExportMode, EnteringFramesTheSelectionHighlightsItForOneSecondAndUndoLeaves) {
+    auto layers = install({"a", "b", "c"});
+    canvas->selectPathContainers({layers[0], layers[1]});
+    endEvent();
+    const cg::Rect joint = canvas->precisionBoundOfPathContainers({layers[0], layers[1]});
+    int announced = 0;
+    auto watch = canvas->observe(QStringLiteral("exportMode"), ns::ObservingOptionNew,
+                                 [&](const QString&, ns::Object*, const ns::Change&) { ++announced; });
+    int frameAnnounced = 0;
+    auto watchFrame = canvas->observe(QStringLiteral("currentExportFrame"), ns::ObservingOptionNew,
+                                      [&](const QString&, ns::Object*, const ns::Change&) { ++frameAnnounced; });
+    enterExportMode();
+
+    EXPECT_TRUE(canvas->exportMode());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(frameAnnounced, 1);
+    EXPECT_EQ(canvas->currentExportFrame(), joint);
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(canvas->cursorType(), 3);
+    ASSERT_TRUE(canvas->pathLayer()->path());
+    EXPECT_EQ(canvas->pathLayer()->lineDashPattern(), (std::vector<double>{4, 3}));
+
+    // The blue outline stays for one second of the clock, then goes.
+    ASSERT_TRUE(highlightShown());
+    loop.advance(0.99);
+    EXPECT_TRUE(highlightShown());
+    loop.advance(0.02);
+    EXPECT_FALSE(highlightShown());
+
+    canvas->undoManager()->undo();
+    EXPECT_FALSE(canvas->exportMode());
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(canvas->cursorType(), 0);
+    EXPECT_FALSE(canvas->pathLayer()->path());
+    EXPECT_TRUE(canvas->pathLayer()->lineDashPattern().empty());
+    // The frame and the layers to export survive leaving.
+    EXPECT_EQ(canvas->currentExportFrame(), joint);
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"a", "b"}));
+    canvas->undoManager()->redo();
+    EXPECT_TRUE(canvas->exportMode());
+}
+
+TEST_F(PMPathViewExportMode, ANewHighlightReplacesThePendingRemoval) {
+    auto layers = install({"a", "b"});
+    canvas->selectPathContainers({layers[0]});
+    enterExportMode();
+    loop.advance(0.6);
+    canvas->setToExportPathContainers({layers[1]});
+    loop.advance(0.6); // 1.2 s after the first: its removal was cancelled
+    EXPECT_TRUE(highlightShown());
+    loop.advance(0.41);
+    EXPECT_FALSE(highlightShown());
+}
+
+TEST_F(PMPathViewExportMode, SettingTheFrameOutsideTheModeChangesNothing) {
+    install({"a"});
+    int announced = 0;
+    auto watch = canvas->observe(QStringLiteral("currentExportFrame"), ns::ObservingOptionNew,
+                                 [&](const QString&, ns::Object*, const ns::Change&) { ++announced; });
+    canvas->setCurrentExportFrame({5, 5, 50, 50});
+    EXPECT_EQ(canvas->currentExportFrame(), cg::kRectZero);
+    EXPECT_TRUE(canvas->exportFrames().empty());
+    EXPECT_EQ(announced, 0);
+    EXPECT_FALSE(canvas->pathLayer()->path());
+}
+
+// A drawn rectangle must be wider and higher than 2 points to replace the frame.
+TEST_F(PMPathViewExportMode, DrawnFrameThreshold) {
+    struct Case {
+        const char* name;
+        cg::Point to;
+        bool replaces;
+    } cases[] = {
+        {"2 x 2 keeps the previous frame", {202, 202}, false},
+        {"3 x 2 keeps it", {203, 202}, false},
+        {"3 x 3 replaces it", {203, 203}, true},
+        {"dragged down and left: the lower corner is the smaller one", {150, 170}, true},
+    };
+    for (const Case& c : cases) {
+        install({"a"});
+        enterExportMode();
+        canvas->setCurrentExportFrame({10, 10, 50, 50});
+        const cg::Rect before = canvas->currentExportFrame();
+        press({200, 200}, {{200.5, 200.5}, c.to});
+        const cg::Rect expected = cg::rectFromPoints({200, 200}, c.to);
+        EXPECT_EQ(canvas->currentExportFrame(), c.replaces ? expected : before) << c.name;
+        if (c.replaces) {
+            EXPECT_EQ(canvas->exportFrames(), std::vector<cg::Rect>{expected}) << c.name;
+        }
+        canvas->setExportMode(false);
+        endEvent();
+    }
+}
+
+// Layers whose unrotated bounds lie within 5 points of a drawn frame are exported; hidden
+// layers are not.
+TEST_F(PMPathViewExportMode, DrawnFrameExportsLayersWithinTheMargin) {
+    auto inside = rectLayer(QStringLiteral("inside"), {20, 20, 30, 30});
+    auto out4 = rectLayer(QStringLiteral("out4"), {96, 20, 8, 8});   // sticks out by 4
+    auto out6 = rectLayer(QStringLiteral("out6"), {20, 96, 10, 10}); // sticks out by 6
+    auto hidden = rectLayer(QStringLiteral("hidden"), {30, 30, 10, 10});
+    hidden->setHidden(true);
+    canvas->_setPathContainers({inside, out4, out6, hidden});
+    enterExportMode();
+    press({0, 0}, {{50, 50}, {100, 100}});
+    EXPECT_EQ(canvas->currentExportFrame(), (cg::Rect{0, 0, 100, 100}));
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"inside", "out4"}));
+}
+
+TEST_F(PMPathViewExportMode, MovingTheFrameCountsHiddenLayers) {
+    auto shown = rectLayer(QStringLiteral("shown"), {10, 10, 20, 20});
+    auto hidden = rectLayer(QStringLiteral("hidden"), {210, 10, 20, 20});
+    hidden->setHidden(true);
+    canvas->_setPathContainers({shown, hidden});
+    enterExportMode();
+    press({0, 0}, {{40, 40}});
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"shown"}));
+    // Pressed inside the frame: it follows the pointer step by step.
+    press({20, 20}, {{120, 20}, {220, 20}});
+    EXPECT_EQ(canvas->currentExportFrame(), (cg::Rect{200, 0, 40, 40}));
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"hidden"}));
+}
+
+TEST_F(PMPathViewExportMode, DoubleClickFramesTheBackmostVisibleLayerUnderThePointer) {
+    struct Case {
+        const char* name;
+        std::vector<bool> hidden; // of back (a), front (b)
+        const char* framed;       // nullptr: nothing framed, a frame is drawn instead
+    } cases[] = {
+        {"of two visible layers the back one", {false, false}, "a"},
+        {"a hidden back layer is passed over", {true, false}, "b"},
+        {"both hidden: nothing is framed", {true, true}, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto a = rectLayer(QStringLiteral("a"), {10, 10, 60, 60});
+        auto b = rectLayer(QStringLiteral("b"), {30, 30, 60, 60});
+        a->setHidden(c.hidden[0]);
+        b->setHidden(c.hidden[1]);
+        canvas->_setPathContainers({a, b});
+        enterExportMode();
+        canvas->setCurrentExportFrame({300, 200, 50, 50});
+        canvas->setToExportPathContainers({});
+        doubleClick({50, 50});
+        if (c.framed) {
+            const auto& layer = QString::fromLatin1(c.framed) == QStringLiteral("a") ? a : b;
+            EXPECT_EQ(canvas->currentExportFrame(), canvas->precisionBoundOfPathContainers({layer})) << c.name;
+            EXPECT_EQ(exportedNames(), std::vector<QString>{QString::fromLatin1(c.framed)}) << c.name;
+        } else {
+            EXPECT_EQ(canvas->currentExportFrame(), (cg::Rect{300, 200, 50, 50})) << c.name;
+            EXPECT_TRUE(exportedNames().empty()) << c.name;
+        }
+        canvas->setExportMode(false);
+        endEvent();
+    }
+}
+
+// Corner handles keep the opposite corner; there is no minimum and the frame may turn over.
+TEST_F(PMPathViewExportMode, CornerHandlesResizeAndFlip) {
+    struct Case {
+        const char* name;
+        cg::Point corner;
+        cg::Point to;
+        cg::Rect expected;
+    } cases[] = {
+        {"lower-left past the upper-right corner flips", {100, 100}, {260, 250}, {200, 200, 60, 50}},
+        {"upper-right outwards", {200, 200}, {230, 240}, {100, 100, 130, 140}},
+        {"upper-left onto the lower-right corner: an empty frame", {100, 200}, {200, 100}, {200, 100, 0, 0}},
+        {"lower-right, grabbed 3 points off the corner", {203, 97}, {150, 50}, {100, 50, 50, 150}},
+    };
+    for (const Case& c : cases) {
+        install({"a"});
+        enterExportMode();
+        canvas->setCurrentExportFrame({100, 100, 100, 100});
+        canvas->setToExportPathContainers({});
+        press(c.corner, {c.to});
+        EXPECT_EQ(canvas->currentExportFrame(), c.expected) << c.name;
+        EXPECT_TRUE(exportedNames().empty()) << c.name << ": resizing does not recompute the layers";
+        canvas->setExportMode(false);
+        endEvent();
+    }
+}
+
+TEST_F(PMPathViewExportMode, ModesExcludeOneAnother) {
+    auto layers = install({"a"});
+    canvas->setVertexMode(true);
+    canvas->setTransformMode(true);
+    enterExportMode();
+    EXPECT_FALSE(canvas->vertexMode());
+    EXPECT_FALSE(canvas->transformMode());
+
+    canvas->setVertexMode(true);
+    EXPECT_FALSE(canvas->exportMode());
+    canvas->setVertexMode(false);
+
+    enterExportMode();
+    canvas->setTransformMode(true);
+    EXPECT_FALSE(canvas->exportMode());
+    canvas->setTransformMode(false);
+
+    for (std::uint16_t key : {ui::key::Escape, ui::key::Return}) {
+        enterExportMode();
+        canvas->keyDown(Event::keyDown(key));
+        EXPECT_FALSE(canvas->exportMode()) << key;
+    }
+}
+
+TEST_F(PMPathViewExportMode, CursorRectanglesSitOnTheFrameCorners) {
+    install({"a"});
+    enterExportMode();
+    canvas->setCurrentExportFrame({100, 100, 100, 50});
+    for (cg::Point corner : {cg::Point{100, 100}, cg::Point{100, 150}, cg::Point{200, 150}, cg::Point{200, 100}})
+        EXPECT_TRUE(canvas->cursorAtPoint(corner).has_value()) << corner.x << "," << corner.y;
+    EXPECT_FALSE(canvas->cursorAtPoint({150, 125}).has_value());
+    canvas->setExportMode(false);
+    EXPECT_FALSE(canvas->cursorAtPoint({100, 100}).has_value());
+}
+
+TEST_F(PMPathViewExportMode, PressesInExportModeNeitherSelectNorMove) {
+    auto layers = install({"a", "b"});
+    enterExportMode();
+    const cg::Rect before = layers[0]->bezierPathBounds();
+    press({10, 20}, {{40, 50}});
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(layers[0]->bezierPathBounds(), before);
+}
+
+} // namespace

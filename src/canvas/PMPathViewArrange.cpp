@@ -141,63 +141,49 @@ void PMPathView::mirror(bool horizontal) {
     setNeedsDisplay(true);
 }
 
+namespace {
+
 // Several selected layers move one step each, the front-most first going forward (and the
 // back-most first going back), so neighbouring selected layers keep their order and a layer
 // already at the end holds the others behind it.
-void PMPathView::frontIndexPaths(const IndexPaths& given) {
-    IndexPaths paths = given;
-    std::sort(paths.rbegin(), paths.rend());
-    GroupList moved;
-    std::vector<std::pair<std::shared_ptr<PMPathGroup>, std::size_t>> limits;
+void stepIndexPaths(PMPathView& view, PMPathView::IndexPaths paths, bool forward) {
+    if (forward)
+        std::sort(paths.rbegin(), paths.rend());
+    else
+        std::sort(paths.begin(), paths.end());
+    PMPathView::GroupList moved;
+    // Per parent, the place of a selected layer that could not move: the others stop beside it.
+    std::vector<std::pair<std::shared_ptr<PMPathGroup>, std::size_t>> stops;
     for (const ns::IndexPath& path : paths) {
-        std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+        std::shared_ptr<PMPathGroup> layer = view.pathContainerOfIndexPath(path);
         if (!layer)
             return;
         moved.push_back(layer);
         std::shared_ptr<PMPathGroup> parent = layer->parent();
-        const std::size_t count = parent ? parent->children().size() : pathContainers_.size();
+        const std::size_t count = parent ? parent->children().size() : view.pathContainers().size();
         const std::size_t index = path.indexAtPosition(path.length() - 1);
-        // The place after its own must be free: inside the list and not a selected layer that
+        // The place beside its own must be free: inside the list and not a selected layer that
         // could not move.
-        std::size_t limit = count;
-        for (const auto& [other, stop] : limits)
+        std::size_t limit = forward ? count : 0;
+        for (const auto& [other, stop] : stops)
             if (other == parent)
-                limit = std::min(limit, stop);
-        if (index + 1 < limit) {
-            moveItemToIndexPath(layer, path.indexPathByRemovingLastIndex().indexPathByAddingIndex(index + 1));
-        } else {
-            limits.emplace_back(parent, index);
-        }
+                limit = forward ? std::min(limit, stop) : std::max(limit, stop + 1);
+        const bool canMove = forward ? index + 1 < limit : index > limit;
+        if (canMove)
+            view.moveItemToIndexPath(layer, path.indexPathByRemovingLastIndex().indexPathByAddingIndex(
+                                                forward ? index + 1 : index - 1));
+        else
+            stops.emplace_back(parent, index);
     }
-    selectPathContainers(moved);
-    setNeedsDisplay(true);
+    view.selectPathContainers(moved);
+    view.setNeedsDisplay(true);
 }
 
-void PMPathView::backIndexPaths(const IndexPaths& given) {
-    IndexPaths paths = given;
-    std::sort(paths.begin(), paths.end());
-    GroupList moved;
-    std::vector<std::pair<std::shared_ptr<PMPathGroup>, std::size_t>> floors;
-    for (const ns::IndexPath& path : paths) {
-        std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
-        if (!layer)
-            return;
-        moved.push_back(layer);
-        std::shared_ptr<PMPathGroup> parent = layer->parent();
-        const std::size_t index = path.indexAtPosition(path.length() - 1);
-        std::size_t floor = 0;
-        for (const auto& [other, stop] : floors)
-            if (other == parent)
-                floor = std::max(floor, stop + 1);
-        if (index > floor) {
-            moveItemToIndexPath(layer, path.indexPathByRemovingLastIndex().indexPathByAddingIndex(index - 1));
-        } else {
-            floors.emplace_back(parent, index);
-        }
-    }
-    selectPathContainers(moved);
-    setNeedsDisplay(true);
-}
+} // namespace
+
+void PMPathView::frontIndexPaths(const IndexPaths& given) { stepIndexPaths(*this, given, true); }
+
+void PMPathView::backIndexPaths(const IndexPaths& given) { stepIndexPaths(*this, given, false); }
 
 void PMPathView::mostFront() {
     const IndexPaths paths = selectedIndexPaths();

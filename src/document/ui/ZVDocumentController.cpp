@@ -157,7 +157,11 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
     }
     if (!document->fileURL().isEmpty())
         noteNewRecentDocumentURL(document->fileURL());
-    return showNewWindow(std::move(document));
+    const bool repaired = !document->repairs().empty();
+    ZVDocumentWindow* window = showNewWindow(std::move(document));
+    if (repaired)
+        window->showRepairSheet();
+    return window;
 }
 
 ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QWidget* errorParent) {

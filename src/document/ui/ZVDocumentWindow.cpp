@@ -491,6 +491,18 @@ void ZVDocumentWindow::setupRightBottomPanel() {
     rightBottomInspectorPanel_->layout()->addWidget(view);
 }
 
+void ZVDocumentWindow::showRepairSheet() {
+    const QStringList repairs = document_->repairDescriptions();
+    if (repairs.isEmpty())
+        return;
+    ui::AlertOptions alert;
+    alert.style = ui::AlertOptions::Style::Warning;
+    alert.messageText = tr("The document “%1” was damaged and has been repaired.").arg(displayName());
+    alert.informativeText = tr("Check the repaired layers and animations before saving over the file:") +
+                            QLatin1Char('\n') + repairs.join(QLatin1Char('\n'));
+    ui::alerts().beginSheet(alert, this, [](int) {});
+}
+
 void ZVDocumentWindow::showRightPanel(int type) {
     std::shared_ptr<ZVPanelInterface> inspector;
     QString missing;

@@ -103,6 +103,8 @@ public:
     // ---- Right panel ----
     // 0 style (or script) inspector, 1 export panel, 2 vertex inspector.
     void showRightPanel(int type);
+    // A document read with repairs says what was mended, in one warning sheet on its window.
+    void showRepairSheet();
     int rightPanelType() const { return rightPanelType_; }
     void setRightPanelType(int type);
     void generalExportButtonClicked();

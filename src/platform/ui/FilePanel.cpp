@@ -182,8 +182,10 @@ std::shared_ptr<AlertService> setAlerts(std::shared_ptr<AlertService> service) {
     return previous;
 }
 
-int QtAlerts::runModal(const AlertOptions& options, QWidget* parent) {
-    QMessageBox box(parent);
+namespace {
+
+// A message box dressed as the options ask; answers the button list it made, first the default.
+std::vector<QPushButton*> setUpAlertBox(QMessageBox& box, const AlertOptions& options) {
     box.setIcon(options.style == AlertOptions::Style::Informational ? QMessageBox::Information
                 : options.style == AlertOptions::Style::Critical    ? QMessageBox::Critical
                                                                     : QMessageBox::Warning);
@@ -201,11 +203,36 @@ int QtAlerts::runModal(const AlertOptions& options, QWidget* parent) {
             box.setEscapeButton(buttons.back());
     }
     box.setDefaultButton(buttons.front());
-    box.exec();
+    return buttons;
+}
+
+int pressedAlertButton(const QMessageBox& box, const std::vector<QPushButton*>& buttons) {
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
             return int(i);
     return int(buttons.size()) - 1;
+}
+
+} // namespace
+
+int QtAlerts::runModal(const AlertOptions& options, QWidget* parent) {
+    QMessageBox box(parent);
+    const std::vector<QPushButton*> buttons = setUpAlertBox(box, options);
+    box.exec();
+    return pressedAlertButton(box, buttons);
+}
+
+void QtAlerts::beginSheet(const AlertOptions& options, QWidget* window, std::function<void(int)> completion) {
+    auto* box = new QMessageBox(window);
+    box->setObjectName(QStringLiteral("alertSheet"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    const std::vector<QPushButton*> buttons = setUpAlertBox(*box, options);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion = std::move(completion)](int) {
+        if (completion)
+            completion(pressedAlertButton(*box, buttons));
+    });
+    box->open();
 }
 
 int ScriptedAlerts::runModal(const AlertOptions& options, QWidget*) {

@@ -119,6 +119,8 @@ std::shared_ptr<AlertService> setAlerts(std::shared_ptr<AlertService> service);
 class QtAlerts : public AlertService {
 public:
     int runModal(const AlertOptions& options, QWidget* parent) override;
+    // Window-modal and without blocking: the completion runs when a button is pressed.
+    void beginSheet(const AlertOptions& options, QWidget* window, std::function<void(int)> completion) override;
 };
 
 // Answers from a queue of button indexes (an empty queue answers the last button, Cancel in

@@ -11,6 +11,8 @@
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/PropertyList.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ns/UserDefaults.h"
 
@@ -172,6 +174,44 @@ TEST_F(ZVDocumentHandling, AnUnreadableFileShowsTheDocumentError) {
     EXPECT_EQ(alerts_->asked().front().informativeText.section(QLatin1Char('\n'), 0, 0),
               ZVDocument::documentError(ZVDocument::kErrorUnreadable).description);
     EXPECT_TRUE(ZVDocumentController::sharedController().documents().empty());
+}
+
+// A file another program damaged opens with what could be kept and says, in one warning
+// sheet on its window, what was mended; a whole file opens without one.
+TEST_F(ZVDocumentHandling, ADocumentOpenedWithRepairsListsThemInOneSheet) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("whole.zv")));
+    ASSERT_TRUE(window->save());
+    delete window;
+    ASSERT_TRUE(alerts_->asked().empty());
+
+    // The same layer listed twice among the roots, as a damaged file can hold it.
+    ns::Dictionary file = ns::PropertyList::read(bytes(path(QStringLiteral("whole.zv")))).toDictionary();
+    ZVDocument reader;
+    ASSERT_TRUE(reader.readFromData(bytes(path(QStringLiteral("whole.zv"))), ZVDocument::kNativeType));
+    std::shared_ptr<PMPathGroup> layer = reader.pathContainers()->front();
+    file[QStringLiteral("paths")] =
+        ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value(layer), ns::Value(layer)})));
+    QFile damaged(path(QStringLiteral("damaged.zv")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(ns::PropertyList::write(ns::Value(file)));
+    damaged.close();
+
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    ZVDocumentWindow* whole = controller.openDocument(path(QStringLiteral("whole.zv")));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(alerts_->asked().empty());
+    ZVDocumentWindow* repaired = controller.openDocument(path(QStringLiteral("damaged.zv")));
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(repaired->canvas()->rootPathContainers().size(), 1u);
+    ASSERT_EQ(alerts_->asked().size(), 1u);
+    const ui::AlertOptions& sheet = alerts_->asked().front();
+    EXPECT_EQ(sheet.style, ui::AlertOptions::Style::Warning);
+    EXPECT_TRUE(sheet.messageText.contains(QStringLiteral("damaged.zv")));
+    const QStringList repairs = repaired->document().repairDescriptions();
+    ASSERT_FALSE(repairs.isEmpty());
+    for (const QString& repair : repairs)
+        EXPECT_TRUE(sheet.informativeText.contains(repair)) << repair.toStdString();
 }
 
 TEST_F(ZVDocumentHandling, RevertBringsBackTheFilesLayersAndSettings) {

@@ -83,9 +83,17 @@ void PMPathView::removeObjectFromItemsAtIndex(std::size_t index) {
     if (index >= pathContainers_.size())
         return;
     std::shared_ptr<PMPathGroup> layer = pathContainers_[index];
+    // Insertion registers nothing itself (additions through it are not steps of their own), so
+    // the undo puts the removal back on the redo stack here: undo, redo, undo stay whole.
     undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), layer, index] {
-        if (auto canvas = weak.lock())
-            canvas->insertObjectInItemsAtIndex(layer, index);
+        auto canvas = weak.lock();
+        if (!canvas)
+            return;
+        canvas->insertObjectInItemsAtIndex(layer, index);
+        canvas->undoManager_->registerUndo(canvas.get(), [weak, index] {
+            if (auto again = weak.lock())
+                again->removeObjectFromItemsAtIndex(index);
+        });
     });
     pathContainers_.erase(pathContainers_.begin() + std::ptrdiff_t(index));
     if (pathGroupNotificationEnabled_)

@@ -38,6 +38,23 @@ TEST_F(PMPathViewTree, MovesWithinTheRootListAndTheirUndo) {
     }
 }
 
+// A root taken out of the list comes back on undo and goes again on redo, as often as asked.
+TEST_F(PMPathViewTree, RemovingARootUndoesAndRedoes) {
+    auto layers = install({"a", "b", "c"});
+    canvas->undoManager()->removeAllActions();
+    canvas->removeItem(layers[1]);
+    endEvent();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(rootNames(), (std::vector<QString>{"a", "c"})) << round;
+        ASSERT_TRUE(canvas->undoManager()->canUndo());
+        canvas->undoManager()->undo();
+        EXPECT_EQ(rootNames(), (std::vector<QString>{"a", "b", "c"})) << round;
+        ASSERT_TRUE(canvas->undoManager()->canRedo()) << round;
+        canvas->undoManager()->redo();
+    }
+    EXPECT_EQ(rootNames(), (std::vector<QString>{"a", "c"}));
+}
+
 TEST_F(PMPathViewTree, RemovingByIndexPathsPostsOnceAndUndoPutsTheLayersBack) {
     auto layers = install({"a", "b", "c"});
     auto child = rectLayer(QStringLiteral("kid"));

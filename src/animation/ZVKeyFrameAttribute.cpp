@@ -2,6 +2,7 @@
 
 #include "animation/ZVKeyPathTimeline.h"
 #include "foundation/IdentifierSanitizer.h"
+#include "foundation/PMBindOwnerCoding.h"
 #include "foundation/StringHelpers.h"
 #include "layers/ZVPathGroup.h"
 #include "layers/ZV3DTransform.h"
@@ -10,6 +11,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UUID.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,7 +43,7 @@ NS_DEFINE_CLASS(ZVKeyFrameAttribute, ns::Object) {
     // declarations here drive key-value coding, observing and the inspector's bindings.
     cls.readOnly("keypath", &T::keypath);
     cls.readOnly("uniqueIdentifier", &T::uniqueIdentifier);
-    cls.property("bindingObjects", &T::bindingObjects, &T::setBindingObjects);
+    cls.property("bindingObjects", &T::bindingObjects, &T::setBindingObjects).notCopied();
     cls.property("name", &T::name, &T::setName);
     cls.readOnly("displayKeypath", &T::displayKeypath);
     cls.property("tempCodeKeypath", &T::tempCodeKeypath, &T::setTempCodeKeypath);
@@ -609,21 +611,38 @@ void ZVKeyFrameAttribute::handleHolderChange(const QString& keyPath) {
 
 namespace {
 
-// "opacity_2" → ("opacity", 2) when the key has exactly one "_" followed by a number.
+// "opacity_2" → ("opacity", 2): the key splits at its last "_" when only digits follow it,
+// so a key path with "_" of its own ("my_color_2") keeps it.
 bool splitIndexedKey(const QString& key, QString* keypath, std::int64_t* index) {
-    const QStringList parts = key.split(u'_');
-    if (parts.size() != 2)
+    const qsizetype at = key.lastIndexOf(u'_');
+    if (at <= 0 || at + 1 >= key.size())
+        return false;
+    const QStringView digits = QStringView(key).mid(at + 1);
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return false;
     bool ok = false;
-    const qlonglong i = parts[1].toLongLong(&ok);
+    const qlonglong i = digits.toLongLong(&ok);
     if (!ok || i < 0 || i == ns::NotFound)
         return false;
-    *keypath = parts[0];
+    *keypath = key.left(at);
     *index = i;
     return true;
 }
 
 } // namespace
+
+ns::Value ZVKeyFrameAttribute::bindPropertyForKeypath(const QString& keypath) const {
+    return pmBindPropertyInMap(bindingObjects_, keypath);
+}
+
+std::shared_ptr<ns::Object> ZVKeyFrameAttribute::copy() const {
+    std::shared_ptr<ns::Object> copied = ns::Object::copy();
+    if (auto attribute = std::dynamic_pointer_cast<ZVKeyFrameAttribute>(copied)) {
+        attribute->bindCopying_ = true;
+        attribute->bindingObjects_ = pmBindIdentifierMap(bindingObjects_);
+    }
+    return copied;
+}
 
 QString zvIndexedKeypath(const QString& keypath, std::int64_t index) {
     if (index == ns::NotFound)

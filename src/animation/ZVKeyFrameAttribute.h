@@ -120,6 +120,12 @@ public:
     void _recursiveResetUniqueIdentifier() { uniqueIdentifier_.clear(); }
     const ns::Dictionary& bindingObjects() const { return bindingObjects_; }
     void setBindingObjects(const ns::Dictionary& d) { setProperty(bindingObjects_, d, QStringLiteral("bindingObjects")); }
+    // The bound value at `keypath` (indexed for a keytime); nil when none.
+    ns::Value bindPropertyForKeypath(const QString& keypath) const;
+    // An instance made by copy: its map names its bound values by identifier, and its archive
+    // carries the map (PMBindOwnerCoding.h).
+    bool isBindCopying() const { return bindCopying_; }
+    std::shared_ptr<ns::Object> copy() const override;
     // The explicit undo manager, else the owner layer's canvas's.
     std::shared_ptr<ns::UndoManager> undoManager() const;
     void _setUndoManager(const std::shared_ptr<ns::UndoManager>& um) { undoManager_ = um; }
@@ -555,6 +561,7 @@ private:
     std::weak_ptr<ZVKeyFrameAttributeDelegate> delegate_;
     mutable QString uniqueIdentifier_;
     ns::Dictionary bindingObjects_;
+    bool bindCopying_ = false;
     std::shared_ptr<ns::UndoManager> undoManager_;
     mutable QString name_;
     mutable QString displayKeypath_;

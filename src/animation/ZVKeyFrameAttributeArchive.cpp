@@ -5,6 +5,7 @@
 #include "animation/ZVKeyFrameAttribute.h"
 
 #include "animation/ZVKeyPathTimeline.h"
+#include "foundation/PMBindOwnerCoding.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
@@ -115,6 +116,7 @@ void ZVKeyFrameAttribute::encodeWithCoder(ns::KeyedArchiver& coder) const {
         coder.encodePoint(firstTimingFunctionPoint_, kFirstTimingPointKey);
         coder.encodePoint(secondTimingFunctionPoint_, kSecondTimingPointKey);
     }
+    pmEncodeBindExtension(coder, bindCopying_, bindingObjects_);
 }
 
 bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
@@ -160,6 +162,8 @@ bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
         coder.containsValueForKey(kFirstTimingPointKey) ? coder.decodePoint(kFirstTimingPointKey) : kFactoryFirstPoint;
     f.secondTimingFunctionPoint =
         coder.containsValueForKey(kSecondTimingPointKey) ? coder.decodePoint(kSecondTimingPointKey) : kFactorySecondPoint;
+    // A decoded attribute is never a bind copy itself; a copy's bindings are bound below.
+    const std::optional<ns::Dictionary> bindIdentifiers = pmDecodeBindExtension(coder);
     if (coder.hasFailed())
         return false;
     ns::Error error;
@@ -173,6 +177,12 @@ bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
         if (auto a = weak.lock())
             a->updateNeededValueAfterDelay();
     });
+    bindCopying_ = false;
+    bindingObjects_.clear();
+    if (bindIdentifiers)
+        pmResolveDecodedBindings(self(), *bindIdentifiers, [](ns::Object& o) {
+            static_cast<ZVKeyFrameAttribute&>(o)._recursiveResetUniqueIdentifier();
+        });
     return true;
 }
 

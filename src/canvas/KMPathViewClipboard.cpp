@@ -2,6 +2,8 @@
 // layers, the timelines pasted layers take over from the layers they were copied from, a
 // picture on the pasteboard pasted as a layer, and select-all with the timeline focused.
 #include "canvas/KMPathView.h"
+#include "canvas/PMUndoRegistrationOff.h"
+#include "foundation/PMGlobalHelper.h"
 
 #include "codegen/ZVCodeGenerator.h"
 #include "layers/ZVPathGroup.h"
@@ -35,6 +37,12 @@ QString KMPathView::pathCodeWithLowerLeftOrigin(const GroupList& layers) {
 }
 
 void KMPathView::preparePastedPathContainers(const GroupList& layers) {
+    // Pasted layers take up the named colours their copies named, and sublayers those of the
+    // layers they were copied from, quietly: the paste is the undo step.
+    if (std::shared_ptr<PMBindContainerInterface> bindings = PMGlobalHelper::sharedInstance().bindContainer()) {
+        PMUndoRegistrationOff off(*undoManager());
+        bindings->checkAndSetupBindingForOwners(std::vector<std::shared_ptr<ns::Object>>(layers.begin(), layers.end()));
+    }
     std::shared_ptr<ZVAnimationListController> list = documentAnimationList();
     if (!list)
         return;

@@ -1,5 +1,7 @@
 #include "document/ZVDocumentOptions.h"
 
+#include "bindings/ZVBindContainer.h"
+
 #include "animation/ZVTimelineMarker.h"
 #include "foundation/ColorHexString.h"
 #include "foundation/KeyedArchiveHelpers.h"
@@ -221,8 +223,14 @@ bool ZVDocumentOptions::initWithCoder(ns::KeyedUnarchiver& coder) {
         timelineShowType_ = coder.decodeInteger(optionKey::showType);
     if (coder.containsValueForKey(optionKey::markers))
         timelineMarkerArray_ = coder.decodeObject(optionKey::markers).toObject();
-    if (coder.containsValueForKey(optionKey::bindings))
-        bindContainer_ = coder.decodeObject(optionKey::bindings).toObject();
+    if (coder.containsValueForKey(optionKey::bindings)) {
+        // The named values: a binding container or nothing.
+        const ns::Value stored = coder.decodeObject(optionKey::bindings);
+        auto container = stored.toObjectOf<ZVBindContainer>();
+        if (!container && !stored.isNil() && !stored.isNull() && !coder.hasFailed())
+            coder.failWithError(ns::KeyedUnarchiver::WrongType, QStringLiteral("The named colours are not a binding container."));
+        bindContainer_ = container;
+    }
     if (coder.containsValueForKey(optionKey::animations)) {
         const ns::Value list = coder.decodeObject(optionKey::animations);
         animations_ = list.kind() == ns::ValueKind::Array ? list.toArray() : ns::Array{};

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ns {
 class Object;
@@ -78,11 +79,26 @@ public:
 
 // A document's binding container: bindings enumerated by type (0 colour then gradient
 // bindings, 1 colour only, 3 gradient only), each by its display name.
+//
+// The two bindable model classes (layers and keyframe attributes) reach it as well: a copy
+// decoded from the pasteboard names its bound values by identifier and is bound again to the
+// container's values of those identifiers, and pasted layers are connected to the bound values
+// their maps or the layers they were copied from name.
 class PMBindContainerInterface {
 public:
     virtual ~PMBindContainerInterface() = default;
     virtual void enumerateBindingsForType(int type,
                                           const std::function<void(const QString& name, bool& stop)>& body) const = 0;
+    // Binds `owner` at `keypath` (indexed for a keytime value) to the bound value whose
+    // identifier is `uniqueId`; false when the container has none, or the owner cannot be bound.
+    virtual bool bindOwnerToUniqueId(const std::shared_ptr<ns::Object>& owner, const QString& keypath,
+                                     const QString& uniqueId) {
+        (void)owner, (void)keypath, (void)uniqueId;
+        return false;
+    }
+    // Pasted owners (layers with their sublayers): every binding their maps hold, and every
+    // binding of the layers they were copied from, is bound on them.
+    virtual void checkAndSetupBindingForOwners(const std::vector<std::shared_ptr<ns::Object>>& owners) { (void)owners; }
 };
 
 // The binding panel controller of a document.

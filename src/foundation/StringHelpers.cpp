@@ -1,5 +1,7 @@
 #include "foundation/StringHelpers.h"
 
+#include "platform/ns/Value.h"
+
 #include <QCollator>
 #include <QFontMetricsF>
 #include <QRegularExpression>

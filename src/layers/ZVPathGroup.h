@@ -126,7 +126,7 @@ public:
     // the next request makes a new one.
     void _resetUniqueIdentifier();
     // This layer and every layer below it drop their identifiers; previous ones stay.
-    void _recursiveResetUniqueIdentifier();
+    void _recursiveResetUniqueIdentifier() override;
     // Migration of old documents: this layer as _resetUniqueIdentifier, the layers below it
     // as _recursiveResetUniqueIdentifier.
     void _recursiveResetUniqueIdentifierAndSavePrevIdentifier();

@@ -230,5 +230,9 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     needUpdateCodeGenerationStatus_ = true;
     endUseGradientInstanceVar();
-    return !coder.hasFailed();
+    if (coder.hasFailed())
+        return false;
+    // Whole now, identifier included: a copy's bindings can be bound.
+    resolveDecodedBindings();
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "pathmodel/PMPathGroup.h"
 
 #include "foundation/IdentifierSanitizer.h"
+#include "foundation/PMBindOwnerCoding.h"
 #include "pathmodel/PMKeyValue.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/NotificationCenter.h"
@@ -38,6 +39,7 @@ NS_DEFINE_CLASS(PMPathGroup, PMPathContainer) {
     cls.property(kFillRuleKey, &G::fillRule, &G::setFillRule);
     cls.property(kCopyFirstSublayerAttrKey, &G::copyFirstSublayerAttr, &G::setCopyFirstSublayerAttr);
     cls.property(kHideEffectLayerKey, &G::hideEffectLayerBeforeAnim, &G::setHideEffectLayerBeforeAnim);
+    cls.property("bindingObjects", &G::bindingObjects, &G::setBindingObjects).notCopied();
     cls.property("cornerRadius", &G::cornerRadius, &G::setCornerRadius);
     cls.property("radius", &G::radius, &G::setRadius);
     cls.property("polygonSideCount", &G::polygonSideCount, &G::setPolygonSideCount);
@@ -125,6 +127,9 @@ std::shared_ptr<PMPathGroup> PMPathGroup::copyGroup() const {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         auto [from, to] = pairs[i];
         to->copyFieldsFrom(*from);
+        // A copy names its bound values by identifier until it is decoded again.
+        to->bindCopying_ = true;
+        to->bindingObjects_ = pmBindIdentifierMap(from->bindingObjects_);
         for (std::size_t k = 0; k < from->children_.size() && k < to->children_.size(); ++k)
             pairs.emplace_back(from->children_[k].get(), to->children_[k].get());
     }
@@ -160,6 +165,20 @@ void PMPathGroup::copyFieldsFrom(const PMPathGroup& o) {
     setBorderWidth(o.borderWidth());
     _setNeedUpdateBezierPath();
     needUpdateControlPoints_ = true;
+}
+
+ns::Value PMPathGroup::bindPropertyForKeypath(const QString& keypath) const {
+    return pmBindPropertyInMap(bindingObjects_, keypath);
+}
+
+void PMPathGroup::resolveDecodedBindings() {
+    std::optional<ns::Dictionary> identifiers = std::move(decodedBindIdentifiers_);
+    decodedBindIdentifiers_.reset();
+    if (!identifiers)
+        return;
+    pmResolveDecodedBindings(selfGroup(), *identifiers, [](ns::Object& o) {
+        static_cast<PMPathGroup&>(o)._recursiveResetUniqueIdentifier();
+    });
 }
 
 ns::Dictionary PMPathGroup::copyAttributesExtraKeys(const QStringList& extraKeys) const {

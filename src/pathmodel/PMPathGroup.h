@@ -669,7 +669,19 @@ public:
     bool needUpdateControlPoints() const { return needUpdateControlPoints_; }
     bool needUpdateControlPointsAttributes() const { return needUpdateControlPointsAttributes_; }
     bool needUpdateSnappingPoints() const { return needUpdateSnappingPoints_; }
-    ns::Dictionary& bindingObjects() { return bindingObjects_; }
+    // ---- Bindings of named values (PMBindOwnerCoding.h) ----
+    // Bound key path → bound value; in a copy, → the bound value's identifier.
+    const ns::Dictionary& bindingObjects() const { return bindingObjects_; }
+    void setBindingObjects(const ns::Dictionary& map) { setProperty(bindingObjects_, map, QStringLiteral("bindingObjects")); }
+    // The bound value at `keypath`; nil when none.
+    ns::Value bindPropertyForKeypath(const QString& keypath) const;
+    // Marks an instance made by copy (the mark stays with this instance only).
+    bool isBindCopying() const { return bindCopying_; }
+    // Binds a layer decoded from a copy's archive once it is whole (the scene layer's decoding
+    // calls it after its own keys; a plain layer is never bound).
+    void resolveDecodedBindings();
+    // New identifiers for this layer and its sublayers (scene layers; nothing here).
+    virtual void _recursiveResetUniqueIdentifier() {}
     cg::Point presentationVertexesCorrection() const { return presentationVertexesCorrection_; }
     void setPresentationVertexesCorrection(cg::Point p) { presentationVertexesCorrection_ = p; }
 
@@ -824,6 +836,8 @@ private:
     double yAnchorPointInvertIfIOS_ = 0;
     cg::Point presentationVertexesCorrection_;
     ns::Dictionary bindingObjects_;
+    bool bindCopying_ = false;
+    std::optional<ns::Dictionary> decodedBindIdentifiers_;
 
     // Text.
     QString text_;

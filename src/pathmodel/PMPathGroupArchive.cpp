@@ -4,6 +4,7 @@
 
 #include "foundation/IdentifierSanitizer.h"
 #include "foundation/KeyedArchiveHelpers.h"
+#include "foundation/PMBindOwnerCoding.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
@@ -145,6 +146,7 @@ void PMPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
                        QStringLiteral("PMContentsImageNameKey"));
     coder.encodeBool(hideEffectLayerBeforeAnim_, QStringLiteral("PMPathHideLayerBeforeAnim"));
     coder.encodeInteger(pathMaskPosition_, QStringLiteral("PMPathMaskPositionKey"));
+    pmEncodeBindExtension(coder, bindCopying_, bindingObjects_);
 }
 
 bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
@@ -271,6 +273,11 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         endCircleAngle_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathCircleEndAngleKey")), 0);
         closedCircle_ = coder.decodeBool(QStringLiteral("PMPathCircleClosedKey"));
     }
+    // A decoded layer is never a bind copy itself; a copy's bindings are bound once the
+    // layer is whole (resolveDecodedBindings).
+    bindCopying_ = false;
+    bindingObjects_.clear();
+    decodedBindIdentifiers_ = pmDecodeBindExtension(coder);
     if (coder.hasFailed())
         return false;
     setObjectReadyToBeModifiedWithDelay(1.0);

@@ -1,6 +1,8 @@
 #include "bindings/ZVBindContainer.h"
 
 #include "bindings/ZVBindOwner.h"
+#include "bindings/ZVUndoOff.h"
+#include "foundation/StringHelpers.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
@@ -18,23 +20,6 @@ namespace containerKey {
 const QString colors = QStringLiteral("ZVBindColors");
 const QString gradients = QStringLiteral("ZVBindGradients");
 } // namespace containerKey
-
-class ContainerUndoOff {
-public:
-    explicit ContainerUndoOff(std::shared_ptr<ns::UndoManager> um) : um_(std::move(um)) {
-        if (um_)
-            um_->disableUndoRegistration();
-    }
-    ~ContainerUndoOff() {
-        if (um_)
-            um_->enableUndoRegistration();
-    }
-    ContainerUndoOff(const ContainerUndoOff&) = delete;
-    ContainerUndoOff& operator=(const ContainerUndoOff&) = delete;
-
-private:
-    std::shared_ptr<ns::UndoManager> um_;
-};
 
 std::vector<std::shared_ptr<ns::Object>> childrenOf(const ns::Object& owner) {
     std::vector<std::shared_ptr<ns::Object>> list;
@@ -159,6 +144,27 @@ std::shared_ptr<ZVBindProperty> ZVBindContainer::bindPropertyForUniqueId(const Q
     return nullptr;
 }
 
+QString ZVBindContainer::uniqueNameFor(const QString& base, const std::shared_ptr<ZVBindProperty>& excluding) const {
+    const QString wanted = base.trimmed().isEmpty() ? QStringLiteral("color") : base.trimmed();
+    QStringList taken;
+    for (const auto& p : allBindings())
+        if (p != excluding)
+            taken << p->name();
+    if (!taken.contains(wanted))
+        return wanted;
+    std::int64_t number = 0;
+    const QString stem = firstStringWithoutNumberGetNumber(wanted, nullptr);
+    std::int64_t next = 1;
+    for (const QString& name : taken) {
+        if (firstStringWithoutNumberGetNumber(name, &number) == stem && name.startsWith(stem) && number < INT64_MAX)
+            next = std::max(next, number + 1);
+    }
+    QString candidate = stem + QString::number(next);
+    while (taken.contains(candidate))
+        candidate = stem + QString::number(++next);
+    return candidate;
+}
+
 void ZVBindContainer::enumerateBindPropertiesForType(
     std::int32_t type, const std::function<void(const std::shared_ptr<ZVBindProperty>&, bool& stop)>& body) const {
     bool stop = false;
@@ -210,7 +216,7 @@ void ZVBindContainer::setReadyAndSetupBindings() {
     std::shared_ptr<ns::UndoManager> um = d ? d->undoManagerForBindContainer(*this) : undoManager();
     if (um)
         undoManager_ = um;
-    ContainerUndoOff off(um);
+    zvbind::UndoOff off(um);
     for (const auto& property : List(colorBindings_)) {
         std::vector<std::shared_ptr<ZVBindedObject>> orphans;
         for (const auto& record : property->bindedObjects()) {
@@ -342,7 +348,7 @@ void ZVBindContainer::handleOwnerWithKeypathIndexAdded(std::int64_t index, const
     });
     for (const PendingRestoration& r : due)
         if (std::shared_ptr<ZVBindProperty> p = r.property.lock()) {
-            ContainerUndoOff off(undoManager());
+            zvbind::UndoOff off(undoManager());
             p->setBindedObjectWithOwner(owner, r.key, r.index);
         }
 }

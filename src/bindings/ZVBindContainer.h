@@ -71,6 +71,9 @@ public:
     void insertColorBinding(const std::shared_ptr<ZVBindProperty>& property, std::size_t index);
 
     std::shared_ptr<ZVBindProperty> bindPropertyForUniqueId(const QString& uniqueId) const;
+    // A name no other value of the container has: `base` itself when it is free (the value
+    // `excluding` does not count), else its stem with the next free number.
+    QString uniqueNameFor(const QString& base, const std::shared_ptr<ZVBindProperty>& excluding) const;
     // Kind 0 or 1 walks the colours, then kind 0 or 3 the gradients; the block may stop it.
     void enumerateBindPropertiesForType(std::int32_t type,
                                         const std::function<void(const std::shared_ptr<ZVBindProperty>&, bool& stop)>& body) const;

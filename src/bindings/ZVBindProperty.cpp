@@ -2,6 +2,7 @@
 
 #include "animation/ZVKeyframeServices.h"
 #include "bindings/ZVBindOwner.h"
+#include "bindings/ZVUndoOff.h"
 #include "bindings/ZVKeyPathStream.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -29,24 +30,6 @@ const QString uniqueId = QStringLiteral("ZVBindPropertyUniqueId");
 const QString object = QStringLiteral("ZVBindPropertyObject");
 const QString type = QStringLiteral("ZVBindPropertyType");
 } // namespace propertyKey
-
-// Undo registration off on `um` for the scope (nothing when there is none).
-class UndoOff {
-public:
-    explicit UndoOff(std::shared_ptr<ns::UndoManager> um) : um_(std::move(um)) {
-        if (um_)
-            um_->disableUndoRegistration();
-    }
-    ~UndoOff() {
-        if (um_)
-            um_->enableUndoRegistration();
-    }
-    UndoOff(const UndoOff&) = delete;
-    UndoOff& operator=(const UndoOff&) = delete;
-
-private:
-    std::shared_ptr<ns::UndoManager> um_;
-};
 
 // Writes into an owner only what it can take (key paths from files are checked first).
 void writeIntoOwner(ns::Object& owner, const ns::Value& value, const QString& keypath) {
@@ -283,7 +266,7 @@ void ZVBindProperty::handleNotifyBindedObjects() {
 }
 
 void ZVBindProperty::takeValueFromOwner(const ns::Value& value) {
-    UndoOff off(undoManager());
+    zvbind::UndoOff off(undoManager());
     setObject(value);
 }
 
@@ -332,7 +315,7 @@ bool ZVBindProperty::setBindedObjectWithOwner(const std::shared_ptr<ns::Object>&
     zvbind::setBindingMap(owner.get(), map);
 
     {
-        UndoOff off(undoManager());
+        zvbind::UndoOff off(undoManager());
         writeIntoOwner(*owner, object_, indexed);
     }
     setupSubscribeForOwner(owner, indexed);
@@ -345,7 +328,7 @@ void ZVBindProperty::unbindRestoring(const std::shared_ptr<ns::Object>& owner, c
     if (!removeBindedObjectForUniqueId(id, indexedKeypath))
         return;
     {
-        UndoOff off(undoManager());
+        zvbind::UndoOff off(undoManager());
         writeIntoOwner(*owner, previous, indexedKeypath);
     }
     // Registered while undoing, so this is the redo: the binding again.

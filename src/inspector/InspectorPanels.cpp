@@ -3,6 +3,7 @@
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "inspector/PMSelectorViewController.h"
+#include "inspector/ZVBindContainerController.h"
 
 #include <QPointer>
 
@@ -44,6 +45,7 @@ void bindInspectorSelection(ns::Object& inspector, const std::shared_ptr<KMPathV
 }
 
 void registerInspectorPanels() {
+    registerBindingPanel();
     ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [](const ZVPanelContext&) {
         return std::make_shared<PropertyInspectorPanel>();
     });

@@ -6,6 +6,7 @@
 #include "inspector/DragDropImageView.h"
 #include "inspector/InspectorBindings.h"
 #include "inspector/PMCircleArcView.h"
+#include "inspector/PMSelectorBindWells.h"
 #include "inspector/PMSelectorCells.h"
 #include "inspector/PMSelectorViewController.h"
 #include "inspector/PMStepTextField.h"
@@ -86,12 +87,13 @@ struct CellBuilder {
         place(box);
         return box;
     }
-    ZTGradientColorWell* well(const QString& title, int tag) {
+    // A bound well shows and chooses the document's named colours (PMSelectorBindWells.h).
+    ZTGradientColorWell* well(const QString& title, int tag, bool bound = false) {
         if (!title.isEmpty())
             label(title);
-        auto* w = new ZTGradientColorWell(cell);
+        auto* w = bound ? new ZVColorBindedWell(cell) : new ZTGradientColorWell(cell);
         w->setIdentifier(cell->identifier());
-        w->setFixedSize(52, 24);
+        w->setFixedSize(bound ? 104 : 52, 24);
         if (tag)
             cell->setTag(w, tag);
         place(w);
@@ -227,7 +229,8 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         QObject::connect(gradient, &QRadioButton::clicked, gradient,
                          [weak, gradient] { if (auto c = weak.lock()) c->fillColorGradientClicked(gradient); });
         b.place(colour);
-        ZTGradientColorWell* colorWell = b.well(QString(), 10);
+        ZTGradientColorWell* colorWell = b.well(QString(), 10, true);
+        static_cast<ZVColorBindedWell*>(colorWell)->setDelegate(pmSelectorBindDelegate(weak));
         colorWell->setAction([weak](ZTColorSource& s, const QString&) {
             if (auto c = weak.lock()) {
                 c->colorWellFillClicked();
@@ -251,7 +254,8 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.stretch();
     } else if (id == QStringLiteral("border")) {
         CellBuilder b(cell, self, 30);
-        ZTGradientColorWell* w = b.well(QString(), 10);
+        ZTGradientColorWell* w = b.well(QString(), 10, true);
+        static_cast<ZVColorBindedWell*>(w)->setDelegate(pmSelectorBindDelegate(weak));
         w->setAction([weak](ZTColorSource& s, const QString&) {
             if (auto c = weak.lock()) {
                 c->colorWellClicked();

@@ -6,6 +6,7 @@
 #include "inspector/InspectorBindings.h"
 #include "inspector/PMCircleArcView.h"
 #include "inspector/PMPathGroupArray.h"
+#include "inspector/PMSelectorBindWells.h"
 #include "inspector/PMSelectorCells.h"
 #include "inspector/PMStepTextField.h"
 #include "inspector/ZTGradientColorWell.h"
@@ -519,6 +520,7 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
         if (!layer || proxy) {
             if (cell->colorWell)
                 InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
+            pmShowBindTitle(cell->colorWell, *this, identifier);
             return;
         }
         if (panelVisible && identifier == lastColorWellIdentifier_)
@@ -526,6 +528,7 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
                 w->setActivated(false);
         if (cell->colorWell)
             InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
+        pmShowBindTitle(cell->colorWell, *this, identifier);
         gradientWell_ = cell->gradientWell;
         updateInstanceGradientCell();
         if (panelVisible && prevColorWellIdentifier_ == identifier) {
@@ -548,6 +551,7 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
     } else if (identifier == QStringLiteral("border")) {
         if (layer && cell->colorWell)
             InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("borderColor"));
+        pmShowBindTitle(cell->colorWell, *this, identifier);
     } else if (identifier == QStringLiteral("shadow")) {
         if (layer && cell->colorWell)
             InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self,

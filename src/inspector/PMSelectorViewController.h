@@ -130,9 +130,13 @@ private:
     void chooseRows();
     void configureCell(PMSelectorTableCellView* cell, const QString& identifier);
     void scheduleGradientRefresh();
+
+public:
     bool isProxy(const ZVPathGroup* layer) const;
     // The layer an action writes to (the inspected layer or the proxy), null for none.
     std::shared_ptr<ZVPathGroup> layer() const { return selectedPathContainer(); }
+
+private:
     // A text colour picked in the panel, given to the text layers among the inspected ones.
     void applyToTextLayers(ZTColorSource& sender, void (ZVPathGroup::*setter)(const std::optional<cg::Color>&));
     // The emitter layer edits, each one undoable.

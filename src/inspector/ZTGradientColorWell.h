@@ -81,7 +81,7 @@ public:
     void setIdentifier(const QString& identifier) { identifier_ = identifier; }
 
     // The one entry for a click (sender: the well) and a colour from the panel (the hidden well).
-    void buttonClicked(ZTColorSource& sender);
+    virtual void buttonClicked(ZTColorSource& sender);
     void setActivated(bool flag);
     bool isActive() const { return hiddenColorWell_.isActive(); }
     ZTHiddenColorWell& hiddenColorWell() { return hiddenColorWell_; }

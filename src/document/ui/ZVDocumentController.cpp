@@ -4,6 +4,7 @@
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
 #include "document/ui/ZVDocumentWindow.h"
+#include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
@@ -38,14 +39,50 @@ ZVDocumentController& ZVDocumentController::sharedController() {
     return *sharedSlot();
 }
 
+namespace {
+
+// The bindings panel of a window, as the model reaches it.
+class WindowBindController final : public PMBindContainerControllerInterface {
+public:
+    explicit WindowBindController(std::shared_ptr<ZVBindingPanelInterface> panel) : panel_(std::move(panel)) {}
+    std::shared_ptr<PMBindContainerInterface> bindContainer() const override {
+        return std::dynamic_pointer_cast<PMBindContainerInterface>(panel_->bindContainer());
+    }
+
+private:
+    std::shared_ptr<ZVBindingPanelInterface> panel_;
+};
+
+// The model's way to the current document's named colours (pasted layers, new names).
+class CurrentDocumentBindings final : public PMDocumentControllerInterface {
+public:
+    explicit CurrentDocumentBindings(ZVDocumentController* controller) : controller_(controller) {}
+    std::shared_ptr<PMBindContainerControllerInterface> currentBindContainerController() const override {
+        ZVDocumentWindow* window = controller_ ? controller_->currentDocument() : nullptr;
+        auto panel = window ? std::dynamic_pointer_cast<ZVBindingPanelInterface>(window->panel(ZVPanelRole::BindingPanel))
+                            : nullptr;
+        return panel ? std::make_shared<WindowBindController>(panel) : nullptr;
+    }
+
+private:
+    QPointer<ZVDocumentController> controller_;
+};
+
+} // namespace
+
 ZVDocumentController::ZVDocumentController() {
-    if (!sharedSlot())
+    if (!sharedSlot()) {
         sharedSlot() = this;
+        bindings_ = std::make_shared<CurrentDocumentBindings>(this);
+        PMGlobalHelper::sharedInstance().setDocumentController(bindings_);
+    }
 }
 
 ZVDocumentController::~ZVDocumentController() {
-    if (sharedSlot() == this)
+    if (sharedSlot() == this) {
         sharedSlot() = nullptr;
+        PMGlobalHelper::sharedInstance().setDocumentController(nullptr);
+    }
 }
 
 ZVDocumentWindow* ZVDocumentController::currentDocument() const {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class PMDocumentControllerInterface;
 class QWidget;
 class ZVDocument;
 class ZVDocumentWindow;
@@ -94,6 +95,8 @@ private:
     ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document);
 
     std::vector<QPointer<ZVDocumentWindow>> documents_;
+    // The current document's named colours, as the model reaches them (the shared controller's).
+    std::shared_ptr<PMDocumentControllerInterface> bindings_;
     QPointer<ZVDocumentWindow> lastActive_;
     QString recoveryFolder_;
 };

@@ -1,0 +1,336 @@
+#include "inspector/ZVColorBindedWell.h"
+
+#include "bindings/ZVBindContainer.h"
+#include "foundation/PMGlobalHelper.h"
+#include "inspector/ZVColorPopupView.h"
+#include "platform/ns/UndoManager.h"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidgetAction>
+
+ZVWellNameField::ZVWellNameField(QWidget* parent) : QLineEdit(parent) {
+    setPlaceholderText(QStringLiteral("Name"));
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    setFrame(false);
+}
+
+void ZVWellNameField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit cancelled();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+ZVColorBindedWell::ZVColorBindedWell(QWidget* parent) : ZTGradientColorWell(parent) {
+    setIndicatorWidth(8.0);
+    setFocusPolicy(Qt::NoFocus);
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.addObserver(this, kZVBindPropertyRemovedNotification, ns::Value(),
+                       [this](const ns::Notification& n) { bindPropertyRemoved(n); });
+    center.addObserver(this, kZVBindPropertyAddedNotification, ns::Value(), [this](const ns::Notification&) { update(); });
+}
+
+ZVColorBindedWell::~ZVColorBindedWell() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void ZVColorBindedWell::setTitle(const QString& title) {
+    title_ = title;
+    update();
+}
+
+std::shared_ptr<ZVBindContainer> ZVColorBindedWell::bindContainer() const {
+    if (std::shared_ptr<ZVBindContainer> given = container_.lock())
+        return given;
+    return std::dynamic_pointer_cast<ZVBindContainer>(PMGlobalHelper::sharedInstance().bindContainer());
+}
+
+std::shared_ptr<ns::UndoManager> ZVColorBindedWell::undoManager() const {
+    std::shared_ptr<ZVBindContainer> c = bindContainer();
+    return c ? c->undoManager() : nullptr;
+}
+
+// ---- Menus ----
+
+QMenu* ZVColorBindedWell::popupMenu() {
+    if (currentMenu_)
+        currentMenu_->deleteLater();
+    auto* menu = new QMenu(QStringLiteral("Color Menu"), this);
+    menu->setObjectName(QStringLiteral("Color Menu"));
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(12);
+    menu->setFont(font);
+    if (std::shared_ptr<ZVBindContainer> container = bindContainer())
+        for (const auto& property : container->colorBindings()) {
+            if (property->bindType() != ZVBindTypeColor)
+                continue;
+            auto* action = new QWidgetAction(menu);
+            action->setText(property->name());
+            auto* row = ZVColorPopupView::viewWithFrame({{0, 0}, {150, 20}}, property->object().toColor(),
+                                                        property->name(), menu);
+            row->setAction(action);
+            row->setObjectName(property->uniqueIdentifier());
+            action->setDefaultWidget(row);
+            std::weak_ptr<ZVBindProperty> weak = property;
+            QPointer<ZVColorPopupView> rowPointer(row);
+            connect(action, &QAction::triggered, this, [this, weak, rowPointer] {
+                if (std::shared_ptr<ZVBindProperty> p = weak.lock())
+                    colorClicked(p, rowPointer);
+            });
+            menu->addAction(action);
+        }
+    // The keyboard's row is the highlighted one.
+    connect(menu, &QMenu::hovered, menu, [menu](QAction* hovered) {
+        for (QAction* a : menu->actions())
+            if (auto* wa = qobject_cast<QWidgetAction*>(a))
+                if (auto* row = qobject_cast<ZVColorPopupView*>(wa->defaultWidget()))
+                    row->setHighlighted(a == hovered);
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Add New Color..."), this, [this] { handleAddNewColor(); });
+    currentMenu_ = menu;
+    return menu;
+}
+
+QMenu* ZVColorBindedWell::renameMenu() {
+    if (renameMenu_)
+        renameMenu_->deleteLater();
+    auto* menu = new QMenu(QStringLiteral("Rename Menu"), this);
+    menu->setObjectName(QStringLiteral("Rename Menu"));
+    if (!title_.isEmpty()) {
+        menu->addAction(QStringLiteral("Rename"), this, [this] { handleRename(); });
+        menu->addAction(QStringLiteral("Remove Color"), this, [this] { handleRemoveColor(); });
+    } else {
+        menu->addAction(QStringLiteral("Add New Color"), this, [this] { handleAddNewColor(); });
+    }
+    renameMenu_ = menu;
+    return menu;
+}
+
+void ZVColorBindedWell::popUp(QMenu* menu) {
+    if (!popsUpMenus_ || !menu)
+        return;
+    menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+}
+
+// ---- Actions ----
+
+void ZVColorBindedWell::colorClicked(const std::shared_ptr<ZVBindProperty>& property, ZVColorPopupView* row) {
+    if (!property)
+        return;
+    if (row && row->prevClickedLocation().x > row->closeRect().origin.x) {
+        handleDeleteProperty(property);
+        return;
+    }
+    setNewColor(property->object().toColor(), property->name());
+    if (delegate_.handleToBindProperty)
+        delegate_.handleToBindProperty(*this, property);
+    // The well's own click, which shows the named colour in the colour panel.
+    hiddenColorWell().setColor(color());
+    ZTGradientColorWell::buttonClicked(*this);
+    makeNameTextFieldTopFrontWithTitle(property->name());
+}
+
+void ZVColorBindedWell::handleAddNewColor() {
+    if (!delegate_.handleToBindProperty)
+        return;
+    std::shared_ptr<ZVBindContainer> container = bindContainer();
+    if (!container)
+        return;
+    const QString name = PMGlobalHelper::sharedInstance().sharedVarNameForCurrentBindContainer(std::nullopt, 1).value_or(
+        QStringLiteral("color"));
+    std::shared_ptr<ZVBindProperty> property = container->addColor(ns::Value(color()), name);
+    if (!property)
+        return;
+    delegate_.handleToBindProperty(*this, property);
+    setTitle(name);
+    makeNameTextFieldTopFrontWithTitle(name);
+}
+
+void ZVColorBindedWell::handleRename() { makeNameTextFieldTopFrontWithTitle(title_); }
+
+void ZVColorBindedWell::handleRemoveColor() {
+    if (delegate_.handleRemoveBindProperty)
+        delegate_.handleRemoveBindProperty(*this);
+}
+
+void ZVColorBindedWell::handleDeleteProperty(const std::shared_ptr<ZVBindProperty>& property) {
+    if (!property)
+        return;
+    if (property->name() == title_) {
+        if (std::shared_ptr<ns::UndoManager> um = undoManager()) {
+            QPointer<ZVColorBindedWell> self(this);
+            um->registerUndo(this, [self, title = title_] {
+                if (self)
+                    self->setTitle(title);
+            });
+        }
+        setTitle(QString());
+    }
+    if (std::shared_ptr<ZVBindContainer> container = property->owner())
+        container->removeBindProperty(property);
+}
+
+void ZVColorBindedWell::setNewColor(const cg::Color& newColor, const QString& newTitle) {
+    if (std::shared_ptr<ns::UndoManager> um = undoManager()) {
+        QPointer<ZVColorBindedWell> self(this);
+        um->registerUndo(this, [self, old = color(), oldTitle = title_] {
+            if (self)
+                self->setNewColor(old, oldTitle);
+        });
+    }
+    setColor(newColor);
+    setTitle(newTitle);
+}
+
+// ---- Inline rename ----
+
+cg::Rect ZVColorBindedWell::textRect() const {
+    const cg::Rect fill = fillRect();
+    const double e = fill.origin.x + fill.size.height;
+    return {{e + 5, 0}, {indicatorRect().origin.x - e - 5, double(height())}};
+}
+
+void ZVColorBindedWell::makeNameTextFieldTopFrontWithTitle(const QString& name) {
+    if (!nameTextFieldTop_) {
+        nameTextFieldTop_ = new ZVWellNameField(this);
+        connect(nameTextFieldTop_, &QLineEdit::returnPressed, this, [this] {
+            if (nameTextFieldTop_)
+                commitRename(nameTextFieldTop_->text());
+        });
+        connect(nameTextFieldTop_, &ZVWellNameField::cancelled, this, [this] { cancelRename(); });
+        connect(nameTextFieldTop_, &QLineEdit::editingFinished, this, [this] {
+            // Leaving the field commits as Return does.
+            if (nameTextFieldTop_ && !nameTextFieldTop_->hasFocus())
+                commitRename(nameTextFieldTop_->text());
+        });
+    }
+    const cg::Rect r = textRect();
+    nameTextFieldTop_->setGeometry(int(r.origin.x - 2), 2, std::max(20, int(r.size.width)), height() - 4);
+    nameTextFieldTop_->setText(name);
+    nameTextFieldTop_->selectAll();
+    nameTextFieldTop_->show();
+    nameTextFieldTop_->raise();
+    nameTextFieldTop_->setFocus(Qt::OtherFocusReason);
+}
+
+void ZVColorBindedWell::commitRename(const QString& text) {
+    if (!nameTextFieldTop_)
+        return;
+    removeNameField();
+    std::shared_ptr<ZVBindContainer> container = bindContainer();
+    std::shared_ptr<ZVBindProperty> own;
+    if (container)
+        for (const auto& p : container->colorBindings())
+            if (p->name() == title_)
+                own = p;
+    const QString name = container ? container->uniqueNameFor(text, own) : text.trimmed();
+    if (!title_.isEmpty() && title_ == name)
+        return;
+    setTitle(name);
+    if (delegate_.handleNameChanged)
+        if (std::shared_ptr<ZVBindProperty> named = delegate_.handleNameChanged(*this, name))
+            if (currentMenu_)
+                for (QAction* a : currentMenu_->actions())
+                    if (auto* wa = qobject_cast<QWidgetAction*>(a))
+                        if (auto* row = qobject_cast<ZVColorPopupView*>(wa->defaultWidget());
+                            row && row->objectName() == named->uniqueIdentifier())
+                            row->setTitle(name);
+    update();
+}
+
+void ZVColorBindedWell::cancelRename() { removeNameField(); }
+
+void ZVColorBindedWell::removeNameField() {
+    if (!nameTextFieldTop_)
+        return;
+    ZVWellNameField* field = nameTextFieldTop_;
+    nameTextFieldTop_ = nullptr;
+    field->hide();
+    field->clearFocus();
+    field->deleteLater();
+}
+
+// ---- Events ----
+
+void ZVColorBindedWell::buttonClicked(ZTColorSource& sender) {
+    ZTGradientColorWell::buttonClicked(sender);
+    if (&sender == static_cast<ZTColorSource*>(this))
+        popUp(popupMenu());
+    else
+        removeNameField();
+}
+
+void ZVColorBindedWell::mousePressEvent(QMouseEvent* event) {
+    const QPointF p = event->position();
+    clickedLocation_ = {p.x(), double(height()) - p.y()};
+    if (event->button() == Qt::LeftButton && p.x() > width() - (indicatorWidth() + 4.0)) {
+        // The indicator: the well's own click, without the menu.
+        hiddenColorWell().setColor(color());
+        ZTGradientColorWell::buttonClicked(*this);
+        event->accept();
+        return;
+    }
+    ZTGradientColorWell::mousePressEvent(event);
+}
+
+void ZVColorBindedWell::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = renameMenu();
+    if (popsUpMenus_)
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
+void ZVColorBindedWell::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+
+void ZVColorBindedWell::bindPropertyRemoved(const ns::Notification& n) {
+    auto property = n.object.toObjectOf<ZVBindProperty>();
+    if (!property || property->bindType() != ZVBindTypeColor || title_.isEmpty() || property->name() != title_)
+        return;
+    std::shared_ptr<ns::UndoManager> um = undoManager();
+    if (!um || property->undoManager() != um)
+        return;
+    QPointer<ZVColorBindedWell> self(this);
+    um->registerUndo(this, [self, title = title_] {
+        if (self)
+            self->setTitle(title);
+    });
+    setTitle(QString());
+}
+
+void ZVColorBindedWell::drawCellInsideRect(QPainter& painter, const cg::Rect& rect) {
+    if (title_.isEmpty()) {
+        ZTGradientColorWell::drawCellInsideRect(painter, rect);
+        return;
+    }
+    // A square swatch as high as the fill rectangle, the name beside it.
+    const double side = rect.size.height;
+    const QRectF r(rect.origin.x, height() - rect.origin.y - side, side, side);
+    QPainterPath path;
+    path.addRoundedRect(r, 3, 3);
+    painter.fillPath(path, color().toQColor());
+    painter.strokePath(path, QPen(QColor(0x8A, 0x8A, 0x8A), 1));
+}
+
+void ZVColorBindedWell::paintEvent(QPaintEvent* event) {
+    ZTGradientColorWell::paintEvent(event);
+    if (title_.isEmpty() || nameTextFieldTop_)
+        return;
+    QPainter painter(this);
+    QFont font(QFontDatabase::hasFamily(QStringLiteral("Helvetica Neue")) ? QStringLiteral("Helvetica Neue")
+                                                                         : QStringLiteral("Helvetica"));
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    const cg::Rect r = textRect();
+    const QRectF area(r.origin.x, 0, r.size.width, height());
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(title_, Qt::ElideRight, int(area.width())));
+}

@@ -2,6 +2,7 @@
 #include "canvas/PMPathView.h"
 
 #include "layers/ZVPathGroup.h"
+#include "pathmodel/PMBezierElement.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/ns/RunLoop.h"
@@ -73,6 +74,36 @@ NS_DEFINE_CLASS(PMPathView, ns::Object) {
     cls.property("gridBlockWidth", &V::gridBlockWidth, &V::setGridBlockWidth).manual();
     cls.property("exportMode", &V::exportMode, &V::setExportMode).manual();
     cls.property("currentExportFrame", &V::currentExportFrame, &V::setCurrentExportFrame).manual();
+    cls.boxed("selectedBezierElement", ns::ValueKind::Object, [](const V& v) {
+           return ns::Value(std::static_pointer_cast<ns::Object>(v.selectedBezierElement()));
+       }).manual();
+    cls.boxed("vertexesSelected", ns::ValueKind::Array, [](const V& v) { return ns::Value(v.vertexesSelectedValue()); })
+        .manual();
+    cls.property("vertexHandleMoveBehaviour", &V::vertexHandleMoveBehaviour, &V::setVertexHandleMoveBehaviour).manual();
+}
+
+void PMPathView::setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& element) {
+    auto announce = announceChange(QStringLiteral("selectedBezierElement"));
+    selectedBezierElement_ = element;
+}
+
+void PMPathView::setVertexesSelected(std::vector<VertexSelection> selection) {
+    auto announce = announceChange(QStringLiteral("vertexesSelected"));
+    vertexesSelected_ = std::move(selection);
+}
+
+ns::Array PMPathView::vertexesSelectedValue() const {
+    ns::Array out;
+    out.reserve(vertexesSelected_.size());
+    for (const VertexSelection& v : vertexesSelected_)
+        out.push_back(ns::Value(ns::Dictionary{{QStringLiteral("pathContainerIndex"), ns::Value(std::int64_t(v.pathContainerIndex))},
+                                               {QStringLiteral("vertexIndexes"), ns::Value(v.vertexIndexes)}}));
+    return out;
+}
+
+void PMPathView::setVertexHandleMoveBehaviour(std::int32_t behaviour) {
+    auto announce = announceChange(QStringLiteral("vertexHandleMoveBehaviour"));
+    vertexHandleMoveBehaviour_ = behaviour;
 }
 
 PMPathView::PMPathView()

@@ -112,7 +112,9 @@ public:
     std::shared_ptr<PMCodeGeneratorInterface> codeGenerator() const override { return nullptr; }
     GroupList& pathContainers() override { return pathContainers_; }
     const GroupList& roots() const { return pathContainers_; }
-    void setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& element) override { selectedBezierElement_ = element; }
+    // The vertex selection ("selectedBezierElement", "vertexesSelected" and
+    // "vertexHandleMoveBehaviour") is observable: the vertex inspector follows it.
+    void setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& element) override;
     std::shared_ptr<PMBezierElement> selectedBezierElement() const { return selectedBezierElement_.lock(); }
     std::shared_ptr<PMSelectBezierElementArray> selectBezierElementArray() override { return selectBezierElementArray_; }
     void setSelectBezierElementArray(const std::shared_ptr<PMSelectBezierElementArray>& array) {
@@ -125,7 +127,9 @@ public:
         friend bool operator==(const VertexSelection&, const VertexSelection&) = default;
     };
     const std::vector<VertexSelection>& vertexesSelected() const { return vertexesSelected_; }
-    void setVertexesSelected(std::vector<VertexSelection> selection) { vertexesSelected_ = std::move(selection); }
+    void setVertexesSelected(std::vector<VertexSelection> selection);
+    // The "vertexesSelected" entries: {"pathContainerIndex", "vertexIndexes"} per path.
+    ns::Array vertexesSelectedValue() const;
     std::shared_ptr<PMKnobsInterface> knobs() override { return nullptr; }
     cg::Rect frame() const override { return frame_; }
     bool pathGroupNotificationEnabled() const override { return pathGroupNotificationEnabled_; }
@@ -135,6 +139,7 @@ public:
     void setDisableNameChangeNotf(bool v) override { disableNameChangeNotf_ = v; }
     QString sharedNumberedVarName(const QString& name) override;
     std::int32_t vertexHandleMoveBehaviour() const override { return vertexHandleMoveBehaviour_; }
+    void setVertexHandleMoveBehaviour(std::int32_t behaviour);
     std::int32_t vertexHandleaAngleBehaviour() const override { return vertexHandleaAngleBehaviour_; }
     void setNeedsDisplay(bool flag) override;
     std::shared_ptr<ns::UndoManager> undoManager() const override { return undoManager_; }

@@ -2,8 +2,13 @@
 
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelRegistry.h"
+#include "inspector/PMGroupCellView.h"
+#include "inspector/PMPathGroupViewController.h"
 #include "inspector/PMSelectorViewController.h"
+#include "inspector/PMVertexSelectorViewController.h"
 #include "inspector/ZVBindContainerController.h"
+#include "inspector/ZVCanvasOptionView.h"
+#include "inspector/ZVDynamicTableVC.h"
 
 #include <QPointer>
 
@@ -12,11 +17,13 @@ namespace {
 const QString kSelected = QStringLiteral("selectedPathContainer");
 const QString kSelectedAll = QStringLiteral("selectedPathContainers");
 
-// The property inspector as the window's right-hand panel.
-class PropertyInspectorPanel final : public ZVSelectionInspectorInterface {
+// A table inspector as a right-hand panel: the property, script-layer and vertex inspectors.
+// It gets the canvas and follows its selection while it shows that canvas.
+template <class Controller, class Interface>
+class InspectorPanel final : public Interface {
 public:
-    PropertyInspectorPanel() : controller_(PMSelectorViewController::make()), view_(controller_->tableView()) {}
-    ~PropertyInspectorPanel() override { bindInspectorSelection(*controller_, nullptr); }
+    InspectorPanel() : controller_(Controller::make()), view_(controller_->tableView()) {}
+    ~InspectorPanel() override { bindInspectorSelection(*controller_, nullptr); }
 
     QWidget* view() const override { return view_; }
     void setPathView(const std::shared_ptr<KMPathView>& canvas) override {
@@ -27,8 +34,64 @@ public:
     std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
 
 private:
-    std::shared_ptr<PMSelectorViewController> controller_;
+    std::shared_ptr<Controller> controller_;
     QPointer<QWidget> view_;
+    std::weak_ptr<KMPathView> canvas_;
+};
+
+// The layer outline, "Layers". The canvas's context menu for layers and the timeline's
+// context-menu flag reach it through the hooks of the controller, which the canvas library
+// fills once it offers them (until then a right click selects and shows no menu).
+class LayerOutlinePanel final : public ZVLayerOutlineInterface {
+public:
+    LayerOutlinePanel() : controller_(PMPathGroupViewController::make()) {}
+
+    QWidget* view() const override { return controller_->outlineView(); }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override {
+        canvas_ = canvas;
+        controller_->setPathView(canvas);
+    }
+    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    void reloadData() override { controller_->reloadData(); }
+
+private:
+    std::shared_ptr<PMPathGroupViewController> controller_;
+    std::weak_ptr<KMPathView> canvas_;
+};
+
+// The canvas options, shown in the canvas popover; the canvas follows their colour.
+class CanvasOptionsPanel final : public ZVCanvasOptionsInterface {
+public:
+    CanvasOptionsPanel() : options_(std::make_shared<ZVCanvasOptionView>()) {}
+    ~CanvasOptionsPanel() override {
+        if (auto canvas = canvas_.lock())
+            canvas->unbind(kCanvasColor);
+    }
+
+    QWidget* view() const override { return options_->view(); }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override {
+        if (auto former = canvas_.lock())
+            former->unbind(kCanvasColor);
+        canvas_ = canvas;
+        if (canvas) {
+            // The canvas keeps its own colour until the options are restored from the document.
+            options_->setCanvasColor(canvas->canvasColor());
+            canvas->bind(kCanvasColor, options_, kCanvasColor);
+        }
+    }
+    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    cg::Size canvasSize() const override { return options_->canvasSize(); }
+    cg::Color canvasColor() const override { return options_->canvasColor(); }
+    void setCanvasColor(const cg::Color& color) override { options_->setCanvasColor(color); }
+    ns::Dictionary currentSizeDict() const override { return options_->currentSizeDict(); }
+    void setCurrentSizeDict(const ns::Dictionary& size) override { options_->setCurrentSizeDict(size); }
+    void setCanvasSizeHandler(std::function<void(cg::Size)> handler) override {
+        options_->setCanvasSizeHandler(std::move(handler));
+    }
+
+private:
+    static inline const QString kCanvasColor = QStringLiteral("canvasColor");
+    std::shared_ptr<ZVCanvasOptionView> options_;
     std::weak_ptr<KMPathView> canvas_;
 };
 
@@ -47,6 +110,18 @@ void bindInspectorSelection(ns::Object& inspector, const std::shared_ptr<KMPathV
 void registerInspectorPanels() {
     registerBindingPanel();
     ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [](const ZVPanelContext&) {
-        return std::make_shared<PropertyInspectorPanel>();
+        return std::make_shared<InspectorPanel<PMSelectorViewController, ZVSelectionInspectorInterface>>();
+    });
+    ZVPanelRegistry::setFactory(ZVPanelRole::ScriptInspector, [](const ZVPanelContext&) {
+        return std::make_shared<InspectorPanel<ZVDynamicTableVC, ZVSelectionInspectorInterface>>();
+    });
+    ZVPanelRegistry::setFactory(ZVPanelRole::VertexInspector, [](const ZVPanelContext&) {
+        return std::make_shared<InspectorPanel<PMVertexSelectorViewController, ZVPanelInterface>>();
+    });
+    ZVPanelRegistry::setFactory(ZVPanelRole::LayerOutline, [](const ZVPanelContext&) {
+        return std::make_shared<LayerOutlinePanel>();
+    });
+    ZVPanelRegistry::setFactory(ZVPanelRole::CanvasOptions, [](const ZVPanelContext&) {
+        return std::make_shared<CanvasOptionsPanel>();
     });
 }

@@ -98,6 +98,11 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
            [](const G& g) { return ns::Value(const_cast<G&>(g).selectedEmitterImage()); },
            [](G& g, const ns::Value& v) { g.setSelectedEmitterImage(v.toImage()); })
         .notCopied();
+    // The live layer, read-only: key paths such as "layer.<script property>" reach it.
+    // Reading it builds the live layer, as asking for it does.
+    cls.boxed("layer", ns::ValueKind::Object,
+              [](const G& g) { return ns::Value(std::static_pointer_cast<ns::Object>(const_cast<G&>(g).layer())); })
+        .notCopied();
     // Reading it builds the live layer, as asking for it does.
     cls.boxed("replicatorLayer", ns::ValueKind::Object,
               [](const G& g) { return ns::Value(std::static_pointer_cast<ns::Object>(const_cast<G&>(g).replicatorLayer())); });

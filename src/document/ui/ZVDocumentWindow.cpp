@@ -510,7 +510,9 @@ void ZVDocumentWindow::showRightPanel(int type) {
     case 0: {
         // The script-layer inspector for a script-drawn first selected layer.
         const auto selected = canvas_->selectedPathContainers();
-        const bool script = !selected.empty() && selected.front()->shapeType() == 8;
+        // Script-drawn is a layer kind (8), not a shape type (8 is the triangle).
+        const auto first = selected.empty() ? nullptr : std::dynamic_pointer_cast<ZVPathGroup>(selected.front());
+        const bool script = first && first->layerType() == ZVLayerKindDrawable;
         inspector = panel(script ? ZVPanelRole::ScriptInspector : ZVPanelRole::PropertyInspector);
         missing = tr("No inspector");
         break;

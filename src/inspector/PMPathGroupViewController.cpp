@@ -1,0 +1,666 @@
+#include "inspector/PMPathGroupViewController.h"
+
+#include "canvas/PMPathView.h"
+#include "inspector/PMGroupCellView.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/Pasteboard.h"
+#include "platform/ns/PropertyList.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UUID.h"
+
+#include <QAbstractItemModel>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <unordered_map>
+#include <unordered_set>
+
+NS_DEFINE_CLASS(PMPathGroupViewController, ns::Object) { cls.abstract(); }
+
+// The outline's rows: a snapshot of the canvas's tree taken at each reload. Each node holds
+// its layer, so an index never names a layer that is gone.
+class PMPathGroupTreeModel : public QAbstractItemModel {
+public:
+    explicit PMPathGroupTreeModel(PMPathGroupViewController& owner) : owner_(owner) {}
+
+    struct Node {
+        std::shared_ptr<PMPathGroup> layer;
+        int parent = -1;
+        int row = 0;
+        std::vector<int> children;
+    };
+
+    void rebuild(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
+        beginResetModel();
+        nodes_.clear();
+        roots_.clear();
+        nodeOf_.clear();
+        // Iteratively, depth first: a deep tree costs no stack.
+        struct Pending {
+            std::shared_ptr<PMPathGroup> layer;
+            int parent;
+            int row;
+        };
+        std::vector<Pending> stack;
+        for (std::size_t i = roots.size(); i-- > 0;)
+            stack.push_back({roots[i], -1, int(i)});
+        while (!stack.empty()) {
+            Pending p = std::move(stack.back());
+            stack.pop_back();
+            if (!p.layer || nodeOf_.count(p.layer.get()))
+                continue;
+            const int id = int(nodes_.size());
+            nodes_.push_back({p.layer, p.parent, p.row, {}});
+            nodeOf_[p.layer.get()] = id;
+            if (p.parent < 0)
+                roots_.push_back(id);
+            else
+                nodes_[std::size_t(p.parent)].children.push_back(id);
+            const auto& children = p.layer->children();
+            for (std::size_t i = children.size(); i-- > 0;)
+                stack.push_back({children[i], id, int(i)});
+        }
+        // Rows are positions among the nodes actually listed.
+        for (std::size_t i = 0; i < roots_.size(); ++i)
+            nodes_[std::size_t(roots_[i])].row = int(i);
+        for (Node& n : nodes_)
+            for (std::size_t i = 0; i < n.children.size(); ++i)
+                nodes_[std::size_t(n.children[i])].row = int(i);
+        endResetModel();
+    }
+
+    int nodeOf(const PMPathGroup* layer) const {
+        auto it = nodeOf_.find(layer);
+        return it == nodeOf_.end() ? -1 : it->second;
+    }
+    const Node& node(int id) const { return nodes_[std::size_t(id)]; }
+    QModelIndex indexOfNode(int id) const { return id < 0 ? QModelIndex() : createIndex(node(id).row, 0, quintptr(id)); }
+    std::shared_ptr<PMPathGroup> layerAt(const QModelIndex& index) const {
+        return index.isValid() ? node(int(index.internalId())).layer : nullptr;
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        if (column != 0 || row < 0)
+            return {};
+        const std::vector<int>& list = parent.isValid() ? node(int(parent.internalId())).children : roots_;
+        return row < int(list.size()) ? createIndex(row, 0, quintptr(list[std::size_t(row)])) : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        if (!child.isValid())
+            return {};
+        return indexOfNode(node(int(child.internalId())).parent);
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        if (parent.column() > 0)
+            return 0;
+        return int(parent.isValid() ? node(int(parent.internalId())).children.size() : roots_.size());
+    }
+    int columnCount(const QModelIndex&) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return layerAt(index)->name();
+        if (role == Qt::SizeHintRole)
+            return QSize(100, PMPathGroupViewController::kRowHeight);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsDropEnabled;
+        if (index.isValid())
+            f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        return f;
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override { return {PMPathGroupViewController::kPasteboardType}; }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override {
+        std::vector<QModelIndex> sorted(indexes.begin(), indexes.end());
+        // The dragged order is the order of the rows.
+        std::sort(sorted.begin(), sorted.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+            return owner_.rowForItem(layerAt(a).get()) < owner_.rowForItem(layerAt(b).get());
+        });
+        PMPathGroupViewController::GroupList items;
+        for (const QModelIndex& i : sorted)
+            if (i.column() == 0)
+                items.push_back(layerAt(i));
+        return owner_.writeItems(items);
+    }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) const override {
+        return owner_.validateDrop(data, layerAt(parent), row);
+    }
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent) override {
+        if (action != Qt::MoveAction)
+            return false;
+        return owner_.acceptDrop(data, layerAt(parent), row);
+    }
+
+private:
+    PMPathGroupViewController& owner_;
+    std::vector<Node> nodes_;
+    std::vector<int> roots_;
+    // Keyed by address; the node holds the layer, so the key lives as long as the entry.
+    std::unordered_map<const PMPathGroup*, int> nodeOf_;
+};
+
+namespace {
+
+// The outline view with the controller's right click.
+class OutlineView final : public PMGroupOutlineView {
+public:
+    explicit OutlineView(PMPathGroupViewController& owner) : owner_(owner) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        owner_.rightMouseDown(event->pos());
+        event->accept();
+    }
+
+private:
+    PMPathGroupViewController& owner_;
+};
+
+const QStringList& reloadingNotifications() {
+    static const QStringList names{PMPathNotification::ChildAdd,       PMPathNotification::ChildRemove,
+                                   PMPathNotification::ChildMoved,     PMPathNotification::ChildrenAdd,
+                                   PMPathNotification::ChildrenRemove, PMPathNotification::AllItemsRemoved};
+    return names;
+}
+
+// The classes a drag payload may name: the archive of an array of index paths and nulls.
+bool payloadNamesOnlyAllowedClasses(const QByteArray& bytes) {
+    static const QStringList allowed{QStringLiteral("NSArray"), QStringLiteral("NSMutableArray"),
+                                     QStringLiteral("NSIndexPath"), QStringLiteral("NSNull")};
+    const ns::Value archive = ns::PropertyList::read(bytes);
+    if (archive.kind() != ns::ValueKind::Dictionary)
+        return false;
+    const ns::Dictionary& top = archive.toDictionary();
+    auto objects = top.find(QStringLiteral("$objects"));
+    if (objects == top.end() || objects->second.kind() != ns::ValueKind::Array)
+        return false;
+    for (const ns::Value& object : objects->second.toArray()) {
+        if (object.kind() != ns::ValueKind::Dictionary)
+            continue;
+        const ns::Dictionary& d = object.toDictionary();
+        auto name = d.find(QStringLiteral("$classname"));
+        if (name != d.end() && !allowed.contains(name->second.toString()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PMPathGroupViewController::PMPathGroupViewController() : sourceMark_(ns::UUID::makeString()) {
+    outlineView_ = new OutlineView(*this);
+    outlineView_->setOutlineDelegate(this);
+    outlineView_->setExpandsOnDoubleClick(false);
+    outlineView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    outlineView_->setDragEnabled(true);
+    outlineView_->setAcceptDrops(true);
+    outlineView_->setDropIndicatorShown(true);
+    outlineView_->setDragDropMode(QAbstractItemView::DragDrop);
+    outlineView_->setDefaultDropAction(Qt::MoveAction);
+    model_ = new PMPathGroupTreeModel(*this);
+    model_->setParent(outlineView_);
+    outlineView_->setModel(model_);
+
+    highlightLayer_ = new QFrame(outlineView_->viewport());
+    highlightLayer_->setObjectName(QStringLiteral("highlightLayer"));
+    highlightLayer_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    highlightLayer_->setStyleSheet(QStringLiteral("QFrame { border: %1px solid #67A4D0; background: transparent; }")
+                                       .arg(int(kHighlightBorderWidth)));
+    highlightLayer_->hide();
+
+    QObject::connect(outlineView_->selectionModel(), &QItemSelectionModel::selectionChanged, outlineView_,
+                     [this] { outlineSelectionChanged(); });
+    QObject::connect(outlineView_, &QTreeView::doubleClicked, outlineView_, [this] { mouseDoubleClicked(); });
+    QObject::connect(outlineView_, &QTreeView::expanded, outlineView_, [this] { materializeVisibleCells(); });
+    QObject::connect(outlineView_->verticalScrollBar(), &QScrollBar::valueChanged, outlineView_,
+                     [this] { materializeVisibleCells(); });
+}
+
+PMPathGroupViewController::~PMPathGroupViewController() {
+    tokens_.clear();
+    selectionObservation_.reset();
+    if (outlineView_) {
+        outlineView_->setOutlineDelegate(nullptr);
+        if (!outlineView_->parent())
+            delete outlineView_.data();
+    }
+}
+
+std::shared_ptr<PMPathGroupViewController> PMPathGroupViewController::make() {
+    auto controller = std::make_shared<PMPathGroupViewController>();
+    controller->startObserving();
+    return controller;
+}
+
+void PMPathGroupViewController::startObserving() {
+    ns::NotificationCenter& center = ns::NotificationCenter::defaultCenter();
+    std::weak_ptr<PMPathGroupViewController> weak = std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
+    auto on = [&](const QString& name, void (PMPathGroupViewController::*method)(const ns::Notification&)) {
+        tokens_.push_back(center.addObserver(name, ns::Value(), [weak, method](const ns::Notification& n) {
+            if (auto self = weak.lock())
+                ((*self).*method)(n);
+        }));
+    };
+    for (const QString& name : reloadingNotifications())
+        on(name, &PMPathGroupViewController::layerTreeChanged);
+    on(PMPathNotification::NameChanged, &PMPathGroupViewController::nameChanged);
+    on(PMPathView::kHighlightNotification, &PMPathGroupViewController::pathGroupHighlighted);
+    tokens_.push_back(center.addObserver(PMPathView::kUnHighlightNotification, ns::Value(), [weak](const ns::Notification&) {
+        if (auto self = weak.lock())
+            self->pathGroupUnHighlighted();
+    }));
+}
+
+void PMPathGroupViewController::setPathView(const std::shared_ptr<PMPathView>& canvas) {
+    pathView_ = canvas;
+    selectionObservation_.reset();
+    reloadData();
+    if (!canvas)
+        return;
+    std::weak_ptr<PMPathGroupViewController> weak = std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
+    selectionObservation_ = canvas->observe(QStringLiteral("selectedPathContainers"), ns::ObservingOptionNew,
+                                            [weak](const QString&, ns::Object*, const ns::Change&) {
+                                                if (auto self = weak.lock())
+                                                    self->pathViewSelectionDidChange();
+                                            });
+    pathViewSelectionDidChange();
+}
+
+void PMPathGroupViewController::reloadData() {
+    ++reloads_;
+    // The groups open now stay open.
+    std::vector<std::weak_ptr<PMPathGroup>> expanded;
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int r = 0, n = model_->rowCount(parent); r < n; ++r) {
+            const QModelIndex child = model_->index(r, 0, parent);
+            if (outlineView_->isExpanded(child)) {
+                expanded.push_back(model_->layerAt(child));
+                pending.push_back(child);
+            }
+        }
+    }
+    highlightLayer_->hide();
+    const bool wasMirroring = mirroring_;
+    mirroring_ = true;
+    std::shared_ptr<PMPathView> canvas = pathView();
+    model_->rebuild(canvas ? canvas->roots() : GroupList{});
+    for (const auto& weakLayer : expanded)
+        if (auto layer = weakLayer.lock())
+            if (int id = model_->nodeOf(layer.get()); id >= 0)
+                outlineView_->setExpanded(model_->indexOfNode(id), true);
+    mirroring_ = wasMirroring;
+    if (canvas)
+        pathViewSelectionDidChange();
+    materializeVisibleCells();
+}
+
+// ---- Notifications ----
+
+bool PMPathGroupViewController::isFromMyCanvas(const ns::Notification& n) const {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas)
+        return false;
+    auto it = n.userInfo.find(QStringLiteral("sender"));
+    if (it == n.userInfo.end())
+        it = n.userInfo.find(QStringLiteral("pathView"));
+    if (it == n.userInfo.end())
+        return false;
+    // The canvas names itself by its unique identifier (the object itself is accepted too).
+    if (it->second.kind() == ns::ValueKind::String)
+        return it->second.toString() == canvas->uniqueId();
+    return it->second.toObject().get() == canvas.get();
+}
+
+void PMPathGroupViewController::layerTreeChanged(const ns::Notification& n) {
+    if (isFromMyCanvas(n))
+        reloadData();
+}
+
+void PMPathGroupViewController::nameChanged(const ns::Notification& n) {
+    if (!isFromMyCanvas(n))
+        return;
+    std::shared_ptr<PMPathView> canvas = pathView();
+    std::shared_ptr<PMPathGroup> layer;
+    if (n.object.kind() == ns::ValueKind::IndexPath)
+        layer = canvas->pathContainerOfIndexPath(n.object.toIndexPath());
+    if (!layer)
+        layer = n.object.toObjectOf<PMPathGroup>();
+    if (!layer || rowForItem(layer.get()) < 0)
+        return;
+    if (PMGroupCellView* cell = cellViewForItem(layer.get()))
+        if (!cell->isTextFieldInFocus())
+            cell->titleField()->setText(layer->name());
+}
+
+// ---- Rows ----
+
+QModelIndex PMPathGroupViewController::indexOfItem(const PMPathGroup* layer) const {
+    return model_->indexOfNode(layer ? model_->nodeOf(layer) : -1);
+}
+
+bool PMPathGroupViewController::isItemExpanded(const PMPathGroup* layer) const {
+    const QModelIndex index = indexOfItem(layer);
+    return index.isValid() && outlineView_->isExpanded(index);
+}
+
+int PMPathGroupViewController::rowForItem(const PMPathGroup* layer) const {
+    const QModelIndex index = indexOfItem(layer);
+    if (!index.isValid())
+        return -1;
+    // Shown only when every ancestor is expanded.
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        if (!outlineView_->isExpanded(p))
+            return -1;
+    int row = 0;
+    for (QModelIndex i = outlineView_->indexAbove(index); i.isValid(); i = outlineView_->indexAbove(i))
+        ++row;
+    return row;
+}
+
+std::shared_ptr<PMPathGroup> PMPathGroupViewController::itemAtRow(int row) const {
+    if (row < 0)
+        return nullptr;
+    QModelIndex i = model_->index(0, 0, QModelIndex());
+    for (int r = 0; r < row && i.isValid(); ++r)
+        i = outlineView_->indexBelow(i);
+    return model_->layerAt(i);
+}
+
+PMGroupCellView* PMPathGroupViewController::cellViewForItem(const PMPathGroup* layer) {
+    const QModelIndex index = indexOfItem(layer);
+    if (!index.isValid())
+        return nullptr;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        if (!outlineView_->isExpanded(p))
+            return nullptr;
+    if (auto* cell = qobject_cast<PMGroupCellView*>(outlineView_->indexWidget(index)))
+        return cell;
+    auto* cell = new PMGroupCellView;
+    cell->setPathGroupOwner(model_->layerAt(index));
+    outlineView_->setIndexWidget(index, cell);
+    return cell;
+}
+
+void PMPathGroupViewController::materializeVisibleCells() {
+    if (!outlineView_->isVisible())
+        return;
+    const int height = outlineView_->viewport()->height();
+    for (QModelIndex i = outlineView_->indexAt(QPoint(1, 1)); i.isValid(); i = outlineView_->indexBelow(i)) {
+        if (outlineView_->visualRect(i).top() > height)
+            break;
+        cellViewForItem(model_->layerAt(i).get());
+    }
+}
+
+PMPathGroupViewController::GroupList PMPathGroupViewController::selectedItems() const {
+    QModelIndexList rows = outlineView_->selectionModel()->selectedRows();
+    std::vector<std::pair<int, std::shared_ptr<PMPathGroup>>> byRow;
+    for (const QModelIndex& i : rows) {
+        std::shared_ptr<PMPathGroup> layer = model_->layerAt(i);
+        byRow.emplace_back(rowForItem(layer.get()), layer);
+    }
+    std::sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    GroupList out;
+    for (auto& [row, layer] : byRow)
+        out.push_back(layer);
+    return out;
+}
+
+// ---- Selection ----
+
+void PMPathGroupViewController::expandAncestors(const PMPathGroup& layer) {
+    std::vector<QModelIndex> chain;
+    for (QModelIndex p = indexOfItem(&layer).parent(); p.isValid(); p = p.parent())
+        chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (!outlineView_->isExpanded(*it))
+            outlineView_->expand(*it);
+}
+
+void PMPathGroupViewController::pathViewSelectionDidChange() {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas)
+        return;
+    const GroupList selected = canvas->selectedPathContainers();
+    for (const auto& layer : selected)
+        if (layer)
+            expandAncestors(*layer);
+    updateSelectionForItems(selected);
+}
+
+void PMPathGroupViewController::updateSelectionForItems(const GroupList& layers) {
+    QItemSelection selection;
+    QModelIndex last;
+    for (const auto& layer : layers) {
+        const QModelIndex index = indexOfItem(layer.get());
+        if (!index.isValid())
+            continue;
+        selection.select(index, index);
+        last = index;
+    }
+    const bool was = mirroring_;
+    mirroring_ = true;
+    outlineView_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (last.isValid()) {
+        outlineView_->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+        outlineView_->scrollTo(last);
+    }
+    mirroring_ = was;
+    materializeVisibleCells();
+}
+
+void PMPathGroupViewController::outlineSelectionChanged() {
+    if (mirroring_)
+        return;
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas)
+        return;
+    IndexPaths paths;
+    for (const auto& layer : selectedItems())
+        if (std::optional<ns::IndexPath> path = layer->indexPath())
+            paths.push_back(*path);
+    mirroring_ = true;
+    canvas->changeSelectionIndexPaths(paths);
+    mirroring_ = false;
+    focusCanvas();
+}
+
+void PMPathGroupViewController::focusCanvas() {
+    if (QWidget* window = outlineView_->window())
+        if (auto* canvasWidget = window->findChild<QWidget*>(QStringLiteral("pathView")))
+            canvasWidget->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Hover frame ----
+
+void PMPathGroupViewController::pathGroupHighlighted(const ns::Notification& n) {
+    std::shared_ptr<PMPathGroup> layer = n.object.toObjectOf<PMPathGroup>();
+    if (!layer || rowForItem(layer.get()) < 0)
+        return;
+    const QModelIndex index = indexOfItem(layer.get());
+    const QRect r = outlineView_->visualRect(index);
+    // A row scrolled out of view has no cell to frame.
+    if (!r.isValid() || r.bottom() < 0 || r.top() > outlineView_->viewport()->height() ||
+        !outlineView_->indexWidget(index)) {
+        highlightLayer_->hide();
+        return;
+    }
+    highlightLayer_->setGeometry(0, r.top(), outlineView_->viewport()->width(), r.height());
+    highlightLayer_->show();
+    highlightLayer_->raise();
+}
+
+void PMPathGroupViewController::pathGroupUnHighlighted() { highlightLayer_->hide(); }
+
+// ---- Actions ----
+
+void PMPathGroupViewController::mouseDoubleClicked() {
+    const GroupList selected = selectedItems();
+    if (selected.empty())
+        return;
+    if (PMGroupCellView* cell = cellViewForItem(selected.front().get()))
+        cell->startRenaming();
+}
+
+bool PMPathGroupViewController::outlineViewDidRecieveDeleteKey(PMOutlineView*) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas)
+        return false;
+    canvas->delete_();
+    return true;
+}
+
+void PMPathGroupViewController::rightMouseDown(const QPoint& viewportPoint) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas)
+        return;
+    if (setEventFromContextMenu_)
+        setEventFromContextMenu_(*canvas, true);
+    const QModelIndex index = outlineView_->indexAt(viewportPoint);
+    std::shared_ptr<PMPathGroup> layer = model_->layerAt(index);
+    if (layer && cellViewForItem(layer.get())) {
+        const GroupList selected = canvas->selectedPathContainers();
+        if (std::find(selected.begin(), selected.end(), layer) == selected.end())
+            if (std::optional<ns::IndexPath> path = layer->indexPath())
+                canvas->changeSelectionIndexPaths({*path});
+        if (lastContextMenu_)
+            lastContextMenu_->deleteLater();
+        lastContextMenu_ = menuForPathContainers_ ? menuForPathContainers_(*canvas, canvas->selectedPathContainers())
+                                                  : nullptr;
+        if (lastContextMenu_) {
+            lastContextMenu_->setParent(outlineView_, lastContextMenu_->windowFlags());
+            if (execMenus_)
+                lastContextMenu_->exec(outlineView_->viewport()->mapToGlobal(viewportPoint));
+        }
+    }
+    if (setEventFromContextMenu_)
+        setEventFromContextMenu_(*canvas, false);
+}
+
+// ---- Drag and drop ----
+
+QMimeData* PMPathGroupViewController::writeItems(const GroupList& items) const {
+    ns::Array paths;
+    for (const auto& layer : items) {
+        std::optional<ns::IndexPath> path = layer ? layer->indexPath() : std::nullopt;
+        paths.push_back(path ? ns::Value(*path) : ns::Value::null());
+    }
+    auto* data = new QMimeData;
+    data->setData(kPasteboardType, ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(paths)));
+    data->setData(kSourceType, sourceMark_.toUtf8());
+    return data;
+}
+
+std::optional<PMPathGroupViewController::IndexPaths> PMPathGroupViewController::readIndexPaths(const QMimeData* data) const {
+    // Only drags from this outline: index paths mean something only on the canvas they came from.
+    if (!data || data->data(kSourceType) != sourceMark_.toUtf8())
+        return std::nullopt;
+    const QByteArray bytes = data->data(kPasteboardType);
+    if (bytes.isEmpty() || bytes.size() > ns::Pasteboard::kMaxPasteboardDataSize ||
+        !payloadNamesOnlyAllowedClasses(bytes))
+        return std::nullopt;
+    ns::Error error;
+    const ns::Value root = ns::KeyedUnarchiver::unarchivedValueWithData(bytes, &error);
+    if (root.kind() != ns::ValueKind::Array)
+        return std::nullopt;
+    IndexPaths paths;
+    for (const ns::Value& entry : root.toArray()) {
+        if (entry.isNull())
+            continue;
+        if (entry.kind() != ns::ValueKind::IndexPath)
+            return std::nullopt;
+        paths.push_back(entry.toIndexPath());
+    }
+    return paths;
+}
+
+std::optional<ns::IndexPath> PMPathGroupViewController::targetIndexPath(const std::shared_ptr<PMPathGroup>& item,
+                                                                       int childIndex) const {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas)
+        return std::nullopt;
+    ns::IndexPath parentPath;
+    std::size_t count = canvas->roots().size();
+    if (item) {
+        std::optional<ns::IndexPath> path = item->indexPath();
+        if (!path)
+            return std::nullopt;
+        parentPath = *path;
+        count = item->children().size();
+    }
+    // Onto a layer: its first children. Onto the empty space below the rows: the end of the list.
+    std::size_t index = 0;
+    if (childIndex >= 0)
+        index = std::min(std::size_t(childIndex), count);
+    else if (!item)
+        index = count;
+    return parentPath.indexPathByAddingIndex(index);
+}
+
+bool PMPathGroupViewController::validateDrop(const QMimeData* data, const std::shared_ptr<PMPathGroup>& item,
+                                             int childIndex) const {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    const std::optional<IndexPaths> paths = readIndexPaths(data);
+    if (!canvas || !paths || paths->empty() || !targetIndexPath(item, childIndex))
+        return false;
+    // No layer may go into itself or below itself: the target parent is none of the dragged
+    // layers nor a descendant of one.
+    std::unordered_set<const PMPathGroup*> dragged;
+    for (const ns::IndexPath& path : *paths) {
+        std::shared_ptr<PMPathGroup> layer = canvas->pathContainerOfIndexPath(path);
+        if (!layer)
+            return false;
+        dragged.insert(layer.get());
+    }
+    for (std::shared_ptr<PMPathGroup> p = item; p; p = p->parent())
+        if (dragged.count(p.get()))
+            return false;
+    return true;
+}
+
+bool PMPathGroupViewController::acceptDrop(const QMimeData* data, const std::shared_ptr<PMPathGroup>& item,
+                                           int childIndex) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!canvas || !validateDrop(data, item, childIndex))
+        return false;
+    const GroupList layers = canvas->pathContainersAtIndexPaths(*readIndexPaths(data));
+    const std::optional<ns::IndexPath> target = targetIndexPath(item, childIndex);
+    canvas->moveItems(layers, *target);
+    // The moved layers become the selection; rows not shown yet are selected a moment later.
+    IndexPaths moved;
+    bool anyRow = false;
+    for (const auto& layer : layers) {
+        if (std::optional<ns::IndexPath> path = layer->indexPath())
+            moved.push_back(*path);
+        anyRow = anyRow || rowForItem(layer.get()) >= 0;
+    }
+    ns::RunLoop& loop = PMGlobalHelper::sharedInstance().runLoop();
+    const QString selector = QStringLiteral("updateSelectionForItems:");
+    loop.cancelPreviousPerformRequests(this, selector, ns::Value());
+    mirroring_ = true;
+    canvas->changeSelectionIndexPaths(moved);
+    mirroring_ = false;
+    if (anyRow) {
+        pathViewSelectionDidChange();
+    } else {
+        std::weak_ptr<PMPathGroupViewController> weak =
+            std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
+        loop.perform(this, selector, ns::Value(), 0.1, [weak, layers] {
+            if (auto self = weak.lock())
+                self->updateSelectionForItems(layers);
+        });
+    }
+    return true;
+}

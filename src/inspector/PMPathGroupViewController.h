@@ -1,0 +1,146 @@
+#pragma once
+// PMPathGroupViewController: the layer outline ("Layers"), the tree of the canvas's layers.
+//
+// The outline shows the canvas's tree as it was at the last reload: each reload takes a
+// snapshot of the live root list (the rows hold their layers until the next reload, so a row
+// never outlives its layer), and every layer-tree notification of its own canvas reloads it
+// (notifications name their canvas under "sender"; other documents' are ignored). Expanded
+// groups stay expanded across reloads.
+//
+// Selection runs both ways and always replaces: the canvas's selected layers become the
+// selected rows, with every ancestor expanded; a click in the outline selects the clicked
+// layers on the canvas (changeSelectionIndexPaths) and gives the canvas the keyboard focus.
+//
+// Rows get their PMGroupCellView when they are first shown. The hover frame follows the
+// canvas's "PMHighlightPathGroup"; a double click renames the selected layer in place; the
+// delete keys delete the canvas's selection; a right click shows the canvas's context menu for
+// the selection (a right click on an unselected row selects that layer alone first), telling
+// the timeline that the menu comes from the layer list.
+//
+// Drags inside the outline carry the pasteboard type "PMGroupOutlineViewPasteboardType": a
+// keyed archive of an array of index paths (the null object for an item without one). The
+// payload is outside data: it is read only when it comes from this outline (a source mark
+// travels with it), its archive may hold nothing but arrays, index paths and nulls, and any
+// fault refuses the whole drop. A drop that would put a layer inside itself or one of its
+// descendants is refused; an accepted drop moves the layers through the canvas in one undo
+// group and selects them.
+#include "foundation/ui/PMOutlineView.h"
+#include "platform/ns/IndexPath.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/Object.h"
+
+#include <QFrame>
+#include <QMenu>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PMGroupCellView;
+class PMGroupOutlineView;
+class PMPathGroup;
+class PMPathGroupTreeModel;
+class PMPathView;
+class QMimeData;
+class QModelIndex;
+class QPoint;
+
+class PMPathGroupViewController : public ns::Object, public PMOutlineViewDelegate {
+    NS_DECLARE_CLASS(PMPathGroupViewController)
+public:
+    using GroupList = std::vector<std::shared_ptr<PMPathGroup>>;
+    using IndexPaths = std::vector<ns::IndexPath>;
+    static inline const QString kPasteboardType = QStringLiteral("PMGroupOutlineViewPasteboardType");
+    // Marks a drag with the outline it came from.
+    static inline const QString kSourceType = QStringLiteral("application/x-kelvane-outline-source");
+    static constexpr double kHighlightBorderWidth = 2.0;
+    static constexpr int kRowHeight = 24;
+
+    PMPathGroupViewController();
+    ~PMPathGroupViewController() override;
+    // Notification observers need the shared owner: make it through here.
+    static std::shared_ptr<PMPathGroupViewController> make();
+
+    PMGroupOutlineView* outlineView() const { return outlineView_; }
+
+    std::shared_ptr<PMPathView> pathView() const { return pathView_.lock(); }
+    void setPathView(const std::shared_ptr<PMPathView>& canvas);
+    void reloadData();
+    int reloadCount() const { return reloads_; }
+
+    // ---- Rows ----
+    // The row of the layer among the rows shown (its ancestors expanded); -1 when it has none.
+    int rowForItem(const PMPathGroup* layer) const;
+    std::shared_ptr<PMPathGroup> itemAtRow(int row) const;
+    // The cell of the layer's row, made when the row is shown; null without a row.
+    PMGroupCellView* cellViewForItem(const PMPathGroup* layer);
+    bool isItemExpanded(const PMPathGroup* layer) const;
+    // The layers whose rows are selected, top to bottom.
+    GroupList selectedItems() const;
+
+    // ---- Canvas selection ----
+    void pathViewSelectionDidChange();
+    // Selects the rows of the layers (those without a row are skipped), replacing the selection.
+    void updateSelectionForItems(const GroupList& layers);
+
+    // ---- Hover frame ----
+    QFrame* highlightFrame() const { return highlightLayer_; }
+    void pathGroupHighlighted(const ns::Notification& n);
+    void pathGroupUnHighlighted();
+
+    // ---- Actions ----
+    void mouseDoubleClicked();
+    // A right click at a point of the outline's viewport.
+    void rightMouseDown(const QPoint& viewportPoint);
+    bool outlineViewDidRecieveDeleteKey(PMOutlineView* outlineView) override;
+    // What the right click uses of the canvas and the timeline (the document sets them).
+    void setMenuForPathContainers(std::function<QMenu*(PMPathView&, const GroupList&)> provider) {
+        menuForPathContainers_ = std::move(provider);
+    }
+    void setEventFromContextMenuHandler(std::function<void(PMPathView&, bool)> handler) {
+        setEventFromContextMenu_ = std::move(handler);
+    }
+    // The last menu shown (tests look at it; it lives until the next right click).
+    QMenu* lastContextMenu() const { return lastContextMenu_; }
+    // Shows menus modally unless turned off (tests).
+    void setContextMenusExec(bool exec) { execMenus_ = exec; }
+
+    // ---- Drag and drop ----
+    QMimeData* writeItems(const GroupList& items) const;
+    // The archived index paths of a drag from this outline; nothing when the payload comes
+    // from elsewhere or is unreadable in any part.
+    std::optional<IndexPaths> readIndexPaths(const QMimeData* data) const;
+    // `item` is the proposed parent (null: the root list); `childIndex` -1 drops onto it.
+    bool validateDrop(const QMimeData* data, const std::shared_ptr<PMPathGroup>& item, int childIndex) const;
+    bool acceptDrop(const QMimeData* data, const std::shared_ptr<PMPathGroup>& item, int childIndex);
+    // Where a drop puts the layers: the item's index path (empty at the root) and the index.
+    std::optional<ns::IndexPath> targetIndexPath(const std::shared_ptr<PMPathGroup>& item, int childIndex) const;
+
+private:
+    friend class PMPathGroupTreeModel;
+    void startObserving();
+    bool isFromMyCanvas(const ns::Notification& n) const;
+    void layerTreeChanged(const ns::Notification& n);
+    void nameChanged(const ns::Notification& n);
+    void outlineSelectionChanged();
+    void materializeVisibleCells();
+    QModelIndex indexOfItem(const PMPathGroup* layer) const;
+    void expandAncestors(const PMPathGroup& layer);
+    void focusCanvas();
+
+    PMPathGroupTreeModel* model_ = nullptr; // owned by the outline view
+    QPointer<PMGroupOutlineView> outlineView_;
+    QPointer<QFrame> highlightLayer_;
+    std::weak_ptr<PMPathView> pathView_;
+    std::shared_ptr<ns::Object::Observation> selectionObservation_;
+    std::vector<ns::NotificationCenter::Token> tokens_;
+    std::function<QMenu*(PMPathView&, const GroupList&)> menuForPathContainers_;
+    std::function<void(PMPathView&, bool)> setEventFromContextMenu_;
+    QPointer<QMenu> lastContextMenu_;
+    QString sourceMark_;
+    int reloads_ = 0;
+    bool mirroring_ = false;
+    bool execMenus_ = true;
+};

@@ -1,0 +1,96 @@
+#pragma once
+// ZVDynamicTableVC: the inspector of a script-drawn layer. Its rows: the layer's name, its
+// position, size and rotation, the script row, the variables row, then one row per script
+// property in the order they were added, each editing the property on the live layer
+// ("selectedPathContainer.layer.<name>"). The rows are rebuilt when the inspected layer
+// changes and when its live layer announces a changed state, while the layer is script-drawn.
+//
+// The custom-property popover asks for a name, a type ("Number", "Color", "Bool", "Text") and
+// a start value, whose control ("val") follows the chosen type. A name must be an identifier
+// that names no property of the layer and no script property it already has; otherwise the
+// popover says why and nothing is added. The script popover runs the layer's script when it is
+// asked to close and stays open, showing the error, while the script fails.
+#include "inspector/ZTDynamicTableViewController.h"
+#include "platform/ui/Popover.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class ZVDrawableLayer;
+
+class ZVDynamicTableVC : public ZTDynamicTableViewController {
+    NS_DECLARE_CLASS(ZVDynamicTableVC)
+public:
+    static inline const QStringList kCustomTypeTitles{QStringLiteral("Number"), QStringLiteral("Color"),
+                                                      QStringLiteral("Bool"), QStringLiteral("Text")};
+
+    ZVDynamicTableVC();
+    ~ZVDynamicTableVC() override;
+    static std::shared_ptr<ZVDynamicTableVC> make();
+
+    std::shared_ptr<class KMPathView> pathView() const { return pathView_.lock(); }
+    void setPathView(const std::shared_ptr<class KMPathView>& canvas) { pathView_ = canvas; }
+    std::shared_ptr<ZVNodeAttribute> defaultDrawableNodeAttribute();
+
+    void updateData();
+    QWidget* tableViewViewForRow(int row) override;
+
+    // ---- Custom properties ----
+    void addProperty();
+    void addCustomPropertyClicked(QWidget* sender);
+    void customTypeChanged();
+    void handleCompleteAddCustomProperty();
+    // The value views of the property types ("number", "color", "bool", "text"), each with a
+    // control named "val"; null for another identifier.
+    static QWidget* makePropertyValueView(const QString& identifier);
+    // Why `name` cannot name a new script property of the layer; nothing when it can.
+    static std::optional<QString> refusalForPropertyName(const QString& name, const ZVDrawableLayer& layer);
+    ui::Popover* customPopover() const { return customPopover_; }
+    QLineEdit* customPropertyName() const { return customPropertyName_; }
+    QComboBox* customPopup() const { return customPopup_; }
+    QWidget* customHolderView() const { return customHolderView_; }
+    QLabel* customRefusalLabel() const { return customRefusal_; }
+
+    // ---- Script popover ----
+    void setupScriptClicked(QWidget* sender);
+    void addCommonPropertyClicked(QWidget* sender);
+    bool popoverShouldClose(ui::Popover* popover);
+    ui::Popover* scriptPopover() const { return scriptPopover_; }
+    const std::optional<QString>& scriptErrorString() const { return scriptErrorString_; }
+    // What runs the script when the popover closes (the live layer's tryRunScript unless set).
+    void setScriptRunner(std::function<std::optional<QString>(ZVDrawableLayer&)> runner) {
+        scriptRunner_ = std::move(runner);
+    }
+
+protected:
+    ZTDynamicCellView* makeViewWithIdentifier(const QString& identifier) override;
+
+private:
+    void startObserving();
+    bool inspectsScriptLayer() const;
+    std::shared_ptr<ZVDrawableLayer> liveLayer() const;
+    void buildCustomPopover();
+    void placeValueView(const QString& identifier);
+
+    std::weak_ptr<class KMPathView> pathView_;
+    std::shared_ptr<ZVNodeAttribute> defaultDrawableNodeAttribute_;
+    Attr nameRow_, scriptRow_, variablesRow_;
+    QPointer<ui::Popover> customPopover_;
+    QPointer<ui::Popover> commonPopover_;
+    QPointer<ui::Popover> scriptPopover_;
+    QPointer<QWidget> customHolderView_;
+    QPointer<QLineEdit> customPropertyName_;
+    QPointer<QComboBox> customPopup_;
+    QPointer<QLabel> customRefusal_;
+    QPointer<QLabel> scriptErrorLabel_;
+    std::optional<QString> scriptErrorString_;
+    std::weak_ptr<ZVPathGroup> selectionWhenScriptPopoverOpened_;
+    std::function<std::optional<QString>(ZVDrawableLayer&)> scriptRunner_;
+    std::vector<std::shared_ptr<ns::Object::Observation>> observations_;
+};

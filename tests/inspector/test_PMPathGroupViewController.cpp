@@ -1,0 +1,350 @@
+#include "canvas/KMPathView.h"
+#include "inspector/PMGroupCellView.h"
+#include "inspector/PMPathGroupViewController.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<ZVPathGroup> layerNamed(const QString& name, bool group = false) {
+    auto l = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({10, 10, 40, 30}), {0, 0, 400, 300});
+    if (group)
+        l->setShapeType(PMShapeTypeGroup);
+    l->setNameWithoutNotification(name);
+    return l;
+}
+
+class OutlineTest : public ::testing::Test {
+protected:
+    OutlineTest() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        canvas = KMPathView::make({0, 0, 400, 300});
+        a = layerNamed(QStringLiteral("alpha"));
+        g = layerNamed(QStringLiteral("group"), true);
+        c1 = layerNamed(QStringLiteral("first"));
+        c2 = layerNamed(QStringLiteral("second"));
+        g2 = layerNamed(QStringLiteral("inner"), true);
+        deep = layerNamed(QStringLiteral("deep"));
+        b = layerNamed(QStringLiteral("beta"));
+        g2->insertObject(deep, 0);
+        g->insertObject(c1, 0);
+        g->insertObject(c2, 1);
+        g->insertObject(g2, 2);
+        canvas->_setPathContainers({a, g, b});
+        endEvent();
+        outline = PMPathGroupViewController::make();
+        outline->setContextMenusExec(false);
+        outline->setPathView(canvas);
+        outline->outlineView()->resize(260, 400);
+        outline->outlineView()->show();
+        outline->reloadData();
+    }
+    ~OutlineTest() override {
+        outline.reset();
+        canvas.reset();
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    void endEvent() { loop.endOfEvent(); }
+    void select(const std::vector<ns::IndexPath>& paths) {
+        canvas->changeSelectionIndexPaths(paths);
+        endEvent();
+    }
+    std::vector<std::shared_ptr<PMPathGroup>> canvasSelection() const { return canvas->selectedPathContainers(); }
+    QPoint rowCenter(const PMPathGroup* layer) const {
+        auto* cell = outline->cellViewForItem(layer);
+        return cell ? cell->geometry().center() : QPoint();
+    }
+    std::unique_ptr<QMimeData> drag(std::vector<std::shared_ptr<PMPathGroup>> layers) {
+        return std::unique_ptr<QMimeData>(outline->writeItems({layers.begin(), layers.end()}));
+    }
+    QStringList names(const std::vector<std::shared_ptr<PMPathGroup>>& list) const {
+        QStringList out;
+        for (const auto& l : list)
+            out << l->name();
+        return out;
+    }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<KMPathView> canvas;
+    std::shared_ptr<PMPathGroupViewController> outline;
+    std::shared_ptr<ZVPathGroup> a, g, c1, c2, g2, deep, b;
+};
+
+TEST_F(OutlineTest, RowsFollowTheTreeAndTheCanvasSelection) {
+    EXPECT_EQ(outline->rowForItem(a.get()), 0);
+    EXPECT_EQ(outline->rowForItem(g.get()), 1);
+    EXPECT_EQ(outline->rowForItem(b.get()), 2);
+    EXPECT_EQ(outline->rowForItem(deep.get()), -1);
+    // Selecting a deeply nested layer opens each ancestor and selects its row alone.
+    select({ns::IndexPath{1, 2, 0}});
+    EXPECT_TRUE(outline->isItemExpanded(g.get()));
+    EXPECT_TRUE(outline->isItemExpanded(g2.get()));
+    EXPECT_EQ(outline->rowForItem(deep.get()), 5);
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"deep"}));
+    // A new canvas selection replaces the rows' selection; an empty one clears it.
+    select({ns::IndexPath{0}, ns::IndexPath{2}});
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"alpha", "beta"}));
+    select({});
+    EXPECT_TRUE(outline->selectedItems().empty());
+    // Cells show the names; expanded groups stay open across a reload.
+    EXPECT_EQ(outline->cellViewForItem(c2.get())->titleField()->text(), QStringLiteral("second"));
+    outline->reloadData();
+    EXPECT_TRUE(outline->isItemExpanded(g2.get()));
+}
+
+TEST_F(OutlineTest, AClickSelectsOnTheCanvas) {
+    QTest::mouseClick(outline->outlineView()->viewport(), Qt::LeftButton, {}, rowCenter(b.get()));
+    EXPECT_EQ(canvasSelection(), (std::vector<std::shared_ptr<PMPathGroup>>{b}));
+    QTest::mouseClick(outline->outlineView()->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCenter(a.get()));
+    EXPECT_EQ(names(canvasSelection()), QStringList({"alpha", "beta"}));
+}
+
+TEST_F(OutlineTest, OnlyItsOwnCanvasReloadsIt) {
+    auto other = KMPathView::make({0, 0, 400, 300});
+    other->_setPathContainers({layerNamed(QStringLiteral("x"))});
+    const int before = outline->reloadCount();
+    other->addItem(layerNamed(QStringLiteral("y")));
+    other->pathContainers().front()->setName(QStringLiteral("renamed"));
+    EXPECT_EQ(outline->reloadCount(), before);
+    canvas->addItem(layerNamed(QStringLiteral("z")));
+    EXPECT_GT(outline->reloadCount(), before);
+    EXPECT_EQ(outline->rowForItem(canvas->roots().back().get()), 3);
+    // A rename of one of its layers shows in the row.
+    b->setName(QStringLiteral("banner"));
+    EXPECT_EQ(outline->cellViewForItem(b.get())->titleField()->text(), QStringLiteral("banner"));
+}
+
+TEST_F(OutlineTest, DropTargetsAndRefusals) {
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<PMPathGroup>> dragged;
+        std::shared_ptr<PMPathGroup> item;
+        int childIndex;
+        bool valid;
+        std::optional<ns::IndexPath> target;
+    } cases[] = {
+        {"onto a group", {a, b}, g, -1, true, ns::IndexPath{1, 0}},
+        {"between root rows", {c1}, nullptr, 2, true, ns::IndexPath{2}},
+        {"below the last row", {c1}, nullptr, -1, true, ns::IndexPath{3}},
+        {"between children", {a}, g, 1, true, ns::IndexPath{1, 1}},
+        {"a group onto itself", {g}, g, -1, false, ns::IndexPath{1, 0}},
+        {"a leaf onto itself", {a}, a, -1, false, ns::IndexPath{0, 0}},
+        {"a group into its child group", {g}, g2, 0, false, ns::IndexPath{1, 2, 0}},
+        {"a group into a grandchild", {g}, deep, -1, false, ns::IndexPath{1, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto data = drag(c.dragged);
+        EXPECT_EQ(outline->validateDrop(data.get(), c.item, c.childIndex), c.valid) << c.what;
+        EXPECT_EQ(outline->targetIndexPath(c.item, c.childIndex), c.target) << c.what;
+    }
+}
+
+TEST_F(OutlineTest, PayloadsFromElsewhereOrUnreadableAreRefusedWhole) {
+    auto other = PMPathGroupViewController::make();
+    other->setPathView(canvas);
+    auto foreign = std::unique_ptr<QMimeData>(other->writeItems({a}));
+    EXPECT_FALSE(outline->validateDrop(foreign.get(), g, -1)) << "another outline's drag";
+    EXPECT_FALSE(outline->acceptDrop(foreign.get(), g, -1));
+
+    auto payload = [&](const QByteArray& bytes) {
+        auto data = drag({a});
+        data->setData(PMPathGroupViewController::kPasteboardType, bytes);
+        return data;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"not an archive", QByteArray("garbage")},
+        {"a string instead of an array", ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(QStringLiteral("x")))},
+        {"an array of strings",
+         ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value(QStringLiteral("0"))}))},
+        {"an array holding a layer",
+         ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value(std::static_pointer_cast<ns::Object>(
+             layerNamed(QStringLiteral("smuggled"))))}))},
+        {"a path that leads nowhere",
+         ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value(ns::IndexPath{9, 9})}))},
+    };
+    const std::vector<std::shared_ptr<PMPathGroup>> before = canvas->roots();
+    for (const Case& c : cases) {
+        auto data = payload(c.bytes);
+        EXPECT_FALSE(outline->validateDrop(data.get(), g, -1)) << c.what;
+        EXPECT_FALSE(outline->acceptDrop(data.get(), g, -1)) << c.what;
+    }
+    EXPECT_EQ(canvas->roots(), before);
+    // Null entries are skipped.
+    auto withNull = payload(
+        ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value::null(), ns::Value(ns::IndexPath{0})})));
+    ASSERT_TRUE(outline->readIndexPaths(withNull.get()));
+    EXPECT_EQ(*outline->readIndexPaths(withNull.get()), (std::vector<ns::IndexPath>{ns::IndexPath{0}}));
+}
+
+TEST_F(OutlineTest, DroppingOntoAGroupMovesInOneUndoStepAndSelects) {
+    auto data = drag({a, b});
+    ASSERT_TRUE(outline->acceptDrop(data.get(), g, -1));
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(names(g->children()), QStringList({"alpha", "beta", "first", "second", "inner"}));
+    EXPECT_EQ(names(canvasSelection()), QStringList({"alpha", "beta"}));
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"alpha", "beta"}));
+    EXPECT_EQ(outline->rowForItem(a.get()), 1);
+    canvas->undoManager()->undo();
+    EXPECT_EQ(names(canvas->roots()), QStringList({"alpha", "group", "beta"}));
+    EXPECT_EQ(outline->rowForItem(b.get()), 2 + int(g->children().size()));
+}
+
+TEST_F(OutlineTest, DraggingARowOntoAGroupWithEvents) {
+    // The view's own drop handling: the press picks the row, the drop lands on the group's row.
+    QTest::mouseClick(outline->outlineView()->viewport(), Qt::LeftButton, {}, rowCenter(b.get()));
+    auto* view = outline->outlineView();
+    std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    const QPoint target = rowCenter(g.get());
+    QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(target), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &drop);
+    endEvent();
+    EXPECT_EQ(names(canvas->roots()), QStringList({"alpha", "group"}));
+    EXPECT_EQ(g->children().front(), b);
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"beta"}));
+    // Dragging the group onto itself is refused by the view too.
+    view->selectionModel()->clearSelection();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(g.get()));
+    std::unique_ptr<QMimeData> self(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    QDragEnterEvent enter2(rowCenter(g.get()), Qt::MoveAction, self.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &enter2);
+    QDragMoveEvent move2(rowCenter(g.get()), Qt::MoveAction, self.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move2);
+    EXPECT_FALSE(move2.isAccepted());
+}
+
+TEST_F(OutlineTest, RenameByDoubleClickAndReturn) {
+    QTest::mouseClick(outline->outlineView()->viewport(), Qt::LeftButton, {}, rowCenter(a.get()));
+    QTest::mouseDClick(outline->outlineView()->viewport(), Qt::LeftButton, {}, rowCenter(a.get()));
+    PMGroupCellView* cell = outline->cellViewForItem(a.get());
+    ASSERT_FALSE(cell->titleField()->isReadOnly());
+    EXPECT_TRUE(cell->showEyeButton()->isHidden());
+    cell->titleField()->selectAll();
+    QTest::keyClicks(cell->titleField(), QStringLiteral("title"));
+    QTest::keyClick(cell->titleField(), Qt::Key_Return);
+    EXPECT_EQ(a->name(), QStringLiteral("title"));
+    EXPECT_TRUE(cell->titleField()->isReadOnly());
+    EXPECT_FALSE(cell->titleField()->hasFocus());
+    canvas->undoManager()->undo();
+    EXPECT_EQ(a->name(), QStringLiteral("alpha"));
+    // Escape keeps the name; an unchanged name leaves the layer untouched.
+    outline->mouseDoubleClicked();
+    QTest::keyClicks(cell->titleField(), QStringLiteral("zzz"));
+    QTest::keyClick(cell->titleField(), Qt::Key_Escape);
+    EXPECT_EQ(a->name(), QStringLiteral("alpha"));
+    EXPECT_TRUE(cell->titleField()->isReadOnly());
+    const bool couldUndo = canvas->undoManager()->canUndo();
+    outline->mouseDoubleClicked();
+    QTest::keyClick(cell->titleField(), Qt::Key_Return);
+    EXPECT_EQ(canvas->undoManager()->canUndo(), couldUndo);
+}
+
+TEST_F(OutlineTest, HoverButtonsOneRowAtATime) {
+    PMGroupCellView* rowA = outline->cellViewForItem(a.get());
+    PMGroupCellView* rowB = outline->cellViewForItem(b.get());
+    rowA->mouseEntered();
+    EXPECT_TRUE(rowA->showEyeButton()->isVisible());
+    EXPECT_TRUE(rowA->lockedButton()->isVisible());
+    EXPECT_TRUE(a->highlighted());
+    // The lock switched on stays after the mouse leaves; the eye goes.
+    rowA->lockedButton()->click();
+    EXPECT_TRUE(a->locked());
+    rowA->mouseExited();
+    EXPECT_FALSE(a->highlighted());
+    EXPECT_TRUE(rowA->lockedButton()->isVisible());
+    EXPECT_FALSE(rowA->showEyeButton()->isVisible());
+    // Entering B hides A's hover buttons except a button that is on.
+    rowA->mouseEntered();
+    rowB->mouseEntered();
+    EXPECT_TRUE(rowB->showEyeButton()->isVisible());
+    EXPECT_FALSE(rowA->showEyeButton()->isVisible());
+    EXPECT_TRUE(rowA->lockedButton()->isVisible());
+    // The eye hides the layer with undo; the button follows the flag.
+    rowB->showEyeButton()->click();
+    EXPECT_TRUE(b->hidden());
+    endEvent();
+    canvas->undoManager()->undo();
+    EXPECT_FALSE(b->hidden());
+    EXPECT_FALSE(rowB->showEyeButton()->isChecked());
+    // A visible extra sign takes the eye's place.
+    PMGroupCellView* rowG = outline->cellViewForItem(g.get());
+    rowG->setExtraSign(QStringLiteral("M"));
+    rowG->mouseEntered();
+    EXPECT_FALSE(rowG->showEyeButton()->isVisible());
+    EXPECT_TRUE(rowG->lockedButton()->isVisible());
+}
+
+TEST_F(OutlineTest, HoverFrameFollowsTheCanvasHighlight) {
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kHighlightNotification,
+                                                                 ns::Value(std::static_pointer_cast<ns::Object>(b)));
+    ASSERT_TRUE(outline->highlightFrame()->isVisible());
+    EXPECT_EQ(outline->highlightFrame()->geometry().top(), outline->cellViewForItem(b.get())->geometry().top());
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kUnHighlightNotification);
+    EXPECT_FALSE(outline->highlightFrame()->isVisible());
+    // A layer without a row (its group closed) changes nothing.
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kHighlightNotification,
+                                                                 ns::Value(std::static_pointer_cast<ns::Object>(deep)));
+    EXPECT_FALSE(outline->highlightFrame()->isVisible());
+}
+
+TEST_F(OutlineTest, RightClickSelectsAnUnselectedRowAloneAndTellsTheTimeline) {
+    std::vector<bool> flags;
+    QStringList menuFor;
+    outline->setEventFromContextMenuHandler([&](PMPathView&, bool on) { flags.push_back(on); });
+    outline->setMenuForPathContainers([&](PMPathView&, const PMPathGroupViewController::GroupList& layers) {
+        menuFor = names(layers);
+        auto* menu = new QMenu;
+        menu->addAction(QStringLiteral("Delete"));
+        return menu;
+    });
+    select({ns::IndexPath{0}, ns::IndexPath{2}});
+    outline->rightMouseDown(rowCenter(b.get()));
+    EXPECT_EQ(menuFor, QStringList({"alpha", "beta"}));
+    outline->rightMouseDown(rowCenter(g.get()));
+    EXPECT_EQ(menuFor, QStringList({"group"}));
+    EXPECT_EQ(names(canvasSelection()), QStringList({"group"}));
+    ASSERT_NE(outline->lastContextMenu(), nullptr);
+    EXPECT_EQ(flags, (std::vector<bool>{true, false, true, false}));
+    // Outside any row: only the flag.
+    outline->rightMouseDown(QPoint(5, 390));
+    EXPECT_EQ(flags.size(), 6u);
+}
+
+TEST_F(OutlineTest, DeleteKeysDeleteTheCanvasSelection) {
+    select({ns::IndexPath{2}});
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, {});
+    EXPECT_TRUE(outline->outlineView()->performKeyEquivalent(del));
+    endEvent();
+    EXPECT_EQ(names(canvas->roots()), QStringList({"alpha", "group"}));
+    EXPECT_EQ(outline->rowForItem(b.get()), -1);
+}
+
+TEST_F(OutlineTest, AlternateRowsAreNeutral) {
+    PMGroupOutlineView* view = outline->outlineView();
+    EXPECT_EQ(view->rowBackground(0), view->palette().color(QPalette::Base));
+    EXPECT_EQ(view->rowBackground(1), view->palette().color(QPalette::AlternateBase));
+    EXPECT_NE(view->rowBackground(1), QColor(Qt::red));
+    EXPECT_FALSE(view->hasFocus());
+    EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+}
+
+} // namespace

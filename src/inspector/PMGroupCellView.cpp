@@ -192,6 +192,7 @@ void PMGroupCellView::mouseEntered() {
         lockedButton_->hide();
         return;
     }
+    hovered_ = true;
     // A visible, non-empty extra sign takes the eye button's place.
     if (extraSignTextField_->isHidden() || extraSignTextField_->text().isEmpty())
         showEyeButton_->show();
@@ -204,6 +205,7 @@ void PMGroupCellView::mouseEntered() {
 }
 
 void PMGroupCellView::mouseExited() {
+    hovered_ = false;
     if (!showEyeButton_->isChecked())
         showEyeButton_->hide();
     if (!lockedButton_->isChecked())

@@ -62,6 +62,8 @@ public:
     // The cell asks where the mouse is, as a new tracking area does.
     void createTrackingArea();
     bool isTextFieldInFocus() const;
+    // Whether the cell shows its hover state (entered and not yet left).
+    bool isHovered() const { return hovered_; }
     void startRenaming();
     void controlTextDidEndEditing();
 
@@ -85,6 +87,7 @@ private:
     ns::NotificationCenter::Token enterToken_;
     std::vector<std::shared_ptr<ns::Object::Observation>> flagObservations_;
     bool renaming_ = false;
+    bool hovered_ = false;
 };
 
 // The selection of an outline row.

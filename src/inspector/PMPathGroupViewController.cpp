@@ -15,7 +15,9 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMimeData>
+#include <QCursor>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -402,6 +404,17 @@ void PMPathGroupViewController::materializeVisibleCells() {
             break;
         cellViewForItem(model_->layerAt(i).get());
     }
+    // A cell made or moved under the mouse hears no leave when the rows settle: once they
+    // have, a cell whose hover state the mouse has left ends it.
+    std::weak_ptr<PMPathGroupViewController> weak = std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
+    QTimer::singleShot(0, outlineView_, [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        for (PMGroupCellView* cell : self->outlineView_->viewport()->findChildren<PMGroupCellView*>())
+            if (cell->isHovered() && !cell->rect().contains(cell->mapFromGlobal(QCursor::pos())))
+                cell->mouseExited();
+    });
 }
 
 PMPathGroupViewController::GroupList PMPathGroupViewController::selectedItems() const {

@@ -94,3 +94,18 @@ private:
     std::function<std::optional<QString>(ZVDrawableLayer&)> scriptRunner_;
     std::vector<std::shared_ptr<ns::Object::Observation>> observations_;
 };
+
+// A small table of expressions with a fixed three-row table: rows 0 and 1 show a "main" view,
+// row 2 a "segment" view. The expressions are kept for whoever fills the table.
+class ZVScriptTableController {
+public:
+    int numberOfRowsInTableView() const { return 3; }
+    // The identifier of the view the table makes for the row.
+    static QString viewIdentifierForRow(int row) {
+        return row == 2 ? QStringLiteral("segment") : QStringLiteral("main");
+    }
+    ns::Array& expressions() { return expressions_; }
+
+private:
+    ns::Array expressions_;
+};

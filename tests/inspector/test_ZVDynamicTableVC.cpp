@@ -239,4 +239,12 @@ TEST_F(ScriptInspectorTest, TheScriptPopoverStaysOpenWhileTheScriptFails) {
     EXPECT_EQ(runs, 3);
 }
 
+TEST(ZVScriptTableController, ThreeFixedRows) {
+    ZVScriptTableController table;
+    EXPECT_EQ(table.numberOfRowsInTableView(), 3);
+    EXPECT_EQ(ZVScriptTableController::viewIdentifierForRow(0), QStringLiteral("main"));
+    EXPECT_EQ(ZVScriptTableController::viewIdentifierForRow(1), QStringLiteral("main"));
+    EXPECT_EQ(ZVScriptTableController::viewIdentifierForRow(2), QStringLiteral("segment"));
+}
+
 } // namespace

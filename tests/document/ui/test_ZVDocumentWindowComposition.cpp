@@ -95,6 +95,32 @@ TEST_F(ZVDocumentWindowComposition, ARegisteredFactoryFillsItsDockAndTheRightPan
     EXPECT_EQ(window->rightPanelType(), 0);
 }
 
+TEST_F(ZVDocumentWindowComposition, ScriptDrawnLayersShowTheScriptInspectorAndTrianglesDoNot) {
+    std::shared_ptr<FakePanel> property, script;
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&property](const ZVPanelContext&) {
+        return property = std::make_shared<FakePanel>();
+    });
+    ZVPanelRegistry::setFactory(ZVPanelRole::ScriptInspector, [&script](const ZVPanelContext&) {
+        return script = std::make_shared<FakePanel>();
+    });
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, {});
+    ZVPanelRegistry::setFactory(ZVPanelRole::ScriptInspector, {});
+    ASSERT_TRUE(property && script);
+    auto triangle = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 20, 20}), {0, 0, 100, 100});
+    triangle->setShapeType(PMShapeTypeTriangle);
+    auto drawn = ZVPathGroup::pathWithDrawableLayerFrame({0, 0, 20, 20});
+    window->canvas()->_setPathContainers({triangle, drawn});
+    struct Case {
+        std::size_t index;
+        std::shared_ptr<FakePanel>* shown;
+    } cases[] = {{1, &script}, {0, &property}};
+    for (const Case& c : cases) {
+        window->canvas()->changeSelectionIndexPaths({ns::IndexPath{c.index}});
+        EXPECT_TRUE((*c.shown)->view()->isVisibleTo(window->rightInspectorPanel())) << c.index;
+    }
+}
+
 TEST_F(ZVDocumentWindowComposition, MenusAreFoundByNameAndCarryTheirTags) {
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     for (const char* name : {"File", "Edit", "View", "Layer", "Help"})

@@ -28,8 +28,14 @@ run: build
 # memory out of use for a while, so only the optimised build shows code that relies on an
 # address not coming back). Both builds run whatever the other's outcome; either failing
 # fails the target.
+#
+# The sanitizer build keeps line tables only (its reports still name file and line): on two
+# cores that takes about a quarter off its compile. TEST_DEBUG_FLAGS=-g gives full debug
+# information for a debugger.
+TEST_DEBUG_FLAGS ?= -g1
 test: deps
-	cmake -S . -B $(DEBUG_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
+	cmake -S . -B $(DEBUG_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_DEBUG_FLAGS)"
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

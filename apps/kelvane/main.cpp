@@ -10,6 +10,7 @@
 #include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/ClipboardPasteboard.h"
+#include "timeline/ZVAnimatorPanelViewController.h"
 
 #include <QApplication>
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     // The panels of other libraries register their factories here, before the first window.
     registerInspectorPanels();
     registerExportPanel();
+    registerTimelinePanel();
 
     ZVAppDelegate delegate;
     delegate.applicationWillFinishLaunching();

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class ZVAnimatorPanelInterface;
 class ZVCodeGenerator;
 class ZVKeyFrameAttribute;
 class ZVPathGroup;
@@ -132,6 +133,10 @@ public:
                                          double scaleFactor, const std::optional<cg::Color>& backgroundColor);
     void renderSceneFrames(cg::Rect frame, double scaleFactor, const std::vector<double>& times,
                            const std::function<void(int index, const QImage& image)>& sink) override;
+
+    // ---- The document's timeline panel (held weakly; set by the panel's setPathView) ----
+    std::shared_ptr<ZVAnimatorPanelInterface> animatorController() const { return animatorController_.lock(); }
+    void setAnimatorPanelViewCtrl(const std::shared_ptr<ZVAnimatorPanelInterface>& panel) { animatorController_ = panel; }
 
     // ---- Keyframe selection shared by the timeline and the keyframe inspector ----
     std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const override {
@@ -295,6 +300,7 @@ private:
     std::shared_ptr<ns::Object::Observation> keytimeObservation_;
     std::vector<std::shared_ptr<ns::Object::Observation>> defaultsObservations_;
     std::weak_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute_;
+    std::weak_ptr<ZVAnimatorPanelInterface> animatorController_;
     std::int64_t selectedKeytimeIndex_ = 0;
     bool canShowPathGroupsHandle_ = true;
     std::shared_ptr<ca::ShapeLayer> pathLayer_;

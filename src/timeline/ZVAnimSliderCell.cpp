@@ -69,19 +69,25 @@ ZVAnimSliderCell::~ZVAnimSliderCell() = default;
 std::shared_ptr<ZVAnimSliderCell> ZVAnimSliderCell::make(const QString& identifier) {
     auto cell = std::make_shared<ZVAnimSliderCell>();
     cell->setIdentifier(identifier);
+    cell->awakeFromNib();
+    return cell;
+}
+
+void ZVAnimSliderCell::awakeFromNib() {
+    if (!tokens_.empty())
+        return;
     auto& center = ns::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVAnimSliderCell> weak = cell;
+    std::weak_ptr<ZVAnimSliderCell> weak = self();
     auto on = [&center, weak](const QString& name, void (ZVAnimSliderCell::*method)(const ns::Notification&)) {
         return center.addObserver(name, ns::Value(), [weak, method](const ns::Notification& n) {
             if (auto c = weak.lock())
                 ((*c).*method)(n);
         });
     };
-    cell->tokens_.push_back(on(kZVAnimSliderKeyframeDeselectedNotification, &ZVAnimSliderCell::keyframeDeselected));
-    cell->tokens_.push_back(on(kZVKeyframeValueCannotChangeNotification, &ZVAnimSliderCell::keyframeValueCannotChange));
-    cell->tokens_.push_back(on(kZVWillDragConnectorNotification, &ZVAnimSliderCell::willDragConnector));
-    cell->tokens_.push_back(on(kZVDidDragConnectorNotification, &ZVAnimSliderCell::didDragConnector));
-    return cell;
+    tokens_.push_back(on(kZVAnimSliderKeyframeDeselectedNotification, &ZVAnimSliderCell::keyframeDeselected));
+    tokens_.push_back(on(kZVKeyframeValueCannotChangeNotification, &ZVAnimSliderCell::keyframeValueCannotChange));
+    tokens_.push_back(on(kZVWillDragConnectorNotification, &ZVAnimSliderCell::willDragConnector));
+    tokens_.push_back(on(kZVDidDragConnectorNotification, &ZVAnimSliderCell::didDragConnector));
 }
 
 // ================= Properties and observation =================

@@ -84,6 +84,8 @@ public:
     ~ZVAnimSliderCell() override;
     // A cell as the table's interface file makes it: observing its notifications.
     static std::shared_ptr<ZVAnimSliderCell> make(const QString& identifier = kIdentifier);
+    // Starts the cell's notification observers (once; make does it).
+    void awakeFromNib();
 
     // ---- Properties ----
     ZVSliderCellType cellType() const { return cellType_; }
@@ -124,14 +126,14 @@ public:
     double timeOffsetForPointDisplacement(cg::Point p) const;
     std::vector<double> xLocationsForTimes(const std::vector<double>& times) const;
     cg::Rect rectForSliderFromTime(double from, double to) const;
-    cg::Rect rectForKeyframeAttribute(const ZVKeyFrameAttribute& attribute) const;
+    virtual cg::Rect rectForKeyframeAttribute(const ZVKeyFrameAttribute& attribute) const;
     cg::Rect rectForFirstKeyframeAttribute() const;
     cg::Rect frameForKeytimeAtIndex(std::int64_t index, const ZVKeyFrameAttribute& attribute) const;
     static double keyframeOutsetForKeyframe(const ZVKeyFrameAttribute& attribute);
     ZVTableCellView* mainCell() const;
 
     // ---- Marks ----
-    void updateHighlightAttribute();
+    virtual void updateHighlightAttribute();
     void updateRepeatLayerCount();
     void updateRepeatCountLayerCount(std::int64_t n);
     void hideCannotChangeValueLayer();
@@ -175,6 +177,10 @@ public:
     void willDragConnector(const ns::Notification& n);
     void didDragConnector(const ns::Notification& n);
 
+protected:
+    virtual void drawKeyframeHandle(QPainter& painter, std::int64_t index, const ZVKeyFrameAttribute& attribute,
+                                    bool selected);
+
 private:
     std::shared_ptr<ZVAnimSliderCell> self() {
         return std::static_pointer_cast<ZVAnimSliderCell>(shared_from_this());
@@ -187,7 +193,6 @@ private:
     void postSelectedNotification();
     void postDeselectedNotification();
     ns::Value windowValue() const;
-    void drawKeyframeHandle(QPainter& painter, std::int64_t index, const ZVKeyFrameAttribute& attribute, bool selected);
     void addKeyAtTime(double t, bool select, bool report);
 
     ZVSliderCellType cellType_ = ZVSliderCellTypeKeypath;

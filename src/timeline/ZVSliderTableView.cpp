@@ -15,6 +15,8 @@
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,14 @@ NS_DEFINE_CLASS_NAMED(ZVSliderTableViewState, ns::Object, "ZVSliderTableView") {
     cls.property("secondPerPoint", &S::secondPerPoint, &S::setSecondPerPoint).manual();
     cls.property("playingAnimation", &S::playingAnimation, &S::setPlayingAnimation).manual();
     cls.property("animationSpeed", &S::animationSpeed, &S::setAnimationSpeed).manual();
+    cls.property("timeScale", &S::timeScale, &S::setTimeScale).manual();
+}
+
+double ZVSliderTableViewState::timeScale() const { return table_ ? table_->timeScale() : 0; }
+
+void ZVSliderTableViewState::setTimeScale(double s) {
+    if (table_)
+        table_->setTimeScale(s);
 }
 
 void ZVSliderTableViewState::setCurrentTime(double t) {
@@ -152,7 +162,7 @@ void ZVSliderTableView::partnerScrolled(int value) {
 
 // ================= Rows and cells =================
 
-void ZVSliderTableView::reloadData() {
+std::size_t ZVSliderTableView::recomputeRowTops() {
     rowTops_.clear();
     std::shared_ptr<ZVSliderTableDataSource> source = dataSource_.lock();
     const std::size_t rows = source ? source->numberOfRowsInTableView(*this) : 0;
@@ -166,6 +176,11 @@ void ZVSliderTableView::reloadData() {
         y += h;
         rowTops_.push_back(y);
     }
+    return rows;
+}
+
+void ZVSliderTableView::reloadData() {
+    const std::size_t rows = recomputeRowTops();
     // Every cell shows its row again, from the data source.
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
@@ -180,6 +195,70 @@ void ZVSliderTableView::reloadData() {
     updateScrollRanges();
     layoutCells();
     viewport()->update();
+}
+
+void ZVSliderTableView::insertRowsAtIndexes(const std::vector<std::size_t>& indexes, int animation) {
+    rowsChanged(indexes, true, animation);
+}
+
+void ZVSliderTableView::removeRowsAtIndexes(const std::vector<std::size_t>& indexes, int animation) {
+    rowsChanged(indexes, false, animation);
+}
+
+void ZVSliderTableView::rowsChanged(const std::vector<std::size_t>& indexes, bool inserted, int animation) {
+    lastRowAnimation_ = animation;
+    std::vector<std::size_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // The cells of the rows that stay move with their rows; those of removed rows go to reuse.
+    std::map<std::size_t, std::shared_ptr<ZVTableCellView>> moved;
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    for (auto& [row, cell] : loaded_) {
+        if (inserted) {
+            // The indexes are places in the new list: each one at or above the row pushes it down.
+            std::size_t newRow = row;
+            for (std::size_t index : sorted)
+                if (index <= newRow)
+                    ++newRow;
+            moved.emplace(newRow, cell);
+        } else {
+            if (std::binary_search(sorted.begin(), sorted.end(), row)) {
+                cell->layer()->removeFromSuperlayer();
+                cell->prepareForReuse();
+                reusable_.emplace(cell->identifier(), cell);
+                continue;
+            }
+            const std::size_t below = std::size_t(std::lower_bound(sorted.begin(), sorted.end(), row) - sorted.begin());
+            moved.emplace(row - below, cell);
+        }
+    }
+    loaded_ = std::move(moved);
+    ca::Transaction::commit();
+    const std::size_t rows = recomputeRowTops();
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        if (it->first >= rows) {
+            it->second->layer()->removeFromSuperlayer();
+            it->second->prepareForReuse();
+            reusable_.emplace(it->second->identifier(), it->second);
+            it = loaded_.erase(it);
+        } else {
+            it->second->setRow(it->first);
+            ++it;
+        }
+    }
+    selectedRows_.erase(selectedRows_.lower_bound(rows), selectedRows_.end());
+    updateScrollRanges();
+    layoutCells();
+    viewport()->update();
+}
+
+void ZVSliderTableView::scrollRowToVisible(std::size_t row) {
+    if (row >= numberOfRows())
+        return;
+    const cg::Rect r = rectOfRow(row);
+    const cg::Rect v = visibleRect();
+    scrollRectToVisible({v.origin.x, r.origin.y, 1, r.size.height});
 }
 
 cg::Rect ZVSliderTableView::rectOfRow(std::size_t row) const {
@@ -403,6 +482,22 @@ bool ZVSliderTableView::viewportEvent(QEvent* event) {
             rightMouseDown(e);
         else
             mouseDown(e);
+        return true;
+    }
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const cg::Rect v = visibleRect();
+        const cg::Point p{help->pos().x() + v.origin.x, help->pos().y() + v.origin.y};
+        QString text;
+        if (auto row = rowAtPoint(p))
+            if (auto cell = viewAtRow(*row))
+                text = cell->toolTip();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, viewport());
+        }
         return true;
     }
     default:

@@ -25,6 +25,7 @@
 // so the canvas's snapping loops run on it. Event locations are the viewport's points, y up;
 // locationOfEvent converts to table coordinates (y down, scrolled).
 #include "canvas/PMSnapDragLoops.h"
+#include "canvas/ZVAnimatorPanelInterface.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/Object.h"
@@ -103,6 +104,9 @@ public:
     void setPlayingAnimation(bool v);
     double animationSpeed() const { return animationSpeed_; }
     void setAnimationSpeed(double v);
+    // The zoom as a fraction (announced with every change of the zoom).
+    double timeScale() const;
+    void setTimeScale(double s);
 
 private:
     friend class ZVSliderTableView;
@@ -113,12 +117,14 @@ private:
     double animationSpeed_ = 1;
 };
 
-class ZVSliderTableView : public ZVScrollView, public PMDragLoopView {
+class ZVSliderTableView : public ZVScrollView, public PMDragLoopView, public ZVSliderTableViewInterface {
     Q_OBJECT
 public:
     static inline const QString kKeypathIdentifier = QStringLiteral("keypath");
     static inline const QString kTimelineIdentifier = QStringLiteral("timeline");
     static constexpr double kDefaultTimelineColumnWidth = 70000;
+    // How inserted and removed rows move in (the values of the platform's options).
+    enum RowAnimation : int { RowAnimationNone = 0, RowAnimationSlideUp = 16, RowAnimationSlideDown = 32 };
 
     // A table as the panel's interface file makes it (zoom reference 0.6, 0.3 s/cm), awake: its
     // ruler made, the playhead placed. "keypath" gets the column "first", any other identifier
@@ -158,6 +164,17 @@ public:
 
     // ---- Rows and cells ----
     void reloadData();
+    // Rows the data source gained (removed) at these indexes, ascending: the other rows keep
+    // their cells and move. `animation` is one of RowAnimation; the rows below slide over
+    // 0.1 s unless it is RowAnimationNone.
+    void insertRowsAtIndexes(const std::vector<std::size_t>& indexes, int animation);
+    void removeRowsAtIndexes(const std::vector<std::size_t>& indexes, int animation);
+    // Inserts and removals between these two are one change (nesting counts).
+    void beginUpdates() { ++updatesDepth_; }
+    void endUpdates() { updatesDepth_ = updatesDepth_ > 0 ? updatesDepth_ - 1 : 0; }
+    // The animation option of the last insert or removal (tests).
+    int lastRowAnimation() const { return lastRowAnimation_; }
+    void scrollRowToVisible(std::size_t row);
     std::size_t numberOfRows() const { return rowTops_.empty() ? 0 : rowTops_.size() - 1; }
     cg::Rect rectOfRow(std::size_t row) const;
     std::optional<std::size_t> rowAtPoint(cg::Point p) const;
@@ -185,12 +202,13 @@ public:
     double tableViewMaxTime() const;
     double majorIntervalDistance() const;
     double minorIntervalDistance() const { return majorIntervalDistance() * 0.1; }
-    double majorIntervalSecond() const { return majorIntervalSecond_; }
+    double majorIntervalSecond() const override { return majorIntervalSecond_; }
     double secondPerPoint() const { return state_->secondPerPoint_; }
     void setSecondPerPoint(double v);
-    double secondTimePerCentimeter() const { return secondTimePerCentimeter_; }
+    double secondTimePerCentimeter() const override { return secondTimePerCentimeter_; }
     void setSecondTimePerCentimeter(double v);
-    double sliderReferenceScaleValue() const { return sliderReferenceScaleValue_; }
+    double sliderReferenceScaleValue() const override { return sliderReferenceScaleValue_; }
+    QWidget* widget() const override { return const_cast<ZVSliderTableView*>(this); }
     void setSliderReferenceScaleValue(double v);
     double timeScale() const;
     void setTimeScale(double s);
@@ -230,7 +248,7 @@ public:
 
     // ---- Markers (points in the ruler: table x, y from the ruler's top) ----
     std::shared_ptr<ZVTimelineMarkerArray> markerArray() const { return markerArray_.lock(); }
-    void setMarkerArray(const std::shared_ptr<ZVTimelineMarkerArray>& markers);
+    void setMarkerArray(const std::shared_ptr<ZVTimelineMarkerArray>& markers) override;
     std::shared_ptr<ZVTimelineMarker> markerAtPoint(cg::Point rulerPoint) const;
     bool haveMarkerAtPoint(cg::Point rulerPoint) const { return markerAtPoint(rulerPoint) != nullptr; }
     bool addMarkerAtPoint(cg::Point rulerPoint);
@@ -279,6 +297,9 @@ private:
     void namesTablePress(const ui::Event& press);
     void addIndicatorLine();
     void partnerScrolled(int value);
+    // Row tops from the data source's heights; answers the row count.
+    std::size_t recomputeRowTops();
+    void rowsChanged(const std::vector<std::size_t>& indexes, bool inserted, int animation);
     void registerMarkerUndo(const std::vector<std::shared_ptr<ZVTimelineMarker>>& before);
 
     QString identifier_;
@@ -304,6 +325,8 @@ private:
     std::map<std::size_t, std::shared_ptr<ZVTableCellView>> loaded_;
     std::multimap<QString, std::shared_ptr<ZVTableCellView>> reusable_;
     std::size_t cellsMade_ = 0;
+    int updatesDepth_ = 0;
+    int lastRowAnimation_ = RowAnimationNone;
     std::set<std::size_t> selectedRows_;
 
     double secondTimePerCentimeter_ = 0.3;

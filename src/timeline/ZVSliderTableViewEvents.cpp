@@ -59,10 +59,11 @@ void ZVSliderTableView::keyPressEvent(QKeyEvent* event) {
 // ================= Presses =================
 
 void ZVSliderTableView::rightMouseDown(const ui::Event& event) {
+    const ui::CurrentEventScope current(event);
     setFocus(Qt::MouseFocusReason);
     setAsFirstResponder();
     const cg::Point p = locationOfEvent(event);
-    if (auto row = rowAtPoint(p); row && !isKeypathTable())
+    if (auto row = rowAtPoint(p))
         if (auto cell = viewAtRow(*row); cell && cell->rightMouseDown(event))
             return;
     if (auto delegate = sliderDelegate())
@@ -70,6 +71,7 @@ void ZVSliderTableView::rightMouseDown(const ui::Event& event) {
 }
 
 void ZVSliderTableView::mouseDown(const ui::Event& event) {
+    const ui::CurrentEventScope current(event);
     if (isKeypathTable()) {
         namesTablePress(event);
         return;

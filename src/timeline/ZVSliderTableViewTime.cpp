@@ -49,6 +49,7 @@ void ZVSliderTableView::setSecondTimePerCentimeter(double v) {
     v = zvtimeline::boundedSecondTimePerCentimeter(v);
     if (v <= 0)
         return;
+    ns::Object::ChangeAnnouncement announce = state_->announceChange(QStringLiteral("timeScale"));
     secondTimePerCentimeter_ = v;
     setSecondPerPoint(v / zvtimeline::kPointsPerCentimetre);
     majorIntervalSecond_ = zvtimeline::majorIntervalSecondForZoom(v);

@@ -57,6 +57,8 @@ public:
     // The header cell of a row shows the row's highlight.
     virtual void setHighlighted(bool highlighted);
     bool isHighlighted() const { return highlighted_; }
+    // The help text shown while the mouse rests over the cell (none when empty).
+    virtual QString toolTip() const { return {}; }
     // Before the cell shows another row.
     virtual void prepareForReuse() {}
     // After a zoom: drawn again, with whatever marks follow the time axis.

@@ -77,3 +77,19 @@ Event eventFromQtKey(const QKeyEvent& event, EventType type) {
 }
 
 } // namespace ui
+
+namespace ui {
+
+namespace {
+const Event* gCurrentEvent = nullptr;
+}
+
+const Event* currentEvent() { return gCurrentEvent; }
+
+std::uint64_t currentEventModifierFlags() { return gCurrentEvent ? gCurrentEvent->modifierFlags : 0; }
+
+CurrentEventScope::CurrentEventScope(const Event& event) : previous_(gCurrentEvent) { gCurrentEvent = &event; }
+
+CurrentEventScope::~CurrentEventScope() { gCurrentEvent = previous_; }
+
+} // namespace ui

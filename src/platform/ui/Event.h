@@ -123,6 +123,23 @@ private:
     std::deque<Event> queue_;
 };
 
+// ---- The event being handled ----
+// The event a view is handling now (the application's current event): views set it around the
+// dispatch of a press, so that what the press reaches can read its modifier keys.
+const Event* currentEvent();
+// The current event's modifier flags; 0 when none is being handled.
+std::uint64_t currentEventModifierFlags();
+class CurrentEventScope {
+public:
+    explicit CurrentEventScope(const Event& event);
+    ~CurrentEventScope();
+    CurrentEventScope(const CurrentEventScope&) = delete;
+    CurrentEventScope& operator=(const CurrentEventScope&) = delete;
+
+private:
+    const Event* previous_;
+};
+
 // ---- From Qt ----
 std::uint64_t modifierFlagsFromQt(int qtModifiers);
 // The US virtual key code of a Qt key; key::Unknown for keys the tools do not know.

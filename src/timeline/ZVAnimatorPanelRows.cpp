@@ -1,0 +1,367 @@
+// The panel's rows: the rebuild from the current animation and the layer tree, temporary
+// header rows of focused layers without timelines, and both tables' rows, heights and cells.
+#include "timeline/ZVAnimatorPanelViewController.h"
+
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerTimelines.h"
+#include "animation/ZVMainTimeline.h"
+#include "animation/ZVMultiKeyframeAttribute.h"
+#include "canvas/KMPathView.h"
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/UserDefaults.h"
+#include "timeline/ZVAnimatorTableRow.h"
+#include "timeline/ZVGroupAnimSliderCell.h"
+#include "timeline/ZVTimingFunctionCellView.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<ZVKeyPathTimeline> groupTimelineOf(const std::shared_ptr<ZVPathGroup>& layer) {
+    return layer ? ZVLayerTimelines::groupTimeline(*layer) : nullptr;
+}
+
+} // namespace
+
+void ZVAnimatorPanelViewController::updateDataUsingCurrentSetting() {
+    if (!pathView())
+        return;
+    auto list = animationController();
+    updateDataUsingAnimation(list ? list->currentAnimation() : nullptr);
+}
+
+void ZVAnimatorPanelViewController::updateDataUsingAnimation(const std::shared_ptr<ZVAnimation>& animation) {
+    auto canvas = pathView();
+    // The attribute the canvas had selected stays selected when its timeline keeps a row.
+    std::shared_ptr<ZVKeyFrameAttribute> previous = canvas ? canvas->selectedKeyframeAttribute() : nullptr;
+    const std::int64_t previousIndex = canvas ? canvas->selectedKeytimeIndex() : 0;
+    // The selected rows go over to the new rows of the same timelines ("All" to the new "All").
+    std::vector<std::shared_ptr<ZVKeyPathTimeline>> carried;
+    bool carriedMain = false;
+    for (const auto& row : selectedRows()) {
+        if (row->objectType() == 2)
+            carriedMain = true;
+        else if (auto t = row->timeline())
+            carried.push_back(t);
+    }
+    const bool previousWasMain = std::dynamic_pointer_cast<ZVMainKeyframeAttribute>(previous) != nullptr;
+    if (canvas)
+        canvas->setSelectedKeyframeAttribute(nullptr);
+    cleanTableRowObjects();
+    const bool autoHideLocked = ns::UserDefaults::standardUserDefaults()->boolForKey(kAutoHideLockedKey);
+
+    RowList rows;
+    rows.push_back(ZVAnimatorTableRow::keypathRowMainTimelineWithAnimation(animation));
+    if (animation) {
+        animation->enumerateTimelinesUsingBlock([&](const ZVAnimation::TimelineList& timelines,
+                                                    const std::shared_ptr<ZVPathGroup>& owner) {
+            if (!owner)
+                return;
+            for (const auto& t : timelines) {
+                if (!t)
+                    continue;
+                if (!t->ownerPathGroup())
+                    t->_setOwnerPathGroup(owner);
+                if (auto first = t->firstKeyframeAttribute(); first && !first->ownerTimeline())
+                    first->_setOwnerTimeline(t);
+            }
+            if (autoHideLocked && owner->locked())
+                return;
+            auto header = ZVAnimatorTableRow::keypathRowWithPathGroup(owner, groupTimelineOf(owner), 1);
+            rows.push_back(header);
+            if (animation->isCollapsedForOwner(owner) || owner->locked())
+                return;
+            for (const auto& t : timelines) {
+                if (!t || !(t->maxKeyTime() > 0.0))
+                    continue;
+                auto row = ZVAnimatorTableRow::keypathRowWithPathGroup(t->ownerPathGroup(), t, 0);
+                row->setGroupRow(header);
+                rows.push_back(row);
+            }
+        });
+    }
+    tableRowObjects_ = std::move(rows);
+    if (PMGlobalHelper::sharedInstance().mainFirstResponder() == PMMainFirstResponderTimeline && !tempPathGroupRows_.empty()) {
+        LayerList temporary;
+        for (const auto& row : tempPathGroupRows_)
+            if (auto layer = row->pathGroup())
+                temporary.push_back(layer);
+        placeTemporaryLayers(temporary, false, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
+            tableRowObjects_.insert(tableRowObjects_.begin() + std::ptrdiff_t(index),
+                                    ZVAnimatorTableRow::keypathRowWithPathGroup(layer, groupTimelineOf(layer), 1));
+        });
+    }
+    selectedTimelinesPtrs_.clear();
+    if (multiKeyframeAttrSelection_)
+        multiKeyframeAttrSelection_->removeAllTimelines();
+    auto keep = [this](const std::shared_ptr<ZVAnimatorTableRow>& row) {
+        if (!row || std::any_of(selectedTimelinesPtrs_.begin(), selectedTimelinesPtrs_.end(),
+                                [&](const auto& w) { return w.lock() == row; }))
+            return;
+        selectedTimelinesPtrs_.push_back(row);
+        if (multiKeyframeAttrSelection_)
+            multiKeyframeAttrSelection_->addTimeline(row->timeline());
+    };
+    if (carriedMain)
+        keep(mainRow());
+    for (const auto& t : carried)
+        keep(tableRowForTimeline(t));
+    reloadTableView();
+    if (!canvas || !previous || canvas->selectedKeyframeAttribute())
+        return;
+    if (previous == multiKeyframeAttrSelection_) {
+        if (selectedRowCount() >= 2)
+            setSelectedKeyframeAttribute(previous, previousIndex);
+    } else if (previousWasMain) {
+        if (auto main = mainRow(); main && main->timeline())
+            setSelectedKeyframeAttribute(main->timeline()->firstKeyframeAttribute(), previousIndex);
+    } else if (auto owner = previous->ownerTimeline(); owner && tableRowForTimeline(owner)) {
+        setSelectedKeyframeAttribute(previous, previousIndex);
+    }
+}
+
+void ZVAnimatorPanelViewController::cleanTableRowObjects() {
+    for (const auto& row : tableRowObjects_) {
+        if (auto cell = row->cell())
+            cell->setTimeline(nullptr);
+        row->setCell(nullptr);
+        // Timing rows go with every rebuild; their timelines no longer show one.
+        if (row->objectType() == 3)
+            if (auto t = row->timeline())
+                t->setTimingFunctionShown(false);
+    }
+    tableRowObjects_.clear();
+}
+
+void ZVAnimatorPanelViewController::reloadTableView() {
+    if (tableView_)
+        tableView_->reloadData();
+    if (keypathTableView_)
+        keypathTableView_->reloadData();
+}
+
+std::shared_ptr<ZVAnimatorTableRow> ZVAnimatorPanelViewController::mainRow() const {
+    if (!tableRowObjects_.empty() && tableRowObjects_.front()->objectType() == 2)
+        return tableRowObjects_.front();
+    return nullptr;
+}
+
+std::shared_ptr<ZVGroupAnimSliderCell> ZVAnimatorPanelViewController::groupAnimSlider() const {
+    return groupAnimSlider_.lock();
+}
+
+ZVAnimatorPanelViewController::LayerList ZVAnimatorPanelViewController::rowLayers() const {
+    LayerList layers;
+    layers.reserve(tableRowObjects_.size());
+    for (const auto& row : tableRowObjects_)
+        layers.push_back(row->pathGroup());
+    return layers;
+}
+
+void ZVAnimatorPanelViewController::addTempPathGroupRowForPathGroup(const std::shared_ptr<ZVPathGroup>& layer,
+                                                                    std::size_t index) {
+    if (!layer)
+        return;
+    index = std::min(index, tableRowObjects_.size());
+    auto row = ZVAnimatorTableRow::keypathRowWithPathGroup(layer, groupTimelineOf(layer), 1);
+    row->setTempPathGroupIndex(std::int64_t(index));
+    tempPathGroupRows_.push_back(row);
+    tableRowObjects_.insert(tableRowObjects_.begin() + std::ptrdiff_t(index), row);
+    const int animation = disableTableViewAnimation_ ? ZVSliderTableView::RowAnimationNone
+                                                     : ZVSliderTableView::RowAnimationSlideDown;
+    if (tableView_)
+        tableView_->insertRowsAtIndexes({index}, animation);
+    if (keypathTableView_)
+        keypathTableView_->insertRowsAtIndexes({index}, animation);
+}
+
+void ZVAnimatorPanelViewController::resetTempPathGroupRows() {
+    if (tempPathGroupRows_.empty())
+        return;
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < tableRowObjects_.size(); ++i) {
+        auto layer = tableRowObjects_[i]->pathGroup();
+        if (layer && std::any_of(tempPathGroupRows_.begin(), tempPathGroupRows_.end(),
+                                 [&](const auto& t) { return t->pathGroup() == layer; }))
+            indexes.push_back(i);
+    }
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        tableRowObjects_.erase(tableRowObjects_.begin() + std::ptrdiff_t(*it));
+    const int animation = disableTableViewAnimation_ ? ZVSliderTableView::RowAnimationNone
+                                                     : ZVSliderTableView::RowAnimationSlideUp;
+    if (!indexes.empty()) {
+        if (tableView_)
+            tableView_->removeRowsAtIndexes(indexes, animation);
+        if (keypathTableView_)
+            keypathTableView_->removeRowsAtIndexes(indexes, animation);
+    }
+    tempPathGroupRows_.clear();
+}
+
+void ZVAnimatorPanelViewController::placeTemporaryLayers(
+    const LayerList& temporary, bool useHierarchy,
+    const std::function<void(const std::shared_ptr<ZVPathGroup>&, std::size_t)>& insert) {
+    auto canvas = pathView();
+    if (!canvas || temporary.empty())
+        return;
+    LayerList P = rowLayers();
+    std::optional<std::size_t> k;
+    auto indexIn = [&](const std::shared_ptr<ZVPathGroup>& layer) -> std::optional<std::size_t> {
+        auto it = std::find(P.begin(), P.end(), layer);
+        return it == P.end() ? std::nullopt : std::optional<std::size_t>(std::size_t(it - P.begin()));
+    };
+    canvas->enumerateRecursivePathGroupReverse(false, nullptr, nullptr, useHierarchy,
+                                               [&](const std::shared_ptr<PMPathGroup>& visited, std::int64_t, bool&) {
+        auto X = std::dynamic_pointer_cast<ZVPathGroup>(visited);
+        if (!X)
+            return;
+        const bool isTemporary = std::find(temporary.begin(), temporary.end(), X) != temporary.end();
+        if (isTemporary && !indexIn(X)) {
+            std::size_t at = 1;
+            if (k) {
+                const std::shared_ptr<ZVPathGroup> Y = P[*k];
+                at = *k;
+                while (at < P.size() && P[at] == Y)
+                    ++at;
+            }
+            at = std::min(at, P.size());
+            insert(X, at);
+            P = rowLayers();
+        }
+        if (auto index = indexIn(X))
+            k = index;
+    });
+}
+
+// ================= Both tables' rows =================
+
+std::size_t ZVAnimatorPanelViewController::numberOfRowsInTableView(ZVSliderTableView&) { return tableRowObjects_.size(); }
+
+double ZVAnimatorPanelViewController::heightOfRow(ZVSliderTableView&, std::size_t row) {
+    if (row >= tableRowObjects_.size())
+        return 22.0;
+    switch (tableRowObjects_[row]->objectType()) {
+    case 1:
+    case 2: return 20.0;
+    case 3: return 120.0;
+    default: return 22.0;
+    }
+}
+
+std::shared_ptr<ZVTableCellView> ZVAnimatorPanelViewController::viewForTableColumn(ZVSliderTableView& table,
+                                                                                  const QString& column,
+                                                                                  std::size_t index) {
+    if (index >= tableRowObjects_.size())
+        return nullptr;
+    const std::shared_ptr<ZVAnimatorTableRow>& row = tableRowObjects_[index];
+    auto list = animationController();
+    std::shared_ptr<ZVAnimation> animation = list ? list->currentAnimation() : nullptr;
+    std::shared_ptr<ZVPathGroup> layer = row->pathGroup();
+    std::shared_ptr<ZVKeyPathTimeline> timeline = row->timeline();
+
+    if (column == QLatin1String("first")) {
+        auto make = [&](const QString& identifier) {
+            auto cell = std::dynamic_pointer_cast<ZVAnimMainSliderCell>(table.makeViewWithIdentifier(identifier));
+            return cell ? cell : ZVAnimMainSliderCell::make(identifier);
+        };
+        std::shared_ptr<ZVAnimMainSliderCell> cell;
+        if (layer) {
+            if (row->objectType() == 1) {
+                cell = make(ZVAnimMainSliderCell::kGroupIdentifier);
+                cell->setCellType(ZVSliderCellTypeLayer);
+                cell->setCollapsed(animation && animation->isCollapsedForOwner(layer));
+            } else if (row->objectType() == 3) {
+                cell = make(ZVAnimMainSliderCell::kGroupIdentifier);
+                cell->setCellType(ZVSliderCellTypeTiming);
+            } else {
+                cell = make(ZVAnimMainSliderCell::kIdentifier);
+                cell->setCellType(ZVSliderCellTypeKeypath);
+            }
+            cell->setHighlighted(false);
+            cell->setOwnerTimeline(timeline);
+            if (row->objectType() == 3)
+                cell->setTitle(QStringLiteral("Timing Function"));
+            else if (row->objectType() == 1)
+                cell->setTitle(layer->name());
+            else
+                cell->setTitle(timeline ? timeline->displayKeypath() : QString());
+            row->setMainCell(cell);
+        } else if (row->objectType() == 2) {
+            cell = make(ZVAnimMainSliderCell::kGroupIdentifier);
+            cell->setHighlighted(false);
+            cell->setOwnerTimeline(nullptr);
+            cell->setTitle(animation ? animation->title() : QString());
+            cell->setCellType(ZVSliderCellTypeAll);
+            row->setMainCell(cell);
+        } else {
+            return nullptr;
+        }
+        cell->setDelegate(std::static_pointer_cast<ZVAnimMainSliderCellDelegate>(self()));
+        return cell;
+    }
+
+    std::shared_ptr<ZVAnimSliderCell> cell;
+    auto reuse = [&](const QString& identifier) { return std::dynamic_pointer_cast<ZVAnimSliderCell>(table.makeViewWithIdentifier(identifier)); };
+    switch (row->objectType()) {
+    case 1:
+    case 2: {
+        auto group = std::dynamic_pointer_cast<ZVGroupAnimSliderCell>(reuse(ZVGroupAnimSliderCell::kIdentifier));
+        if (!group)
+            group = ZVGroupAnimSliderCell::make();
+        if (row->objectType() == 1) {
+            group->setGroupAnimSliderType(ZVGroupAnimSliderTypeLayer);
+        } else {
+            group->setGroupAnimSliderType(ZVGroupAnimSliderTypeAll);
+            group->setTitle(QStringLiteral("All"));
+            group->setCellType(ZVSliderCellTypeAll);
+        }
+        cell = group;
+        break;
+    }
+    case 3:
+        cell = reuse(ZVTimingFunctionCellView::kIdentifier);
+        if (!cell)
+            cell = ZVTimingFunctionCellView::make();
+        cell->setCellType(ZVSliderCellTypeTiming);
+        break;
+    default:
+        cell = reuse(ZVAnimSliderCell::kIdentifier);
+        if (!cell)
+            cell = ZVAnimSliderCell::make();
+        cell->setCellType(ZVSliderCellTypeKeypath);
+        anySliderCell_ = cell;
+        break;
+    }
+    cell->setDelegate(std::static_pointer_cast<ZVAnimSliderCellDelegate>(self()));
+    cell->setPathGroup(layer);
+    cell->setTimeline(timeline && !timeline->willBeDestroyed() ? timeline : nullptr);
+    // A reused cell shows whether its new row is selected.
+    const bool selected = timeline && std::any_of(selectedTimelinesPtrs_.begin(), selectedTimelinesPtrs_.end(),
+                                                  [&](const auto& w) { return w.lock() == row; });
+    cell->setSelectedKeyframeAttribute(selected ? timeline->firstKeyframeAttribute() : nullptr);
+    if (row->objectType() == 0 || row->objectType() == 1) {
+        cell->setTitle(timeline ? timeline->keypath() : QString());
+        if (timelineVisibleType_ == ZVTimelineVisibleSelection && layer)
+            cell->selectAttribute(std::dynamic_pointer_cast<ZVKeyFrameAttribute>(layer->prevSelectedKeyframeAttr()));
+        if (row->objectType() == 1) {
+            cell->setTitle(layer ? layer->name() : QString());
+            cell->setCellType(ZVSliderCellTypeLayer);
+            groupAnimSlider_ = std::static_pointer_cast<ZVGroupAnimSliderCell>(cell);
+        }
+    }
+    row->setCell(cell);
+    return cell;
+}
+
+// ================= Visibility =================
+
+void ZVAnimatorPanelViewController::setTimelineVisibleType(std::int64_t type) {
+    if (type < ZVTimelineVisibleAll || type > ZVTimelineVisibleSelection || type == timelineVisibleType_)
+        return;
+    timelineVisibleType_ = std::int32_t(type);
+    updateDataUsingCurrentSetting();
+}

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <map>
 
@@ -190,7 +191,7 @@ void ZVAnimMainSliderCell::drawRect(QPainter& painter, const cg::Rect&) {
         switch (cellType_) {
         case ZVSliderCellTypeLayer: text = QRectF(15, 0, W - 31, H); break;
         case ZVSliderCellTypeAll: text = QRectF(15, 0, W - 15, H); break;
-        default: text = QRectF(30, 0, W - 30, H); break;
+        default: text = QRectF(30, 0, W - 30 - (cellType_ == ZVSliderCellTypeKeypath ? H : 0), H); break;
         }
         if (text.width() > 0) {
             painter.setFont(font_);
@@ -199,7 +200,31 @@ void ZVAnimMainSliderCell::drawRect(QPainter& painter, const cg::Rect&) {
             painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
     }
+    if (cellType_ == ZVSliderCellTypeKeypath && ownerTimeline_.lock()) {
+        // The timing button: an ease curve in a box.
+        const cg::Rect t = timingButtonRect();
+        const QRectF box(t.origin.x + 1, t.origin.y + 1, t.size.width - 2, t.size.height - 2);
+        painter.setPen(QPen(QColor(0x9F, 0x9F, 0x9F), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, 2, 2);
+        QPainterPath curve;
+        curve.moveTo(box.left() + 2, box.bottom() - 2);
+        curve.cubicTo(box.center().x(), box.bottom() - 2, box.center().x(), box.top() + 2, box.right() - 2, box.top() + 2);
+        painter.setPen(QPen(QColor(0x66, 0x71, 0xC6), 1.5));
+        painter.drawPath(curve);
+    }
     if (cellType_ == ZVSliderCellTypeLayer) {
+        // The collapse mark: pointing right while the layer's rows are folded away.
+        const cg::Rect c = collapseRect();
+        const QPointF m(c.origin.x + c.size.width / 2, c.origin.y + c.size.height / 2);
+        QPolygonF mark;
+        if (storedCollapsed_)
+            mark << QPointF(m.x() - 2.5, m.y() - 4) << QPointF(m.x() + 3, m.y()) << QPointF(m.x() - 2.5, m.y() + 4);
+        else
+            mark << QPointF(m.x() - 4, m.y() - 2.5) << QPointF(m.x() + 4, m.y() - 2.5) << QPointF(m.x(), m.y() + 3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xB0, 0xB0, 0xB0));
+        painter.drawPolygon(mark);
         const std::optional<cg::Image> image = cg::Image::imageNamed(ownerLayerLocked() ? kLockImage : kAddButtonImage);
         const cg::Rect a = addKeypathRect();
         if (image)
@@ -256,7 +281,13 @@ bool ZVAnimMainSliderCell::mouseDown(const ui::Event& event) {
             }
         }
     }
-    const ZVMainCellAreaType area = areaAtPoint(locationOfEvent(event));
+    const cg::Point p = locationOfEvent(event);
+    if (cellType_ == ZVSliderCellTypeKeypath && ownerTimeline_.lock() &&
+        cg::rectContainsPoint(cg::rectInset(timingButtonRect(), -2, -2), p)) {
+        showTimingFunction();
+        return true;
+    }
+    const ZVMainCellAreaType area = areaAtPoint(p);
     if (auto d = delegate()) {
         d->animMainSliderCellHandleMouseUp(*this, event, area);
         if (area == ZVMainCellAreaAddKeypath)

@@ -58,8 +58,8 @@ public:
     static QString toolTipForKeypath(const QString& keypath);
 
     // ---- Properties ----
-    // The layer's collapse state is accepted but not shown: the cell always answers NO.
-    bool collapsed() const { return false; }
+    // The layer's collapse state, as the panel gave it (the collapse strip toggles it).
+    bool collapsed() const { return storedCollapsed_; }
     void setCollapsed(bool collapsed) { storedCollapsed_ = collapsed; }
     ZVSliderCellType cellType() const { return cellType_; }
     void setCellType(ZVSliderCellType type);
@@ -76,6 +76,9 @@ public:
     // ---- Geometry (cell coordinates) ----
     cg::Rect addKeypathRect() const;
     cg::Rect collapseRect() const;
+    // The timing button of a key-path row, where a header row has its add button: it opens and
+    // closes the row's timing curve.
+    cg::Rect timingButtonRect() const { return addKeypathRect(); }
     // The area a point of the cell lies in (the collapse strip wins over the button).
     ZVMainCellAreaType areaAtPoint(cg::Point p) const;
 

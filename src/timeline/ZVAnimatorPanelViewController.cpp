@@ -310,6 +310,7 @@ void ZVAnimatorPanelViewController::startObserving() {
     on(kZVTimelinesAddedNotification, &P::rebuildForOwnNotification);
     on(kZVTimelineRemovedNotification, &P::timelineRemoved);
     on(PMPathNotification::LockedChanged, &P::lockedValueChanged);
+    on(kZVKeyframeValueChangedNotification, &P::keyframeValueChanged);
 }
 
 void ZVAnimatorPanelViewController::setupObserver() {
@@ -575,6 +576,27 @@ void ZVAnimatorPanelViewController::lockedValueChanged(const ns::Notification& n
     if (!layer || !canvas || layer->pathView().get() != static_cast<PMPathViewInterface*>(canvas.get()))
         return;
     updateDataUsingCurrentSetting();
+}
+
+void ZVAnimatorPanelViewController::keyframeValueChanged(const ns::Notification& n) {
+    auto attribute = n.object.toObjectOf<ZVKeyFrameAttribute>();
+    if (!attribute) {
+        if (auto main = mainRow())
+            if (auto cell = main->cell()) {
+                cell->setNeedsDisplay();
+                cell->updateHighlightAttribute();
+            }
+        return;
+    }
+    auto owner = attribute->ownerTimeline();
+    auto layer = owner ? owner->ownerPathGroup() : nullptr;
+    auto canvas = pathView();
+    if (!layer || !canvas || layer->pathView().get() != static_cast<PMPathViewInterface*>(canvas.get()))
+        return;
+    for (const auto& row : tableRowObjects_)
+        if (auto t = row->timeline(); t && t->firstKeyframeAttribute() == attribute)
+            if (auto cell = row->cell())
+                cell->setNeedsDisplay();
 }
 
 void ZVAnimatorPanelViewController::timelineAdded(const ns::Notification& n) {

@@ -250,6 +250,7 @@ public:
     void childDidMoved(const ns::Notification& n);
     void childrenDidRemoved(const ns::Notification& n);
     void timelineAdded(const ns::Notification& n);
+    void keyframeValueChanged(const ns::Notification& n);
     // Any other tree or timeline change of this document: the rows again.
     void rebuildForOwnNotification(const ns::Notification& n);
     // Whether a notification's "sender" (or "pathView") is this panel's canvas or list.

@@ -196,8 +196,8 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
         if (root)
             movingRoots.insert(root.get());
     }
-    if (movingRoots.empty())
-        return;
+    // With none moving (the export frame is dragged) every root stays and only the overlay
+    // layers are drawn at each step.
     std::unordered_set<const ca::Layer*> staying;
     for (const auto& root : canvas_->roots()) {
         auto* scene = dynamic_cast<ZVPathGroup*>(root.get());

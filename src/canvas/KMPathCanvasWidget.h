@@ -5,11 +5,11 @@
 // overlay pass (grid, marquee, selection frame, tool paths). It repaints only when the canvas
 // asks (a change report, an edit, a zoom) or while a playback clock runs.
 //
-// While layers are dragged, every run of consecutive layers that stay (in stacking order) is
-// kept as a picture made once at the start of the drag; each step draws only the moving
-// layers (and the guides and overlay layers) and lays them and the pictures over each other in
-// stacking order, so a step costs the moving layers, not the scene, wherever in the stacking
-// order the moving layers lie.
+// While layers are dragged (or the export frame, when none move), every run of consecutive
+// layers that stay (in stacking order) is kept as a picture made once at the start of the
+// drag; each step draws only the moving layers (and the guides and overlay layers) and lays
+// them and the pictures over each other in stacking order, so a step costs the moving layers,
+// not the scene, wherever in the stacking order the moving layers lie.
 //
 // Input: mouse and key events go to the canvas translated to the platform's event record
 // (Command = Ctrl, Option = Alt, Control = Meta); a press is tracked to its release inside

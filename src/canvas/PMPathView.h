@@ -402,6 +402,7 @@ public:
     // A drawn frame replaces the current one only when wider and higher than this.
     static constexpr double kExportFrameThreshold = 2.0;
     static constexpr double kExportHighlightDuration = 1.0;
+    class ExportDragScope;
 
     // ---- Structure commands (PMPathViewStructure.cpp) ----
     // Each registers exactly one inverse, another command of this family, so undo and redo

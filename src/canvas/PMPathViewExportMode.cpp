@@ -40,6 +40,25 @@ using OverlayChange = ZVActionsDisabled;
 
 } // namespace
 
+// The layers stay where they are while a frame is dragged: the widget keeps the scene as a
+// picture for the drag and draws only the frame at each step.
+class PMPathView::ExportDragScope {
+public:
+    explicit ExportDragScope(PMPathView& view) : view_(view) {
+        if (view_.dragObserver_)
+            view_.dragObserver_(true);
+    }
+    ~ExportDragScope() {
+        if (view_.dragObserver_)
+            view_.dragObserver_(false);
+    }
+    ExportDragScope(const ExportDragScope&) = delete;
+    ExportDragScope& operator=(const ExportDragScope&) = delete;
+
+private:
+    PMPathView& view_;
+};
+
 // ---- Entering and leaving ----
 
 void PMPathView::setExportMode(bool on) {
@@ -62,9 +81,12 @@ void PMPathView::setExportMode(bool on) {
         clearSelectionIndexPaths();
         setNeedsDisplay(true);
     } else if (std::shared_ptr<ca::ShapeLayer> frameLayer = exportFrameLayer()) {
-        OverlayChange change;
-        frameLayer->setLineDashPattern({});
-        frameLayer->setPath(nullptr);
+        {
+            OverlayChange change;
+            frameLayer->setLineDashPattern({});
+            frameLayer->setPath(nullptr);
+        }
+        setNeedsDisplay(true);
     }
     if (!selected.empty())
         setCurrentExportFrame(precisionBoundOfPathContainers(selected));
@@ -101,6 +123,7 @@ void PMPathView::showExportFrameOnLayer(cg::Rect frame) {
     layer->setLineWidth(1.0 / overlayScale());
     layer->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect(frame)));
     layer->setLineDashPattern({4, 3});
+    setNeedsDisplay(true);
 }
 
 void PMPathView::addExportFrameCursorRects() {
@@ -130,6 +153,7 @@ void PMPathView::highlightExportPathContainers(const GroupList& layers, double d
         layer->setFillColor(cg::Color::clearColor());
         std::optional<cg::BezierPath> outline = bezierPathForPathContainers(layers);
         layer->setPath(outline ? std::make_shared<cg::BezierPath>(std::move(*outline)) : nullptr);
+        setNeedsDisplay(true);
     }
     ns::RunLoop& loop = runLoop();
     loop.cancelPreviousPerformRequests(this, kRemoveHighlightSelector, ns::Value());
@@ -141,9 +165,12 @@ void PMPathView::removeHighlightPathContainers() {
     std::shared_ptr<ca::ShapeLayer> layer = exportHighlightLayer();
     if (!layer)
         return;
-    OverlayChange change;
-    layer->setPath(nullptr);
-    layer->setFillColor(cg::Color::clearColor());
+    {
+        OverlayChange change;
+        layer->setPath(nullptr);
+        layer->setFillColor(cg::Color::clearColor());
+    }
+    setNeedsDisplay(true);
 }
 
 PMPathView::GroupList PMPathView::rootsInsideExportFrame(cg::Rect frame, bool countHidden) const {
@@ -183,13 +210,16 @@ bool PMPathView::handleExportModeWithEvent(const ui::Event& event) {
     // A new frame: rectangles too small to be meant (a click, a tremble) are ignored.
     auto bigEnough = [](cg::Rect r) { return r.size.width > kExportFrameThreshold && r.size.height > kExportFrameThreshold; };
     cg::Rect last = cg::kRectZero;
-    for (;;) {
-        const ui::Event next = nextDragOrUp();
-        last = ZTRectFromPoints(p, locationOfEvent(next));
-        if (bigEnough(last))
-            setCurrentExportFrame(last);
-        if (next.isMouseUp())
-            break;
+    {
+        ExportDragScope drag(*this);
+        for (;;) {
+            const ui::Event next = nextDragOrUp();
+            last = ZTRectFromPoints(p, locationOfEvent(next));
+            if (bigEnough(last))
+                setCurrentExportFrame(last);
+            if (next.isMouseUp())
+                break;
+        }
     }
     if (bigEnough(last)) {
         exportFrame_.exportFrames = {last};
@@ -201,13 +231,16 @@ bool PMPathView::handleExportModeWithEvent(const ui::Event& event) {
 
 void PMPathView::handleMoveExportFrameWithEvent(const ui::Event& event) {
     cg::Point previous = locationOfEvent(event);
-    for (;;) {
-        const ui::Event next = nextDragOrUp();
-        const cg::Point p = locationOfEvent(next);
-        setCurrentExportFrame(cg::rectOffset(exportFrame_.currentExportFrame, p.x - previous.x, p.y - previous.y));
-        previous = p;
-        if (next.isMouseUp())
-            break;
+    {
+        ExportDragScope drag(*this);
+        for (;;) {
+            const ui::Event next = nextDragOrUp();
+            const cg::Point p = locationOfEvent(next);
+            setCurrentExportFrame(cg::rectOffset(exportFrame_.currentExportFrame, p.x - previous.x, p.y - previous.y));
+            previous = p;
+            if (next.isMouseUp())
+                break;
+        }
     }
     resetCursorRects();
     // A frame moved over a hidden layer takes it along: what lies in the frame is exported.
@@ -230,11 +263,14 @@ bool PMPathView::checkAndHandleExportFrameControlPointWithEvent(const ui::Event&
         return false;
     // The opposite corner stays; the frame may shrink to nothing or turn over it.
     const cg::Point fixed = corners[(handle + 2) % 4];
-    for (;;) {
-        const ui::Event next = nextDragOrUp();
-        setCurrentExportFrame(ZTRectFromPoints(locationOfEvent(next), fixed));
-        if (next.isMouseUp())
-            break;
+    {
+        ExportDragScope drag(*this);
+        for (;;) {
+            const ui::Event next = nextDragOrUp();
+            setCurrentExportFrame(ZTRectFromPoints(locationOfEvent(next), fixed));
+            if (next.isMouseUp())
+                break;
+        }
     }
     resetCursorRects();
     return true;

@@ -3,6 +3,7 @@
 // exports, the exclusion of the other modes and the cursor rectangles.
 #include "CanvasTestSupport.h"
 
+#include "canvas/KMPathCanvasWidget.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ui/Event.h"
 
@@ -11,6 +12,33 @@ namespace {
 using namespace canvastest;
 using ui::Event;
 using ui::EventType;
+
+// Records, before each step of a drag, whether the widget drew from its pictures, and the
+// frame it composed.
+class ExportFrameScript : public ui::ScriptedEventSource {
+public:
+    KMPathCanvasWidget* widget = nullptr;
+    std::vector<bool> cached;
+    QImage lastFrame;
+
+protected:
+    std::optional<ui::Event> takeNextDragOrUp() override {
+        cached.push_back(widget->dragCacheActive());
+        lastFrame = widget->composeFrame(1);
+        return ScriptedEventSource::takeNextDragOrUp();
+    }
+};
+
+int exportFrameDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                             std::abs(p.blue() - q.blue())});
+        }
+    return most;
+}
 
 class PMPathViewExportMode : public ScriptedCanvasTest {
 protected:
@@ -79,8 +107,10 @@ TEST_F(PMPathViewExportMode, ANewHighlightReplacesThePendingRemoval) {
     canvas->setToExportPathContainers({layers[1]});
     loop.advance(0.6); // 1.2 s after the first: its removal was cancelled
     EXPECT_TRUE(highlightShown());
+    const int redraws = canvas->displayRequests();
     loop.advance(0.41);
     EXPECT_FALSE(highlightShown());
+    EXPECT_GT(canvas->displayRequests(), redraws) << "the canvas shows the outline gone";
 }
 
 TEST_F(PMPathViewExportMode, SettingTheFrameOutsideTheModeChangesNothing) {
@@ -253,6 +283,30 @@ TEST_F(PMPathViewExportMode, PressesInExportModeNeitherSelectNorMove) {
     press({10, 20}, {{40, 50}});
     EXPECT_TRUE(selection().empty());
     EXPECT_EQ(layers[0]->bezierPathBounds(), before);
+}
+
+// Dragging a frame moves no layer: the widget keeps the scene as a picture and draws only the
+// frame at each step, and what it shows is what a full redraw shows.
+TEST_F(PMPathViewExportMode, FrameDragsDrawTheSceneFromAPicture) {
+    auto layers = install({"a", "b", "c"});
+    layers[1]->setFillColor(cg::Color::colorWithDeviceRed(0.9, 0.2, 0.1));
+    enterExportMode();
+    KMPathCanvasWidget widget(canvas);
+    auto script = std::make_shared<ExportFrameScript>();
+    script->widget = &widget;
+    for (int s = 1; s <= 3; ++s)
+        script->drag({150.0 + 30 * s, 150.0 + 20 * s});
+    script->up({240, 210}); // where the last drag step left the pointer
+    canvas->setEventSource(script);
+    canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, {150, 150}));
+    canvas->setEventSource(nullptr);
+    EXPECT_EQ(script->cached, (std::vector<bool>{true, true, true, true}));
+    EXPECT_FALSE(widget.dragCacheActive());
+    const QImage full = widget.composeFrame(1);
+    ASSERT_EQ(script->lastFrame.size(), full.size());
+    // The release changes only the highlight of the layers to export.
+    canvas->removeHighlightPathContainers();
+    EXPECT_LE(exportFrameDifference(script->lastFrame, widget.composeFrame(1)), 0);
 }
 
 } // namespace

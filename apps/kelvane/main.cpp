@@ -1,4 +1,5 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
+#include "canvas/KMPathViewImport.h"
 #include "document/ui/PMExportViewController.h"
 #include "document/ui/ZVAppDelegate.h"
 #include "document/ui/ZVDocumentController.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     registerInspectorPanels();
     registerExportPanel();
     registerTimelinePanel();
+    // SVG files open as documents through temporary scene canvases.
+    registerCanvasImporters();
 
     ZVAppDelegate delegate;
     delegate.applicationWillFinishLaunching();

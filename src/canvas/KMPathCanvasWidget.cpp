@@ -1,5 +1,10 @@
 #include "canvas/KMPathCanvasWidget.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
@@ -29,6 +34,7 @@ double roundAway(double v) { return double(std::round(float(v))); }
 KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidget* parent)
     : QWidget(parent), canvas_(std::move(canvas)), renderer_(std::make_unique<ca::Renderer>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     clock_.setInterval(kClockIntervalMs);
     connect(&clock_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     QPointer<KMPathCanvasWidget> self(this);
@@ -416,4 +422,43 @@ cg::Rect centeringConstrainBoundsRect(cg::Rect proposed, cg::Size documentSize, 
     if (w >= documentSize.width)
         r.origin.x = roundAway((documentSize.width - w) / 2);
     return r;
+}
+
+namespace {
+// The local files a drag carries (other URLs are no files).
+QStringList droppedFileNames(const QMimeData* data) {
+    QStringList names;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                names.append(url.toLocalFile());
+    return names;
+}
+} // namespace
+
+void KMPathCanvasWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (canvas_->draggingEntered(droppedFileNames(event->mimeData())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void KMPathCanvasWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (canvas_->draggingEntered(droppedFileNames(event->mimeData())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void KMPathCanvasWidget::dropEvent(QDropEvent* event) {
+    const QStringList names = droppedFileNames(event->mimeData());
+    if (names.isEmpty() || !canvas_->prepareForDragOperation()) {
+        event->ignore();
+        return;
+    }
+    const QPointF p = event->position();
+    ui::Event e = ui::Event::mouse(ui::EventType::MouseMoved, {p.x(), height() - p.y()}, 0);
+    std::shared_ptr<KMPathView> keep = canvas_;
+    event->acceptProposedAction();
+    keep->performDragOperation(names, keep->locationOfEvent(e));
 }

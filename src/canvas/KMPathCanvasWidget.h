@@ -67,6 +67,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Files dropped from the desktop: pictures and SVG files become layers at the drop point.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Tab walks the layers, not the window's focus chain.
     bool focusNextPrevChild(bool) override { return false; }
 

@@ -174,6 +174,13 @@ public:
     // The outline of every root's path in `pathLayer` (the path-drawing animation strokes it).
     void updateCurvedPoint() override;
 
+    // ---- Import of pictures and SVG files (KMPathViewImport.cpp) ----
+    // The picture extensions the scene canvas takes, with "svg"; matched whole.
+    static const QStringList& importableExtensions();
+    bool draggingEntered(const QStringList& fileNames) const override;
+    // A picture becomes one basic layer showing it; anything else goes to the SVG import.
+    void addImportedFileFromPath(const QString& path) override;
+
     // ---- Tree edits that keep the live tree in step ----
     void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer) override;
     void removePathContainersAtIndexes(const ns::IndexSet& indexes) override;

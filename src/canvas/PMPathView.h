@@ -34,6 +34,7 @@
 
 #include <QCursor>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -61,8 +62,10 @@ class GraphicsContext;
 class Image;
 } // namespace cg
 namespace ca {
+class GradientLayer;
 class Layer;
 class ShapeLayer;
+class TextLayer;
 } // namespace ca
 
 // The armed add-shape tool.
@@ -642,6 +645,43 @@ public:
     const std::shared_ptr<ca::Layer>& backingLayer() const { return backingLayer_; }
     ns::RunLoop& runLoop() const;
 
+    // ---- Import of SVG files and pictures (PMPathViewImport.cpp) ----
+    // Where imported files are centred (canvas points): the drop point, or (200, 200) for the
+    // document's "Insert Images...".
+    cg::Point lastMouseDragLocation() const { return importState_.lastMouseDragLocation; }
+    void setLastMouseDragLocation(cg::Point p) { importState_.lastMouseDragLocation = p; }
+    int gradientWarningCount() const { return importState_.gradientWarningCount; }
+    int textWarningCount() const { return importState_.textWarningCount; }
+    int shadowWarningCount() const { return importState_.shadowWarningCount; }
+    // Whether files with these names may be dropped (a drag without file names may).
+    virtual bool draggingEntered(const QStringList& fileNames) const;
+    bool prepareForDragOperation() const { return true; }
+    // Records the drop point and imports each file in order.
+    bool performDragOperation(const QStringList& fileNames, cg::Point canvasPoint);
+    void draggingExited() {}
+    // An SVG file's layers, centred on lastMouseDragLocation, in one undoable insertion; a
+    // file that gives none shows "Fail to import" with the reason.
+    virtual void addImportedFileFromPath(const QString& path);
+    // The file's layers through the SVG reader, or the fallback reader when that refuses the
+    // file; nullopt (and *error) when both refuse it.
+    std::optional<GroupList> pathContainersfromSVGPath(const QString& path, QString* error = nullptr);
+    GroupList pathContainersFromSVGImage(const ca::Layer& root);
+    // The scene layers of `layer`'s sublayers, groups holding theirs (without recursion).
+    GroupList pathsFromSVGLayer(const ca::Layer& layer, const ca::Layer* root);
+    std::shared_ptr<PMPathGroup> pathGroupFromShapeLayer(const ca::ShapeLayer& layer, const ca::Layer* root);
+    std::shared_ptr<PMPathGroup> pathGroupFromTextLayer(const ca::TextLayer& layer, const ca::Layer* root);
+    std::shared_ptr<PMPathGroup> pathGroupFromGradientLayer(const ca::GradientLayer& layer, const ca::Layer* root);
+    // The conversion with the reader's report given (tests give every kind of report).
+    std::shared_ptr<PMPathGroup> pathGroupFromGradientLayer(const ca::GradientLayer& layer, const ca::Layer* root,
+                                                            const std::shared_ptr<ca::ShapeLayer>& mask,
+                                                            bool parentFrameUndefined, bool pointsInPercent);
+    GroupList pathContainersFromLayers(const std::vector<std::shared_ptr<ca::ShapeLayer>>& layers);
+    // ":", "-" and blanks become "_" (children first), then the name is made an identifier.
+    void validateNameForPathGroup(PMPathGroup& layer);
+    static bool isImagePNG(const QByteArray& data);
+    // Replaces the whole scene with the file's layers (the canvas grows to hold them).
+    void importSVGPath(const QString& path);
+
 protected:
     // Second phase of construction: registrations that need shared_from_this.
     virtual void awake();
@@ -828,4 +868,12 @@ protected:
     std::shared_ptr<ns::Timer> iconAddTimer_;
     std::optional<double> iconSetDate_;
     double pathAnimationDuration_ = 3.0;
+    struct ImportState {
+        cg::Point lastMouseDragLocation;
+        // Reset by each conversion of the SVG reader's tree; the import never raises them.
+        int gradientWarningCount = 0;
+        int textWarningCount = 0;
+        int shadowWarningCount = 0;
+    };
+    ImportState importState_;
 };

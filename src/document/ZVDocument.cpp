@@ -333,8 +333,11 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
     if (extension.toLower() == QStringLiteral("trml")) {
         ns::DecodeRepairs repairs;
         try {
-            if (readAll(&data))
-                readSiblingDocument(data);
+            openingWarning_.clear();
+            if (!readAll(&data) || !readSiblingDocument(data)) {
+                openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty.");
+                pathContainers_ = std::vector<std::shared_ptr<PMPathGroup>>{};
+            }
         } catch (const std::bad_alloc&) {
             if (error)
                 *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
@@ -344,9 +347,70 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
         fileURL_.clear();
         return true;
     }
+    if (extension.toLower() == QStringLiteral("svg"))
+        return readSVGFile(path, error);
     if (error)
         *error = documentError(kErrorUnsupportedType);
     return false;
+}
+
+namespace {
+ZVTemporaryCanvasFactory& temporaryCanvasFactory() {
+    static ZVTemporaryCanvasFactory factory;
+    return factory;
+}
+} // namespace
+
+void ZVDocument::setTemporaryCanvasFactory(ZVTemporaryCanvasFactory factory) {
+    temporaryCanvasFactory() = std::move(factory);
+}
+
+bool ZVDocument::hasTemporaryCanvasFactory() { return bool(temporaryCanvasFactory()); }
+
+bool ZVDocument::readSVGFile(const QString& path, ns::Error* error) {
+    fileURL_.clear();
+    openingWarning_.clear();
+    if (!temporaryCanvasFactory()) {
+        if (error)
+            *error = documentError(kErrorUnsupportedType);
+        return false;
+    }
+    try {
+        tempPathView_ = temporaryCanvasFactory()();
+        if (!tempPathView_) {
+            if (error)
+                *error = documentError(kErrorUnsupportedType);
+            return false;
+        }
+        tempPathView_->removeObserverAddedInInit();
+        QString reason;
+        std::optional<std::vector<std::shared_ptr<PMPathGroup>>> roots = tempPathView_->pathContainersfromSVGPath(path, &reason);
+        if (!roots) {
+            if (error)
+                *error = documentError(kErrorUnreadable, reason);
+            return false;
+        }
+        exportClassName_ = QStringLiteral("file");
+        documentVersion_ = kDocumentVersion;
+        lastFrame_ = {};
+        if (!roots->empty()) {
+            cg::Rect u = cg::kRectNull;
+            for (const auto& root : *roots)
+                u = cg::rectUnion(u, root->bezierPathBounds());
+            lastFrame_ = {0, 0, std::max(cg::rectGetWidth(u), 1024.0), std::max(cg::rectGetHeight(u), 768.0)};
+            for (const auto& root : *roots) {
+                root->setLockRatioEnabled(true);
+                root->addPositionDisplacement({-cg::rectGetMinX(u), -cg::rectGetMinY(u)});
+            }
+        }
+        pathContainers_ = std::move(*roots);
+        repairs_.clear();
+        return true;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
+        return false;
+    }
 }
 
 bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::Error* error) {
@@ -482,12 +546,14 @@ void ZVDocument::resetupUniqueIdsOfPathContainers(const std::vector<std::shared_
 }
 
 // The sibling product's documents hold plain path groups; they open converted, untitled.
+// False when the bytes are no property list dictionary or its layers cannot be read.
 bool ZVDocument::readSiblingDocument(const QByteArray& data) {
     const ns::Value plist = ns::PropertyList::read(data);
     std::vector<std::shared_ptr<PMPathGroup>> converted;
     double scale = 0;
     cg::Rect frame;
-    if (plist.kind() == ns::ValueKind::Dictionary) {
+    bool readable = plist.kind() == ns::ValueKind::Dictionary;
+    if (readable) {
         const ns::Dictionary& root = plist.toDictionary();
         if (const ns::Value* v = entry(root, fileKey::paths); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value list = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
@@ -502,6 +568,7 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
                 for (const auto& group : groups)
                     if (auto layer = ZVPathGroup::pathGroupFromPMPathGroup(*group))
                         converted.push_back(layer);
+            readable = list.kind() == ns::ValueKind::Array;
         }
         if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
@@ -516,7 +583,7 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
     documentOptions()->setScale(scale);
     documentOptions()->setCanvasFrame(frame);
     documentVersion_ = 0;
-    return true;
+    return readable;
 }
 
 // ---- Installing and reverting ----

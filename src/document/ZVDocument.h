@@ -30,6 +30,7 @@
 // save or opening of the document. An archive that cannot be made, or a tree nested deeper
 // than a document may be, refuses the save.
 #include "document/ZVDocumentCanvasInterface.h"
+#include "document/ZVSVGImporting.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/Error.h"
@@ -81,7 +82,10 @@ public:
     static void setBeforeCommitHookForTesting(std::function<void()> hook);
 
     // ---- Reading ----
-    // Dispatches on the extension: "zv" exactly (case-sensitive), "trml" in any case.
+    // Dispatches on the extension: "zv" exactly (case-sensitive), "trml" and "svg" in any case.
+    // An SVG file is converted on a temporary canvas (see setTemporaryCanvasFactory) and opens
+    // untitled, its drawing moved to the canvas origin on a canvas at least 1024 × 768; a file
+    // the SVG readers refuse fails with their reason, one that draws nothing opens empty.
     bool readFromURL(const QString& path, const QString& type, ns::Error* error = nullptr);
     bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
     // What the last successful read mended rather than refused (a layer listed twice, a
@@ -90,6 +94,13 @@ public:
     // repairs is saved as repaired.
     const std::vector<ns::DecodeRepairs::Entry>& repairs() const { return repairs_; }
     QStringList repairDescriptions() const;
+    // A sentence the window shows once the document is open: a "trml" file that could not be
+    // read opens empty with it. Empty when there is nothing to say.
+    const QString& openingWarning() const { return openingWarning_; }
+
+    // The maker of temporary canvases for SVG files (the canvas library installs it).
+    static void setTemporaryCanvasFactory(ZVTemporaryCanvasFactory factory);
+    static bool hasTemporaryCanvasFactory();
     // Reads the file again and installs it in the canvas with everything the file holds
     // (layers, frame, scale, options, code options); the undo history is cleared.
     bool revertToContentsOfURL(const QString& path, const QString& type, ns::Error* error = nullptr);
@@ -138,6 +149,7 @@ private:
     std::optional<std::vector<QByteArray>> filePartsOfType(const QString& type, ns::Error* error);
 
     bool readSiblingDocument(const QByteArray& data);
+    bool readSVGFile(const QString& path, ns::Error* error);
     void installAnimations(ZVDocumentOptions& options, const std::shared_ptr<ZVDocumentCanvasInterface>& view);
 
     std::weak_ptr<ZVDocumentCanvasInterface> canvas_;
@@ -154,4 +166,7 @@ private:
     std::shared_ptr<ZVCodeGeneratorOptions> codeGeneratorOptions_;
     std::shared_ptr<ZVAnimationListController> animationList_;
     std::vector<ns::DecodeRepairs::Entry> repairs_;
+    QString openingWarning_;
+    // The canvas that converted an SVG file; kept for the document's lifetime.
+    std::shared_ptr<ZVSVGImportCanvas> tempPathView_;
 };

@@ -186,7 +186,9 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
         ui::AlertOptions alert;
         alert.messageText = QObject::tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
         alert.informativeText = error.description;
-        const QString reason = ZVDocument::failureReason(error.code);
+        // The reason of this failure (an SVG reader's refusal says what it refused), else the
+        // code's general one.
+        const QString reason = error.failureReason.isEmpty() ? ZVDocument::failureReason(error.code) : error.failureReason;
         if (!reason.isEmpty())
             alert.informativeText += QLatin1Char('\n') + reason;
         ui::alerts().runModal(alert, errorParent);
@@ -195,9 +197,17 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
     if (!document->fileURL().isEmpty())
         noteNewRecentDocumentURL(document->fileURL());
     const bool repaired = !document->repairs().empty();
+    const QString warning = document->openingWarning();
     ZVDocumentWindow* window = showNewWindow(std::move(document));
     if (repaired)
         window->showRepairSheet();
+    if (!warning.isEmpty()) {
+        ui::AlertOptions alert;
+        alert.style = ui::AlertOptions::Style::Informational;
+        alert.messageText = QObject::tr("Warning");
+        alert.informativeText = warning;
+        ui::alerts().runModal(alert, window);
+    }
     return window;
 }
 

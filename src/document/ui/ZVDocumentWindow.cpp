@@ -1104,6 +1104,7 @@ void ZVDocumentWindow::setupDocumentActions() {
     // File.
     d.add(QStringLiteral("saveDocument:"), [this](QAction*) { save(); });
     d.add(QStringLiteral("saveDocumentAs:"), [this](QAction*) { saveAs(); });
+    d.add(QStringLiteral("insertImages:"), [this](QAction*) { insertImages(); });
     d.add(QStringLiteral("revertDocumentToSaved:"), [this](QAction*) { revert(); },
           [this](QAction*) { return !document_->fileURL().isEmpty() && isDocumentEdited(); });
     // Undo and redo name their action.
@@ -1367,3 +1368,19 @@ void ZVDocumentWindow::canvasClicked() {
 }
 
 void ZVDocumentWindow::buildMenus() { ZVDocumentMenus::buildMenus(*this, *menuBar(), *chain_); }
+
+void ZVDocumentWindow::insertImages() {
+    canvas_->setLastMouseDragLocation({200, 200});
+    ui::FilePanelOptions options;
+    options.title = QStringLiteral("Insert Images...");
+    options.prompt = QStringLiteral("Open");
+    options.allowedFileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                QStringLiteral("eps"), QStringLiteral("pdf"), QStringLiteral("ico"),
+                                QStringLiteral("gif"), QStringLiteral("psd"), QStringLiteral("tiff"),
+                                QStringLiteral("svg"), QStringLiteral("ai")};
+    QPointer<ZVDocumentWindow> self(this);
+    ui::filePanels().beginSheet(options, this, [self](std::optional<QStringList> chosen) {
+        if (self && chosen && !chosen->isEmpty())
+            self->canvas_->addImportedFileFromPath(chosen->front());
+    });
+}

@@ -69,6 +69,8 @@ public:
     static ZVDocumentWindow* openDocument(const QString& path, QWidget* errorParent = nullptr);
 
     // ---- Parts ----
+    // "Insert Images...": a picture or SVG file chosen in a sheet, centred on (200, 200).
+    void insertImages();
     const std::shared_ptr<KMPathView>& canvas() const { return canvas_; }
     ZVDocument& document() { return *document_; }
     KMPathCanvasWidget* canvasWidget() const { return canvasWidget_; }

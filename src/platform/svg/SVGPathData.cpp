@@ -234,3 +234,20 @@ cg::BezierPath ellipsePath(double cx, double cy, double rx, double ry, const cg:
 }
 
 } // namespace svg
+
+namespace svg {
+
+cg::BezierPath pointsPath(const std::vector<double>& v, bool close) {
+    cg::BezierPath path;
+    for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+        if (i == 0)
+            path.moveToPoint({v[0], v[1]});
+        else
+            path.lineToPoint({v[i], v[i + 1]});
+    }
+    if (close && !path.isEmpty())
+        path.closePath();
+    return path;
+}
+
+} // namespace svg

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace svg {
 
 struct PathDataResult {
@@ -32,6 +34,8 @@ void arcToCubics(cg::Point from, double rx, double ry, double xAxisRotationDegre
 // A parsed path element's outline (the basic shapes too), transformed.
 cg::BezierPath rectPath(double x, double y, double w, double h, double rx, double ry, const cg::AffineTransform& t);
 cg::BezierPath ellipsePath(double cx, double cy, double rx, double ry, const cg::AffineTransform& t);
+// A polyline (or, closed, a polygon) through x, y pairs; an odd last number is dropped.
+cg::BezierPath pointsPath(const std::vector<double>& coordinates, bool close);
 
 } // namespace svg
 

@@ -104,17 +104,7 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, const Style& styl
         QString bad;
         const std::vector<double> v = parseNumberList(n.attribute(u"points"), &bad);
         cx.badNumber(bad);
-        cg::BezierPath path;
-        // An odd last number is dropped, as SVG says.
-        for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
-            if (i == 0)
-                path.moveToPoint({v[0], v[1]});
-            else
-                path.lineToPoint({v[i], v[i + 1]});
-        }
-        if (name == u"polygon" && !path.isEmpty())
-            path.closePath();
-        return path;
+        return pointsPath(v, name == u"polygon");
     }
     if (name == u"path") {
         cg::BezierPath path;

@@ -163,11 +163,16 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                 break;
             }
         }
-        if (reader.hasError())
-            return refuse(QStringLiteral("The file is not well-formed XML (line %1, column %2: %3).")
-                              .arg(reader.lineNumber())
-                              .arg(reader.columnNumber())
-                              .arg(reader.errorString()));
+        if (reader.hasError()) {
+            // Not a refusal of something hostile: what was read before the fault stays for a
+            // reader that takes it (the fallback reader keeps the shapes before the error).
+            tree.error = QStringLiteral("The file is not well-formed XML (line %1, column %2: %3).")
+                             .arg(reader.lineNumber())
+                             .arg(reader.columnNumber())
+                             .arg(reader.errorString());
+            tree.malformed = true;
+            return tree;
+        }
         if (tree.nodes.empty())
             return refuse(QStringLiteral("The file holds no XML element."));
     } catch (const std::bad_alloc&) {

@@ -63,6 +63,9 @@ struct XmlTree {
     std::vector<XmlNode> nodes;
     // Why the file was refused; empty on success.
     QString error;
+    // The error is a fault of the XML itself, and `nodes` holds what was read before it
+    // (refusals for what the file asks of the reader keep nothing).
+    bool malformed = false;
     bool ok() const { return error.isEmpty() && !nodes.empty(); }
 };
 

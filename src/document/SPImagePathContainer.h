@@ -1,0 +1,50 @@
+#pragma once
+// A keyed-archivable list that maps key paths to image file paths ("cells"), with a weak owner.
+#include "platform/ns/Object.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class SPImagePathCell : public ns::Object {
+    NS_DECLARE_CLASS(SPImagePathCell)
+public:
+    SPImagePathCell() = default;
+    static std::shared_ptr<SPImagePathCell> cellWithImagePath(const QString& imagePath, const QString& keypath);
+
+    const QString& imagePath() const { return imagePath_; }
+    void setImagePath(const QString& v) { setProperty(imagePath_, v, QStringLiteral("imagePath")); }
+    const QString& keypath() const { return keypath_; }
+    void setKeypath(const QString& v) { setProperty(keypath_, v, QStringLiteral("keypath")); }
+
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+
+private:
+    QString imagePath_;
+    QString keypath_;
+};
+
+class SPImagePathContainer : public ns::Object {
+    NS_DECLARE_CLASS(SPImagePathContainer)
+public:
+    using Cells = std::vector<std::shared_ptr<SPImagePathCell>>;
+    SPImagePathContainer() = default;
+    static std::shared_ptr<SPImagePathContainer> initWithOwner(const std::shared_ptr<ns::Object>& owner);
+
+    std::shared_ptr<ns::Object> owner() const { return owner_.lock(); }
+    const Cells& cells() const { return cells_; }
+    // The first cell with that key path, or none.
+    std::shared_ptr<SPImagePathCell> cellWithKeypath(const QString& keypath) const;
+    // Sets the image path of the key path's cell, or appends a new cell.
+    void setupCellWithKeypath(const QString& keypath, const QString& imagePath);
+
+    // "cells": the list; elements of other classes read back are dropped.
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+
+private:
+    std::weak_ptr<ns::Object> owner_;
+    Cells cells_;
+};

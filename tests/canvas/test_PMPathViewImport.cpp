@@ -1,0 +1,375 @@
+// SVG and picture import on the scene canvas: the conversion of the reader's layers (styles,
+// gradient rows, text placement, groups, names), drops and their refusals, "@2x"/"@3x"
+// names, centring, undo, the fallback reader and the warnings of files that give nothing.
+#include "CanvasTestSupport.h"
+
+#include "foundation/WarningAlert.h"
+#include "platform/ca/GradientLayer.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/cg/Image.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace canvastest;
+
+namespace {
+
+class RecordingWarnings : public AlertPresenter {
+public:
+    void showWarning(const QString&, const QString& informativeText) override { texts.push_back(informativeText); }
+    std::vector<QString> texts;
+};
+
+class PMPathViewImport : public CanvasTest {
+protected:
+    PMPathViewImport() : warnings(std::make_shared<RecordingWarnings>()) { previous = setAlertPresenter(warnings); }
+    ~PMPathViewImport() override { setAlertPresenter(previous); }
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString svgFile(const QString& name, const QByteArray& body, const QByteArray& size = "width='200' height='100'") {
+        return write(name, "<svg xmlns='http://www.w3.org/2000/svg' " + size + ">" + body + "</svg>");
+    }
+    QString pngFile(const QString& name, int w, int h) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.setDotsPerMeterX(2835);  // 72 per inch: a pixel is a point
+        image.setDotsPerMeterY(2835);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    // A root 200 × 100 (y down) with one sublayer.
+    std::shared_ptr<ca::Layer> rootWith(const std::shared_ptr<ca::Layer>& sub) {
+        auto root = ca::Layer::layer();
+        root->setFrame({0, 0, 200, 100});
+        root->addSublayer(sub);
+        return root;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<RecordingWarnings> warnings;
+    std::shared_ptr<AlertPresenter> previous;
+};
+
+std::shared_ptr<ca::ShapeLayer> shape(cg::Rect frame) {
+    auto s = ca::ShapeLayer::layer();
+    s->setFrame(frame);
+    s->setPath(std::make_shared<cg::BezierPath>(
+        cg::BezierPath::bezierPathWithRect({0, 0, frame.size.width, frame.size.height})));
+    return s;
+}
+
+TEST_F(PMPathViewImport, ShapeStylesTable) {
+    const cg::Color red = cg::Color::colorWithSRGBRed(1, 0, 0, 1);
+    const cg::Color none = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
+    struct Case {
+        const char* what;
+        cg::Color fill, stroke;
+        double width;
+        QString cap, join, rule;
+        std::vector<double> dash;
+        float opacity;
+        // expected
+        std::uint64_t capStyle, joinStyle;
+        std::int32_t fillRule;
+        double lineDash, lineGap, borderWidth;
+    } cases[] = {
+        {"filled, stroked round", red, red, 3, ca::kLineCapRound, ca::kLineJoinRound, ca::kFillRuleNonZero, {}, 1, 1, 1, 0,
+         0, 0, 3},
+        {"square cap, bevel, even-odd", red, red, 2, ca::kLineCapSquare, ca::kLineJoinBevel, ca::kFillRuleEvenOdd, {}, 1,
+         2, 2, 1, 0, 0, 2},
+        {"butt and miter", red, red, 1, ca::kLineCapButt, ca::kLineJoinMiter, ca::kFillRuleNonZero, {}, 1, 0, 0, 0, 0, 0,
+         1},
+        {"one-entry dash leaves the dash unset", red, red, 1, ca::kLineCapButt, ca::kLineJoinMiter, ca::kFillRuleNonZero,
+         {4}, 1, 0, 0, 0, 0, 0, 1},
+        {"two-entry dash", red, red, 1, ca::kLineCapButt, ca::kLineJoinMiter, ca::kFillRuleNonZero, {4, 2}, 1, 0, 0, 0, 4, 2,
+         1},
+        {"no stroke: no border", red, none, 5, ca::kLineCapButt, ca::kLineJoinMiter, ca::kFillRuleNonZero, {}, 1, 0, 0, 0,
+         0, 0, 0},
+        {"no fill keeps its opacity", none, red, 1, ca::kLineCapButt, ca::kLineJoinMiter, ca::kFillRuleNonZero, {}, 0.5f,
+         0, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto s = shape({10, 20, 30, 40});
+        s->setFillColor(c.fill);
+        s->setStrokeColor(c.stroke);
+        s->setLineWidth(c.width);
+        s->setLineCap(c.cap);
+        s->setLineJoin(c.join);
+        s->setFillRule(c.rule);
+        s->setLineDashPattern(c.dash);
+        s->setOpacity(c.opacity);
+        auto root = rootWith(s);
+        auto g = canvas->pathGroupFromShapeLayer(*s, root.get());
+        ASSERT_TRUE(g) << c.what;
+        if (c.fill.alpha > 0)
+            EXPECT_EQ(g->fillColor(), c.fill) << c.what;
+        else
+            EXPECT_EQ(g->fillColor(), cg::Color::colorWithSRGBRed(1, 1, 1, 0)) << c.what;
+        EXPECT_FLOAT_EQ(float(g->fillColorOpacity()), c.opacity) << c.what;
+        EXPECT_EQ(g->lineCapStyle(), c.capStyle) << c.what;
+        EXPECT_EQ(g->lineJoinStyle(), c.joinStyle) << c.what;
+        EXPECT_EQ(g->fillRule(), c.fillRule) << c.what;
+        EXPECT_EQ(g->lineDash(), c.lineDash) << c.what;
+        EXPECT_EQ(g->lineGap(), c.lineGap) << c.what;
+        EXPECT_EQ(g->borderWidth(), c.borderWidth) << c.what;
+        // y turned upwards within the root: (10, 20, 30, 40) y down is (10, 40) from the bottom.
+        EXPECT_EQ(g->bezierPathBounds(), (cg::Rect{10, 40, 30, 40})) << c.what;
+    }
+    // A zero frame gives no layer; without a root the points stay.
+    EXPECT_FALSE(canvas->pathGroupFromShapeLayer(*shape({0, 0, 0, 0}), nullptr));
+    auto s = shape({10, 20, 30, 40});
+    EXPECT_EQ(canvas->pathGroupFromShapeLayer(*s, nullptr)->bezierPathBounds(), (cg::Rect{0, 0, 30, 40}));
+}
+
+TEST_F(PMPathViewImport, GradientRowsTable) {
+    // W = 200, H = 100; the outline is (20, 10, 100, 50) y down, (20, 40, 100, 50) in the scene.
+    struct Case {
+        const char* row;
+        QString type;
+        cg::Point start, end;
+        bool noRoot, undefinedFrame, percent;
+        std::int32_t gradientType;
+        cg::Point relStart, relEnd;  // relative (unit square, y down), or
+        bool absolute;
+        cg::Point absStart, absEnd;  // canvas points
+        double endRadius;            // radial rows
+    } cases[] = {
+        {"linear, both points at the origin", ca::kGradientAxial, {0, 0}, {0, 0}, false, false, false, 0, {0, 0.5}, {1, 0.5},
+         false, {}, {}, 0},
+        {"linear, no root", ca::kGradientAxial, {0.1, 0.2}, {0.9, 0.8}, true, false, false, 0, {0.1, 0.2}, {0.9, 0.8}, false,
+         {}, {}, 0},
+        {"linear, parent frame undefined", ca::kGradientAxial, {20, 10}, {120, 60}, false, true, false, 0, {0.1, 0.1},
+         {0.6, 0.6}, false, {}, {}, 0},
+        {"linear, percent", ca::kGradientAxial, {0.25, 0}, {0.75, 1}, false, false, true, 0, {0.25, 0}, {0.75, 1}, false, {},
+         {}, 0},
+        {"linear, absolute", ca::kGradientAxial, {0.1, 0.1}, {0.6, 0.1}, false, false, false, 0, {}, {}, true, {20, 90},
+         {120, 90}, 0},
+        {"radial, absolute", ca::kGradientRadial, {70, 35}, {(70 + 40) / 200.0, 0}, false, false, false, 1, {}, {}, true,
+         {70, 65}, {70, 65}, 40},
+    };
+    for (const Case& c : cases) {
+        auto g = ca::GradientLayer::layer();
+        g->setFrame({20, 10, 100, 50});
+        g->setColors({cg::Color::colorWithSRGBRed(1, 0, 0, 1), cg::Color::colorWithSRGBRed(0, 0, 1, 1)});
+        g->setLocations({0, 1});
+        g->setType(c.type);
+        g->setStartPoint(c.start);
+        g->setEndPoint(c.end);
+        auto mask = shape({0, 0, 100, 50});
+        mask->setStrokeColor(cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+        mask->setLineWidth(4);
+        mask->setMiterLimit(7);
+        auto root = rootWith(g);
+        auto group = canvas->pathGroupFromGradientLayer(*g, c.noRoot ? nullptr : root.get(), mask, c.undefinedFrame,
+                                                        c.percent);
+        ASSERT_TRUE(group) << c.row;
+        EXPECT_EQ(group->fillColorType(), 1) << c.row;
+        EXPECT_EQ(group->gradientType(), c.gradientType) << c.row;
+        EXPECT_EQ(group->gradientColors().size(), 2u) << c.row;
+        EXPECT_EQ(group->borderWidth(), 4) << c.row;
+        EXPECT_EQ(group->miterLimit(), 7) << c.row;
+        if (c.absolute) {
+            const cg::Point s = group->initialGradientLocationUseRotation(false);
+            const cg::Point e = group->endGradientLocationUseRotation(false);
+            EXPECT_NEAR(s.x, c.absStart.x, 1e-6) << c.row;
+            EXPECT_NEAR(s.y, c.absStart.y, 1e-6) << c.row;
+            EXPECT_NEAR(e.x, c.absEnd.x, 1e-6) << c.row;
+            EXPECT_NEAR(e.y, c.absEnd.y, 1e-6) << c.row;
+        } else {
+            const cg::Point s = group->initialGradientRelativeLocation();
+            const cg::Point e = group->endGradientRelativeLocation();
+            EXPECT_NEAR(s.x, c.relStart.x, 1e-6) << c.row;
+            EXPECT_NEAR(s.y, c.relStart.y, 1e-6) << c.row;
+            EXPECT_NEAR(e.x, c.relEnd.x, 1e-6) << c.row;
+            EXPECT_NEAR(e.y, c.relEnd.y, 1e-6) << c.row;
+        }
+        if (c.gradientType == 1)
+            EXPECT_NEAR(group->endRadialGradientRadius(), c.endRadius, 1e-6) << c.row;
+    }
+    // No colours: a transparent solid fill that keeps the layer's opacity.
+    auto empty = ca::GradientLayer::layer();
+    empty->setFrame({0, 0, 10, 10});
+    empty->setOpacity(0.5f);
+    auto root = rootWith(empty);
+    auto group = canvas->pathGroupFromGradientLayer(*empty, root.get(), shape({0, 0, 10, 10}), false, false);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->fillColorType(), 0);
+    EXPECT_EQ(group->fillColor().alpha, 0);
+    EXPECT_FLOAT_EQ(float(group->fillColorOpacity()), 0.5f);
+}
+
+TEST_F(PMPathViewImport, TextAndGroupsArePlacedUpright) {
+    auto text = ca::TextLayer::layer();
+    text->setString(ns::Value(QStringLiteral("Hi")));
+    text->setFont(ns::Value(QStringLiteral("DejaVu Sans")));
+    text->setFontSize(20.7);
+    text->setForegroundColor(cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    text->setAlignmentMode(ca::kAlignmentCenter);
+    text->setFrame({10, 5, 50, 25});
+    auto root = rootWith(text);
+    auto t = canvas->pathGroupFromTextLayer(*text, root.get());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->text(), QStringLiteral("Hi"));
+    EXPECT_EQ(t->fontSize(), 20);
+    EXPECT_EQ(t->fontFamilyName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(t->textAlignment(), 1);
+    EXPECT_EQ(t->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    EXPECT_EQ(t->bezierPathBounds(), (cg::Rect{10, 70, 50, 25}));  // 100 - 5 - 25
+
+    // A group (frame in root coordinates, as the reader makes it) holding a shape.
+    auto group = ca::Layer::layer();
+    group->setFrame({50, 10, 40, 20});
+    group->setBounds({50, 10, 40, 20});
+    auto inner = shape({50, 10, 40, 20});
+    group->addSublayer(inner);
+    auto root2 = rootWith(group);
+    const auto converted = canvas->pathContainersFromSVGImage(*root2);
+    ASSERT_EQ(converted.size(), 1u);
+    EXPECT_EQ(converted.front()->shapeType(), PMShapeTypeGroup);
+    ASSERT_EQ(converted.front()->children().size(), 1u);
+    EXPECT_EQ(converted.front()->children().front()->bezierPathBounds(), (cg::Rect{50, 70, 40, 20}));
+    EXPECT_EQ(canvas->gradientWarningCount(), 0);
+}
+
+TEST_F(PMPathViewImport, NamesAreValidated) {
+    // ":", "-" and blanks become "_" before the identifier sanitiser drops what it must.
+    struct Case {
+        const char* name;
+        const char* valid;
+    } cases[] = {{"back-ground: 1", "back_ground__1"}, {"plain", "plain"}, {"3D-box", "layer3D_box"},
+                 {"class", "class_"}, {"é-t", "e_t"}};
+    for (const Case& c : cases) {
+        auto s = shape({0, 0, 10, 10});
+        s->setName(QString::fromUtf8(c.name));
+        auto root = rootWith(s);
+        const auto converted = canvas->pathContainersFromSVGImage(*root);
+        ASSERT_EQ(converted.size(), 1u);
+        EXPECT_EQ(converted.front()->storedName(), QString::fromLatin1(c.valid)) << c.name;
+    }
+}
+
+TEST_F(PMPathViewImport, SVGDropsAreCentredAndOneUndoStep) {
+    install({"existing"});
+    canvas->undoManager()->removeAllActions();
+    const QString two = svgFile(QStringLiteral("two.svg"),
+                                "<rect id='left' width='20' height='20'/><rect id='right' x='80' y='40' width='20' "
+                                "height='20'/>");
+    endEvent();
+    canvas->performDragOperation({two}, {300, 200});
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 3u);
+    cg::Rect u = cg::kRectNull;
+    for (std::size_t i = 1; i < 3; ++i)
+        u = cg::rectUnion(u, canvas->roots()[i]->bezierPathBounds());
+    EXPECT_NEAR(cg::rectGetMidX(u), 300, 1e-6);
+    EXPECT_NEAR(cg::rectGetMidY(u), 200, 1e-6);
+    // "right" lies lower in the file, so lower on the canvas (y up).
+    EXPECT_LT(canvas->roots()[2]->bezierPathBounds().origin.y, canvas->roots()[1]->bezierPathBounds().origin.y);
+    EXPECT_EQ(canvas->roots()[1]->storedName(), QStringLiteral("left"));
+    canvas->undoManager()->undo();
+    EXPECT_EQ(rootNames(), (std::vector<QString>{QStringLiteral("existing")}));
+
+    // One shape: named after the file, without "@2x".
+    const QString one = svgFile(QStringLiteral("star-shape@2x.svg"), "<circle id='c' cx='5' cy='5' r='5'/>");
+    canvas->setLastMouseDragLocation({50, 50});
+    canvas->addImportedFileFromPath(one);
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    EXPECT_EQ(canvas->roots().back()->storedName(), QStringLiteral("star_shape"));
+    EXPECT_EQ(cg::rectGetMidX(canvas->roots().back()->bezierPathBounds()), 50);
+    EXPECT_TRUE(warnings->texts.empty());
+}
+
+TEST_F(PMPathViewImport, FilesThatGiveNothingWarnWithTheReason) {
+    install({"a"});
+    const QString empty = svgFile(QStringLiteral("empty.svg"), "");
+    const QString bomb = write(QStringLiteral("bomb.svg"),
+                               "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
+                               "<svg xmlns='http://www.w3.org/2000/svg'><text>&x;</text></svg>");
+    canvas->addImportedFileFromPath(empty);
+    canvas->addImportedFileFromPath(bomb);
+    ASSERT_EQ(warnings->texts.size(), 2u);
+    EXPECT_EQ(warnings->texts[0], QStringLiteral("Fail to import \"empty.svg\""));
+    EXPECT_TRUE(warnings->texts[1].startsWith(QStringLiteral("Fail to import \"bomb.svg\"")));
+    EXPECT_TRUE(warnings->texts[1].contains(QStringLiteral("external entity")));
+    EXPECT_EQ(canvas->roots().size(), 1u);
+}
+
+TEST_F(PMPathViewImport, TheFallbackReaderTakesWhatTheReaderRefuses) {
+    // An XML fault after two shapes: the reader refuses the file, the fallback keeps the
+    // shapes before the fault, upright (the top one stays on top).
+    const QString broken = write(QStringLiteral("broken.svg"),
+                                 "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                                 "<rect x='0' y='0' width='10' height='10' fill='#F00'/>"
+                                 "<rect x='0' y='80' width='10' height='10'/><g><oops></svg>");
+    QString why;
+    const auto layers = canvas->pathContainersfromSVGPath(broken, &why);
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->size(), 2u);
+    EXPECT_EQ((*layers)[0]->bezierPathBounds(), (cg::Rect{0, 90, 10, 10}));
+    EXPECT_EQ((*layers)[1]->bezierPathBounds(), (cg::Rect{0, 10, 10, 10}));
+    EXPECT_EQ((*layers)[0]->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+}
+
+TEST_F(PMPathViewImport, PicturesTable) {
+    struct Case {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"icon@2x.png", "icon"},
+        {"icon@3x.png", "icon"},
+        {"icon@2x@3x.png", "icon2x"},  // the last match counts; "@" is no identifier character
+        {"plain.png", "plain"},
+    };
+    for (const Case& c : cases) {
+        canvas->_setPathContainers({});
+        const QString path = pngFile(QString::fromLatin1(c.file), 40, 20);
+        canvas->performDragOperation({path}, {300, 200});
+        endEvent();
+        ASSERT_EQ(canvas->roots().size(), 1u) << c.file;
+        const auto layer = canvas->roots().front();
+        EXPECT_EQ(layer->storedName(), QString::fromLatin1(c.name)) << c.file;
+        EXPECT_EQ(layer->bezierPathBounds(), (cg::Rect{280, 190, 40, 20})) << c.file;
+        EXPECT_TRUE(layer->lockRatioEnabled());
+        ASSERT_TRUE(layer->contentsImage()) << c.file;
+        EXPECT_EQ(layer->contentsImage()->size(), (cg::Size{40, 20}));
+        canvas->undoManager()->undo();
+        EXPECT_TRUE(canvas->roots().empty()) << c.file;
+    }
+    // A picture that does not load warns.
+    const QString bad = write(QStringLiteral("bad.png"), "not a picture");
+    canvas->addImportedFileFromPath(bad);
+    ASSERT_EQ(warnings->texts.size(), 1u);
+    EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Fail to import \"bad.png\"")));
+}
+
+TEST_F(PMPathViewImport, DragsAreTestedOnWholeExtensions) {
+    struct Case {
+        QStringList files;
+        bool allowed;
+    } cases[] = {
+        {{}, true},
+        {{QStringLiteral("/a/b.png"), QStringLiteral("/a/c.SVG")}, true},
+        {{QStringLiteral("/a/b.txt"), QStringLiteral("/a/c.png")}, false},
+        {{QStringLiteral("/a/b.mail")}, false},
+        {{QStringLiteral("/a/b.aiff")}, false},
+        {{QStringLiteral("/a/b.svgz")}, false},
+        {{QStringLiteral("/a/b.tiff"), QStringLiteral("/a/b.ai"), QStringLiteral("/a/b.jpeg")}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(canvas->draggingEntered(c.files), c.allowed) << c.files.join(u',').toStdString();
+}
+
+} // namespace

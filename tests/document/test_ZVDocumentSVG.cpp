@@ -1,0 +1,125 @@
+// SVG files opened as documents (through the canvas's temporary canvases), "trml" files that
+// cannot be read, and the round trip of the SVG the export writes.
+#include "canvas/KMPathView.h"
+#include "canvas/KMPathViewImport.h"
+#include "document/SVGWriter.h"
+#include "document/ZVDocument.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ZVDocumentSVG : public ::testing::Test {
+protected:
+    ZVDocumentSVG() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        registerCanvasImporters();
+    }
+    ~ZVDocumentSVG() override { PMGlobalHelper::sharedInstance().setRunLoop(nullptr); }
+    QString write(const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    QTemporaryDir dir;
+};
+
+TEST_F(ZVDocumentSVG, DrawingsOpenUntitledAtTheOrigin) {
+    struct Case {
+        const char* name;
+        const char* body;
+        cg::Rect lastFrame;
+        cg::Point firstOrigin;  // of the first root's bounds
+    } cases[] = {
+        // Negative coordinates move to the origin; small drawings get 1024 × 768.
+        {"negative.SVG", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-50 -50 100 100' width='100' height='100'>"
+                         "<rect x='-50' y='-50' width='20' height='30'/></svg>",
+         {0, 0, 1024, 768}, {0, 0}},
+        {"large.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='1000'>"
+                      "<rect x='10' y='10' width='1500' height='900'/></svg>",
+         {0, 0, 1500, 900}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        ZVDocument document;
+        ns::Error error;
+        ASSERT_TRUE(document.readFromURL(write(c.name, c.body), ZVDocument::kNativeType, &error))
+            << c.name << error.failureReason.toStdString();
+        EXPECT_TRUE(document.fileURL().isEmpty()) << c.name;
+        EXPECT_EQ(document.exportClassName(), QStringLiteral("file"));
+        EXPECT_EQ(document.documentVersion(), 3);
+        EXPECT_EQ(document.lastFrame(), c.lastFrame) << c.name;
+        ASSERT_TRUE(document.pathContainers());
+        ASSERT_EQ(document.pathContainers()->size(), 1u);
+        const auto& root = document.pathContainers()->front();
+        EXPECT_EQ(root->bezierPathBounds().origin, c.firstOrigin) << c.name;
+        EXPECT_TRUE(root->lockRatioEnabled());
+    }
+}
+
+TEST_F(ZVDocumentSVG, RefusedFilesFailWithTheirReasonAndEmptyOnesOpenEmpty) {
+    ZVDocument refused;
+    ns::Error error;
+    EXPECT_FALSE(refused.readFromURL(
+        write("bomb.svg", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY % p 'x'>]><svg/>"), QString(), &error));
+    EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable);
+    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("parameter entity"))) << error.failureReason.toStdString();
+
+    ZVDocument empty;
+    ASSERT_TRUE(empty.readFromURL(write("empty.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"), QString()));
+    ASSERT_TRUE(empty.pathContainers());
+    EXPECT_TRUE(empty.pathContainers()->empty());
+    EXPECT_TRUE(cg::rectIsZero(empty.lastFrame()));
+}
+
+TEST_F(ZVDocumentSVG, UnreadableTrmlFilesOpenEmptyWithAWarning) {
+    ZVDocument document;
+    ASSERT_TRUE(document.readFromURL(write("broken.trml", "this is no property list"), ZVDocument::kSiblingType));
+    EXPECT_TRUE(document.fileURL().isEmpty());
+    ASSERT_TRUE(document.pathContainers());
+    EXPECT_TRUE(document.pathContainers()->empty());
+    EXPECT_FALSE(document.openingWarning().isEmpty());
+}
+
+TEST_F(ZVDocumentSVG, ExportedSVGReadsBackAsTheSameShapes) {
+    auto canvas = KMPathView::make({0, 0, 400, 300});
+    auto a = PMPathGroup::pathRectWithFrame<ZVPathGroup>({20, 30, 100, 50}, {0, 0, 400, 300});
+    a->setNameWithoutNotification(QStringLiteral("box"));
+    a->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    a->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    a->setBorderWidth(2);
+    auto b = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({200, 100, 60, 40}, {0, 0, 400, 300});
+    b->setNameWithoutNotification(QStringLiteral("dot"));
+    b->setFillColor(cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+    SVGWriter writer;
+    const QString text = writer.svgStringFromPathGroups(SVGWriter::LayerList{a, b}, {0, 0, 400, 300});
+    const QString path = write("export.svg", text.toUtf8());
+    QString why;
+    const auto read = canvas->pathContainersfromSVGPath(path, &why);
+    ASSERT_TRUE(read) << why.toStdString();
+    ASSERT_EQ(read->size(), 2u);
+    const std::shared_ptr<ZVPathGroup> originals[] = {a, b};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& back = (*read)[i];
+        const cg::Rect want = originals[i]->bezierPathBounds(), got = back->bezierPathBounds();
+        EXPECT_NEAR(got.origin.x, want.origin.x, 0.01) << i;
+        EXPECT_NEAR(got.origin.y, want.origin.y, 0.01) << i;
+        EXPECT_NEAR(got.size.width, want.size.width, 0.01) << i;
+        EXPECT_NEAR(got.size.height, want.size.height, 0.01) << i;
+        EXPECT_EQ(back->storedName(), originals[i]->storedName());
+        const cg::Color f = back->fillColor(), w = originals[i]->fillColor();
+        EXPECT_NEAR(f.red, w.red, 0.01);
+        EXPECT_NEAR(f.green, w.green, 0.01);
+        EXPECT_NEAR(f.blue, w.blue, 0.01);
+    }
+    EXPECT_EQ((*read)[0]->borderWidth(), 2);
+}
+
+} // namespace

@@ -59,7 +59,7 @@ public:
     void _setOwner(const std::shared_ptr<ns::Object>& owner);
     // The owner's current identifier while it lives and has one, else the stored one.
     QString uniqueId() const;
-    void setUniqueId(const QString& id) { uniqueId_ = id; }
+    void setUniqueId(const QString& id) { setProperty(uniqueId_, id, QStringLiteral("uniqueId")); }
 
     const std::set<QString>& keypaths() const { return keypaths_; }
     void setKeypaths(std::set<QString> keypaths) { keypaths_ = std::move(keypaths); }
@@ -181,13 +181,13 @@ class ZVVariableBinding : public ns::Object {
     NS_DECLARE_CLASS(ZVVariableBinding)
 public:
     ns::Value value() const { return value_; }
-    void setValue(const ns::Value& v) { value_ = v; }
+    void setValue(const ns::Value& v) { setProperty(value_, v, QStringLiteral("value")); }
     std::shared_ptr<ZVBindProperty> owner() const { return owner_.lock(); }
     void setOwner(const std::shared_ptr<ZVBindProperty>& p) { owner_ = p; }
     double number() const { return number_; }
-    void setNumber(double v) { number_ = v; }
+    void setNumber(double v) { setProperty(number_, v, QStringLiteral("number")); }
     const QString& expression() const { return expression_; }
-    void setExpression(const QString& v) { expression_ = v; }
+    void setExpression(const QString& v) { setProperty(expression_, v, QStringLiteral("expression")); }
 
 private:
     ns::Value value_;

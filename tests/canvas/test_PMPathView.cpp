@@ -1,6 +1,8 @@
 // Numbered names, installing a scene, tree queries and the canvas settings.
 #include "CanvasTestSupport.h"
 
+#include "codegen/ZVCodeGenerator.h"
+
 #include "canvas/KMPathCanvasWidget.h"
 
 using namespace canvastest;

@@ -18,6 +18,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "timeline/ZVAnimatorPanelViewController.h"
+#include "TimelineScrollSteps.h"
 #include "timeline/ZVSliderTableHeaderView.h"
 
 #include <benchmark/benchmark.h>
@@ -91,25 +92,10 @@ void BM_PanelScroll1000Rows(benchmark::State& state) {
     ZVSliderTableView& table = *scene.panel->timelineTable();
     ZVSliderTableView& names = *scene.panel->keypathTableView();
     scene.list->setCurrentTime(1.5);
-    QImage rows(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QImage nameRows(names.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QImage ruler(table.headerView()->size(), QImage::Format_ARGB32_Premultiplied);
+    timelinebench::ScrollSteps scroll(table, names);
     std::vector<double> steps;
-    for (auto _ : state) {
-        steps.clear();
-        table.scrollToPoint({0, 0});
-        for (int i = 0; i < kPanelSteps; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            if (i % 2 == 0)
-                table.verticalScrollBar()->setValue(table.verticalScrollBar()->value() + 63);
-            else
-                table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->value() + 300);
-            table.viewport()->render(&rows, QPoint(), QRegion(), QWidget::DrawChildren);
-            names.viewport()->render(&nameRows, QPoint(), QRegion(), QWidget::DrawChildren);
-            table.headerView()->render(&ruler, QPoint(), QRegion(), QWidget::DrawChildren);
-            steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-    }
+    for (auto _ : state)
+        steps = scroll.run(kPanelSteps, 63);
     reportSteps(state, steps, "median_step_ms", "slowest_step_ms");
     state.counters["rows"] = double(scene.panel->tableRowObjects().size());
     state.counters["timeline_cells_made"] = double(table.cellsMadeCount());

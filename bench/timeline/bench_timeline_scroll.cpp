@@ -13,6 +13,7 @@
 #include "timeline/ZVAnimSliderCell.h"
 #include "timeline/ZVSliderTableHeaderView.h"
 #include "timeline/ZVSliderTableView.h"
+#include "TimelineScrollSteps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,26 +94,10 @@ void BM_ScrollTimeline1000Rows(benchmark::State& state) {
     table.reloadData();
     table.setCurrentTime(1.5);
 
-    QImage rows(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QImage nameRows(names.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QImage ruler(table.headerView()->size(), QImage::Format_ARGB32_Premultiplied);
+    timelinebench::ScrollSteps scroll(table, names);
     std::vector<double> steps;
-    for (auto _ : state) {
-        steps.clear();
-        table.scrollToPoint({0, 0});
-        for (int i = 0; i < kSteps; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            if (i % 2 == 0)
-                table.verticalScrollBar()->setValue(table.verticalScrollBar()->value() + 66);
-            else
-                table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->value() + 300);
-            table.viewport()->render(&rows, QPoint(), QRegion(), QWidget::DrawChildren);
-            names.viewport()->render(&nameRows, QPoint(), QRegion(), QWidget::DrawChildren);
-            table.headerView()->render(&ruler, QPoint(), QRegion(), QWidget::DrawChildren);
-            steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-    }
-    std::sort(steps.begin(), steps.end());
+    for (auto _ : state)
+        steps = scroll.run(kSteps, 66);
     state.counters["median_step_ms"] = steps[steps.size() / 2];
     state.counters["slowest_step_ms"] = steps.back();
     state.counters["timeline_cells_made"] = double(table.cellsMadeCount());

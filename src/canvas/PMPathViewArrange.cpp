@@ -185,38 +185,33 @@ void PMPathView::frontIndexPaths(const IndexPaths& given) { stepIndexPaths(*this
 
 void PMPathView::backIndexPaths(const IndexPaths& given) { stepIndexPaths(*this, given, false); }
 
-void PMPathView::mostFront() {
-    const IndexPaths paths = selectedIndexPaths();
+namespace {
+
+// The one selected layer moves to the end of its list (front) or its start (back), when it is
+// not there already.
+void moveToEnd(PMPathView& view, bool front) {
+    const PMPathView::IndexPaths paths = view.selectedIndexPaths();
     if (paths.size() != 1)
         return;
-    std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(paths.front());
+    std::shared_ptr<PMPathGroup> layer = view.pathContainerOfIndexPath(paths.front());
     if (!layer)
         return;
     std::shared_ptr<PMPathGroup> parent = layer->parent();
-    const std::size_t count = parent ? parent->children().size() : pathContainers_.size();
+    const std::size_t count = parent ? parent->children().size() : view.pathContainers().size();
     const std::size_t index = paths.front().indexAtPosition(paths.front().length() - 1);
-    if (index + 1 >= count)
+    if (front ? index + 1 >= count : count < 2)
         return;
-    moveItemAtIndexPathToIndexPath(paths.front(), paths.front().indexPathByRemovingLastIndex().indexPathByAddingIndex(count));
-    selectPathContainers({layer});
-    setNeedsDisplay(true);
+    view.moveItemAtIndexPathToIndexPath(paths.front(),
+                                        paths.front().indexPathByRemovingLastIndex().indexPathByAddingIndex(front ? count : 0));
+    view.selectPathContainers({layer});
+    view.setNeedsDisplay(true);
 }
 
-void PMPathView::mostBack() {
-    const IndexPaths paths = selectedIndexPaths();
-    if (paths.size() != 1)
-        return;
-    std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(paths.front());
-    if (!layer)
-        return;
-    std::shared_ptr<PMPathGroup> parent = layer->parent();
-    const std::size_t count = parent ? parent->children().size() : pathContainers_.size();
-    if (count < 2)
-        return;
-    moveItemAtIndexPathToIndexPath(paths.front(), paths.front().indexPathByRemovingLastIndex().indexPathByAddingIndex(0));
-    selectPathContainers({layer});
-    setNeedsDisplay(true);
-}
+} // namespace
+
+void PMPathView::mostFront() { moveToEnd(*this, true); }
+
+void PMPathView::mostBack() { moveToEnd(*this, false); }
 
 void PMPathView::hideObject() {
     const GroupList selected = selectedPathContainers();

@@ -236,8 +236,42 @@ public:
     // With the canvas focused a picture on the pasteboard becomes a layer named image, image2 …
     void paste() override;
     void selectAll() override;
+    // With the timeline focused: copy puts the timeline's selected timelines on the pasteboard
+    // (their archive and their animation code), delete clears the selected keyframe of the one
+    // selected layer that has selected timelines. Otherwise the layers' own commands.
+    void copy_() override;
+    void delete_() override;
+    // The one selected text layer's code as a label or text field (1) or a text view (2).
+    void copySubCode1() { copyTextLayerCode(1); }
+    void copySubCode2() { copyTextLayerCode(2); }
+    void copyTextLayerCode(std::int32_t copyType);
+    // Timelines from the pasteboard's keyframe data into the current animation, onto their
+    // layers or the timeline's focused layer; data that does not decode is reported.
+    void pasteTimelines(const std::optional<QByteArray>& data);
     using PMPathView::activateGradientCreator;
     void activateGradientCreator(bool on, ZVPathGroup& layer) override;
+
+    // ---- Arrangement of the scene (KMPathViewArrange.cpp) ----
+    // The layer outlined on the overlay, gone after `hideDelay` seconds (0: until something
+    // else clears the overlay); a new highlight replaces the pending removal.
+    void highlightPathContainer(const std::shared_ptr<PMPathGroup>& layer) { highlightPathContainer(layer, 1.0); }
+    void highlightPathContainer(const std::shared_ptr<PMPathGroup>& layer, double hideDelay);
+    static inline const QString kRemovePathLayerPathSelector = QStringLiteral("removePathLayerPath");
+    // Moves of layers inside animated transforms go through the presented scale, except while
+    // an alignment runs (it measures presented frames itself).
+    bool isUseScaleTransformWhenAddPositionEnabled() const override { return useScaleTransformWhenAddPosition_; }
+    void enableUseScaleTransformWhenAddPosition() { useScaleTransformWhenAddPosition_ = true; }
+    void disableUseScaleTransformWhenAddPosition() { useScaleTransformWhenAddPosition_ = false; }
+    // The text-editing overlay over a text layer (shape type 6). The canvas widget shows the
+    // editor: the handler is called with the layer and its bounds to show it, and with null to
+    // take it away, answering the text typed. A press on the canvas ends the editing; changed
+    // text becomes the layer's text in one undo step.
+    using TextOverlayHandler =
+        std::function<std::optional<QString>(const std::shared_ptr<PMPathGroup>& layer, cg::Rect bounds)>;
+    void setTextOverlayHandler(TextOverlayHandler handler) { textOverlayHandler_ = std::move(handler); }
+    void beginModifyTextPathGroup(const std::shared_ptr<PMPathGroup>& layer);
+    void endModifyingTextPathGroup();
+    std::shared_ptr<PMPathGroup> modifyingTextPathGroup() const { return modifyingTextPathGroup_; }
 
     // ---- Structure commands of the scene (KMPathViewStructure.cpp) ----
     bool group() override;
@@ -327,4 +361,7 @@ private:
     bool playbackClockActive_ = false;
     std::function<void(bool)> playbackClockHandler_;
     std::function<void(std::int32_t)> changeReportHandler_;
+    bool useScaleTransformWhenAddPosition_ = true;
+    std::shared_ptr<PMPathGroup> modifyingTextPathGroup_;
+    TextOverlayHandler textOverlayHandler_;
 };

@@ -1,14 +1,37 @@
 #include "canvas/KMPathViewActions.h"
 
 #include "canvas/KMPathView.h"
+#include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ui/Event.h"
 
 #include <QAction>
+#include <QGuiApplication>
 
 namespace {
 
 bool hasSelection(const KMPathView& canvas, QAction*) { return !canvas.selectedIndexPaths().empty(); }
 bool hasLayers(const KMPathView& canvas, QAction*) { return !canvas.roots().empty(); }
+bool hasSeveral(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPaths().size() > 1; }
+bool hasOne(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPaths().size() == 1; }
+
+std::shared_ptr<ZVPathGroup> firstSelected(const KMPathView& canvas) {
+    const auto layers = canvas.selectedPathContainers();
+    return layers.empty() ? nullptr : std::dynamic_pointer_cast<ZVPathGroup>(layers.front());
+}
+
+bool firstIsText(const KMPathView& canvas, QAction*) {
+    std::shared_ptr<ZVPathGroup> first = firstSelected(canvas);
+    return first && first->layerType() == ZVLayerKindText;
+}
+
+// The modifier keys of the event that chose the command: the press being handled, or the keys
+// held when a menu item or button fired.
+std::uint64_t commandModifiers() {
+    if (const ui::Event* event = ui::currentEvent())
+        return event->modifierFlags;
+    return ui::modifierFlagsFromQt(int(QGuiApplication::keyboardModifiers()));
+}
 
 std::map<QString, KMPathViewActions::Entry> makeTable() {
     using E = KMPathViewActions::Entry;
@@ -37,6 +60,59 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     t[QStringLiteral("ungroup:")] = E{[](KMPathView& c, QAction*) { c.ungroup(); }, hasSelection};
     t[QStringLiteral("selectAll:")] = E{[](KMPathView& c, QAction*) { c.selectAll(); }, hasLayers};
     t[QStringLiteral("selectAllSublayers:")] = E{[](KMPathView& c, QAction*) { c.selectAllSublayers(); }, hasSelection};
+    auto add = [&t](const char* action, std::function<void(KMPathView&)> perform, KMPathViewActions::Validate validate) {
+        t[QString::fromLatin1(action)] = E{[perform = std::move(perform)](KMPathView& c, QAction*) { perform(c); },
+                                           std::move(validate)};
+    };
+    // Structure.
+    add("unionSelected:", [](KMPathView& c) { c.unionSelected(); }, hasSeveral);
+    add("intersectionSelected:", [](KMPathView& c) { c.intersectionSelected(); }, hasSeveral);
+    add("substractSelected:", [](KMPathView& c) { c.substractSelected(); }, hasSeveral);
+    add("differenceSelected:", [](KMPathView& c) { c.differenceSelected(); }, hasSeveral);
+    add("splitSelected:", [](KMPathView& c) { c.splitSelected(); }, hasSelection);
+    add("appendSelected:", [](KMPathView& c) { c.appendSelected(); }, hasSeveral);
+    add("convertTextToPath:", [](KMPathView& c) { c.convertTextToPath(); }, firstIsText);
+    add("convertTextToTextEffect:", [](KMPathView& c) { c.convertTextToTextEffect(); }, hasSelection);
+    add("separateGlyphTextToTextEffect:", [](KMPathView& c) { c.separateGlyphTextToTextEffect(); }, hasSelection);
+    t[QStringLiteral("useAsMask:")] = E{[](KMPathView& c, QAction*) { c.useAsMask(); },
+                                        [](const KMPathView& c, QAction* item) {
+                                            std::shared_ptr<ZVPathGroup> first = firstSelected(c);
+                                            item->setCheckable(true);
+                                            item->setChecked(first && first->layerType() == ZVLayerKindMask);
+                                            return c.selectedIndexPaths().size() == 1 && first && first->parent();
+                                        }};
+    // Clipboard and selection.
+    add("pasteAtMouseLocation:", [](KMPathView& c) { c.pasteAtMouseLocation(); }, {});
+    add("copySubCode1:", [](KMPathView& c) { c.copySubCode1(); }, firstIsText);
+    add("copySubCode2:", [](KMPathView& c) { c.copySubCode2(); }, firstIsText);
+    add("copyPathLowerLeft:", [](KMPathView& c) { c.copyPathLowerLeft(); }, hasSelection);
+    add("deselectAll:", [](KMPathView& c) { c.deselectAll(); }, hasSelection);
+    add("createPathFromCurrentSelectedVertexes:", [](KMPathView& c) { c.createPathFromCurrentSelectedVertexes(); },
+        [](const KMPathView& c, QAction*) { return c.vertexMode() && !c.vertexesSelected().empty(); });
+    // Arrangement.
+    add("front:", [](KMPathView& c) { c.front(); }, hasSelection);
+    add("back:", [](KMPathView& c) { c.back(); }, hasSelection);
+    add("mostFront:", [](KMPathView& c) { c.mostFront(); }, hasOne);
+    add("mostBack:", [](KMPathView& c) { c.mostBack(); }, hasOne);
+    add("hideObject:", [](KMPathView& c) { c.hideObject(); }, hasSelection);
+    add("lockObject:", [](KMPathView& c) { c.lockObject(); }, hasSelection);
+    add("mirrorHorizontal:", [](KMPathView& c) { c.mirrorHorizontal(); }, hasSelection);
+    add("mirrorVertical:", [](KMPathView& c) { c.mirrorVertical(); }, hasSelection);
+    add("alignLeft:", [](KMPathView& c) { c.alignLeft(commandModifiers()); }, hasSeveral);
+    add("alignRight:", [](KMPathView& c) { c.alignRight(commandModifiers()); }, hasSeveral);
+    add("alignDown:", [](KMPathView& c) { c.alignDown(commandModifiers()); }, hasSeveral);
+    add("alignUp:", [](KMPathView& c) { c.alignUp(commandModifiers()); }, hasSeveral);
+    add("alignMidX:", [](KMPathView& c) { c.alignMidX(commandModifiers()); }, hasSeveral);
+    add("alignMidY:", [](KMPathView& c) { c.alignMidY(commandModifiers()); }, hasSeveral);
+    add("alignMiddle:", [](KMPathView& c) { c.alignMiddle(commandModifiers()); }, hasSeveral);
+    // The add-layer tool.
+    add("addNewCALayer:", [](KMPathView& c) { c.addNewCALayer(); }, {});
+    add("addNewReplicatorLayer:", [](KMPathView& c) { c.addNewReplicatorLayer(); }, {});
+    add("addNewEmitterLayer:", [](KMPathView& c) { c.addNewEmitterLayer(); }, {});
+    add("addNewEffectLayer:", [](KMPathView& c) { c.addNewEffectLayer(); }, {});
+    add("addNewUIView:", [](KMPathView& c) { c.addNewUIView(); }, {});
+    add("addNewDrawableLayer:", [](KMPathView& c) { c.addNewDrawableLayer(); }, {});
+    add("addNewTransformLayer:", [](KMPathView& c) { c.addNewTransformLayer(); }, {});
     t[QStringLiteral("showHideGrid:")] = E{[](KMPathView& c, QAction*) { c.setShowGrid(!c.showGrid()); },
                                            [](const KMPathView& c, QAction* item) {
                                                item->setCheckable(true);

@@ -51,6 +51,8 @@ void KMPathView::alignSelectedPathContainers(int edgeCode, std::uint64_t modifie
     for (const auto& layer : layers)
         all = cg::rectUnion(all, layer->bezierPathBounds());
 
+    // Presented frames are measured and moved as they are.
+    disableUseScaleTransformWhenAddPosition();
     undoManager_->beginUndoGrouping();
     for (const auto& layer : layers) {
         const cg::Rect b = layer->bezierPathBounds();
@@ -104,6 +106,7 @@ void KMPathView::alignSelectedPathContainers(int edgeCode, std::uint64_t modifie
     }
     undoManager_->setActionName(QString::fromLatin1(alignActionName(edge)));
     undoManager_->endUndoGrouping();
+    enableUseScaleTransformWhenAddPosition();
     updateSelectionBoundsForSelectedPathContainers();
     hideThenShowPathHandleAfterDelay();
 }

@@ -5,7 +5,12 @@
 #include "canvas/PMUndoRegistrationOff.h"
 #include "foundation/PMGlobalHelper.h"
 
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerTimelines.h"
+#include "animation/ZVMultiKeyframeAttribute.h"
+#include "canvas/ZVAnimatorPanelInterface.h"
 #include "codegen/ZVCodeGenerator.h"
+#include "foundation/KeyedArchiveHelpers.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/NotificationCenter.h"
@@ -59,8 +64,11 @@ void KMPathView::preparePastedPathContainers(const GroupList& layers) {
 void KMPathView::paste() {
     std::shared_ptr<ns::Pasteboard> board = pasteboard();
     const std::optional<QString> type = board->availableTypeFromArray({kKeyframesPasteboardType, ns::Pasteboard::NSTIFFPboardType});
-    if (mainFirstResponder_ == PMMainFirstResponderTimeline)
-        return; // keyframes are pasted by the timeline panel
+    if (mainFirstResponder_ == PMMainFirstResponderTimeline) {
+        if (type == kKeyframesPasteboardType)
+            pasteTimelines(board->dataForType(*type));
+        return;
+    }
     if (type == ns::Pasteboard::NSTIFFPboardType) {
         const std::optional<QByteArray> data = board->dataForType(*type);
         QString why;
@@ -95,4 +103,127 @@ void KMPathView::selectAll() {
         return;
     }
     PMPathView::selectAll();
+}
+
+// ---- With the timeline focused ----
+
+void KMPathView::copy_() {
+    if (mainFirstResponder_ != PMMainFirstResponderTimeline) {
+        PMPathView::copy_();
+        return;
+    }
+    std::shared_ptr<ZVAnimatorPanelInterface> panel = animatorController();
+    const ZVAnimation::TimelineList timelines = panel ? panel->theSelectedTimelines() : ZVAnimation::TimelineList();
+    // The attributes whose code goes out as text: a multi-selection's first attribute of each
+    // selected timeline, with the layer the selection belongs to; else the selected attribute
+    // when it sits in a timeline.
+    std::vector<ZVSceneCodeWriterInterface::KeyframeOfLayer> attributes;
+    std::shared_ptr<ZVPathGroup> owner;
+    std::shared_ptr<ZVKeyFrameAttribute> selected = selectedKeyframeAttribute();
+    if (auto multi = std::dynamic_pointer_cast<ZVMultiKeyframeAttribute>(selected)) {
+        owner = multi->ownerPathGroup();
+        for (const auto& timeline : timelines)
+            if (std::shared_ptr<ZVKeyFrameAttribute> first = timeline ? timeline->firstKeyframeAttribute() : nullptr)
+                attributes.push_back({first, owner ? owner : first->pathGroup()});
+    } else if (selected && selected->ownerTimeline()) {
+        attributes.push_back({selected, selected->pathGroup()});
+    }
+    QString code;
+    QByteArray archive;
+    {
+        // Copying is no edit: whatever the code writer registers is dropped.
+        PMUndoRegistrationOff off(*undoManager());
+        if (std::shared_ptr<ZVCodeGenerator> generator = sceneCodeGenerator()) {
+            const GroupList layers = selectedPathContainers();
+            auto first = layers.empty() ? nullptr : std::dynamic_pointer_cast<ZVPathGroup>(layers.front());
+            if (first && first->layerType() == ZVLayerKindView) {
+                std::vector<std::shared_ptr<ZVKeyFrameAttribute>> plain;
+                for (const auto& a : attributes)
+                    plain.push_back(a.attribute);
+                code = generator->generateTextFromPathGroupUIViewAnimationForKeyframeAttributes(*first, plain);
+            } else {
+                std::shared_ptr<ZVKeyFrameAttribute> group;
+                if (owner)
+                    if (std::shared_ptr<ZVKeyPathTimeline> groupTimeline = ZVLayerTimelines::groupTimeline(*owner))
+                        group = groupTimeline->firstKeyframeAttribute();
+                code = generator->generateTextFromKeyframeAttributes(attributes, group);
+            }
+        }
+        ns::Array values;
+        for (const auto& timeline : timelines)
+            if (timeline)
+                values.emplace_back(std::static_pointer_cast<ns::Object>(timeline));
+        if (!values.empty())
+            archive = archivedData(ns::Value(std::move(values)));
+    }
+    // Only the types that carry data are declared: another program never finds an empty one.
+    QStringList types;
+    if (!archive.isEmpty())
+        types << kKeyframesPasteboardType;
+    if (!code.isEmpty())
+        types << ns::Pasteboard::NSStringPboardType;
+    std::shared_ptr<ns::Pasteboard> board = pasteboard();
+    board->declareTypes(types);
+    if (!archive.isEmpty())
+        board->setDataForType(archive, kKeyframesPasteboardType);
+    if (!code.isEmpty())
+        board->setStringForType(code, ns::Pasteboard::NSStringPboardType);
+}
+
+void KMPathView::pasteTimelines(const std::optional<QByteArray>& data) {
+    std::shared_ptr<ZVAnimationListController> list = documentAnimationList();
+    if (!list)
+        return;
+    // Anything on the pasteboard may come from another program: capped, decoded by the
+    // hardened decoder, and only timelines taken.
+    ns::Error error;
+    ns::Value root;
+    if (data && !data->isEmpty() && data->size() <= ns::Pasteboard::kMaxPasteboardDataSize)
+        root = unarchivedObject(*data, &error);
+    ZVAnimation::TimelineList timelines;
+    if (root.isCollection())
+        for (const ns::Value& value : root.toArray())
+            if (auto timeline = value.toObjectOf<ZVKeyPathTimeline>())
+                timelines.push_back(timeline);
+    if (timelines.empty()) {
+        if (pasteErrorHandler_)
+            pasteErrorHandler_(QStringLiteral("The keyframes on the pasteboard cannot be pasted.%1")
+                                   .arg(error.description.isEmpty() ? QString() : QLatin1Char(' ') + error.description));
+        return;
+    }
+    std::shared_ptr<ZVAnimatorPanelInterface> panel = animatorController();
+    auto focused = panel ? std::dynamic_pointer_cast<ZVPathGroup>(panel->thefocusedPathGroup()) : nullptr;
+    list->handleSetupAnimationsFromPastedTimelines(timelines, focused);
+}
+
+void KMPathView::delete_() {
+    if (mainFirstResponder_ == PMMainFirstResponderTimeline) {
+        const GroupList layers = selectedPathContainers();
+        auto single = layers.size() == 1 ? std::dynamic_pointer_cast<ZVPathGroup>(layers.front()) : nullptr;
+        if (single) {
+            std::optional<ZVAnimation::TimelineList> timelines = ZVLayerTimelines::selectedTimelines(*single);
+            if (timelines && !timelines->empty()) {
+                setSelectedKeyframeAttribute(nullptr);
+                return;
+            }
+        }
+    }
+    PMPathView::delete_();
+}
+
+void KMPathView::copyTextLayerCode(std::int32_t copyType) {
+    const GroupList layers = selectedPathContainers();
+    auto first = layers.empty() ? nullptr : std::dynamic_pointer_cast<ZVPathGroup>(layers.front());
+    if (!first || first->layerType() != ZVLayerKindText)
+        return;
+    QString code;
+    if (std::shared_ptr<ZVCodeGenerator> generator = sceneCodeGenerator()) {
+        PMUndoRegistrationOff off(*undoManager());
+        code = generator->generateTextForPathContainer(*first, copyType);
+    }
+    if (code.isEmpty())
+        return;
+    std::shared_ptr<ns::Pasteboard> board = pasteboard();
+    board->declareTypes({ns::Pasteboard::NSStringPboardType});
+    board->setStringForType(code, ns::Pasteboard::NSStringPboardType);
 }

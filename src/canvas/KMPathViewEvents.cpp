@@ -13,6 +13,7 @@
 #include "platform/ui/Event.h"
 
 void KMPathView::mouseDown(const ui::Event& event) {
+    endModifyingTextPathGroup();
     if (addingLayer_) {
         ns::RunLoop::ModeScope tracking(runLoop(), ns::EventTrackingRunLoopMode);
         handleAddLayer(currentLayerType_, event);
@@ -35,11 +36,13 @@ void KMPathView::keyDown(const ui::Event& event) {
         playbackToggle_();
     PMPathView::keyDown(event);
     const std::uint16_t code = event.keyCode;
-    if (code == W)
+    // Like the shape tools' letters: only typed alone (a chord belongs to the menus).
+    const bool chord = event.hasCommand() || event.hasOption() || event.hasControl();
+    if (!chord && code == W)
         addNewUIView();
-    else if (code == E)
+    else if (!chord && code == E)
         addNewEmitterLayer();
-    else if (code == L)
+    else if (!chord && code == L)
         addNewCALayer();
     if (code == Left || code == Right || code == Down || code == Up)
         hideThenShowPathHandleAfterDelayTime(1.0);

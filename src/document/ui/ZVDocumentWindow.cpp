@@ -35,6 +35,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -48,6 +50,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -69,22 +72,42 @@ const QString kScrollValueKey = QStringLiteral("ZVScrollValueEnabled");
 constexpr double kStopAnimationDelay = 60;
 const QStringList kZoomTitles = {QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400")};
 
-// The clip view's background and the canvas's shadow (colour "#494949", 3 points down, blur 4
-// points, all in screen points divided by the canvas scale as the canvas draws them).
+// The clip view: its background and the canvas's shadow (colour "#494949", 3 points down,
+// blur 4 points, all in screen points divided by the canvas scale as the canvas draws them),
+// and the presses and moves around the canvas, which go to the canvas (a marquee may start
+// beside it).
 class ClipViewPainter : public QObject {
 public:
     ClipViewPainter(QScrollArea* scroll, KMPathCanvasWidget* canvas, std::weak_ptr<KMPathView> view)
-        : QObject(scroll), scroll_(scroll), canvas_(canvas), view_(std::move(view)) {}
+        : QObject(scroll), viewport_(scroll->viewport()), canvas_(canvas), view_(std::move(view)) {
+        viewport_->setMouseTracking(true);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || watched != scroll_->viewport())
+        // (The viewport is compared by address: while the scroll area goes it is no longer one.)
+        if (watched != viewport_)
             return false;
-        QPainter painter(scroll_->viewport());
-        painter.fillRect(scroll_->viewport()->rect(), QColor("#EDEDED"));
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+            event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            // Only what reached the clip view itself: the canvas's own events never come here.
+            if (event->type() == QEvent::MouseMove && mouse->buttons() != Qt::NoButton)
+                return false;
+            const QPointF local = canvas_->mapFrom(viewport_, mouse->position().toPoint()) +
+                                  (mouse->position() - mouse->position().toPoint());
+            QMouseEvent forwarded(mouse->type(), local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                  mouse->modifiers());
+            QCoreApplication::sendEvent(canvas_, &forwarded);
+            return true;
+        }
+        if (event->type() != QEvent::Paint)
+            return false;
+        QPainter painter(viewport_);
+        painter.fillRect(viewport_->rect(), QColor("#EDEDED"));
         std::shared_ptr<KMPathView> view = view_.lock();
         const double scale = view && view->scale() > 0 ? view->scale() : 1;
-        const QRect canvasRect(canvas_->mapTo(scroll_->viewport(), QPoint(0, 0)), canvas_->size());
+        const QRect canvasRect(canvas_->mapTo(viewport_, QPoint(0, 0)), canvas_->size());
         const double blur = 4 / scale, dy = 3 / scale;
         painter.setPen(Qt::NoPen);
         for (int i = 4; i >= 1; --i) {
@@ -96,7 +119,7 @@ protected:
     }
 
 private:
-    QScrollArea* scroll_;
+    QWidget* viewport_;
     KMPathCanvasWidget* canvas_;
     std::weak_ptr<KMPathView> view_;
 };
@@ -376,6 +399,7 @@ void ZVDocumentWindow::compose() {
             controller->setPlayingAnimation(!controller->playingAnimation());
     });
     qApp->installEventFilter(this);
+    setupCanvasServices();
 
     // Actions and menus.
     chain_ = new ui::ResponderChain(this, this);
@@ -396,10 +420,57 @@ void ZVDocumentWindow::compose() {
     becomeMainCanvas();
 }
 
+void ZVDocumentWindow::setupCanvasServices() {
+    // What the pasteboard held could not be pasted: said in a sheet, nothing inserted.
+    QPointer<ZVDocumentWindow> self(this);
+    canvas_->setPasteErrorHandler([self](const QString& why) {
+        if (!self)
+            return;
+        ui::AlertOptions alert;
+        alert.style = ui::AlertOptions::Style::Warning;
+        alert.messageText = tr("The contents of the pasteboard cannot be pasted.");
+        alert.informativeText = why;
+        ui::alerts().beginSheet(alert, self, [](int) {});
+    });
+    // The text editor over a text layer, on the canvas widget; the canvas takes its text back.
+    canvas_->setTextOverlayHandler([self](const std::shared_ptr<PMPathGroup>& layer, cg::Rect bounds) -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        QPointer<QTextEdit>& editor = self->textOverlay_;
+        if (!layer) {
+            if (!editor)
+                return std::nullopt;
+            const QString typed = editor->toPlainText();
+            editor->deleteLater();
+            editor = nullptr;
+            self->canvasWidget_->setFocus(Qt::OtherFocusReason);
+            return typed;
+        }
+        if (!editor) {
+            editor = new QTextEdit(self->canvasWidget_);
+            editor->setObjectName(QStringLiteral("textOverlay"));
+            editor->setFrameShape(QFrame::NoFrame);
+            editor->viewport()->setAutoFillBackground(false);
+            editor->setStyleSheet(QStringLiteral("background: transparent;"));
+        }
+        const double scale = self->canvas_->scale() > 0 ? self->canvas_->scale() : 1;
+        const double height = self->canvas_->height();
+        editor->setGeometry(int(std::lround(bounds.origin.x * scale)),
+                            int(std::lround((height - bounds.origin.y - bounds.size.height) * scale)),
+                            std::max(40, int(std::lround(bounds.size.width * scale))),
+                            std::max(20, int(std::lround(bounds.size.height * scale))));
+        editor->setPlainText(layer->text());
+        editor->show();
+        editor->setFocus(Qt::OtherFocusReason);
+        return std::nullopt;
+    });
+}
+
 void ZVDocumentWindow::setupPathViewToolbarButtons() {
     pathViewToolbar_ = new QWidget;
     pathViewToolbar_->setObjectName(QStringLiteral("pathViewToolbar"));
-    pathViewToolbar_->setFixedHeight(22);
+    pathViewToolbar_->setFixedHeight(kToolbarHeight);
+    pathViewToolbar_->setMinimumHeight(0);
     auto* layout = new QHBoxLayout(pathViewToolbar_);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(2);
@@ -711,21 +782,59 @@ void ZVDocumentWindow::observeEdits() {
     });
 }
 
+QImage ZVDocumentWindow::originArrowImage(bool ios) {
+    // Two axes from the origin with their arrowheads: x to the right, y up (macOS code); turned
+    // for iOS code, whose y axis points down from the top-left corner.
+    const int side = 25 * 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(2, 2);
+        const QColor colour(0xE0, 0x3A, 0x3A);
+        p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF origin(3, 22);
+        p.drawLine(origin, QPointF(21, 22));
+        p.drawLine(origin, QPointF(3, 4));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(24, 22), QPointF(18, 19), QPointF(18, 25)}));
+        p.drawPolygon(QPolygonF({QPointF(3, 1), QPointF(0, 7), QPointF(6, 7)}));
+        p.drawEllipse(origin, 2.2, 2.2);
+    }
+    return ios ? image.transformed(QTransform().rotate(90)) : image;
+}
+
+cg::Rect ZVDocumentWindow::originArrowFrame() const { return originArrowFrame_; }
+
 void ZVDocumentWindow::placeOriginArrow() {
     if (!originArrow_) {
         originArrow_ = new QLabel(canvasWidget_);
         originArrow_->setObjectName(QStringLiteral("originArrowImageView"));
-        static_cast<QLabel*>(originArrow_)->setText(QStringLiteral("↗"));
         originArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QLabel*>(originArrow_)->setScaledContents(true);
+        originArrowFrame_ = {-3, -3, 25, 25};
     }
+    // The arrow keeps its size on screen: 25 points divided by the canvas scale.
     const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
-    const int side = std::max(1, int(std::lround(25 / scale)));
+    const double side = 25 / scale;
     const bool ios = canvas_->sceneCodeGenerator()->codeType() == 0;
-    auto* label = static_cast<QLabel*>(originArrow_);
-    label->setText(ios ? QStringLiteral("↘") : QStringLiteral("↗"));
+    originArrowFrame_.size = {side, side};
     // macOS code: the origin at the bottom left; iOS code: the top left.
-    const int height = canvasWidget_->height();
-    label->setGeometry(0, ios ? 0 : height - side, side, side);
+    if (ios)
+        originArrowFrame_.origin.y = canvas_->height() + 3 - side;
+    else
+        originArrowFrame_.origin = {-3, -3};
+    auto* label = static_cast<QLabel*>(originArrow_);
+    if (ios != originArrowIsIOS_ || label->pixmap().isNull()) {
+        label->setPixmap(QPixmap::fromImage(originArrowImage(ios)));
+        originArrowIsIOS_ = ios;
+    }
+    const cg::Rect& f = originArrowFrame_;
+    label->setGeometry(int(std::lround(f.origin.x * scale)),
+                       int(std::lround((canvas_->height() - f.origin.y - f.size.height) * scale)),
+                       int(std::lround(f.size.width * scale)), int(std::lround(f.size.height * scale)));
     label->show();
     if (auto layer = canvas_->selectedPathContainer()) {
         for (const char* key : {"yPosInvertIfIOS", "yAnchorPointInvertIfIOS", "currentShadowYOffsetFlipIfNeeded"}) {
@@ -743,7 +852,8 @@ void ZVDocumentWindow::selectionDidChange() {
     if (QMenu* edit = menuNamed(QStringLiteral("Edit"))) {
         QAction* first = ui::itemWithTag(edit, 200);
         QAction* second = ui::itemWithTag(edit, 201);
-        const bool text = selected.size() == 1 && selected.front()->shapeType() == 2;
+        const auto single = selected.size() == 1 ? std::dynamic_pointer_cast<ZVPathGroup>(selected.front()) : nullptr;
+        const bool text = single && single->layerType() == ZVLayerKindText;
         const bool mac = canvas_->sceneCodeGenerator()->codeType() == 1;
         if (first && second) {
             first->setText(mac ? tr("Copy NSTextField Code") : tr("Copy UILabel Code"));
@@ -786,8 +896,38 @@ void ZVDocumentWindow::showCode() {
 // ---- Chrome ----
 
 void ZVDocumentWindow::toggleAlignToolbar() {
-    // The bar slides under the window's top edge; here it shows or hides.
-    pathViewToolbar_->setVisible(!pathViewToolbar_->isVisible());
+    // The bar slides up under the canvas's top edge and is hidden 0.3 s later, or slides back
+    // down. A toggle during a slide turns it round.
+    if (!toolbarAnimation_) {
+        toolbarAnimation_ = new QPropertyAnimation(pathViewToolbar_, "maximumHeight", this);
+        toolbarAnimation_->setDuration(250);
+        toolbarHideTimer_ = new QTimer(this);
+        toolbarHideTimer_->setSingleShot(true);
+        toolbarHideTimer_->setInterval(300);
+        connect(toolbarHideTimer_, &QTimer::timeout, this, [this] {
+            pathViewToolbar_->hide();
+            pathViewToolbar_->setMaximumHeight(kToolbarHeight);
+        });
+    }
+    toolbarAnimation_->stop();
+    const bool hidden = pathViewToolbar_->isHidden() || toolbarHideTimer_->isActive();
+    if (hidden) {
+        toolbarHideTimer_->stop();
+        if (pathViewToolbar_->isHidden())
+            pathViewToolbar_->setMaximumHeight(0);
+        pathViewToolbar_->show();
+        toolbarAnimation_->setStartValue(pathViewToolbar_->maximumHeight());
+        toolbarAnimation_->setEndValue(kToolbarHeight);
+    } else {
+        toolbarAnimation_->setStartValue(pathViewToolbar_->maximumHeight());
+        toolbarAnimation_->setEndValue(0);
+        toolbarHideTimer_->start();
+    }
+    toolbarAnimation_->start();
+}
+
+bool ZVDocumentWindow::isAlignToolbarShown() const {
+    return !pathViewToolbar_->isHidden() && !(toolbarHideTimer_ && toolbarHideTimer_->isActive());
 }
 
 void ZVDocumentWindow::zoomIn() {
@@ -803,6 +943,8 @@ void ZVDocumentWindow::refreshZoomPopup() {
     zoomPopupButton_->clear();
     zoomPopupButton_->addItems(kZoomTitles);
     zoomPopupButton_->setEditText(QString::number(std::trunc(canvas_->scale() * 100 + 1e-9), 'f', 0));
+    if (originArrow_)
+        placeOriginArrow();
 }
 
 void ZVDocumentWindow::setCodeViewShown(bool shown) {
@@ -1079,7 +1221,12 @@ void ZVDocumentWindow::removeRecoveryCopy() {
 void ZVDocumentWindow::setupDocumentActions() {
     // The window's own.
     windowActions_.add(QStringLiteral("performClose:"), [this](QAction*) { close(); });
-    windowActions_.add(QStringLiteral("toggleAlignToolbar:"), [this](QAction*) { toggleAlignToolbar(); });
+    windowActions_.add(QStringLiteral("toggleAlignToolbar:"), [this](QAction*) { toggleAlignToolbar(); },
+                       [this](QAction* item) {
+                           item->setCheckable(true);
+                           item->setChecked(isAlignToolbarShown());
+                           return true;
+                       });
     windowActions_.add(QStringLiteral("toggleCodeView:"), [this](QAction*) { setCodeViewShown(!codeViewShown()); },
                        [this](QAction* item) {
                            item->setCheckable(true);

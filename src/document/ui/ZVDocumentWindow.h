@@ -19,9 +19,11 @@
 // changes go to a recovery copy beside the user's settings, never to the user's file.
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/ui/ZVSplitView.h"
+#include "platform/cg/Geometry.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -37,6 +39,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QTextEdit;
+class QPropertyAnimation;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -127,7 +132,17 @@ public:
     static void forgetTrustedExportFoldersForTesting();
 
     // ---- Chrome ----
+    static constexpr int kToolbarHeight = 22;
     void toggleAlignToolbar();
+    // Shown, or sliding in; not while sliding out.
+    bool isAlignToolbarShown() const;
+    // The arrow at the canvas origin, in canvas points (made on the first placement), and its
+    // picture for either platform.
+    cg::Rect originArrowFrame() const;
+    QWidget* originArrowImageView() const { return originArrow_; }
+    // The editor over a text layer while one is edited (null otherwise).
+    QTextEdit* textOverlay() const { return textOverlay_; }
+    static QImage originArrowImage(bool ios);
     // The generated-code window (made on first use), the font panel, the canvas popover.
     void showCodeGeneratorWindow();
     void showFontMenu();
@@ -192,6 +207,7 @@ protected:
 private:
     void compose();
     void setupPathViewToolbarButtons();
+    void setupCanvasServices();
     void setupRightBottomPanel();
     void setupPanels();
     // The two halves of setupDocumentFromOptions: the canvas's and the panels'.
@@ -225,6 +241,10 @@ private:
     QToolButton* vertexButton_ = nullptr;
     QToolButton* boundButton_ = nullptr;
     QWidget* originArrow_ = nullptr;
+    cg::Rect originArrowFrame_{};
+    bool originArrowIsIOS_ = false;
+    QPropertyAnimation* toolbarAnimation_ = nullptr;
+    QTimer* toolbarHideTimer_ = nullptr;
     ZVSplitView* layerSplitView_ = nullptr;
     ZVAnimationListPanel* animationListPanel_ = nullptr;
     QWidget* rightInspectorPanel_ = nullptr;
@@ -247,6 +267,7 @@ private:
     QPointer<ZVCodeGeneratorWindow> codeGeneratorWindow_;
     QPointer<ui::Popover> canvasPopover_;
     QPointer<QLabel> svgPreview_;
+    QPointer<QTextEdit> textOverlay_;
     QFont fontPanelFont_;
     ui::ActionTable windowActions_;
     ui::ActionTable documentActions_;

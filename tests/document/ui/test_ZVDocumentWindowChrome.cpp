@@ -1,0 +1,162 @@
+// The window's chrome around the canvas: the origin arrow for either platform and zoom, the
+// button bar sliding away and back, presses beside the canvas reaching it, the text-layer
+// copy items titled for the platform, the text editor over a text layer, and the sheet a bad
+// paste shows.
+#include "DocumentUiTestSupport.h"
+
+#include "canvas/KMPathCanvasWidget.h"
+#include "canvas/KMPathView.h"
+#include "canvas/KMPathViewCodeSettings.h"
+#include "codegen/ZVCodeGenerator.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/Pasteboard.h"
+#include "platform/ui/ResponderChain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class ZVDocumentWindowChrome : public DocumentWindowTest {};
+
+TEST_F(ZVDocumentWindowChrome, TheOriginArrowFollowsThePlatformAndKeepsItsSizeOnScreen) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    canvas->setScale(2);
+    window->refreshZoomPopup();
+    struct Case {
+        int codeType;
+        cg::Rect frame;
+    };
+    const double h = canvas->height();
+    for (const Case& c : {Case{1, {-3, -3, 12.5, 12.5}}, Case{0, {-3, h + 3 - 12.5, 12.5, 12.5}}, Case{1, {-3, -3, 12.5, 12.5}}}) {
+        KMPathViewCodeSettings::changeCodeType(*canvas, c.codeType);
+        loop_.endOfEvent();
+        EXPECT_EQ(window->originArrowFrame(), c.frame) << c.codeType;
+        ASSERT_TRUE(window->originArrowImageView());
+        EXPECT_EQ(window->originArrowImageView()->size(), QSize(25, 25));
+    }
+    // The picture turns for iOS: its corner goes from the bottom left to the top left.
+    const QImage mac = ZVDocumentWindow::originArrowImage(false), ios = ZVDocumentWindow::originArrowImage(true);
+    EXPECT_NE(qAlpha(mac.pixel(6, mac.height() - 6)), 0);
+    EXPECT_NE(qAlpha(ios.pixel(6, 6)), 0);
+}
+
+TEST_F(ZVDocumentWindowChrome, TheButtonBarSlidesAwayAndBackWhenToggledTwice) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isAlignToolbarShown());
+    window->toggleAlignToolbar();
+    EXPECT_FALSE(window->isAlignToolbarShown());
+    QTest::qWait(450);
+    EXPECT_FALSE(window->pathViewToolbar()->isVisible()) << "hidden once it slid away";
+    window->toggleAlignToolbar();
+    EXPECT_TRUE(window->pathViewToolbar()->isVisible());
+    QTest::qWait(450);
+    EXPECT_TRUE(window->isAlignToolbarShown());
+    EXPECT_EQ(window->pathViewToolbar()->height(), ZVDocumentWindow::kToolbarHeight);
+    // Turned round while sliding away: it stays.
+    window->toggleAlignToolbar();
+    window->toggleAlignToolbar();
+    QTest::qWait(450);
+    EXPECT_TRUE(window->pathViewToolbar()->isVisible());
+}
+
+TEST_F(ZVDocumentWindowChrome, APressBesideTheCanvasReachesTheCanvas) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->resize(1400, 900);
+    window->show();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    canvas->setScale(1);
+    window->canvasWidget()->updateSizeFromCanvas();
+    QApplication::processEvents();
+    auto layer = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({layer});
+    canvas->selectPathContainers({layer});
+    QWidget* clip = window->scrollView()->viewport();
+    const QPoint beside(4, 4);
+    ASSERT_FALSE(window->canvasWidget()->geometry().contains(beside)) << "the clip view is larger than the canvas";
+    // The press is tracked to its release, which is already on its way.
+    const QPointF global = clip->mapToGlobal(QPointF(beside));
+    QCoreApplication::postEvent(clip, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(beside), global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(beside), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(clip, &press);
+    loop_.endOfEvent();
+    EXPECT_TRUE(canvas->selectedPathContainers().empty()) << "a press on nothing clears the selection";
+}
+
+TEST_F(ZVDocumentWindowChrome, TheTextCopyItemsFollowTheSelectionAndThePlatform) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto shape = ZVPathGroup::makeRect();
+    auto text = ZVPathGroup::pathTextWithText(QStringLiteral("Hi"), {10, 10, 60, 20}, canvas->frame());
+    canvas->addPathContainerss({shape, text});
+    QMenu* edit = window->menuNamed(QStringLiteral("Edit"));
+    QAction* first = ui::itemWithTag(edit, 200);
+    QAction* second = ui::itemWithTag(edit, 201);
+    struct Case {
+        std::vector<std::shared_ptr<PMPathGroup>> selection;
+        int codeType;
+        bool enabled;
+        const char* title1;
+        const char* title2;
+    };
+    const std::vector<Case> table{
+        {{text}, 0, true, "Copy UILabel Code", "Copy UITextView Code"},
+        {{text}, 1, true, "Copy NSTextField Code", "Copy NSTextView Code"},
+        {{shape}, 1, false, nullptr, nullptr},
+        {{shape, text}, 0, false, nullptr, nullptr},
+    };
+    for (const Case& c : table) {
+        KMPathViewCodeSettings::changeCodeType(*canvas, c.codeType);
+        canvas->selectPathContainers(c.selection);
+        loop_.endOfEvent();
+        EXPECT_EQ(first->isEnabled(), c.enabled) << c.selection.size();
+        EXPECT_EQ(second->isEnabled(), c.enabled);
+        if (c.title1) {
+            EXPECT_EQ(first->text(), QString::fromLatin1(c.title1));
+            EXPECT_EQ(second->text(), QString::fromLatin1(c.title2));
+        }
+    }
+}
+
+TEST_F(ZVDocumentWindowChrome, TheTextEditorOverATextLayerKeepsWhatWasTyped) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto text = ZVPathGroup::pathTextWithText(QStringLiteral("Hi"), {10, 10, 60, 20}, canvas->frame());
+    canvas->addPathContainerss({text});
+    canvas->beginModifyTextPathGroup(text);
+    QTextEdit* editor = window->textOverlay();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->parentWidget(), window->canvasWidget());
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
+    editor->setPlainText(QStringLiteral("Hello"));
+    canvas->endModifyingTextPathGroup();
+    loop_.endOfEvent();
+    EXPECT_EQ(text->text(), QStringLiteral("Hello"));
+    EXPECT_TRUE(window->isDocumentEdited());
+}
+
+TEST_F(ZVDocumentWindowChrome, PastingWhatDoesNotDecodeSaysSoAndInsertsNothing) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto board = std::make_shared<ns::Pasteboard>();
+    canvas->setPasteboard(board);
+    board->declareTypes({PMPathView::kLayersPasteboardType});
+    board->setDataForType(QByteArray("garbage"), PMPathView::kLayersPasteboardType);
+    const std::size_t asked = alerts_->asked().size();
+    window->responderChain().sendAction(QStringLiteral("paste:"));
+    loop_.endOfEvent();
+    EXPECT_TRUE(canvas->roots().empty());
+    ASSERT_EQ(alerts_->asked().size(), asked + 1);
+    EXPECT_FALSE(alerts_->asked().back().informativeText.isEmpty());
+    EXPECT_FALSE(window->isDocumentEdited());
+}
+
+} // namespace

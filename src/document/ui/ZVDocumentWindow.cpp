@@ -19,6 +19,7 @@
 #include "document/ui/ZVDocumentController.h"
 #include "document/ui/ZVDocumentMenus.h"
 #include "foundation/PMGlobalHelper.h"
+#include "foundation/ui/PMToolbar.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ca/Transaction.h"
@@ -166,6 +167,17 @@ QWidget* emptyDockPlaceholder(const QString& text) {
 
 } // namespace
 
+// The toolbar's items travel the responder chain like menu items, and the chain validates
+// them: an item nobody answers, or whose answerer says no, is disabled.
+class ZVDocumentWindow::ToolbarValidator : public PMToolbarItemValidating {
+public:
+    explicit ToolbarValidator(ui::ResponderChain& chain) : chain_(chain) {}
+    void validateToolbarItem(QAction* item) override { item->setEnabled(chain_.validate(item)); }
+
+private:
+    ui::ResponderChain& chain_;
+};
+
 // ---- Making ----
 
 ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent)
@@ -182,6 +194,7 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
 
 ZVDocumentWindow::~ZVDocumentWindow() {
     stopObserving();
+    mainToolbar_ = nullptr;
     PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this);
     ZVDocumentController::sharedController().removeDocument(this);
     PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
@@ -409,6 +422,7 @@ void ZVDocumentWindow::compose() {
     chain_->setLinks({[this] { return &windowActions_; }, [this] { return &documentActions_; },
                       [] { return ZVDocumentMenus::applicationResponder(); }});
     buildMenus();
+    setupMainToolbar();
 
     undo->removeAllActions();
     canvasWidget_->updateSizeFromCanvas();
@@ -866,6 +880,7 @@ void ZVDocumentWindow::selectionDidChange() {
     for (QToolButton* b : pathViewToolbar_->findChildren<QToolButton*>())
         if (b->property("alignButton").toBool())
             b->setEnabled(many);
+    validateToolbar();
 }
 
 void ZVDocumentWindow::showCode() {
@@ -1060,6 +1075,7 @@ QString ZVDocumentWindow::displayName() const {
 void ZVDocumentWindow::setChangeCount(int count) {
     const bool wasEdited = isDocumentEdited();
     changeCount_ = count;
+    validateToolbar();
     if (wasEdited != isDocumentEdited()) {
         updateTitle();
         emit documentEditedChanged(isDocumentEdited());
@@ -1515,6 +1531,50 @@ void ZVDocumentWindow::canvasClicked() {
 }
 
 void ZVDocumentWindow::buildMenus() { ZVDocumentMenus::buildMenus(*this, *menuBar(), *chain_); }
+
+void ZVDocumentWindow::setupMainToolbar() {
+    mainToolbar_ = new PMToolbar(tr("Tools"), this);
+    mainToolbar_->setObjectName(QStringLiteral("mainToolbar"));
+    mainToolbar_->setMovable(false);
+    mainToolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    mainToolbar_->setFocusPolicy(Qt::NoFocus);
+    toolbarValidator_ = std::make_unique<ToolbarValidator>(*chain_);
+    auto add = [this](const QString& title, const char* action, const QString& tip) {
+        QAction* item = mainToolbar_->addAction(title);
+        item->setToolTip(tip);
+        ui::setActionName(item, QString::fromLatin1(action));
+        PMToolbar::setItemTarget(item, toolbarValidator_.get());
+        connect(item, &QAction::triggered, this, [this, item] {
+            chain_->sendAction(ui::actionName(item), item);
+            validateToolbar();
+        });
+        if (QWidget* button = mainToolbar_->widgetForAction(item))
+            button->setFocusPolicy(Qt::NoFocus);
+    };
+    add(tr("Rectangle"), "addNewRect:", tr("Draw a rectangle (R)"));
+    add(tr("Oval"), "addNewCircle:", tr("Draw an oval (O)"));
+    add(tr("Star"), "addNewStar:", tr("Draw a star"));
+    add(tr("Text"), "addNewText:", tr("Draw a text layer (T)"));
+    add(tr("Layer"), "addNewCALayer:", tr("Draw a plain layer (L)"));
+    mainToolbar_->addSeparator();
+    add(tr("Group"), "group:", tr("Group the selected layers"));
+    add(tr("Ungroup"), "ungroup:", tr("Ungroup the selected group"));
+    mainToolbar_->addSeparator();
+    add(tr("Union"), "unionSelected:", tr("Unite the selected shapes"));
+    add(tr("Intersect"), "intersectionSelected:", tr("Keep where the selected shapes overlap"));
+    add(tr("Subtract"), "substractSelected:", tr("Take the later shapes out of the first"));
+    add(tr("Difference"), "differenceSelected:", tr("Keep where the selected shapes do not overlap"));
+    mainToolbar_->addSeparator();
+    add(tr("Code"), "toggleCodeView:", tr("Show or hide the generated code"));
+    add(tr("Export"), "generalExportButtonClicked:", tr("Export pictures of the scene"));
+    addToolBar(Qt::TopToolBarArea, mainToolbar_);
+    validateToolbar();
+}
+
+void ZVDocumentWindow::validateToolbar() {
+    if (mainToolbar_)
+        mainToolbar_->validateVisibleItems();
+}
 
 void ZVDocumentWindow::insertImages() {
     canvas_->setLastMouseDragLocation({200, 200});

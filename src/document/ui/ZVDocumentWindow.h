@@ -38,6 +38,7 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class PMToolbar;
 class QPlainTextEdit;
 class QTextEdit;
 class QPropertyAnimation;
@@ -84,6 +85,9 @@ public:
     ZVSplitView* layerSplitView() const { return layerSplitView_; }
     QPlainTextEdit* codeTextView() const { return codeTextView_; }
     QWidget* pathViewToolbar() const { return pathViewToolbar_; }
+    // The tools, structure and path commands (validated along the responder chain).
+    PMToolbar* mainToolbar() const { return mainToolbar_; }
+    void validateToolbar();
     QComboBox* zoomPopupButton() const { return zoomPopupButton_; }
     QComboBox* codeTypeButton() const { return codeTypeButton_; }
     QComboBox* offsetTypeButton() const { return offsetTypeButton_; }
@@ -216,6 +220,7 @@ private:
     void setupDocumentActions();
     void setupExportActions(ui::ActionTable& actions);
     void buildMenus();
+    void setupMainToolbar();
     void startObserving();
     void stopObserving();
     void observeEdits();
@@ -263,6 +268,9 @@ private:
     bool closingConfirmed_ = false;
 
     ui::ResponderChain* chain_ = nullptr;
+    class ToolbarValidator;
+    PMToolbar* mainToolbar_ = nullptr;
+    std::unique_ptr<ToolbarValidator> toolbarValidator_;
     std::unique_ptr<ui::Responder> canvasActions_;
     QPointer<ZVCodeGeneratorWindow> codeGeneratorWindow_;
     QPointer<ui::Popover> canvasPopover_;

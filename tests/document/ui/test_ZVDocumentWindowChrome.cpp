@@ -7,6 +7,7 @@
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/KMPathViewCodeSettings.h"
+#include "foundation/ui/PMToolbar.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/Pasteboard.h"
@@ -157,6 +158,36 @@ TEST_F(ZVDocumentWindowChrome, PastingWhatDoesNotDecodeSaysSoAndInsertsNothing) 
     ASSERT_EQ(alerts_->asked().size(), asked + 1);
     EXPECT_FALSE(alerts_->asked().back().informativeText.isEmpty());
     EXPECT_FALSE(window->isDocumentEdited());
+}
+
+TEST_F(ZVDocumentWindowChrome, TheToolbarFollowsTheSelectionAndRunsItsCommands) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto a = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({10, 10, 40, 40}), canvas->frame());
+    auto b = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({30, 30, 40, 40}), canvas->frame());
+    canvas->addPathContainerss({a, b});
+    QAction* unite = nullptr;
+    QAction* group = nullptr;
+    for (QAction* item : window->mainToolbar()->actions()) {
+        if (ui::actionName(item) == QStringLiteral("unionSelected:"))
+            unite = item;
+        if (ui::actionName(item) == QStringLiteral("group:"))
+            group = item;
+    }
+    ASSERT_TRUE(unite && group);
+    canvas->selectPathContainers({a});
+    loop_.endOfEvent();
+    EXPECT_FALSE(unite->isEnabled()) << "one shape cannot be united";
+    EXPECT_TRUE(group->isEnabled());
+    canvas->selectPathContainers({a, b});
+    loop_.endOfEvent();
+    ASSERT_TRUE(unite->isEnabled());
+    unite->trigger();
+    loop_.endOfEvent();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(canvas->roots()[0]->bezierPathBounds(), (cg::Rect{10, 10, 60, 60}));
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Union"));
+    EXPECT_TRUE(window->isDocumentEdited());
 }
 
 } // namespace

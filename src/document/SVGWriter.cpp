@@ -4,8 +4,10 @@
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/BezierPathSubpaths.h"
 #include "foundation/ColorHexString.h"
+#include "layers/ZVCanvasServices.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
+#include "platform/ns/NumberText.h"
 
 #include <QSaveFile>
 
@@ -37,19 +39,28 @@ QString SVGWriter::svgAttributeStrings() const {
 
 QString SVGWriter::svgStringFromPathGroups(const LayerList& layers, cg::Rect rootFrame) {
     viewBoxRect_ = rootFrame;
-    QString nodes;
-    std::set<QString> usedIds;
+    // The five pieces joined by line feeds: declaration, start tag, the (empty) further nodes,
+    // each layer's node followed by a line feed, end tag. Written into one string, reserved for
+    // a typical element per layer.
+    QString out;
+    out.reserve(512 + qsizetype(layers.size()) * 192);
+    out += initialString();
+    out += QLatin1Char('\n');
+    out += openSVGNodesWithAttributeString(viewBoxStringWithFrame(rootFrame) + QLatin1Char(' ') + svgAttributeStrings());
+    out += QLatin1Char('\n');
+    out += otherInfoNodes();
+    out += QLatin1Char('\n');
+    ZVPathGroupSVG::IdSet usedIds;
+    usedIds.reserve(qsizetype(layers.size()));
     for (const auto& layer : layers) {
         if (!layer)
             continue;
-        nodes += ZVPathGroupSVG(*layer, rootFrame, &usedIds).nodeStringUsingRootFrame();
-        nodes += QLatin1Char('\n');
+        ZVPathGroupSVG(*layer, rootFrame, &usedIds).appendNodeUsingRootFrame(out);
+        out += QLatin1Char('\n');
     }
-    const QStringList pieces{initialString(),
-                             openSVGNodesWithAttributeString(viewBoxStringWithFrame(rootFrame) + QLatin1Char(' ') +
-                                                             svgAttributeStrings()),
-                             otherInfoNodes(), nodes, closeSVGNode()};
-    return pieces.join(QLatin1Char('\n'));
+    out += QLatin1Char('\n');
+    out += closeSVGNode();
+    return out;
 }
 
 cg::Rect SVGWriter::documentBoundsOfLayers(const LayerList& layers) {
@@ -95,23 +106,17 @@ bool svgDropsCharacter(char32_t c) {
     return (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF;
 }
 
-// Escapes with `escape` (answers whether it wrote a replacement) and drops what XML cannot
-// hold; a text with nothing to change comes back as it is, without a copy.
+bool svgSpecial(char16_t c) {
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || (c >= 0xD800 && c <= 0xDFFF) ||
+           c >= 0xFFFE;
+}
+
+// Appends `text` from `first` on, escaped with `escape` (answers whether it wrote a
+// replacement), dropping what XML cannot hold.
 template <typename Escape>
-QString svgEscape(const QString& text, Escape escape) {
+void svgEscapeFrom(QString& out, QStringView text, qsizetype first, Escape escape) {
     const qsizetype n = text.size();
-    const QChar* d = text.constData();
-    auto special = [](char16_t c) {
-        return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || (c >= 0xD800 && c <= 0xDFFF) ||
-               c >= 0xFFFE;
-    };
-    qsizetype first = 0;
-    while (first < n && !special(d[first].unicode()))
-        ++first;
-    if (first == n)
-        return text;
-    QString out;
-    out.reserve(n + 16);
+    const QChar* d = text.data();
     out.append(d, first);
     for (qsizetype i = first; i < n; ++i) {
         const char16_t c = d[i].unicode();
@@ -125,8 +130,52 @@ QString svgEscape(const QString& text, Escape escape) {
         if (!escape(c, out))
             out.append(QChar(c));
     }
-    return out;
 }
+
+qsizetype svgFirstSpecial(QStringView text) {
+    const qsizetype n = text.size();
+    const QChar* d = text.data();
+    qsizetype first = 0;
+    while (first < n && !svgSpecial(d[first].unicode()))
+        ++first;
+    return first;
+}
+
+bool escapeAttributeCharacter(char32_t c, QString& out) {
+    switch (c) {
+    case '&': out += QLatin1String("&amp;"); return true;
+    case '<': out += QLatin1String("&lt;"); return true;
+    case '>': out += QLatin1String("&gt;"); return true;
+    case '"': out += QLatin1String("&quot;"); return true;
+    case '\'': out += QLatin1String("&apos;"); return true;
+    // Attribute-value normalisation would turn these into blanks.
+    case '\t': out += QLatin1String("&#9;"); return true;
+    case '\n': out += QLatin1String("&#10;"); return true;
+    case '\r': out += QLatin1String("&#13;"); return true;
+    default: return false;
+    }
+}
+
+bool escapeTextCharacter(char32_t c, QString& out) {
+    switch (c) {
+    case '&': out += QLatin1String("&amp;"); return true;
+    case '<': out += QLatin1String("&lt;"); return true;
+    case '>': out += QLatin1String("&gt;"); return true;  // keeps "]]>" out of character data
+    case '\r': out += QLatin1String("&#13;"); return true; // a parser folds a raw one into a line feed
+    default: return false;
+    }
+}
+
+template <typename Escape>
+void appendSvgEscaped(QString& out, QStringView text, Escape escape) {
+    const qsizetype first = svgFirstSpecial(text);
+    if (first == text.size())
+        out.append(text);
+    else
+        svgEscapeFrom(out, text, first, escape);
+}
+
+void appendEscapedAttributeValue(QString& out, QStringView value) { appendSvgEscaped(out, value, escapeAttributeCharacter); }
 
 bool isNameStartChar(char32_t c) {
     return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
@@ -141,47 +190,67 @@ bool isNameChar(char32_t c) {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// The code points of a text as QString::toUcs4 reads them (a lone surrogate reads as the
+// replacement character), without making the list.
+template <typename Body>
+void forEachCodePoint(QStringView text, Body body) {
+    const qsizetype n = text.size();
+    const QChar* d = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode()))
+            code = QChar::surrogateToUcs4(c, d[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            code = QChar::ReplacementCharacter;
+        if (!body(code))
+            return;
+    }
+}
+
 } // namespace
 
-QString ZVPathGroupSVG::numberString(double value) { return codegen::decimalText(value, 2); }
-
-QString ZVPathGroupSVG::escapedAttributeValue(const QString& value) {
-    return svgEscape(value, [](char32_t c, QString& out) {
-        switch (c) {
-        case '&': out += QStringLiteral("&amp;"); return true;
-        case '<': out += QStringLiteral("&lt;"); return true;
-        case '>': out += QStringLiteral("&gt;"); return true;
-        case '"': out += QStringLiteral("&quot;"); return true;
-        case '\'': out += QStringLiteral("&apos;"); return true;
-        // Attribute-value normalisation would turn these into blanks.
-        case '\t': out += QStringLiteral("&#9;"); return true;
-        case '\n': out += QStringLiteral("&#10;"); return true;
-        case '\r': out += QStringLiteral("&#13;"); return true;
-        default: return false;
-        }
-    });
+QString ZVPathGroupSVG::numberString(double value) {
+    QString out;
+    appendNumber(out, value);
+    return out;
 }
 
-QString ZVPathGroupSVG::escapedText(const QString& text) {
-    return svgEscape(text, [](char32_t c, QString& out) {
-        switch (c) {
-        case '&': out += QStringLiteral("&amp;"); return true;
-        case '<': out += QStringLiteral("&lt;"); return true;
-        case '>': out += QStringLiteral("&gt;"); return true;  // keeps "]]>" out of character data
-        case '\r': out += QStringLiteral("&#13;"); return true; // a parser folds a raw one into a line feed
-        default: return false;
-        }
-    });
+void ZVPathGroupSVG::appendNumber(QString& out, double value) {
+    if (!ns::appendFormattedNumber(out, value, 2))
+        out += QLatin1Char('0');
 }
 
-bool ZVPathGroupSVG::isXMLName(const QString& text) {
-    const QList<uint> codes = text.toUcs4();
-    if (codes.isEmpty() || !isNameStartChar(codes.front()) || codes.front() == ':')
+namespace {
+
+// A text with nothing to change comes back as it is, without a copy.
+template <typename Escape>
+QString svgEscaped(const QString& text, Escape escape) {
+    const qsizetype first = svgFirstSpecial(text);
+    if (first == text.size())
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    svgEscapeFrom(out, text, first, escape);
+    return out;
+}
+
+} // namespace
+
+QString ZVPathGroupSVG::escapedAttributeValue(const QString& value) { return svgEscaped(value, escapeAttributeCharacter); }
+
+QString ZVPathGroupSVG::escapedText(const QString& text) { return svgEscaped(text, escapeTextCharacter); }
+
+bool ZVPathGroupSVG::isXMLName(QStringView text) {
+    if (text.isEmpty())
         return false;
-    for (uint c : codes)
-        if (!isNameChar(c) || c == ':')
-            return false;
-    return true;
+    bool first = true, name = true;
+    forEachCodePoint(text, [&](char32_t c) {
+        name = c != ':' && (first ? isNameStartChar(c) : isNameChar(c));
+        first = false;
+        return name;
+    });
+    return name;
 }
 
 QStringList ZVPathGroupSVG::createArrayWithouNil(const QStringList& list) {
@@ -190,6 +259,22 @@ QStringList ZVPathGroupSVG::createArrayWithouNil(const QStringList& list) {
         if (!s.isEmpty())
             out << s;
     return out;
+}
+
+cg::Point ZVPathGroupSVG::flipPointIfIsCodeTypeUI(const ZVPathGroup& layer, cg::Point p, cg::Rect mainRect) {
+    if (layer.codeType() != ZVCodeTypeIOS)
+        return p;
+    return {p.x, mainRect.size.height - p.y};
+}
+
+cg::Rect ZVPathGroupSVG::flipRect(cg::Rect r, cg::Rect of) { return ZVPathGroup::flipRect(r, of); }
+
+cg::Rect ZVPathGroupSVG::flipRectOfSuperlayer(const ZVPathGroup& layer, cg::Rect r,
+                                              const std::shared_ptr<ca::Layer>& superlayer) {
+    std::shared_ptr<ZVPathViewInterface> canvas = zvServices(layer.pathView());
+    if (superlayer && !(canvas && superlayer == canvas->layer()))
+        return flipRect(r, superlayer->frame());
+    return flipRect(r, {0, 0, 0, layer.pathViewHeight()});
 }
 
 QString ZVPathGroupSVG::shapeTypeString(SVGShapeType type) {
@@ -206,13 +291,55 @@ QString ZVPathGroupSVG::shapeTypeString(SVGShapeType type) {
     }
 }
 
+// ================= Attribute sink =================
+
+// Each attribute is written as ` name="value"` straight onto the element; a list sink writes
+// it into a scratch text and moves it, without the blank, into its list.
+class ZVPathGroupSVG::AttributeSink {
+public:
+    explicit AttributeSink(QString& out) : out_(out) {}
+    explicit AttributeSink(QStringList& list) : out_(scratch_), list_(&list) {}
+
+    // ` name="` written; the caller appends the value, escaped, then calls end().
+    QString& begin(QLatin1String name) {
+        out_.append(u' ').append(name).append(u"=\"");
+        return out_;
+    }
+    void end() {
+        out_.append(u'"');
+        ++count_;
+        if (list_) {
+            list_->append(out_.mid(1));
+            out_.clear();
+        }
+    }
+    void text(QLatin1String name, QStringView value) {
+        appendEscapedAttributeValue(begin(name), value);
+        end();
+    }
+    void number(QLatin1String name, double value) {
+        appendNumber(begin(name), value);
+        end();
+    }
+    int count() const { return count_; }
+
+private:
+    QString scratch_;
+    QString& out_;
+    QStringList* list_ = nullptr;
+    int count_ = 0;
+};
+
 // ================= ZVPathGroupSVG =================
 
-ZVPathGroupSVG::ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, std::set<QString>* usedIds)
+ZVPathGroupSVG::ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, IdSet* usedIds)
     : layer_(layer), rootFrame_(rootFrame), usedIds_(usedIds ? usedIds : &ownIds_),
       shape_(std::dynamic_pointer_cast<ca::ShapeLayer>(layer.layer())) {
+    if (shape_)
+        livePath_ = shape_->path();
     tempRootRect_ = rootFrame;
     tempRootRect_.origin.y = canvasHeight() - (rootFrame.origin.y + rootFrame.size.height);
+    layer_.setTempRootRect(tempRootRect_);
 }
 
 // The canvas's height in points; positions come out the same whatever it is, since every
@@ -221,10 +348,8 @@ double ZVPathGroupSVG::canvasHeight() const { return layer_.pathViewHeight(); }
 
 const cg::BezierPath& ZVPathGroupSVG::liveShapePath() const {
     static const cg::BezierPath empty;
-    return shape_ && shape_->path() ? *shape_->path() : empty;
+    return livePath_ ? *livePath_ : empty;
 }
-
-bool ZVPathGroupSVG::hasLiveShapePath() const { return shape_ && shape_->path(); }
 
 SVGShapeType ZVPathGroupSVG::shapeType() {
     if (!type_)
@@ -236,7 +361,7 @@ SVGShapeType ZVPathGroupSVG::kindOfLayer() const {
     const std::int32_t shape = layer_.shapeType();
     if (layer_.layerType() == ZVLayerKindText)
         return SVGShapeTypeText;
-    if (!hasLiveShapePath())
+    if (!livePath_)
         return SVGShapeTypeNone;
     if (shape == PMShapeTypeRect || shape == PMShapeTypeRoundedRect)
         return SVGShapeTypeRect;
@@ -260,13 +385,24 @@ const cg::BezierPath& ZVPathGroupSVG::SVGbezierPath() {
     return *svgPath_;
 }
 
+// The bounds of the layer's model outline in canvas coordinates. A shape's outline is the path
+// the layer keeps built from its elements; text (up to its first close) and groups build theirs
+// apart.
+cg::Rect ZVPathGroupSVG::modelOutlineBounds() const {
+    const std::int32_t shape = layer_.shapeType();
+    if (shape != PMShapeTypeText && shape != PMShapeTypeGroup && !layer_.__pathContainers().empty())
+        if (const std::optional<cg::BezierPath>& kept = layer_.bezierPathWithText(true))
+            return kept->bounds();
+    return layer_.instanceBezierPath().bounds();
+}
+
 // The live path flipped within its own bounds (wherever they lie in the layer) and placed
 // where the model outline lies below the root's top edge.
 cg::BezierPath ZVPathGroupSVG::placedOutline() const {
     const cg::BezierPath& live = liveShapePath();
     const cg::Rect own = live.bounds();
     const double top = own.origin.y + own.size.height;
-    const cg::Rect b = layer_.instanceBezierPath().bounds();
+    const cg::Rect b = modelOutlineBounds();
     const double dx = b.origin.x - tempRootRect_.origin.x - own.origin.x;
     const double dy = (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y;
     auto place = [&](cg::Point p) { return cg::Point{p.x + dx, top - p.y + dy}; };
@@ -283,37 +419,32 @@ cg::BezierPath ZVPathGroupSVG::placedOutline() const {
     return out;
 }
 
-QString ZVPathGroupSVG::attribute(const QString& name, const QString& value) const {
-    const QString escaped = escapedAttributeValue(value);
-    QString out;
-    out.reserve(name.size() + escaped.size() + 3);
-    out.append(name).append(u"=\"").append(escaped).append(u'"');
-    return out;
-}
-
 // The id the element asks for, made an XML name and unique in the document. When the layer's
 // own name cannot be the id, it travels in the product's namespace so that nothing is lost.
-QString ZVPathGroupSVG::idAttributes(const QString& wanted) {
+void ZVPathGroupSVG::idAttributes(AttributeSink& sink, const QString& wanted) {
     if (wanted.isEmpty())
-        return {};
+        return;
     QString base;
     if (isXMLName(wanted)) {
         base = wanted;
     } else {
-        const QList<uint> codes = wanted.toUcs4();
-        for (uint c : codes)
-            base += (isNameChar(c) && c != ':' && !svgDropsCharacter(c)) ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1)
-                                                                          : QStringLiteral("_");
-        if (base.isEmpty() || !isXMLName(base.left(1)) || base.front().isDigit())
+        forEachCodePoint(wanted, [&](char32_t c) {
+            if (isNameChar(c) && c != ':' && !svgDropsCharacter(c))
+                base += QString::fromUcs4(&c, 1);
+            else
+                base += QLatin1Char('_');
+            return true;
+        });
+        if (base.isEmpty() || !isXMLName(QStringView(base).left(1)) || base.front().isDigit())
             base.prepend(QLatin1Char('_'));
     }
     QString id = base;
-    for (int n = 2; !usedIds_->insert(id).second; ++n)
+    for (int n = 2; usedIds_->contains(id); ++n)
         id = base + QLatin1Char('-') + QString::number(n);
-    QString out = attribute(QStringLiteral("id"), id);
+    usedIds_->insert(id);
+    sink.text(QLatin1String("id"), id);
     if (id != wanted)
-        out += QLatin1Char(' ') + attribute(QStringLiteral("kelvane:name"), wanted);
-    return out;
+        sink.text(QLatin1String("kelvane:name"), wanted);
 }
 
 namespace {
@@ -325,110 +456,109 @@ bool svgNotOne(double v) { return std::isfinite(v) && v != 1; }
 // "fill" ("none" for a clear colour), the colour's partial alpha as "fill-opacity", and the
 // layer's opacity as "opacity": a scene layer's fill opacity is its whole live layer's
 // opacity, border and fill alike.
-QStringList ZVPathGroupSVG::fillAttributes() {
-    QStringList out;
+void ZVPathGroupSVG::fillAttributes(AttributeSink& sink) {
     const cg::Color fill = layer_.fillColor();
     const bool fillNone = !(fill.alpha > 0);
-    out << attribute(QStringLiteral("fill"), fillNone ? QStringLiteral("none") : hexString(fill));
+    sink.text(QLatin1String("fill"), fillNone ? QStringLiteral("none") : hexString(fill));
     if (!fillNone && svgNotOne(fill.alpha))
-        out << attribute(QStringLiteral("fill-opacity"), numberString(fill.alpha));
+        sink.number(QLatin1String("fill-opacity"), fill.alpha);
     if (svgNotOne(layer_.fillColorOpacity()))
-        out << attribute(QStringLiteral("opacity"), numberString(layer_.fillColorOpacity()));
-    return out;
+        sink.number(QLatin1String("opacity"), layer_.fillColorOpacity());
 }
 
-QStringList ZVPathGroupSVG::styleAttributes() {
-    QStringList out;
+void ZVPathGroupSVG::styleAttributes(AttributeSink& sink) {
     const cg::Color stroke = layer_.borderColor();
     const bool strokeNone = !(stroke.alpha > 0);
-    out << attribute(QStringLiteral("stroke"), strokeNone ? QStringLiteral("none") : hexString(stroke));
+    sink.text(QLatin1String("stroke"), strokeNone ? QStringLiteral("none") : hexString(stroke));
     const double strokeOpacity = stroke.alpha * layer_.borderColorOpacity();
     if (!strokeNone && svgNotOne(strokeOpacity))
-        out << attribute(QStringLiteral("stroke-opacity"), numberString(strokeOpacity));
+        sink.number(QLatin1String("stroke-opacity"), strokeOpacity);
     if (layer_.borderWidth() != 1)
-        out << attribute(QStringLiteral("stroke-width"), numberString(layer_.borderWidth()));
+        sink.number(QLatin1String("stroke-width"), layer_.borderWidth());
     if (layer_.lineCapStyle() == 1)
-        out << attribute(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
+        sink.text(QLatin1String("stroke-linecap"), u"round");
     else if (layer_.lineCapStyle() == 2)
-        out << attribute(QStringLiteral("stroke-linecap"), QStringLiteral("square"));
+        sink.text(QLatin1String("stroke-linecap"), u"square");
     if (layer_.lineJoinStyle() == 1)
-        out << attribute(QStringLiteral("stroke-linejoin"), QStringLiteral("round"));
+        sink.text(QLatin1String("stroke-linejoin"), u"round");
     else if (layer_.lineJoinStyle() == 2)
-        out << attribute(QStringLiteral("stroke-linejoin"), QStringLiteral("bevel"));
+        sink.text(QLatin1String("stroke-linejoin"), u"bevel");
     else if (layer_.miterLimit() != 4)
-        out << attribute(QStringLiteral("stroke-miterlimit"), numberString(layer_.miterLimit()));
-    out << fillAttributes();
+        sink.number(QLatin1String("stroke-miterlimit"), layer_.miterLimit());
+    fillAttributes(sink);
     if (layer_.fillRule() == 1)
-        out << attribute(QStringLiteral("fill-rule"), QStringLiteral("evenodd"));
+        sink.text(QLatin1String("fill-rule"), u"evenodd");
     if (layer_.lineDash() != 0 || layer_.lineGap() != 0) {
         QStringList entries;
         for (double d : layer_.lineDashArray().value_or(std::vector<double>{}))
             entries << codegen::gText(static_cast<float>(d), 10);
         if (!entries.isEmpty())
-            out << attribute(QStringLiteral("stroke-dasharray"), entries.join(QLatin1Char(',')));
+            sink.text(QLatin1String("stroke-dasharray"), entries.join(QLatin1Char(',')));
     }
     if (layer_.linePhase() != 0 && std::isfinite(layer_.linePhase()))
-        out << attribute(QStringLiteral("stroke-dashoffset"), numberString(layer_.linePhase()));
-    return out;
+        sink.number(QLatin1String("stroke-dashoffset"), layer_.linePhase());
 }
 
 namespace {
 
 // "x,y " appended to `out`.
 void appendSvgPoint(QString& out, cg::Point p) {
-    out.append(ZVPathGroupSVG::numberString(p.x)).append(u',').append(ZVPathGroupSVG::numberString(p.y)).append(u' ');
+    ZVPathGroupSVG::appendNumber(out, p.x);
+    out.append(u',');
+    ZVPathGroupSVG::appendNumber(out, p.y);
+    out.append(u' ');
 }
 
 } // namespace
 
-QStringList ZVPathGroupSVG::shapeAttributes(SVGShapeType type) {
-    QStringList out;
+void ZVPathGroupSVG::shapeAttributes(AttributeSink& sink, SVGShapeType type) {
     if (type == SVGShapeTypeText) {
         // A text-shaped outline of a layer that is not a text layer: its top-left corner.
-        const cg::Rect b = layer_.instanceBezierPath().bounds();
-        out << attribute(QStringLiteral("x"), numberString(b.origin.x - tempRootRect_.origin.x));
-        out << attribute(QStringLiteral("y"),
-                         numberString((canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y));
-        return out;
+        const cg::Rect b = modelOutlineBounds();
+        sink.number(QLatin1String("x"), b.origin.x - tempRootRect_.origin.x);
+        sink.number(QLatin1String("y"), (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y);
+        return;
     }
     const cg::BezierPath& path = SVGbezierPath();
     const cg::Rect b = path.bounds();
     switch (type) {
     case SVGShapeTypeRect:
-        out << attribute(QStringLiteral("x"), numberString(b.origin.x)) << attribute(QStringLiteral("y"), numberString(b.origin.y))
-            << attribute(QStringLiteral("width"), numberString(b.size.width))
-            << attribute(QStringLiteral("height"), numberString(b.size.height));
+        sink.number(QLatin1String("x"), b.origin.x);
+        sink.number(QLatin1String("y"), b.origin.y);
+        sink.number(QLatin1String("width"), b.size.width);
+        sink.number(QLatin1String("height"), b.size.height);
         if (layer_.cornerRadius() > 0)
-            out << attribute(QStringLiteral("rx"), numberString(layer_.cornerRadius()));
+            sink.number(QLatin1String("rx"), layer_.cornerRadius());
         break;
     case SVGShapeTypeCircle:
     case SVGShapeTypeEllipse: {
-        const double cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
-        out << attribute(QStringLiteral("cx"), numberString(cx)) << attribute(QStringLiteral("cy"), numberString(cy));
+        sink.number(QLatin1String("cx"), b.origin.x + b.size.width / 2);
+        sink.number(QLatin1String("cy"), b.origin.y + b.size.height / 2);
         if (std::abs(float(b.size.height) - float(b.size.width)) < 0.05f) {
-            out << attribute(QStringLiteral("r"), numberString(b.size.width / 2));
+            sink.number(QLatin1String("r"), b.size.width / 2);
         } else {
-            out << attribute(QStringLiteral("rx"), numberString(b.size.width / 2))
-                << attribute(QStringLiteral("ry"), numberString(b.size.height / 2));
+            sink.number(QLatin1String("rx"), b.size.width / 2);
+            sink.number(QLatin1String("ry"), b.size.height / 2);
         }
         break;
     }
     case SVGShapeTypePolyline:
     case SVGShapeTypePolygon: {
-        QString points;
+        // Points are numbers, commas and blanks: nothing in them needs escaping.
+        QString& out = sink.begin(QLatin1String("points"));
         cg::Point pts[3];
         for (int i = 0; i < path.elementCount(); ++i) {
             const cg::BezierPathElement kind = path.elementAtIndex(i, pts);
             // A close returns to its subpath's start: it has no point of its own to add.
             if (kind == cg::BezierPathElement::ClosePath)
                 continue;
-            appendSvgPoint(points, kind == cg::BezierPathElement::CurveTo ? pts[2] : pts[0]);
+            appendSvgPoint(out, kind == cg::BezierPathElement::CurveTo ? pts[2] : pts[0]);
         }
-        out << attribute(QStringLiteral("points"), points);
+        sink.end();
         break;
     }
     case SVGShapeTypePath: {
-        QString d;
+        QString& d = sink.begin(QLatin1String("d"));
         cg::Point pts[3];
         for (int i = 0; i < path.elementCount(); ++i) {
             switch (path.elementAtIndex(i, pts)) {
@@ -449,85 +579,119 @@ QStringList ZVPathGroupSVG::shapeAttributes(SVGShapeType type) {
                 d.append(u' ');
                 appendSvgPoint(d, pts[2]);
                 break;
-            case cg::BezierPathElement::ClosePath: d += QLatin1Char('Z'); break;
+            case cg::BezierPathElement::ClosePath: d.append(u'Z'); break;
             }
         }
-        out << attribute(QStringLiteral("d"), d);
+        sink.end();
         break;
     }
     default: break;
     }
-    return out;
 }
 
-QStringList ZVPathGroupSVG::textLayerAttributes() {
-    QStringList out;
-    const cg::Rect b = layer_.instanceBezierPath().bounds();
-    out << attribute(QStringLiteral("x"), numberString(b.origin.x - rootFrame_.origin.x));
-    out << attribute(QStringLiteral("y"), numberString((rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height)));
-    if (!layer_.fontFamilyName().isEmpty())
-        out << attribute(QStringLiteral("font-family"), layer_.fontFamilyName());
-    out << attribute(QStringLiteral("font-size"), QString::number(layer_.fontSize()));
-    out << fillAttributes();
-    return out;
+void ZVPathGroupSVG::textLayerAttributes(AttributeSink& sink) {
+    const cg::Rect b = modelOutlineBounds();
+    sink.number(QLatin1String("x"), b.origin.x - rootFrame_.origin.x);
+    sink.number(QLatin1String("y"), (rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height));
+    const QString family = layer_.fontFamilyName();
+    if (!family.isEmpty())
+        sink.text(QLatin1String("font-family"), family);
+    sink.text(QLatin1String("font-size"), QString::number(layer_.fontSize()));
+    fillAttributes(sink);
+}
+
+void ZVPathGroupSVG::allAttributes(AttributeSink& sink) {
+    const SVGShapeType type = shapeType();
+    if (type == SVGShapeTypeNone)
+        return;
+    if (layer_.layerType() == ZVLayerKindText) {
+        textLayerAttributes(sink);
+        return;
+    }
+    idAttributes(sink, layer_.name());
+    styleAttributes(sink);
+    shapeAttributes(sink, type);
 }
 
 QStringList ZVPathGroupSVG::attributeStrings() {
-    const SVGShapeType type = shapeType();
-    if (type == SVGShapeTypeNone)
-        return {};
-    if (layer_.layerType() == ZVLayerKindText)
-        return createArrayWithouNil(textLayerAttributes());
     QStringList out;
-    out << idAttributes(layer_.name());
-    out << styleAttributes();
-    out << shapeAttributes(type);
-    return createArrayWithouNil(out);
-}
-
-QString ZVPathGroupSVG::nodeString() {
-    const SVGShapeType type = shapeType();
-    if (type == SVGShapeTypeNone)
-        return {};
-    const QString element = shapeTypeString(type);
-    QString out;
-    out.reserve(256);
-    out.append(u'<').append(element).append(u' ').append(attributeStrings().join(QLatin1Char(' '))).append(u'>');
-    if (layer_.layerType() == ZVLayerKindText)
-        out.append(u"\n\n").append(escapedText(layer_.text()));
-    out.append(u"</").append(element).append(u'>');
+    AttributeSink sink(out);
+    allAttributes(sink);
     return out;
 }
 
-QString ZVPathGroupSVG::transformAttribute() {
+// "<element attributes>" then, for a text layer, two line feeds and the text, and the end tag.
+void ZVPathGroupSVG::appendElement(QString& out) {
+    const SVGShapeType type = shapeType();
+    if (type == SVGShapeTypeNone)
+        return;
+    const QString element = shapeTypeString(type);
+    out.append(u'<').append(element);
+    AttributeSink sink(out);
+    allAttributes(sink);
+    if (sink.count() == 0)
+        out.append(u' ');
+    out.append(u'>');
+    if (layer_.layerType() == ZVLayerKindText) {
+        out.append(u"\n\n");
+        appendSvgEscaped(out, layer_.text(), escapeTextCharacter);
+    }
+    out.append(u"</").append(element).append(u'>');
+}
+
+QString ZVPathGroupSVG::nodeString() {
+    QString out;
+    appendElement(out);
+    return out;
+}
+
+void ZVPathGroupSVG::transformAttribute(AttributeSink& sink) {
     const double rotation = layer_.rotation();
     if (rotation == 0 || !std::isfinite(rotation))
-        return {};
+        return;
     const cg::Rect b = SVGbezierPath().bounds();
-    const double x = b.origin.x + layer_.xAnchorPoint() * b.size.width;
-    const double y = b.origin.y + layer_.yAnchorPoint() * b.size.height;
-    return attribute(QStringLiteral("transform"),
-                     QStringLiteral("rotate(%1 %2 %3)").arg(numberString(-rotation), numberString(x), numberString(y)));
+    QString& out = sink.begin(QLatin1String("transform"));
+    out.append(QLatin1String("rotate("));
+    appendNumber(out, -rotation);
+    out.append(u' ');
+    appendNumber(out, b.origin.x + layer_.xAnchorPoint() * b.size.width);
+    out.append(u' ');
+    appendNumber(out, b.origin.y + layer_.yAnchorPoint() * b.size.height);
+    out.append(u')');
+    sink.end();
+}
+
+void ZVPathGroupSVG::appendNodeUsingRootFrame(QString& out) {
+    const bool hasChildren = !layer_.children().empty();
+    const bool rotated = layer_.rotation() != 0 && std::isfinite(layer_.rotation());
+    if (!hasChildren && !rotated) {
+        appendElement(out);
+        return;
+    }
+    // The element first, so that it takes its id before its group does.
+    QString own;
+    appendElement(own);
+    out.append(u"<g");
+    AttributeSink sink(out);
+    // A layer without an element of its own names its group even without children.
+    if (hasChildren || shapeType() == SVGShapeTypeNone) {
+        const QString name = layer_.name();
+        if (!name.isEmpty())
+            idAttributes(sink, name + QLatin1String("Group"));
+    }
+    transformAttribute(sink);
+    out.append(u'>').append(u'\n').append(own).append(u'\n');
+    for (const auto& child : layer_.children()) {
+        if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(child)) {
+            out.append(u'\n');
+            ZVPathGroupSVG(*scene, rootFrame_, usedIds_).appendNodeUsingRootFrame(out);
+        }
+    }
+    out.append(u"\n</g>");
 }
 
 QString ZVPathGroupSVG::nodeStringUsingRootFrame() {
-    const bool hasChildren = !layer_.children().empty();
-    const bool rotated = layer_.rotation() != 0 && std::isfinite(layer_.rotation());
-    const QString own = nodeString();
-    if (!hasChildren && !rotated)
-        return own;
-    QStringList groupAttributes;
-    // A layer without an element of its own names its group even without children.
-    if ((hasChildren || own.isEmpty()) && !layer_.name().isEmpty())
-        groupAttributes << idAttributes(layer_.name() + QStringLiteral("Group"));
-    groupAttributes << transformAttribute();
-    groupAttributes = createArrayWithouNil(groupAttributes);
-    QString out = groupAttributes.isEmpty() ? QStringLiteral("<g>")
-                                            : QStringLiteral("<g %1>").arg(groupAttributes.join(QLatin1Char(' ')));
-    out += QLatin1Char('\n') + own + QLatin1Char('\n');
-    for (const auto& child : layer_.children())
-        if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(child))
-            out += QLatin1Char('\n') + ZVPathGroupSVG(*scene, rootFrame_, usedIds_).nodeStringUsingRootFrame();
-    out += QStringLiteral("\n</g>");
+    QString out;
+    appendNodeUsingRootFrame(out);
     return out;
 }

@@ -26,18 +26,21 @@
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Error.h"
+#include "platform/ns/Value.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 class ZVPathGroup;
 namespace ca {
+class Layer;
 class ShapeLayer;
 }
 
@@ -88,14 +91,36 @@ private:
     cg::Rect viewBoxRect_;
 };
 
+// A key, a value and a list of attributes: the description of one SVG node for callers that
+// build nodes from data. The writer itself makes none.
+class SVGWriterDictionary {
+public:
+    const QString& key() const { return key_; }
+    void setKey(const QString& key) { key_ = key; }
+    const ns::Value& value() const { return value_; }
+    void setValue(const ns::Value& value) { value_ = value; }
+    const ns::Array& attributes() const { return attributes_; }
+    void setAttributes(const ns::Array& attributes) { attributes_ = attributes; }
+
+private:
+    QString key_;
+    ns::Value value_;
+    ns::Array attributes_;
+};
+
 // The SVG side of a scene layer. Every call takes the root rectangle of the document being
 // written; the ids already given out in that document are kept by the caller.
 class ZVPathGroupSVG {
 public:
-    ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, std::set<QString>* usedIds = nullptr);
+    // The ids already given out in the document being written.
+    using IdSet = QSet<QString>;
+
+    ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, IdSet* usedIds = nullptr);
 
     // The layer's node, its children included.
     QString nodeStringUsingRootFrame();
+    // The same, appended to `out`: the writer puts a whole document in one string.
+    void appendNodeUsingRootFrame(QString& out);
     // The layer's own element; empty for a layer without one.
     QString nodeString();
     // The element's attribute texts, in order.
@@ -111,35 +136,51 @@ public:
     // A copy without its empty entries (the attribute operations' absence markers).
     static QStringList createArrayWithouNil(const QStringList& list);
 
+    // ---- Mirroring into other y senses (used outside the export) ----
+    // For iOS code (code type 0) `p` with y counted from the top of `mainRect`; else `p`.
+    static cg::Point flipPointIfIsCodeTypeUI(const ZVPathGroup& layer, cg::Point p, cg::Rect mainRect);
+    // `r` with y = the height of `of` - the top edge of `r`.
+    static cg::Rect flipRect(cg::Rect r, cg::Rect of);
+    // `r` flipped within the height of `superlayer`'s frame, or of the layer's canvas when the
+    // superlayer is the canvas's own layer (or there is none).
+    static cg::Rect flipRectOfSuperlayer(const ZVPathGroup& layer, cg::Rect r, const std::shared_ptr<ca::Layer>& superlayer);
+
     // ---- Text helpers (shared with tests) ----
     // At most 2 fraction digits, half to even, trailing zeros dropped; non-finite gives 0.
     static QString numberString(double value);
+    static void appendNumber(QString& out, double value);
     static QString escapedAttributeValue(const QString& value);
     static QString escapedText(const QString& text);
     // Whether the text is an XML name that an id may take.
-    static bool isXMLName(const QString& text);
+    static bool isXMLName(QStringView text);
+
+    // Where attribute texts go: onto the element being written, each after a blank, or into a
+    // list of their own (`attributeStrings`).
+    class AttributeSink;
 
 private:
-    QString attribute(const QString& name, const QString& value) const;
-    QString idAttributes(const QString& wanted);
-    QStringList styleAttributes();
-    QStringList fillAttributes();
-    QStringList shapeAttributes(SVGShapeType type);
-    QStringList textLayerAttributes();
-    QString transformAttribute();
+    void appendElement(QString& out);
+    void idAttributes(AttributeSink& sink, const QString& wanted);
+    void styleAttributes(AttributeSink& sink);
+    void fillAttributes(AttributeSink& sink);
+    void shapeAttributes(AttributeSink& sink, SVGShapeType type);
+    void textLayerAttributes(AttributeSink& sink);
+    void allAttributes(AttributeSink& sink);
+    void transformAttribute(AttributeSink& sink);
     double canvasHeight() const;
     const cg::BezierPath& liveShapePath() const;
     SVGShapeType kindOfLayer() const;
     cg::BezierPath placedOutline() const;
-    bool hasLiveShapePath() const;
+    cg::Rect modelOutlineBounds() const;
 
     ZVPathGroup& layer_;
     cg::Rect rootFrame_;
     cg::Rect tempRootRect_;
-    std::set<QString>* usedIds_;
-    std::set<QString> ownIds_;
-    // Looked up once per layer: the live shape layer, the element kind, the SVG outline.
+    IdSet* usedIds_;
+    IdSet ownIds_;
+    // Looked up once per layer: the live shape layer's path, the element kind, the SVG outline.
     std::shared_ptr<ca::ShapeLayer> shape_;
+    std::shared_ptr<cg::BezierPath> livePath_;
     std::optional<SVGShapeType> type_;
     std::optional<cg::BezierPath> svgPath_;
 };

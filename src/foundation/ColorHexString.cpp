@@ -43,11 +43,14 @@ std::int64_t scanPair(const QString& text, qsizetype at) {
 } // namespace
 
 QString hexString(const cg::Color& color) {
-    return QStringLiteral("#%1%2%3")
-        .arg(hexComponent(color.red), 2, 16, QLatin1Char('0'))
-        .arg(hexComponent(color.green), 2, 16, QLatin1Char('0'))
-        .arg(hexComponent(color.blue), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[7] = {'#'};
+    const long components[3] = {hexComponent(color.red), hexComponent(color.green), hexComponent(color.blue)};
+    for (int i = 0; i < 3; ++i) {
+        text[1 + 2 * i] = kDigits[components[i] >> 4];
+        text[2 + 2 * i] = kDigits[components[i] & 15];
+    }
+    return QString::fromLatin1(text, 7);
 }
 
 std::optional<cg::Color> colorWithHexString(const QString& text) { return colorWithHexString(text, 1.0); }

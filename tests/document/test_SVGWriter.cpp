@@ -9,6 +9,7 @@
 #include "platform/cg/Color.h"
 #include "support/ExternalTool.h"
 #include "support/ImagePsnr.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,115 @@ TEST(SVGWriterTest, QtSvgDrawsWhatTheRendererDraws) {
     EXPECT_GE(testimages::rgbPsnr(fromSvg, ours), 35.0);
 }
 
+// A scene that walks every element kind and attribute rule with fractional, negative and large
+// coordinates: its text must stay byte for byte what it was (the writer's speed work keeps
+// the output). KELVANE_UPDATE_GOLDEN=1 writes the fixture instead.
+std::vector<std::shared_ptr<ZVPathGroup>> svgGoldenScene() {
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    const QString names[] = {QStringLiteral("box"), QStringLiteral("box"), QString(), QStringLiteral("a\"b<c>&d"),
+                             QStringLiteral("2nd"), QStringLiteral("Grüße ☃"), QStringLiteral("x\x01y")};
+    for (int i = 0; i < 64; ++i) {
+        const double x = -40 + i * 13.125, y = 300 - i * 7.375 + (i % 3) * 0.005;
+        const double w = 10 + (i % 9) * 3.3333, h = 8 + (i % 7) * 2.125;
+        const cg::Rect r{x, y, w, h};
+        std::shared_ptr<ZVPathGroup> l;
+        switch (i % 9) {
+        case 0: l = PMPathGroup::pathRectWithFrame<ZVPathGroup>(r, {0, 0, 800, 600}); break;
+        case 1: l = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({x, y, w, w}, {0, 0, 800, 600}); break;
+        case 2: l = PMPathGroup::pathCircleWithFrame<ZVPathGroup>(r, {0, 0, 800, 600}); break;
+        case 3:
+            l = PMPathGroup::pathCircleWithFrame<ZVPathGroup>(r, {0, 0, 800, 600});
+            l->setStartCircleAngle(30 + i);
+            break;
+        case 4: {
+            cg::BezierPath p;
+            p.moveToPoint(r.origin);
+            p.lineToPoint({x + w, y});
+            p.lineToPoint({x + w / 2, y + h});
+            p.closePath();
+            l = ZVPathGroup::pathWithBezierPath(p, {0, 0, 800, 600});
+            break;
+        }
+        case 5: {
+            cg::BezierPath p;
+            p.moveToPoint(r.origin);
+            p.lineToPoint({x + w, y + h / 3});
+            p.lineToPoint({x + w / 4, y + h});
+            l = ZVPathGroup::pathWithBezierPath(p, {0, 0, 800, 600});
+            break;
+        }
+        case 6: {
+            cg::BezierPath p;
+            p.moveToPoint(r.origin);
+            p.curveToPoint({x + w, y + h}, {x + w / 3, y - h / 5}, {x + w * 1.1, y + h / 2});
+            p.lineToPoint({x, y + h});
+            p.closePath();
+            p.moveToPoint({x + 1, y + 1});
+            p.lineToPoint({x + 2, y + 1.5});
+            l = ZVPathGroup::pathWithBezierPath(p, {0, 0, 800, 600});
+            break;
+        }
+        case 7:
+            l = ZVPathGroup::pathTextWithText(names[i % 7] + QStringLiteral(" </text> & ]]>"), r, {0, 0, 800, 600});
+            l->setFontFamilyName(i % 2 ? QStringLiteral("Helvetica") : QString());
+            break;
+        default:
+            l = PMPathGroup::pathRectWithFrame<ZVPathGroup>(r, {0, 0, 800, 600});
+            l->setCornerRadius(0.5 * i);
+            break;
+        }
+        l->setNameWithoutNotification(names[i % 7]);
+        l->setFillColor(i % 11 == 0 ? cg::Color::colorWithSRGBRed(0, 0, 0, 0)
+                                    : cg::Color::colorWithSRGBRed((i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0,
+                                                                  i % 4 ? 1.0 : 0.375));
+        l->setBorderColor(cg::Color::colorWithSRGBRed((i % 2) * 0.5, 0.25, 1, i % 6 ? 1.0 : 0.5));
+        l->setBorderColorOpacity(i % 5 ? 1.0 : 0.8);
+        l->setBorderWidth(i % 3 ? 1.0 : 0.125 * i);
+        l->setLineCapStyle(i % 3);
+        l->setLineJoinStyle((i / 3) % 3);
+        l->setMiterLimit(i % 2 ? 4 : 10.005);
+        l->setFillRule(i % 2);
+        l->setFillColorOpacity(i % 8 ? 1.0 : 0.4);
+        if (i % 5 == 1) {
+            l->setLineDash(4);
+            l->setLineDashArray(std::vector<double>{4, 1.5, 0.1});
+            l->setLinePhase(0.125 * i);
+        }
+        if (i % 10 == 3)
+            l->_setRotation(12.5 * i);
+        if (i % 16 == 5) {
+            auto child = PMPathGroup::pathRectWithFrame<ZVPathGroup>({x + 2, y + 2, 4.5, 3.25}, {0, 0, 800, 600});
+            child->setNameWithoutNotification(QStringLiteral("child"));
+            l->addChild(child);
+        }
+        layers.push_back(l);
+    }
+    return layers;
+}
+
+TEST(SVGWriterTest, AVariedSceneKeepsItsGoldenText) {
+    const QByteArray text = svgOf(svgGoldenScene(), {-50.5, -20.25, 900.75, 400.5}).toUtf8();
+    const QString path = QStringLiteral(KELVANE_TESTS_DIR "/document/golden/scene.svg");
+    if (qEnvironmentVariableIntValue("KELVANE_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return;
+    }
+    QFile golden(path);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << "missing " << qPrintable(path)
+                                                  << " (run with KELVANE_UPDATE_GOLDEN=1 to create it)";
+    const QByteArray expected = golden.readAll();
+    const QList<QByteArray> a = text.split('\n'), e = expected.split('\n');
+    for (qsizetype i = 0; i < std::min(a.size(), e.size()); ++i)
+        ASSERT_EQ(a[i].toStdString(), e[i].toStdString()) << "line " << i + 1;
+    EXPECT_EQ(a.size(), e.size());
+    QString error;
+    svgParse(QString::fromUtf8(text), &error);
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+}
+
 TEST(SVGWriterTest, ThePreviewsRootIsTheLayersBoundsGrownByHalfTheirBordersAndFive) {
     EXPECT_EQ(SVGWriter::documentBoundsOfLayers({}), cg::Rect());
     auto a = svgRect({0, 0, 10, 10}, QStringLiteral("a"));
@@ -391,11 +501,11 @@ TEST(SVGWriterTest, SavingIsUTF8AndARefusedSaveKeepsThePreviousFile) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 
     // A folder that refuses the write: the old file stays and the error says so.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool refused = !SVGWriter::writeSVGString(QStringLiteral("<svg/>"), path, &error);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!refused)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    {
+        testing_support::ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.refusesWrites());
+        EXPECT_FALSE(SVGWriter::writeSVGString(QStringLiteral("<svg/>"), path, &error));
+    }
     EXPECT_TRUE(error.isSet());
     EXPECT_TRUE(error.description.contains(path));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

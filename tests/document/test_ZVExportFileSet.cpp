@@ -1,6 +1,7 @@
 // The files of one export written together: hostile names stay inside the folder, a stopped
 // export leaves the old files, a folder that refuses writing gets one list of what failed.
 #include "document/ZVExportFileSet.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -104,19 +103,19 @@ TEST(ZVExportFileSet, AStoppedExportLeavesTheOldSet) {
 }
 
 TEST(ZVExportFileSet, AFolderThatRefusesWritingListsEveryFileAndChangesNothing) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     QTemporaryDir folder;
     QFile old(folder.filePath(QStringLiteral("C.h")));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
     ZVExportFileSet files(folder.path());
     files.addText(QStringLiteral("C"), QStringLiteral("h"), QStringLiteral("new"));
     files.addText(QStringLiteral("C"), QStringLiteral("m"), QStringLiteral("new"));
-    EXPECT_FALSE(files.write());
-    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+    {
+        testing_support::ReadOnlyFolder readOnly(folder.path());
+        ASSERT_TRUE(readOnly.refusesWrites());
+        EXPECT_FALSE(files.write());
+    }
     ASSERT_EQ(files.failures().size(), 2);
     EXPECT_TRUE(files.failures()[0].startsWith(QStringLiteral("C.h: ")));
     EXPECT_TRUE(files.failures()[1].startsWith(QStringLiteral("C.m: ")));

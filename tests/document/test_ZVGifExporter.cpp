@@ -3,6 +3,7 @@
 // identify reads in the files.
 #include "document/ZVGifExporter.h"
 #include "support/ExternalTool.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,11 +210,12 @@ TEST_F(GifExporterTest, ARefusedWriteKeepsThePreviousFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("previous");
     }
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    run({gifPicture(20, 20, 0), gifPicture(20, 20, 1)}, path);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!error.isSet())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    {
+        testing_support::ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.refusesWrites());
+        run({gifPicture(20, 20, 0), gifPicture(20, 20, 1)}, path);
+    }
+    EXPECT_TRUE(error.isSet());
     EXPECT_EQ(completions, 1);
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));

@@ -1,7 +1,9 @@
 #include "platform/ns/NumberFormatter.h"
+#include "platform/ns/NumberText.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace ns {
@@ -89,7 +91,104 @@ std::optional<double> NumberFormatter::numberFromString(const QString& text) con
     return v;
 }
 
+bool appendFormattedNumber(QString& out, double value, int maximumFractionDigits) {
+    if (!std::isfinite(value))
+        return false;
+    const int keep = qBound(0, maximumFractionDigits, 40);
+    // Most numbers written have no more fraction digits than are kept: when |value| × 10^keep
+    // comes out a whole number N, the shortest decimal form of the value lies within a few
+    // units of its last place of N / 10^keep, far from any tie, so it rounds to exactly that.
+    static constexpr double kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (keep <= 6) {
+        const double scaled = std::fabs(value) * kScales[keep];
+        if (scaled < 1e15 && scaled == std::floor(scaled)) {
+            auto n = static_cast<long long>(scaled);
+            char text[32];
+            char* end = text + sizeof text;
+            char* p = end;
+            int fraction = keep;
+            // Trailing zeros of the fraction are dropped.
+            while (fraction > 0 && n % 10 == 0) {
+                n /= 10;
+                --fraction;
+            }
+            for (int i = 0; i < fraction; ++i) {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            }
+            if (fraction > 0)
+                *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n > 0);
+            if (value < 0 && !(p[0] == '0' && p + 1 == end))
+                *--p = '-';
+            out += QLatin1String(p, end - p);
+            return true;
+        }
+    }
+    // The digits of |value| with room for a carry in front: "9.995" can become "10".
+    char buf[520];
+    char* const digits = buf + 1;
+    const auto [end, ec] = std::to_chars(digits, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    if (ec != std::errc()) {
+        NumberFormatter f;
+        f.setMaximumFractionDigits(keep);
+        out += f.stringFromNumber(value);
+        return true;
+    }
+    char* dot = digits;
+    while (dot < end && *dot != '.')
+        ++dot;
+    // The integer digits and the fraction digits, made contiguous by closing the dot's gap.
+    char* intBegin = digits;
+    const int intLen = int(dot - digits);
+    int fracLen = dot < end ? int(end - dot - 1) : 0;
+    if (fracLen > 0)
+        std::memmove(dot, dot + 1, std::size_t(fracLen));
+    char* frac = dot;
+    if (fracLen > keep) {
+        const char first = frac[keep];
+        bool restNonZero = false;
+        for (int i = keep + 1; i < fracLen && !restNonZero; ++i)
+            restNonZero = frac[i] != '0';
+        const char last = keep > 0 ? frac[keep - 1] : (intLen > 0 ? dot[-1] : '0');
+        fracLen = keep;
+        if (first > '5' || (first == '5' && (restNonZero || (last - '0') % 2 == 1))) {
+            // Add one at the last kept digit, carrying through the fraction into the integer.
+            char* k = frac + fracLen - 1;
+            while (k >= intBegin && *k == '9')
+                *k-- = '0';
+            if (k >= intBegin) {
+                ++*k;
+            } else {
+                *--intBegin = '1';
+            }
+        }
+    }
+    while (fracLen > 0 && frac[fracLen - 1] == '0')
+        --fracLen;
+    while (intBegin < frac && *intBegin == '0')
+        ++intBegin;
+    const bool zero = intBegin == frac && fracLen == 0;
+    if (value < 0 && !zero)
+        out += QLatin1Char('-');
+    if (intBegin == frac)
+        out += QLatin1Char('0');
+    else
+        out += QLatin1String(intBegin, frac - intBegin);
+    if (fracLen > 0) {
+        out += QLatin1Char('.');
+        out += QLatin1String(frac, fracLen);
+    }
+    return true;
+}
+
 QString formatNumber(double value, int maximumFractionDigits) {
+    QString out;
+    if (appendFormattedNumber(out, value, maximumFractionDigits))
+        return out;
     NumberFormatter f;
     f.setMaximumFractionDigits(maximumFractionDigits);
     return f.stringFromNumber(value);

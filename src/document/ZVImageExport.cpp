@@ -5,6 +5,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -65,17 +67,34 @@ std::optional<ZVExportFileSet> imageFiles(const QString& folder, cg::Rect frame,
         double factor;
         const char* suffix;
     } variants[] = {{true, 1, ""}, {settings.export2x, 2, "@2x"}, {settings.export3x, 3, "@3x"}};
+    // Pictures are drawn here, one after the other (the renderer reads the live scene), and each
+    // is encoded on a thread of its own while the next one is drawn: encoding is most of an
+    // export's time and the pictures do not depend on each other.
+    struct Encoding {
+        const Variant* variant;
+        std::future<QByteArray> bytes;
+    };
+    std::vector<Encoding> encodings;
+    auto refuse = [&](const Variant& v) {
+        if (why)
+            *why = QObject::tr("The picture of the frame at %1 % could not be made.").arg(settings.percentage * v.factor);
+        return std::nullopt;
+    };
     for (const Variant& v : variants) {
         if (!v.wanted)
             continue;
-        const QImage picture = render(s * v.factor);
-        const QByteArray bytes = picture.isNull() ? QByteArray() : encode(picture, settings.bitmapType);
-        if (bytes.isEmpty()) {
-            if (why)
-                *why = QObject::tr("The picture of the frame at %1 % could not be made.").arg(settings.percentage * v.factor);
-            return std::nullopt;
-        }
-        files.addData(settings.exportName, QString::fromLatin1(v.suffix), extension, bytes, kNameFallback);
+        QImage picture = render(s * v.factor);
+        if (picture.isNull())
+            return refuse(v);
+        encodings.push_back({&v, std::async(std::launch::async, [picture = std::move(picture), type = settings.bitmapType] {
+                                 return encode(picture, type);
+                             })});
+    }
+    for (Encoding& e : encodings) {
+        const QByteArray bytes = e.bytes.get();
+        if (bytes.isEmpty())
+            return refuse(*e.variant);
+        files.addData(settings.exportName, QString::fromLatin1(e.variant->suffix), extension, bytes, kNameFallback);
     }
     return files;
 }

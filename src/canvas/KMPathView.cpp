@@ -143,8 +143,10 @@ public:
         auto c = canvas_.lock();
         return c && c->documentAnimationList() ? c->codeAnimations_ : nullptr;
     }
-    // The document's named colours and gradients are not kept by the canvas yet: no bindings.
-    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return nullptr; }
+    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override {
+        auto c = canvas_.lock();
+        return c ? std::dynamic_pointer_cast<ZVCodeBindContainerInterface>(c->bindContainer()) : nullptr;
+    }
     // The root layers' live layers sit under the backing layer: iOS flips compare with it.
     std::shared_ptr<ca::Layer> rootLayer() const override {
         auto c = canvas_.lock();

@@ -103,6 +103,10 @@ public:
     std::shared_ptr<ZVAnimationListController> documentAnimationList() const {
         return std::dynamic_pointer_cast<ZVAnimationListController>(animationListController());
     }
+    // The document's named colours and gradients (the document owns them; a weak link). The
+    // scene's code generator declares and sets the bound values from them.
+    void setBindContainer(const std::shared_ptr<ns::Object>& container) { bindContainer_ = container; }
+    std::shared_ptr<ns::Object> bindContainer() const { return bindContainer_.lock(); }
     // The backing layer: canvas coordinates are its coordinates; its speed is the preview's.
     std::shared_ptr<ca::Layer> layer() const override { return backingLayer_; }
     // The layer of the tree with that identifier (the last one visited when two share it).
@@ -357,6 +361,7 @@ private:
     bool addingLayer_ = false;
     bool showDebugOptions_ = false;
     bool useTorvikEasingFunction_ = false;
+    std::weak_ptr<ns::Object> bindContainer_;
     double secondPerPoint_ = 0.01;
     bool playbackClockActive_ = false;
     std::function<void(bool)> playbackClockHandler_;

@@ -4,6 +4,7 @@
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVTimelineMarker.h"
 #include "canvas/KMPathCanvasWidget.h"
+#include "bindings/ZVBindContainer.h"
 #include "canvas/KMPathView.h"
 #include "canvas/KMPathViewActions.h"
 #include "canvas/KMPathViewCodeSettings.h"
@@ -692,6 +693,11 @@ void ZVDocumentWindow::setupPanelsFromOptions(const std::shared_ptr<ZVDocumentOp
         if (ZVSliderTableViewInterface* table = timeline->tableView())
             table->setMarkerArray(std::dynamic_pointer_cast<ZVTimelineMarkerArray>(options->timelineMarkerArray()));
     }
+    // One container for the document, its canvas (whose code declares the bound values) and
+    // the bindings panel; a document without named values gets an empty one.
+    if (!options->bindContainer())
+        options->setBindContainer(std::make_shared<ZVBindContainer>());
+    canvas_->setBindContainer(options->bindContainer());
     if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel))) {
         binding->setBindContainer(options->bindContainer());
         binding->setupAndReadyBinding();
@@ -723,8 +729,10 @@ std::shared_ptr<ZVDocumentOptions> ZVDocumentWindow::resaveDocumentSettings() {
         }
     }
     if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel)))
-        if (binding->bindContainer())
+        if (binding->bindContainer()) {
             options->setBindContainer(binding->bindContainer());
+            canvas_->setBindContainer(binding->bindContainer());
+        }
     return options;
 }
 

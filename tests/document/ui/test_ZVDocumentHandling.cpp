@@ -5,6 +5,8 @@
 #include "DocumentUiTestSupport.h"
 
 #include "animation/ZVAnimationListController.h"
+#include "bindings/ZVBindContainer.h"
+#include "bindings/ZVBindProperty.h"
 #include "canvas/KMPathView.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
@@ -212,6 +214,26 @@ TEST_F(ZVDocumentHandling, ADocumentOpenedWithRepairsListsThemInOneSheet) {
     ASSERT_FALSE(repairs.isEmpty());
     for (const QString& repair : repairs)
         EXPECT_TRUE(sheet.informativeText.contains(repair)) << repair.toStdString();
+}
+
+// The document's named colours reach its canvas's code: a colour bound to a layer is declared
+// and set in the generated class, and the layer's fill uses it.
+TEST_F(ZVDocumentHandling, TheCanvasCodeDeclaresTheDocumentsNamedColours) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    auto layer = ZVPathGroup::makeRect();
+    layer->setName(QStringLiteral("box"));
+    window->canvas()->addPathContainerss({layer});
+    loop_.endOfEvent();
+    auto container = std::dynamic_pointer_cast<ZVBindContainer>(window->document().documentOptions()->bindContainer());
+    ASSERT_TRUE(container);
+    EXPECT_EQ(window->canvas()->bindContainer(), container);
+    const auto brand = container->addColor(ns::Value(cg::Color::colorWithDeviceRed(1, 0, 0)), QStringLiteral("brandRed"));
+    ASSERT_TRUE(brand);
+    ASSERT_TRUE(container->bindOwnerToUniqueId(layer, QStringLiteral("fillColor"), brand->uniqueIdentifier()));
+
+    window->canvas()->updateCodeTextForceUpdate(true, false);
+    const QString code = window->canvas()->sceneCodeGenerator()->implementationFileString();
+    EXPECT_TRUE(code.contains(QStringLiteral("brandRed"))) << code.left(3000).toStdString();
 }
 
 TEST_F(ZVDocumentHandling, RevertBringsBackTheFilesLayersAndSettings) {

@@ -247,7 +247,9 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
         if (setting->reverseAnimation()) {
             const QString guarded = lang.ifStatementHeader(QStringLiteral("!") + kReverseVar, call,
                                                            g_.useRelativeFrame() ? 0u : std::uint32_t(ZTCodeOptionOneLine));
-            call = g_.useRelativeFrame()
+            // The frames are set again first, through the method that exists only while frame
+            // set-up is separate (relative frames for every layer, the root's included).
+            call = g_.needToSeparateFrameAndPathSetup()
                        ? lang.callMethodStringUsingCallerVar(QStringLiteral("self"), {},
                                                              ZVCodeGenerator::setupLayerFrameAndPathsName(), 0) +
                              u'\n' + guarded

@@ -323,9 +323,15 @@ QString ZVCodeGenerator::animationIdentifier(const ZVCodeAnimationInterface& ani
 }
 
 std::shared_ptr<ZVCodeBindContainerInterface> ZVCodeGenerator::codeBindContainer() {
-    if (!runBindContainer_)
-        if (const auto source = bindContainer())
+    if (!runBindContainer_) {
+        // A container set on the generator wins; otherwise the canvas's document's one.
+        auto source = bindContainer();
+        if (!source)
+            if (const auto canvas = pathView())
+                source = canvas->bindContainer();
+        if (source)
             runBindContainer_ = std::make_shared<CodeBindContainer>(source, *this);
+    }
     return runBindContainer_;
 }
 

@@ -8,8 +8,8 @@
 // path group with keyframes, easing, fractional and infinite repeats, motion along another
 // layer's path, a path morph into another layer's path, a path timeline on a layer that is not
 // a shape, titles that differ only in case or hold "For" / "Of") with both languages, both
-// platforms, both Swift versions and the settings record's switches at their defaults and
-// flipped.
+// platforms, both Swift versions and the settings record's switches at their defaults, all
+// flipped, and each flipped alone; the document's named colours are declared and used.
 #include "ObjCSyntaxCheck.h"
 #include "SwiftSyntaxCheck.h"
 #include "codeemit/SceneCodeTestSupport.h"
@@ -19,6 +19,8 @@
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "animation/ZVKeyframeTypes.h"
+#include "bindings/ZVBindContainer.h"
+#include "bindings/ZVBindProperty.h"
 #include "canvas/KMPathView.h"
 #include "codegen/ZVAnimationCodeSetting.h"
 #include "codegen/ZVCodeGenerator.h"
@@ -50,6 +52,8 @@ public:
         list = ZVAnimationListController::make();
         canvas->setAnimationListController(list);
         canvas->setCodeTextViewVisible(true);
+        // The document's named values, as a window gives its canvas.
+        canvas->setBindContainer(bindings);
     }
     ~CanvasScene() {
         canvas.reset();
@@ -113,6 +117,7 @@ public:
     }
 
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<ZVBindContainer> bindings = std::make_shared<ZVBindContainer>();
     std::shared_ptr<KMPathView> canvas;
     std::shared_ptr<ZVAnimationListController> list;
     std::vector<std::shared_ptr<ZVPathGroup>> roots;
@@ -203,7 +208,8 @@ void animateEveryKeyPath(CanvasScene& s, const Layers& l) {
     auto stroke = s.attribute(*move, l.ring, QStringLiteral("strokeEnd"), 0, 1, {0.0, 0.5, 1.0});
     stroke->setTimingFunction(ZVTimingFunctionEaseInEaseOut);
     stroke->setRepeatCount(2.5);
-    s.attribute(*move, l.sunset, QStringLiteral("fillColor"), 0, 2, {cg::Color::redColor(), cg::Color::blueColor()});
+    auto sunsetFill =
+        s.attribute(*move, l.sunset, QStringLiteral("fillColor"), 0, 2, {cg::Color::redColor(), cg::Color::blueColor()});
     s.attribute(*move, l.cube, QStringLiteral("transform"), 0, 2, {transform(1, 0, 0, 0), transform(2, 10, 20, 90)});
     s.attribute(*move, l.echo, QStringLiteral("opacity"), 0, 1, {0.0, 1.0});
     s.attribute(*move, l.row, QStringLiteral("instanceCount"), 0, 1, {1, 4});
@@ -213,6 +219,18 @@ void animateEveryKeyPath(CanvasScene& s, const Layers& l) {
     s.attribute(*move, l.title, QStringLiteral("bounds"), 0, 1, {cg::Rect{{0, 0}, {80, 20}}, cg::Rect{{0, 0}, {120, 30}}});
     s.setting(*move)->setPropertyValue(1, true);
     s.setting(*move)->setPropertyValue(3, true);
+
+    // Named colours whose titles are not identifiers, one used twice, one bound to a keyframe's
+    // value: declared as properties of the class and used where the values are set.
+    auto brand = s.bindings->addColor(ns::Value(cg::Color::colorWithSRGBRed(0.8, 0.1, 0.2, 1)), QStringLiteral("brand red"));
+    auto edge = s.bindings->addColor(ns::Value(cg::Color::blueColor()), QStringLiteral("2nd-edge"));
+    EXPECT_TRUE(brand && edge);
+    if (brand && edge) {
+        EXPECT_TRUE(s.bindings->bindOwnerToUniqueId(l.box, QStringLiteral("fillColor"), brand->uniqueIdentifier()));
+        EXPECT_TRUE(s.bindings->bindOwnerToUniqueId(l.title, QStringLiteral("fillColor"), brand->uniqueIdentifier()));
+        EXPECT_TRUE(s.bindings->bindOwnerToUniqueId(l.ring, QStringLiteral("borderColor"), edge->uniqueIdentifier()));
+        EXPECT_TRUE(s.bindings->bindOwnerToUniqueId(sunsetFill, QStringLiteral("fillColor_1"), edge->uniqueIdentifier()));
+    }
 
     auto endless = s.animation(QStringLiteral("forever"));
     auto pulse = s.attribute(*endless, l.holder, QStringLiteral("opacity"), 0.2, 1.2, {0.0, 1.0}, ZVKeyframeAnimationTypeBasic);
@@ -354,12 +372,14 @@ struct Scene {
     const char* name;
     std::function<void(CanvasScene&)> build;
     bool everyOptionSet; // otherwise the default options only
+    QStringList boundNames; // the named colours' properties, as the class names them
 };
 
 const std::vector<Scene>& scenes() {
     static const std::vector<Scene> list = {
-        {"every layer kind and key path", [](CanvasScene& s) { animateEveryKeyPath(s, buildEveryKind(s)); }, true},
-        {"layers without animations", [](CanvasScene& s) { buildEveryKind(s); }, false},
+        {"every layer kind and key path", [](CanvasScene& s) { animateEveryKeyPath(s, buildEveryKind(s)); }, true,
+         {QStringLiteral("self.brandred"), QStringLiteral("self.color2ndedge")}},
+        {"layers without animations", [](CanvasScene& s) { buildEveryKind(s); }, false, {}},
     };
     return list;
 }
@@ -376,11 +396,78 @@ TEST(CanvasGeneratedCode, EveryRunCompilesOrParses) {
                         const CodeRun run = generate(language, newerSwift, platform, options, scene.build);
                         const QString what = describe(scene.name, options, language, newerSwift, platform);
                         ASSERT_FALSE(run.implementation.isEmpty()) << what.toStdString();
+                        // Each named colour is set once and used where a layer or keyframe takes it.
+                        for (const QString& name : scene.boundNames)
+                            EXPECT_GE(run.implementation.count(name), 3) << what.toStdString() << ": " << name.toStdString();
                         const QString problems = problemsOf(run, language, platform);
                         EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << "\n"
                                                         << problems.toStdString() << "\n----\n"
                                                         << run.implementation.toStdString();
                     }
+}
+
+// Each switch of the settings record flipped alone (a fault one switch makes can hide behind
+// another in the all-flipped set). One language form and platform per switch, taken in turn,
+// so the corpus stays quick while every form meets several switches.
+const std::vector<Options>& singleSwitches() {
+    using G = ZVCodeGenerator;
+    static const std::vector<Options> list = {
+        {"completion block off", [](G& g) { g.setUseCompletionBlock(!g.useCompletionBlock()); }},
+        {"reverse methods", [](G& g) { g.setUseReverseAnimationMethod(!g.useReverseAnimationMethod()); }},
+        {"progress methods", [](G& g) { g.setUseProgressAnimationMethod(!g.useProgressAnimationMethod()); }},
+        {"relative frames", [](G& g) { g.setUseRelativeFrame(!g.useRelativeFrame()); }},
+        {"relative frames but the root's",
+         [](G& g) {
+             g.setUseRelativeFrame(true);
+             g.setIfUseRelativeFrameAllExceptRoot(!g.ifUseRelativeFrameAllExceptRoot());
+         }},
+        {"long relative frames",
+         [](G& g) {
+             g.setUseRelativeFrame(true);
+             g.setUseShortRelativeFrame(!g.useShortRelativeFrame());
+         }},
+        {"aligned code", [](G& g) { g.setAlignCode(!g.alignCode()); }},
+        {"designable", [](G& g) { g.setUseIBDesignable(!g.useIBDesignable()); }},
+        {"values kept", [](G& g) { g.setUpdateLayerValueWhenAnimationCompleted(!g.updateLayerValueWhenAnimationCompleted()); }},
+        {"no reset of layer properties", [](G& g) { g.setUseResetLayerProperties(!g.useResetLayerProperties()); }},
+        {"hex colours", [](G& g) { g.setUseHexForColorString(!g.useHexForColorString()); }},
+        {"helpers in the class", [](G& g) { g.setUseClassForOtherMethods(!g.useClassForOtherMethods()); }},
+        {"animated layers declared only", [](G& g) { g.setDeclareLayerWithAnimationsOnly(!g.declareLayerWithAnimationsOnly()); }},
+        {"paths written out", [](G& g) { g.setUsePathFromMethodIfSuitable(!g.usePathFromMethodIfSuitable()); }},
+        {"brackets for groups", [](G& g) { g.setUseBracketForGroup(true); }},
+        {"rounded frames", [](G& g) { g.setRoundGeneratedFrame(!g.roundGeneratedFrame()); }},
+        {"bottom-left coordinates", [](G& g) { g.setAlwaysUseBottomLeftCoordinate(!g.alwaysUseBottomLeftCoordinate()); }},
+        {"more keyframes", [](G& g) { g.setAddMoreKeyframeIfNecessary(!g.addMoreKeyframeIfNecessary()); }},
+        {"safe technique", [](G& g) { g.setUseSafeTechnique(!g.useSafeTechnique()); }},
+        {"layers not in a dictionary", [](G& g) { g.setSetLayersInDictionary(!g.setLayersInDictionary()); }},
+        {"no comments", [](G& g) { g.setCommentLevel(0); }},
+        {"most comments", [](G& g) { g.setCommentLevel(3); }},
+        {"other property declarations", [](G& g) { g.setPropertyDeclareType(g.propertyDeclareType() == 0 ? 1 : 0); }},
+        {"image resources exported", [](G& g) { g.setExportImageResources(!g.exportImageResources()); }},
+    };
+    return list;
+}
+
+TEST(CanvasGeneratedCodeSwitches, EachSwitchAloneCompilesOrParses) {
+    ASSERT_TRUE(codecheck::swiftGrammarAvailable());
+    struct Form {
+        int language;
+        bool newerSwift;
+        Platform platform;
+    };
+    const Form forms[] = {{0, true, Platform::iOS},  {1, true, Platform::macOS}, {1, false, Platform::iOS},
+                          {0, true, Platform::macOS}, {1, true, Platform::iOS},  {1, false, Platform::macOS}};
+    const Scene& scene = scenes().front();
+    std::size_t turn = 0;
+    for (const Options& options : singleSwitches()) {
+        const Form& f = forms[turn++ % std::size(forms)];
+        const CodeRun run = generate(f.language, f.newerSwift, f.platform, options, scene.build);
+        const QString what = describe(scene.name, options, f.language, f.newerSwift, f.platform);
+        ASSERT_FALSE(run.implementation.isEmpty()) << what.toStdString();
+        const QString problems = problemsOf(run, f.language, f.platform);
+        EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << "\n" << problems.toStdString() << "\n----\n"
+                                        << run.implementation.toStdString();
+    }
 }
 
 // ---- Each fault, shown small ----
@@ -566,6 +653,33 @@ TEST(CanvasGeneratedCode, HelpersCalledOnSelfAreWrittenIntoTheClass) {
             EXPECT_FALSE(problems) << problems.value_or(QString()).toStdString() << "\n" << code.toStdString();
         }
     }
+}
+
+// A reversible animation that resets its layers sets the frames again first only through a
+// method the class has: with relative frames for every layer but the root, frame set-up is not
+// separate and no "setupLayerFrames" exists to call.
+TEST(CanvasGeneratedCode, AReversedResetCallsTheFrameSetUpOnlyWhenTheClassHasIt) {
+    for (bool exceptRoot : {false, true})
+        for (int language : {0, 1}) {
+            CanvasScene s;
+            auto box = s.shape(QStringLiteral("box"), {{10, 10}, {20, 20}});
+            s.install();
+            auto play = s.animation(QStringLiteral("play"));
+            s.attribute(*play, box, QStringLiteral("opacity"), 0, 1, {0.0, 1.0}, ZVKeyframeAnimationTypeBasic);
+            s.setting(*play)->setReverseAnimation(true);
+            s.setting(*play)->setResetLayerProperties(true);
+            ZVCodeGenerator& g = *s.generator();
+            g.setLanguageType(language);
+            g.setUseRelativeFrame(true);
+            g.setIfUseRelativeFrameAllExceptRoot(exceptRoot);
+            s.refresh();
+            const QString code = g.implementationFileString();
+            const QString declared = language == 0 ? QStringLiteral("- (void)setupLayerFrames") : QStringLiteral("func setupLayerFrames(");
+            const QString called = language == 0 ? QStringLiteral("[self setupLayerFrames]") : QStringLiteral("setupLayerFrames()");
+            ASSERT_TRUE(code.contains(QStringLiteral("resetLayerProperties"))) << code.toStdString();
+            EXPECT_EQ(code.contains(declared), !exceptRoot) << code.toStdString();
+            EXPECT_EQ(code.contains(called), !exceptRoot) << code.toStdString();
+        }
 }
 
 // Each generated file imports the frameworks whose names it uses: Core Animation in every

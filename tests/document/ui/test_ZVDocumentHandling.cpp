@@ -231,8 +231,9 @@ TEST_F(ZVDocumentHandling, TheCanvasCodeDeclaresTheDocumentsNamedColours) {
     ASSERT_TRUE(brand);
     ASSERT_TRUE(container->bindOwnerToUniqueId(layer, QStringLiteral("fillColor"), brand->uniqueIdentifier()));
 
-    window->canvas()->updateCodeTextForceUpdate(true, false);
+    window->setCodeViewShown(true);
     const QString code = window->canvas()->sceneCodeGenerator()->implementationFileString();
+    ASSERT_TRUE(code.contains(QStringLiteral("box"))) << code.left(3000).toStdString();
     EXPECT_TRUE(code.contains(QStringLiteral("brandRed"))) << code.left(3000).toStdString();
 }
 

@@ -60,7 +60,6 @@ public:
         generator = std::make_shared<ZVCodeGenerator>(defaults, ZVCodeGenerator::TemplateReader{}, &center);
         generator->setPathView(scene);
         generator->setAnimationController(scene->animations);
-        generator->setBindContainer(scene->bindings);
         generator->setTodayDate(QStringLiteral("1/2/25"));
         generator->setAppVersion(QStringLiteral("1.0"));
         ZVSceneCodeWriter::installOn(*generator);

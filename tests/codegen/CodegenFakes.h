@@ -80,7 +80,7 @@ public:
     double pathViewHeight() const override { return height; }
     std::optional<cg::Color> rootLayerBackgroundColor() const override { return background; }
     std::shared_ptr<ZVCodeAnimationListInterface> animationListController() const override { return animations; }
-    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return nullptr; }
+    std::shared_ptr<ZVCodeBindContainerInterface> bindContainer() const override { return bindings; }
     std::shared_ptr<ca::Layer> rootLayer() const override { return root; }
     std::shared_ptr<ZVPathGroup> pathGroupWithUniqueId(const QString& identifier) const override {
         const auto it = byId.find(identifier);
@@ -96,13 +96,13 @@ public:
     std::map<QString, std::shared_ptr<ZVPathGroup>> byId;
 };
 
-// A generator on private defaults and notifications, linked to a fake canvas.
+// A generator on private defaults and notifications, linked to a fake canvas (whose named
+// values reach the generator through the canvas, as a document window's do).
 struct GeneratorFixture {
     explicit GeneratorFixture(ZVCodeGenerator::TemplateReader reader = {}) {
         generator = std::make_shared<ZVCodeGenerator>(defaults, std::move(reader), &center);
         generator->setPathView(canvas);
         generator->setAnimationController(canvas->animations);
-        generator->setBindContainer(canvas->bindings);
         generator->setTodayDate(QStringLiteral("1/2/25"));
         generator->setAppVersion(QStringLiteral("1.0"));
     }

@@ -56,8 +56,8 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     t[QStringLiteral("duplicate:")] = E{[](KMPathView& c, QAction*) { c.duplicate(); }, hasSelection};
     t[QStringLiteral("copyStyle:")] = E{[](KMPathView& c, QAction*) { c.copyStyle(); }, hasSelection};
     t[QStringLiteral("pasteStyle:")] = E{[](KMPathView& c, QAction*) { c.pasteStyle(); }, hasSelection};
-    t[QStringLiteral("group:")] = E{[](KMPathView& c, QAction*) { c.group(); }, hasSelection};
-    t[QStringLiteral("ungroup:")] = E{[](KMPathView& c, QAction*) { c.ungroup(); }, hasSelection};
+    t[QStringLiteral("group:")] = E{[](KMPathView& c, QAction*) { c.group(); }, hasSeveral};
+    t[QStringLiteral("ungroup:")] = E{[](KMPathView& c, QAction*) { c.ungroup(); }, hasOne};
     t[QStringLiteral("selectAll:")] = E{[](KMPathView& c, QAction*) { c.selectAll(); }, hasLayers};
     t[QStringLiteral("selectAllSublayers:")] = E{[](KMPathView& c, QAction*) { c.selectAllSublayers(); }, hasSelection};
     auto add = [&t](const char* action, std::function<void(KMPathView&)> perform, KMPathViewActions::Validate validate) {

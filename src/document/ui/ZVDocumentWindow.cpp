@@ -427,6 +427,7 @@ void ZVDocumentWindow::compose() {
 
     undo->removeAllActions();
     canvasWidget_->updateSizeFromCanvas();
+    placeOriginArrow();
     observeEdits();
     composing_ = false;
     changeCount_ = 0;

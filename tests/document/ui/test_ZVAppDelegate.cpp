@@ -2,6 +2,7 @@
 // UTF-8, mail links escaped, and examples opened as untitled copies.
 #include "DocumentUiTestSupport.h"
 
+#include "animation/ZVAnimationListController.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ui/ZVAppDelegate.h"
@@ -130,6 +131,28 @@ TEST_F(ZVAppDelegateTest, ExamplesOpenAsUntitledCopiesEachTime) {
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(titles, sorted);
     EXPECT_FALSE(delegate.loadExample(QStringLiteral("No Such Example")));
+}
+
+TEST_F(ZVAppDelegateTest, TheBundledExamplesOpenWithTheirLayersAndAnimations) {
+    ZVAppDelegate delegate(std::make_shared<ns::UserDefaults>());
+    QStringList titles;
+    for (const QString& p : delegate.exampleDocuments())
+        titles << QFileInfo(p).completeBaseName();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Bouncing Ball"), QStringLiteral("Loading Spinner"),
+                                   QStringLiteral("Shapes and Text")}));
+    for (const QString& title : titles) {
+        const std::size_t before = ZVDocumentController::sharedController().documents().size();
+        ASSERT_TRUE(delegate.loadExample(title)) << title.toStdString();
+        const auto documents = ZVDocumentController::sharedController().documents();
+        ASSERT_EQ(documents.size(), before + 1);
+        ZVDocumentWindow* window = documents.back();
+        EXPECT_TRUE(window->document().fileURL().isEmpty()) << "an example opens untitled";
+        EXPECT_FALSE(window->canvas()->roots().empty()) << title.toStdString();
+        ASSERT_TRUE(window->document().animationListController());
+        EXPECT_EQ(window->document().animationListController()->animations().size(), 1u) << title.toStdString();
+        EXPECT_FALSE(window->isDocumentEdited());
+        EXPECT_TRUE(window->document().repairDescriptions().isEmpty()) << title.toStdString();
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@ class ZVDocumentWindowChrome : public DocumentWindowTest {};
 TEST_F(ZVDocumentWindowChrome, TheOriginArrowFollowsThePlatformAndKeepsItsSizeOnScreen) {
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     std::shared_ptr<KMPathView> canvas = window->canvas();
+    ASSERT_TRUE(window->originArrowImageView()) << "placed when the window is composed";
     canvas->setScale(2);
     window->refreshZoomPopup();
     struct Case {
@@ -178,9 +179,10 @@ TEST_F(ZVDocumentWindowChrome, TheToolbarFollowsTheSelectionAndRunsItsCommands) 
     canvas->selectPathContainers({a});
     loop_.endOfEvent();
     EXPECT_FALSE(unite->isEnabled()) << "one shape cannot be united";
-    EXPECT_TRUE(group->isEnabled());
+    EXPECT_FALSE(group->isEnabled()) << "nor grouped";
     canvas->selectPathContainers({a, b});
     loop_.endOfEvent();
+    EXPECT_TRUE(group->isEnabled());
     ASSERT_TRUE(unite->isEnabled());
     unite->trigger();
     loop_.endOfEvent();

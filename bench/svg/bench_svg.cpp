@@ -1,0 +1,205 @@
+// SVG import speed. Run pinned to two cores, e.g. `taskset -c 2,3 build/release/bench/svg/bench_svg`.
+//
+// - Load: generated drawings of 1,000, 10,000 and 100,000 elements (shapes, paths with arcs
+//   and curves, groups with transforms, gradients, text) read into a layer tree by our reader,
+//   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
+//   reader.
+// - Hostile: the time each refused file of the hostile table takes to be refused.
+// - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
+//   renderer.
+#include "canvas/KMPathView.h"
+#include "document/JMSVGDocument.h"
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/render/Renderer.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/svg/SVGReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSvgRenderer>
+
+namespace {
+
+QByteArray drawing(int elements) {
+    QByteArray out = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000' viewBox='0 0 1000 1000'>"
+                     "<defs><linearGradient id='lg'><stop offset='0' stop-color='#f80'/>"
+                     "<stop offset='1' stop-color='navy'/></linearGradient>"
+                     "<radialGradient id='rg' cx='0.4' cy='0.4' r='0.6'><stop offset='0' stop-color='white'/>"
+                     "<stop offset='1' stop-color='rgb(20,120,60)'/></radialGradient></defs>";
+    int open = 0;
+    for (int i = 0; i < elements; ++i) {
+        const int x = (i * 37) % 950, y = (i * 91) % 950;
+        switch (i % 8) {
+        case 0:
+            out += "<g transform='translate(" + QByteArray::number(x % 13) + "," + QByteArray::number(y % 7) +
+                   ") rotate(" + QByteArray::number(i % 30) + ")' opacity='0.9'>";
+            ++open;
+            break;
+        case 1:
+            out += "<rect x='" + QByteArray::number(x) + "' y='" + QByteArray::number(y) +
+                   "' width='30' height='20' rx='4' fill='url(#lg)' stroke='#333' stroke-width='1.5'/>";
+            break;
+        case 2:
+            out += "<circle cx='" + QByteArray::number(x) + "' cy='" + QByteArray::number(y) +
+                   "' r='12' fill='url(#rg)'/>";
+            break;
+        case 3:
+            out += "<path d='M" + QByteArray::number(x) + "," + QByteArray::number(y) +
+                   " c10,-20 30,-20 40,0 s30,20 40,0 a15,10 30 0 1 -20,25 q-10,10 -30,0 z' fill='#4a90d9' "
+                   "fill-opacity='0.7' stroke='black' stroke-dasharray='4 2'/>";
+            break;
+        case 4:
+            out += "<polygon points='" + QByteArray::number(x) + "," + QByteArray::number(y) + " " +
+                   QByteArray::number(x + 20) + "," + QByteArray::number(y + 30) + " " + QByteArray::number(x - 20) +
+                   "," + QByteArray::number(y + 30) + "' style='fill:crimson;stroke:none'/>";
+            break;
+        case 5:
+            out += "<text x='" + QByteArray::number(x) + "' y='" + QByteArray::number(y) +
+                   "' font-family='DejaVu Sans' font-size='12'>Label " + QByteArray::number(i) + "</text>";
+            break;
+        case 6:
+            out += "<ellipse cx='" + QByteArray::number(x) + "' cy='" + QByteArray::number(y) +
+                   "' rx='18' ry='9' fill='none' stroke='teal' stroke-width='3'/>";
+            break;
+        default:
+            if (open > 0) {
+                out += "</g>";
+                --open;
+            }
+            out += "<line x1='" + QByteArray::number(x) + "' y1='" + QByteArray::number(y) + "' x2='" +
+                   QByteArray::number(x + 25) + "' y2='" + QByteArray::number(y + 5) + "' stroke='gray'/>";
+            break;
+        }
+    }
+    while (open-- > 0)
+        out += "</g>";
+    return out + "</svg>";
+}
+
+const QByteArray& cached(int elements) {
+    static std::map<int, QByteArray> files;
+    auto it = files.find(elements);
+    if (it == files.end())
+        it = files.emplace(elements, drawing(elements)).first;
+    return it->second;
+}
+
+void BM_OurReader(benchmark::State& state) {
+    const QByteArray& bytes = cached(int(state.range(0)));
+    for (auto _ : state) {
+        const svg::ReadResult r = svg::SVGReader::readData(bytes);
+        if (!r.ok())
+            state.SkipWithError(r.error.toUtf8().constData());
+        benchmark::DoNotOptimize(r.root.get());
+    }
+    state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_QtSvgRenderer(benchmark::State& state) {
+    const QByteArray& bytes = cached(int(state.range(0)));
+    for (auto _ : state) {
+        QSvgRenderer renderer(bytes);
+        benchmark::DoNotOptimize(renderer.isValid());
+    }
+    state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FallbackReader(benchmark::State& state) {
+    const QByteArray& bytes = cached(int(state.range(0)));
+    for (auto _ : state) {
+        auto document = JMSVGDocument::documentWithData(bytes);
+        benchmark::DoNotOptimize(document.get());
+    }
+}
+
+QByteArray repeated(const char* piece, int n) {
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
+void BM_HostileRefused(benchmark::State& state) {
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>";
+    QByteArray file;
+    switch (state.range(0)) {
+    case 0: {
+        file = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY l0 'lol'>";
+        for (int i = 1; i < 10; ++i)
+            file += QStringLiteral("<!ENTITY l%1 '%2'>").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
+        file += "]>" + head + "<text>&l9;</text></svg>";
+        state.SetLabel("billion laughs");
+        break;
+    }
+    case 1:
+        file = head + repeated("<g>", 10000) + repeated("</g>", 10000) + "</svg>";
+        state.SetLabel("10^4-deep nesting");
+        break;
+    case 2:
+        file = head + repeated("<rect/>", 1000000) + "</svg>";
+        state.SetLabel("10^6 elements");
+        break;
+    case 3:
+        file = head + "<path d='M0,0" + repeated(" L1,1", 20000000) + "'/></svg>";
+        state.SetLabel("100 MB path");
+        break;
+    default: {
+        file = head + "<defs><rect id='u0' width='1' height='1'/>";
+        for (int i = 1; i < 10; ++i) {
+            file += QStringLiteral("<g id='u%1'>").arg(i).toUtf8();
+            for (int k = 0; k < 10; ++k)
+                file += QStringLiteral("<use href='#u%1'/>").arg(i - 1).toUtf8();
+            file += "</g>";
+        }
+        file += "</defs><use href='#u9'/></svg>";
+        state.SetLabel("use chain of 10^9 instances");
+        break;
+    }
+    }
+    for (auto _ : state) {
+        const svg::ReadResult r = svg::SVGReader::readData(file);
+        if (r.ok())
+            state.SkipWithError("not refused");
+    }
+}
+
+void BM_Import5000(benchmark::State& state) {
+    static ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    const QByteArray& bytes = cached(5000);
+    ca::Renderer renderer;
+    for (auto _ : state) {
+        auto canvas = KMPathView::make({0, 0, 1000, 1000});
+        const svg::ReadResult r = svg::SVGReader::readData(bytes);
+        auto layers = canvas->pathContainersFromSVGImage(*r.root);
+        for (const auto& layer : layers)
+            canvas->validateNameForPathGroup(*layer);
+        canvas->setupInitialStateForPathContainers(layers);
+        canvas->addPathContainerss(layers);
+        loop.endOfEvent();
+        const QImage image = renderer.render(*canvas->backingLayer(), 0, 1, QSize(1000, 1000));
+        benchmark::DoNotOptimize(image.constBits());
+        if (canvas->undoManager()->undoActionName().isNull())
+            benchmark::DoNotOptimize(image.width());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OurReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtSvgRenderer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FallbackReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,208 @@
+// Fuzzes SVG import end to end. The first byte picks how the input is used:
+//  - as the file's bytes themselves;
+//  - as a drawing built from the bytes: groups nested to any depth, many elements, long path
+//    data in every command form, entities declared in the file's DTD (nested, external,
+//    parameter), element and attribute prefixes, huge and non-finite numbers, style sheets,
+//    `use` chains and cycles, gradient href chains and cycles, text with tspans.
+// Both readers read it; what the SVG reader makes is converted on a scene canvas, what the
+// fallback reader makes too, and the result is inserted in one undoable step, undone and
+// redone. Must hold: every converted layer's bounds are finite, a refusal carries a reason,
+// and undo removes exactly what the insertion added.
+#include "FuzzBytes.h"
+
+#include "canvas/KMPathView.h"
+#include "document/JMSVGDocument.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/svg/SVGReader.h"
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using fuzzbytes::Bytes;
+
+ns::RunLoop& loop() {
+    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
+    return virtualLoop;
+}
+
+QByteArray number(Bytes& in) {
+    switch (in.below(12)) {
+    case 0: return "1e309";
+    case 1: return "NaN";
+    case 2: return "1e300";
+    case 3: return "-0";
+    case 4: return ".5e-3";
+    case 5: return "1e7";
+    case 6: return QByteArray::number(double(std::int32_t(in.u64() & 0xffffffff)) / 7.0);
+    default: return QByteArray::number(int(in.below(400)) - 50);
+    }
+}
+
+QByteArray pathData(Bytes& in) {
+    static const char commands[] = "MmLlHhVvCcSsQqTtAaZz";
+    QByteArray d = "M" + number(in) + "," + number(in);
+    const int n = int(in.below(in.byte() < 16 ? 4000 : 24));
+    for (int i = 0; i < n && !in.empty(); ++i) {
+        const char c = commands[in.below(sizeof commands - 1)];
+        d += c;
+        const int args = (c == 'A' || c == 'a') ? 7 : int(in.below(7));
+        for (int k = 0; k < args; ++k) {
+            d += in.below(3) == 0 ? "," : " ";
+            d += (c == 'A' || c == 'a') && (k == 3 || k == 4) ? QByteArray(in.below(2) ? "1" : "0") : number(in);
+        }
+    }
+    return d;
+}
+
+QByteArray attributeValue(Bytes& in) {
+    switch (in.below(10)) {
+    case 0: return "url(#g" + QByteArray::number(in.below(8)) + ")";
+    case 1: return "#" + QByteArray::number(in.below(0x1000000), 16);
+    case 2: return "rgb(" + number(in) + "," + number(in) + "%," + number(in) + ")";
+    case 3: return "currentColor";
+    case 4: return "&e" + QByteArray::number(in.below(4)) + ";";
+    case 5: return "translate(" + number(in) + ") scale(" + number(in) + ") rotate(" + number(in) + " 1 2)";
+    default: return number(in);
+    }
+}
+
+QByteArray element(Bytes& in, int index) {
+    static const char* const names[] = {"rect", "circle", "ellipse", "line", "polyline", "polygon", "path",
+                                        "g", "use", "text", "linearGradient", "radialGradient", "stop",
+                                        "svg", "symbol", "image", "style", "svg:rect", "defs", "switch"};
+    static const char* const attributes[] = {"x", "y", "width", "height", "r", "rx", "ry", "cx", "cy", "x1", "y1",
+                                             "x2", "y2", "fill", "stroke", "stroke-width", "opacity", "transform",
+                                             "stroke-dasharray", "viewBox", "gradientUnits", "offset", "stop-color",
+                                             "font-size", "text-anchor", "class", "fx", "gradientTransform"};
+    const char* name = names[in.below(sizeof names / sizeof names[0])];
+    QByteArray e = QByteArray("<") + name + " id='g" + QByteArray::number(index % 8) + "'";
+    const int count = int(in.below(6));
+    for (int i = 0; i < count; ++i)
+        e += QByteArray(" ") + attributes[in.below(sizeof attributes / sizeof attributes[0])] + "='" +
+             attributeValue(in) + "'";
+    if (QByteArray(name) == "path")
+        e += " d='" + pathData(in) + "'";
+    if (QByteArray(name) == "polyline" || QByteArray(name) == "polygon")
+        e += " points='" + number(in) + "," + number(in) + " " + number(in) + " " + number(in) + "'";
+    if (QByteArray(name) == "use" || QByteArray(name).endsWith("Gradient"))
+        e += " href='#g" + QByteArray::number(in.below(8)) + "'";
+    if (QByteArray(name) == "image")
+        e += " href='file:///etc/passwd'";
+    return e;
+}
+
+QByteArray generated(Bytes& in) {
+    QByteArray out = "<?xml version='1.0'?>";
+    switch (in.below(5)) {
+    case 0: out += "<!DOCTYPE svg [<!ENTITY e0 'red'><!ENTITY e1 '&e0;&e0;'><!ENTITY e2 '&e1;&e1;&e1;'>]>"; break;
+    case 1: out += "<!DOCTYPE svg [<!ENTITY e0 SYSTEM 'file:///etc/passwd'>]>"; break;
+    case 2: out += "<!DOCTYPE svg [<!ENTITY % p 'x'>]>"; break;
+    case 3: out += "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>";
+        break;
+    default: break;
+    }
+    out += "<svg xmlns='http://www.w3.org/2000/svg' xmlns:svg='http://www.w3.org/2000/svg' width='" + number(in) +
+           "' height='" + number(in) + "'" + (in.below(2) ? " viewBox='0 0 " + number(in) + " " + number(in) + "'" : "") +
+           ">";
+    if (in.below(4) == 0)
+        out += "<style>.a{fill:red;stroke:" + attributeValue(in) + "} rect{opacity:0.5}</style>";
+    std::vector<QByteArray> open;
+    const int n = int(in.below(in.byte() < 8 ? 60000 : 200));
+    for (int i = 0; i < n && !in.empty(); ++i) {
+        switch (in.below(6)) {
+        case 0: // deeper
+            if (open.size() < 300) {
+                const QByteArray e = element(in, i);
+                out += e + ">";
+                open.push_back(e.mid(1, e.indexOf(' ') - 1));
+            }
+            break;
+        case 1:
+            if (!open.empty()) {
+                out += "</" + open.back() + ">";
+                open.pop_back();
+            }
+            break;
+        case 2:
+            out += "<text x='" + number(in) + "' y='" + number(in) + "'>Ab<tspan dy='" + number(in) + "'>&amp;c</tspan></text>";
+            break;
+        default:
+            out += element(in, i) + "/>";
+            break;
+        }
+    }
+    while (!open.empty()) {
+        out += "</" + open.back() + ">";
+        open.pop_back();
+    }
+    return out + "</svg>";
+}
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+void importBytes(const QByteArray& bytes) {
+    auto canvas = KMPathView::make({0, 0, 400, 300});
+    std::vector<std::shared_ptr<PMPathGroup>> layers;
+    const svg::ReadResult read = svg::SVGReader::readData(bytes);
+    if (read.ok()) {
+        check(std::isfinite(read.root->bounds().size.width) && std::isfinite(read.root->bounds().size.height),
+              "root size finite");
+        layers = canvas->pathContainersFromSVGImage(*read.root);
+    } else {
+        check(!read.error.isEmpty(), "a refusal has a reason");
+        QString why;
+        if (auto document = JMSVGDocument::documentWithData(bytes, &why))
+            layers = canvas->pathContainersFromLayers(document->layers());
+    }
+    for (const auto& layer : layers) {
+        const cg::Rect b = layer->bezierPathBoundsIncludingChildren();
+        check(cg::rectIsNull(b) || cg::rectIsFinite(b), "converted bounds finite");
+    }
+    if (layers.empty() || !canvas->canNestLayers(layers, nullptr))
+        return;
+    for (const auto& layer : layers)
+        canvas->validateNameForPathGroup(*layer);
+    canvas->setupInitialStateForPathContainers(layers);
+    canvas->addPathContainerss(layers);
+    loop().endOfEvent();
+    check(canvas->roots().size() == layers.size(), "inserted");
+    canvas->undoManager()->undo();
+    check(canvas->roots().empty(), "undo removes the insertion");
+    canvas->undoManager()->redo();
+    check(canvas->roots().size() == layers.size(), "redo inserts again");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    QByteArray bytes;
+    if (in.byte() % 2 == 0) {
+        if (size > 1)
+            bytes = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1);
+    } else {
+        bytes = generated(in);
+    }
+    importBytes(bytes);
+    loop().advance(2.0);
+    return 0;
+}

@@ -3,22 +3,26 @@
 //  - as a document dictionary whose entries (present or not, each of a chosen type) carry the
 //    fuzzer's bytes as their data, so the archives inside are reached without a valid file;
 //  - as a valid document of a scene built from the bytes (nested layers of every kind, masks,
-//    names, odd versions and scales, and animations whose timelines name missing layers, repeat
-//    a key path, carry impossible times or are shared between animations), whose archives then
-//    get bytes flipped, cut or repeated;
+//    names, odd versions and scales, animations whose timelines name missing layers, repeat a
+//    key path, carry impossible times or are shared between animations, and named colours
+//    bound to layers present and missing), whose archives then get bytes flipped, cut or
+//    repeated;
 //  - as such a document whose layer archive is rebuilt the way a hostile file would be: roots
 //    repeated (up to many thousand times), one layer made the child of several, cycles through
 //    ancestors, numbers replaced by NaN and infinities, the version missing or malformed, and
 //    trees around the nesting limit written past the document writer.
 // What reads is installed in a scene canvas (live layers built) and must hold: the layers form
 // a tree (each once, parents matching, no deeper than the limit), the numbers that reach the
-// canvas are finite, and saving it gives a file that reads back without repairs and saves the
-// same bytes again. A broken invariant is a crash, so silent damage becomes a finding.
+// canvas are finite, and saving it gives a file that reads back without repairs, whose next
+// save opens and saves again as the same bytes. A broken invariant is a crash, so silent
+// damage becomes a finding.
+#include "FuzzAlerts.h"
 #include "FuzzBytes.h"
 
 #include "animation/ZVAnimation.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "bindings/ZVBindContainer.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocumentOptions.h"
 #include "document/ZVDocument.h"
@@ -126,6 +130,33 @@ ns::Array animationsFrom(Bytes& in, const std::vector<std::shared_ptr<ZVPathGrou
     return animations;
 }
 
+// Named colours bound to the scene's layers' fills and borders, and to identifiers no layer
+// has (a record whose owner is not found is dropped when the document is read).
+std::shared_ptr<ZVBindContainer> bindingsFrom(Bytes& in, const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
+    auto container = std::make_shared<ZVBindContainer>();
+    ZVBindContainer::List colours;
+    const std::uint32_t count = 1 + in.below(4);
+    for (std::uint32_t c = 0; c < count && !in.empty(); ++c) {
+        const cg::Color colour = cg::Color::colorWithSRGBRed(in.byte() / 255.0, in.byte() / 255.0, in.byte() / 255.0);
+        auto property = ZVBindProperty::bindPropertyWithBindType(1, ns::Value(colour), in.text(8));
+        if (!property)
+            continue;
+        std::vector<std::shared_ptr<ZVBindedObject>> records;
+        const std::uint32_t owners = layers.empty() ? 0 : in.below(5);
+        for (std::uint32_t o = 0; o < owners; ++o) {
+            const auto& owner = layers[in.below(std::uint32_t(layers.size()))];
+            const QString id = in.byte() < 224 ? owner->uniqueIdentifier() : in.text(6);
+            const QString keypath = in.byte() < 160 ? QStringLiteral("fillColor") : QStringLiteral("borderColor");
+            if (auto record = ZVBindedObject::bindedObjectWithUniqueId(id, keypath, owner))
+                records.push_back(record);
+        }
+        property->setBindedObjects(std::move(records));
+        colours.push_back(property);
+    }
+    container->setColorBindings(std::move(colours));
+    return container;
+}
+
 // A scene built from the bytes on a canvas of its own: its roots and every layer made.
 struct Scene {
     std::shared_ptr<KMPathView> canvas;
@@ -169,6 +200,8 @@ ns::Dictionary fileOf(Bytes& in, Scene& scene) {
     ZVDocument document;
     document.setCanvas(scene.canvas);
     document.documentOptions()->setAnimations(animationsFrom(in, scene.all));
+    if (in.byte() >= 160)
+        document.documentOptions()->setBindContainer(bindingsFrom(in, scene.all));
     if (std::optional<QByteArray> bytes = document.dataOfType(ZVDocument::kNativeType))
         return ns::PropertyList::read(*bytes).toDictionary();
     ns::Array roots;
@@ -376,10 +409,21 @@ void readAndResave(const QByteArray& bytes) {
     require(reread.repairs().empty());
     reread.installInCanvas();
     checkTree(second->roots());
-    // The same tree, layer for layer. (The bytes of a second save may still differ where
-    // installing mends animations further; the layers may not.)
+    // The same tree, layer for layer.
     require(outline(second->roots()) == outline(canvas->roots()));
-    require(reread.dataOfType(ZVDocument::kNativeType).has_value());
+    // The first save may still differ from what was opened (it carries the repairs); from the
+    // second on, opening and saving changes nothing: the second and third saves are the same
+    // bytes.
+    const std::optional<QByteArray> secondSave = reread.dataOfType(ZVDocument::kNativeType);
+    require(secondSave.has_value());
+    ZVDocument third;
+    auto thirdCanvas = KMPathView::make();
+    third.setCanvas(thirdCanvas);
+    require(third.readFromData(*secondSave, ZVDocument::kNativeType));
+    require(third.repairs().empty());
+    third.installInCanvas();
+    const std::optional<QByteArray> thirdSave = third.dataOfType(ZVDocument::kNativeType);
+    require(thirdSave.has_value() && *thirdSave == *secondSave);
 }
 
 } // namespace
@@ -388,6 +432,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    fuzzalerts::silence();
     return 0;
 }
 

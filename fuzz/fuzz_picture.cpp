@@ -2,10 +2,10 @@
 // of a size chosen by the bytes with some of its bytes flipped or its header's size fields
 // raised), dropped on a scene canvas. Must hold: a picture that loads becomes one basic layer
 // of finite frame that undo removes; one that does not adds nothing.
+#include "FuzzAlerts.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
-#include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    fuzzalerts::silence();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // fallback reader makes too, and the result is inserted in one undoable step, undone and
 // redone. Must hold: every converted layer's bounds are finite, a refusal carries a reason,
 // and undo removes exactly what the insertion added.
+#include "FuzzAlerts.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -166,9 +168,13 @@ void importBytes(const QByteArray& bytes) {
         if (auto document = JMSVGDocument::documentWithData(bytes, &why))
             layers = canvas->pathContainersFromLayers(document->layers());
     }
-    for (const auto& layer : layers) {
-        const cg::Rect b = layer->bezierPathBoundsIncludingChildren();
+    std::vector<std::shared_ptr<PMPathGroup>> work(layers.begin(), layers.end());
+    while (!work.empty()) {
+        const std::shared_ptr<PMPathGroup> layer = work.back();
+        work.pop_back();
+        const cg::Rect b = layer->bezierPathBounds();
         check(cg::rectIsNull(b) || cg::rectIsFinite(b), "converted bounds finite");
+        work.insert(work.end(), layer->children().begin(), layer->children().end());
     }
     if (layers.empty() || !canvas->canNestLayers(layers, nullptr))
         return;
@@ -190,6 +196,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    fuzzalerts::silence();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // What opens is converted, installed in a scene canvas, saved in the native format and read
 // back. Must hold: the layers form a tree of finite bounds, and the saved file reads back
 // without repairs.
+#include "FuzzAlerts.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
@@ -121,6 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    fuzzalerts::silence();
     return 0;
 }
 

@@ -1,10 +1,9 @@
-// Clipboard and structure commands at scale. The scene is the 5,000-layer document of the
-// document benchmark (500 roots of ten layers, 500 animations of two timelines each), opened
-// into a canvas as the application opens it. Measured: copying 500 selected layers (50 roots
-// with their children) with their timelines, pasting them (the pasted layers take copies of
-// the timelines), and undoing the paste; then grouping 1,000 roots of a scene of 1,000
-// layers into one group and ungrouping it. Targets: each under 250 ms (clipboard) and under
-// 100 ms (grouping).
+// The clipboard at scale. The scene is a 5,000-layer document like the document benchmark's
+// (500 roots of ten layers, 500 animations of two timelines each), opened into a canvas as the
+// application opens it. Measured: copying 500 selected layers (50 roots with their children)
+// with their timelines, pasting them (the pasted layers take copies of the timelines), and
+// undoing the paste. Target: each under 250 ms. (Grouping is measured in
+// bench_canvas_structure.cpp.)
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
@@ -108,38 +107,6 @@ void BM_CopyPasteUndo500Layers(benchmark::State& state) {
     }
 }
 
-void BM_GroupUngroup1000Roots(benchmark::State& state) {
-    const bool ungroup = state.range(0) == 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto canvas = KMPathView::make(kEditFrame);
-        std::vector<std::shared_ptr<PMPathGroup>> roots;
-        for (int i = 0; i < 1000; ++i) {
-            const double x = (i % 40) * 25, y = (i / 40) * 30;
-            roots.push_back(ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({x, y, 20, 20}), kEditFrame));
-        }
-        canvas->_setPathContainers(roots);
-        std::vector<ns::IndexPath> all;
-        for (std::size_t i = 0; i < roots.size(); ++i)
-            all.push_back(ns::IndexPath{i});
-        canvas->setSelectedIndexPaths(all);
-        if (!ungroup)
-            state.ResumeTiming();
-        canvas->group();
-        ns::RunLoop::main().endOfEvent();
-        if (ungroup) {
-            state.ResumeTiming();
-            canvas->ungroup();
-            ns::RunLoop::main().endOfEvent();
-        }
-        state.PauseTiming();
-        state.counters["roots_after"] = double(canvas->roots().size());
-        canvas->undoManager()->removeAllActions();
-        state.ResumeTiming();
-    }
-}
-
 } // namespace
 
 BENCHMARK(BM_CopyPasteUndo500Layers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GroupUngroup1000Roots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -178,6 +178,12 @@ void bindTextField(PMTextField* field, const std::shared_ptr<ns::Object>& object
 
 void bindColorWell(ZTGradientColorWell* well, const QString& binding, const std::shared_ptr<ns::Object>& object,
                    const QString& keyPath, const ns::Dictionary& options) {
+    // Bound so already: the binding follows the key path by itself, and binding again would
+    // read the value once more (through the proxy, from every selected layer).
+    if (const ControlBinding* existing = ControlBinding::find(well))
+        if (const auto info = existing->infoForBinding(binding);
+            info && info->observedObject.lock() == object && info->keyPath == keyPath && info->options == options)
+            return;
     // One way, model to well: a well edits nothing itself; its action writes the model.
     ControlBinding::of(well)->bind(binding, object, keyPath, options, [well](const ns::Value& v) {
         if (v.kind() == ns::ValueKind::Color)

@@ -37,7 +37,7 @@ public:
     virtual void setPathView(const std::shared_ptr<PMPathView>& view) { pathView_ = view; }
 
     std::shared_ptr<ZVPathGroup> selectedPathContainer() const { return selectedPathContainer_.lock(); }
-    void setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer);
+    virtual void setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer);
     // The selected layers (empty for none); the weak links of the platform's array.
     std::vector<std::shared_ptr<ZVPathGroup>> selectedPathContainers() const;
     ns::Value selectedPathContainersValue() const;

@@ -22,6 +22,8 @@
 #include <QFontInfo>
 #include <QSet>
 
+#include <set>
+
 namespace {
 
 const QString kSelectedPathContainer = QStringLiteral("selectedPathContainer");
@@ -263,28 +265,38 @@ QStringList PMSelectorViewController::identifiersForShapeType(int shapeType, int
 }
 
 QStringList PMSelectorViewController::identifiersFromPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
+    // Layers of one kind (and group flag) add the same rows: each combination is asked once,
+    // so a selection of hundreds of layers costs a handful of row lists.
     QStringList collected;
     QSet<QString> seen;
-    auto add = [&](const QStringList& rows) {
+    std::set<std::pair<int, bool>> kindsAdded;
+    for (const auto& layer : layers) {
+        const int kind = layer->layerType();
+        const bool group = layer->shapeType() == PMShapeTypeGroup;
+        if (!kindsAdded.insert({kind, kind == ZVLayerKindReplicator || kind == ZVLayerKindEmitter ? false : group}).second)
+            continue;
+        QStringList rows;
+        switch (kind) {
+        case ZVLayerKindReplicator:
+            rows = {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
+                    QStringLiteral("rotationCell"), QStringLiteral("groupOpacityCell")};
+            break;
+        case ZVLayerKindEmitter:
+            rows = {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell")};
+            break;
+        default:
+            rows = identifiersForLayerType(kind, group);
+        }
         for (const QString& r : rows)
             if (!seen.contains(r)) {
                 seen.insert(r);
                 collected << r;
             }
-    };
-    for (const auto& layer : layers) {
-        switch (layer->layerType()) {
-        case ZVLayerKindReplicator:
-            add({QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
-                 QStringLiteral("rotationCell"), QStringLiteral("groupOpacityCell")});
-            break;
-        case ZVLayerKindEmitter:
-            add({QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell")});
-            break;
-        default:
-            add(identifiersForLayerType(layer->layerType(), layer->shapeType() == PMShapeTypeGroup));
-        }
     }
+    // The last layer that is not skipped decides the rows: the last one whose shape is not
+    // text when there is any, else the last text layer.
+    const ZVPathGroup* decider = nullptr;
+    int deciderShape = 0;
     bool otherShapeSeen = false;
     for (const auto& layer : layers) {
         const int kind = layer->layerType();
@@ -298,11 +310,14 @@ QStringList PMSelectorViewController::identifiersFromPathGroups(const std::vecto
             continue;
         if (shape != PMShapeTypeText)
             otherShapeSeen = true;
-        collected = QStringList{QStringLiteral("selectionName"), QStringLiteral("positionCell"), QStringLiteral("rotationCell")} +
-                    identifiersForShapeType(shape, layer->fillColorType(), int(layer->lineJoinStyle()),
-                                            layer->advancedTextAttributesEnabled(), shape == PMShapeTypeGroup);
+        decider = layer.get();
+        deciderShape = shape;
     }
-    return collected;
+    if (!decider)
+        return collected;
+    return QStringList{QStringLiteral("selectionName"), QStringLiteral("positionCell"), QStringLiteral("rotationCell")} +
+           identifiersForShapeType(deciderShape, decider->fillColorType(), int(decider->lineJoinStyle()),
+                                   decider->advancedTextAttributesEnabled(), deciderShape == PMShapeTypeGroup);
 }
 
 // ---- Observation and rebuilding ----
@@ -317,8 +332,10 @@ void PMSelectorViewController::startObserving() {
                       kClosedCirclePath};
     paths += arcKeyPaths();
     paths += gradientKeyPaths();
+    // The handler reads what it needs itself: asking for the new value would read every
+    // selected layer through the proxy once per key path for nothing.
     for (const QString& path : paths)
-        observations_.push_back(observe(path, ns::ObservingOptionNew, [this](const QString& keyPath, ns::Object*, const ns::Change&) {
+        observations_.push_back(observe(path, 0, [this](const QString& keyPath, ns::Object*, const ns::Change&) {
             observed(keyPath);
         }));
 }
@@ -335,20 +352,21 @@ void PMSelectorViewController::scheduleGradientRefresh() {
 
 void PMSelectorViewController::observed(const QString& keyPath) {
     std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
-    const int fillType = layer ? int(layer->isKindOfClass(QStringLiteral("PMPathGroupArray"))
-                                         ? layer->valueForKeyPath(QStringLiteral("fillColorType")).toInteger()
-                                         : layer->fillColorType())
-                               : 0;
+    bool gradientKey = false;
+    for (const QString& g : gradientKeyPaths())
+        gradientKey = gradientKey || keyPath.contains(g);
+    const bool wellShowsGradient = gradientWell_ && gradientWell_->gradient();
+    // Read only when it decides something: through the proxy it visits every selected layer.
+    const int fillType = !layer || !(gradientKey || wellShowsGradient) ? 0
+                         : isProxy(layer.get())                       ? int(layer->valueForKeyPath(QStringLiteral("fillColorType")).toInteger())
+                                                                      : int(layer->fillColorType());
     // 2. Gradient values: the gradient well follows a moment later, once.
-    if (fillType == 1) {
-        for (const QString& g : gradientKeyPaths())
-            if (keyPath.contains(g)) {
-                scheduleGradientRefresh();
-                return;
-            }
+    if (fillType == 1 && gradientKey) {
+        scheduleGradientRefresh();
+        return;
     }
     // 3. A colour fill shows no gradient.
-    if (fillType == 0 && gradientWell_ && gradientWell_->gradient())
+    if (fillType == 0 && wellShowsGradient)
         gradientWell_->setGradient(nullptr);
     // 4. The selected gradient stop's colour goes to the panel through the gradient well.
     if (keyPath == kGradientIndexPath) {
@@ -402,6 +420,12 @@ void PMSelectorViewController::observed(const QString& keyPath) {
     chooseRows();
 }
 
+void PMSelectorViewController::setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer) {
+    if (!layer && isProxy(selectedPathContainer().get()) && selectedPathContainers().size() >= 2)
+        return;
+    PMAbstractSelectorViewController::setSelectedPathContainer(layer);
+}
+
 void PMSelectorViewController::rebuild() {
     prevPathContainerAlreadyNil_ = false;
     chooseRows();
@@ -422,7 +446,11 @@ void PMSelectorViewController::chooseRows() {
             setSelectedPathContainer(selected.size() == 1 ? selected.front() : nullptr);
             return;
         }
-        pathGroupArray_->setPathGroups(selected);
+        if (pathGroupArray_->pathGroups() != selected) {
+            pathGroupArray_->setPathGroups(selected);
+            // The same proxy for other layers: every bound control reads its value anew.
+            PMAbstractSelectorViewController::setSelectedPathContainer(pathGroupArray_);
+        }
     }
 
     QStringList rows;

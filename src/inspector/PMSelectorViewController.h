@@ -71,6 +71,10 @@ public:
     static QStringList initialRows();
     // Chooses the rows for the current state and reloads the table.
     void rebuild();
+    // While the proxy stands for two or more selected layers it stays inspected: the canvas
+    // announces "no single layer" before the new multiple selection, and inspecting nothing in
+    // between would make every control read the former layers once more for nothing.
+    void setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer) override;
 
     // ---- Table ----
     QWidget* tableViewViewForRow(int row) override;

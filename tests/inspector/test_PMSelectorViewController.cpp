@@ -2,6 +2,7 @@
 
 #include "inspector/PMCircleArcView.h"
 #include "inspector/PMSelectorCells.h"
+#include "inspector/PMStepTextField.h"
 
 #include <QFontDatabase>
 
@@ -197,3 +198,34 @@ TEST_F(InspectorTest, ArcEditorWritesTheOvalsAnglesAsOneUndoStepPerDrag) {
 }
 
 } // namespace
+
+// A change from one multiple selection to another shows the new layers' values in every bound
+// field, with the proxy inspected throughout (no pass through "nothing inspected").
+TEST_F(InspectorTest, BoundFieldsShowTheValuesOfTheNewMultipleSelection) {
+    auto layers = install({Kind::Rect, Kind::Rect, Kind::Rect, Kind::Rect});
+    layers[0]->setValueForKey(ns::Value(0.5), QStringLiteral("opacity"));
+    layers[1]->setValueForKey(ns::Value(0.5), QStringLiteral("opacity"));
+    layers[2]->setValueForKey(ns::Value(0.75), QStringLiteral("opacity"));
+    layers[3]->setValueForKey(ns::Value(0.75), QStringLiteral("opacity"));
+    endEvent();
+    auto opacityField = [&]() -> PMStepTextField* {
+        for (auto* field : inspector->tableView()->findChildren<PMStepTextField*>()) {
+            const auto info = field->infoForBinding(PMTextField::kValueBinding);
+            if (info && info->keyPath == QStringLiteral("selectedPathContainer.opacity") && field->isVisibleTo(inspector->tableView()))
+                return field;
+        }
+        return nullptr;
+    };
+    select({0, 1});
+    ASSERT_NE(opacityField(), nullptr);
+    EXPECT_EQ(opacityField()->text(), QStringLiteral("0.5"));
+    std::vector<ns::Value> seen;
+    auto watch = inspector->observe(QStringLiteral("selectedPathContainer"), ns::ObservingOptionNew,
+                                    [&](const QString&, ns::Object*, const ns::Change& c) { seen.push_back(c.newValue); });
+    select({2, 3});
+    EXPECT_EQ(opacityField()->text(), QStringLiteral("0.75"));
+    for (const ns::Value& v : seen)
+        EXPECT_EQ(v.toObject().get(), inspector->pathGroupArray());
+    select({1, 2});
+    EXPECT_EQ(opacityField()->text(), QString());
+}

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDrag>
+#include <QScreen>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -124,6 +125,7 @@ bool DragDropImageView::performDragOperation(const QMimeData& data, bool fromThi
         ns::NotificationCenter::defaultCenter().postNotificationName(
             kZTImageDroppedNotification, ns::Value(), {{QStringLiteral("imageURL"), ns::Value(fileURL_.toString())}});
     }
+    Q_EMIT imageDropped();
     return true;
 }
 
@@ -199,6 +201,51 @@ void DragDropImageView::mousePressEvent(QMouseEvent* event) {
     }
     drag->setPixmap(QPixmap::fromImage(faded.scaled(size(), Qt::KeepAspectRatio)));
     drag->exec(Qt::CopyAction);
+}
+
+QRect DragDropImageView::windowWillUseStandardFrame(const QWidget& window, const QRect& defaultFrame) const {
+    if (image_.isNull())
+        return defaultFrame;
+    // Where the window stood before the zoom (a maximised window remembers it).
+    const QPoint origin = window.isMaximized() ? window.normalGeometry().topLeft() : window.geometry().topLeft();
+    QSize size = image_.deviceIndependentSize().toSize();
+    if (defaultFrame.isValid()) {
+        // The decorations take their part of the room.
+        const QSize decorations = window.frameGeometry().size() - window.geometry().size();
+        size = size.boundedTo(defaultFrame.size() - decorations);
+    }
+    return QRect(origin, size);
+}
+
+void DragDropImageView::setZoomDelegateOfWindow(QWidget* window) {
+    if (zoomedWindow_)
+        zoomedWindow_->removeEventFilter(this);
+    zoomedWindow_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool DragDropImageView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == zoomedWindow_ && event->type() == QEvent::WindowStateChange && zoomedWindow_->isMaximized() &&
+        !image_.isNull()) {
+        // Once the state change is through: the window leaves the maximised state and fits
+        // the image at its former place.
+        QPointer<QWidget> window = zoomedWindow_;
+        const QRect normal = window->normalGeometry();
+        QMetaObject::invokeMethod(
+            this,
+            [this, window, normal] {
+                if (!window)
+                    return;
+                const QRect room = window->screen() ? window->screen()->availableGeometry() : QRect();
+                window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+                if (normal.isValid())
+                    window->setGeometry(normal);
+                window->setGeometry(windowWillUseStandardFrame(*window, room));
+            },
+            Qt::QueuedConnection);
+    }
+    return QLabel::eventFilter(watched, event);
 }
 
 void DragDropImageView::paintEvent(QPaintEvent* event) {

@@ -12,6 +12,7 @@
 // "KSImageDroppedNotification" ("imageFileName") and ignores delete and cut.
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QUrl>
 
 #include <optional>
@@ -66,7 +67,23 @@ public:
     // (as "text/uri-list"); the file is left out when it cannot be written.
     QMimeData* mimeDataForDrag() const;
 
+Q_SIGNALS:
+    // A drop changed the image (the image view's action, sent to its target).
+    void imageDropped();
+
+public:
+
+    // ---- Zooming a window that shows the image ----
+    // The place a window takes when it is zoomed with this view as its zoom delegate: its
+    // content area keeps its top-left corner and takes the image's size, within the room of
+    // `defaultFrame` (the screen's available area) when that is valid. Without an image the
+    // default frame stands.
+    QRect windowWillUseStandardFrame(const QWidget& window, const QRect& defaultFrame) const;
+    // Makes this view the zoom delegate of `window`: maximising it fits it to the image instead.
+    void setZoomDelegateOfWindow(QWidget* window);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -84,6 +101,7 @@ private:
     DragDropImageViewDelegate* delegate_ = nullptr;
     QUrl fileURL_;
     bool dragging_ = false;
+    QPointer<QWidget> zoomedWindow_;
 };
 
 class KSImageView : public DragDropImageView {

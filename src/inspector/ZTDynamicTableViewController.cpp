@@ -324,6 +324,17 @@ void ZTDynamicTableViewController::resetupCellView(QWidget* widget, const Attr& 
     case SPCellTypeImage:
         if (view->imageView) {
             view->imageView->setProperty("cellAttribute", QVariant::fromValue(quintptr(attr.get())));
+            // The controller is the image view's target (once per view).
+            if (!view->imageView->property("targetSet").toBool()) {
+                view->imageView->setProperty("targetSet", true);
+                std::weak_ptr<ZTDynamicTableViewController> weak =
+                    std::static_pointer_cast<ZTDynamicTableViewController>(self);
+                QPointer<DragDropImageView> sender = view->imageView;
+                QObject::connect(view->imageView, &DragDropImageView::imageDropped, view->imageView, [weak, sender] {
+                    if (auto c = weak.lock(); c && sender)
+                        c->imageViewImageChanged(sender);
+                });
+            }
             const ns::Value v = valueForKeyPath(defaultKeypathOfCellAttribute(attr));
             std::shared_ptr<cg::Image> image = v.kind() == ns::ValueKind::Image ? v.toImage() : nullptr;
             view->imageView->setImage(image ? image->cgImage() : QImage());
@@ -394,16 +405,28 @@ void ZTDynamicTableViewController::colorWellClicked(ZTGradientColorWell* sender)
         }
 }
 
-void ZTDynamicTableViewController::imageViewImageChanged(DragDropImageView* sender) {
-    if (!sender)
-        return;
+QString ZTDynamicTableViewController::imageViewImageChanged(DragDropImageView* sender) {
+    if (!sender || sender->image().isNull())
+        return {};
     const quintptr tag = sender->property("cellAttribute").value<quintptr>();
-    for (const Registration& r : cells_)
-        if (r.attr && quintptr(r.attr.get()) == tag) {
-            auto image = std::make_shared<cg::Image>(sender->image());
-            setValueForKeyPath(ns::Value(image), defaultKeypathOfCellAttribute(r.attr));
-            return;
-        }
+    for (const Registration& r : cells_) {
+        if (!r.attr || quintptr(r.attr.get()) != tag)
+            continue;
+        // The name the image is known by: the dropped file's, made a safe identifier (it can
+        // reach generated code), with "_" in front while another image has it.
+        QString name = sender->fileURL().isEmpty() ? QStringLiteral("image") : imageNameFromFileURL(sender->fileURL());
+        while (cg::Image::imageNamed(name))
+            name.prepend(u'_');
+        const cg::Image image(sender->image());
+        cg::Image::registerImageNamed(name, image);
+        setValueForKeyPath(ns::Value(std::make_shared<cg::Image>(image)), defaultKeypathOfCellAttribute(r.attr));
+        const QString hint = r.attr->keypathHintWithExtraCheck();
+        const QString relative = hint.isEmpty() ? r.attr->key() : hint + u'.' + r.attr->key();
+        if (auto* receiver = dynamic_cast<ZTImagePathReceiver*>(selectedPathContainer().get()))
+            receiver->setImagePath(name, relative);
+        return name;
+    }
+    return {};
 }
 
 // ---- Prototypes ----

@@ -58,6 +58,14 @@ public:
     QPointer<DragDropImageView> imageView;
 };
 
+// An inspected object that keeps the names of the images dropped on its image rows, by the key
+// path (relative to the object) the image was written to.
+class ZTImagePathReceiver {
+public:
+    virtual ~ZTImagePathReceiver() = default;
+    virtual void setImagePath(const QString& imageName, const QString& keyPath) = 0;
+};
+
 class ZTDynamicTableViewController : public ns::Object, public PMSelectorTableDataSource {
     NS_DECLARE_CLASS(ZTDynamicTableViewController)
 public:
@@ -107,7 +115,9 @@ public:
     // ---- Actions ----
     void popupAloneClicked(QComboBox* sender);
     void colorWellClicked(ZTGradientColorWell* sender);
-    void imageViewImageChanged(DragDropImageView* sender);
+    // A dropped image, named after its file (with "_" in front while the name is taken), goes
+    // to the row's key path; answers the name, empty when nothing was written.
+    QString imageViewImageChanged(DragDropImageView* sender);
 
 protected:
     // A view from the prototype of that identifier; null when there is none. Subclasses add

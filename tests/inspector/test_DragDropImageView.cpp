@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,34 @@ TEST_F(DropTest, KSImageViewAnnouncesOneFileByName) {
     EXPECT_TRUE(view.performDragOperation(data, false));
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], QStringLiteral("flame@2x.png"));
+}
+
+// Zooming a window whose zoom delegate is an image view fits its content to the image, at the
+// place the window had, within the screen's room.
+TEST(ImageWellZoom, ZoomingFitsTheWindowToTheImage) {
+    QWidget window;
+    auto* view = new DragDropImageView(&window);
+    (new QVBoxLayout(&window))->addWidget(view);
+    QImage image(120, 90, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    view->setImage(image);
+    window.setGeometry(40, 50, 300, 200);
+    view->setZoomDelegateOfWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(view->windowWillUseStandardFrame(window, QRect()), QRect(40, 50, 120, 90));
+    // A screen with less room bounds the size.
+    EXPECT_EQ(view->windowWillUseStandardFrame(window, QRect(0, 0, 100, 60)).size(), QSize(100, 60));
+
+    window.setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(window.geometry().size(), QSize(120, 90));
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_EQ(window.geometry().topLeft(), QPoint(40, 50));
+
+    // Without an image the zoom is the platform's own.
+    DragDropImageView empty;
+    EXPECT_EQ(empty.windowWillUseStandardFrame(window, QRect(0, 0, 800, 600)), QRect(0, 0, 800, 600));
 }
 
 } // namespace

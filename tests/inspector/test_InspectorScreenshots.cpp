@@ -4,6 +4,7 @@
 #include "InspectorTestSupport.h"
 
 #include "inspector/PMCircleArcView.h"
+#include "inspector/PMStepTextField.h"
 #include "inspector/ZTGradientColorWell.h"
 
 #include <QDir>
@@ -67,6 +68,17 @@ TEST_F(InspectorTest, ScreenshotsOfTheInspector) {
     save(*inspector->tableView(), QStringLiteral("inspector-multiple.png"));
     select({2});
     save(*inspector->tableView(), QStringLiteral("inspector-oval.png"));
+    // The rotation field with the mouse over it: the stepper at its right edge.
+    for (auto* field : inspector->tableView()->findChildren<PMStepTextField*>()) {
+        const auto info = field->infoForBinding(PMTextField::kValueBinding);
+        if (info && info->keyPath == QStringLiteral("selectedPathContainer.degreeRotation") && field->isVisibleTo(inspector->tableView())) {
+            field->mouseEnteredField();
+            QWidget* row = field->parentWidget();
+            save(*row, QStringLiteral("step-field-hovered.png"));
+            field->mouseExitedField();
+            break;
+        }
+    }
 }
 
 } // namespace

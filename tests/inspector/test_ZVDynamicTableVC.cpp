@@ -3,6 +3,8 @@
 #include "inspector/InspectorPanels.h"
 #include "inspector/PMStepTextField.h"
 #include "inspector/ZVDynamicTableVC.h"
+#include "inspector/DragDropImageView.h"
+#include "inspector/ZTDynamicTableViewController.h"
 #include "inspector/ZTGradientColorWell.h"
 #include "layers/ZVDrawableLayer.h"
 
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -245,6 +249,48 @@ TEST(ZVScriptTableController, ThreeFixedRows) {
     EXPECT_EQ(ZVScriptTableController::viewIdentifierForRow(0), QStringLiteral("main"));
     EXPECT_EQ(ZVScriptTableController::viewIdentifierForRow(1), QStringLiteral("main"));
     EXPECT_EQ(ZVScriptTableController::viewIdentifierForRow(2), QStringLiteral("segment"));
+}
+
+// An image row: a dropped picture goes to the row's key path on the inspected layer and is
+// known by its file's name, with "_" in front while another image has that name.
+TEST(ZTDynamicTableImageRows, ADroppedImageGoesToTheKeyPathUnderAFreeName) {
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    {
+        auto table = std::make_shared<ZTDynamicTableViewController>();
+        auto layer = ZVPathGroup::pathWithBasicLayerFrame({{0, 0}, {40, 30}}, {{0, 0}, {400, 300}});
+        table->setSelectedPathContainer(layer);
+        auto row = SPCellAttribute::cellAttributeWithTitle(QStringLiteral("contents"), QStringLiteral("contents"),
+                                                           SPCellTypeImage, 0);
+        row->setKeypathHint(QStringLiteral("layer"));
+        table->setCurrentCellAttributes({row});
+        ZTDynamicCellView* view = table->reuseCellWithCellAttribute(row);
+        ASSERT_TRUE(view && view->imageView);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rowPicture.png"));
+        QImage picture(6, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(path));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        ASSERT_FALSE(cg::Image::imageNamed(QStringLiteral("rowPicture")));
+        EXPECT_TRUE(view->imageView->performDragOperation(data, false));
+        std::shared_ptr<cg::Image> shown = layer->layer()->contents();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->cgImage().size(), QSize(6, 4));
+        EXPECT_TRUE(cg::Image::imageNamed(QStringLiteral("rowPicture")));
+        // The same file name again, twice over.
+        EXPECT_EQ(table->imageViewImageChanged(view->imageView), QStringLiteral("_rowPicture"));
+        EXPECT_EQ(table->imageViewImageChanged(view->imageView), QStringLiteral("__rowPicture"));
+        // A drop that is no image changes nothing.
+        shown = layer->layer()->contents();
+        QMimeData text;
+        text.setText(QStringLiteral("not a picture"));
+        EXPECT_FALSE(view->imageView->performDragOperation(text, false));
+        EXPECT_EQ(layer->layer()->contents(), shown);
+    }
+    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }
 
 } // namespace

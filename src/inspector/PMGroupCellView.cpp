@@ -305,6 +305,19 @@ void PMGroupOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     PMOutlineView::drawRow(painter, plain, index);
 }
 
+QRect PMGroupOutlineView::disclosureRect(const QRect& branches) const {
+    // The triangle takes the last step of the indentation, next to the cell.
+    return QRect(branches.right() + 1 - indentation(), branches.top(), indentation(), branches.height());
+}
+
+void PMGroupOutlineView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+    if (model() && model()->hasChildren(index)) {
+        const bool selected = selectionModel() && selectionModel()->isSelected(index);
+        painter->fillRect(disclosureRect(rect), disclosureBackground(selected));
+    }
+    PMOutlineView::drawBranches(painter, rect, index);
+}
+
 // ---- PMNoRespTableView ----
 
 PMNoRespTableView::PMNoRespTableView(QWidget* parent) : PMSelectorTableView(parent) { setup(); }

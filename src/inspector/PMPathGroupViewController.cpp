@@ -13,11 +13,13 @@
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QMimeData>
 #include <QCursor>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -218,6 +220,21 @@ PMPathGroupViewController::PMPathGroupViewController() : sourceMark_(ns::UUID::m
     highlightLayer_->setStyleSheet(QStringLiteral("QFrame { border: %1px solid #67A4D0; background: transparent; }")
                                        .arg(int(kHighlightBorderWidth)));
     highlightLayer_->hide();
+    highlightOpacity_ = new QGraphicsOpacityEffect(highlightLayer_);
+    highlightOpacity_->setOpacity(1);
+    highlightLayer_->setGraphicsEffect(highlightOpacity_);
+    highlightFade_ = new QVariantAnimation(highlightLayer_);
+    highlightFade_->setDuration(kHighlightFadeMilliseconds);
+    highlightFade_->setEndValue(0.0);
+    QObject::connect(highlightFade_, &QVariantAnimation::valueChanged, highlightLayer_,
+                     [effect = highlightOpacity_](const QVariant& v) {
+                         if (effect)
+                             effect->setOpacity(v.toDouble());
+                     });
+    QObject::connect(highlightFade_, &QVariantAnimation::finished, highlightLayer_, [frame = highlightLayer_] {
+        if (frame)
+            frame->hide();
+    });
 
     QObject::connect(outlineView_->selectionModel(), &QItemSelectionModel::selectionChanged, outlineView_,
                      [this] { outlineSelectionChanged(); });
@@ -510,12 +527,20 @@ void PMPathGroupViewController::pathGroupHighlighted(const ns::Notification& n) 
         highlightLayer_->hide();
         return;
     }
+    // At once, without a fade: a fade on its way out stops.
+    highlightFade_->stop();
+    highlightOpacity_->setOpacity(1);
     highlightLayer_->setGeometry(0, r.top(), outlineView_->viewport()->width(), r.height());
     highlightLayer_->show();
     highlightLayer_->raise();
 }
 
-void PMPathGroupViewController::pathGroupUnHighlighted() { highlightLayer_->hide(); }
+void PMPathGroupViewController::pathGroupUnHighlighted() {
+    if (highlightLayer_->isHidden() || highlightFade_->state() == QAbstractAnimation::Running)
+        return;
+    highlightFade_->setStartValue(highlightOpacity_->opacity());
+    highlightFade_->start();
+}
 
 // ---- Actions ----
 

@@ -43,7 +43,9 @@ class PMGroupOutlineView;
 class PMPathGroup;
 class PMPathGroupTreeModel;
 class PMPathView;
+class QGraphicsOpacityEffect;
 class QMimeData;
+class QVariantAnimation;
 class QModelIndex;
 class QPoint;
 
@@ -56,6 +58,8 @@ public:
     // Marks a drag with the outline it came from.
     static inline const QString kSourceType = QStringLiteral("application/x-kelvane-outline-source");
     static constexpr double kHighlightBorderWidth = 2.0;
+    // The hover frame goes in a short fade, as the canvas's highlight ends.
+    static constexpr int kHighlightFadeMilliseconds = 100;
     static constexpr int kRowHeight = 24;
 
     PMPathGroupViewController();
@@ -133,6 +137,8 @@ private:
     PMPathGroupTreeModel* model_ = nullptr; // owned by the outline view
     QPointer<PMGroupOutlineView> outlineView_;
     QPointer<QFrame> highlightLayer_;
+    QPointer<QGraphicsOpacityEffect> highlightOpacity_;
+    QPointer<QVariantAnimation> highlightFade_;
     std::weak_ptr<PMPathView> pathView_;
     std::shared_ptr<ns::Object::Observation> selectionObservation_;
     std::vector<ns::NotificationCenter::Token> tokens_;

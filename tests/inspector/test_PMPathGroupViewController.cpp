@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -298,12 +300,41 @@ TEST_F(OutlineTest, HoverFrameFollowsTheCanvasHighlight) {
                                                                  ns::Value(std::static_pointer_cast<ns::Object>(b)));
     ASSERT_TRUE(outline->highlightFrame()->isVisible());
     EXPECT_EQ(outline->highlightFrame()->geometry().top(), outline->cellViewForItem(b.get())->geometry().top());
+    // The end of the highlight fades the frame out over a tenth of a second.
     ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kUnHighlightNotification);
-    EXPECT_FALSE(outline->highlightFrame()->isVisible());
+    EXPECT_TRUE(outline->highlightFrame()->isVisible());
+    QElapsedTimer fade;
+    fade.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!outline->highlightFrame()->isVisible(), 2000);
+    EXPECT_GE(fade.elapsed(), PMPathGroupViewController::kHighlightFadeMilliseconds - 20);
+    // A highlight while the frame fades shows it again at once, whole.
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kHighlightNotification,
+                                                                 ns::Value(std::static_pointer_cast<ns::Object>(b)));
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kUnHighlightNotification);
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kHighlightNotification,
+                                                                 ns::Value(std::static_pointer_cast<ns::Object>(b)));
+    QTest::qWait(PMPathGroupViewController::kHighlightFadeMilliseconds * 2);
+    EXPECT_TRUE(outline->highlightFrame()->isVisible());
+    ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kUnHighlightNotification);
+    QTRY_VERIFY_WITH_TIMEOUT(!outline->highlightFrame()->isVisible(), 2000);
     // A layer without a row (its group closed) changes nothing.
     ns::NotificationCenter::defaultCenter().postNotificationName(PMPathView::kHighlightNotification,
                                                                  ns::Value(std::static_pointer_cast<ns::Object>(deep)));
     EXPECT_FALSE(outline->highlightFrame()->isVisible());
+}
+
+// The disclosure triangle of a group sits on white, and on yellow while its row is selected.
+TEST_F(OutlineTest, DisclosureBackgroundFollowsTheRowSelection) {
+    auto disclosurePixel = [&](const PMPathGroup* layer) {
+        QWidget* cell = outline->cellViewForItem(layer);
+        const QImage shot = outline->outlineView()->viewport()->grab().toImage();
+        const QRect area = outline->outlineView()->disclosureRect(QRect(0, cell->y(), cell->x(), cell->height()));
+        return shot.pixelColor(area.left() + 1, area.top() + 1);
+    };
+    EXPECT_EQ(disclosurePixel(g.get()), PMGroupOutlineView::disclosureBackground(false));
+    select({ns::IndexPath{1}});
+    EXPECT_EQ(disclosurePixel(g.get()), PMGroupOutlineView::disclosureBackground(true));
+    EXPECT_EQ(PMGroupOutlineView::disclosureBackground(true), QColor(Qt::yellow));
 }
 
 TEST_F(OutlineTest, RightClickSelectsAnUnselectedRowAloneAndTellsTheTimeline) {

@@ -170,6 +170,8 @@ public:
     bool rightMouseDown(const ui::Event& event) override;
     void handleMouseDoubleClicked(const ui::Event& event);
     void prepareForReuse() override;
+    // The row cell tracks the pointer over it (it takes no action of its own on it).
+    bool tracksMouse() const override { return true; }
 
     // ---- Notification handlers ----
     void keyframeDeselected(const ns::Notification& n);

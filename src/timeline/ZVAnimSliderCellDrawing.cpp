@@ -8,6 +8,7 @@
 #include "timeline/ZVSliderTableView.h"
 #include "platform/cg/Font.h"
 #include "platform/cg/Gradient.h"
+#include "platform/ui/InterfaceFonts.h"
 #include "timeline/ZVAnimSliderCell.h"
 
 #include <QLinearGradient>
@@ -19,11 +20,8 @@
 namespace {
 
 const QFont& keyframeFont() {
-    static const QFont font = [] {
-        if (std::optional<cg::Font> f = cg::Font::fontWithName(QStringLiteral("GillSans"), 10))
-            return f->toQFont();
-        return cg::Font::systemFontOfSize(10).toQFont();
-    }();
+    // Gill Sans, or its narrow look-alike where it is not installed.
+    static const QFont font = ui::interfaceFont(QStringLiteral("GillSans"), 10);
     return font;
 }
 

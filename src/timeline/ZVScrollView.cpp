@@ -51,6 +51,34 @@ bool layerHasRunningAnimation(const ca::Layer& layer, double now, int depth) {
     return false;
 }
 
+// Draws the focus border's strips that lie outside the scroll area: its geometry is the
+// border's frame in the window, and it paints only what falls outside `inner`.
+class FocusEdges final : public QWidget {
+public:
+    explicit FocusEdges(QWidget* window) : QWidget(window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(QStringLiteral("focusEdges"));
+    }
+    QColor color;
+    int width = 2;
+    QRect inner; // the scroll area, in this widget's coordinates
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QRegion outside = QRegion(rect()).subtracted(QRegion(inner));
+        p.setClipRegion(outside);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        // The border's own band, 2 points wide along each edge of the frame.
+        QRegion band = QRegion(rect()).subtracted(QRegion(rect().adjusted(width, width, -width, -width)));
+        for (const QRect& r : band)
+            p.drawRect(r);
+    }
+};
+
 } // namespace
 
 ZVScrollView::ZVScrollView(QWidget* parent)
@@ -78,7 +106,10 @@ ZVScrollView::ZVScrollView(QWidget* parent)
     connect(&ticks_, &QTimer::timeout, this, &ZVScrollView::frameTick);
 }
 
-ZVScrollView::~ZVScrollView() { ns::NotificationCenter::defaultCenter().removeObserver(focusToken_); }
+ZVScrollView::~ZVScrollView() {
+    ns::NotificationCenter::defaultCenter().removeObserver(focusToken_);
+    delete edges_.data();
+}
 
 bool ZVScrollView::isFocusBorderShown() const { return !focusBorder_->isHidden(); }
 
@@ -101,6 +132,7 @@ void ZVScrollView::mainResponderChanged(const ns::Notification& n) {
     focusBorder_->setHidden(hide);
     ca::Transaction::commit();
     updateLayerViews();
+    placeFocusEdges();
 }
 
 void ZVScrollView::viewBoundsChanged() {
@@ -110,6 +142,64 @@ void ZVScrollView::viewBoundsChanged() {
     // Two points wider on each side, so the border's inner edge frames the content.
     focusBorder_->setFrame({-2, 0, double(width()) + 4, double(height())});
     ca::Transaction::commit();
+    placeFocusEdges();
+}
+
+void ZVScrollView::placeFocusEdges() {
+    QWidget* top = window();
+    const bool shown = isFocusBorderShown() && top != this && isVisible();
+    if (!shown) {
+        if (edges_)
+            edges_->hide();
+        return;
+    }
+    if (!edges_ || edges_->parentWidget() != top) {
+        delete edges_.data();
+        edges_ = new FocusEdges(top);
+    }
+    // Every ancestor's move shifts the area within the window.
+    for (const auto& w : watchedAncestors_)
+        if (w)
+            w->removeEventFilter(this);
+    watchedAncestors_.clear();
+    for (QWidget* w = parentWidget(); w && w != top; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        watchedAncestors_.emplace_back(w);
+    }
+    const cg::Rect f = focusBorder_->frame();
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    const QRect frame(origin.x() + int(std::floor(f.origin.x)), origin.y() + int(std::floor(f.origin.y)),
+                      int(std::ceil(f.size.width)), int(std::ceil(f.size.height)));
+    auto* edges = static_cast<FocusEdges*>(edges_.data());
+    edges->color = focusBorder_->borderColor().toQColor();
+    edges->width = int(std::lround(focusBorder_->borderWidth()));
+    edges->inner = QRect(origin - frame.topLeft(), size());
+    edges->setGeometry(frame);
+    edges->show();
+    edges->raise();
+    edges->update();
+}
+
+bool ZVScrollView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != this && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeFocusEdges();
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void ZVScrollView::moveEvent(QMoveEvent* event) {
+    QAbstractScrollArea::moveEvent(event);
+    placeFocusEdges();
+}
+
+void ZVScrollView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    placeFocusEdges();
+}
+
+void ZVScrollView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    if (edges_)
+        edges_->hide();
 }
 
 void ZVScrollView::resizeEvent(QResizeEvent* event) {

@@ -7,14 +7,19 @@
 //
 // The focus border (yellow, 2 points, above everything) shows while a timeline table has the
 // keyboard focus: every scroll view follows "PMMainResponderChangedNotification" for the main
-// canvas — shown when a table took the focus, hidden when the canvas did.
+// canvas — shown when a table took the focus, hidden when the canvas did. The border runs 2
+// points beyond the area on the left and right; a widget cannot draw past its own edges, so
+// those two strips are drawn by a see-through overlay on the window, kept over the area as it
+// moves.
 #include "platform/ns/NotificationCenter.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace ca {
 class Layer;
@@ -51,8 +56,16 @@ public:
     // view (the viewport paints with top 22, the ruler with top 0).
     void drawLayers(QPainter& painter, double top, QSize size);
 
+    // The overlay that draws the border's side strips past the area's edges (null until the
+    // area is in a window).
+    QWidget* focusEdgesOverlay() const { return edges_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Redraws what shows the layer tree (the viewport; tables add their ruler).
     virtual void updateLayerViews();
     bool treeHasRunningAnimation() const;
@@ -64,4 +77,8 @@ private:
     QImage overlay_;
     QTimer ticks_;
     ns::NotificationCenter::Token focusToken_;
+    // Places (and makes, once the area is in a window) the side-strip overlay.
+    void placeFocusEdges();
+    QPointer<QWidget> edges_;
+    std::vector<QPointer<QWidget>> watchedAncestors_;
 };

@@ -11,6 +11,7 @@
 #include "timeline/ZVTableCellView.h"
 #include "timeline/ZVTimelineGeometry.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -64,6 +65,8 @@ ZVSliderTableView::ZVSliderTableView(const QString& identifier, QWidget* parent)
     columnWidth_ = isKeypathTable() ? 0 : kDefaultTimelineColumnWidth;
     setFocusPolicy(Qt::ClickFocus);
     viewport()->setFocusProxy(this);
+    // Cells track the pointer while no button is down too.
+    viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setViewportMargins(0, int(kHeaderHeight), 0, 0);
     setHorizontalScrollBarPolicy(isKeypathTable() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -317,6 +320,8 @@ void ZVSliderTableView::layoutCells() {
             continue;
         }
         it->second->layer()->removeFromSuperlayer();
+        if (it->second->isMouseInside())
+            it->second->mouseExited();
         it->second->prepareForReuse();
         reusable_.emplace(it->second->identifier(), it->second);
         it = loaded_.erase(it);
@@ -336,8 +341,40 @@ void ZVSliderTableView::layoutCells() {
         cell->setFrame(rectOfRow(row));
         contentLayer_->addSublayer(cell->layer());
         loaded_.emplace(row, cell);
+        // A tracking cell learns at once whether the pointer is over it.
+        if (cell->tracksMouse()) {
+            const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+            const cg::Point p{at.x() + visible.origin.x, at.y() + visible.origin.y};
+            const bool inside = viewport()->rect().contains(at) && cg::rectContainsPoint(cell->frame(), p);
+            if (inside) {
+                cell->mouseEntered();
+                hovered_ = cell;
+            } else {
+                cell->mouseExited();
+            }
+        }
     }
     ca::Transaction::commit();
+}
+
+void ZVSliderTableView::trackMouse(std::optional<QPoint> at) {
+    std::shared_ptr<ZVTableCellView> over;
+    if (at) {
+        const cg::Rect v = visibleRect();
+        if (auto row = rowAtPoint({at->x() + v.origin.x, at->y() + v.origin.y}))
+            if (auto cell = viewAtRow(*row); cell && cell->tracksMouse())
+                over = cell;
+    }
+    std::shared_ptr<ZVTableCellView> before = hovered_.lock();
+    if (before != over) {
+        if (before && before->isMouseInside())
+            before->mouseExited();
+        if (over)
+            over->mouseEntered();
+        hovered_ = over;
+    }
+    if (over)
+        over->mouseMoved();
 }
 
 void ZVSliderTableView::selectRowIndexes(const std::set<std::size_t>& rows, bool extend) {
@@ -484,6 +521,12 @@ bool ZVSliderTableView::viewportEvent(QEvent* event) {
             mouseDown(e);
         return true;
     }
+    case QEvent::MouseMove:
+        trackMouse(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return ZVScrollView::viewportEvent(event);
+    case QEvent::Leave:
+        trackMouse(std::nullopt);
+        return ZVScrollView::viewportEvent(event);
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         const cg::Rect v = visibleRect();

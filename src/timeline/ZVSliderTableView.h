@@ -290,6 +290,8 @@ private:
     friend class ZVSliderTableViewState;
     void storeCurrentTime(double t);
     void layoutCells();
+    // The pointer is at `p` of the viewport (outside it when null): tracking cells hear of it.
+    void trackMouse(std::optional<QPoint> p);
     void updateScrollRanges();
     void updateLayerScroll();
     void paintRows(QPainter& painter, const QRect& dirty);
@@ -323,6 +325,8 @@ private:
     // Row tops, one more than rows: rowTops_[i] is the top of row i, the last the total height.
     std::vector<double> rowTops_;
     std::map<std::size_t, std::shared_ptr<ZVTableCellView>> loaded_;
+    // The tracking cell the pointer is over.
+    std::weak_ptr<ZVTableCellView> hovered_;
     std::multimap<QString, std::shared_ptr<ZVTableCellView>> reusable_;
     std::size_t cellsMade_ = 0;
     int updatesDepth_ = 0;

@@ -59,6 +59,14 @@ public:
     bool isHighlighted() const { return highlighted_; }
     // The help text shown while the mouse rests over the cell (none when empty).
     virtual QString toolTip() const { return {}; }
+    // Mouse tracking over the cell, for the kinds of cell that track (tracksMouse): the table
+    // sends entered and exited as the pointer crosses the cell's edges — and once when the cell
+    // comes on screen, by where the pointer is then — and moved while it is inside.
+    virtual bool tracksMouse() const { return false; }
+    virtual void mouseEntered() { mouseInside_ = true; }
+    virtual void mouseExited() { mouseInside_ = false; }
+    virtual void mouseMoved() {}
+    bool isMouseInside() const { return mouseInside_; }
     // Before the cell shows another row.
     virtual void prepareForReuse() {}
     // After a zoom: drawn again, with whatever marks follow the time axis.
@@ -71,4 +79,5 @@ private:
     QPointer<ZVSliderTableView> table_;
     std::size_t row_ = 0;
     bool highlighted_ = false;
+    bool mouseInside_ = false;
 };

@@ -16,6 +16,8 @@ class ZVEasingFunction;
 class ZVTimingFunctionCellView : public ZVAnimSliderCell {
     NS_DECLARE_CLASS(ZVTimingFunctionCellView)
 public:
+    // A timing row tracks no pointer.
+    bool tracksMouse() const override { return false; }
     static inline const QString kIdentifier = QStringLiteral("timingCell");
 
     ZVTimingFunctionCellView();

@@ -71,6 +71,32 @@ protected:
     }
 };
 
+// Row cells track the pointer: the one under it hears it enter, the one it left hears it go,
+// and leaving the table leaves every cell.
+TEST_F(TableWidgetTest, RowCellsTrackThePointerOverThem) {
+    threeRows();
+    auto moveTo = [&](std::size_t row) {
+        const cg::Rect r = table->rectOfRow(row);
+        const QPoint at = viewportPoint({r.origin.x + 40, r.origin.y + r.size.height / 2});
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(table->viewport()->mapToGlobal(at)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &e);
+    };
+    auto inside = [&] {
+        std::vector<bool> out;
+        for (std::size_t row = 0; row < 3; ++row)
+            out.push_back(cellAt(row)->isMouseInside());
+        return out;
+    };
+    moveTo(1);
+    EXPECT_EQ(inside(), (std::vector<bool>{false, true, false}));
+    moveTo(2);
+    EXPECT_EQ(inside(), (std::vector<bool>{false, false, true}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(table->viewport(), &leave);
+    EXPECT_EQ(inside(), (std::vector<bool>{false, false, false}));
+}
+
 TEST_F(TableWidgetTest, RubberBandSelectsTheRowsItTouchesAndDeselectsTheRest) {
     threeRows();
     drag({400, 5}, {{300, 30}, {150, 50}});
@@ -113,6 +139,39 @@ TEST_F(TableWidgetTest, BorderFollowsFocusBetweenTableAndCanvas) {
     EXPECT_FALSE(table->isFocusBorderShown()) << "the canvas took the focus";
     QTest::mouseClick(names->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 11));
     EXPECT_TRUE(table->isFocusBorderShown()) << "a press in the names table";
+}
+
+// Inside a window the border's strips past the table's left and right edges show too, and
+// follow the table when it moves.
+TEST_F(TableWidgetTest, TheBorderShowsItsSideStripsPastTheTable) {
+    threeRows();
+    QWidget host;
+    host.resize(1100, 500);
+    table->setParent(&host);
+    table->move(40, 30);
+    table->show();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    drag({600, 11}, {});
+    ASSERT_TRUE(table->isFocusBorderShown());
+    QWidget* edges = table->focusEdgesOverlay();
+    ASSERT_NE(edges, nullptr);
+    EXPECT_TRUE(edges->isVisible());
+    EXPECT_EQ(edges->geometry(), QRect(38, 30, table->width() + 4, table->height()));
+    const QColor yellow(0xDB, 0xDA, 0x01);
+    const QImage shot = host.grab().toImage();
+    const int middle = 30 + table->height() / 2;
+    EXPECT_EQ(shot.pixelColor(39, middle), yellow) << "left of the table";
+    EXPECT_EQ(shot.pixelColor(40 + table->width(), middle), yellow) << "right of the table";
+    EXPECT_NE(shot.pixelColor(37, middle), yellow) << "2 points wide";
+    table->move(60, 30);
+    EXPECT_EQ(edges->geometry().topLeft(), QPoint(58, 30));
+    auto km = KMPathView::make({0, 0, 400, 300});
+    ns::NotificationCenter::defaultCenter().postNotificationName(ZVScrollView::kMainResponderChangedNotification,
+                                                                 ns::Value(std::static_pointer_cast<ns::Object>(km)),
+                                                                 {{QStringLiteral("UUID"), ns::Value("canvas-1")}});
+    EXPECT_FALSE(edges->isVisible()) << "the canvas took the focus";
+    table->setParent(nullptr);
 }
 
 TEST_F(TableWidgetTest, WheelInOneTableScrollsBoth) {

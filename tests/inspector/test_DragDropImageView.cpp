@@ -158,7 +158,8 @@ TEST(ImageWellZoom, ZoomingFitsTheWindowToTheImage) {
 
     EXPECT_EQ(view->windowWillUseStandardFrame(window, QRect()), QRect(40, 50, 120, 90));
     // A screen with less room bounds the size.
-    EXPECT_EQ(view->windowWillUseStandardFrame(window, QRect(0, 0, 100, 60)).size(), QSize(100, 60));
+    const QSize decorations = window.frameGeometry().size() - window.geometry().size();
+    EXPECT_EQ(view->windowWillUseStandardFrame(window, QRect(0, 0, 100, 60)).size(), QSize(100, 60) - decorations);
 
     window.setWindowState(Qt::WindowMaximized);
     QTRY_COMPARE(window.geometry().size(), QSize(120, 90));

@@ -203,15 +203,15 @@ TEST_F(InspectorTest, ArcEditorWritesTheOvalsAnglesAsOneUndoStepPerDrag) {
 // field, with the proxy inspected throughout (no pass through "nothing inspected").
 TEST_F(InspectorTest, BoundFieldsShowTheValuesOfTheNewMultipleSelection) {
     auto layers = install({Kind::Rect, Kind::Rect, Kind::Rect, Kind::Rect});
-    layers[0]->setValueForKey(ns::Value(0.5), QStringLiteral("opacity"));
-    layers[1]->setValueForKey(ns::Value(0.5), QStringLiteral("opacity"));
-    layers[2]->setValueForKey(ns::Value(0.75), QStringLiteral("opacity"));
-    layers[3]->setValueForKey(ns::Value(0.75), QStringLiteral("opacity"));
+    layers[0]->setValueForKey(ns::Value(0.5), QStringLiteral("fillColorOpacity"));
+    layers[1]->setValueForKey(ns::Value(0.5), QStringLiteral("fillColorOpacity"));
+    layers[2]->setValueForKey(ns::Value(0.75), QStringLiteral("fillColorOpacity"));
+    layers[3]->setValueForKey(ns::Value(0.75), QStringLiteral("fillColorOpacity"));
     endEvent();
     auto opacityField = [&]() -> PMStepTextField* {
         for (auto* field : inspector->tableView()->findChildren<PMStepTextField*>()) {
             const auto info = field->infoForBinding(PMTextField::kValueBinding);
-            if (info && info->keyPath == QStringLiteral("selectedPathContainer.opacity") && field->isVisibleTo(inspector->tableView()))
+            if (info && info->keyPath == QStringLiteral("selectedPathContainer.fillColorOpacity") && field->isVisibleTo(inspector->tableView()))
                 return field;
         }
         return nullptr;

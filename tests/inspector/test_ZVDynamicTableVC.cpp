@@ -255,7 +255,10 @@ TEST(ZVScriptTableController, ThreeFixedRows) {
 // known by its file's name, with "_" in front while another image has that name.
 TEST(ZTDynamicTableImageRows, ADroppedImageGoesToTheKeyPathUnderAFreeName) {
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    struct RunLoopInUse {
+        explicit RunLoopInUse(ns::RunLoop& loop) { PMGlobalHelper::sharedInstance().setRunLoop(&loop); }
+        ~RunLoopInUse() { PMGlobalHelper::sharedInstance().setRunLoop(nullptr); }
+    } inUse(loop);
     {
         auto table = std::make_shared<ZTDynamicTableViewController>();
         auto layer = ZVPathGroup::pathWithBasicLayerFrame({{0, 0}, {40, 30}}, {{0, 0}, {400, 300}});
@@ -263,7 +266,9 @@ TEST(ZTDynamicTableImageRows, ADroppedImageGoesToTheKeyPathUnderAFreeName) {
         auto row = SPCellAttribute::cellAttributeWithTitle(QStringLiteral("contents"), QStringLiteral("contents"),
                                                            SPCellTypeImage, 0);
         row->setKeypathHint(QStringLiteral("layer"));
+        row->_setKey(QStringLiteral("contents"));
         table->setCurrentCellAttributes({row});
+        EXPECT_EQ(table->defaultKeypathOfCellAttribute(row), QStringLiteral("selectedPathContainer.layer.contents"));
         ZTDynamicCellView* view = table->reuseCellWithCellAttribute(row);
         ASSERT_TRUE(view && view->imageView);
 
@@ -276,6 +281,7 @@ TEST(ZTDynamicTableImageRows, ADroppedImageGoesToTheKeyPathUnderAFreeName) {
         data.setUrls({QUrl::fromLocalFile(path)});
         ASSERT_FALSE(cg::Image::imageNamed(QStringLiteral("rowPicture")));
         EXPECT_TRUE(view->imageView->performDragOperation(data, false));
+        ASSERT_FALSE(table->valueForKeyPath(QStringLiteral("selectedPathContainer.layer")).isNil());
         std::shared_ptr<cg::Image> shown = layer->layer()->contents();
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->cgImage().size(), QSize(6, 4));
@@ -290,7 +296,6 @@ TEST(ZTDynamicTableImageRows, ADroppedImageGoesToTheKeyPathUnderAFreeName) {
         EXPECT_FALSE(view->imageView->performDragOperation(text, false));
         EXPECT_EQ(layer->layer()->contents(), shown);
     }
-    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "inspector/InspectorPanels.h"
 
 #include "canvas/KMPathView.h"
+#include "canvas/ZVAnimatorPanelInterface.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "inspector/PMGroupCellView.h"
 #include "inspector/PMPathGroupViewController.h"
@@ -39,12 +40,18 @@ private:
     std::weak_ptr<KMPathView> canvas_;
 };
 
-// The layer outline, "Layers". The canvas's context menu for layers and the timeline's
-// context-menu flag reach it through the hooks of the controller, which the canvas library
-// fills once it offers them (until then a right click selects and shows no menu).
+// The layer outline, "Layers". A right click tells the canvas's timeline panel that a context
+// menu from the layer list is in progress, for as long as it is; the canvas's context menu for
+// layers reaches the outline through the controller's menu hook.
 class LayerOutlinePanel final : public ZVLayerOutlineInterface {
 public:
-    LayerOutlinePanel() : controller_(PMPathGroupViewController::make()) {}
+    LayerOutlinePanel() : controller_(PMPathGroupViewController::make()) {
+        controller_->setEventFromContextMenuHandler([](PMPathView& canvas, bool fromOutline) {
+            if (auto* scene = dynamic_cast<KMPathView*>(&canvas))
+                if (std::shared_ptr<ZVAnimatorPanelInterface> timeline = scene->animatorController())
+                    timeline->setEventFromContextMenuInPathView(fromOutline);
+        });
+    }
 
     QWidget* view() const override { return controller_->outlineView(); }
     void setPathView(const std::shared_ptr<KMPathView>& canvas) override {

@@ -1,12 +1,16 @@
 #include "canvas/KMPathView.h"
+#include "canvas/ZVPanelRegistry.h"
+#include "inspector/InspectorPanels.h"
 #include "inspector/PMGroupCellView.h"
 #include "inspector/PMPathGroupViewController.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "support/FakeTimelinePanel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -358,6 +362,25 @@ TEST_F(OutlineTest, RightClickSelectsAnUnselectedRowAloneAndTellsTheTimeline) {
     // Outside any row: only the flag.
     outline->rightMouseDown(QPoint(5, 390));
     EXPECT_EQ(flags.size(), 6u);
+}
+
+// In a document window the outline's right click tells the canvas's timeline panel that a
+// context menu from the layer list is in progress, and that it is over.
+TEST_F(OutlineTest, TheLayersPanelTellsTheCanvasTimelineOfItsContextMenu) {
+    registerInspectorPanels();
+    auto timeline = std::make_shared<testsupport::FakeTimelinePanel>();
+    canvas->setAnimatorPanelViewCtrl(timeline);
+    std::shared_ptr<ZVPanelInterface> panel = ZVPanelRegistry::make(ZVPanelRole::LayerOutline, {canvas});
+    auto* layers = dynamic_cast<ZVLayerOutlineInterface*>(panel.get());
+    ASSERT_NE(layers, nullptr);
+    layers->setPathView(canvas);
+    auto* tree = qobject_cast<QAbstractScrollArea*>(layers->view());
+    ASSERT_NE(tree, nullptr);
+    tree->resize(260, 400);
+    tree->show();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 390));
+    QApplication::sendEvent(tree->viewport(), &click);
+    EXPECT_EQ(timeline->contextMenuFlags, (std::vector<bool>{true, false}));
 }
 
 TEST_F(OutlineTest, DeleteKeysDeleteTheCanvasSelection) {

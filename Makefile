@@ -46,7 +46,8 @@ test: deps
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(RELEASE_DIR) --output-on-failure -j $(JOBS) || failed="$$failed optimised"; \
 	if [ -n "$$failed" ]; then echo "== tests failed in the build(s):$$failed"; exit 1; fi
 
-bench: deps
+bench:
+	@./scripts/install-deps bench
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=ON -DKELVANE_APP=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_* $(BENCH_DIR)/bench/*/bench_*; do \

@@ -12,6 +12,7 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ns/Pasteboard.h"
 #include "platform/ui/ResponderChain.h"
+#include "support/FakeTimelinePanel.h"
 
 #include <QAction>
 
@@ -19,37 +20,7 @@ using namespace canvastest;
 
 namespace {
 
-// The timeline panel as the canvas sees it: its selected timelines and its focused layer.
-class FakeTimelinePanel : public ZVAnimatorPanelInterface {
-public:
-    QWidget* view() const override { return nullptr; }
-    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
-    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
-    void setAnimationController(const std::shared_ptr<ZVAnimationListController>&) override {}
-    ZVSliderTableViewInterface* tableView() const override { return nullptr; }
-    void setSliderReferenceScaleValue(double) override {}
-    void setSecondTimePerCentimeter(double) override {}
-    std::int64_t timelineVisibleType() const override { return 0; }
-    void setTimelineVisibleType(std::int64_t) override {}
-    void selectAll() override {}
-    void handleAddKeytimeAtPlayhead() override {}
-    void setTimelineVisibleAll() override {}
-    void setTimelineVisibleExceptEmpty() override {}
-    void setTimelineVisibleSelection() override {}
-    double nextKeytimeOfCurrentTimeAndAnimation() const override { return 0; }
-    double prevKeytimeOfCurrentTimeAndAnimation() const override { return 0; }
-    void keyDown(const ui::Event&) override {}
-    QMenu* subMenuKeypathsForPathGroup(const std::shared_ptr<PMPathGroup>&) override { return nullptr; }
-    std::shared_ptr<PMPathGroup> thefocusedPathGroup() const override { return focused; }
-    std::vector<std::shared_ptr<ZVKeyPathTimeline>> theSelectedTimelines() const override { return selected; }
-    void setEventFromContextMenuInPathView(bool) override {}
-
-    std::vector<std::shared_ptr<ZVKeyPathTimeline>> selected;
-    std::shared_ptr<PMPathGroup> focused;
-
-private:
-    std::weak_ptr<KMPathView> canvas_;
-};
+using FakeTimelinePanel = testsupport::FakeTimelinePanel;
 
 std::shared_ptr<ZVKeyPathTimeline> fadeTimeline(const std::shared_ptr<ZVPathGroup>& owner) {
     auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), owner);

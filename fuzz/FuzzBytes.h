@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace fuzzbytes {
 
@@ -37,6 +38,17 @@ public:
             s.append(QChar(alphabet[pick]));
         }
         return s;
+    }
+
+    // A number a hostile file would hold: NaN, an infinity, a huge value, 0 or an ordinary one.
+    double oddNumber() {
+        switch (byte() % 6) {
+        case 0: return std::numeric_limits<double>::quiet_NaN();
+        case 1: return std::numeric_limits<double>::infinity();
+        case 2: return -1e300;
+        case 3: return 0;
+        default: return double(std::int32_t(u64())) / 64.0;
+        }
     }
 
 private:

@@ -51,20 +51,10 @@ ns::RunLoop& loop() {
     return virtualLoop;
 }
 
-double oddNumber(Bytes& in) {
-    switch (in.byte() % 6) {
-    case 0: return std::numeric_limits<double>::quiet_NaN();
-    case 1: return std::numeric_limits<double>::infinity();
-    case 2: return -1e300;
-    case 3: return 0;
-    default: return double(std::int32_t(in.u64())) / 64.0;
-    }
-}
-
 ns::Value entryValue(Bytes& in) {
     switch (in.byte() % 5) {
     case 0: return ns::Value(static_cast<long long>(std::int64_t(in.u64()) % 8));
-    case 1: return ns::Value(oddNumber(in));
+    case 1: return ns::Value(in.oddNumber());
     case 2: return ns::Value(in.text(12));
     default: {
         const std::uint32_t n = in.below(4096);
@@ -118,10 +108,10 @@ ns::Array animationsFrom(Bytes& in, const std::vector<std::shared_ptr<ZVPathGrou
                                                      : layerFrom(in);
             const QString keypath = QString::fromLatin1(kKeyPaths[in.below(std::size(kKeyPaths))]);
             auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keypath, owner);
-            const double from = in.byte() < 200 ? in.below(20) / 4.0 : oddNumber(in);
-            const double to = in.byte() < 200 ? from + in.below(20) / 4.0 : oddNumber(in);
+            const double from = in.byte() < 200 ? in.below(20) / 4.0 : in.oddNumber();
+            const double to = in.byte() < 200 ? from + in.below(20) / 4.0 : in.oddNumber();
             timeline->setKeyframes({ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(
-                from, to, ns::Value(oddNumber(in)), ns::Value(oddNumber(in)), timeline)});
+                from, to, ns::Value(in.oddNumber()), ns::Value(in.oddNumber()), timeline)});
             animation->addTimeline(timeline);
             made.push_back(timeline);
         }
@@ -219,7 +209,7 @@ QByteArray validDocument(Bytes& in) {
     if (in.byte() < 32)
         file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(in.below(6)));
     if (in.byte() < 32)
-        file[QStringLiteral("ZVDocumentScaleKey")] = ns::Value(oddNumber(in));
+        file[QStringLiteral("ZVDocumentScaleKey")] = ns::Value(in.oddNumber());
     // Damage the archives: flipped bytes, cut ends, repeated runs.
     for (const char* key : {"paths", "options", "codeOptions", "frame"}) {
         auto it = file.find(QString::fromLatin1(key));
@@ -246,7 +236,7 @@ ns::Value oddField(Bytes& in, const ns::Value& stored) {
                                          "{1e999, 2}", "{-nan, 3}"};
     if (stored.kind() == ns::ValueKind::String)
         return ns::Value(QString::fromLatin1(kTexts[in.below(std::size(kTexts))]));
-    return ns::Value(oddNumber(in));
+    return ns::Value(in.oddNumber());
 }
 
 // The layer archive rebuilt as a hostile file would be: the references between layers
@@ -319,12 +309,12 @@ QByteArray hostileDocument(Bytes& in) {
     case 0: file.erase(QStringLiteral("documentVersion")); break;
     case 1: file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(-1 - in.below(4))); break;
     case 2: file[QStringLiteral("documentVersion")] = ns::Value(QStringLiteral("3")); break;
-    case 3: file[QStringLiteral("documentVersion")] = ns::Value(oddNumber(in)); break;
+    case 3: file[QStringLiteral("documentVersion")] = ns::Value(in.oddNumber()); break;
     default: break;
     }
     if (in.byte() < 64)
         file[QStringLiteral("frame")] = ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(
-            ns::Value(cg::Rect{oddNumber(in), 0, oddNumber(in), 300})));
+            ns::Value(cg::Rect{in.oddNumber(), 0, in.oddNumber(), 300})));
     return ns::PropertyList::write(ns::Value(file));
 }
 

@@ -10,6 +10,7 @@
 #include "inspector/ZVBindContainerController.h"
 #include "inspector/ZVCanvasOptionView.h"
 #include "inspector/ZVDynamicTableVC.h"
+#include "inspector/ZVKeySelectorViewController.h"
 
 #include <QPointer>
 
@@ -124,6 +125,9 @@ void registerInspectorPanels() {
     });
     ZVPanelRegistry::setFactory(ZVPanelRole::VertexInspector, [](const ZVPanelContext&) {
         return std::make_shared<InspectorPanel<PMVertexSelectorViewController, ZVPanelInterface>>();
+    });
+    ZVPanelRegistry::setFactory(ZVPanelRole::KeyframeInspector, [](const ZVPanelContext&) {
+        return std::make_shared<InspectorPanel<ZVKeySelectorViewController, ZVPanelInterface>>();
     });
     ZVPanelRegistry::setFactory(ZVPanelRole::LayerOutline, [](const ZVPanelContext&) {
         return std::make_shared<LayerOutlinePanel>();

@@ -1,7 +1,8 @@
 #pragma once
 // The inspector library's panels in a document window: the property inspector, the script-layer
-// inspector, the vertex inspector, the layer outline and the canvas options. Each is made through
-// ZVPanelRegistry for its role; the window docks the panel's view and gives it the canvas.
+// inspector, the vertex inspector, the keyframe inspector, the layer outline and the canvas
+// options. Each is made through ZVPanelRegistry for its role; the window docks the panel's view
+// and gives it the canvas.
 //
 // A selection inspector follows the canvas as the document binds it: its "selectedPathContainer"
 // and "selectedPathContainers" are bound to the canvas's keys of the same names while it shows

@@ -134,3 +134,12 @@ std::vector<PMSelectorTableCellView*> PMAbstractSelectorViewController::cells() 
             out.push_back(entry.view);
     return out;
 }
+
+QString PMAbstractSelectorViewController::headerTitleForIdentifier(const QString& identifier) {
+    QString title = identifier.left(identifier.indexOf(QStringLiteral("Header")));
+    QStringList words = title.split(u' ', Qt::SkipEmptyParts);
+    for (QString& w : words)
+        if (!w.isEmpty())
+            w[0] = w[0].toUpper();
+    return words.join(u' ');
+}

@@ -53,6 +53,9 @@ public:
     double tableViewHeightOfRow(int row) override;
     void setHeight(double height, int row);
     virtual QStringList allHeaderIdentifiers() const = 0;
+    // The title a header row shows: its identifier before "Header", each word capitalised
+    // ("positionHeader" shows "Position").
+    static QString headerTitleForIdentifier(const QString& identifier);
     // Every cell made so far (one per identifier).
     std::vector<PMSelectorTableCellView*> cells() const;
 

@@ -51,16 +51,6 @@ const QStringList& arcKeyPaths() {
     return paths;
 }
 
-// "fillHeader" shows "Fill", "Sublayers SettingHeader" shows "Sublayers Setting".
-QString headerTitle(const QString& identifier) {
-    QString title = identifier.left(identifier.indexOf(QStringLiteral("Header")));
-    QStringList words = title.split(u' ', Qt::SkipEmptyParts);
-    for (QString& w : words)
-        if (!w.isEmpty())
-            w[0] = w[0].toUpper();
-    return words.join(u' ');
-}
-
 bool sameLayers(const std::vector<std::weak_ptr<ZVPathGroup>>& recorded, bool recordedSet,
                 const std::vector<std::shared_ptr<ZVPathGroup>>& now, bool nowSet) {
     if (!recordedSet || !nowSet)
@@ -513,7 +503,7 @@ QWidget* PMSelectorViewController::tableViewViewForRow(int row) {
     PMSelectorTableCellView* cell = reuseCellWithIdentifier(identifier);
     if (identifier.contains(QStringLiteral("Header"))) {
         if (cell->titleLabel)
-            cell->titleLabel->setText(headerTitle(identifier));
+            cell->titleLabel->setText(headerTitleForIdentifier(identifier));
     }
     configureCell(cell, identifier);
     setHeight(cell->height(), row);

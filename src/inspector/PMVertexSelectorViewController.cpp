@@ -23,14 +23,6 @@ namespace {
 
 const QString kElement = QStringLiteral("pathView.selectedBezierElement.");
 
-// "positionHeader" shows "Position".
-QString vertexHeaderTitle(const QString& identifier) {
-    QString title = identifier.left(identifier.indexOf(QStringLiteral("Header")));
-    if (!title.isEmpty())
-        title[0] = title[0].toUpper();
-    return title;
-}
-
 } // namespace
 
 PMVertexSelectorViewController::PMVertexSelectorViewController() { setIdentifiers(initialRows()); }
@@ -102,7 +94,7 @@ QWidget* PMVertexSelectorViewController::tableViewViewForRow(int row) {
     const QString identifier = identifiers()[row];
     PMSelectorTableCellView* cell = reuseCellWithIdentifier(identifier);
     if (identifier.contains(QStringLiteral("Header")) && cell->titleLabel)
-        cell->titleLabel->setText(vertexHeaderTitle(identifier));
+        cell->titleLabel->setText(headerTitleForIdentifier(identifier));
     setHeight(cell->height(), row);
     return cell;
 }

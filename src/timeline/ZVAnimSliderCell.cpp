@@ -19,6 +19,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <unordered_set>
 
 NS_DEFINE_CLASS(ZVAnimSliderCell, ZVTableCellView) {}
 
@@ -364,10 +365,12 @@ double ZVAnimSliderCell::timeOffsetForPointDisplacement(cg::Point p) const {
 }
 
 std::vector<double> ZVAnimSliderCell::xLocationsForTimes(const std::vector<double>& times) const {
+    // Thousands of keytimes can be snap targets: repeats are found by hash, in one pass.
     std::vector<double> xs;
+    std::unordered_set<double> seen;
     for (double t : times) {
         const double x = xLocationAtTime(double(float(t)));
-        if (std::find(xs.begin(), xs.end(), x) == xs.end())
+        if (seen.insert(x).second)
             xs.push_back(x);
     }
     return xs;

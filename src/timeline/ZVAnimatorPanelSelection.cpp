@@ -43,7 +43,10 @@ void ZVAnimatorPanelViewController::addTableRowToSelection(const std::shared_ptr
     std::shared_ptr<ZVKeyPathTimeline> timeline = row->timeline();
     if (auto cell = row->cell())
         cell->setSelectedKeyframeAttribute(timeline ? timeline->firstKeyframeAttribute() : nullptr);
-    multiKeyframeAttrSelection()->addTimeline(timeline);
+    // The "All" row stands for the whole animation: it never joins the multi-selection, whose
+    // moves would otherwise move the animation and its selected timelines twice.
+    if (!std::dynamic_pointer_cast<ZVMainTimeline>(timeline))
+        multiKeyframeAttrSelection()->addTimeline(timeline);
 }
 
 bool ZVAnimatorPanelViewController::removeTableRowFromSelection(const std::shared_ptr<ZVAnimatorTableRow>& row) {

@@ -8,6 +8,8 @@
 #include "animation/ZVLayerTimelines.h"
 #include "animation/ZVMainTimeline.h"
 #include "animation/ZVMultiKeyframeAttribute.h"
+#include "bindings/ZVBindProperty.h"
+#include "layers/ZVGradientHolder.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
@@ -311,6 +313,8 @@ void ZVAnimatorPanelViewController::startObserving() {
     on(kZVTimelineRemovedNotification, &P::timelineRemoved);
     on(PMPathNotification::LockedChanged, &P::lockedValueChanged);
     on(kZVKeyframeValueChangedNotification, &P::keyframeValueChanged);
+    on(kZVBindValueChangedNotification, &P::bindValueChanged);
+    on(QStringLiteral("ZVSelectAllTimelinesNotf"), &P::selectAllTimelines);
 }
 
 void ZVAnimatorPanelViewController::setupObserver() {
@@ -547,6 +551,9 @@ void ZVAnimatorPanelViewController::childDidRemoved(const ns::Notification& n) {
     if (it != n.userInfo.end())
         if (auto layer = it->second.toObjectOf<ZVPathGroup>())
             std::erase_if(tempPathGroupRows_, [&](const auto& row) { return row->pathGroup() == layer; });
+    // The notification need not name the removed layer: a temporary row whose layer is gone,
+    // or no longer in the canvas's tree, goes too.
+    dropTemporaryRowsOfRemovedLayers();
     updateDataUsingCurrentSetting();
 }
 
@@ -565,9 +572,57 @@ void ZVAnimatorPanelViewController::childrenDidRemoved(const ns::Notification& n
     auto it = n.userInfo.find(QStringLiteral("pathGroups"));
     if (it != n.userInfo.end() && it->second.isCollection())
         for (const ns::Value& v : it->second.toArray())
-            if (auto layer = v.toObjectOf<ZVPathGroup>())
+            if (auto layer = v.toObjectOf<ZVPathGroup>()) {
                 std::erase_if(tempPathGroupRows_, [&](const auto& row) { return row->pathGroup() == layer; });
+                if (auto list = animationController())
+                    list->handlePathGroupRemoved(layer);
+            }
+    dropTemporaryRowsOfRemovedLayers();
     updateDataUsingCurrentSetting();
+}
+
+void ZVAnimatorPanelViewController::dropTemporaryRowsOfRemovedLayers() {
+    auto canvas = pathView();
+    std::erase_if(tempPathGroupRows_, [&](const auto& row) {
+        auto layer = row->pathGroup();
+        if (!layer || !canvas)
+            return true;
+        const std::optional<ns::IndexPath> path = layer->indexPath();
+        return !path || canvas->pathContainerOfIndexPath(*path) != layer;
+    });
+}
+
+void ZVAnimatorPanelViewController::bindValueChanged(const ns::Notification& n) {
+    auto property = n.object.toObjectOf<ZVBindProperty>();
+    if (!property)
+        return;
+    for (const auto& owner : property->bindedObjects()) {
+        if (!owner || owner->ownerType() != ZVBindOwnerTypeKeyframeAttribute)
+            continue;
+        auto attribute = std::dynamic_pointer_cast<ZVKeyFrameAttribute>(owner->owner());
+        if (!attribute)
+            continue;
+        for (const auto& row : tableRowObjects_)
+            if (auto t = row->timeline(); t && t->firstKeyframeAttribute() == attribute)
+                if (auto cell = row->cell())
+                    cell->setNeedsDisplay();
+    }
+}
+
+void ZVAnimatorPanelViewController::keyframeAttributeGradientAttributeDidChanged(ZVKeyFrameAttribute& attribute,
+                                                                                  const QString& key, std::int64_t) {
+    auto canvas = pathView();
+    if (!canvas || canvas->selectedKeyframeAttribute().get() != &attribute)
+        return;
+    auto timeline = attribute.ownerTimeline();
+    auto layer = timeline ? timeline->ownerPathGroup() : nullptr;
+    auto holder = attribute.selectedKeytimeGradient();
+    if (!layer || !holder)
+        return;
+    if (key == QLatin1String("startPoint"))
+        layer->setInitialGradientRelativeLocationFlipYWithoutTriggerLayer(holder->startPoint());
+    else if (key == QLatin1String("endPoint"))
+        layer->setEndGradientRelativeLocationFlipYWithoutTriggerLayer(holder->endPoint());
 }
 
 void ZVAnimatorPanelViewController::lockedValueChanged(const ns::Notification& n) {
@@ -655,37 +710,6 @@ void ZVAnimatorPanelViewController::animationContainerSelected(const ns::Notific
     }
     disableTableViewAnimation_ = false;
     updateBecauseAnimationChanged_ = false;
-}
-
-// ================= Keys and actions that come with the keyboard =================
-
-void ZVAnimatorPanelViewController::keyDown(const ui::Event&) {}
-
-void ZVAnimatorPanelViewController::selectAll() {}
-
-double ZVAnimatorPanelViewController::nextKeytimeOfCurrentTimeAndAnimation() const {
-    auto list = animationController();
-    auto animation = list ? list->currentAnimation() : nullptr;
-    if (!animation)
-        return 0;
-    const double t = list->currentTime();
-    for (double k : animation->keytimeValuesArray())
-        if (k > t + 1e-9)
-            return k;
-    return t;
-}
-
-double ZVAnimatorPanelViewController::prevKeytimeOfCurrentTimeAndAnimation() const {
-    auto list = animationController();
-    auto animation = list ? list->currentAnimation() : nullptr;
-    if (!animation)
-        return 0;
-    const double t = list->currentTime();
-    const std::vector<double> keys = animation->keytimeValuesArray();
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-        if (*it < t - 1e-9)
-            return *it;
-    return t;
 }
 
 // ================= Registration =================

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -233,11 +234,49 @@ public:
     using MenuPresenter = std::function<void(QMenu* menu, QWidget* view, QPoint at)>;
     void setMenuPresenter(MenuPresenter presenter) { menuPresenter_ = std::move(presenter); }
 
-    // ================= Keys and menu actions of part three =================
+    // ================= Drags (ZVAnimatorPanelDrags.cpp) =================
+    void animSliderCellHandleOffsetForTimeline(ZVAnimSliderCell& cell, const std::shared_ptr<ZVKeyPathTimeline>& timeline,
+                                               const ui::Event& event) override;
+    void handleOffsetForSelectedRows(const RowList& rows, const ui::Event& event);
+    void handleOffsetMainRowWithEvent(const ui::Event& event);
+    // The part of an offset that keeps every row's start at or after 0.
+    static double validOffsetForRows(const RowList& rows, double offset);
+    // One step of a bar drag: the offset the rows move by, given the step's offset `d`, its
+    // valid part `v` and the pending offset `pending` (what the rows still owe the pointer
+    // after being stopped at 0), which it updates.
+    static double offsetForDragStep(double& pending, double d, double v);
+    void animSliderCellHandleSetTimeForKeytimeIndex(ZVAnimSliderCell& cell, std::int64_t keytimeIndex,
+                                                    const std::shared_ptr<ZVKeyPathTimeline>& timeline,
+                                                    const ui::Event& event) override;
+    void handleSetMainRowTimeAtIndex(std::int64_t index, const ui::Event& event);
+    static constexpr double kRowSnapDistance = 10.0;
+    static constexpr double kKeytimeSnapDistance = 7.0;
+
+    // ================= Context menus, copy and paste (ZVAnimatorPanelPasteboard.cpp) =================
+    bool animSliderCellHandleRightMouse(ZVAnimSliderCell& cell, const ui::Event& event,
+                                        const std::shared_ptr<ZVKeyFrameAttribute>& attribute,
+                                        std::int64_t keytimeIndex) override;
+    void handleRightMouseDownOfTableView(ZVSliderTableView& table, const ui::Event& event) override;
+    void handleCopyLayerTimelines();
+    void handlePasteLayerTimelines();
+
+    // ================= Keys, order and navigation (ZVAnimatorPanelKeys.cpp) =================
     void keyDown(const ui::Event& event) override;
+    void timelineUp();
+    void timelineDown();
     void selectAll() override;
+    void selectAllTimelines(const ns::Notification& n);
     double nextKeytimeOfCurrentTimeAndAnimation() const override;
     double prevKeytimeOfCurrentTimeAndAnimation() const override;
+    static double nextKeytimeOfCurrentTime(double t, const std::vector<double>& values);
+    static double prevKeytimeOfCurrentTime(double t, const std::vector<double>& values);
+    void handleKeySelectedWithNumber(int number, const ui::Event& event);
+    void handleSelectSelectedKeyframeAtKeytimeIndex(std::int64_t index, const ui::Event& event);
+    void handleAddOrSelectKeyframeWithKeypathWithShortcutKey(const QString& key);
+    // The left and right arrows: every timeline moves by `d`, or all by the largest move left
+    // that each of them allows.
+    void moveSelectedTimelines(const TimelineList& timelines, double d);
+    void selectNextRow();
 
     // ================= Observation =================
     void observeValueForKeyPath(const QString& keyPath, ns::Object* object, const ns::Change& change, void* context) override;
@@ -251,6 +290,14 @@ public:
     void childrenDidRemoved(const ns::Notification& n);
     void timelineAdded(const ns::Notification& n);
     void keyframeValueChanged(const ns::Notification& n);
+    void bindValueChanged(const ns::Notification& n);
+    void dropTemporaryRowsOfRemovedLayers();
+    // ZVKeyFrameAttributeDelegate
+    void keyframeAttributeGradientAttributeDidChanged(ZVKeyFrameAttribute& attribute, const QString& key,
+                                                      std::int64_t index) override;
+    void keyframeAttributeShadowAttributeDidChanged(ZVKeyFrameAttribute& attribute, const QString& key) override {
+        (void)attribute, (void)key;
+    }
     // Any other tree or timeline change of this document: the rows again.
     void rebuildForOwnNotification(const ns::Notification& n);
     // Whether a notification's "sender" (or "pathView") is this panel's canvas or list.

@@ -416,6 +416,11 @@ void ZVSliderTableView::scrollToPoint(cg::Point origin) {
         verticalScrollBar()->setValue(int(std::lround(std::clamp(origin.y, -1e9, 1e9))));
 }
 
+void ZVSliderTableView::autoscroll(const ui::Event& event) {
+    const cg::Point p = locationOfEvent(event);
+    scrollRectToVisible({p.x - 1, p.y - 1, 2, 2});
+}
+
 void ZVSliderTableView::setNeedsDisplayInRect(const cg::Rect& r) {
     const cg::Rect v = visibleRect();
     const QRectF area(r.origin.x - v.origin.x, r.origin.y - v.origin.y, r.size.width, r.size.height);

@@ -194,6 +194,8 @@ public:
     cg::Rect visibleRect() const;
     void scrollRectToVisible(const cg::Rect& r);
     void scrollToPoint(cg::Point origin);
+    // During a drag: scrolls so that the event's location comes into view.
+    void autoscroll(const ui::Event& event);
     void setNeedsDisplayInRect(const cg::Rect& r);
 
     // ---- Time axis and zoom ----
@@ -259,6 +261,9 @@ public:
     // ---- Focus ----
     void makeAsFirstResponder();
     void setAsFirstResponder();
+    // Ctrl+Tab and Ctrl+Shift+Tab: the keyboard focus goes back to the canvas and on to the
+    // next (previous) control, since Tab itself steps keytimes here.
+    void leaveKeyboardFocus(bool forward);
 
     // ---- Events (locations in the viewport's points, y up) ----
     void mouseDown(const ui::Event& event);
@@ -284,6 +289,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void updateLayerViews() override;
 
 private:

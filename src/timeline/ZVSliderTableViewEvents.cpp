@@ -46,10 +46,31 @@ void ZVSliderTableView::keyDown(const ui::Event& event) {
     }
 }
 
+bool ZVSliderTableView::focusNextPrevChild(bool next) {
+    // While the timeline has the keyboard focus, Tab steps through keytimes (Ctrl+Tab leaves).
+    if (PMGlobalHelper::sharedInstance().mainFirstResponder() == PMMainFirstResponderTimeline)
+        return false;
+    return ZVScrollView::focusNextPrevChild(next);
+}
+
+void ZVSliderTableView::leaveKeyboardFocus(bool forward) {
+    if (auto canvas = std::dynamic_pointer_cast<ns::Object>(PMGlobalHelper::sharedInstance().mainPathView()))
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            kMainResponderChangedNotification, ns::Value(canvas),
+            {{QStringLiteral("UUID"), ns::Value(PMGlobalHelper::sharedInstance().mainPathViewUUID())}});
+    ZVScrollView::focusNextPrevChild(forward);
+}
+
 void ZVSliderTableView::keyPressEvent(QKeyEvent* event) {
     const PMMainFirstResponder owner = PMGlobalHelper::sharedInstance().mainFirstResponder();
     if (owner == PMMainFirstResponderCanvas) {
         ZVScrollView::keyPressEvent(event);
+        return;
+    }
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        leaveKeyboardFocus(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
         return;
     }
     keyDown(ui::eventFromQtKey(*event, ui::EventType::KeyDown));

@@ -34,9 +34,14 @@ cg::Point ZVTableCellView::locationOfEvent(const ui::Event& event) const {
     return convertPointFromTable(table_->locationOfEvent(event));
 }
 
+ZVSliderTableView* ZVTableCellView::tableView() const { return table_.data(); }
+
+void ZVTableCellView::setTableView(ZVSliderTableView* table) { table_ = table; }
+
 void ZVTableCellView::drawRect(QPainter&, const cg::Rect&) {}
 
 void ZVTableCellView::setNeedsDisplay() {
+    ++displayRequests_;
     if (table_)
         table_->setNeedsDisplayInRect(frame_);
 }

@@ -32,8 +32,8 @@ public:
     cg::Rect bounds() const { return {0, 0, frame_.size.width, frame_.size.height}; }
     const std::shared_ptr<ca::Layer>& layer() const { return layer_; }
     // The table that shows the cell (null once it is gone).
-    ZVSliderTableView* tableView() const { return table_.data(); }
-    void setTableView(ZVSliderTableView* table) { table_ = table; }
+    ZVSliderTableView* tableView() const;
+    void setTableView(ZVSliderTableView* table);
     // The row the cell shows now.
     std::size_t row() const { return row_; }
     void setRow(std::size_t row) { row_ = row; }
@@ -51,6 +51,8 @@ public:
     // Drawing in the cell's coordinates; `dirty` is the part to draw.
     virtual void drawRect(QPainter& painter, const cg::Rect& dirty);
     void setNeedsDisplay();
+    // Redraws asked for since the cell was made (tests read it).
+    int displayRequests() const { return displayRequests_; }
     // A press in the cell; answers whether the cell took it (otherwise the table handles it).
     virtual bool mouseDown(const ui::Event& event);
     virtual bool rightMouseDown(const ui::Event& event);
@@ -80,4 +82,5 @@ private:
     std::size_t row_ = 0;
     bool highlighted_ = false;
     bool mouseInside_ = false;
+    int displayRequests_ = 0;
 };

@@ -75,6 +75,9 @@ struct KeyedUnarchiver::Impl {
     const ResolvedClass* currentClass = nullptr;
     int depth = 0;
     int nestingLevel = 0;
+    // The model classes the caller accepts (null: every registered class), shared with the
+    // archives nested in this one.
+    const KeyedUnarchiver::AllowedClasses* allowed = nullptr;
     // The outermost archive's budget, shared with the archives nested in it.
     DecodeBudget* budget = nullptr;
     std::unique_ptr<DecodeBudget> ownBudget;
@@ -345,6 +348,11 @@ private:
             cls.decoder = coding::graphicsDecoder(cls.name);
         if (!cls.decoder)
             cls.info = ClassRegistry::classNamed(cls.name);
+        if (cls.info && d_.allowed && !d_.allowed->contains(cls.name)) {
+            d_.fail(KeyedUnarchiver::UnknownClass,
+                    QStringLiteral("The archive holds an object of class %1, which is not accepted here.").arg(cls.name));
+            return nullptr;
+        }
         if (!cls.decoder && !cls.info) {
             d_.fail(KeyedUnarchiver::UnknownClass,
                     QStringLiteral("The archive holds an object of class %1, which is not decoded here.").arg(cls.name));
@@ -383,10 +391,12 @@ private:
 namespace {
 
 // `budget` is the enclosing archive's, or null for an archive of its own.
-Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, Error* error) {
+Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, Error* error,
+                const KeyedUnarchiver::AllowedClasses* allowed) {
     try {
         std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
         KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
+        d.allowed = allowed;
         if (!budget) {
             d.ownBudget = std::make_unique<DecodeBudget>(std::uint64_t(data.size()));
             budget = d.ownBudget.get();
@@ -418,12 +428,16 @@ KeyedUnarchiver::KeyedUnarchiver(int nestingLevel) : d_(std::make_unique<Impl>()
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
 Value KeyedUnarchiver::unarchivedValueWithData(const QByteArray& data, Error* error) {
-    return unarchive(data, 0, nullptr, error);
+    return unarchive(data, 0, nullptr, error, nullptr);
+}
+
+Value KeyedUnarchiver::unarchivedValueWithData(const QByteArray& data, const AllowedClasses& allowed, Error* error) {
+    return unarchive(data, 0, nullptr, error, &allowed);
 }
 
 std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const QByteArray& data, Error* error) {
     Error local;
-    Value root = unarchive(data, 0, nullptr, &local);
+    Value root = unarchive(data, 0, nullptr, &local, nullptr);
     if (local.isSet()) {
         if (error)
             *error = local;
@@ -648,7 +662,7 @@ Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) 
     if (!d_->charge(std::uint64_t(stored.toData().size())))
         return {};
     Error nestedError;
-    Value out = unarchive(stored.toData(), d_->nestingLevel + 1, d_->budget, &nestedError);
+    Value out = unarchive(stored.toData(), d_->nestingLevel + 1, d_->budget, &nestedError, d_->allowed);
     if (nestedError.isSet()) {
         failWithError(nestedError.code, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));
         return {};
@@ -831,7 +845,7 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
         if (!d_->charge(std::uint64_t(nestedData.size())))
             return Usable::Unusable;
         Error nestedError;
-        Value nested = unarchive(nestedData, d_->nestingLevel + 1, d_->budget, &nestedError);
+        Value nested = unarchive(nestedData, d_->nestingLevel + 1, d_->budget, &nestedError, d_->allowed);
         if (nestedError.isSet()) {
             if (nestedError.code == LimitExceeded)
                 failWithError(LimitExceeded, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace ns {
@@ -53,6 +54,12 @@ public:
     static std::shared_ptr<Object> unarchiveObjectWithData(const QByteArray& data, Error* error = nullptr);
     // The root of an archive, whatever it is (a colour, an array, a model object…).
     static Value unarchivedValueWithData(const QByteArray& data, Error* error = nullptr);
+    // The same for data from outside (another program may have written it): only the model
+    // classes named here are made, anywhere in the archive and in the archives nested in it;
+    // any other model class fails the decoding. Value classes (strings, numbers, data,
+    // collections, colours, geometry) are always read.
+    using AllowedClasses = std::unordered_set<QString>;
+    static Value unarchivedValueWithData(const QByteArray& data, const AllowedClasses& allowed, Error* error = nullptr);
 
     ~KeyedUnarchiver();
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;

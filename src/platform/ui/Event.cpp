@@ -73,6 +73,7 @@ Event eventFromQtKey(const QKeyEvent& event, EventType type) {
     e.type = type;
     e.keyCode = keyCodeFromQtKey(event.key());
     e.modifierFlags = modifierFlagsFromQt(int(event.modifiers()));
+    e.characters = event.text();
     return e;
 }
 

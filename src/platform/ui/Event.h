@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -66,6 +67,8 @@ struct Event {
     std::uint16_t keyCode = key::Unknown;
     int clickCount = 1;
     double deltaY = 0;
+    // The text a key press typed (empty for keys that type nothing, and for mouse events).
+    QString characters;
 
     bool isMouseUp() const { return type == EventType::LeftMouseUp; }
     bool hasShift() const { return (modifierFlags & kShiftKeyMask) != 0; }
@@ -81,11 +84,12 @@ struct Event {
         e.clickCount = clickCount;
         return e;
     }
-    static Event keyDown(std::uint16_t code, std::uint64_t modifiers = 0) {
+    static Event keyDown(std::uint16_t code, std::uint64_t modifiers = 0, QString characters = {}) {
         Event e;
         e.type = EventType::KeyDown;
         e.keyCode = code;
         e.modifierFlags = modifiers;
+        e.characters = std::move(characters);
         return e;
     }
 };

@@ -14,9 +14,22 @@ WidgetEventSource::~WidgetEventSource() {
 }
 
 std::optional<Event> WidgetEventSource::takeNextDragOrUp() {
-    if (!widget_ || !QApplication::instance())
+    if (captured_.empty()) {
+        if (!widget_ || !QApplication::instance())
+            return std::nullopt;
+        runUntilCaptured();
+    }
+    if (captured_.empty())
         return std::nullopt;
-    captured_.reset();
+    const Event next = captured_.front();
+    captured_.pop_front();
+    // The drag ends with its release: nothing after it belongs to this drag.
+    if (next.isMouseUp())
+        captured_.clear();
+    return next;
+}
+
+void WidgetEventSource::runUntilCaptured() {
     QEventLoop loop;
     loop_ = &loop;
     QApplication::instance()->installEventFilter(this);
@@ -24,7 +37,6 @@ std::optional<Event> WidgetEventSource::takeNextDragOrUp() {
     loop.exec();
     QApplication::instance()->removeEventFilter(this);
     loop_ = nullptr;
-    return captured_;
 }
 
 bool WidgetEventSource::eventFilter(QObject* watched, QEvent* event) {
@@ -42,7 +54,7 @@ bool WidgetEventSource::eventFilter(QObject* watched, QEvent* event) {
         QMouseEvent mapped(mouse->type(), local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
                            mouse->modifiers());
         const EventType type = event->type() == QEvent::MouseMove ? EventType::LeftMouseDragged : EventType::LeftMouseUp;
-        captured_ = eventFromQtMouse(mapped, type, widget_->height());
+        captured_.push_back(eventFromQtMouse(mapped, type, widget_->height()));
         loop_->quit();
         return true;
     }

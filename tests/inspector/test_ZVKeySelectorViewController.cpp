@@ -1,0 +1,390 @@
+// The keyframe inspector on a scene canvas: its rows for each kind of attribute, the values
+// its rows show and write, keytime buttons, "Copy Value...", the timing popover and the
+// named colours of its colour well. Screenshots of a colour and a position keyframe and of
+// the timing editor go to $KELVANE_SCREENSHOT_DIR (or "inspector-screenshots").
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVGroupKeyframeAttribute.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerTimelines.h"
+#include "animation/ZVMainTimeline.h"
+#include "animation/ZVMultiKeyframeAttribute.h"
+#include "bindings/ZVBindContainer.h"
+#include "bindings/ZVBindProperty.h"
+#include "canvas/KMPathView.h"
+#include "foundation/PMGlobalHelper.h"
+#include "inspector/PMSelectorCells.h"
+#include "inspector/ZVColorBindedWell.h"
+#include "inspector/ZVKeySelectorViewController.h"
+#include "inspector/ZVTimingFunctionView.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ca/MediaTimingFunction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The current document's named colours, as the document controller answers them.
+struct FakeDocuments : PMDocumentControllerInterface,
+                       PMBindContainerControllerInterface,
+                       std::enable_shared_from_this<FakeDocuments> {
+    std::shared_ptr<ZVBindContainer> container = std::make_shared<ZVBindContainer>();
+    std::shared_ptr<PMBindContainerControllerInterface> currentBindContainerController() const override {
+        return std::const_pointer_cast<FakeDocuments>(shared_from_this());
+    }
+    std::shared_ptr<PMBindContainerInterface> bindContainer() const override { return container; }
+};
+
+class KeyInspectorTest : public ::testing::Test {
+protected:
+    KeyInspectorTest() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        canvas = KMPathView::make({0, 0, 400, 300});
+        list = ZVAnimationListController::make();
+        canvas->setAnimationListController(list);
+        list->setPathView(canvas);
+        PMGlobalHelper::sharedInstance().setMainPathView(canvas);
+        animation = ZVAnimation::animationTitled(QStringLiteral("main"));
+        list->setAnimations({animation});
+        list->setSelectedAnimationIndex(0);
+        inspector = ZVKeySelectorViewController::make();
+        inspector->setPathView(canvas);
+        inspector->setMenuPresenter([this](QMenu* menu, QWidget*, QPoint) { menus.push_back(menu); });
+        inspector->tableView()->resize(300, 600);
+        inspector->tableView()->show();
+    }
+    ~KeyInspectorTest() override {
+        for (QMenu* m : menus)
+            delete m;
+        inspector.reset();
+        PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
+        canvas.reset();
+        list.reset();
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    std::shared_ptr<ZVPathGroup> addLayer(const QString& name, bool view = false) {
+        auto layer = view ? ZVPathGroup::pathWithUIViewLayerFrame({10, 10, 40, 30}, {0, 0, 400, 300})
+                          : PMPathGroup::pathRectWithFrame<ZVPathGroup>({10, 10, 40, 30}, {0, 0, 400, 300});
+        layer->setNameWithoutNotification(name);
+        roots.push_back(layer);
+        canvas->_setPathContainers(std::vector<std::shared_ptr<PMPathGroup>>(roots.begin(), roots.end()));
+        return layer;
+    }
+    std::shared_ptr<ZVKeyFrameAttribute> timeline(const std::shared_ptr<ZVPathGroup>& layer, const QString& keypath,
+                                                  ns::Value from, ns::Value to, std::int32_t type = -1) {
+        auto t = ZVKeyPathTimeline::timelineWithKeypath(keypath, layer);
+        auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, from, to, t);
+        t->setKeyframes({a});
+        animation->addTimeline(t);
+        if (type >= 0)
+            a->setAnimationType(type);
+        return a;
+    }
+    void select(const std::shared_ptr<ZVKeyFrameAttribute>& a) {
+        canvas->setSelectedKeyframeAttribute(a);
+        loop.endOfEvent();
+    }
+    QStringList rows() const { return inspector->identifiers(); }
+    PMSelectorTableCellView* cell(const QString& id) const { return inspector->cellForIdentifier(id); }
+    QStringList menuItems(QMenu* menu) const {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << a->text();
+        return out;
+    }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<KMPathView> canvas;
+    std::shared_ptr<ZVAnimationListController> list;
+    std::shared_ptr<ZVAnimation> animation;
+    std::shared_ptr<ZVKeySelectorViewController> inspector;
+    std::vector<std::shared_ptr<ZVPathGroup>> roots;
+    std::vector<QMenu*> menus;
+};
+
+QStringList L(std::initializer_list<const char*> items) {
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromLatin1(i);
+    return out;
+}
+
+// ================= Rows =================
+
+TEST_F(KeyInspectorTest, RowsFollowTheAttributesKindAndValueType) {
+    auto a = addLayer("a");
+    auto v = addLayer("v", true);
+
+    auto position = timeline(a, "position", ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{1, 1}), 1);
+    position->setTimingFunction(ZVTimingFunctionKeyframe);
+    auto anchor = timeline(a, "anchorPoint", ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{1, 1}), 0);
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 0);
+    auto viewOpacity = timeline(v, "opacity", ns::Value(0.0), ns::Value(1.0), 0);
+    auto color = timeline(a, "fillColor", ns::Value(cg::Color::colorWithCalibratedRed(1, 0, 0)),
+                          ns::Value(cg::Color::colorWithCalibratedRed(0, 0, 1)), 0);
+    auto group = ZVLayerTimelines::groupTimeline(*a) ? ZVLayerTimelines::groupTimeline(*a)->firstKeyframeAttribute() : nullptr;
+    auto multi = std::make_shared<ZVMultiKeyframeAttribute>();
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<ZVKeyFrameAttribute> attribute;
+        QStringList rows;
+    } cases[] = {
+        {"nothing selected", nullptr, L({"selectionName"})},
+        {"several timelines: the header row only", multi, L({"selectionName", "main"})},
+        {"a keyframe position with per-keytime timing", position,
+         L({"selectionName", "main", "positionType", "keyframeMain", "keyframeTime", "timing", "framePosition"})},
+        {"the anchor point is no position", anchor,
+         L({"selectionName", "main", "keyframeMain", "enableCell", "keyframeTime", "anchorPoint"})},
+        {"a basic opacity", opacity,
+         L({"selectionName", "main", "keyframeMain", "enableCell", "keyframeTime", "frameFloat"})},
+        {"a view's basic opacity", viewOpacity, L({"selectionName", "keyframeMain", "keyframeTime", "frameFloat"})},
+        {"a colour", color, L({"selectionName", "main", "keyframeMain", "enableCell", "keyframeTime", "frameColor"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.attribute);
+        EXPECT_EQ(rows(), c.rows);
+    }
+    // Along a path: the path rows instead of the keytime rows.
+    select(position);
+    position->setPositionType(1);
+    EXPECT_EQ(rows(), L({"selectionName", "main", "positionType", "pathType", "positionPath"}));
+    if (group) {
+        select(group);
+        EXPECT_EQ(rows().mid(0, 2), L({"selectionName", "groupMain"}));
+    }
+}
+
+TEST_F(KeyInspectorTest, TheTitleNamesTheSelection) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0));
+    select(nullptr);
+    ASSERT_TRUE(cell("selectionName") && cell("selectionName")->titleLabel);
+    EXPECT_EQ(cell("selectionName")->titleLabel->text(), QStringLiteral("No Selection"));
+    auto multi = std::make_shared<ZVMultiKeyframeAttribute>();
+    select(multi);
+    EXPECT_EQ(cell("selectionName")->titleLabel->text(), QStringLiteral("Multiple Selection"));
+    select(opacity);
+    EXPECT_EQ(cell("selectionName")->titleLabel->text(), opacity->displayKeypath());
+}
+
+TEST_F(KeyInspectorTest, TheValueFieldWritesTheSelectedKeytimeWithUndo) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0));
+    opacity->setSelectedKeytimeIndex(1);
+    select(opacity);
+    PMSelectorTableCellView* row = cell("frameFloat");
+    ASSERT_TRUE(row);
+    auto* field = row->findChild<QLineEdit*>(QStringLiteral("selectedKeytimeValue"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text().toDouble(), 1.0);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.4"));
+    QTest::keyClick(field, Qt::Key_Return);
+    loop.endOfEvent();
+    EXPECT_DOUBLE_EQ(opacity->values()[1].toDouble(), 0.4);
+    canvas->undoManager()->undo();
+    EXPECT_DOUBLE_EQ(opacity->values()[1].toDouble(), 1.0);
+}
+
+TEST_F(KeyInspectorTest, KeytimeButtonsMoveThePlayheadBetweenKeytimes) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
+    select(opacity);
+    ASSERT_TRUE(cell("keyframeTime"));
+    auto* next = cell("keyframeTime")->findChild<QPushButton*>(QStringLiteral("nextKeytime"));
+    auto* prev = cell("keyframeTime")->findChild<QPushButton*>(QStringLiteral("prevKeytime"));
+    ASSERT_TRUE(next && prev);
+    list->setCurrentTime(0.5);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(list->currentTime(), 1.0);
+    EXPECT_EQ(opacity->selectedKeytimeIndex(), 1);
+    QTest::mouseClick(prev, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(list->currentTime(), 0.0);
+    // Keyframe animations show "Copy Value...".
+    EXPECT_FALSE(cell("keyframeTime")->button1->isHidden());
+}
+
+// ================= Copy Value... =================
+
+TEST_F(KeyInspectorTest, CopyValueOffersTheNeighboursOfTheSelectedKeytime) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
+    opacity->addKeyTimeAtTime(0.5);
+    select(opacity);
+    struct Case {
+        const char* what;
+        std::int64_t index;
+        QStringList items;
+    } cases[] = {
+        {"the first keytime", 0, L({"Copy Value...", "Last Keyframe", "Next Keyframe"})},
+        {"an inner keytime", 1, L({"Copy Value...", "Previous Keyframe", "Next Keyframe"})},
+        {"the last keytime", 2, L({"Copy Value...", "Previous Keyframe", "First Keyframe"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opacity->setSelectedKeytimeIndex(c.index);
+        std::unique_ptr<QMenu> menu(inspector->copyKeyframeMenu());
+        EXPECT_EQ(menuItems(menu.get()), c.items);
+    }
+    // Copying the next keyframe's value into the first.
+    opacity->setSelectedKeytimeIndex(0);
+    inspector->copyKeyframeClicked(nullptr);
+    ASSERT_EQ(menus.size(), 1u);
+    for (QAction* item : menus.back()->actions())
+        if (item->text() == QStringLiteral("Next Keyframe"))
+            item->trigger();
+    EXPECT_DOUBLE_EQ(opacity->values()[0].toDouble(), opacity->values()[1].toDouble());
+}
+
+TEST_F(KeyInspectorTest, CopyValueWithOneKeytimeOrOutOfRangeDoesNothingHarmful) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.25), ns::Value(1.0));
+    select(opacity);
+    // With the last keytime selected, "previous" reads index 0, "next" would read past the end.
+    opacity->setSelectedKeytimeIndex(1);
+    const ns::Array before = opacity->values();
+    inspector->copyKeyframe(QStringLiteral("Next Keyframe"));
+    EXPECT_EQ(opacity->values().size(), before.size());
+    EXPECT_DOUBLE_EQ(opacity->values()[1].toDouble(), 1.0);
+    opacity->setSelectedKeytimeIndex(0);
+    inspector->copyKeyframe(QStringLiteral("Previous Keyframe"));
+    EXPECT_DOUBLE_EQ(opacity->values()[0].toDouble(), 0.25);
+}
+
+// ================= Timing popover =================
+
+TEST_F(KeyInspectorTest, TheTimingPopoverEditsTheAttributesCurve) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
+    select(opacity);
+    auto* edit = cell("keyframeMain")->findChild<QPushButton*>(QStringLiteral("attributeTiming"));
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(inspector->isTimingPopoverShown());
+    EXPECT_FALSE(inspector->timingPopupIsForSingleKeyframe());
+    ZVTimingFunctionView* editor = inspector->timingFunctionView();
+    ASSERT_TRUE(editor);
+    editor->setFirstX(0.25);
+    editor->setFirstY(0.1);
+    editor->setSecondX(0.25);
+    editor->setSecondY(1.0);
+    inspector->timingFunctionDidOk();
+    EXPECT_FALSE(inspector->isTimingPopoverShown());
+    EXPECT_EQ(opacity->timingFunction(), ZVTimingFunctionCustom);
+    EXPECT_NEAR(opacity->firstTimingFunctionPoint().x, 0.25, 1e-6);
+    EXPECT_NEAR(opacity->secondTimingFunctionPoint().y, 1.0, 1e-6);
+    // Pressing the button again while it shows closes it without reading the attribute.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    editor->setFirstX(0.9);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_FALSE(inspector->isTimingPopoverShown());
+    EXPECT_DOUBLE_EQ(editor->firstX(), 0.9);
+}
+
+TEST_F(KeyInspectorTest, ThePerKeytimeCurveNeedsASegmentEndingAtTheKeytime) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
+    opacity->setTimingFunction(ZVTimingFunctionKeyframe);
+    opacity->setSelectedKeytimeIndex(0);
+    select(opacity);
+    ASSERT_TRUE(cell("timing"));
+    auto* edit = cell("timing")->findChild<QPushButton*>(QStringLiteral("keyframeTiming"));
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(inspector->timingPopupIsForSingleKeyframe());
+    const auto before = opacity->keyframeTimingFunctions();
+    inspector->timingFunctionDidOk();
+    EXPECT_EQ(opacity->keyframeTimingFunctions(), before);
+    opacity->setSelectedKeytimeIndex(1);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    inspector->timingFunctionView()->setFirstX(0.3);
+    inspector->timingFunctionDidOk();
+    EXPECT_EQ(opacity->currentKeytimeTimingFunctionTitle(), opacity->timingFunctionList().value(ZVTimingFunctionCustom));
+}
+
+// ================= Named colours =================
+
+TEST_F(KeyInspectorTest, TheColourWellBindsTheSelectedKeytimeToANamedColour) {
+    auto a = addLayer("a");
+    auto color = timeline(a, "fillColor", ns::Value(cg::Color::colorWithCalibratedRed(1, 0, 0)),
+                          ns::Value(cg::Color::colorWithCalibratedRed(0, 0, 1)));
+    auto documents = std::make_shared<FakeDocuments>();
+    PMGlobalHelper::sharedInstance().setDocumentController(documents);
+    color->setSelectedKeytimeIndex(1);
+    select(color);
+    ZVColorBindedWell* well = inspector->currentColorWell();
+    ASSERT_TRUE(well);
+    auto named = inspector->colorWellHandleNameChanged(*well, QStringLiteral("accent"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name(), QStringLiteral("accent"));
+    EXPECT_EQ(color->bindPropertyForKeypath(QStringLiteral("fillColor_1")).toObjectOf<ZVBindProperty>(), named);
+    // Renaming keeps the same named colour.
+    EXPECT_EQ(inspector->colorWellHandleNameChanged(*well, QStringLiteral("brand")), named);
+    EXPECT_EQ(named->name(), QStringLiteral("brand"));
+    inspector->colorWellHandleRemoveBindProperty(*well);
+    EXPECT_FALSE(color->bindPropertyForKeypath(QStringLiteral("fillColor_1")).toObjectOf<ZVBindProperty>());
+    PMGlobalHelper::sharedInstance().setDocumentController(nullptr);
+}
+
+TEST_F(KeyInspectorTest, ABindingNeedsAKeytime) {
+    auto a = addLayer("a");
+    auto color = timeline(a, "fillColor", ns::Value(cg::Color::colorWithCalibratedRed(1, 0, 0)),
+                          ns::Value(cg::Color::colorWithCalibratedRed(0, 0, 1)));
+    auto documents = std::make_shared<FakeDocuments>();
+    PMGlobalHelper::sharedInstance().setDocumentController(documents);
+    color->setSelectedKeytimeIndex(ns::NotFound);
+    color->setAlwaysValueSelectedKeytimeIndex(ns::NotFound);
+    select(color);
+    ZVColorBindedWell* well = inspector->currentColorWell();
+    ASSERT_TRUE(well);
+    EXPECT_FALSE(inspector->colorWellHandleNameChanged(*well, QStringLiteral("accent")));
+    PMGlobalHelper::sharedInstance().setDocumentController(nullptr);
+}
+
+// ================= Screenshots =================
+
+QString screenshotDir() {
+    QString dir = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::current().filePath(QStringLiteral("inspector-screenshots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+TEST_F(KeyInspectorTest, ScreenshotsOfAColourAndAPositionKeyframeAndTheTimingEditor) {
+    auto a = addLayer("a");
+    auto color = timeline(a, "fillColor", ns::Value(cg::Color::colorWithCalibratedRed(1, 0.4, 0.1)),
+                          ns::Value(cg::Color::colorWithCalibratedRed(0.1, 0.3, 0.9)), 1);
+    auto position = timeline(a, "position", ns::Value(cg::Point{10, 20}), ns::Value(cg::Point{200, 120}), 1);
+    select(color);
+    QApplication::processEvents();
+    EXPECT_TRUE(inspector->tableView()->grab().toImage().save(QDir(screenshotDir()).filePath("keyframe-color.png")));
+    select(position);
+    QApplication::processEvents();
+    EXPECT_TRUE(inspector->tableView()->grab().toImage().save(QDir(screenshotDir()).filePath("keyframe-position.png")));
+    ZVTimingFunctionView editor;
+    editor.resize(200, 200);
+    editor.awakeFromNib();
+    editor.setFirstX(0.25);
+    editor.setFirstY(0.1);
+    editor.setSecondX(0.25);
+    editor.setSecondY(1.0);
+    editor.show();
+    QTest::qWait(250);
+    EXPECT_TRUE(editor.grab().toImage().save(QDir(screenshotDir()).filePath("timing-editor.png")));
+}
+
+} // namespace

@@ -769,10 +769,14 @@ protected:
     // i at target i; answers their new places and the container. Registers nothing.
     std::pair<IndexPaths, std::shared_ptr<PMPathGroup>> dissolvePathContainer(const ns::IndexPath& path,
                                                                                const std::optional<IndexPaths>& targets);
-    // Layers from pasteboard data of a layer type, as scene layers; nothing (and why) when the
-    // data is missing, too large or does not decode.
+    // Layers from pasteboard data of a layer type, as scene layers forming one tree; nothing
+    // (and why) when the data is missing, too large, too deeply nested or does not decode.
+    // What was mended on the way (a layer in two places, a number that is not finite) is
+    // added to `repaired`, one line per kind.
     std::optional<GroupList> pathContainersFromPasteboardData(const std::optional<QByteArray>& data, const QString& type,
-                                                             QString* why) const;
+                                                             QString* why, QStringList* repaired = nullptr) const;
+    // The warning a paste of mended shapes gives, listing `repairs`.
+    static QString pasteRepairedMessage(const QStringList& repairs);
     // The scene canvas's code of the copied layers, and of their paths with a lower-left origin.
     virtual QString codeTextForCopiedPathContainers(const GroupList& /*layers*/) { return {}; }
     virtual QString pathCodeWithLowerLeftOrigin(const GroupList& /*layers*/) { return {}; }

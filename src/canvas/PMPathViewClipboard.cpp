@@ -11,14 +11,16 @@
 #include "foundation/BezierPathExtensions.h"
 #include "foundation/BezierPathSubpaths.h"
 #include "foundation/ColorHexString.h"
+#include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/Pasteboard.h"
 #include "canvas/PMUndoRegistrationOff.h"
 #include "platform/ns/UndoManager.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <new>
 
 std::shared_ptr<ns::Pasteboard> PMPathView::pasteboard() const {
     return pasteboard_ ? pasteboard_ : ns::Pasteboard::generalPasteboard();
@@ -151,7 +153,8 @@ void PMPathView::paste() {
         return;
     }
     QString why;
-    const std::optional<GroupList> layers = pathContainersFromPasteboardData(board->dataForType(*type), *type, &why);
+    QStringList repaired;
+    const std::optional<GroupList> layers = pathContainersFromPasteboardData(board->dataForType(*type), *type, &why, &repaired);
     if (!layers) {
         if (pasteErrorHandler_)
             pasteErrorHandler_(why);
@@ -190,10 +193,18 @@ void PMPathView::paste() {
     }
     updateDisplay();
     codeRefreshAfterEdit(false, false);
+    if (!repaired.isEmpty())
+        showWarningText(pasteRepairedMessage(repaired));
+}
+
+QString PMPathView::pasteRepairedMessage(const QStringList& repairs) {
+    return QStringLiteral("The shapes on the pasteboard were damaged and were repaired before pasting:\n%1")
+        .arg(repairs.join(QLatin1Char('\n')));
 }
 
 std::optional<PMPathView::GroupList> PMPathView::pathContainersFromPasteboardData(const std::optional<QByteArray>& data,
-                                                                               const QString& type, QString* why) const {
+                                                                               const QString& type, QString* why,
+                                                                               QStringList* repaired) const {
     auto fail = [why](const QString& message) -> std::optional<GroupList> {
         if (why)
             *why = message;
@@ -203,34 +214,39 @@ std::optional<PMPathView::GroupList> PMPathView::pathContainersFromPasteboardDat
         return fail(QStringLiteral("The pasteboard holds no shapes to paste."));
     if (data->size() > ns::Pasteboard::kMaxPasteboardDataSize)
         return fail(QStringLiteral("The shapes on the pasteboard are too large to paste."));
-    ns::Error error;
-    const auto containers = PMPathContainer::pathsWithPasteboardData(*data, &error);
-    if (!containers)
-        return fail(QStringLiteral("The shapes on the pasteboard cannot be pasted. %1").arg(error.description).trimmed());
-    GroupList layers;
-    for (const auto& container : *containers) {
-        auto group = std::dynamic_pointer_cast<PMPathGroup>(container);
-        if (!group)
-            return fail(QStringLiteral("The pasteboard holds something that is not a shape."));
-        // Shapes of the companion drawing program, and plain shapes, become scene layers.
-        if (type == kTremmelPasteboardType || !std::dynamic_pointer_cast<ZVPathGroup>(group))
-            group = ZVPathGroup::pathGroupFromPMPathGroup(*group);
-        if (!group)
-            return fail(QStringLiteral("The pasteboard holds something that is not a shape."));
-        layers.push_back(group);
+    try {
+        // What the decoder and the tree check mend is collected here, as when a document opens.
+        ns::DecodeRepairs repairs;
+        ns::Error error;
+        const auto containers = PMPathContainer::pathsWithPasteboardData(*data, &error);
+        if (!containers)
+            return fail(QStringLiteral("The shapes on the pasteboard cannot be pasted. %1").arg(error.description).trimmed());
+        GroupList layers;
+        for (const auto& container : *containers) {
+            auto group = std::dynamic_pointer_cast<PMPathGroup>(container);
+            if (!group)
+                return fail(QStringLiteral("The pasteboard holds something that is not a shape."));
+            layers.push_back(group);
+        }
+        // The tree an opened document gets: a layer named in several places (or inside itself)
+        // is kept in its first place only. Done before converting, which copies what it is
+        // given: a shared layer would otherwise be copied once per path to it.
+        if (PMPathGroup::makeTree(layers).depth > PMPathGroup::kMaxTreeDepth)
+            return fail(nestingTooDeepMessage());
+        for (auto& group : layers) {
+            // Shapes of the companion drawing program, and plain shapes, become scene layers.
+            if (type == kTremmelPasteboardType || !std::dynamic_pointer_cast<ZVPathGroup>(group))
+                group = ZVPathGroup::pathGroupFromPMPathGroup(*group);
+            if (!group)
+                return fail(QStringLiteral("The pasteboard holds something that is not a shape."));
+        }
+        if (repaired)
+            for (const ns::DecodeRepairs::Entry& r : repairs.entries())
+                repaired->append(r.count > 1 ? QStringLiteral("%1 (%2 times)").arg(r.what).arg(r.count) : r.what);
+        return layers;
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("The shapes on the pasteboard are too large to paste."));
     }
-    // An archive may name one layer in several places (or inside itself); the tree takes each
-    // layer once.
-    std::unordered_set<const PMPathGroup*> seen;
-    GroupList work = layers;
-    while (!work.empty()) {
-        std::shared_ptr<PMPathGroup> layer = work.back();
-        work.pop_back();
-        if (!layer || !seen.insert(layer.get()).second)
-            return fail(QStringLiteral("The shapes on the pasteboard repeat a layer and cannot be pasted."));
-        work.insert(work.end(), layer->children().begin(), layer->children().end());
-    }
-    return layers;
 }
 
 void PMPathView::duplicate() {

@@ -1000,8 +1000,11 @@ void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg:
                         mask->setPath(shape->path());
             }
     }
+    // Only children that name this layer as their parent: a decoded file may list one layer
+    // under several parents before its tree is repaired, and following every listing would
+    // refit a shared layer once per path to it (exponentially many for chains of them).
     for (const std::shared_ptr<PMPathGroup>& child : children())
-        if (child)
+        if (child && child->parent().get() == this)
             child->updateLayerPath();
 }
 

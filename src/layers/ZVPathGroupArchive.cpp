@@ -180,6 +180,10 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         auto stored = coder.decodeObject(archiveKey::emitterLayer).toObjectOf<ca::EmitterLayer>();
         if (!stored)
             break;
+        // The stored layer carries the children's live layers of the save as sublayers; the
+        // children add their own again, so keeping these would add one more copy of each
+        // child with every save and reopening.
+        stored->setSublayers({});
         resetTiming(*stored);
         tempCoderLayer_ = stored;
         const ns::Array names = coder.decodeObject(archiveKey::emitterCellNames).toArray();

@@ -1,12 +1,17 @@
 // Clipboard and deletion: what goes on the pasteboard, where pastes land, the undo names, and
 // what a bad pasteboard does (nothing, with a message).
 #include "CanvasTestSupport.h"
+#include "support/EditableArchive.h"
+
+#include "foundation/WarningAlert.h"
 
 #include "platform/cg/Image.h"
 #include "platform/ns/Pasteboard.h"
 
 #include <QBuffer>
 #include <QImage>
+
+#include <unordered_set>
 
 using namespace canvastest;
 
@@ -199,4 +204,121 @@ TEST_F(PMPathViewClipboard, SelectionCommands) {
     EXPECT_EQ(canvas->selectedPathContainers(), (PMPathView::GroupList{kid}));
     canvas->deselectAll();
     EXPECT_TRUE(canvas->selectedIndexPaths().empty());
+}
+
+namespace {
+
+class PasteWarnings : public AlertPresenter {
+public:
+    void showWarning(const QString&, const QString& informativeText) override { texts.push_back(informativeText); }
+    std::vector<QString> texts;
+};
+
+// Every layer under the roots, depth first, with a dot per level; fails when one appears twice
+// or a parent link does not match.
+std::vector<QString> treeOutline(const PMPathGroup::GroupList& roots) {
+    std::vector<QString> out;
+    std::unordered_set<const PMPathGroup*> seen;
+    std::vector<std::pair<std::shared_ptr<PMPathGroup>, int>> work;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        work.emplace_back(*it, 0);
+    while (!work.empty()) {
+        auto [g, depth] = work.back();
+        work.pop_back();
+        EXPECT_TRUE(seen.insert(g.get()).second) << g->storedName().toStdString() << " appears twice";
+        for (const auto& child : g->children())
+            EXPECT_EQ(child->parent(), g);
+        out.push_back(QString(depth, QLatin1Char('.')) + g->storedName());
+        for (auto it = g->children().rbegin(); it != g->children().rend(); ++it)
+            work.emplace_back(*it, depth + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+// Pasted layers get the tree an opened document gets: a layer named in two places, or inside
+// itself, is pasted once in its first place, the paste goes on, and a warning says what was
+// mended. Undo takes the whole paste away.
+TEST_F(PMPathViewClipboard, ALayerInTwoPlacesOnThePasteboardIsPastedOnceAndSaysSo) {
+    auto warnings = std::make_shared<PasteWarnings>();
+    std::shared_ptr<AlertPresenter> previous = setAlertPresenter(warnings);
+    // Roots a and b; b holds c, c holds d.
+    auto a = rectLayer(QStringLiteral("a")), b = rectLayer(QStringLiteral("b")), c = rectLayer(QStringLiteral("c"));
+    c->addChild(rectLayer(QStringLiteral("d")));
+    b->addChild(c);
+    const QByteArray copied = PMPathContainer::pasteboardDataWithPathContainers({a, b});
+    struct Case {
+        const char* fault;
+        std::function<void(EditableArchive&)> edit;
+        std::vector<QString> outline;
+        QString repair;
+    };
+    const QString repeated = PMPathGroup::repeatedLayerRepair(), cycle = PMPathGroup::layerCycleRepair();
+    const std::vector<Case> cases{
+        {"a root listed twice", [](EditableArchive& e) { e.setRoots({"a", "b", "a"}); }, {"a", "b", ".c", "..d"}, repeated},
+        {"a root that is also a child", [](EditableArchive& e) { e.setChildren("d", {"a"}); }, {"a", "b", ".c", "..d"}, repeated},
+        {"a child of two parents", [](EditableArchive& e) { e.setChildren("a", {"c"}); }, {"a", ".c", "..d", "b"}, repeated},
+        {"its own grandchild", [](EditableArchive& e) { e.setChildren("d", {"b"}); }, {"a", "b", ".c", "..d"}, cycle},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fault);
+        // A fresh canvas, so that no name is taken and the pasted layers keep theirs.
+        canvas = KMPathView::make({0, 0, 400, 300});
+        canvas->setPasteboard(board);
+        canvas->setPasteErrorHandler([this](const QString& why) { errors.push_back(why); });
+        warnings->texts.clear();
+        errors.clear();
+        EditableArchive archive(copied);
+        k.edit(archive);
+        board->declareTypes({PMPathView::kLayersPasteboardType});
+        board->setDataForType(archive.bytes(), PMPathView::kLayersPasteboardType);
+        canvas->paste();
+        endEvent();
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(treeOutline(canvas->roots()), k.outline);
+        ASSERT_EQ(warnings->texts.size(), 1u);
+        EXPECT_TRUE(warnings->texts.front().contains(k.repair)) << warnings->texts.front().toStdString();
+        canvas->undoManager()->undo();
+        EXPECT_TRUE(canvas->roots().empty());
+    }
+    // A whole paste says nothing.
+    canvas->_setPathContainers({});
+    warnings->texts.clear();
+    board->declareTypes({PMPathView::kLayersPasteboardType});
+    board->setDataForType(copied, PMPathView::kLayersPasteboardType);
+    canvas->paste();
+    endEvent();
+    EXPECT_EQ(canvas->roots().size(), 2u);
+    EXPECT_TRUE(warnings->texts.empty());
+    setAlertPresenter(previous);
+}
+
+// Layers shared level after level (each of two layers listing both layers of the next level)
+// name 2^40 paths but are 81 layers: the paste costs the layers and keeps each once.
+TEST_F(PMPathViewClipboard, LayersSharedLevelAfterLevelArePastedOnceEach) {
+    auto warnings = std::make_shared<PasteWarnings>();
+    std::shared_ptr<AlertPresenter> previous = setAlertPresenter(warnings);
+    const int levels = 40;
+    std::vector<std::shared_ptr<PMPathContainer>> all{rectLayer(QStringLiteral("x0"))};
+    for (int i = 1; i <= levels; ++i) {
+        all.push_back(rectLayer(QStringLiteral("x%1").arg(i)));
+        all.push_back(rectLayer(QStringLiteral("y%1").arg(i)));
+    }
+    EditableArchive archive(PMPathContainer::pasteboardDataWithPathContainers(all));
+    archive.setRoots({"x0"});
+    archive.setChildren(QStringLiteral("x0"), {QStringLiteral("x1"), QStringLiteral("y1")});
+    for (int i = 1; i < levels; ++i) {
+        const std::vector<QString> next{QStringLiteral("x%1").arg(i + 1), QStringLiteral("y%1").arg(i + 1)};
+        archive.setChildren(QStringLiteral("x%1").arg(i), next);
+        archive.setChildren(QStringLiteral("y%1").arg(i), next);
+    }
+    board->declareTypes({PMPathView::kLayersPasteboardType});
+    board->setDataForType(archive.bytes(), PMPathView::kLayersPasteboardType);
+    canvas->paste();
+    endEvent();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(treeOutline(canvas->roots()).size(), std::size_t(2 * levels + 1));
+    EXPECT_EQ(warnings->texts.size(), 1u);
+    setAlertPresenter(previous);
 }

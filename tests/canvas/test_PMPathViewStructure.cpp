@@ -67,6 +67,31 @@ TEST_F(PMPathViewStructure, GroupAndUngroupPlacesAndTheirUndo) {
     }
 }
 
+// A layer selected together with one of its own descendants: the group holds each once (the
+// descendant taken out of its parent), so the scene stays a tree, and undo puts both back.
+TEST_F(PMPathViewStructure, GroupingALayerWithItsOwnChildKeepsATree) {
+    auto layers = install({"a", "b"});
+    auto c = rectLayer(QStringLiteral("c"));
+    layers[0]->addChild(c);
+    canvas->undoManager()->removeAllActions();
+    const QByteArray before = sceneArchive(*canvas);
+    canvas->setSelectedIndexPaths(paths({{0}, {0, 0}}));
+    ASSERT_TRUE(canvas->group());
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    const std::shared_ptr<PMPathGroup> group = canvas->roots()[0];
+    EXPECT_EQ(namesOf(group->children()), (std::vector<QString>{"a", "c"}));
+    EXPECT_TRUE(layers[0]->children().empty());
+    for (const auto& child : group->children())
+        EXPECT_EQ(child->parent(), group);
+    const QByteArray grouped = sceneArchive(*canvas);
+    canvas->undoManager()->undo();
+    EXPECT_EQ(sceneArchive(*canvas), before);
+    EXPECT_EQ(c->parent(), layers[0]);
+    canvas->undoManager()->redo();
+    EXPECT_EQ(sceneArchive(*canvas), grouped);
+}
+
 TEST_F(PMPathViewStructure, UngroupKeepsTheChildrensOrderAtTheGroupsPlace) {
     install({"x", "a", "b", "c"});
     canvas->setSelectedIndexPaths(paths({{1}, {2}, {3}}));

@@ -2,6 +2,8 @@
 // this program saved (a layer in two places, cycles, numbers that are not finite, lying or
 // missing versions, trees at and past the nesting limit). Each opens as a tree with its
 // repairs listed, or is refused with the document error; what opens saves and reopens alike.
+#include "support/EditableArchive.h"
+
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
@@ -28,71 +30,6 @@ std::shared_ptr<ZVPathGroup> box(const QString& name, double x) {
     layer->setNameWithoutNotification(name);
     return layer;
 }
-
-// A keyed archive opened for editing: its object table, layers found by name.
-class EditableArchive {
-public:
-    explicit EditableArchive(const QByteArray& data) : top_(ns::PropertyList::read(data).toDictionary()) {
-        objects_ = top_.at(QStringLiteral("$objects")).toArray();
-    }
-    std::uint64_t layer(const QString& name) const {
-        for (std::size_t i = 0; i < objects_.size(); ++i) {
-            if (objects_[i].kind() != ns::ValueKind::Dictionary)
-                continue;
-            const ns::Dictionary& d = objects_[i].toDictionary();
-            auto it = d.find(QStringLiteral("PMPathNameKey"));
-            if (it == d.end())
-                continue;
-            QString stored = it->second.toString();
-            if (auto uid = ns::PropertyList::uidValue(it->second))
-                stored = objects_[*uid].toString();
-            if (stored == name)
-                return i;
-        }
-        ADD_FAILURE() << "no layer " << name.toStdString();
-        return 0;
-    }
-    void set(std::uint64_t uid, const QString& key, ns::Value value) {
-        ns::Dictionary d = objects_[uid].toDictionary();
-        d[key] = std::move(value);
-        objects_[uid] = ns::Value(std::move(d));
-    }
-    void setChildren(const QString& parent, const std::vector<QString>& children) {
-        set(layer(parent), QStringLiteral("PMPathChildrenKey"), refs(children));
-    }
-    void setRoots(const std::vector<QString>& roots) { set(rootList(), QStringLiteral("NS.objects"), refs(roots)); }
-    void setRootUids(const std::vector<std::uint64_t>& uids) {
-        ns::Array list;
-        list.reserve(uids.size());
-        for (std::uint64_t u : uids)
-            list.push_back(ns::PropertyList::uid(u));
-        set(rootList(), QStringLiteral("NS.objects"), ns::Value(std::move(list)));
-    }
-    // A new string object; its UID.
-    std::uint64_t addString(const QString& s) {
-        objects_.push_back(ns::Value(s));
-        return objects_.size() - 1;
-    }
-    QByteArray bytes() {
-        top_[QStringLiteral("$objects")] = ns::Value(objects_);
-        return ns::PropertyList::write(ns::Value(top_));
-    }
-
-private:
-    std::uint64_t rootList() const {
-        const ns::Value root = top_.at(QStringLiteral("$top")).toDictionary().at(QStringLiteral("root"));
-        return *ns::PropertyList::uidValue(root);
-    }
-    ns::Value refs(const std::vector<QString>& names) const {
-        ns::Array list;
-        for (const QString& n : names)
-            list.push_back(ns::PropertyList::uid(layer(n)));
-        return ns::Value(std::move(list));
-    }
-
-    ns::Dictionary top_;
-    ns::Array objects_;
-};
 
 // Every layer of the trees, depth first; fails the test when one appears twice.
 std::vector<QString> layerOutline(const PMPathGroup::GroupList& roots) {
@@ -236,6 +173,68 @@ TEST_F(ZVDocumentRepairsTest, OneLayerListedManyTimesIsOneLayer) {
     EXPECT_EQ(opened.pathContainers()->size(), 1u);
     ASSERT_EQ(opened.repairs().size(), 1u);
     EXPECT_EQ(opened.repairs()[0].count, kTimes - 1);
+}
+
+// Layers shared level after level (each of two layers listing both layers of the next level)
+// name 2^40 paths but are 81 layers: opening costs the layers, not the paths, and the tree
+// keeps each once.
+TEST_F(ZVDocumentRepairsTest, LayersSharedLevelAfterLevelOpenAtTheCostOfTheLayers) {
+    constexpr int kLevels = 40;
+    // Letters only: the canvas keeps a name that ends in a number for its numbering.
+    auto name = [](char side, int level) {
+        return QString(QLatin1Char(side)) + QChar(u'a' + level / 26) + QChar(u'a' + level % 26);
+    };
+    std::vector<std::shared_ptr<PMPathGroup>> all{box(name('x', 0), 0)};
+    for (int i = 1; i <= kLevels; ++i) {
+        all.push_back(box(name('x', i), i));
+        all.push_back(box(name('y', i), i));
+    }
+    canvas->_setPathContainers(all);
+    const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
+    EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
+    paths.setRoots({name('x', 0)});
+    paths.setChildren(name('x', 0), {name('x', 1), name('y', 1)});
+    for (int i = 1; i < kLevels; ++i) {
+        const std::vector<QString> next{name('x', i + 1), name('y', i + 1)};
+        paths.setChildren(name('x', i), next);
+        paths.setChildren(name('y', i), next);
+    }
+    ZVDocument opened;
+    auto view = KMPathView::make();
+    opened.setCanvas(view);
+    ASSERT_TRUE(opened.readFromData(withPaths(saved, paths), ZVDocument::kNativeType));
+    EXPECT_TRUE(mentions(opened, PMPathGroup::repeatedLayerRepair()));
+    opened.installInCanvas();
+    EXPECT_EQ(layerOutline(view->roots()).size(), std::size_t(2 * kLevels + 1));
+}
+
+// An emitter layer with children: its live layer holds each child's live layer once however
+// often the document is saved and opened again, and from the second save on the bytes stay the
+// same.
+TEST_F(ZVDocumentRepairsTest, AnEmitterLayersChildrenAreNotCopiedWithEverySave) {
+    auto emitter = ZVPathGroup::pathWithEmitterLayerFrame({20, 20, 120, 40}, {0, 0, 400, 300});
+    emitter->setNameWithoutNotification(QStringLiteral("sparks"));
+    emitter->addChild(box(QStringLiteral("a"), 30));
+    emitter->addChild(box(QStringLiteral("b"), 80));
+    canvas->_setPathContainers({emitter});
+    const std::size_t sublayers = emitter->layer()->sublayers().size();
+    QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
+    std::vector<QByteArray> saves;
+    for (int round = 0; round < 3; ++round) {
+        ZVDocument opened;
+        auto view = KMPathView::make({0, 0, 400, 300});
+        opened.setCanvas(view);
+        ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
+        opened.installInCanvas();
+        ASSERT_EQ(view->roots().size(), 1u);
+        auto live = std::dynamic_pointer_cast<ZVPathGroup>(view->roots().front())->existingLayer();
+        ASSERT_TRUE(live);
+        EXPECT_EQ(live->sublayers().size(), sublayers) << "round " << round;
+        saved = *opened.dataOfType(ZVDocument::kNativeType);
+        saves.push_back(saved);
+    }
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_EQ(saves[2], saves[1]);
 }
 
 // The nesting limit is one for the editor, the writer and the reader: a tree at the limit

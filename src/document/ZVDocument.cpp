@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -570,13 +571,17 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
                         converted.push_back(layer);
             readable = list.kind() == ns::ValueKind::Array;
         }
+        // A frame or scale that is not finite is left out (the scale is kept as a float).
         if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
-            if (rect.kind() == ns::ValueKind::Rect)
+            if (rect.kind() == ns::ValueKind::Rect && cg::rectIsFinite(rect.toRect()))
                 frame = rect.toRect();
         }
-        if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber())
-            scale = v->toFloat();
+        if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber()) {
+            const double stored = v->toDouble();
+            if (std::isfinite(stored) && std::fabs(stored) <= std::numeric_limits<float>::max())
+                scale = float(stored);
+        }
     }
     PMPathGroup::makeNamesUnique(converted);
     pathContainers_ = std::move(converted);

@@ -4,13 +4,18 @@
 #include "canvas/KMPathViewImport.h"
 #include "document/SVGWriter.h"
 #include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/PropertyList.h"
 #include "platform/ns/RunLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -86,6 +91,39 @@ TEST_F(ZVDocumentSVG, UnreadableTrmlFilesOpenEmptyWithAWarning) {
     ASSERT_TRUE(document.pathContainers());
     EXPECT_TRUE(document.pathContainers()->empty());
     EXPECT_FALSE(document.openingWarning().isEmpty());
+}
+
+// A trml file's scale or frame that is no finite number (NaN, an infinity, or a scale too large
+// for the stored float) is left out: nothing that is not finite reaches the document, and what it saves reads
+// back with nothing to repair.
+TEST_F(ZVDocumentSVG, TrmlScalesAndFramesThatAreNotFiniteAreLeftOut) {
+    ns::Array groups{ns::Value(std::static_pointer_cast<ns::Object>(PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, {0, 0, 100, 100})))};
+    const QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(groups));
+    struct Case {
+        double scale;
+        cg::Rect frame;
+    };
+    const Case cases[] = {{std::nan(""), {0, 0, 400, 300}}, {INFINITY, {0, 0, 400, 300}}, {-INFINITY, {0, 0, 400, 300}},
+                          {1e300, {0, 0, 400, 300}}, {2, {0, 0, INFINITY, 500}}, {2, {0, 0, std::nan(""), 500}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        SCOPED_TRACE(c.frame.size.width);
+        const QByteArray file = ns::PropertyList::write(ns::Value(ns::Dictionary{
+            {QStringLiteral("paths"), ns::Value(paths)},
+            {QStringLiteral("frame"), ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(c.frame)))},
+            {QStringLiteral("ZVDocumentScaleKey"), ns::Value(c.scale)}}));
+        ZVDocument document;
+        auto canvas = KMPathView::make();
+        document.setCanvas(canvas);
+        ASSERT_TRUE(document.readFromURL(write("scaled.trml", file), ZVDocument::kSiblingType));
+        EXPECT_TRUE(std::isfinite(document.documentOptions()->scale()));
+        document.installInCanvas();
+        const std::optional<QByteArray> saved = document.dataOfType(ZVDocument::kNativeType);
+        ASSERT_TRUE(saved);
+        ZVDocument reread;
+        ASSERT_TRUE(reread.readFromData(*saved, ZVDocument::kNativeType));
+        EXPECT_TRUE(reread.repairs().empty()) << reread.repairDescriptions().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(ZVDocumentSVG, ExportedSVGReadsBackAsTheSameShapes) {

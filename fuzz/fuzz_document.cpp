@@ -31,6 +31,7 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/RunLoop.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -413,7 +414,18 @@ void readAndResave(const QByteArray& bytes) {
     require(third.repairs().empty());
     third.installInCanvas();
     const std::optional<QByteArray> thirdSave = third.dataOfType(ZVDocument::kNativeType);
-    require(thirdSave.has_value() && *thirdSave == *secondSave);
+    require(thirdSave.has_value());
+    if (*thirdSave != *secondSave) {
+        // Both saves beside the fuzzer's own files, to compare when the input is replayed.
+        if (const QByteArray folder = qgetenv("KELVANE_FUZZ_DUMP"); !folder.isEmpty()) {
+            for (const auto& [name, bytes] : {std::pair{"second.zv", *secondSave}, std::pair{"third.zv", *thirdSave}}) {
+                QFile f(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(bytes);
+            }
+        }
+        require(false);
+    }
 }
 
 } // namespace

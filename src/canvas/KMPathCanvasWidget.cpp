@@ -1,5 +1,6 @@
 #include "canvas/KMPathCanvasWidget.h"
 
+#include "canvas/KMPathCanvasContextMenu.h"
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -39,7 +42,12 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
     connect(&clock_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     QPointer<KMPathCanvasWidget> self(this);
     canvas_->setDisplayHandler([self] {
-        if (self)
+        if (!self)
+            return;
+        // A zoom step changes the canvas's frame: the widget follows it.
+        if (self->size() != self->sizeHint())
+            self->updateSizeFromCanvas();
+        else
             self->update();
     });
     canvas_->setDirtyRectHandler([self](cg::Rect r) {
@@ -64,6 +72,13 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
         if (self)
             self->setPlaybackClockActive(active);
     });
+    canvas_->setContextMenuHandler([self](PMMenu& data, const ui::Event& event) {
+        if (!self)
+            return;
+        std::unique_ptr<QMenu> menu(KMPathCanvasContextMenu::makeMenu(data, self));
+        const QPoint at(int(std::lround(event.locationInWindow.x)), int(std::lround(self->height() - event.locationInWindow.y)));
+        menu->exec(self->mapToGlobal(at));
+    });
     events_ = std::make_shared<ui::WidgetEventSource>(this);
     canvas_->setEventSource(events_);
     setMouseTracking(true);
@@ -77,6 +92,7 @@ KMPathCanvasWidget::~KMPathCanvasWidget() {
     canvas_->setDragObserver({});
     canvas_->setCursorHandler({});
     canvas_->setPlaybackClockHandler({});
+    canvas_->setContextMenuHandler({});
     if (canvas_->eventSource() == events_.get())
         canvas_->setEventSource(nullptr);
     while (overrideCursors_ > 0) {
@@ -105,16 +121,14 @@ void KMPathCanvasWidget::setPlaybackClockActive(bool active) {
 
 QImage KMPathCanvasWidget::renderScene(double pixelRatio) {
     const double scale = canvas_->scale() * pixelRatio;
-    const QSize pixels(std::max(1, int(std::lround(canvas_->width() * scale))),
-                       std::max(1, int(std::lround(canvas_->height() * scale))));
-    return renderer_->render(*canvas_->backingLayer(), ca::currentMediaTime(), scale, pixels);
+    return renderer_->render(*canvas_->backingLayer(), ca::currentMediaTime(), scale, fullDeviceRect(pixelRatio).size());
 }
 
 // Draws only some of the backing layer's sublayers: they are lent to a bare root with the
 // backing layer's geometry for the render and put back at their places, so the cost is that
 // of the layers drawn, not of the scene.
 void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background,
-                                        double pixelRatio, QImage& image) {
+                                        double pixelRatio, QRect region, QImage& image) {
     ca::Layer& backing = *canvas_->backingLayer();
     std::unordered_set<const ca::Layer*> wanted;
     for (const auto& l : shown)
@@ -137,16 +151,41 @@ void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::La
     for (const auto& [index, layer] : lent)
         root->addSublayer(layer);
     const double scale = canvas_->scale() * pixelRatio;
-    const QSize pixels(std::max(1, int(std::lround(canvas_->width() * scale))),
-                       std::max(1, int(std::lround(canvas_->height() * scale))));
+    const QSize pixels(std::max(1, region.width()), std::max(1, region.height()));
     // Drawn into the same buffer step after step: a fresh image each time costs more in
     // clearing new memory than the few layers cost to draw.
-    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    renderer_->render(*root, ca::currentMediaTime(), scale, image);
+        notePicture(image);
+    }
+    renderer_->renderRegion(*root, ca::currentMediaTime(), scale, fullDeviceRect(pixelRatio).height(), region.topLeft(),
+                            image);
     for (const auto& [index, layer] : lent)
         backing.insertSublayer(layer, index);
     ca::Transaction::commit();
+}
+
+QRect KMPathCanvasWidget::fullDeviceRect(double pixelRatio) const {
+    const double scale = canvas_->scale() * pixelRatio;
+    return {0, 0, std::max(1, int(std::lround(canvas_->width() * scale))),
+            std::max(1, int(std::lround(canvas_->height() * scale)))};
+}
+
+QRect KMPathCanvasWidget::visibleDeviceRect(double pixelRatio) const {
+    const QRect full = fullDeviceRect(pixelRatio);
+    if (!isVisible())
+        return full;
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return {};
+    const QRect device(QPoint(int(std::floor(shown.left() * pixelRatio)), int(std::floor(shown.top() * pixelRatio))),
+                       QPoint(int(std::ceil((shown.right() + 1) * pixelRatio)) - 1,
+                              int(std::ceil((shown.bottom() + 1) * pixelRatio)) - 1));
+    return device & full;
+}
+
+void KMPathCanvasWidget::notePicture(const QImage& image) {
+    peakPictureBytes_ = std::max<qint64>(peakPictureBytes_, image.sizeInBytes());
 }
 
 // The pictures are made when the drag starts (at the press), so no mouse-move step pays for
@@ -155,7 +194,7 @@ void KMPathCanvasWidget::dragStateChanged(bool dragging) {
     dragCache_ = DragCache{};
     dragCache_.active = dragging;
     if (dragging)
-        buildDragCache(devicePixelRatioF());
+        buildDragCache(devicePixelRatioF(), visibleDeviceRect(devicePixelRatioF()));
     else
         update();
 }
@@ -193,7 +232,9 @@ QRect coveredRect(const QImage& image) {
 // ties in order), into runs: layers of roots that do not move become pictures, made here
 // once per drag; moving roots, the guides and overlay layers are drawn at every step. The
 // first run of layers that stay is drawn with the canvas colour as the base of every frame.
-void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
+void KMPathCanvasWidget::buildDragCache(double pixelRatio, QRect region) {
+    if (region.isEmpty())
+        return;
     std::unordered_set<const PMPathGroup*> movingRoots;
     for (const auto& moving : canvas_->draggingPathContainers()) {
         std::shared_ptr<PMPathGroup> root = moving;
@@ -223,16 +264,16 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
     }
     std::size_t first = 0;
     if (!runs.empty() && runs.front().picture) {
-        renderWithOnly(runs.front().layers, true, pixelRatio, dragCache_.base);
+        renderWithOnly(runs.front().layers, true, pixelRatio, region, dragCache_.base);
         first = 1;
     } else {
-        renderWithOnly({}, true, pixelRatio, dragCache_.base);
+        renderWithOnly({}, true, pixelRatio, region, dragCache_.base);
     }
     qint64 budget = kMaxDragPicturePixels;
     for (std::size_t i = first; i < runs.size(); ++i) {
         DragSegment run = std::move(runs[i]);
         if (run.picture) {
-            renderWithOnly(run.layers, false, pixelRatio, dragCache_.scratch);
+            renderWithOnly(run.layers, false, pixelRatio, region, dragCache_.scratch);
             const QRect covered = coveredRect(dragCache_.scratch);
             if (covered.isNull())
                 continue; // nothing to show
@@ -256,6 +297,7 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
         dragCache_.segments.push_back(std::move(run));
     }
     dragCache_.ratio = pixelRatio;
+    dragCache_.region = region;
     dragCache_.valid = true;
     // One frame now, at the press: the first step would otherwise pay for touching the new
     // frame buffer and for the renderer's first pass over the moving layers.
@@ -266,15 +308,17 @@ void KMPathCanvasWidget::buildDragCache(double pixelRatio) {
 // come last, being above everything).
 QImage& KMPathCanvasWidget::composeDragScene(double pixelRatio) {
     QImage& out = dragCache_.frame;
-    if (out.size() != dragCache_.base.size() || out.format() != dragCache_.base.format())
+    if (out.size() != dragCache_.base.size() || out.format() != dragCache_.base.format()) {
         out = QImage(dragCache_.base.size(), dragCache_.base.format());
+        notePicture(out);
+    }
     std::memcpy(out.bits(), dragCache_.base.constBits(), std::size_t(out.sizeInBytes()));
     QPainter painter(&out);
     for (const DragSegment& segment : dragCache_.segments) {
         if (segment.picture) {
             painter.drawImage(segment.at, segment.image);
         } else {
-            renderWithOnly(segment.layers, false, pixelRatio, dragCache_.scratch);
+            renderWithOnly(segment.layers, false, pixelRatio, dragCache_.region, dragCache_.scratch);
             painter.drawImage(0, 0, dragCache_.scratch);
         }
     }
@@ -284,46 +328,73 @@ QImage& KMPathCanvasWidget::composeDragScene(double pixelRatio) {
         if (!dragCache_.known.count(layer))
             added.push_back(layer);
     if (!added.empty()) {
-        renderWithOnly(added, false, pixelRatio, dragCache_.scratch);
+        renderWithOnly(added, false, pixelRatio, dragCache_.region, dragCache_.scratch);
         painter.drawImage(0, 0, dragCache_.scratch);
     }
     return out;
 }
 
-QImage KMPathCanvasWidget::composeFrame(double pixelRatio) {
+QImage KMPathCanvasWidget::composeFrame(double pixelRatio) { return composeFrame(pixelRatio, fullDeviceRect(pixelRatio)); }
+
+// During a drag the pictures cover the visible part of the view; a paint of any part of it
+// copies from that frame.
+QImage KMPathCanvasWidget::composeFrame(double pixelRatio, QRect region) {
+    region &= fullDeviceRect(pixelRatio);
+    if (region.isEmpty())
+        return {};
     QImage scene;
     QImage* frame = &scene;
+    QRect at = region;
     if (dragCache_.active) {
-        if (!dragCache_.valid || dragCache_.ratio != pixelRatio) {
+        const QRect wanted = isVisible() ? visibleDeviceRect(pixelRatio) : region;
+        if (!dragCache_.valid || dragCache_.ratio != pixelRatio || !dragCache_.region.contains(region)) {
             const bool active = dragCache_.active;
             dragCache_ = DragCache{};
             dragCache_.active = active;
-            buildDragCache(pixelRatio);
+            buildDragCache(pixelRatio, wanted.contains(region) ? wanted : region);
         }
     }
     if (dragCache_.active && dragCache_.valid) {
         frame = &composeDragScene(pixelRatio);
+        at = dragCache_.region;
     } else {
-        scene = renderScene(pixelRatio);
+        scene = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+        notePicture(scene);
+        renderer_->renderRegion(*canvas_->backingLayer(), ca::currentMediaTime(), canvas_->scale() * pixelRatio,
+                                fullDeviceRect(pixelRatio).height(), region.topLeft(), scene);
     }
     {
         QPainter overlay(frame);
         const double s = canvas_->scale() * pixelRatio;
-        overlay.translate(0, frame->height());
+        overlay.translate(-at.left(), fullDeviceRect(pixelRatio).height() - at.top());
         overlay.scale(s, -s);
-        canvas_->drawRect(overlay, {0, 0, canvas_->width(), canvas_->height()});
+        const cg::Rect dirty{at.left() / s, (fullDeviceRect(pixelRatio).height() - at.bottom() - 1) / s, at.width() / s,
+                             at.height() / s};
+        canvas_->pathDrawView(overlay, dirty);
     }
-    return *frame;
+    if (at == region)
+        return *frame;
+    return frame->copy(region.translated(-at.topLeft()));
 }
 
-void KMPathCanvasWidget::paintEvent(QPaintEvent*) {
+void KMPathCanvasWidget::paintEvent(QPaintEvent* event) {
     ++paints_;
     const double ratio = devicePixelRatioF();
-    QImage frame = composeFrame(ratio);
-    frame.setDevicePixelRatio(ratio);
+    QRect logical = event->rect();
+    if (isVisible())
+        logical &= visibleRegion().boundingRect();
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.drawImage(QPointF(0, 0), frame);
+    if (logical.isEmpty())
+        return;
+    const QRect device(QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
+                       QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
+                              int(std::ceil((logical.bottom() + 1) * ratio)) - 1));
+    painter.fillRect(logical, Qt::white);
+    QImage frame = composeFrame(ratio, device);
+    if (frame.isNull())
+        return;
+    frame.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(device.left() / ratio, device.top() / ratio), frame);
 }
 
 QImage KMPathCanvasWidget::snapshotImage() {

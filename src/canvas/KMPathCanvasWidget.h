@@ -52,6 +52,13 @@ public:
     // The frame the widget paints (scene and overlay) at `pixelRatio`; during a drag the scene
     // comes from the cached pictures and the band.
     QImage composeFrame(double pixelRatio);
+    // Only `region` of that frame (device pixels, y down from the view's top-left): what a
+    // paint draws, at any zoom, so that no picture of the whole zoomed canvas is ever made.
+    QImage composeFrame(double pixelRatio, QRect region);
+    // The whole view in device pixels at `pixelRatio`.
+    QRect fullDeviceRect(double pixelRatio) const;
+    // The largest picture made for the view so far, in bytes (the benchmark reports it).
+    qint64 peakPictureBytes() const { return peakPictureBytes_; }
     // The canvas view as it shows now, scene and overlay, drawn into an image (the canvas is
     // marked as being snapshotted meanwhile).
     QImage snapshotImage();
@@ -87,6 +94,8 @@ private:
         bool active = false;
         bool valid = false;
         double ratio = 0;
+        // The part of the view the pictures cover (device pixels).
+        QRect region;
         // The canvas colour and the layers under the lowest moving one.
         QImage base;
         std::vector<DragSegment> segments;
@@ -98,11 +107,14 @@ private:
         QImage scratch, frame;
     };
     void dragStateChanged(bool dragging);
-    void buildDragCache(double pixelRatio);
+    void buildDragCache(double pixelRatio, QRect region);
     // The scene of a drag frame from the pictures and the moving layers (no overlay).
     QImage& composeDragScene(double pixelRatio);
     void renderWithOnly(const std::vector<std::shared_ptr<ca::Layer>>& shown, bool background, double pixelRatio,
-                        QImage& image);
+                        QRect region, QImage& image);
+    // The region of the view a paint shows: the visible part (all of it when not shown).
+    QRect visibleDeviceRect(double pixelRatio) const;
+    void notePicture(const QImage& image);
     void pressAt(QMouseEvent* event, int clickCount);
     void applyCursor(const QString& name, cg::Point hotSpot);
 
@@ -113,6 +125,7 @@ private:
     std::shared_ptr<ui::WidgetEventSource> events_;
     DragCache dragCache_;
     int overrideCursors_ = 0;
+    qint64 peakPictureBytes_ = 0;
 };
 
 // The centring rule of the clip view around the canvas: a document view smaller than the

@@ -200,6 +200,7 @@ void KMPathView::awake() {
                     canvas->updateCodeText();
             }));
     updateCodeTextForceUpdate(true, false);
+    observeKeypathChanges();
 }
 
 // ---- Code ----
@@ -479,15 +480,11 @@ void KMPathView::hideThenShowPathHandleAfterDelayTime(double delay) {
 void KMPathView::setScale(double scale) {
     PMPathView::setScale(scale);
     updateLayersDrawingFactor();
+    // The handle squares keep their size on screen.
+    resetCursorRects();
 }
 
-void KMPathView::_setScale(double scale) {
-    if (!(scale > 0))
-        return;
-    const double w = width_, h = height_;
-    setScale(scale);
-    setFrame({frame_.origin.x, frame_.origin.y, w * scale, h * scale});
-}
+void KMPathView::_setScale(double scale) { PMPathView::_setScale(scale); }
 
 void KMPathView::updateLayersDrawingFactor() {
     NoActions scope;

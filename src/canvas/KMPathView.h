@@ -293,6 +293,65 @@ public:
     // one mask at most.
     void useAsMask();
 
+    // ---- Scene handles, lock indicator and cursor rectangles (KMPathViewHandles.cpp) ----
+    // The frames and handles follow what is shown (presentation geometry): one frame per
+    // selected layer, turned with a turned layer; its eight handles when it is alone; with
+    // several, the union frame and its handles, unturned. A single frame layer shows nothing.
+    struct HandleFrame {
+        cg::Rect rect;
+        double rotation = 0; // degrees about rotationPoint; 0: drawn unturned
+        cg::Point rotationPoint;
+        bool handles = false;
+    };
+    std::vector<HandleFrame> boundHandleFrames() const;
+    void drawBoundHandle(QPainter& painter) const override;
+    // The overlay gated while handles are hidden, then the selected layers' anchor markers.
+    void pathDrawView(QPainter& painter, cg::Rect dirty) const override;
+    // The selected layers that show an anchor marker (not emitters, views or plain layers),
+    // and the marker's outline around a point at a zoom.
+    GroupList anchorMarkerLayers() const;
+    static cg::BezierPath anchorMarkerPath(cg::Point anchor, double scale);
+    std::int64_t pointInSelectionBoundRect(cg::Point p) const override;
+    // The eight handle points of the selection's union frame as drawn; empty with no selection.
+    std::vector<cg::Point> selectionSnapPoints() const;
+    void resetCursorRects() override;
+    // The lock indicator: brackets over layers whose animated geometry refused an edit.
+    void showLockMoveLayerForPathGroup(ZVPathGroup& layer) override;
+    void hideLockMoveLayer() override;
+    std::shared_ptr<ca::ShapeLayer> lockMoveLayer();
+    const GroupList& tempPathGroups() const { return tempPathGroups_; }
+    // Four corner marks with arms of `arm` along the rectangle's edges, as open subpaths.
+    static cg::BezierPath lockBracketsForRect(cg::Rect rect, double arm);
+    // The motion-path overlay: the first root's position keyframes joined.
+    std::shared_ptr<ca::ShapeLayer> pathLayer3();
+    void keypathAnimationChanged();
+    // Set while a layer's rotation changes (markers show though handles are hidden).
+    void setModifyingRotation(bool on) override;
+    void _setNotModifyingRotation() override;
+    bool isModifyingRotation() const { return modifyingRotation_; }
+
+    // ---- Zoom and the path-drawing preview (KMPathViewDisplayModes.cpp) ----
+    // The handles come back 0.1 s after a zoom step.
+    void zoomIn() override;
+    void zoomOut() override;
+    void animatePathDrawing() override;
+    // The end of an overlay animation: for "strokeEnd" the outline is cleared.
+    void pathLayerAnimationDidStop(const QString& keyPath);
+
+    // ---- Context menus and menu validation (KMPathViewContextMenu.cpp) ----
+    // One layer's menu ends with "Use as Mask to Superlayer" (a layer with a parent) and the
+    // timeline panel's "Add Timeline" submenu.
+    PMMenu menuForPathGroup(const std::shared_ptr<PMPathGroup>& layer) override;
+    // The one layer's own entries ("name", "selector"); none for another count.
+    ns::Array menuItemsForPathGroups(const GroupList& layers) const;
+    // The Edit, View and Layer menus' items by tag (the menu named by its object name).
+    PMMenuValidation validateMenuItem(const QString& menuName, int tag) const;
+    // The timeline panel knows a right click's menu came from the canvas while it shows.
+    void rightMouseDown(const ui::Event& event) override;
+    // The timeline panel (the document sets it when it has one).
+    void setAnimatorController(const std::shared_ptr<ZVAnimatorPanelInterface>& panel) { animatorController_ = panel; }
+    std::shared_ptr<ZVAnimatorPanelInterface> animatorController() const { return animatorController_.lock(); }
+
 protected:
     QString codeTextForCopiedPathContainers(const GroupList& layers) override;
     QString pathCodeWithLowerLeftOrigin(const GroupList& layers) override;
@@ -369,4 +428,13 @@ private:
     bool useScaleTransformWhenAddPosition_ = true;
     std::shared_ptr<PMPathGroup> modifyingTextPathGroup_;
     TextOverlayHandler textOverlayHandler_;
+    std::weak_ptr<ZVAnimatorPanelInterface> animatorController_;
+    // The view repaints continuously while an overlay animates (the indicator, the preview).
+    void updateOverlayClock();
+    void observeKeypathChanges();
+    GroupList tempPathGroups_;
+    std::shared_ptr<ca::ShapeLayer> lockMoveLayer_;
+    std::shared_ptr<ca::ShapeLayer> pathLayer3_;
+    ns::NotificationCenter::Token keypathToken_;
+    bool modifyingRotation_ = false;
 };

@@ -5,8 +5,10 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ui/Event.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 
 namespace {
 
@@ -113,6 +115,24 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     add("addNewUIView:", [](KMPathView& c) { c.addNewUIView(); }, {});
     add("addNewDrawableLayer:", [](KMPathView& c) { c.addNewDrawableLayer(); }, {});
     add("addNewTransformLayer:", [](KMPathView& c) { c.addNewTransformLayer(); }, {});
+    // The mode switches follow a check box that sent them and toggle from a menu.
+    auto modeSwitch = [&t](const char* action, void (PMPathView::*toggle)(std::optional<bool>),
+                           bool (*current)(const KMPathView&)) {
+        t[QString::fromLatin1(action)] = E{[toggle](KMPathView& c, QAction* sender) { (c.*toggle)(KMPathViewActions::buttonState(sender)); },
+                                           [current](const KMPathView& c, QAction* item) {
+                                               item->setCheckable(true);
+                                               item->setChecked(current(c));
+                                               return true;
+                                           }};
+    };
+    auto vertex = [](const KMPathView& c) { return c.vertexMode(); };
+    auto bounds = [](const KMPathView& c) { return c.showBoundSelection(); };
+    modeSwitch("showHideVertex:", &PMPathView::showHideVertex, vertex);
+    modeSwitch("vertexButtonClicked:", &PMPathView::showHideVertex, vertex);
+    modeSwitch("showHideTransform:", &PMPathView::showHideTransform, [](const KMPathView& c) { return c.transformMode(); });
+    modeSwitch("showHideBounds:", &PMPathView::showHideBounds, bounds);
+    modeSwitch("boundModeButtonClicked:", &PMPathView::showHideBounds, bounds);
+    t[QStringLiteral("animatePathDrawing:")] = E{[](KMPathView& c, QAction*) { c.animatePathDrawing(); }, hasLayers};
     t[QStringLiteral("showHideGrid:")] = E{[](KMPathView& c, QAction*) { c.setShowGrid(!c.showGrid()); },
                                            [](const KMPathView& c, QAction* item) {
                                                item->setCheckable(true);
@@ -131,12 +151,42 @@ const std::map<QString, KMPathViewActions::Entry>& KMPathViewActions::table() {
 
 bool KMPathViewActions::respondsToAction(const QString& action) const { return table().count(action) != 0; }
 
+std::optional<bool> KMPathViewActions::buttonState(const QAction* sender) {
+    if (!sender || !sender->isCheckable())
+        return std::nullopt;
+    for (QObject* owner : sender->associatedObjects())
+        if (qobject_cast<QAbstractButton*>(owner))
+            return sender->isChecked();
+    return std::nullopt;
+}
+
+QString KMPathViewActions::menuNameOf(const QAction* item) {
+    for (QObject* owner : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner))
+            return menu->objectName().isEmpty() ? menu->title() : menu->objectName();
+    return {};
+}
+
 bool KMPathViewActions::validateMenuItem(QAction* item) {
     std::shared_ptr<KMPathView> canvas = canvas_.lock();
     auto it = table().find(ui::actionName(item));
     if (!canvas || it == table().end())
         return false;
-    return !it->second.validate || it->second.validate(*canvas, item);
+    const PMMenuValidation v = applyMenuValidation(*canvas, item);
+    if (v.title || v.checked)
+        return v.enabled; // a tagged item the canvas rules alone
+    return v.enabled && (!it->second.validate || it->second.validate(*canvas, item));
+}
+
+PMMenuValidation KMPathViewActions::applyMenuValidation(const KMPathView& canvas, QAction* item) {
+    PMMenuValidation v = canvas.validateMenuItem(menuNameOf(item), ui::actionTag(item));
+    if (v.title)
+        item->setText(*v.title);
+    if (v.checked) {
+        item->setCheckable(true);
+        item->setChecked(*v.checked);
+    }
+    return v;
 }
 
 void KMPathViewActions::performAction(const QString& action, QAction* sender) {

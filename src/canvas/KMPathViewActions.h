@@ -4,11 +4,13 @@
 // validateMenuItem). The document window makes the canvas widget a responder with these and
 // forwards its own canvas actions here, so a command joins the menus by adding its line to
 // the table in KMPathViewActions.cpp; neither the window nor its menus change.
+#include "canvas/PMContextMenu.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class KMPathView;
 class QAction;
@@ -26,6 +28,14 @@ public:
 
     // The table every canvas answers from.
     static const std::map<QString, Entry>& table();
+
+    // The state of the check box a switch came from (an action a button shows); none for a
+    // menu item or a key.
+    static std::optional<bool> buttonState(const QAction* sender);
+    // The object name of the menu that holds the item ("Edit", "View", "Layer"…), or its title.
+    static QString menuNameOf(const QAction* item);
+    // The canvas's rule for the item's menu and tag applied to the item (title, check mark).
+    static PMMenuValidation applyMenuValidation(const KMPathView& canvas, QAction* item);
 
     bool respondsToAction(const QString& action) const override;
     bool validateMenuItem(QAction* item) override;

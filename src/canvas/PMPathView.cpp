@@ -11,6 +11,7 @@
 #include "platform/ns/UserDefaults.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -181,7 +182,7 @@ void PMPathView::setHeight(double h) {
 }
 
 void PMPathView::setScale(double scale) {
-    if (!(scale > 0))
+    if (!(scale > 0) || !std::isfinite(scale))
         return;
     willChangeValueForKey(QStringLiteral("scale"));
     scale_ = scale;

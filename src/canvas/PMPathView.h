@@ -18,6 +18,7 @@
 // base (empty, or digits only) is numbered from "layer" instead, as an identifier must start
 // with a letter.
 #include "canvas/PMClipboardState.h"
+#include "canvas/PMContextMenu.h"
 #include "canvas/PMExportFrameState.h"
 #include "canvas/PMSnapDragLoops.h"
 #include "foundation/PMGlobalHelper.h"
@@ -168,6 +169,7 @@ public:
     double height() const { return height_; }
     void setWidth(double w);
     void setHeight(double h);
+    // Ignored unless positive and finite.
     virtual void setScale(double scale);
     cg::Color canvasColor() const { return canvasColor_; }
     virtual void setCanvasColor(const cg::Color& color);
@@ -370,7 +372,9 @@ public:
     virtual bool handleTransformModeWithEvent(const ui::Event&) { return false; }
     virtual bool checkAndHandleGradientControlPointWithEvent(const ui::Event&) { return false; }
     virtual bool checkAndHandleVertexControlPointWithEvent(const ui::Event&) { return false; }
-    virtual bool handleContextMenuForPathContainers(const GroupList&, const ui::Event&) { return false; }
+    // Shows the context menu of the layers (in vertex mode the subpath menu) through the
+    // context-menu handler; NO when no handler shows menus.
+    virtual bool handleContextMenuForPathContainers(const GroupList& layers, const ui::Event& event);
     // "=": the selected stop of the one selected gradient moves half way between its
     // neighbours; NO (nothing changes) for the first or last stop or without a gradient.
     virtual bool centreSelectedGradientStop();
@@ -548,6 +552,19 @@ public:
     // The resize cursors over the frame's handle squares (rebuilt by resetCursorRects): the
     // cursor of the first rectangle holding the point, none elsewhere.
     std::optional<QCursor> cursorAtPoint(cg::Point p) const;
+    const std::vector<std::pair<cg::Rect, QCursor>>& cursorRects() const { return cursorRects_; }
+
+    // ---- Context menus (PMPathViewContextMenu.cpp) ----
+    // The menu for a right click on the layers (none, one, several); the layer outline asks
+    // for the same menu with its clicked layers. Each request makes a new menu.
+    PMMenu menuForPathContainers(const GroupList& layers);
+    PMMenu menuForNoSelection() const;
+    PMMenu menuForMultiSelection() const;
+    virtual PMMenu menuForPathGroup(const std::shared_ptr<PMPathGroup>& layer);
+    PMMenu vertexSubpathMenuForPathGroup(const std::shared_ptr<PMPathGroup>& layer) const;
+    // Pops a menu up at the event (the widget installs it); it returns once the menu closed.
+    using ContextMenuHandler = std::function<void(PMMenu&, const ui::Event&)>;
+    void setContextMenuHandler(ContextMenuHandler handler) { contextMenuHandler_ = std::move(handler); }
 
     // ---- Marquee (PMPathViewMarquee.cpp) ----
     void handleNoSelectionWithEvent(const ui::Event& event);
@@ -594,7 +611,9 @@ public:
     // The overlay pass into a painter that draws in canvas units (y up, zoom applied).
     void drawRect(QPainter& painter, cg::Rect dirty) const;
     void drawGrid(QPainter& painter) const;
-    void drawBoundHandle(QPainter& painter) const;
+    virtual void drawBoundHandle(QPainter& painter) const;
+    // The overlay view's drawing: the base draws the whole overlay pass (drawRect).
+    virtual void pathDrawView(QPainter& painter, cg::Rect dirty) const { drawRect(painter, dirty); }
     void drawTempBezierPath(QPainter& painter) const;
     // Grid lines at k * step for k = 1, 2, ... while within `extent`.
     static std::vector<double> gridLinePositions(double extent, double step);
@@ -638,7 +657,54 @@ public:
 
     // ---- Grid ----
     bool showGrid() const { return showGrid_; }
-    void setShowGrid(bool show) { showGrid_ = show; setNeedsDisplay(true); }
+    void setShowGrid(bool show) {
+        if (show != showGrid_) {
+            showGrid_ = show;
+            setNeedsDisplay(true);
+        }
+    }
+
+    // ---- Display modes and zoom (PMPathViewDisplayModes.cpp) ----
+    // A switch's new value: the check box's state when a check box sent it (`buttonState`),
+    // otherwise (a menu item, a key) the opposite of the current value. An unchanged value
+    // does nothing.
+    static bool switchValue(std::optional<bool> buttonState, bool current) { return buttonState ? *buttonState : !current; }
+    void showHideVertex(std::optional<bool> buttonState = std::nullopt);
+    void showHideTransform(std::optional<bool> buttonState = std::nullopt);
+    // Also remembered in the user default "PMShowBoundKey".
+    void showHideBounds(std::optional<bool> buttonState = std::nullopt);
+    void showHideGrid() { setShowGrid(!showGrid_); }
+    void showVertex(bool on) { setVertexMode(on); }
+    bool showOrigin() const { return showOrigin_; }
+    void setShowOrigin(bool show) { showOrigin_ = show; }
+    // The zoom steps; each answers the new scale (the same value when nothing changes).
+    // Comparisons are exact on the stored scale.
+    static double scaleForZoomPopupIndex(std::int64_t index);
+    static double zoomInScale(double scale);
+    static double zoomOutScale(double scale);
+    // The pop-up's item for a scale (-1 for a scale it does not list) and the title the pop-up
+    // shows for it ("50" … "400", or the percentage rounded).
+    static std::int64_t zoomPopupIndexForScale(double scale);
+    static QString zoomTitleForScale(double scale);
+    void zoom(std::int64_t popupIndex);
+    virtual void zoomIn();
+    virtual void zoomOut();
+    // Sets the scale and applies it to the view (the document restoring a saved scale).
+    virtual void _setScale(double scale);
+    void updateViewScale();
+    // Takes the absolute scale in the width: the view's size grows by the factor between it
+    // and `currentScaleUnit`; canvas coordinates stay the model's.
+    void scaleUnitSquareToSize(cg::Size size);
+    double currentScaleUnit() const { return currentScaleUnit_; }
+    // The view's drop shadow, kept the same on screen at every zoom.
+    void updateShadow();
+    cg::Size viewShadowOffset() const { return viewShadowOffset_; }
+    double viewShadowBlurRadius() const { return viewShadowBlurRadius_; }
+    // Strokes every path on the overlay, from start to end, over pathAnimationDuration.
+    virtual void animatePathDrawing();
+    // A toolbar item's enabled state for its action; none for an action the canvas leaves
+    // to the toolbar.
+    std::optional<bool> validateToolbarItem(const QString& action) const;
     bool isCodeTypeIOS() const;
 
     // The canvas's own live layer: the scene's live layers go under it.
@@ -792,6 +858,7 @@ protected:
     PMExportFrameState exportFrame_;
     std::function<void(const QString&, cg::Point)> cursorHandler_;
     std::function<void(cg::Rect)> dirtyRectHandler_;
+    ContextMenuHandler contextMenuHandler_;
     std::shared_ptr<cg::BezierPath> tempBezierPath_;
     std::shared_ptr<cg::BezierPath> tempShadowPath_;
     std::shared_ptr<cg::BezierPath> tempRulerPath_;
@@ -821,6 +888,10 @@ protected:
     bool transformMode_ = false;
     bool exportMode_ = false;
     bool showGrid_ = false;
+    bool showOrigin_ = false;
+    double currentScaleUnit_ = 1;
+    cg::Size viewShadowOffset_{0, -3};
+    double viewShadowBlurRadius_ = 4;
 
     GroupList pathContainers_;
     std::optional<IndexPaths> selectedIndexPaths_;

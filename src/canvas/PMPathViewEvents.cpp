@@ -62,14 +62,6 @@ std::shared_ptr<PMPathGroup> PMPathView::childPathContainerAtPoint(cg::Point p,
     return nullptr;
 }
 
-void PMPathView::setVertexMode(bool on) {
-    if (on && exportMode_)
-        setExportMode(false);
-    vertexMode_ = on;
-    updateSelectionBoundsForSelectedPathContainers();
-    setNeedsDisplay(true);
-}
-
 bool PMPathView::isCodeTypeIOS() const {
     std::shared_ptr<PMCodeGeneratorInterface> generator = codeGenerator();
     return generator && generator->codeType() == ZVCodeTypeIOS;

@@ -1,6 +1,8 @@
 // Arrangement commands: the snapping nudge, stacking order, mirrored copies, hide and lock.
 #include "CanvasTestSupport.h"
 
+#include "platform/ca/ShapeLayer.h"
+
 using namespace canvastest;
 
 using PMPathViewArrange = CanvasTest;

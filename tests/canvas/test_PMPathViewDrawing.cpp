@@ -96,13 +96,14 @@ TEST_F(PMPathViewDrawing, SelectionKnobsAreEightScreenPointsAtZoomFour) {
     const QImage plain = widget.composeFrame(1);
     canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
     const QImage selected = widget.composeFrame(1);
-    // Handle 2 (upper right) sits at (61, 51): pixel (244, 400 - 204 = 196), a white square
-    // from 240 to 248 with a dark outline.
-    EXPECT_EQ(selected.pixelColor(244, 196), QColor(Qt::white));
-    EXPECT_GT(darkness(selected, 240, 196), 60);
-    EXPECT_GT(darkness(selected, 247, 196), 60);
-    EXPECT_LT(darkness(selected, 251, 196), 5) << "no wider than 8 pixels";
-    EXPECT_NE(plain.pixel(240, 196), selected.pixel(240, 196));
+    // Handle 2 (upper right) sits on the corner of the shown bounds, (60, 50): pixel (240,
+    // 400 - 200 = 200), a white square from 236 to 244 with a dark outline.
+    ASSERT_EQ(canvas->selectionSnapPoints()[2], (cg::Point{60, 50}));
+    EXPECT_EQ(selected.pixelColor(240, 200), QColor(Qt::white));
+    EXPECT_GT(darkness(selected, 236, 200), 60);
+    EXPECT_GT(darkness(selected, 243, 200), 60);
+    EXPECT_LT(darkness(selected, 247, 200), 5) << "no wider than 8 pixels";
+    EXPECT_NE(plain.pixel(236, 200), selected.pixel(236, 200));
     canvas->clearSelectionIndexPaths();
     EXPECT_EQ(widget.composeFrame(1), plain) << "a cleared selection draws no frame";
 }
@@ -213,7 +214,7 @@ QImage overlayImage(const PMPathView& canvas) {
     QPainter painter(&image);
     painter.translate(0, image.height());
     painter.scale(s, -s);
-    canvas.drawRect(painter, {0, 0, canvas.width(), canvas.height()});
+    canvas.pathDrawView(painter, {0, 0, canvas.width(), canvas.height()});
     return image;
 }
 
@@ -252,9 +253,9 @@ TEST_F(PMPathViewDrawing, OverlayStepsShowByModeAndSwitch) {
         canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
         c.set(*canvas);
         const QImage image = overlayImage(*canvas);
-        // A grid column at x = 80 (pixel 320), away from the layer; handle 2 at (61, 51).
+        // A grid column at x = 80 (pixel 320), away from the layer; handle 2 at (60, 50).
         EXPECT_EQ(qAlpha(image.pixel(320, 380)) > 0, c.grid);
-        EXPECT_EQ(image.pixelColor(244, 196) == QColor(Qt::white), c.frame);
+        EXPECT_EQ(image.pixelColor(240, 200) == QColor(Qt::white), c.frame);
         c.reset(*canvas);
         loop.advance(0.3);
     }
@@ -380,7 +381,7 @@ TEST_F(PMPathViewDrawing, ASnapshotShowsWhatTheViewShows) {
     EXPECT_FALSE(canvas->isSnapshottingPath());
     EXPECT_EQ(snapshot.convertToFormat(QImage::Format_ARGB32), widget.composeFrame(1).convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(snapshot.pixelColor(160, 240), QColor(Qt::red)) << "the layer";
-    EXPECT_EQ(snapshot.pixelColor(244, 196), QColor(Qt::white)) << "a knob of the frame";
+    EXPECT_EQ(snapshot.pixelColor(240, 200), QColor(Qt::white)) << "a knob of the frame";
 }
 
 // A guide that first appears during a drag (the canvas makes its guide layers on first use)

@@ -139,7 +139,8 @@ TEST_F(PMPathViewResize, SameParentAndEdgeOwners) {
 }
 
 // The handle squares carry the resize cursors: diagonal on the corners, horizontal and
-// vertical on the edge middles; none in vertex mode, with Command held or without a selection.
+// vertical on the edge middles; none in vertex mode or without a selection (Command held
+// keeps them).
 TEST_F(PMPathViewResize, HandleSquaresCarryResizeCursors) {
     auto box = selectedBox();
     PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
@@ -167,7 +168,7 @@ TEST_F(PMPathViewResize, HandleSquaresCarryResizeCursors) {
         return e;
     };
     canvas->flagsChanged(flags(ui::kCommandKeyMask));
-    EXPECT_FALSE(canvas->cursorAtPoint({161, 110})) << "Command held";
+    EXPECT_TRUE(canvas->cursorAtPoint({161, 110})) << "Command held keeps the handle cursors";
     canvas->flagsChanged(flags(0));
     EXPECT_TRUE(canvas->cursorAtPoint({161, 110}));
     canvas->setVertexMode(true);

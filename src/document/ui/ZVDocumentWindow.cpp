@@ -10,6 +10,8 @@
 #include "canvas/KMPathViewCodeSettings.h"
 #include "canvas/ZVAnimationListPanel.h"
 #include "canvas/ZVAnimatorPanelInterface.h"
+#include "canvas/ZTVideoPlayer.h"
+#include "canvas/ZTVideoWindow.h"
 #include "codeemit/ui/CodeTextFormats.h"
 #include "codeemit/ui/ZVCodeGeneratorWindow.h"
 #include "codegen/ZVCodeGenerator.h"
@@ -23,6 +25,7 @@
 #include "foundation/ui/PMToolbar.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/av/QtMediaPlayer.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
@@ -194,6 +197,8 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
 }
 
 ZVDocumentWindow::~ZVDocumentWindow() {
+    if (videoPlayer_)
+        videoPlayer_->close();
     stopObserving();
     mainToolbar_ = nullptr;
     PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this);
@@ -351,6 +356,7 @@ void ZVDocumentWindow::compose() {
     if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
         timeline->setAnimationController(document_->animationListController());
         timeline->setPathView(canvas_);
+        canvas_->setAnimatorController(std::dynamic_pointer_cast<ZVAnimatorPanelInterface>(panel(ZVPanelRole::Timeline)));
         timelineDock->setWidget(timeline->view());
     } else {
         timelineDock->setWidget(emptyDockPlaceholder(tr("No timeline")));
@@ -512,9 +518,7 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     zoomPopupButton_->addItems(kZoomTitles);
     zoomPopupButton_->setFixedWidth(64);
     connect(zoomPopupButton_, &QComboBox::activated, this, [this](int index) {
-        const double percent = kZoomTitles.value(index).toDouble();
-        if (percent > 0)
-            canvas_->setScale(percent / 100);
+        canvas_->zoom(index);
         canvasWidget_->updateSizeFromCanvas();
         refreshZoomPopup();
     });
@@ -966,7 +970,7 @@ void ZVDocumentWindow::refreshZoomPopup() {
     QSignalBlocker block(zoomPopupButton_);
     zoomPopupButton_->clear();
     zoomPopupButton_->addItems(kZoomTitles);
-    zoomPopupButton_->setEditText(QString::number(std::trunc(canvas_->scale() * 100 + 1e-9), 'f', 0));
+    zoomPopupButton_->setEditText(PMPathView::zoomTitleForScale(canvas_->scale()));
     if (originArrow_)
         placeOriginArrow();
 }
@@ -1298,21 +1302,21 @@ void ZVDocumentWindow::setupDocumentActions() {
     // Zoom (the canvas's zoom when it has one; the pop-up follows).
     d.add(QStringLiteral("zoomIn:"),
           [this](QAction*) {
-              canvas_->setScale(std::min(canvas_->scale() * 2, 16.0));
+              canvas_->zoomIn();
               canvasWidget_->updateSizeFromCanvas();
               refreshZoomPopup();
           },
-          [this](QAction*) { return canvas_->scale() < 16.0; });
+          [this](QAction*) { return PMPathView::zoomInScale(canvas_->scale()) != canvas_->scale(); });
     d.add(QStringLiteral("zoomOut:"),
           [this](QAction*) {
-              canvas_->setScale(std::max(canvas_->scale() / 2, 1.0 / 16));
+              canvas_->zoomOut();
               canvasWidget_->updateSizeFromCanvas();
               refreshZoomPopup();
           },
-          [this](QAction*) { return canvas_->scale() > 1.0 / 16; });
+          [this](QAction*) { return PMPathView::zoomOutScale(canvas_->scale()) != canvas_->scale(); });
     d.add(QStringLiteral("zoomActualSize:"),
           [this](QAction*) {
-              canvas_->setScale(1);
+              canvas_->_setScale(1);
               canvasWidget_->updateSizeFromCanvas();
               refreshZoomPopup();
           });
@@ -1392,7 +1396,11 @@ void ZVDocumentWindow::setupDocumentActions() {
               canvas_->setMainFirstResponder(toTimeline ? PMMainFirstResponderTimeline : PMMainFirstResponderCanvas);
               postFocus(toTimeline ? static_cast<QObject*>(t->tableView()->widget()) : canvasWidget_);
           },
-          withTimeline);
+          [=](QAction* item) {
+              // Titled by the canvas for where the focus is.
+              KMPathViewActions::applyMenuValidation(*canvas_, item);
+              return withTimeline(item);
+          });
     d.add(QStringLiteral("changeFirstResponderToTimeline:"),
           [=](QAction*) {
               ZVAnimatorPanelInterface* t = timeline();
@@ -1428,6 +1436,7 @@ void ZVDocumentWindow::setupDocumentActions() {
     // The selected layers as SVG: saved (UTF-8, replacing the file only once complete),
     // previewed from memory (never through a file), or shown as text in the code view.
     auto hasSelection = [this](QAction*) { return !canvas_->selectedPathContainers().empty(); };
+    d.add(QStringLiteral("loadHelperVideo:"), [this](QAction*) { loadHelperVideo(); });
     d.add(QStringLiteral("saveXML:"), [this](QAction*) { saveSelectionAsSVG(); }, hasSelection);
     d.add(QStringLiteral("reloadSVGWebview:"), [this](QAction*) { previewSelectionAsSVG(); }, hasSelection);
     d.add(QStringLiteral("showXML:"),
@@ -1598,5 +1607,44 @@ void ZVDocumentWindow::insertImages() {
     ui::filePanels().beginSheet(options, this, [self](std::optional<QStringList> chosen) {
         if (self && chosen && !chosen->isEmpty())
             self->canvas_->addImportedFileFromPath(chosen->front());
+    });
+}
+
+// ---- Reference video ----
+
+namespace {
+
+std::function<std::shared_ptr<av::MediaPlayer>()>& mediaPlayerFactory() {
+    static std::function<std::shared_ptr<av::MediaPlayer>()> factory;
+    return factory;
+}
+
+} // namespace
+
+void ZVDocumentWindow::setMediaPlayerFactory(std::function<std::shared_ptr<av::MediaPlayer>()> factory) {
+    mediaPlayerFactory() = std::move(factory);
+}
+
+void ZVDocumentWindow::loadHelperVideo() {
+    if (!videoPlayer_) {
+        const auto& factory = mediaPlayerFactory();
+        videoPlayer_ = ZTVideoPlayer::make(factory ? factory() : av::makeQtMediaPlayer());
+        videoPlayer_->setPlayerView(canvas_);
+        videoHelperWindow_ = new ZTVideoWindow(videoPlayer_, this);
+    }
+    ui::FilePanelOptions options;
+    options.title = QStringLiteral("Load Video");
+    options.prompt = QStringLiteral("Load");
+    options.canChooseDirectories = true;
+    options.canCreateDirectories = true;
+    options.allowedFileTypes = {QStringLiteral("avi"), QStringLiteral("qt"), QStringLiteral("mp4"), QStringLiteral("mkv")};
+    QPointer<ZVDocumentWindow> self(this);
+    ui::filePanels().beginSheet(options, this, [self](std::optional<QStringList> chosen) {
+        if (!self || !chosen || chosen->isEmpty())
+            return;
+        self->videoPlayer_->setFileURL(QUrl::fromLocalFile(chosen->front()));
+        self->videoHelperWindow_->show();
+        self->videoHelperWindow_->raise();
+        self->videoHelperWindow_->activateWindow();
     });
 }

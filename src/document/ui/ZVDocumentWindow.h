@@ -29,6 +29,7 @@
 #include <QPointer>
 
 #include <map>
+#include <functional>
 #include <memory>
 
 class KMPathCanvasWidget;
@@ -58,6 +59,12 @@ class ZVDocumentOptions;
 namespace ns {
 class Object;
 class Observation;
+}
+
+class ZTVideoPlayer;
+class ZTVideoWindow;
+namespace av {
+class MediaPlayer;
 }
 
 class ZVDocumentWindow : public QMainWindow, public ZVSplitViewDelegate {
@@ -103,6 +110,13 @@ public:
     // The document's actions (forwards to the canvas and the timeline, and its own).
     ui::ActionTable& documentActions() { return documentActions_; }
     QMenu* menuNamed(const QString& objectName) const;
+    // The reference video: "Load Video" opens a panel; the chosen file plays in the canvas
+    // and the video window comes to the front. The player is made on first use.
+    void loadHelperVideo();
+    const std::shared_ptr<ZTVideoPlayer>& videoPlayer() const { return videoPlayer_; }
+    ZTVideoWindow* videoHelperWindow() const { return videoHelperWindow_; }
+    // The media player new windows' video players use (tests give a fake one).
+    static void setMediaPlayerFactory(std::function<std::shared_ptr<av::MediaPlayer>()> factory);
 
     // ---- Settings between the document and the window ----
     // Gives saved settings to the window (also a new document's copy, and after reverting).
@@ -235,6 +249,8 @@ private:
 
     std::unique_ptr<ZVDocument> document_;
     std::shared_ptr<KMPathView> canvas_;
+    std::shared_ptr<ZTVideoPlayer> videoPlayer_;
+    ZTVideoWindow* videoHelperWindow_ = nullptr;
     KMPathCanvasWidget* canvasWidget_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* pathViewToolbar_ = nullptr;

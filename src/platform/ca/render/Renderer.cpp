@@ -40,6 +40,18 @@ void Renderer::render(const Layer& root, double time, double scale, QImage& imag
     render::runOnPool([&] { renderFrame(root, time, scale, image, options_.bands); });
 }
 
+void Renderer::renderRegion(const Layer& root, double time, double scale, int fullPixelHeight, QPoint origin,
+                            QImage& image)
+{
+    if (image.isNull()) {
+        return;
+    }
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    render::runOnPool([&] { renderFrame(root, time, scale, image, options_.bands, origin, fullPixelHeight); });
+}
+
 namespace {
 
 // Roots with this many sublayers are evaluated and built on several threads.
@@ -47,7 +59,8 @@ constexpr size_t kParallelBuildMinimum = 64;
 
 } // namespace
 
-void Renderer::renderFrame(const Layer& root, double time, double scale, QImage& image, int bands)
+void Renderer::renderFrame(const Layer& root, double time, double scale, QImage& image, int bands, QPoint origin,
+                           int fullPixelHeight)
 {
     caches_->enabled = options_.caches;
     caches_->beginFrame();
@@ -60,7 +73,11 @@ void Renderer::renderFrame(const Layer& root, double time, double scale, QImage&
     const QRect frame(QPoint(0, 0), image.size());
     render::Builder builder(*caches_, budget, stats, frame, options_.flipped);
     render::Placement where;
-    where.planeToDevice = render::Builder::rootDevice(scale, image.height(), options_.flipped);
+    where.planeToDevice =
+        render::Builder::rootDevice(scale, fullPixelHeight > 0 ? fullPixelHeight : image.height(), options_.flipped);
+    // A region of a larger frame: its top-left device pixel lands at the image's.
+    where.planeToDevice.m41 -= origin.x();
+    where.planeToDevice.m42 -= origin.y();
     render::RenderList list;
 
     const auto& models = root.sublayers();

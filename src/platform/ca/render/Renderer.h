@@ -109,6 +109,12 @@ public:
     // Draws into an existing premultiplied ARGB32 image, replacing every pixel.
     void render(const Layer& root, double time, double scale, QImage& image);
 
+    // Draws one region of the frame `render` would draw (a frame fullPixelHeight device pixels
+    // high): the pixel at `origin` (y down) of that frame lands at the image's top-left, and
+    // only what falls inside the image is drawn. A view that shows part of a large canvas
+    // pays for what it shows.
+    void renderRegion(const Layer& root, double time, double scale, int fullPixelHeight, QPoint origin, QImage& image);
+
     // Export: renders each of `times` on the pool's threads, several frames at once, and hands
     // each image to `sink` (called from those threads, each index once, in any order).
     void renderFrames(const Layer& root, const std::vector<double>& times, double scale, QSize pixelSize,
@@ -121,7 +127,8 @@ public:
     struct Caches;
 
 private:
-    void renderFrame(const Layer& root, double time, double scale, QImage& image, int bands);
+    void renderFrame(const Layer& root, double time, double scale, QImage& image, int bands, QPoint origin = {},
+                     int fullPixelHeight = 0);
 
     RenderOptions options_;
     std::unique_ptr<Caches> caches_;

@@ -1,0 +1,344 @@
+// The scene canvas's selection frames and handles taken from what Core Animation shows, their
+// hit test and cursor rectangles, the overlay gate with the anchor markers, the lock indicator
+// over layers whose animated geometry refused an edit, and the motion-path overlay.
+#include "canvas/KMPathView.h"
+
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerTimelines.h"
+#include "foundation/ColorHexString.h"
+#include "foundation/ZVGeometry.h"
+#include "layers/ZVLiveLayerBuilding.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/BasicAnimation.h"
+#include "platform/ca/MediaClock.h"
+#include "platform/ca/MediaTimingFunction.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ns/NotificationCenter.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+QColor handlesHex(const char* text) {
+    const cg::Color c = colorWithHexString(QString::fromLatin1(text)).value_or(cg::Color::blackColor());
+    return c.toQColor();
+}
+
+QRectF handlesRect(cg::Rect r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+
+QPen handlesPen(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+const ZVPathGroup* asScene(const std::shared_ptr<PMPathGroup>& layer) { return dynamic_cast<const ZVPathGroup*>(layer.get()); }
+
+// The unturned bounds of what is shown, in canvas coordinates.
+cg::Rect shownBounds(const std::shared_ptr<PMPathGroup>& layer) {
+    if (const ZVPathGroup* s = asScene(layer))
+        return s->bezierPathBoundsWithoutRotationConvertToCanvasCoordinate(true, true, true);
+    return layer->bezierPathBoundsWithoutRotation();
+}
+
+double shownRotation(const std::shared_ptr<PMPathGroup>& layer) {
+    if (const ZVPathGroup* s = asScene(layer))
+        return s->presentationRotation();
+    return layer->rotation();
+}
+
+} // namespace
+
+// ---- Frames and handles ----
+
+std::vector<KMPathView::HandleFrame> KMPathView::boundHandleFrames() const {
+    std::vector<HandleFrame> frames;
+    const IndexPaths paths = selectedIndexPaths();
+    const GroupList selected = selectedPathContainers();
+    if (paths.size() == 1 && !selected.empty() && selected.front()->shapeType() == PMShapeTypeFrame)
+        return frames;
+    std::optional<cg::Rect> all;
+    for (const auto& layer : selected) {
+        HandleFrame f;
+        f.rect = shownBounds(layer);
+        if (shownRotation(layer) != 0) {
+            f.rotation = layer->rotation();
+            f.rotationPoint = layer->rotationPoint();
+        }
+        f.handles = selected.size() == 1;
+        all = all ? cg::rectUnion(*all, f.rect) : f.rect;
+        frames.push_back(f);
+    }
+    if (selected.size() >= 2)
+        frames.push_back(HandleFrame{*all, 0, {}, true});
+    return frames;
+}
+
+void KMPathView::drawBoundHandle(QPainter& painter) const {
+    const double s = scale_;
+    for (const HandleFrame& f : boundHandleFrames()) {
+        painter.save();
+        if (f.rotation != 0) {
+            painter.translate(f.rotationPoint.x, f.rotationPoint.y);
+            painter.rotate(f.rotation);
+            painter.translate(-f.rotationPoint.x, -f.rotationPoint.y);
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(handlesPen(handlesHex("#A8AEBD"), 1 / s));
+        painter.drawRect(handlesRect(f.rect));
+        if (f.handles) {
+            painter.setPen(handlesPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1 / s));
+            painter.setBrush(QColor(Qt::white));
+            for (const cg::Point p : PMPathGroup::snappingPointsFromBound(f.rect))
+                painter.drawRect(handlesRect(scaledControlPointRectForPoint(p)));
+        }
+        painter.restore();
+    }
+}
+
+PMPathView::GroupList KMPathView::anchorMarkerLayers() const {
+    GroupList out;
+    for (const auto& layer : selectedPathContainers()) {
+        const ZVPathGroup* s = asScene(layer);
+        if (!s)
+            continue;
+        const ZVLayerKind kind = s->layerType();
+        if (kind != ZVLayerKindEmitter && kind != ZVLayerKindView && kind != ZVLayerKindPlain)
+            out.push_back(layer);
+    }
+    return out;
+}
+
+cg::BezierPath KMPathView::anchorMarkerPath(cg::Point c, double s) {
+    const double r = 4 / s, reach = r + 2.5 / s;
+    cg::BezierPath path;
+    path.appendBezierPathWithOvalInRect({c.x - r, c.y - r, 2 * r, 2 * r});
+    path.moveToPoint({c.x - reach, c.y});
+    path.lineToPoint({c.x + reach, c.y});
+    path.moveToPoint({c.x, c.y - reach});
+    path.lineToPoint({c.x, c.y + reach});
+    return path;
+}
+
+void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
+    const bool handles = canShowPathGroupsHandle_ || isAddingShape();
+    if (handles) {
+        drawRect(painter, dirty);
+    } else if (showGrid_) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        drawGrid(painter);
+        painter.restore();
+    }
+    if (!handles && !modifyingRotation_)
+        return;
+    const double s = scale_;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(handlesPen(handlesHex("#3885E2"), 1 / s));
+    for (const auto& layer : anchorMarkerLayers())
+        painter.drawPath(anchorMarkerPath(asScene(layer)->presentationAnchorPoint(), s).toQPainterPath());
+    painter.restore();
+}
+
+// ---- Hit test and cursors ----
+
+std::vector<cg::Point> KMPathView::selectionSnapPoints() const {
+    const GroupList selected = selectedPathContainers();
+    if (selected.empty())
+        return {};
+    std::optional<cg::Rect> all;
+    for (const auto& layer : selected)
+        all = all ? cg::rectUnion(*all, shownBounds(layer)) : shownBounds(layer);
+    return PMPathGroup::snappingPointsFromBound(*all);
+}
+
+std::int64_t KMPathView::pointInSelectionBoundRect(cg::Point p) const {
+    const GroupList selected = selectedPathContainers();
+    if (selected.size() == 1 && selected.front()->rotation() != 0) {
+        const auto& layer = selected.front();
+        const std::vector<cg::Point> points = PMPathGroup::snappingPointsFromBound(layer->bezierPathBoundsWithoutRotation());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const cg::Point turned = ZVPointRotatedAroundPoint(points[i], layer->rotationPoint(), layer->rotation());
+            if (cg::rectContainsPoint(controlPointRectForPoint(turned), p))
+                return std::int64_t(i);
+        }
+        return kNoIndex;
+    }
+    const std::vector<cg::Point> points = selectionSnapPoints();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (cg::rectContainsPoint(scaledControlPointRectForPoint(points[i]), p))
+            return std::int64_t(i);
+    return kNoIndex;
+}
+
+void KMPathView::resetCursorRects() {
+    cursorRects_.clear();
+    if (vertexMode_)
+        return;
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    if (cursorType_ == 0 || cursorType_ == 1) {
+        const std::vector<cg::Point> points = selectionSnapPoints();
+        if (points.size() != 8)
+            return;
+        auto cursorOf = [&](std::size_t handle) -> const QCursor& {
+            switch (handle) {
+            case 0:
+            case 2: return helper.resizeDiagonalDownLeftUpRightCursor();
+            case 1:
+            case 3: return helper.resizeDiagonalUpLeftDownRightCursor();
+            case 4:
+            case 6: return helper.resizeHorizontalCursor();
+            default: return helper.resizeVerticalCursor();
+            }
+        };
+        for (std::size_t handle : {4, 6, 5, 7, 0, 2, 1, 3})
+            cursorRects_.emplace_back(scaledControlPointRectForPoint(points[handle]), cursorOf(handle));
+    }
+    if (cursorType_ == 3)
+        addExportFrameCursorRects(); // the export frame's four corners
+}
+
+// ---- Lock indicator ----
+
+cg::BezierPath KMPathView::lockBracketsForRect(cg::Rect r, double arm) {
+    const double minX = r.origin.x, minY = r.origin.y, maxX = minX + r.size.width, maxY = minY + r.size.height;
+    cg::BezierPath path;
+    auto mark = [&path](cg::Point a, cg::Point b, cg::Point c) {
+        path.moveToPoint(a);
+        path.lineToPoint(b);
+        path.lineToPoint(c);
+    };
+    mark({minX + arm, minY}, {minX, minY}, {minX, minY + arm});
+    mark({minX, maxY - arm}, {minX, maxY}, {minX + arm, maxY});
+    mark({maxX - arm, maxY}, {maxX, maxY}, {maxX, maxY - arm});
+    mark({maxX, minY + arm}, {maxX, minY}, {maxX - arm, minY});
+    return path;
+}
+
+std::shared_ptr<ca::ShapeLayer> KMPathView::lockMoveLayer() {
+    if (!lockMoveLayer_) {
+        ZVActionsDisabled scope;
+        lockMoveLayer_ = std::make_shared<ca::ShapeLayer>();
+        lockMoveLayer_->setFrame({0, 0, width_, height_});
+        lockMoveLayer_->setStrokeColor(cg::Color::redColor());
+        lockMoveLayer_->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
+        lockMoveLayer_->setLineCap(QStringLiteral("round"));
+        lockMoveLayer_->setLineJoin(QStringLiteral("round"));
+        lockMoveLayer_->setHidden(true);
+        lockMoveLayer_->setAnchorPoint({0.5, 0.5});
+        backingLayer_->addSublayer(lockMoveLayer_);
+    }
+    return lockMoveLayer_;
+}
+
+void KMPathView::showLockMoveLayerForPathGroup(ZVPathGroup& layer) {
+    std::shared_ptr<ca::ShapeLayer> indicator = lockMoveLayer();
+    const auto shared = std::static_pointer_cast<PMPathGroup>(layer.shared_from_this());
+    const bool held = std::find(tempPathGroups_.begin(), tempPathGroups_.end(), shared) != tempPathGroups_.end();
+    if (!indicator->isHidden() && held)
+        return;
+    const double arm = 10 / scale_;
+    auto brackets = [arm](const PMPathGroup& l, double outset) {
+        return lockBracketsForRect(cg::rectInset(l.bezierPathBounds(), -outset, -outset), arm);
+    };
+    cg::BezierPath path = brackets(layer, 1);
+    {
+        ZVActionsDisabled scope;
+        if (const std::shared_ptr<cg::BezierPath>& current = indicator->path())
+            path.appendBezierPath(*current);
+        indicator->setFrame({0, 0, width_, height_});
+        indicator->setLineWidth(1 / scale_);
+        indicator->setPath(std::make_shared<cg::BezierPath>(path));
+        indicator->setHidden(false);
+    }
+    // The brackets pulse 0.6 inwards and back.
+    cg::BezierPath pulse;
+    for (const auto& other : tempPathGroups_)
+        pulse.appendBezierPath(brackets(*other, 0.4));
+    pulse.appendBezierPath(brackets(layer, 0.4));
+    auto animation = ca::BasicAnimation::animationWithKeyPath(QStringLiteral("path"));
+    animation->setFromValue(ns::Value(std::make_shared<cg::BezierPath>(path)));
+    animation->setToValue(ns::Value(std::make_shared<cg::BezierPath>(pulse)));
+    animation->setDuration(0.4);
+    animation->setTimingFunction(ca::MediaTimingFunction::functionWithName(ca::kTimingFunctionEaseIn));
+    animation->setAutoreverses(true);
+    animation->setRepeatCount(1000);
+    animation->setBeginTime(ca::currentMediaTime());
+    indicator->addAnimation(animation, QStringLiteral("width"));
+    if (!held)
+        tempPathGroups_.push_back(shared);
+    updateOverlayClock();
+    setNeedsDisplay(true);
+}
+
+void KMPathView::hideLockMoveLayer() {
+    if (lockMoveLayer_) {
+        ZVActionsDisabled scope;
+        lockMoveLayer_->setHidden(true);
+        lockMoveLayer_->setPath(nullptr);
+        lockMoveLayer_->removeAllAnimations();
+    }
+    tempPathGroups_.clear();
+    updateOverlayClock();
+    setNeedsDisplay(true);
+}
+
+void KMPathView::updateOverlayClock() {
+    if (!playbackClockHandler_)
+        return;
+    const bool indicator = lockMoveLayer_ && !lockMoveLayer_->isHidden();
+    const bool preview = pathLayer_ && pathLayer_->animationForKey(QStringLiteral("strokeEnd"));
+    playbackClockHandler_(playbackClockActive_ || indicator || preview);
+}
+
+// ---- Motion path and rotation ----
+
+std::shared_ptr<ca::ShapeLayer> KMPathView::pathLayer3() {
+    if (!pathLayer3_) {
+        ZVActionsDisabled scope;
+        pathLayer3_ = std::make_shared<ca::ShapeLayer>();
+        pathLayer3_->setFrame({0, 0, width_, height_});
+        pathLayer3_->setStrokeColor(cg::Color::colorWithDeviceRed(0, 0, 0));
+        pathLayer3_->setFillColor(cg::Color::colorWithDeviceRed(1, 1, 1, 0));
+        pathLayer3_->setLineWidth(1);
+        pathLayer3_->setLineCap(QStringLiteral("round"));
+        pathLayer3_->setLineJoin(QStringLiteral("round"));
+        pathLayer3_->setZPosition(100);
+        backingLayer_->addSublayer(pathLayer3_);
+    }
+    return pathLayer3_;
+}
+
+void KMPathView::keypathAnimationChanged() {
+    const ZVPathGroup* first = pathContainers_.empty() ? nullptr : asScene(pathContainers_.front());
+    if (!first)
+        return;
+    ZVActionsDisabled scope;
+    pathLayer3()->setPath(std::make_shared<cg::BezierPath>(ZVLayerTimelines::positionAnimationKeypathBezierPath(*first)));
+    setNeedsDisplay(true);
+}
+
+void KMPathView::observeKeypathChanges() {
+    std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
+    keypathToken_ = ns::NotificationCenter::defaultCenter().addObserver(kZVKeypathValueChangedNotification, ns::Value(),
+                                                                        [weak](const ns::Notification&) {
+                                                                            if (auto canvas = weak.lock())
+                                                                                canvas->keypathAnimationChanged();
+                                                                        });
+}
+
+void KMPathView::setModifyingRotation(bool on) {
+    modifyingRotation_ = on;
+    setNeedsDisplay(true);
+}
+
+void KMPathView::_setNotModifyingRotation() {
+    modifyingRotation_ = false;
+    setNeedsDisplay(true);
+}

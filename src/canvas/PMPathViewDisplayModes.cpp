@@ -1,0 +1,192 @@
+// Display modes (vertex editing, free transform, bounds, grid, origin), the path-drawing
+// preview, the zoom steps and the toolbar items' enabled states.
+//
+// Zoom: the view's size on screen is the model size times the scale; `currentScaleUnit` is the
+// scale the view's size was last made for, so a new scale grows or shrinks the view by the
+// factor between the two and canvas coordinates stay the model's.
+#include "canvas/PMPathView.h"
+
+#include "pathmodel/PMPathGroup.h"
+#include "pathmodel/PMSelectBezierElement.h"
+#include "platform/ns/NotificationCenter.h"
+#include "platform/ns/UndoManager.h"
+#include "platform/ns/UserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- Switches ----
+
+void PMPathView::showHideVertex(std::optional<bool> buttonState) {
+    const bool on = switchValue(buttonState, vertexMode_);
+    if (on == vertexMode_)
+        return;
+    setVertexMode(on);
+    updateDisplay();
+}
+
+void PMPathView::showHideTransform(std::optional<bool> buttonState) {
+    const bool on = switchValue(buttonState, transformMode_);
+    if (on == transformMode_)
+        return;
+    setTransformMode(on);
+    updateDisplay();
+}
+
+void PMPathView::showHideBounds(std::optional<bool> buttonState) {
+    const bool on = switchValue(buttonState, showBoundSelection_);
+    if (on == showBoundSelection_)
+        return;
+    setShowBoundSelection(on);
+    updateDisplay();
+    ns::UserDefaults::standardUserDefaults()->setBool(on, QStringLiteral("PMShowBoundKey"));
+}
+
+// Vertex, transform and export mode exclude one another; only the vertex switch is undone here
+// (the other two register their own inverses).
+void PMPathView::setVertexMode(bool on) {
+    if (on == vertexMode_)
+        return;
+    if (on)
+        for (const auto& layer : selectedPathContainers())
+            layer->setSelectedPartCodes(ns::IndexSet());
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), old = vertexMode_] {
+        if (auto canvas = weak.lock())
+            canvas->setVertexMode(old);
+    });
+    willChangeValueForKey(QStringLiteral("vertexMode"));
+    vertexMode_ = on;
+    didChangeValueForKey(QStringLiteral("vertexMode"));
+    if (selectBezierElementArray_)
+        selectBezierElementArray_->resetSelectedBezierElementArray();
+    if (on) {
+        setExportMode(false);
+        setTransformMode(false);
+        isModifyingGradientPoint_ = false;
+        cursorType_ = 2;
+    } else {
+        vertexesSelected_.clear();
+        cursorType_ = 0;
+    }
+    resetCursorRects();
+    setNeedsDisplay(true);
+    updateSelectionBoundsForSelectedPathContainers();
+    if (on)
+        ns::NotificationCenter::defaultCenter().postNotificationName(kUnHighlightNotification, ns::Value());
+}
+
+// ---- Zoom ----
+
+double PMPathView::scaleForZoomPopupIndex(std::int64_t index) {
+    switch (index) {
+    case 0: return 0.5;
+    case 1: return 1.0;
+    case 2: return 2.0;
+    default: return 4.0;
+    }
+}
+
+double PMPathView::zoomInScale(double scale) {
+    if (scale == 0.25)
+        return 0.5;
+    if (scale == 0.1)
+        return 0.25;
+    if (scale >= 10)
+        return scale;
+    return scale + 0.5;
+}
+
+double PMPathView::zoomOutScale(double scale) {
+    if (scale > 0.5)
+        return scale - 0.5;
+    if (scale == 0.5)
+        return 0.25;
+    if (scale == 0.25)
+        return 0.1;
+    return scale;
+}
+
+std::int64_t PMPathView::zoomPopupIndexForScale(double scale) {
+    for (std::int64_t i = 0; i < 4; ++i)
+        if (scaleForZoomPopupIndex(i) == scale)
+            return i;
+    return -1;
+}
+
+QString PMPathView::zoomTitleForScale(double scale) {
+    if (!std::isfinite(scale) || scale <= 0)
+        return QStringLiteral("100");
+    return QString::number(std::llround(scale * 100));
+}
+
+void PMPathView::zoom(std::int64_t popupIndex) {
+    setScale(scaleForZoomPopupIndex(popupIndex));
+    updateViewScale();
+}
+
+void PMPathView::zoomIn() {
+    const double next = zoomInScale(scale_);
+    if (next == scale_)
+        return;
+    setScale(next);
+    updateViewScale();
+}
+
+void PMPathView::zoomOut() {
+    const double next = zoomOutScale(scale_);
+    if (next == scale_)
+        return;
+    setScale(next);
+    updateViewScale();
+}
+
+void PMPathView::_setScale(double scale) {
+    setScale(scale);
+    scaleUnitSquareToSize({scale_, scale_});
+    updateShadow();
+}
+
+void PMPathView::updateViewScale() {
+    scaleUnitSquareToSize({scale_, scale_});
+    updateShadow();
+}
+
+void PMPathView::scaleUnitSquareToSize(cg::Size size) {
+    const double f = size.width / currentScaleUnit_;
+    // A scale that is not positive and finite never reaches the view.
+    if (!(f > 0) || !std::isfinite(f) || !std::isfinite(size.width))
+        return;
+    currentScaleUnit_ = size.width;
+    setFrame({0, 0, frame_.size.width * f, frame_.size.height * f});
+}
+
+void PMPathView::updateShadow() {
+    viewShadowOffset_ = {0, -3 / scale_};
+    viewShadowBlurRadius_ = 4 / scale_;
+}
+
+void PMPathView::animatePathDrawing() {
+    if (!showCanvasObjectsWhenAnimatePath_)
+        setNeedsClearDrawing();
+}
+
+// ---- Toolbar ----
+
+std::optional<bool> PMPathView::validateToolbarItem(const QString& action) const {
+    const IndexPaths paths = selectedIndexPaths();
+    const GroupList selected = selectedPathContainers();
+    auto anyOf = [&](auto test) { return std::any_of(selected.begin(), selected.end(), test); };
+    if (action == QStringLiteral("unionSelected:") || action == QStringLiteral("differenceSelected:") ||
+        action == QStringLiteral("intersectionSelected:") || action == QStringLiteral("substractSelected:"))
+        return paths.size() >= 2 && !anyOf([](const auto& layer) {
+                   return layer->shapeType() == PMShapeTypeGroup || layer->shapeType() == PMShapeTypeText;
+               });
+    if (action == QStringLiteral("front:") || action == QStringLiteral("back:") ||
+        action == QStringLiteral("mirrorHorizontal:") || action == QStringLiteral("mirrorVertical:"))
+        return !paths.empty();
+    if (action == QStringLiteral("group:"))
+        return paths.size() >= 2;
+    if (action == QStringLiteral("ungroup:"))
+        return anyOf([](const auto& layer) { return layer->shapeType() == PMShapeTypeGroup; });
+    return std::nullopt;
+}

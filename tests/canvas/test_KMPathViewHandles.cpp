@@ -1,0 +1,199 @@
+// The scene canvas's frames and handles from presentation geometry, handle hits at three
+// zooms, cursor rectangles per cursor type, the lock indicator over several layers on the
+// virtual clock, and anchor markers by layer kind.
+#include "CanvasTestSupport.h"
+
+#include "foundation/PMGlobalHelper.h"
+#include "platform/ca/Animation.h"
+#include "platform/ca/ShapeLayer.h"
+
+#include <cmath>
+
+using namespace canvastest;
+
+namespace {
+
+using KMPathViewHandles = CanvasTest;
+
+ui::Event handlesFlagsEvent(std::uint64_t modifiers) {
+    ui::Event e;
+    e.type = ui::EventType::FlagsChanged;
+    e.modifierFlags = modifiers;
+    return e;
+}
+
+TEST_F(KMPathViewHandles, OneRotatedLayerShowsItsFrameTurnedWithHandles) {
+    auto layers = install({"a"});
+    layers[0]->setRotation(30);
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+    const auto frames = canvas->boundHandleFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].rotation, 30);
+    EXPECT_TRUE(frames[0].handles);
+    EXPECT_EQ(frames[0].rotationPoint, layers[0]->rotationPoint());
+    EXPECT_NEAR(frames[0].rect.size.width, 30, 1e-6);
+}
+
+TEST_F(KMPathViewHandles, SeveralRotatedLayersShowTurnedFramesAndAnUnturnedUnion) {
+    auto layers = install({"a", "b"});
+    layers[0]->setRotation(20);
+    layers[1]->setRotation(-45);
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+    const auto frames = canvas->boundHandleFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].rotation, 20);
+    EXPECT_EQ(frames[1].rotation, -45);
+    EXPECT_FALSE(frames[0].handles);
+    EXPECT_FALSE(frames[1].handles);
+    EXPECT_EQ(frames[2].rotation, 0);
+    EXPECT_TRUE(frames[2].handles);
+    EXPECT_EQ(frames[2].rect, cg::rectUnion(frames[0].rect, frames[1].rect));
+    EXPECT_EQ(canvas->selectionSnapPoints(), PMPathGroup::snappingPointsFromBound(frames[2].rect));
+}
+
+TEST_F(KMPathViewHandles, ASingleFrameLayerShowsNoFrame) {
+    auto layers = install({"a"});
+    layers[0]->setShapeType(PMShapeTypeFrame);
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+    EXPECT_TRUE(canvas->boundHandleFrames().empty());
+    canvas->setSelectedIndexPaths({});
+    EXPECT_TRUE(canvas->selectionSnapPoints().empty());
+}
+
+// The handle squares are 8 screen points at every zoom: 3 points off a handle hits, 6 misses.
+TEST_F(KMPathViewHandles, HandleHitsAtThreeZooms) {
+    canvas->_setPathContainers({rectLayer(QStringLiteral("big"), {50, 40, 200, 150})});
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+    for (double zoom : {0.5, 1.0, 4.0}) {
+        SCOPED_TRACE(zoom);
+        canvas->_setScale(zoom);
+        const std::vector<cg::Point> points = canvas->selectionSnapPoints();
+        ASSERT_EQ(points.size(), 8u);
+        for (std::size_t i = 0; i < 8; ++i) {
+            const cg::Point near{points[i].x + 3 / zoom, points[i].y - 3 / zoom};
+            const cg::Point far{points[i].x + 6 / zoom, points[i].y + 6 / zoom};
+            EXPECT_EQ(canvas->pointInSelectionBoundRect(near), std::int64_t(i));
+            EXPECT_EQ(canvas->pointInSelectionBoundRect(far), PMPathView::kNoIndex);
+        }
+    }
+}
+
+// A turned layer is hit on its turned handles, in squares of 8 canvas units.
+TEST_F(KMPathViewHandles, ARotatedLayerIsHitOnItsTurnedHandles) {
+    auto layers = install({"a"});
+    layers[0]->setRotation(90);
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+    const auto unturned = PMPathGroup::snappingPointsFromBound(layers[0]->bezierPathBoundsWithoutRotation());
+    const cg::Point pivot = layers[0]->rotationPoint();
+    for (std::size_t i = 0; i < 8; ++i) {
+        const double dx = unturned[i].x - pivot.x, dy = unturned[i].y - pivot.y;
+        const cg::Point turned{pivot.x - dy, pivot.y + dx}; // 90 degrees anticlockwise
+        // Handles whose turned place is another handle's unturned place are hit as the first.
+        const std::int64_t hit = canvas->pointInSelectionBoundRect({turned.x + 3, turned.y + 3});
+        ASSERT_NE(hit, PMPathView::kNoIndex);
+        EXPECT_LE(hit, std::int64_t(i));
+    }
+}
+
+TEST_F(KMPathViewHandles, CursorRectanglesPerCursorType) {
+    install({"a"});
+    canvas->resetCursorRects();
+    EXPECT_TRUE(canvas->cursorRects().empty()) << "nothing selected";
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+    canvas->resetCursorRects();
+    const auto& rects = canvas->cursorRects();
+    ASSERT_EQ(rects.size(), 8u);
+    const std::vector<cg::Point> points = canvas->selectionSnapPoints();
+    const std::size_t order[] = {4, 6, 5, 7, 0, 2, 1, 3};
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(rects[i].first, canvas->scaledControlPointRectForPoint(points[order[i]]));
+        const std::size_t h = order[i];
+        const QCursor& expected = h == 4 || h == 6 ? helper.resizeHorizontalCursor()
+                                  : h == 5 || h == 7 ? helper.resizeVerticalCursor()
+                                  : h == 0 || h == 2 ? helper.resizeDiagonalDownLeftUpRightCursor()
+                                                     : helper.resizeDiagonalUpLeftDownRightCursor();
+        EXPECT_EQ(rects[i].second.shape(), expected.shape());
+    }
+    // Command held (type 1) keeps them.
+    canvas->flagsChanged(handlesFlagsEvent(ui::kCommandKeyMask));
+    ASSERT_EQ(canvas->cursorType(), 1);
+    EXPECT_EQ(canvas->cursorRects().size(), 8u);
+    canvas->flagsChanged(handlesFlagsEvent(0));
+    // Vertex mode (type 2): none.
+    canvas->setVertexMode(true);
+    EXPECT_TRUE(canvas->cursorRects().empty());
+}
+
+TEST_F(KMPathViewHandles, LockIndicatorOverSeveralLayersOnTheVirtualClock) {
+    auto layers = install({"a", "b", "c"});
+    auto indicator = canvas->lockMoveLayer();
+    EXPECT_TRUE(indicator->isHidden());
+    for (const auto& layer : layers) {
+        layer->handleCannotChangeKeyframeKeypath(QStringLiteral("position"));
+        loop.advance(0.1);
+    }
+    EXPECT_FALSE(indicator->isHidden());
+    ASSERT_EQ(canvas->tempPathGroups().size(), 3u);
+    ASSERT_TRUE(indicator->path());
+    // Four marks of three points per layer.
+    EXPECT_EQ(indicator->path()->elementCount(), 3 * 4 * 3);
+    EXPECT_DOUBLE_EQ(indicator->lineWidth(), 1 / canvas->scale());
+    auto pulse = indicator->animationForKey(QStringLiteral("width"));
+    ASSERT_TRUE(pulse);
+    EXPECT_DOUBLE_EQ(pulse->duration(), 0.4);
+    EXPECT_TRUE(pulse->autoreverses());
+    EXPECT_EQ(pulse->repeatCount(), 1000);
+    // A repeated refusal on a shown layer changes nothing.
+    layers[0]->handleCannotChangeKeyframeKeypath(QStringLiteral("position"));
+    EXPECT_EQ(indicator->path()->elementCount(), 3 * 4 * 3);
+    loop.advance(0.29);
+    EXPECT_FALSE(indicator->isHidden());
+    loop.advance(0.02);
+    EXPECT_TRUE(indicator->isHidden());
+    EXPECT_FALSE(indicator->path());
+    EXPECT_TRUE(canvas->tempPathGroups().empty());
+    EXPECT_FALSE(indicator->animationForKey(QStringLiteral("width")));
+}
+
+TEST_F(KMPathViewHandles, BracketsHaveArmsAlongTheEdges) {
+    const cg::BezierPath b = KMPathView::lockBracketsForRect({0, 0, 100, 50}, 10);
+    ASSERT_EQ(b.elementCount(), 12);
+    cg::Point p[3];
+    const cg::Point expected[] = {{10, 0}, {0, 0}, {0, 10}, {0, 40}, {0, 50}, {10, 50},
+                                  {90, 50}, {100, 50}, {100, 40}, {100, 10}, {100, 0}, {90, 0}};
+    for (int i = 0; i < 12; ++i) {
+        b.elementAtIndex(i, p);
+        EXPECT_EQ(p[0], expected[i]) << i;
+    }
+}
+
+TEST_F(KMPathViewHandles, AnchorMarkersByKind) {
+    struct Case {
+        ZVLayerKind kind;
+        bool marked;
+    };
+    for (const Case c : {Case{ZVLayerKindShape, true}, Case{ZVLayerKindText, true}, Case{ZVLayerKindBasic, true},
+                         Case{ZVLayerKindEmitter, false}, Case{ZVLayerKindView, false}, Case{ZVLayerKindPlain, false},
+                         Case{ZVLayerKindReplicator, true}}) {
+        SCOPED_TRACE(int(c.kind));
+        auto layers = install({"a"});
+        layers[0]->storeLayerType(c.kind);
+        canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+        EXPECT_EQ(canvas->anchorMarkerLayers().size(), c.marked ? 1u : 0u);
+    }
+    // The marker: a circle of radius 4 / s and two lines reaching 2.5 / s beyond it.
+    const cg::Rect bounds = KMPathView::anchorMarkerPath({10, 10}, 2).bounds();
+    EXPECT_NEAR(bounds.origin.x, 10 - 3.25, 1e-9);
+    EXPECT_NEAR(bounds.size.width, 6.5, 1e-9);
+}
+
+TEST_F(KMPathViewHandles, RotationInProgressClearsItself) {
+    auto layers = install({"a"});
+    layers[0]->setRotation(15);
+    EXPECT_TRUE(canvas->isModifyingRotation());
+    loop.advance(0.6);
+    EXPECT_FALSE(canvas->isModifyingRotation());
+}
+
+} // namespace

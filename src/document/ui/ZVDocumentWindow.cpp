@@ -90,6 +90,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A canvas that changes size or place (a zoom step) leaves its old shadow behind.
+        if (watched == canvas_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+            viewport_->update();
+            return false;
+        }
         // (The viewport is compared by address: while the scroll area goes it is no longer one.)
         if (watched != viewport_)
             return false;
@@ -279,7 +284,9 @@ void ZVDocumentWindow::compose() {
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setWidget(canvasWidget_);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->viewport()->installEventFilter(new ClipViewPainter(scroll_, canvasWidget_, canvas_));
+    auto* clipPainter = new ClipViewPainter(scroll_, canvasWidget_, canvas_);
+    scroll_->viewport()->installEventFilter(clipPainter);
+    canvasWidget_->installEventFilter(clipPainter);
     auto* central = new QWidget;
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
@@ -1635,7 +1642,9 @@ void ZVDocumentWindow::loadHelperVideo() {
     ui::FilePanelOptions options;
     options.title = QStringLiteral("Load Video");
     options.prompt = QStringLiteral("Load");
-    options.canChooseDirectories = true;
+    // Files only: the panel that also takes folders offers nothing but folders, and a folder
+    // is no video.
+    options.canChooseDirectories = false;
     options.canCreateDirectories = true;
     options.allowedFileTypes = {QStringLiteral("avi"), QStringLiteral("qt"), QStringLiteral("mp4"), QStringLiteral("mkv")};
     QPointer<ZVDocumentWindow> self(this);

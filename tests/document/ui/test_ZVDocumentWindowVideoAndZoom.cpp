@@ -33,7 +33,8 @@ TEST_F(ZVDocumentWindowVideoAndZoom, LoadVideoAsksForAFileAndShowsTheVideoWindow
     const ui::FilePanelOptions& asked = panels_->asked().front();
     EXPECT_EQ(asked.title, QStringLiteral("Load Video"));
     EXPECT_EQ(asked.prompt, QStringLiteral("Load"));
-    EXPECT_TRUE(asked.canChooseDirectories);
+    EXPECT_TRUE(asked.canChooseFiles);
+    EXPECT_FALSE(asked.canChooseDirectories) << "a panel that takes folders takes no files";
     EXPECT_TRUE(asked.canCreateDirectories);
     EXPECT_EQ(asked.allowedFileTypes,
               (QStringList{QStringLiteral("avi"), QStringLiteral("qt"), QStringLiteral("mp4"), QStringLiteral("mkv")}));

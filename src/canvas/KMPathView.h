@@ -26,6 +26,7 @@
 #include <optional>
 
 class ZVAnimatorPanelInterface;
+class QWidget;
 class ZVCodeGenerator;
 class ZVKeyFrameAttribute;
 class ZVPathGroup;
@@ -114,7 +115,7 @@ public:
     bool isLeftMouseDragInProgress() const override { return !draggingPathContainers().empty(); }
     bool useTorvikEasingFunction() const override { return useTorvikEasingFunction_; }
     void setUseTorvikEasingFunction(bool use) { useTorvikEasingFunction_ = use; }
-    bool modifyingGradientUsingMouse() const override { return false; }
+    bool modifyingGradientUsingMouse() const override { return isModifyingGradientUsingMouse(); }
     // Seconds of animation per point of the timeline's time axis.
     double secondPerPoint() const override { return secondPerPoint_; }
     // Follows the timeline's zoom; announced to observers.
@@ -276,6 +277,11 @@ public:
     void beginModifyTextPathGroup(const std::shared_ptr<PMPathGroup>& layer);
     void endModifyingTextPathGroup();
     std::shared_ptr<PMPathGroup> modifyingTextPathGroup() const { return modifyingTextPathGroup_; }
+
+    // ---- Layer sheets (KMPathViewSheets.cpp), over the given window ----
+    void makeGrid(QWidget* senderWindow);
+    void arrangeLayersOnPath(QWidget* senderWindow);
+    void openGridOptions(QWidget* senderWindow);
 
     // ---- Structure commands of the scene (KMPathViewStructure.cpp) ----
     bool group() override;

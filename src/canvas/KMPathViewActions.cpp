@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QApplication>
 
 namespace {
 
@@ -139,6 +140,12 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
                                                item->setChecked(c.showGrid());
                                                return true;
                                            }};
+    t[QStringLiteral("makeGrid:")] =
+        E{[](KMPathView& c, QAction*) { c.makeGrid(QApplication::activeWindow()); }, hasSelection};
+    t[QStringLiteral("arrangeLayersOnPath:")] =
+        E{[](KMPathView& c, QAction*) { c.arrangeLayersOnPath(QApplication::activeWindow()); }, hasSelection};
+    t[QStringLiteral("openGridOptions:")] =
+        E{[](KMPathView& c, QAction*) { c.openGridOptions(QApplication::activeWindow()); }, {}};
     return t;
 }
 

@@ -46,6 +46,8 @@
 #include <unordered_map>
 #include <vector>
 
+class PMBezierAddHandler;
+class PMBezierAddHandlerDelegate;
 class PMPathGroup;
 class PMSelectBezierElementArray;
 class QPainter;
@@ -134,7 +136,8 @@ public:
     void setVertexesSelected(std::vector<VertexSelection> selection);
     // The "vertexesSelected" entries: {"pathContainerIndex", "vertexIndexes"} per path.
     ns::Array vertexesSelectedValue() const;
-    std::shared_ptr<PMKnobsInterface> knobs() override { return nullptr; }
+    // The knob set vertex mode draws points with, made on first use.
+    std::shared_ptr<PMKnobsInterface> knobs() override;
     cg::Rect frame() const override { return frame_; }
     bool pathGroupNotificationEnabled() const override { return pathGroupNotificationEnabled_; }
     void disablePathGroupNotification() { pathGroupNotificationEnabled_ = false; }
@@ -349,12 +352,9 @@ public:
     bool vertexMode() const { return vertexMode_; }
     virtual void setVertexMode(bool on);
     bool transformMode() const { return transformMode_; }
-    virtual void setTransformMode(bool on) {
-        if (on && exportMode_)
-            setExportMode(false);
-        transformMode_ = on;
-        setNeedsDisplay(true);
-    }
+    // With undo; entering leaves vertex and export mode and fits the corners to the editable
+    // selected layers (PMPathViewFreeTransform.cpp).
+    virtual void setTransformMode(bool on);
     bool exportMode() const { return exportMode_; }
     // Export-frame mode (PMPathViewExportMode.cpp); undoable, announced as "exportMode".
     virtual void setExportMode(bool on);
@@ -369,9 +369,9 @@ public:
 
     // Trackers and commands of tools not built here: each answers NO ("not handled") and
     // changes nothing until its tool exists.
-    virtual bool handleTransformModeWithEvent(const ui::Event&) { return false; }
-    virtual bool checkAndHandleGradientControlPointWithEvent(const ui::Event&) { return false; }
-    virtual bool checkAndHandleVertexControlPointWithEvent(const ui::Event&) { return false; }
+    virtual bool handleTransformModeWithEvent(const ui::Event& event);
+    virtual bool checkAndHandleGradientControlPointWithEvent(const ui::Event& event);
+    virtual bool checkAndHandleVertexControlPointWithEvent(const ui::Event& event);
     // Shows the context menu of the layers (in vertex mode the subpath menu) through the
     // context-menu handler; NO when no handler shows menus.
     virtual bool handleContextMenuForPathContainers(const GroupList& layers, const ui::Event& event);
@@ -585,7 +585,9 @@ public:
     void armAddShape(std::int32_t type);
     // Whether a tool's press handling exists: a key never arms a tool that would then swallow
     // every click. The pen answers NO until its handler overrides this and handlePenPress.
-    virtual bool addShapeToolAvailable(std::int32_t type) const { return type != PMAddShapeCurve; }
+    virtual bool addShapeToolAvailable(std::int32_t) const { return true; }
+    // The pen tool's handler, made on first use; the canvas is its delegate (PMPathViewPen.cpp).
+    std::shared_ptr<PMBezierAddHandler> bezierAddHandler();
     void setupNewAddShape();
     bool isAddingShape() const { return isAddedShape_; }
     std::int32_t addedShape() const { return addedShape_; }
@@ -606,6 +608,50 @@ public:
     bool isAddingLineOrCurve() const { return isAddingLineOrCurve_; }
     // The rectangle a shape drag lays out (Shift: square; width 0: 50 x 50 about the pointer).
     static cg::Rect addShapeRect(cg::Point p0, cg::Point p, bool square);
+
+    // ---- Vertex editing (PMPathViewVertex.cpp) ----
+    // Replaces a layer's path with undo, when the layer may change its points now.
+    void changeBezierPathTo(const cg::BezierPath& path, const ns::IndexPath& indexPath);
+    // The main points of a root layer within a knob square of the point, as one dictionary.
+    std::optional<std::vector<VertexSelection>> vertexesDictsOfPoint(cg::Point p, const std::shared_ptr<PMPathGroup>& layer) const;
+    void setPointForControlPointIndex(cg::Point p, std::size_t index, const ns::IndexPath& indexPath, bool updateDisplay);
+    void setPointForControlPointIndex(cg::Point p, std::size_t index, const std::shared_ptr<PMPathGroup>& layer,
+                                      bool updateDisplay);
+    void addDisplacementToSelectBezierElementArray(cg::Point d, const std::shared_ptr<PMSelectBezierElementArray>& array,
+                                                   bool updateDisplay);
+    void addDisplacementToVertexesInDictionary(cg::Point d, const std::vector<VertexSelection>& vertexes,
+                                               bool updateDisplay);
+    bool _tempCheckControlPointNotUsedEvent(const ui::Event&) const { return false; }
+    // The one selected point of the one selected layer ((0, 0) otherwise), for the vertex
+    // inspector; setting it moves that point.
+    cg::Point controlPointPosition() const;
+    double controlPointPosX() const { return controlPointPosition().x; }
+    double controlPointPosY() const { return controlPointPosition().y; }
+    void setControlPointPosition(cg::Point p);
+    void setControlPointPosX(double x) { setControlPointPosition({x, controlPointPosY()}); }
+    void setControlPointPosY(double y) { setControlPointPosition({controlPointPosX(), y}); }
+    // Opens the hovered segment's path there (the vertex context menu's "Delete Segment").
+    void deleteSubpath();
+    // Vertex mode's arrow keys: the selected points move by the step, one undo per layer.
+    void nudgeSelectedVertices(cg::Point step);
+    // The names of every shape layer of the tree (the arrange sheet's list of paths).
+    std::vector<QString> allShapeLayerIndexPathNames() const;
+    std::vector<QString> allShapeLayerIndexPathNamesWithCopy() const;
+
+    // ---- Free transform (PMPathViewFreeTransform.cpp) ----
+    // The corners: top-left, top-right, bottom-left, bottom-right (canvas units, y up).
+    std::array<cg::Point, 4> transformCorners() const {
+        return {topLeftTransform_, topRightTransform_, bottomLeftTransform_, bottomRightTransform_};
+    }
+    std::int64_t lastTransformControlIndex() const { return lastTransformControlIndex_; }
+    void restoreTransformToFrame(const IndexPaths& paths, const std::vector<ns::Value>& controlPoints, cg::Point topLeft,
+                                 cg::Point topRight, cg::Point bottomLeft, cg::Point bottomRight);
+
+    // ---- Gradient handles (PMPathViewGradientHandles.cpp) ----
+    // YES while a gradient handle drag runs (the layer and keyframe models read it).
+    bool isModifyingGradientUsingMouse() const { return modifyingGradientUsingMouse_; }
+    // The stop axis as last drawn (the double-click test strokes it 30 wide).
+    const std::optional<cg::BezierPath>& gradientLine() const { return gradientLine_; }
 
     // ---- Overlay drawing (PMPathViewDrawing.cpp) ----
     // The overlay pass into a painter that draws in canvas units (y up, zoom applied).
@@ -789,11 +835,15 @@ protected:
     void trackPencil(cg::Point p0);
     cg::Point pointSnappedToAngles(cg::Point pointer, cg::Point last) const;
     // The pen tool's path and the gradient handles, drawn by their tools into the overlay.
-    virtual void drawBezierAddHandler(cg::GraphicsContext& /*context*/, cg::Rect /*bounds*/) const {}
-    virtual void drawGradientHandles(cg::GraphicsContext& /*context*/, const PMPathGroup& /*layer*/) const {}
+    virtual void drawBezierAddHandler(cg::GraphicsContext& context, cg::Rect bounds) const;
+    virtual void drawGradientHandles(cg::GraphicsContext& context, const PMPathGroup& layer) const;
+    // Overlay steps of vertex mode and free-transform mode.
+    void drawVertexKnobs(cg::GraphicsContext& context) const;
+    void drawTransformFrame(QPainter& painter) const;
+    GroupList editableSelectedPathContainers() const;
     // The pen tool's press and its finished path (its handler comes with the pen tool).
-    virtual void handlePenPress(const ui::Event&) {}
-    virtual std::optional<cg::BezierPath> finishPenPath() { return std::nullopt; }
+    virtual void handlePenPress(const ui::Event& event);
+    virtual std::optional<cg::BezierPath> finishPenPath();
     // The scene canvas shows a dragged shape's rectangle in its overlay layer.
     virtual void showDragPreview(cg::Rect) {}
     virtual void resetPathLayersAnimation() {}
@@ -951,4 +1001,11 @@ protected:
         int shadowWarningCount = 0;
     };
     ImportState importState_;
+    std::shared_ptr<PMKnobsInterface> knobs_;
+    std::shared_ptr<PMBezierAddHandler> bezierAddHandler_;
+    std::shared_ptr<PMBezierAddHandlerDelegate> penDelegate_;
+    cg::Point topLeftTransform_, topRightTransform_, bottomRightTransform_, bottomLeftTransform_;
+    std::int64_t lastTransformControlIndex_ = 0;
+    std::optional<cg::BezierPath> gradientLine_;
+    bool modifyingGradientUsingMouse_ = false;
 };

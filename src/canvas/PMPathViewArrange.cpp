@@ -247,6 +247,8 @@ void PMPathView::activateGradientCreator(bool on, const std::shared_ptr<PMPathGr
         currentPathContainerToModifyGradient_ = layer;
         isModifyingGradientPoint_ = true;
         selectedGradientLocationIndex_ = 0;
+        if (const std::vector<cg::Color> colors = layer->gradientColors(); !colors.empty())
+            setColorPanelColor(colors.front());
     } else {
         currentPathContainerToModifyGradient_.reset();
         isModifyingGradientPoint_ = false;

@@ -164,6 +164,10 @@ void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
         if (showBoundSelection_ && PMGlobalHelper::sharedInstance().defaultAttributeDistanceType() != 0)
             for (const auto& root : pathContainers_)
                 root->drawBoundControlPointInContext(drawingContext());
+        if (vertexMode_)
+            drawVertexKnobs(drawingContext());
+        else if (transformMode_)
+            drawTransformFrame(painter);
         if (isModifyingGradientPoint_) {
             const GroupList selected = selectedPathContainers();
             const std::shared_ptr<PMPathGroup> target = currentPathContainerToModifyGradient_.lock();

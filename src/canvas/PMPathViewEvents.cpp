@@ -4,6 +4,7 @@
 // handled inside mouseDown; the run loop is in its event-tracking mode meanwhile.
 #include "canvas/PMPathView.h"
 
+#include "canvas/PMBezierAddHandler.h"
 #include "foundation/BezierPathGeometry.h"
 #include "foundation/BezierPathPartcode.h"
 #include "layers/ZVPathGroup.h"
@@ -295,6 +296,8 @@ void PMPathView::mouseMoved(const ui::Event& event) {
                     pushCursorForImageNamed(name);
             }
         }
+        if (addedShape_ == PMAddShapeCurve && bezierAddHandler_ && bezierAddHandler_->addingCurveLineMode())
+            bezierAddHandler_->handleMouseMovedWithEvent(event);
         return;
     }
     if (vertexMode_) {
@@ -525,8 +528,10 @@ void PMPathView::nudge(cg::Point step, const ui::Event& event) {
         handleIncrementSize(step);
         return;
     }
-    if (vertexMode_)
-        return; // selected points move with the vertex tools
+    if (vertexMode_) {
+        nudgeSelectedVertices(step);
+        return;
+    }
     handleAddDisplacement(step);
 }
 

@@ -379,12 +379,12 @@ TEST_F(PMPathViewEvents, VertexModeMarqueeSelectsPoints) {
     EXPECT_FALSE(canvas->selectedBezierElement()) << "two points: no single element";
     ASSERT_TRUE(canvas->selectBezierElementArray());
 
-    press({65, 35}, {{75, 45}}, ui::kShiftKeyMask); // b's upper-right corner, added
+    press({62, 32}, {{75, 45}}, ui::kShiftKeyMask); // b's upper-right corner, added
     EXPECT_EQ(counts(), (Counts{{0, 2}, {1, 1}}));
     EXPECT_EQ(layers[0]->selectedPartCodes().count(), 0u) << "part codes are replaced even with Shift";
     EXPECT_GT(layers[1]->selectedPartCodes().count(), 0u);
 
-    press({65, 35}, {{75, 45}}); // the same corner alone
+    press({62, 32}, {{75, 45}}); // the same corner alone
     EXPECT_EQ(counts(), (Counts{{1, 1}}));
     ASSERT_TRUE(canvas->selectedBezierElement()) << "one point: its element is selected";
     EXPECT_EQ(canvas->selectedBezierElement()->ownerPathGroup(), layers[1]);

@@ -1,0 +1,270 @@
+// Gradient handles: while the gradient creator is on for the one selected layer, the overlay
+// shows the gradient's geometry (one knob per colour stop along the axis; for a radial
+// gradient also the end centre, both circles and a radius knob on each) and a press drags
+// them. Stops are hit within their central 8 screen points, the radial handles within 12
+// canvas units; a double click on the axis adds a stop. A drag is bracketed as one batch of
+// the layer's attribute changes, and each setter registers its own inverse.
+#include "canvas/PMPathView.h"
+
+#include "foundation/ColorHexString.h"
+#include "foundation/ZVGeometry.h"
+#include "pathmodel/PMModelChecks.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/cg/GraphicsContext.h"
+#include "platform/ns/RunLoop.h"
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+cg::Color gradientHexColor(const char* text) {
+    return colorWithHexString(QString::fromLatin1(text)).value_or(cg::Color::blackColor());
+}
+
+// The projection of p on the line through a and b (a itself when they coincide).
+cg::Point gradientProjectOnLine(cg::Point p, cg::Point a, cg::Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    if (!(len2 > 0))
+        return a;
+    const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
+    return {a.x + t * dx, a.y + t * dy};
+}
+
+cg::Rect gradientSquareAbout(cg::Point c, double half) { return {{c.x - half, c.y - half}, {2 * half, 2 * half}}; }
+
+cg::Rect gradientUnionRect(cg::Rect a, cg::Rect b) {
+    const double x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
+    const double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    return {{x0, y0}, {x1 - x0, y1 - y0}};
+}
+
+enum class GradientHandle { None, Stop, EndCentre, StartRadius, EndRadius };
+
+} // namespace
+
+// ---- Drawing ----
+
+void PMPathView::drawGradientHandles(cg::GraphicsContext& context, const PMPathGroup& layer) const {
+    const double s = overlayScale();
+    const cg::Point A = layer.initialGradientLocation();
+    const cg::Point E = layer.endGradientLocation();
+    const bool radial = layer.gradientType() == 1;
+    const cg::Point B = radial ? layer.radialEndHandleLocation() : E;
+    if (!pmIsFinite(A) || !pmIsFinite(B))
+        return;
+    auto* self = const_cast<PMPathView*>(this);
+    const cg::Color axisGrey = gradientHexColor("#A3A5AC");
+    context.saveGState();
+    if (!radial) {
+        cg::BezierPath axis;
+        axis.moveToPoint(A);
+        axis.lineToPoint(E);
+        axis.setLineWidth(1 / s);
+        self->gradientLine_ = axis;
+        context.setLineWidth(1 / s);
+        context.setStrokeColor(axisGrey);
+        context.strokeBezierPath(axis);
+    } else {
+        const double r0 = layer.initialRadialGradientRadius(), r1 = layer.endRadialGradientRadius();
+        cg::BezierPath circles;
+        circles.appendBezierPathWithArcWithCenter(E, r1, 0, 360);
+        circles.moveToPoint(A);
+        circles.lineToPoint({A.x + r0, A.y});
+        circles.appendBezierPathWithArcWithCenter(A, r0, 0, 360);
+        cg::BezierPath axis;
+        axis.moveToPoint(A);
+        axis.lineToPoint(B);
+        self->gradientLine_ = axis;
+        context.setLineWidth(1);
+        context.setStrokeColor(cg::Color::blackColor());
+        context.strokeBezierPath(axis);
+        cg::BezierPath radius;
+        radius.moveToPoint(A);
+        radius.lineToPoint(layer.radialEndRadiusHandleLocation());
+        context.setLineWidth(1 / s);
+        context.setStrokeColor(cg::Color::colorWithDeviceRed(0.0, 0.48, 1.0, 1));
+        context.strokeBezierPath(radius);
+        context.setStrokeColor(axisGrey);
+        context.strokeBezierPath(circles);
+    }
+    // The knobs' shadow (offset 2 down, blur 4, "#737373"), drawn as soft rings under each
+    // knob: a blurred context shadow would cost a full-canvas pass per knob at high zoom.
+    const cg::Color shadow = gradientHexColor("#737373");
+    auto knob = [&](cg::Point at, double points, const cg::Color& fill, const cg::Color& stroke) {
+        const cg::Rect r = gradientSquareAbout(at, points / s / 2);
+        const cg::BezierPath oval = cg::BezierPath::bezierPathWithOvalInRect(r);
+        for (int ring = 3; ring >= 1; --ring) {
+            const double grow = ring * 4.0 / 3 / s;
+            const cg::Rect soft = cg::rectOffset(cg::rectInset(r, -grow / 2, -grow / 2), 0, -2 / s);
+            context.setFillColor(cg::Color::colorWithDeviceRed(shadow.red, shadow.green, shadow.blue, 0.12));
+            context.fillBezierPath(cg::BezierPath::bezierPathWithOvalInRect(soft));
+        }
+        context.setFillColor(fill);
+        context.setStrokeColor(stroke);
+        context.setLineWidth(0.5 / s);
+        context.fillBezierPath(oval);
+        context.strokeBezierPath(oval);
+    };
+    if (radial) {
+        const cg::Color light = gradientHexColor("#D8D8D8"), white = cg::Color::whiteColor();
+        knob(E, 12, light, white);
+        knob(layer.radialInitialRadiusHandleLocation(), 8, light, white);
+        knob(layer.radialEndRadiusHandleLocation(), 8, light, white);
+    }
+    const std::vector<cg::Point> stops = layer.gradientLocations();
+    const std::vector<cg::Color> colors = layer.gradientColors();
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const bool selected = std::int64_t(i) == selectedGradientLocationIndex_;
+        const cg::Color stroke = selected ? cg::Color::colorWithDeviceRed(0, 0, 1, 1) : gradientHexColor("#898989");
+        knob(stops[i], 12, selected ? gradientHexColor("#00A3FF") : gradientHexColor("#DEDEDE"), stroke);
+        knob(stops[i], 7, i < colors.size() ? colors[i] : cg::Color::whiteColor(), stroke);
+    }
+    context.restoreGState();
+}
+
+// ---- Tracking ----
+
+bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& event) {
+    const std::shared_ptr<PMPathGroup> layer = currentPathContainerToModifyGradient();
+    const GroupList selected = selectedPathContainers();
+    if (!isModifyingGradientPoint_ || !layer || selected.size() != 1 || selected.front() != layer) {
+        selectedGradientLocationIndex_ = kNoIndex;
+        return false;
+    }
+    const double s = overlayScale();
+    const cg::Point p = locationOfEvent(event);
+    const bool radial = layer->gradientType() == 1;
+    const cg::Point A = layer->initialGradientLocation();
+    const cg::Point B = radial ? layer->radialEndHandleLocation() : layer->endGradientLocation();
+
+    GradientHandle hit = GradientHandle::None;
+    std::int64_t stopIndex = kNoIndex;
+    const std::vector<cg::Point> stops = layer->gradientLocations();
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        if (cg::rectContainsPoint(scaledControlPointRectForPoint(stops[i]), p)) {
+            hit = GradientHandle::Stop;
+            stopIndex = std::int64_t(i);
+            selectedGradientLocationIndex_ = stopIndex;
+            layer->setCurrentSelectedGradientLocationIndex(stopIndex);
+            break;
+        }
+    if (radial && hit == GradientHandle::Stop && stopIndex + 1 == std::int64_t(stops.size())) {
+        setNeedsDisplay(true);
+        return true;
+    }
+    if (radial && hit == GradientHandle::None) {
+        const std::pair<GradientHandle, cg::Point> handles[] = {
+            {GradientHandle::EndCentre, layer->endGradientLocation()},
+            {GradientHandle::StartRadius, layer->radialInitialRadiusHandleLocation()},
+            {GradientHandle::EndRadius, layer->radialEndRadiusHandleLocation()}};
+        for (const auto& [kind, at] : handles)
+            if (cg::rectContainsPoint(gradientSquareAbout(at, 6), p)) {
+                hit = kind;
+                break;
+            }
+    }
+    if (hit == GradientHandle::None) {
+        if (event.clickCount >= 2 && gradientLine_) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(30);
+            const QPainterPath wide = stroker.createStroke(gradientLine_->toQPainterPath());
+            if (wide.contains(QPointF(p.x, p.y))) {
+                const cg::Point q = gradientProjectOnLine(p, A, B);
+                const std::int64_t index = layer->insertGradientLocationUsingPoint(q, std::nullopt);
+                if (index != kNoIndex) {
+                    selectedGradientLocationIndex_ = index;
+                    layer->setCurrentSelectedGradientLocationIndex(index);
+                }
+                setNeedsDisplay(true);
+                std::weak_ptr<PMPathView> weak = self();
+                runLoop().perform(this, QStringLiteral("setNeedsDisplay:"), ns::Value(), 0.1, [weak] {
+                    if (auto canvas = weak.lock())
+                        canvas->setNeedsDisplay(true);
+                });
+                return true;
+            }
+        }
+        return false;
+    }
+
+    if (hit == GradientHandle::Stop) {
+        const std::vector<cg::Color> colors = layer->gradientColors();
+        if (stopIndex < std::int64_t(colors.size()))
+            setColorPanelColor(colors[std::size_t(stopIndex)]);
+    }
+    layer->willBatchUpdatePathAttributes();
+    std::vector<cg::Point> points;
+    std::vector<double> xs, ys;
+    if (hit == GradientHandle::EndCentre)
+        points.push_back(A);
+    const cg::Rect bounds = layer->bezierPathBounds();
+    if (pmIsFinite(bounds)) {
+        const double x0 = cg::rectGetMinX(bounds), x1 = cg::rectGetMaxX(bounds), xm = cg::rectGetMidX(bounds);
+        const double y0 = cg::rectGetMinY(bounds), y1 = cg::rectGetMaxY(bounds), ym = cg::rectGetMidY(bounds);
+        for (const cg::Point q : {cg::Point{x0, y0}, cg::Point{x1, y0}, cg::Point{x1, y1}, cg::Point{x0, y1},
+                                  cg::Point{xm, y1}, cg::Point{xm, y0}, cg::Point{x0, ym}, cg::Point{x1, ym},
+                                  cg::Point{xm, ym}})
+            points.push_back(q);
+    }
+    if (hit == GradientHandle::Stop && stopIndex == 0) {
+        const cg::Point E = layer->endGradientLocation();
+        xs.push_back(E.x);
+        ys.push_back(E.y);
+    } else if (hit == GradientHandle::Stop && stopIndex + 1 == std::int64_t(stops.size())) {
+        xs.push_back(A.x);
+        ys.push_back(A.y);
+    }
+
+    modifyingGradientUsingMouse_ = true;
+    std::optional<cg::Rect> lastDirty;
+    checkSnapWithEventSnapValues(
+        *this, event, 7 / s, xs, ys, points,
+        [&](bool, bool, bool, cg::Point q, cg::Point, bool finished, const ui::Event&) {
+            if (finished || !pmIsFinite(q) || cg::pointDistance(q, p) <= 0.1)
+                return;
+            switch (hit) {
+            case GradientHandle::EndCentre: layer->setEndGradientLocation(q); break;
+            case GradientHandle::StartRadius: {
+                const cg::Point on = gradientProjectOnLine(q, A, layer->radialInitialRadiusHandleLocation());
+                const double r = cg::pointDistance(A, on);
+                if (r > 5.0 && std::isfinite(r))
+                    layer->setInitialRadialGradientRadius(r);
+                break;
+            }
+            case GradientHandle::EndRadius: {
+                const cg::Point E = layer->endGradientLocation();
+                const cg::Point on = gradientProjectOnLine(q, E, layer->radialEndRadiusHandleLocation());
+                const double r = cg::pointDistance(E, on);
+                if (r > 10.0 && std::isfinite(r))
+                    layer->setEndRadialGradientRadius(r);
+                break;
+            }
+            case GradientHandle::Stop: layer->setGradientLocationUsingPoint(q, stopIndex); break;
+            case GradientHandle::None: break;
+            }
+            const cg::Point a = layer->initialGradientLocation(), e = layer->endGradientLocation();
+            cg::Rect dirty = layer->bezierPathBounds();
+            if (radial)
+                dirty = gradientUnionRect(gradientUnionRect(dirty, gradientSquareAbout(a, layer->initialRadialGradientRadius())),
+                                  gradientSquareAbout(e, layer->endRadialGradientRadius()));
+            else
+                dirty = gradientUnionRect(dirty, {{std::min(a.x, e.x), std::min(a.y, e.y)},
+                                          {std::fabs(a.x - e.x), std::fabs(a.y - e.y)}});
+            dirty = cg::rectInset(dirty, -10, -10);
+            if (!lastDirty)
+                setNeedsDisplay(true);
+            else
+                setNeedsDisplayInRect(gradientUnionRect(*lastDirty, dirty));
+            lastDirty = dirty;
+        });
+    modifyingGradientUsingMouse_ = false;
+    layer->didBatchUpdatePathAttributes();
+    resetCursorRects();
+    return true;
+}

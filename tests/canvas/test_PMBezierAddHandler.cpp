@@ -1,0 +1,213 @@
+// The pen tool driven through the canvas by scripted presses and hovers at several zooms:
+// clicks, drags, Shift and Command, closing, insertion on a hovered segment, point drags,
+// undo and redo, and the layer the finished path becomes.
+#include "CanvasTestSupport.h"
+
+#include "canvas/PMBezierAddHandler.h"
+#include "platform/ui/Event.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace canvastest;
+using ui::Event;
+using ui::EventType;
+
+struct El {
+    cg::BezierPathElement kind;
+    cg::Point p[3];
+};
+
+El elementOf(const cg::BezierPath& path, int i) {
+    El e;
+    e.kind = path.elementAtIndex(i, e.p);
+    return e;
+}
+
+bool near(cg::Point a, cg::Point b, double t = 1e-6) { return std::fabs(a.x - b.x) <= t && std::fabs(a.y - b.y) <= t; }
+
+class PMBezierAddHandlerTest : public ScriptedCanvasTest, public ::testing::WithParamInterface<double> {
+protected:
+    void SetUp() override {
+        canvas->setScale(zoom());
+        canvas->addNewCurve();
+        endEvent();
+    }
+    double zoom() const { return GetParam(); }
+    cg::Point at(cg::Point p) const { return {p.x * zoom(), p.y * zoom()}; }
+    void click(cg::Point p, std::uint64_t modifiers = 0) { press(at(p), {}, modifiers); }
+    void dragFrom(cg::Point p, cg::Point to, std::uint64_t modifiers = 0) { press(at(p), {at(to)}, modifiers); }
+    void hover(cg::Point p, std::uint64_t modifiers = 0) {
+        canvas->mouseMoved(Event::mouse(EventType::MouseMoved, at(p), modifiers));
+    }
+    PMBezierAddHandler& pen() { return *canvas->bezierAddHandler(); }
+    const cg::BezierPath& path() { return pen().path(); }
+};
+
+TEST_P(PMBezierAddHandlerTest, ClicksAddCornersAndReturnMakesTheLayer) {
+    click({10, 10});
+    EXPECT_TRUE(pen().addingCurveLineMode());
+    ASSERT_EQ(path().elementCount(), 1) << "the first click only places the start point";
+    click({50, 10});
+    click({50, 50});
+    ASSERT_EQ(path().elementCount(), 3);
+    EXPECT_EQ(elementOf(path(), 1).kind, cg::BezierPathElement::LineTo);
+    EXPECT_EQ(elementOf(path(), 2).kind, cg::BezierPathElement::LineTo);
+    canvas->keyDown(Event::keyDown(ui::key::Return));
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(canvas->roots().front()->bezierPath().elementCount(), 3);
+    EXPECT_FALSE(pen().addingCurveLineMode());
+    EXPECT_FALSE(canvas->isAddingShape());
+}
+
+TEST_P(PMBezierAddHandlerTest, ADragMakesASmoothPointAndTheNextClickUsesItsHandle) {
+    click({10, 10});
+    dragFrom({50, 10}, {60, 20});
+    ASSERT_EQ(path().elementCount(), 2);
+    El curve = elementOf(path(), 1);
+    ASSERT_EQ(curve.kind, cg::BezierPathElement::CurveTo);
+    EXPECT_TRUE(near(curve.p[2], {50, 10}));
+    EXPECT_TRUE(near(curve.p[1], {40, 0})) << "the incoming handle mirrors the dragged one";
+    EXPECT_TRUE(near(curve.p[0], {10, 10}));
+    EXPECT_TRUE(pen().isNextCurveSubPoint2Set());
+    click({90, 10});
+    curve = elementOf(path(), 2);
+    ASSERT_EQ(curve.kind, cg::BezierPathElement::CurveTo);
+    EXPECT_TRUE(near(curve.p[0], {60, 20})) << "control point 1 is the previous outgoing handle";
+    EXPECT_TRUE(near(curve.p[1], {90, 10})) << "control point 2 lies on the new point";
+    EXPECT_FALSE(pen().isNextCurveSubPoint2Set());
+}
+
+TEST_P(PMBezierAddHandlerTest, CommandClickAfterADragMakesALineAndDropsTheHandle) {
+    click({10, 10});
+    dragFrom({50, 10}, {60, 20});
+    click({90, 10}, ui::kCommandKeyMask);
+    EXPECT_EQ(elementOf(path(), 2).kind, cg::BezierPathElement::LineTo);
+    EXPECT_FALSE(pen().isNextCurveSubPoint2Set());
+}
+
+TEST_P(PMBezierAddHandlerTest, AFirstDragShapesTheStartHandlesWithoutAddingAnElement) {
+    dragFrom({10, 10}, {20, 10});
+    EXPECT_EQ(path().elementCount(), 1);
+    EXPECT_TRUE(pen().firstElementIsCurveUsed());
+    EXPECT_TRUE(near(pen().nextCurvePointSubCP2(), {20, 10}));
+    EXPECT_TRUE(near(pen().finalElementCurveSubCP2(), {0, 10}));
+}
+
+TEST_P(PMBezierAddHandlerTest, ShiftSnapsTheNewPointToFortyFiveDegreeStepsKeepingTheDistance) {
+    click({10, 10});
+    click({50, 13}, ui::kShiftKeyMask);
+    const El line = elementOf(path(), 1);
+    const double d = std::hypot(40, 3);
+    EXPECT_NEAR(line.p[0].y, 10, 1e-6);
+    EXPECT_NEAR(line.p[0].x, 10 + d, 1e-6);
+}
+
+TEST_P(PMBezierAddHandlerTest, NearTheStartThePreviewClosesAndTheNextPressFinishes) {
+    click({10, 10});
+    click({50, 10});
+    click({50, 50});
+    // 12 screen points away: no closing preview; 8 screen points: closing.
+    hover({10, 10 + 12 / zoom()});
+    EXPECT_FALSE(pen().useTempPathForNextMouseClickAndEndAddCurve());
+    hover({10, 10 + 8 / zoom()});
+    EXPECT_TRUE(pen().useTempPathForNextMouseClickAndEndAddCurve());
+    click({10, 10 + 8 / zoom()});
+    EXPECT_FALSE(pen().addingCurveLineMode());
+    ASSERT_EQ(canvas->roots().size(), 1u) << "the canvas made the layer";
+    const cg::BezierPath made = canvas->roots().front()->bezierPath();
+    ASSERT_EQ(made.elementCount(), 4);
+    const El last = elementOf(made, 3);
+    EXPECT_NE(last.kind, cg::BezierPathElement::ClosePath) << "no close element";
+    EXPECT_TRUE(near(last.p[0], elementOf(made, 0).p[0], 1e-4)) << "the last segment ends on the start";
+    EXPECT_FALSE(canvas->isAddingShape());
+}
+
+TEST_P(PMBezierAddHandlerTest, UndoRemovesTheAddedElementAndRedoAppendsItAgain) {
+    click({10, 10});
+    dragFrom({50, 10}, {60, 20});
+    click({90, 10});
+    const cg::BezierPath full = path();
+    canvas->undoManager()->undo();
+    endEvent();
+    ASSERT_EQ(path().elementCount(), 2);
+    EXPECT_TRUE(near(pen().nextCurvePointSubCP2(), {60, 20})) << "the removed curve gives its handle back";
+    canvas->undoManager()->redo();
+    endEvent();
+    EXPECT_EQ(path(), full);
+}
+
+TEST_P(PMBezierAddHandlerTest, AClickOnAHoveredSegmentInsertsAPoint) {
+    click({10, 10});
+    click({90, 10});
+    click({90, 90});
+    hover({50, 10});
+    ASSERT_TRUE(pen().elementHitAtPath());
+    click({50, 10});
+    ASSERT_EQ(path().elementCount(), 4);
+    EXPECT_EQ(elementOf(path(), 1).kind, cg::BezierPathElement::CurveTo) << "a plain click: smooth point";
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(path().elementCount(), 3);
+
+    hover({50, 10});
+    click({50, 10}, ui::kAlternateKeyMask);
+    ASSERT_EQ(path().elementCount(), 4);
+    EXPECT_EQ(elementOf(path(), 1).kind, cg::BezierPathElement::LineTo) << "Option: straight halves";
+    EXPECT_EQ(elementOf(path(), 2).kind, cg::BezierPathElement::LineTo);
+}
+
+TEST_P(PMBezierAddHandlerTest, APointDraggedSnapsToTheOthersAndUndoPutsItBack) {
+    click({10, 10});
+    click({90, 10});
+    click({90, 90});
+    const cg::Point grab{90, 90};
+    std::vector<cg::Point> steps;
+    for (int i = 1; i <= 20; ++i)
+        steps.push_back(at({90 - 4.0 * i, 90 - 0.1 * i}));
+    // Ends 3 screen points from x = 10 and far from every y.
+    steps.push_back(at({10 + 3 / zoom(), 60}));
+    press(at(grab), steps);
+    const El moved = elementOf(path(), 2);
+    EXPECT_NEAR(moved.p[0].x, 10, 1e-9) << "snapped to the start point's x";
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_TRUE(near(elementOf(path(), 2).p[0], grab, 1e-9));
+}
+
+TEST_P(PMBezierAddHandlerTest, ArmingAnotherToolTurnsThePathIntoALayerOnce) {
+    click({10, 10});
+    click({50, 10});
+    canvas->addNewRect();
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    canvas->endAddShape();
+    EXPECT_EQ(canvas->roots().size(), 1u) << "the finished path is handed over once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PMBezierAddHandlerTest, ::testing::Values(0.5, 1.0, 4.0));
+
+TEST(ZTBezierElementTest, MainPointByKind) {
+    const cg::Point pts[3] = {{1, 2}, {3, 4}, {5, 6}};
+    EXPECT_EQ(ZTBezierElement::bezierElementWithElement(0, pts).mainPoint(), (cg::Point{1, 2}));
+    EXPECT_EQ(ZTBezierElement::bezierElementWithElement(1, pts).mainPoint(), (cg::Point{1, 2}));
+    EXPECT_EQ(ZTBezierElement::bezierElementWithElement(2, pts).mainPoint(), (cg::Point{5, 6}));
+    EXPECT_EQ(ZTBezierElement::bezierElementWithElement(3, pts).mainPoint().x, double(PMBezierAddHandler::kNotFound));
+}
+
+TEST(PMBezierAddHandlerStatic, ChangingACurveToALineKeepsTheOtherElementsAndDropsCloses) {
+    cg::BezierPath p;
+    p.moveToPoint({0, 0});
+    p.curveToPoint({10, 0}, {3, 3}, {7, 3});
+    p.lineToPoint({10, 10});
+    p.closePath();
+    const auto changed = PMBezierAddHandler::changeBezierPath(p, 1, 1);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->elementCount(), 3);
+    EXPECT_EQ(changed->elementAtIndex(1), cg::BezierPathElement::LineTo);
+    EXPECT_FALSE(PMBezierAddHandler::changeBezierPath(p, 9, 1));
+}
+
+} // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,18 @@ inline std::shared_ptr<ZVPathGroup> rectLayer(const QString& name, cg::Rect fram
     auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), {0, 0, 400, 300});
     layer->setNameWithoutNotification(name);
     return layer;
+}
+
+// The overlay alone, as the widget draws it over the scene: canvas units, y up, the zoom.
+inline QImage overlayImage(const PMPathView& canvas) {
+    const double s = canvas.scale();
+    QImage image(int(canvas.width() * s), int(canvas.height() * s), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(0, image.height());
+    painter.scale(s, -s);
+    canvas.pathDrawView(painter, {0, 0, canvas.width(), canvas.height()});
+    return image;
 }
 
 inline std::vector<QString> namesOf(const std::vector<std::shared_ptr<PMPathGroup>>& layers) {

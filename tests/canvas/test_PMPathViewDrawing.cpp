@@ -206,18 +206,6 @@ TEST_F(PMPathViewDrawing, ALayerThatComesDuringADragAsAnotherGoesIsDrawn) {
     EXPECT_TRUE(isRed(script->frames.back())) << "once it came";
 }
 
-// The overlay alone, as the widget draws it over the scene: canvas units, y up, the zoom.
-QImage overlayImage(const PMPathView& canvas) {
-    const double s = canvas.scale();
-    QImage image(int(canvas.width() * s), int(canvas.height() * s), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.translate(0, image.height());
-    painter.scale(s, -s);
-    canvas.pathDrawView(painter, {0, 0, canvas.width(), canvas.height()});
-    return image;
-}
-
 // The strongest alpha in a small square of pixels about (x, y).
 int alphaNear(const QImage& image, int x, int y, int r = 2) {
     int a = 0;

@@ -17,17 +17,6 @@ using namespace canvastest;
 using ui::Event;
 using ui::EventType;
 
-QImage overlayOf(const PMPathView& canvas) {
-    const double s = canvas.scale();
-    QImage image(int(canvas.width() * s), int(canvas.height() * s), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.translate(0, image.height());
-    painter.scale(s, -s);
-    canvas.drawRect(painter, {0, 0, canvas.width(), canvas.height()});
-    return image;
-}
-
 int alphaAt(const QImage& image, const PMPathView& canvas, cg::Point p) {
     const double s = canvas.scale();
     int a = 0;
@@ -53,7 +42,7 @@ protected:
         box->setGradientType(type);
         canvas->activateGradientCreator(true, std::static_pointer_cast<PMPathGroup>(box));
         endEvent();
-        overlayOf(*canvas); // the axis as drawn
+        overlayImage(*canvas); // the axis as drawn
         return box;
     }
     double zoom() const { return GetParam(); }
@@ -76,7 +65,7 @@ TEST_P(PMPathViewGradientHandles, TheHandlesStartTopCentreToBottomCentreAndTheFi
     ASSERT_TRUE(canvas->colorPanelColor());
     EXPECT_NEAR(canvas->colorPanelColor()->red, 1, 1e-6) << "the panel takes stop 0";
     EXPECT_NEAR(canvas->colorPanelColor()->blue, 0, 1e-6);
-    const QImage image = overlayOf(*canvas);
+    const QImage image = overlayImage(*canvas);
     EXPECT_GT(alphaAt(image, *canvas, {150, 160}), 200) << "stop knob at A";
     EXPECT_GT(alphaAt(image, *canvas, {150, 130}), 0) << "the axis";
 }
@@ -145,13 +134,13 @@ TEST_F(PMPathViewOverlaySteps, VertexModeDrawsKnobsAndFreeTransformItsQuadrilate
     canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
     canvas->setVertexMode(true);
     endEvent();
-    QImage image = overlayOf(*canvas);
+    QImage image = overlayImage(*canvas);
     EXPECT_GT(alphaAt(image, *canvas, {100, 100}), 200) << "a vertex knob";
     EXPECT_EQ(alphaAt(image, *canvas, {150, 180}), 0);
     canvas->setVertexMode(false);
     canvas->setTransformMode(true);
     endEvent();
-    image = overlayOf(*canvas);
+    image = overlayImage(*canvas);
     const cg::Point tr = canvas->transformCorners()[1];
     EXPECT_GT(alphaAt(image, *canvas, tr), 200) << "a corner knob";
     EXPECT_EQ(alphaAt(image, *canvas, {150, 130}), 0) << "no frame inside";

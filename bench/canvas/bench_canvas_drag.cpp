@@ -12,6 +12,7 @@
 // only the moving layers again and lays them and the pictures over the base picture. The
 // cluster lays one band of moving layers and one picture above it, the spread selection 20
 // moving layers with a picture above each.
+#include "BenchTimedDrag.h"
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
@@ -36,51 +37,6 @@ namespace {
 constexpr int kLayers = 1000;
 constexpr int kMoving = 20;
 constexpr int kSteps = 60;
-
-using Clock = std::chrono::steady_clock;
-
-// Replays a drag; before handing out each event after the first it draws the frame the
-// previous step asked for and records how long that step took.
-class TimedDrag : public ui::EventSource {
-public:
-    TimedDrag(KMPathCanvasWidget& widget, std::vector<ui::Event> events) : widget_(widget), events_(std::move(events)) {}
-    std::vector<double> stepsMs;
-    // The processor time of each step (all threads of the process): what the step cost
-    // without the time the machine gave to other processes meanwhile.
-    std::vector<double> cpuMs;
-    // From the press to the first event: the tracker's set-up and the pictures of the layers
-    // that stay.
-    Clock::time_point pressed;
-    double pressMs = 0;
-
-protected:
-    std::optional<ui::Event> takeNextDragOrUp() override {
-        if (next_ == 0)
-            pressMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        if (next_ > 0) {
-            (void)widget_.composeFrame(1.0); // dropped at once, as a paint event drops it
-            stepsMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - mark_).count());
-            cpuMs.push_back(processCpuMs() - cpuMark_);
-        }
-        if (next_ >= events_.size())
-            return std::nullopt;
-        mark_ = Clock::now();
-        cpuMark_ = processCpuMs();
-        return events_[next_++];
-    }
-
-private:
-    KMPathCanvasWidget& widget_;
-    std::vector<ui::Event> events_;
-    std::size_t next_ = 0;
-    static double processCpuMs() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    Clock::time_point mark_;
-    double cpuMark_ = 0;
-};
 
 std::shared_ptr<KMPathView> makeScene() {
     auto canvas = KMPathView::make({0, 0, 100, 100});

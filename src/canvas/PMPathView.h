@@ -632,6 +632,13 @@ public:
     void setControlPointPosY(double y) { setControlPointPosition({controlPointPosX(), y}); }
     // Opens the hovered segment's path there (the vertex context menu's "Delete Segment").
     void deleteSubpath();
+    // Delete in vertex mode: the selected points leave their paths (one undo per layer).
+    void deleteSelectedVertices();
+    // Tells observers that the list of shape-layer names changed.
+    void updateAllShapeLayerIndexPathNames() {
+        willChangeValueForKey(QStringLiteral("allShapeLayerIndexPathNames"));
+        didChangeValueForKey(QStringLiteral("allShapeLayerIndexPathNames"));
+    }
     // Vertex mode's arrow keys: the selected points move by the step, one undo per layer.
     void nudgeSelectedVertices(cg::Point step);
     // The names of every shape layer of the tree (the arrange sheet's list of paths).

@@ -45,7 +45,11 @@ void PMPathView::delete_() {
         edited->removeGradientLocationAtIndex(selectedGradientLocationIndex_);
         return;
     }
-    if (vertexMode_ || paths.empty())
+    if (vertexMode_) {
+        deleteSelectedVertices();
+        return;
+    }
+    if (paths.empty())
         return;
     const std::shared_ptr<PMPathGroup> single = paths.size() == 1 ? pathContainerOfIndexPath(paths.front()) : nullptr;
     const QString name = single ? single->storedName() : QString();

@@ -455,6 +455,33 @@ void PMPathView::deleteSubpath() {
     clearOverlayPaths();
 }
 
+// ---- Deleting selected points ----
+
+void PMPathView::deleteSelectedVertices() {
+    const double tolerance = 5 / overlayScale();
+    for (const auto& layer : editableSelectedPathContainers()) {
+        const ns::IndexSet codes = layer->selectedPartCodes();
+        const std::optional<ns::IndexPath> at = layer->indexPath();
+        if (codes.isEmpty() || !at)
+            continue;
+        cg::BezierPath path = layer->bezierPath();
+        std::vector<cg::Point> points;
+        for (std::size_t code : codes.toVector())
+            points.push_back(BezierPathPartcode::controlPointForPartcode(path, PMPartcode(code)));
+        for (const cg::Point p : points) {
+            const PMPartcode code = BezierPathPartcode::partcodeHitByPoint(path, p, tolerance);
+            if (code != kPartcodeNotFound && code >= 4)
+                path = BezierPathPartcode::deleteControlPointForPartcode(path, code);
+        }
+        layer->startAndSetIfCanChangePathControlPoint();
+        changeBezierPathTo(path, *at);
+        layer->endCanChangePathControlPoint();
+        layer->setSelectedPartCodes(ns::IndexSet());
+    }
+    setNeedsDisplay(true);
+    codeRefreshAfterEdit(false, false);
+}
+
 // ---- Arrow keys in vertex mode ----
 
 void PMPathView::nudgeSelectedVertices(cg::Point step) {

@@ -227,3 +227,28 @@ TEST_F(PMPathViewVertexOps, TheInspectorsPointMovesTheOneSelectedPoint) {
 }
 
 } // namespace
+
+namespace {
+
+using PMPathViewVertexDelete = canvastest::ScriptedCanvasTest;
+
+TEST_F(PMPathViewVertexDelete, DeleteInVertexModeRemovesTheSelectedPointsWithUndo) {
+    auto box = canvastest::rectLayer(QStringLiteral("box"), {10, 10, 40, 30});
+    canvas->_setPathContainers({box});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    canvas->setVertexMode(true);
+    endEvent();
+    press({50, 40});
+    const cg::BezierPath before = box->bezierPath();
+    canvas->delete_();
+    endEvent();
+    EXPECT_EQ(canvas->roots().size(), 1u) << "the layer stays";
+    EXPECT_FALSE(hasPoint(box->bezierPath(), {50, 40}));
+    EXPECT_TRUE(hasPoint(box->bezierPath(), {10, 10}));
+    EXPECT_TRUE(box->selectedPartCodes().isEmpty());
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(box->bezierPath(), before);
+}
+
+} // namespace

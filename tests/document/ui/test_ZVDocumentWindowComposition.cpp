@@ -168,10 +168,10 @@ TEST_F(ZVDocumentWindowComposition, TheRoutingTableSendsEachActionToItsReceiverO
     // Select All reaches the canvas.
     EXPECT_TRUE(chain.sendAction(QStringLiteral("selectAll:")));
     EXPECT_EQ(window->canvas()->selectedPathContainers().size(), 1u);
-    // The pen is not built: its item is disabled, and so is Delete with nothing selected.
+    // The pen's item is enabled like the other tools.
     QMenu* layerMenu = window->menuNamed(QStringLiteral("Layer"));
     QAction* pen = ui::itemWithAction(layerMenu, QStringLiteral("addNewCurve:"));
-    EXPECT_FALSE(chain.validate(pen));
+    EXPECT_TRUE(chain.validate(pen));
     EXPECT_TRUE(chain.validate(ui::itemWithAction(layerMenu, QStringLiteral("addNewRect:"))));
 }
 
@@ -189,7 +189,7 @@ TEST_F(ZVDocumentWindowComposition, UndoNamesItsAction) {
     EXPECT_FALSE(window->canvas()->undoManager()->undoActionName().isEmpty());
 }
 
-TEST_F(ZVDocumentWindowComposition, ToolLettersArmOnlyWithoutModifiersAndNeverAnUnbuiltTool) {
+TEST_F(ZVDocumentWindowComposition, ToolLettersArmOnlyWithoutModifiers) {
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     std::shared_ptr<KMPathView> canvas = window->canvas();
     struct Case {
@@ -203,7 +203,7 @@ TEST_F(ZVDocumentWindowComposition, ToolLettersArmOnlyWithoutModifiersAndNeverAn
         {ui::key::T, ui::kAlternateKeyMask, false},
         {ui::key::O, ui::kControlKeyMask, false},
         {ui::key::V, ui::kCommandKeyMask, false}, // Ctrl+V pastes, never arms the pen
-        {ui::key::V, 0, false},                   // the pen is not built
+        {ui::key::V, 0, true},                    // the pen
     };
     for (const Case& c : cases) {
         canvas->endAddShape();

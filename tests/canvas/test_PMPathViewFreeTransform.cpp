@@ -134,8 +134,9 @@ TEST_F(PMPathViewFreeTransformEdges, AFlatSelectionMovesOnlyTheCornerAndLeavesTh
         after.elementAtIndex(i, q);
         EXPECT_TRUE(std::isfinite(q[0].x) && std::isfinite(q[0].y)) << "no non-finite coordinate";
     }
-    if (canvas->boundOfPathContainers({flat}).size.height == 0)
+    if (canvas->boundOfPathContainers({flat}).size.height == 0) {
         EXPECT_EQ(after, before);
+    }
 }
 
 } // namespace

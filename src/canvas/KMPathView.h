@@ -354,9 +354,6 @@ public:
     PMMenuValidation validateMenuItem(const QString& menuName, int tag) const;
     // The timeline panel knows a right click's menu came from the canvas while it shows.
     void rightMouseDown(const ui::Event& event) override;
-    // The timeline panel (the document sets it when it has one).
-    void setAnimatorController(const std::shared_ptr<ZVAnimatorPanelInterface>& panel) { animatorController_ = panel; }
-    std::shared_ptr<ZVAnimatorPanelInterface> animatorController() const { return animatorController_.lock(); }
 
 protected:
     QString codeTextForCopiedPathContainers(const GroupList& layers) override;
@@ -434,7 +431,6 @@ private:
     bool useScaleTransformWhenAddPosition_ = true;
     std::shared_ptr<PMPathGroup> modifyingTextPathGroup_;
     TextOverlayHandler textOverlayHandler_;
-    std::weak_ptr<ZVAnimatorPanelInterface> animatorController_;
     // The view repaints continuously while an overlay animates (the indicator, the preview).
     void updateOverlayClock();
     void observeKeypathChanges();

@@ -241,9 +241,10 @@ TEST_F(PMPathViewDrawing, OverlayStepsShowByModeAndSwitch) {
         canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
         c.set(*canvas);
         const QImage image = overlayImage(*canvas);
-        // A grid column at x = 80 (pixel 320), away from the layer; handle 2 at (60, 50).
+        // A grid column at x = 80 (pixel 320), away from the layer; the top middle handle at
+        // (40, 50), where neither a vertex knob nor a free-transform corner lies.
         EXPECT_EQ(qAlpha(image.pixel(320, 380)) > 0, c.grid);
-        EXPECT_EQ(image.pixelColor(240, 200) == QColor(Qt::white), c.frame);
+        EXPECT_EQ(image.pixelColor(160, 200) == QColor(Qt::white), c.frame);
         c.reset(*canvas);
         loop.advance(0.3);
     }

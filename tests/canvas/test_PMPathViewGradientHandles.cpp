@@ -143,7 +143,8 @@ TEST_F(PMPathViewOverlaySteps, VertexModeDrawsKnobsAndFreeTransformItsQuadrilate
     image = overlayImage(*canvas);
     const cg::Point tr = canvas->transformCorners()[1];
     EXPECT_GT(alphaAt(image, *canvas, tr), 200) << "a corner knob";
-    EXPECT_EQ(alphaAt(image, *canvas, {150, 130}), 0) << "no frame inside";
+    // Inside the quadrilateral, away from the anchor marker at its centre.
+    EXPECT_EQ(alphaAt(image, *canvas, {125, 115}), 0) << "no frame inside";
 }
 
 } // namespace

@@ -44,6 +44,8 @@ protected:
         canvas->setScale(zoom());
         canvas->setVertexMode(true);
         endEvent();
+        // The mode switch is itself undoable; each case starts from an empty history.
+        canvas->undoManager()->removeAllActions();
         return box;
     }
     double zoom() const { return GetParam(); }

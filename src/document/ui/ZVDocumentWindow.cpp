@@ -363,7 +363,6 @@ void ZVDocumentWindow::compose() {
     if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
         timeline->setAnimationController(document_->animationListController());
         timeline->setPathView(canvas_);
-        canvas_->setAnimatorController(std::dynamic_pointer_cast<ZVAnimatorPanelInterface>(panel(ZVPanelRole::Timeline)));
         timelineDock->setWidget(timeline->view());
     } else {
         timelineDock->setWidget(emptyDockPlaceholder(tr("No timeline")));

@@ -972,6 +972,8 @@ void ZVDocumentWindow::zoomOut() {
     chain_->sendAction(QStringLiteral("zoomOut:"));
 }
 
+QTextEdit* ZVDocumentWindow::textOverlay() const { return textOverlay_; }
+
 void ZVDocumentWindow::refreshZoomPopup() {
     QSignalBlocker block(zoomPopupButton_);
     zoomPopupButton_->clear();

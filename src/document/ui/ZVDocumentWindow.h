@@ -159,7 +159,7 @@ public:
     cg::Rect originArrowFrame() const;
     QWidget* originArrowImageView() const { return originArrow_; }
     // The editor over a text layer while one is edited (null otherwise).
-    QTextEdit* textOverlay() const { return textOverlay_; }
+    QTextEdit* textOverlay() const;
     static QImage originArrowImage(bool ios);
     // The generated-code window (made on first use), the font panel, the canvas popover.
     void showCodeGeneratorWindow();

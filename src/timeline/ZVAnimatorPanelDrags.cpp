@@ -16,6 +16,7 @@
 #include "animation/ZVMainTimeline.h"
 #include "animation/ZVMultiKeyframeAttribute.h"
 #include "canvas/KMPathView.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ns/UndoManager.h"
 #include "timeline/ZVAnimatorTableRow.h"
 #include "timeline/ZVGroupAnimSliderCell.h"
@@ -37,24 +38,6 @@ public:
 private:
     ZVSliderTableView& table_;
     const ZVAnimSliderCell& cell_;
-};
-
-// One undo group around a whole drag, so that one undo restores it.
-class DragUndoGroup {
-public:
-    explicit DragUndoGroup(std::shared_ptr<ns::UndoManager> undo) : undo_(std::move(undo)) {
-        if (undo_)
-            undo_->beginUndoGrouping();
-    }
-    ~DragUndoGroup() {
-        if (undo_)
-            undo_->endUndoGrouping();
-    }
-    DragUndoGroup(const DragUndoGroup&) = delete;
-    DragUndoGroup& operator=(const DragUndoGroup&) = delete;
-
-private:
-    std::shared_ptr<ns::UndoManager> undo_;
 };
 
 // The one undo step of a move of the whole animation by d: it moves the animation back (its
@@ -91,24 +74,6 @@ void registerAnimationTimeUndo(const std::shared_ptr<ns::UndoManager>& undo, con
         registerAnimationTimeUndo(um, std::static_pointer_cast<ZVAnimation>(a.shared_from_this()), end, now);
     });
 }
-
-// Undo registration off for a scope: the scope registers its own single step afterwards.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(std::shared_ptr<ns::UndoManager> undo) : undo_(std::move(undo)) {
-        if (undo_)
-            undo_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff() {
-        if (undo_)
-            undo_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    std::shared_ptr<ns::UndoManager> undo_;
-};
 
 std::shared_ptr<ZVKeyFrameAttribute> firstAttributeOfRow(const ZVAnimatorTableRow& row) {
     auto timeline = row.timeline();
@@ -221,7 +186,7 @@ void ZVAnimatorPanelViewController::handleOffsetForSelectedRows(const RowList& r
     const std::shared_ptr<ZVMultiKeyframeAttribute> proxy = multiKeyframeAttrSelection();
     const std::shared_ptr<ZVKeyFrameAttribute> single = rows.size() == 1 ? firstAttributeOfRow(*rows.front()) : nullptr;
     PanelCellDragView view(*tableView_, *c);
-    DragUndoGroup group(undoManager());
+    ns::UndoGroupScope group(undoManager());
     double pending = 0;
     QPointer<ZVSliderTableView> table = tableView_;
     checkSnapWithEventRectAttribute(
@@ -255,7 +220,7 @@ void ZVAnimatorPanelViewController::handleOffsetMainRowWithEvent(const ui::Event
     const cg::Rect dragged = cell->rectForSliderFromTime(k->fromTime(), k->toTime());
     double total = 0;
     list->startNoNeedUpdateDuration();
-    std::optional<UndoRegistrationOff> quiet(undoManager());
+    std::optional<ns::UndoRegistrationOff> quiet(undoManager());
     checkSnapWithEventSourceBound(
         *tableView_, event, cg::rectIsNull(dragged) ? cg::Rect{0, 0, 0, 0} : dragged, kRowSnapDistance, {},
         [&](bool, bool, bool finished, const ui::Event& e, cg::Point, cg::Point step, double, double) {
@@ -338,7 +303,7 @@ void ZVAnimatorPanelViewController::animSliderCellHandleSetTimeForKeytimeIndex(
             if (auto mainCell = m->cell())
                 mainCell->updateHighlightAttribute();
     };
-    DragUndoGroup group(undoManager());
+    ns::UndoGroupScope group(undoManager());
     if (event.hasCommand()) {
         // Command: the keytime follows the pointer without snapping.
         for (;;) {
@@ -385,7 +350,7 @@ void ZVAnimatorPanelViewController::handleSetMainRowTimeAtIndex(std::int64_t ind
     const QStringList keys = index == 0 ? QStringList{QStringLiteral("startTime"), QStringLiteral("duration")}
                                         : QStringList{QStringLiteral("duration")};
     PanelCellDragView view(*tableView_, *cell);
-    std::optional<UndoRegistrationOff> quiet(undoManager());
+    std::optional<ns::UndoRegistrationOff> quiet(undoManager());
     checkSnapWithEventSnapValues(view, event, kKeytimeSnapDistance, {}, {}, {},
                                  [&](bool, bool, bool, cg::Point point, cg::Point, bool finished, const ui::Event& e) {
                                      tableView_->autoscroll(e);

@@ -27,6 +27,7 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/av/QtMediaPlayer.h"
 #include "platform/ca/Transaction.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -132,24 +133,6 @@ private:
     QWidget* viewport_;
     KMPathCanvasWidget* canvas_;
     std::weak_ptr<KMPathView> view_;
-};
-
-// Undo registration off for the scope.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(std::shared_ptr<ns::UndoManager> undo) : undo_(std::move(undo)) {
-        if (undo_)
-            undo_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff() {
-        if (undo_)
-            undo_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    std::shared_ptr<ns::UndoManager> undo_;
 };
 
 bool isTextInput(const QWidget* w) {
@@ -311,7 +294,7 @@ void ZVDocumentWindow::compose() {
     }
     std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
     {
-        UndoRegistrationOff off(undo);
+        ns::UndoRegistrationOff off(undo);
         canvas_->setFrame({0, 0, size.width, size.height});
         // 10. The generated class name the file gave.
         if (!document_->exportClassName().isEmpty())
@@ -393,7 +376,7 @@ void ZVDocumentWindow::compose() {
     });
 
     {
-        UndoRegistrationOff off(undo);
+        ns::UndoRegistrationOff off(undo);
         // 14. The code pop-ups.
         {
             QSignalBlocker blockType(codeTypeButton_), blockOffset(offsetTypeButton_);
@@ -677,7 +660,7 @@ void ZVDocumentWindow::setupDocumentFromOptions(const std::shared_ptr<ZVDocument
 
 void ZVDocumentWindow::setupCanvasFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
     document_->setDocumentOptions(options);
-    UndoRegistrationOff off(canvas_->undoManager());
+    ns::UndoRegistrationOff off(canvas_->undoManager());
     if (canvas_->roots().empty()) {
         // The staged tree (if any), scale, frame, colour, grid, animations and selection.
         document_->installInCanvas();

@@ -3,9 +3,12 @@
 // it draws the frame the previous step asked for (as the widget paints it) and records how
 // long that step took, in wall time and in processor time.
 #include "canvas/KMPathCanvasWidget.h"
+#include "canvas/KMPathView.h"
+#include "layers/ZVPathGroup.h"
 #include "platform/ui/Event.h"
 
 #include <chrono>
+#include <memory>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -54,3 +57,21 @@ private:
     Clock::time_point mark_;
     double cpuMark_ = 0;
 };
+
+// The drag benchmark's scene: 1,000 rectangles in 40 columns and 25 rows of 2.5 × 4 cells on a
+// 100 × 100 canvas shown at 400 %, the grid on.
+inline std::shared_ptr<KMPathView> makeThousandLayerScene() {
+    auto canvas = KMPathView::make({0, 0, 100, 100});
+    canvas->_setScale(4); // the model stays 100 x 100, the view 400 x 400
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    const cg::Rect reference{0, 0, 100, 100};
+    for (int i = 0; i < 1000; ++i) {
+        const double x = (i % 40) * 2.5, y = (i / 40) * 4.0;
+        auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({x + 0.2, y + 0.2, 2, 3.4}, reference);
+        layer->setFillColor(cg::Color::colorWithDeviceRed(0.3 + 0.5 * (i % 7) / 7.0, 0.5, 0.8));
+        roots.push_back(layer);
+    }
+    canvas->_setPathContainers(roots);
+    canvas->setShowGrid(true);
+    return canvas;
+}

@@ -34,32 +34,14 @@
 
 namespace {
 
-constexpr int kLayers = 1000;
 constexpr int kMoving = 20;
 constexpr int kSteps = 60;
-
-std::shared_ptr<KMPathView> makeScene() {
-    auto canvas = KMPathView::make({0, 0, 100, 100});
-    canvas->_setScale(4); // the model stays 100 x 100, the view 400 x 400
-    std::vector<std::shared_ptr<PMPathGroup>> roots;
-    const cg::Rect reference{0, 0, 100, 100};
-    for (int i = 0; i < kLayers; ++i) {
-        // 40 columns x 25 rows of 2 x 2.5 cells, each shape a little smaller than its cell.
-        const double x = (i % 40) * 2.5, y = (i / 40) * 4.0;
-        auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({x + 0.2, y + 0.2, 2, 3.4}, reference);
-        layer->setFillColor(cg::Color::colorWithDeviceRed(0.3 + 0.5 * (i % 7) / 7.0, 0.5, 0.8));
-        roots.push_back(layer);
-    }
-    canvas->_setPathContainers(roots);
-    canvas->setShowGrid(true);
-    return canvas;
-}
 
 void runDrag(benchmark::State& state, const std::vector<std::size_t>& selected) {
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop);
     {
-        auto canvas = makeScene();
+        auto canvas = makeThousandLayerScene();
         KMPathCanvasWidget widget(canvas);
         std::vector<ns::IndexPath> paths;
         for (std::size_t i : selected)

@@ -8,6 +8,7 @@
 // (b) A player delivers 1,280 × 720 frames 30 times a second into the scene's canvas (the
 //     video layer under the overlay); each frame is drawn as the view shows it. Target: median
 //     under 16.7 ms, slowest at most 33 ms.
+#include "BenchTimedDrag.h"
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZTVideoPlayer.h"
@@ -27,26 +28,9 @@
 
 namespace {
 
-constexpr int kZoomLayers = 1000;
 const QSize kViewSize(1280, 800);
 
 using ZoomClock = std::chrono::steady_clock;
-
-std::shared_ptr<KMPathView> makeZoomScene() {
-    auto canvas = KMPathView::make({0, 0, 100, 100});
-    canvas->_setScale(4);
-    std::vector<std::shared_ptr<PMPathGroup>> roots;
-    const cg::Rect reference{0, 0, 100, 100};
-    for (int i = 0; i < kZoomLayers; ++i) {
-        const double x = (i % 40) * 2.5, y = (i / 40) * 4.0;
-        auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({x + 0.2, y + 0.2, 2, 3.4}, reference);
-        layer->setFillColor(cg::Color::colorWithDeviceRed(0.3 + 0.5 * (i % 7) / 7.0, 0.5, 0.8));
-        roots.push_back(layer);
-    }
-    canvas->_setPathContainers(roots);
-    canvas->setShowGrid(true);
-    return canvas;
-}
 
 // The part of the view a 1,280 × 800 scroll view shows, centred on the canvas.
 QRect centredView(const KMPathCanvasWidget& widget) {
@@ -59,7 +43,7 @@ void BM_RepaintAtEveryZoomStep(benchmark::State& state) {
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop);
     {
-        auto canvas = makeZoomScene();
+        auto canvas = makeThousandLayerScene();
         KMPathCanvasWidget widget(canvas);
         std::vector<double> steps;
         for (auto _ : state) {
@@ -140,7 +124,7 @@ void BM_VideoFramesIntoTheCanvas(benchmark::State& state) {
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop);
     {
-        auto canvas = makeZoomScene();
+        auto canvas = makeThousandLayerScene();
         canvas->_setScale(12.8); // the 100 × 100 model fills the 1,280 × 800 view's width
         KMPathCanvasWidget widget(canvas);
         auto pump = std::make_shared<FramePump>();

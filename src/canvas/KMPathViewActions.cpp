@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QToolBar>
 #include <QApplication>
 
 namespace {
@@ -90,6 +91,10 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     add("copySubCode2:", [](KMPathView& c) { c.copySubCode2(); }, firstIsText);
     add("copyPathLowerLeft:", [](KMPathView& c) { c.copyPathLowerLeft(); }, hasSelection);
     add("deselectAll:", [](KMPathView& c) { c.deselectAll(); }, hasSelection);
+    // The vertex context menu's item: the segment the pointer last hovered in vertex mode.
+    add("deleteSubpath:", [](KMPathView& c) { c.deleteSubpath(); }, [](const KMPathView& c, QAction*) {
+        return c.vertexMode() && c.selectedPathElementIndex() != PMPathView::kNoIndex;
+    });
     add("createPathFromCurrentSelectedVertexes:", [](KMPathView& c) { c.createPathFromCurrentSelectedVertexes(); },
         [](const KMPathView& c, QAction*) { return c.vertexMode() && !c.vertexesSelected().empty(); });
     // Arrangement.
@@ -167,6 +172,13 @@ std::optional<bool> KMPathViewActions::buttonState(const QAction* sender) {
     return std::nullopt;
 }
 
+bool KMPathViewActions::isToolbarItem(const QAction* item) {
+    for (QObject* owner : item->associatedObjects())
+        if (qobject_cast<QToolBar*>(owner))
+            return true;
+    return false;
+}
+
 QString KMPathViewActions::menuNameOf(const QAction* item) {
     for (QObject* owner : item->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
@@ -179,6 +191,11 @@ bool KMPathViewActions::validateMenuItem(QAction* item) {
     auto it = table().find(ui::actionName(item));
     if (!canvas || it == table().end())
         return false;
+    // A toolbar item follows the canvas's toolbar rules where it has one (the path operations
+    // refuse groups and text there, the stacking and mirror items want a selection).
+    if (isToolbarItem(item))
+        if (const std::optional<bool> enabled = canvas->validateToolbarItem(ui::actionName(item)))
+            return *enabled;
     const PMMenuValidation v = applyMenuValidation(*canvas, item);
     if (v.title || v.checked)
         return v.enabled; // a tagged item the canvas rules alone

@@ -32,6 +32,8 @@ public:
     // The state of the check box a switch came from (an action a button shows); none for a
     // menu item or a key.
     static std::optional<bool> buttonState(const QAction* sender);
+    // The item is shown on a toolbar (the canvas's toolbar validation applies to it).
+    static bool isToolbarItem(const QAction* item);
     // The object name of the menu that holds the item ("Edit", "View", "Layer"…), or its title.
     static QString menuNameOf(const QAction* item);
     // The canvas's rule for the item's menu and tag applied to the item (title, check mark).

@@ -5,7 +5,7 @@
 
 #include "animation/ZVKeyPathTimeline.h"
 #include "animation/ZVLayerTimelines.h"
-#include "foundation/ColorHexString.h"
+#include "canvas/PMOverlayPaint.h"
 #include "foundation/ZVGeometry.h"
 #include "layers/ZVLiveLayerBuilding.h"
 #include "layers/ZVPathGroup.h"
@@ -21,20 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor handlesHex(const char* text) {
-    const cg::Color c = colorWithHexString(QString::fromLatin1(text)).value_or(cg::Color::blackColor());
-    return c.toQColor();
-}
-
-QRectF handlesRect(cg::Rect r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
-
-QPen handlesPen(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    return pen;
-}
 
 const ZVPathGroup* asScene(const std::shared_ptr<PMPathGroup>& layer) { return dynamic_cast<const ZVPathGroup*>(layer.get()); }
 
@@ -88,13 +74,13 @@ void KMPathView::drawBoundHandle(QPainter& painter) const {
             painter.translate(-f.rotationPoint.x, -f.rotationPoint.y);
         }
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(handlesPen(handlesHex("#A8AEBD"), 1 / s));
-        painter.drawRect(handlesRect(f.rect));
+        painter.setPen(overlaypaint::cosmetic(overlaypaint::hex("#A8AEBD"), 1 / s));
+        painter.drawRect(overlaypaint::qRect(f.rect));
         if (f.handles) {
-            painter.setPen(handlesPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1 / s));
+            painter.setPen(overlaypaint::cosmetic(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1 / s));
             painter.setBrush(QColor(Qt::white));
             for (const cg::Point p : PMPathGroup::snappingPointsFromBound(f.rect))
-                painter.drawRect(handlesRect(scaledControlPointRectForPoint(p)));
+                painter.drawRect(overlaypaint::qRect(scaledControlPointRectForPoint(p)));
         }
         painter.restore();
     }
@@ -140,7 +126,7 @@ void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(handlesPen(handlesHex("#3885E2"), 1 / s));
+    painter.setPen(overlaypaint::cosmetic(overlaypaint::hex("#3885E2"), 1 / s));
     for (const auto& layer : anchorMarkerLayers())
         painter.drawPath(anchorMarkerPath(asScene(layer)->presentationAnchorPoint(), s).toQPainterPath());
     painter.restore();
@@ -181,25 +167,8 @@ void KMPathView::resetCursorRects() {
     cursorRects_.clear();
     if (vertexMode_)
         return;
-    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
-    if (cursorType_ == 0 || cursorType_ == 1) {
-        const std::vector<cg::Point> points = selectionSnapPoints();
-        if (points.size() != 8)
-            return;
-        auto cursorOf = [&](std::size_t handle) -> const QCursor& {
-            switch (handle) {
-            case 0:
-            case 2: return helper.resizeDiagonalDownLeftUpRightCursor();
-            case 1:
-            case 3: return helper.resizeDiagonalUpLeftDownRightCursor();
-            case 4:
-            case 6: return helper.resizeHorizontalCursor();
-            default: return helper.resizeVerticalCursor();
-            }
-        };
-        for (std::size_t handle : {4, 6, 5, 7, 0, 2, 1, 3})
-            cursorRects_.emplace_back(scaledControlPointRectForPoint(points[handle]), cursorOf(handle));
-    }
+    if (cursorType_ == 0 || cursorType_ == 1)
+        addHandleCursorRects(selectionSnapPoints());
     if (cursorType_ == 3)
         addExportFrameCursorRects(); // the export frame's four corners
 }
@@ -271,6 +240,14 @@ void KMPathView::showLockMoveLayerForPathGroup(ZVPathGroup& layer) {
     animation->setRepeatCount(1000);
     animation->setBeginTime(ca::currentMediaTime());
     indicator->addAnimation(animation, QStringLiteral("width"));
+    // The line thickens to two screen points and back while the brackets pulse.
+    auto thicken = ca::BasicAnimation::animationWithKeyPath(QStringLiteral("lineWidth"));
+    thicken->setToValue(ns::Value(2 / scale_));
+    thicken->setDuration(0.5);
+    thicken->setAutoreverses(true);
+    thicken->setRepeatCount(1000);
+    thicken->setBeginTime(ca::currentMediaTime());
+    indicator->addAnimation(thicken, QStringLiteral("lineWidth"));
     if (!held)
         tempPathGroups_.push_back(shared);
     updateOverlayClock();

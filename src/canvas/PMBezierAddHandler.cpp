@@ -173,6 +173,16 @@ void PMBezierAddHandler::setNeedsDisplay() const {
         view->setNeedsDisplay(true);
 }
 
+// The handler's overlay layers are made on first use and put into the canvas's backing layer,
+// sized to the canvas, whenever they are not in it.
+void PMBezierAddHandler::attachToView(const std::shared_ptr<ca::ShapeLayer>& layer) const {
+    if (!layer->superlayer())
+        if (auto view = viewOwner_.lock()) {
+            layer->setFrame({0, 0, view->width(), view->height()});
+            view->backingLayer()->addSublayer(layer);
+        }
+}
+
 std::shared_ptr<ca::ShapeLayer> PMBezierAddHandler::highlightLayer() {
     if (!highlightLayer_) {
         highlightLayer_ = std::make_shared<ca::ShapeLayer>();
@@ -183,11 +193,7 @@ std::shared_ptr<ca::ShapeLayer> PMBezierAddHandler::highlightLayer() {
         highlightLayer_->setLineJoin(QStringLiteral("round"));
         highlightLayer_->setZPosition(100);
     }
-    if (!highlightLayer_->superlayer())
-        if (auto view = viewOwner_.lock()) {
-            highlightLayer_->setFrame({0, 0, view->width(), view->height()});
-            view->backingLayer()->addSublayer(highlightLayer_);
-        }
+    attachToView(highlightLayer_);
     return highlightLayer_;
 }
 
@@ -199,11 +205,7 @@ std::shared_ptr<ca::ShapeLayer> PMBezierAddHandler::tempPathLayer() {
         tempPathLayer_->setLineWidth(1.0);
         tempPathLayer_->setZPosition(100);
     }
-    if (!tempPathLayer_->superlayer())
-        if (auto view = viewOwner_.lock()) {
-            tempPathLayer_->setFrame({0, 0, view->width(), view->height()});
-            view->backingLayer()->addSublayer(tempPathLayer_);
-        }
+    attachToView(tempPathLayer_);
     return tempPathLayer_;
 }
 
@@ -739,6 +741,24 @@ std::vector<cg::Point> PMBezierAddHandler::pathSnappingPoints() const {
                 out.push_back(q[k]);
     }
     return out;
+}
+
+std::int64_t PMBezierAddHandler::controlPointIndexCounterPartOfCPIndex(std::int64_t index, std::int64_t sub,
+                                                                      std::int64_t* counterpartSub) const {
+    const auto isCurve = [&](std::int64_t i) {
+        if (i < 0 || i >= path_.elementCount())
+            return false;
+        cg::Point q[3];
+        return path_.elementAtIndex(int(i), q) == cg::BezierPathElement::CurveTo;
+    };
+    if (!isCurve(index) || (sub != 0 && sub != 1))
+        return kNotFound;
+    const std::int64_t other = sub == 1 ? index - 1 : index + 1;
+    if (!isCurve(other))
+        return kNotFound;
+    if (counterpartSub)
+        *counterpartSub = sub;
+    return other;
 }
 
 cg::Rect PMBezierAddHandler::controlPointRectForPoint(cg::Point p) { return {{p.x - 4, p.y - 4}, {8, 8}}; }

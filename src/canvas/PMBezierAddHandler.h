@@ -91,6 +91,7 @@ public:
     const std::vector<double>& snapAngles() const { return snapAngles_; }
     void setDelegate(const std::shared_ptr<PMBezierAddHandlerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<ca::ShapeLayer> highlightLayer();
+    void attachToView(const std::shared_ptr<ca::ShapeLayer>& layer) const;
     std::shared_ptr<ca::ShapeLayer> tempPathLayer();
 
     // ---- Path edits with undo ----
@@ -115,6 +116,11 @@ public:
     double insetAfterScaleForRect(cg::Rect r) const;
     bool handleTriggerElementChangeForControlPointIndex(std::int64_t, std::int64_t, std::int64_t) const { return false; }
     std::vector<cg::Point> pathSnappingPoints() const;
+    // The handle paired with a curve's handle across a neighbouring element: for handle 1 the
+    // previous element when it is a curve (its handle 1), for handle 0 the next element when it
+    // is a curve (its handle 0); kNotFound otherwise. `counterpartSub` receives the handle.
+    std::int64_t controlPointIndexCounterPartOfCPIndex(std::int64_t index, std::int64_t sub,
+                                                       std::int64_t* counterpartSub) const;
 
     // ---- Drawing ----
     void drawBezierAddHandlerInContext(cg::GraphicsContext& context, cg::Rect dirty) const;

@@ -722,6 +722,7 @@ public:
     // otherwise (a menu item, a key) the opposite of the current value. An unchanged value
     // does nothing.
     static bool switchValue(std::optional<bool> buttonState, bool current) { return buttonState ? *buttonState : !current; }
+    bool switchFromSender(std::optional<bool> buttonState, bool current, void (PMPathView::*setter)(bool));
     void showHideVertex(std::optional<bool> buttonState = std::nullopt);
     void showHideTransform(std::optional<bool> buttonState = std::nullopt);
     // Also remembered in the user default "PMShowBoundKey".
@@ -873,6 +874,8 @@ protected:
     virtual std::shared_ptr<ca::ShapeLayer> exportHighlightLayer() { return nullptr; }
     void showExportFrameOnLayer(cg::Rect frame);
     void addExportFrameCursorRects();
+    // The eight handle squares' cursor rectangles, in handle order of `handles`.
+    void addHandleCursorRects(const std::vector<cg::Point>& handles);
     // The code refresh after an edit (the scene canvas regenerates its code text).
     virtual void codeRefreshAfterEdit(bool /*force*/, bool /*savePointAttributes*/) {}
     // A duplicate was appended as a root: the scene canvas attaches its descendants' live layers.

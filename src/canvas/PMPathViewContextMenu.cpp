@@ -34,6 +34,20 @@ PMMenu PMPathView::menuForPathContainers(const GroupList& layers) {
     return menu;
 }
 
+namespace {
+
+// The clipboard items every menu over layers starts with, then a separator.
+void addEditItems(PMMenu& menu) {
+    menu.add(QStringLiteral("Copy"), QStringLiteral("copy:"));
+    menu.add(QStringLiteral("Cut"), QStringLiteral("cut:"));
+    menu.add(QStringLiteral("Paste"), QStringLiteral("pasteAtMouseLocation:"));
+    menu.add(QStringLiteral("Duplicate"), QStringLiteral("duplicate:"));
+    menu.add(QStringLiteral("Delete"), QStringLiteral("delete:"));
+    menu.addSeparator();
+}
+
+} // namespace
+
 PMMenu PMPathView::menuForNoSelection() const {
     PMMenu menu;
     menu.add(QStringLiteral("Paste"), QStringLiteral("pasteAtMouseLocation:"));
@@ -43,12 +57,7 @@ PMMenu PMPathView::menuForNoSelection() const {
 
 PMMenu PMPathView::menuForMultiSelection() const {
     PMMenu menu;
-    menu.add(QStringLiteral("Copy"), QStringLiteral("copy:"));
-    menu.add(QStringLiteral("Cut"), QStringLiteral("cut:"));
-    menu.add(QStringLiteral("Paste"), QStringLiteral("pasteAtMouseLocation:"));
-    menu.add(QStringLiteral("Duplicate"), QStringLiteral("duplicate:"));
-    menu.add(QStringLiteral("Delete"), QStringLiteral("delete:"));
-    menu.addSeparator();
+    addEditItems(menu);
     menu.add(QStringLiteral("Group"), QStringLiteral("group:"));
     menu.addSeparator();
     menu.add(QStringLiteral("Move Front"), QStringLiteral("front:"));
@@ -63,12 +72,7 @@ PMMenu PMPathView::menuForMultiSelection() const {
 PMMenu PMPathView::menuForPathGroup(const std::shared_ptr<PMPathGroup>& layer) {
     const bool isGroup = layer && layer->shapeType() == PMShapeTypeGroup;
     PMMenu menu;
-    menu.add(QStringLiteral("Copy"), QStringLiteral("copy:"));
-    menu.add(QStringLiteral("Cut"), QStringLiteral("cut:"));
-    menu.add(QStringLiteral("Paste"), QStringLiteral("pasteAtMouseLocation:"));
-    menu.add(QStringLiteral("Duplicate"), QStringLiteral("duplicate:"));
-    menu.add(QStringLiteral("Delete"), QStringLiteral("delete:"));
-    menu.addSeparator();
+    addEditItems(menu);
     if (isGroup) {
         menu.add(QStringLiteral("Ungroup"), QStringLiteral("ungroup:"));
         menu.addSeparator();

@@ -17,29 +17,28 @@
 
 // ---- Switches ----
 
-void PMPathView::showHideVertex(std::optional<bool> buttonState) {
-    const bool on = switchValue(buttonState, vertexMode_);
-    if (on == vertexMode_)
-        return;
-    setVertexMode(on);
+// The new value from the sender (a button's state, else a toggle); the setter and a redisplay
+// run only when it changes. Answers whether it did.
+bool PMPathView::switchFromSender(std::optional<bool> buttonState, bool current, void (PMPathView::*setter)(bool)) {
+    const bool on = switchValue(buttonState, current);
+    if (on == current)
+        return false;
+    (this->*setter)(on);
     updateDisplay();
+    return true;
+}
+
+void PMPathView::showHideVertex(std::optional<bool> buttonState) {
+    switchFromSender(buttonState, vertexMode_, &PMPathView::setVertexMode);
 }
 
 void PMPathView::showHideTransform(std::optional<bool> buttonState) {
-    const bool on = switchValue(buttonState, transformMode_);
-    if (on == transformMode_)
-        return;
-    setTransformMode(on);
-    updateDisplay();
+    switchFromSender(buttonState, transformMode_, &PMPathView::setTransformMode);
 }
 
 void PMPathView::showHideBounds(std::optional<bool> buttonState) {
-    const bool on = switchValue(buttonState, showBoundSelection_);
-    if (on == showBoundSelection_)
-        return;
-    setShowBoundSelection(on);
-    updateDisplay();
-    ns::UserDefaults::standardUserDefaults()->setBool(on, QStringLiteral("PMShowBoundKey"));
+    if (switchFromSender(buttonState, showBoundSelection_, &PMPathView::setShowBoundSelection))
+        ns::UserDefaults::standardUserDefaults()->setBool(showBoundSelection_, QStringLiteral("PMShowBoundKey"));
 }
 
 // Vertex, transform and export mode exclude one another; only the vertex switch is undone here

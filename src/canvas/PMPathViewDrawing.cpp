@@ -5,7 +5,7 @@
 // scene itself is drawn from its live layers, not here.
 #include "canvas/PMPathView.h"
 
-#include "foundation/ColorHexString.h"
+#include "canvas/PMOverlayPaint.h"
 #include "foundation/PMGlobalHelper.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/cg/GraphicsContext.h"
@@ -20,19 +20,9 @@ namespace {
 
 QColor qColor(double r, double g, double b, double a = 1) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
 
-QColor hex(const char* text) {
-    const std::optional<cg::Color> c = colorWithHexString(QString::fromLatin1(text));
-    return c ? qColor(c->red, c->green, c->blue, c->alpha) : QColor(Qt::black);
-}
-
-QRectF qRect(cg::Rect r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
-
-QPen cosmetic(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    return pen;
-}
+using overlaypaint::cosmetic;
+using overlaypaint::hex;
+using overlaypaint::qRect;
 
 QPainterPath qPath(const cg::BezierPath& path) { return path.toQPainterPath(); }
 

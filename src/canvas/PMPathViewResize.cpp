@@ -67,6 +67,14 @@ void PMPathView::resetCursorRects() {
     }
     if (vertexMode_ || cursorType_ != 0 || selectedIndexPaths().empty() || !std::isfinite(selectionControlPoints_[0].x))
         return;
+    addHandleCursorRects({std::begin(selectionControlPoints_), std::end(selectionControlPoints_)});
+}
+
+// One rectangle on each handle square with its resize cursor, middles first (left, right,
+// bottom, top), then the corners.
+void PMPathView::addHandleCursorRects(const std::vector<cg::Point>& handles) {
+    if (handles.size() != 8)
+        return;
     PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
     auto cursorOf = [&](std::size_t handle) -> const QCursor& {
         switch (handle) {
@@ -80,7 +88,7 @@ void PMPathView::resetCursorRects() {
         }
     };
     for (std::size_t handle : {4, 6, 5, 7, 0, 2, 1, 3})
-        cursorRects_.emplace_back(scaledControlPointRectForPoint(selectionControlPoints_[handle]), cursorOf(handle));
+        cursorRects_.emplace_back(scaledControlPointRectForPoint(handles[handle]), cursorOf(handle));
 }
 
 std::optional<QCursor> PMPathView::cursorAtPoint(cg::Point p) const {

@@ -26,49 +26,81 @@
 namespace {
 
 // Knobs of vertex mode, drawn into the current drawing context at a fixed size on screen:
-// on-path points as white squares, handles as small circles, handle bars as grey lines.
+// on-path points as white squares, handles as small circles, handle bars as blue lines.
+// The knobs of one path are gathered into one outline per look and drawn together when the
+// path is done (`endDrawing`): a path of thousands of points then costs a few fills and
+// strokes rather than two per point, which keeps a vertex drag on a large path within a frame.
 class PMCanvasKnobs final : public PMKnobsInterface {
 public:
     static constexpr double kSize = 7;
     cg::Size controlKnobSize() const override { return {kSize, kSize}; }
     void drawKnobAtPoint(cg::Point p, std::int32_t type, const ns::Dictionary& userInfo) override {
-        cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
-        if (!context)
+        if (!cg::GraphicsContext::currentContext())
             return;
         double scale = 1;
         if (auto it = userInfo.find(QStringLiteral("scale")); it != userInfo.end() && it->second.toDouble() > 0)
             scale = it->second.toDouble();
+        if (scale != scale_)
+            endDrawing();
         scale_ = scale;
         const bool locked = (type & kKnobLockedFlag) != 0;
         const bool onPath = (type & 0xFFFF) == kKnobOnPath;
+        Batch& batch = onPath ? (locked ? lockedSquares_ : squares_) : circles_;
+        // A point that ends one segment and starts the next is asked for twice in a row.
+        if (batch.last && batch.last->x == p.x && batch.last->y == p.y)
+            return;
+        batch.last = p;
         const double side = (onPath ? kSize : kSize - 1) / scale;
         const cg::Rect r{{p.x - side / 2, p.y - side / 2}, {side, side}};
-        cg::BezierPath knob = onPath ? cg::BezierPath::bezierPathWithRect(r) : cg::BezierPath::bezierPathWithOvalInRect(r);
-        context->saveGState();
-        context->setLineWidth(1 / scale);
-        context->setFillColor(locked ? cg::Color::colorWithCalibratedWhite(0.8) : cg::Color::colorWithCalibratedWhite(1));
-        context->setStrokeColor(locked ? cg::Color::colorWithCalibratedWhite(0.55)
-                                       : cg::Color::colorWithDeviceRed(0.1, 0.35, 0.85, 1));
-        context->fillBezierPath(knob);
-        context->strokeBezierPath(knob);
-        context->restoreGState();
+        if (onPath)
+            batch.path.appendBezierPathWithRect(r);
+        else
+            batch.path.appendBezierPathWithOvalInRect(r);
     }
     void drawControlBarFromPoint(cg::Point from, cg::Point to) override {
-        cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
-        if (!context)
+        if (!cg::GraphicsContext::currentContext())
             return;
-        cg::BezierPath bar;
-        bar.moveToPoint(from);
-        bar.lineToPoint(to);
-        context->saveGState();
-        context->setLineWidth(0.75 / scale_);
-        context->setStrokeColor(cg::Color::colorWithDeviceRed(0.1, 0.35, 0.85, 1));
-        context->strokeBezierPath(bar);
-        context->restoreGState();
+        bars_.path.moveToPoint(from);
+        bars_.path.lineToPoint(to);
+    }
+    void endDrawing() override {
+        cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
+        const cg::Color blue = cg::Color::colorWithDeviceRed(0.1, 0.35, 0.85, 1);
+        if (context) {
+            // Bars first: the knobs cover their ends.
+            if (!bars_.path.isEmpty()) {
+                context->saveGState();
+                context->setLineWidth(0.75 / scale_);
+                context->setStrokeColor(blue);
+                context->strokeBezierPath(bars_.path);
+                context->restoreGState();
+            }
+            const auto knobs = [&](const Batch& batch, const cg::Color& fill, const cg::Color& stroke) {
+                if (batch.path.isEmpty())
+                    return;
+                context->saveGState();
+                context->setLineWidth(1 / scale_);
+                context->setFillColor(fill);
+                context->setStrokeColor(stroke);
+                context->fillBezierPath(batch.path);
+                context->strokeBezierPath(batch.path);
+                context->restoreGState();
+            };
+            knobs(lockedSquares_, cg::Color::colorWithCalibratedWhite(0.8), cg::Color::colorWithCalibratedWhite(0.55));
+            knobs(squares_, cg::Color::colorWithCalibratedWhite(1), blue);
+            knobs(circles_, cg::Color::colorWithCalibratedWhite(1), blue);
+        }
+        for (Batch* batch : {&bars_, &lockedSquares_, &squares_, &circles_})
+            *batch = Batch{};
     }
 
 private:
+    struct Batch {
+        cg::BezierPath path;
+        std::optional<cg::Point> last;
+    };
     double scale_ = 1;
+    Batch bars_, lockedSquares_, squares_, circles_;
 };
 
 cg::Rect vertexRectOfPoints(const std::vector<cg::Point>& points) {
@@ -178,18 +210,32 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
         const cg::Rect source = vertexRectOfPoints(picked);
         std::vector<cg::Point> targets;
         if (snapToTargets) {
+            const double tolerance = 5 / s;
             for (const auto& layer : selectedPathContainers()) {
                 const cg::BezierPath path = vertexCanvasPathOf(*layer);
                 const ns::IndexSet& chosen = layer->selectedPartCodes();
+                // A point is left out when the point hit there is a selected one; that can only
+                // be so near a selected point, so the path is searched only there (a search per
+                // point would make the press quadratic in the path's length).
+                std::vector<cg::Point> chosenPoints;
+                for (std::size_t code : chosen.toVector())
+                    chosenPoints.push_back(BezierPathPartcode::controlPointForPartcode(path, PMPartcode(code)));
+                const auto nearChosen = [&](cg::Point on) {
+                    return std::any_of(chosenPoints.begin(), chosenPoints.end(), [&](cg::Point c) {
+                        return std::fabs(c.x - on.x) <= 2 * tolerance && std::fabs(c.y - on.y) <= 2 * tolerance;
+                    });
+                };
                 for (int i = 0; i < path.elementCount(); ++i) {
                     cg::Point q[3];
                     const cg::BezierPathElement kind = path.elementAtIndex(i, q);
                     if (kind == cg::BezierPathElement::ClosePath)
                         continue;
                     const cg::Point on = kind == cg::BezierPathElement::CurveTo ? q[2] : q[0];
-                    const PMPartcode code = BezierPathPartcode::partcodeHitByPoint(path, on, 5 / s);
-                    if (code != kPartcodeNotFound && chosen.containsIndex(std::size_t(code)))
-                        continue;
+                    if (nearChosen(on)) {
+                        const PMPartcode code = BezierPathPartcode::partcodeHitByPoint(path, on, tolerance);
+                        if (code != kPartcodeNotFound && chosen.containsIndex(std::size_t(code)))
+                            continue;
+                    }
                     targets.push_back(on);
                 }
             }

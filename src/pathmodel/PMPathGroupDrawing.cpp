@@ -120,6 +120,7 @@ void PMPathGroup::drawControlPointsOfPath(const cg::BezierPath& path, PMKnobsInt
             previous = p[0];
         }
     }
+    knobs.endDrawing();
     if (!context)
         return;
     context->saveGState();

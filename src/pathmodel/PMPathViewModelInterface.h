@@ -30,6 +30,8 @@ public:
     // `userInfo` holds "scale": the backing scale times the canvas zoom.
     virtual void drawKnobAtPoint(cg::Point p, std::int32_t type, const ns::Dictionary& userInfo) = 0;
     virtual void drawControlBarFromPoint(cg::Point from, cg::Point to) = 0;
+    // The knobs of one path are all asked for: a set that gathers them draws them now.
+    virtual void endDrawing() {}
 };
 
 class PMPathViewModelInterface {

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 
 #include <memory>
 
@@ -152,6 +153,58 @@ TEST_F(KMPathViewContextMenu, TheWidgetMenuActsOnWhatIsThere) {
     effect->trigger();
     EXPECT_EQ(canvas->roots().size(), 1u);
     ui::setResponder(&host, nullptr);
+}
+
+// The vertex menu's item reaches the canvas through the widget form: enabled over a hovered
+// segment, and it opens the path there.
+TEST_F(KMPathViewContextMenu, DeleteSubpathFromTheWidgetMenuOpensTheHoveredSegment) {
+    auto box = rectLayer(QStringLiteral("box"), {10, 10, 40, 30});
+    canvas->_setPathContainers({box});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    canvas->setVertexMode(true);
+    QWidget host;
+    KMPathViewActions actions(canvas);
+    ui::setResponder(&host, &actions);
+    {
+        PMMenu data = canvas->vertexSubpathMenuForPathGroup(box);
+        std::unique_ptr<QMenu> menu(KMPathCanvasContextMenu::makeMenu(data, &host));
+        EXPECT_FALSE(menu->actions().front()->isEnabled()) << "no hovered segment";
+    }
+    canvas->mouseMoved(ui::Event::mouse(ui::EventType::MouseMoved, {50, 25}));
+    ASSERT_NE(canvas->selectedPathElementIndex(), PMPathView::kNoIndex);
+    PMMenu data = canvas->vertexSubpathMenuForPathGroup(box);
+    std::unique_ptr<QMenu> menu(KMPathCanvasContextMenu::makeMenu(data, &host));
+    QAction* item = menu->actions().front();
+    ASSERT_TRUE(item->isEnabled());
+    const cg::BezierPath before = box->bezierPath();
+    item->trigger();
+    EXPECT_NE(box->bezierPath(), before);
+    EXPECT_EQ(canvas->selectedPathElementIndex(), PMPathView::kNoIndex);
+    ui::setResponder(&host, nullptr);
+}
+
+// The same action validates by the toolbar's rules on a toolbar and by the menu's in a menu:
+// the path operations refuse a group on the toolbar only.
+TEST_F(KMPathViewContextMenu, ToolbarItemsFollowTheCanvasToolbarRules) {
+    install({"a", "b", "c"});
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+    ASSERT_TRUE(canvas->group());
+    KMPathViewActions actions(canvas);
+    QToolBar bar;
+    QMenu menu;
+    QAction* onBar = bar.addAction(QStringLiteral("Union"));
+    QAction* inMenu = menu.addAction(QStringLiteral("Union"));
+    QAction* groupOnBar = bar.addAction(QStringLiteral("Group"));
+    for (QAction* a : {onBar, inMenu})
+        ui::setActionName(a, QStringLiteral("unionSelected:"));
+    ui::setActionName(groupOnBar, QStringLiteral("group:"));
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}}); // the group and "c"
+    EXPECT_FALSE(actions.validateMenuItem(onBar)) << "a group among them";
+    EXPECT_TRUE(actions.validateMenuItem(inMenu));
+    EXPECT_TRUE(actions.validateMenuItem(groupOnBar));
+    canvas->setSelectedIndexPaths({ns::IndexPath{1}});
+    EXPECT_FALSE(actions.validateMenuItem(onBar)) << "one layer";
+    EXPECT_FALSE(actions.validateMenuItem(groupOnBar));
 }
 
 struct TagCase {

@@ -5,6 +5,7 @@
 
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ca/Animation.h"
+#include "platform/ca/BasicAnimation.h"
 #include "platform/ca/ShapeLayer.h"
 
 #include <cmath>
@@ -144,6 +145,12 @@ TEST_F(KMPathViewHandles, LockIndicatorOverSeveralLayersOnTheVirtualClock) {
     EXPECT_DOUBLE_EQ(pulse->duration(), 0.4);
     EXPECT_TRUE(pulse->autoreverses());
     EXPECT_EQ(pulse->repeatCount(), 1000);
+    auto thicken = std::dynamic_pointer_cast<ca::BasicAnimation>(indicator->animationForKey(QStringLiteral("lineWidth")));
+    ASSERT_TRUE(thicken);
+    EXPECT_DOUBLE_EQ(thicken->toValue().toDouble(), 2 / canvas->scale());
+    EXPECT_DOUBLE_EQ(thicken->duration(), 0.5);
+    EXPECT_TRUE(thicken->autoreverses());
+    EXPECT_EQ(thicken->repeatCount(), 1000);
     // A repeated refusal on a shown layer changes nothing.
     layers[0]->handleCannotChangeKeyframeKeypath(QStringLiteral("position"));
     EXPECT_EQ(indicator->path()->elementCount(), 3 * 4 * 3);
@@ -154,6 +161,7 @@ TEST_F(KMPathViewHandles, LockIndicatorOverSeveralLayersOnTheVirtualClock) {
     EXPECT_FALSE(indicator->path());
     EXPECT_TRUE(canvas->tempPathGroups().empty());
     EXPECT_FALSE(indicator->animationForKey(QStringLiteral("width")));
+    EXPECT_FALSE(indicator->animationForKey(QStringLiteral("lineWidth")));
 }
 
 TEST_F(KMPathViewHandles, BracketsHaveArmsAlongTheEdges) {

@@ -210,4 +210,27 @@ TEST(PMBezierAddHandlerStatic, ChangingACurveToALineKeepsTheOtherElementsAndDrop
     EXPECT_FALSE(PMBezierAddHandler::changeBezierPath(p, 9, 1));
 }
 
+// Element 1 and 2 are curves, 3 a line: handle 1 pairs backwards, handle 0 forwards, and a
+// neighbour that is no curve, an end point or an index beyond the path pair with nothing.
+TEST(PMBezierAddHandlerStatic, CounterpartHandlesAcrossNeighbouringCurves) {
+    cg::BezierPath p;
+    p.moveToPoint({0, 0});
+    p.curveToPoint({10, 0}, {3, 3}, {7, 3});
+    p.curveToPoint({20, 0}, {13, -3}, {17, -3});
+    p.lineToPoint({30, 0});
+    auto handler = std::make_shared<PMBezierAddHandler>();
+    handler->replaceBezierPath(p);
+    constexpr std::int64_t none = PMBezierAddHandler::kNotFound;
+    struct Case {
+        std::int64_t index, sub, expected, expectedSub;
+    };
+    for (const Case c : {Case{2, 1, 1, 1}, Case{1, 0, 2, 0}, Case{1, 1, none, -1}, Case{2, 0, none, -1},
+                         Case{3, 0, none, -1}, Case{1, 2, none, -1}, Case{9, 0, none, -1}}) {
+        std::int64_t sub = -1;
+        EXPECT_EQ(handler->controlPointIndexCounterPartOfCPIndex(c.index, c.sub, &sub), c.expected)
+            << c.index << "/" << c.sub;
+        EXPECT_EQ(sub, c.expectedSub) << c.index << "/" << c.sub;
+    }
+}
+
 } // namespace

@@ -229,10 +229,11 @@ void ZVBindContainer::setReadyAndSetupBindings() {
             }
             if (!zvbind::hasBindingMap(owner.get()))
                 continue;
-            // Key paths the owner cannot take (a damaged file) are dropped.
+            // Key paths the owner cannot take, or that hold another kind of value (a damaged
+            // file), are dropped.
             std::set<QString> usable;
             for (const QString& keypath : record->keypaths())
-                if (zvbind::acceptsKeypath(owner.get(), keypath))
+                if (property->canBindKeypath(owner.get(), keypath))
                     usable.insert(keypath);
             record->setKeypaths(usable);
             if (usable.empty()) {

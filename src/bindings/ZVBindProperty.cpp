@@ -237,6 +237,11 @@ QString ZVBindProperty::uniqueIdentifier() const {
 void ZVBindProperty::setObject(const ns::Value& value) {
     if (tempDisableBinding_ || value.isNil() || value.isNull() || value.isEqual(object_))
         return;
+    // A named colour holds colours only; and a value that an owner's setter hands back while
+    // this value is being pushed is not pushed again (owners that store something other than
+    // what they were given would otherwise pass values back and forth without end).
+    if (!valueFitsType(value, bindType_) || pushing_)
+        return;
     // The layer model's colour setters register no undo of their own, so a change of the
     // named value is undone here as one step: the old value pushed to every owner again.
     // Values that arrive from an owner come with registration off.
@@ -252,6 +257,16 @@ void ZVBindProperty::setObject(const ns::Value& value) {
 }
 
 void ZVBindProperty::handleNotifyBindedObjects() {
+    const bool outermost = !pushing_;
+    pushing_ = true;
+    struct Done {
+        bool& flag;
+        bool outermost;
+        ~Done() {
+            if (outermost)
+                flag = false;
+        }
+    } done{pushing_, outermost};
     // A snapshot: an owner's setter may reach back into the bindings.
     const std::vector<std::shared_ptr<ZVBindedObject>> records = bindedObjects_;
     const ns::Value value = object_;
@@ -278,7 +293,7 @@ bool ZVBindProperty::setBindedObjectWithOwner(const std::shared_ptr<ns::Object>&
     if (id.isEmpty())
         return false;
     const QString indexed = indexedKeypath(keypath, index);
-    if (!zvbind::acceptsKeypath(owner.get(), indexed))
+    if (!canBindKeypath(owner.get(), indexed))
         return false;
     std::shared_ptr<ZVBindProperty> self = selfProperty();
 
@@ -436,8 +451,12 @@ void ZVBindProperty::replaceKeypath(const QString& key, std::int64_t fromIndex, 
         setupSubscribeForOwner(o, indexedKeypath(key, toIndex));
 }
 
+bool ZVBindProperty::canBindKeypath(const ns::Object* owner, const QString& keypath) const {
+    return zvbind::acceptsKeypath(owner, keypath) && valueFitsType(owner->valueForKeyPath(keypath), bindType_);
+}
+
 void ZVBindProperty::setupSubscribeForOwner(const std::shared_ptr<ns::Object>& owner, const QString& keypath) {
-    if (!owner || !zvbind::acceptsKeypath(owner.get(), keypath))
+    if (!owner || !canBindKeypath(owner.get(), keypath))
         return;
     // One running stream per owner and key path: a newer one stands for the older ones, which
     // would deliver the same values.

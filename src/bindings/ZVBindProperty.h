@@ -110,7 +110,8 @@ public:
     const QString& name() const { return name_; }
     void setName(const QString& name) { setProperty(name_, name, QStringLiteral("name")); }
     const ns::Value& object() const { return object_; }
-    // Ignored while binding is disabled, for nil and for a value equal to the current one;
+    // Ignored while binding is disabled, for nil, for a value of another kind, for a value equal
+    // to the current one and for one handed back by an owner while this value is being pushed;
     // otherwise stores, pushes to every owner and posts "ZVBindValueChangedNotification".
     void setObject(const ns::Value& value);
     std::shared_ptr<ZVBindContainer> owner() const { return owner_.lock(); }
@@ -145,6 +146,9 @@ public:
     // The owner's record moves `key` from one keytime index to another and observes the new one.
     void replaceKeypath(const QString& key, std::int64_t fromIndex, std::int64_t toIndex,
                         const std::shared_ptr<ns::Object>& owner);
+    // Whether the owner has the key path and holds a value of this value's kind there (a colour
+    // for a named colour): only such key paths are bound, observed and written.
+    bool canBindKeypath(const ns::Object* owner, const QString& keypath) const;
     // Observes the owner's key path (two-way binding): its current value first, then every
     // change, until the owner's map no longer names this value there.
     void setupSubscribeForOwner(const std::shared_ptr<ns::Object>& owner, const QString& keypath);
@@ -166,6 +170,7 @@ private:
                          const ns::Value& previous);
 
     bool tempDisableBinding_ = false;
+    bool pushing_ = false;
     std::int32_t bindType_ = ZVBindTypeColor;
     mutable QString uniqueIdentifier_;
     std::vector<std::shared_ptr<ZVBindedObject>> bindedObjects_;

@@ -227,6 +227,35 @@ TEST_F(BindContainer, ReadingConnectsOwnersDropsTheMissingAndKeepsSavedColours) 
     EXPECT_EQ(b->fillColor(), rgb(0, 0, 0));
 }
 
+// A file may list, for one named colour, a layer's colour together with a key that holds
+// something else (its name): the colour and the name must not feed each other without end.
+TEST_F(BindContainer, ReadingKeepsOnlyKeyPathsOfTheValuesKind) {
+    auto a = addLayer(QStringLiteral("pA"), rgb(0, 1, 0));
+    a->setName(QStringLiteral("banner"));
+    auto named = ZVBindProperty::bindPropertyWithBindType(ZVBindTypeColor, ns::Value(rgb(1, 0, 0)), QStringLiteral("color"));
+    auto record = ZVBindedObject::bindedObjectWithUniqueId(QStringLiteral("pA"), QStringLiteral("borderColor"), a);
+    record->addKeypath(QStringLiteral("name"));
+    record->setOwner(nullptr);
+    named->setBindedObjects({record});
+    container->setColorBindings({named});
+    auto read = roundTrip(container);
+    ASSERT_TRUE(read);
+    read->setDelegate(resolver);
+    read->setReadyAndSetupBindings();
+    const auto& p = read->colorBindings()[0];
+    ASSERT_EQ(p->bindedObjects().size(), 1u);
+    EXPECT_EQ(p->bindedObjects()[0]->keypaths(), std::set<QString>{QStringLiteral("borderColor")});
+    EXPECT_EQ(a->name(), QStringLiteral("banner"));
+    EXPECT_EQ(a->borderColor(), rgb(1, 0, 0));
+    p->setObject(ns::Value(rgb(0, 0, 1)));
+    EXPECT_EQ(a->borderColor(), rgb(0, 0, 1));
+    EXPECT_EQ(a->name(), QStringLiteral("banner"));
+    // Neither binding nor a value of another kind gets in afterwards.
+    EXPECT_FALSE(p->setBindedObjectWithOwner(a, QStringLiteral("name")));
+    p->setObject(ns::Value(QStringLiteral("text")));
+    EXPECT_EQ(p->object().toColor(), rgb(0, 0, 1));
+}
+
 TEST_F(BindContainer, PastedCopiesRebindByIdentifierAndSublayersByPreviousIdentifier) {
     auto a = addLayer(QStringLiteral("pA"), rgb(0, 1, 0));
     auto child = ZVPathGroup::makeOval();

@@ -222,7 +222,9 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.number(QObject::tr("Opacity"), "currentShadowOpacity", 0.1, 0, 1);
     } else if (id == QStringLiteral("shadowGradientType")) {
         CellBuilder b(cell, self, 30);
-        b.popup(QObject::tr("Shadow of"), "shadowFillType", {QObject::tr("Text"), QObject::tr("Gradient")});
+        QComboBox* type = b.popup(QObject::tr("Shadow of"), "shadowFillType", {QObject::tr("Text"), QObject::tr("Gradient")});
+        QObject::connect(type, &QComboBox::activated, type,
+                         [weak, type] { if (auto c = weak.lock()) c->shadowGradientTypeChanged(type); });
         b.stretch();
     } else if (id == QStringLiteral("textCell")) {
         CellBuilder b(cell, self, 86);

@@ -584,13 +584,12 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
             InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
         updateFontPopups(cell);
     } else if (identifier == QStringLiteral("moreTextCell")) {
-        // Text stroke and underline colours are shown from the layer (no key of their own).
-        if (layer && !proxy) {
-            if (cell->colorWell)
-                cell->colorWell->setColor(layer->textStrokeColor());
-            if (cell->toColorWell)
-                cell->toColorWell->setColor(layer->textUnderlineColor());
-        }
+        if (cell->colorWell)
+            InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self,
+                                            path + QStringLiteral("textStrokeColor"));
+        if (cell->toColorWell)
+            InspectorBinders::bindColorWell(cell->toColorWell, InspectorBinders::kColor, self,
+                                            path + QStringLiteral("textUnderlineColor"));
     } else if (identifier == QStringLiteral("circleArc")) {
         auto* arc = cell->findChild<PMCircleArcView*>();
         if (!arc || !layer || layer->shapeType() != PMShapeTypeOval)

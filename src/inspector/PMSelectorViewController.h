@@ -104,6 +104,8 @@ public:
     void shadowColorWellClicked(ZTColorSource& sender);
     void instanceColorWellClicked(ZTColorSource& sender);
     void gradientWellClicked(ZTGradientColorWell& sender);
+    // The text shadow's fill pop-up: its binding writes the layer; the action adds nothing.
+    void shadowGradientTypeChanged(QComboBox* sender);
     void fillColorRadioClicked(QAbstractButton* sender);
     void fillColorGradientClicked(QAbstractButton* sender);
     void fillColorTypeClicked(int selectedRow);

@@ -74,6 +74,8 @@ bool senderActive(ZTColorSource& sender) {
 }
 } // namespace
 
+void PMSelectorViewController::shadowGradientTypeChanged(QComboBox*) {}
+
 void PMSelectorViewController::borderColorWellClicked(ZTColorSource& sender) {
     if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
         l->setValueForKey(ns::Value(sender.color()), kBorderColor);

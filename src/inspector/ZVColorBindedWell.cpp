@@ -2,6 +2,8 @@
 
 #include "bindings/ZVBindContainer.h"
 #include "foundation/PMGlobalHelper.h"
+#include "inspector/InspectorBindings.h"
+#include "inspector/ZVBindDragView.h"
 #include "inspector/ZVColorPopupView.h"
 #include "platform/ns/UndoManager.h"
 
@@ -130,7 +132,12 @@ void ZVColorBindedWell::colorClicked(const std::shared_ptr<ZVBindProperty>& prop
         return;
     }
     setNewColor(property->object().toColor(), property->name());
-    if (delegate_.handleToBindProperty)
+    // A well whose "value" is bound binds the bound owner itself (as a dropped connector does);
+    // otherwise its delegate, the inspector, decides what the choice binds.
+    const ControlBinding* binding = ControlBinding::find(this);
+    if (binding && binding->infoForBinding(InspectorBinders::kValue))
+        ZVBindDragView::handleBindProperty(property, this);
+    else if (delegate_.handleToBindProperty)
         delegate_.handleToBindProperty(*this, property);
     // The well's own click, which shows the named colour in the colour panel.
     hiddenColorWell().setColor(color());

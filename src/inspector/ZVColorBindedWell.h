@@ -4,7 +4,9 @@
 // click pops up the "Color Menu" of the document's named colours (rows of ZVColorPopupView)
 // with "Add New Color..."; a right click offers "Rename" and "Remove Color" (or "Add New Color"
 // without a title). Choosing a named colour, adding one and renaming report to the delegate —
-// the inspector, which performs the binding; the well itself only shows.
+// the inspector, which performs the binding; the well itself only shows. A well whose "value"
+// binding is set binds a chosen colour itself: the owner is the object at the bound key path
+// without its last key, the key its last key (at the selected keytime of a keyframe attribute).
 //
 // Renaming happens inline: a field over the title commits with Return (or when it loses the
 // focus) and cancels with Escape. A name already taken by another named colour gets the next

@@ -58,6 +58,9 @@ NS_DEFINE_CLASS(PMPathGroup, PMPathContainer) {
     cls.property("fontSize", &G::fontSize, &G::setFontSize);
     cls.readOnly("fontFamilyName", &G::fontFamilyName);
     cls.readOnly("fontTypeName", &G::fontTypeName);
+    // Unset, they read as the fill colour; copying by value would fix them to it.
+    cls.property("textStrokeColor", &G::textStrokeColor, &G::setTextStrokeColor).notCopied();
+    cls.property("textUnderlineColor", &G::textUnderlineColor, &G::setTextUnderlineColor).notCopied();
     cls.property("textStrokeWidth", &G::textStrokeWidth, &G::setTextStrokeWidth);
     cls.property("textStrokeOpacity", &G::textStrokeOpacity, &G::setTextStrokeOpacity);
     cls.property("textUnderlineOpacity", &G::textUnderlineOpacity, &G::setTextUnderlineOpacity);

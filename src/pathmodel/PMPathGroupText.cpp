@@ -314,6 +314,7 @@ double PMPathGroup::textUnderlineOpacity() const {
 }
 
 void PMPathGroup::setTextStrokeColor(const std::optional<cg::Color>& color) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textStrokeColor"));
     std::optional<cg::Color> c;
     if (color)
         c = color->colorWithAlphaComponent(textStrokeOpacity());
@@ -336,6 +337,7 @@ void PMPathGroup::setTextStrokeOpacity(double v) {
 }
 
 void PMPathGroup::setTextUnderlineColor(const std::optional<cg::Color>& color) {
+    PMChangeAnnouncement announceSet(*this, QStringLiteral("textUnderlineColor"));
     std::optional<cg::Color> c;
     if (color)
         c = color->colorWithAlphaComponent(textUnderlineOpacity());

@@ -10,6 +10,7 @@
 #include "platform/ns/NotificationCenter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -120,6 +121,45 @@ TEST_F(ActionsTest, APickedColourFillsTheLayerAndAClickOnlyShowsIt) {
     EXPECT_EQ(layers[1]->fillColor(), before);
     undo().undo();
     EXPECT_EQ(layers[0]->fillColor(), before);
+}
+
+TEST_F(ActionsTest, TheTextStrokeAndUnderlineWellsFollowTheLayerAndWriteIt) {
+    auto layers = install({Kind::Text});
+    layers[0]->setAdvancedTextAttributesEnabled(true);
+    select({0});
+    auto* more = inspector->reuseCellWithIdentifier(QStringLiteral("moreTextCell"));
+    ASSERT_TRUE(more->colorWell && more->toColorWell);
+    const cg::Color green = cg::Color::colorWithCalibratedRed(0, 1, 0);
+    const cg::Color blue = cg::Color::colorWithCalibratedRed(0, 0, 1);
+    layers[0]->setTextStrokeColor(green);
+    layers[0]->setTextUnderlineColor(blue);
+    endEvent();
+    EXPECT_EQ(more->colorWell->color(), green);
+    EXPECT_EQ(more->toColorWell->color(), blue);
+    // A colour picked for the active stroke well reaches the layer, undoably.
+    QTest::mouseClick(more->colorWell, Qt::LeftButton);
+    const cg::Color red = cg::Color::colorWithCalibratedRed(1, 0, 0);
+    ui::ColorPanel::shared().userPickedColor(red);
+    endEvent();
+    EXPECT_EQ(layers[0]->textStrokeColor(), red);
+    EXPECT_EQ(layers[0]->textUnderlineColor(), blue);
+    undo().undo();
+    EXPECT_EQ(layers[0]->textStrokeColor(), green);
+    EXPECT_EQ(more->colorWell->color(), green);
+}
+
+TEST_F(ActionsTest, TheTextShadowPopUpWritesItsFillType) {
+    auto layers = install({Kind::Text});
+    layers[0]->setFillColorType(1);
+    select({0});
+    auto* row = inspector->reuseCellWithIdentifier(QStringLiteral("shadowGradientType"));
+    auto* popup = row->findChild<QComboBox*>(QStringLiteral("shadowFillType"));
+    ASSERT_NE(popup, nullptr);
+    popup->setFocus();
+    QTest::keyClick(popup, Qt::Key_Down);
+    endEvent();
+    EXPECT_EQ(layers[0]->shadowFillType(), 1);
+    EXPECT_TRUE(rows().contains(QStringLiteral("shadowGradientType")));
 }
 
 TEST_F(ActionsTest, ABoundFieldEditsTheLayerAndFollowsItBackWithUndo) {

@@ -6,6 +6,7 @@
 #include "bindings/PMDynamicManager.h"
 #include "bindings/ZVBindContainer.h"
 #include "canvas/KMPathCanvasWidget.h"
+#include "inspector/InspectorBindings.h"
 #include "inspector/PMFavouriteColorWindowController.h"
 #include "inspector/PMSelectorBindWells.h"
 #include "inspector/PMStepTextField.h"
@@ -118,6 +119,33 @@ TEST_F(BindingsPanel, ColorMenuListsNamedColoursAndAddsNewOnesWithNumberedNames)
     EXPECT_EQ(f.well.color(), srgb(1, 0, 0));
     EXPECT_EQ(layers[0]->fillColor(), srgb(1, 0, 0));
     EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(BindingsPanel, AWellWithABoundValueBindsItsOwnerItself) {
+    auto layers = install({Kind::Rect, Kind::Oval});
+    layers[0]->setFillColor(srgb(1, 1, 1));
+    select({0});
+    auto named = container()->addColor(ns::Value(srgb(0.1, 0.7, 0.3)), QStringLiteral("leaf"));
+    WellFixture f(layers[1]);
+    InspectorBinders::bindColorWell(&f.well, InspectorBinders::kValue, inspector,
+                                    QStringLiteral("selectedPathContainer.fillColor"));
+    f.well.colorClicked(named, nullptr);
+    f.well.cancelRename();
+    // The inspected layer is bound and takes the colour; the delegate is not asked.
+    EXPECT_EQ(f.binds, 0);
+    EXPECT_EQ(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject(), named);
+    EXPECT_EQ(layers[0]->fillColor(), srgb(0.1, 0.7, 0.3));
+    EXPECT_TRUE(layers[1]->bindingObjects().empty());
+    EXPECT_EQ(f.well.title(), QStringLiteral("leaf"));
+    // Two-way from then on.
+    named->setObject(ns::Value(srgb(0, 0, 1)));
+    EXPECT_EQ(layers[0]->fillColor(), srgb(0, 0, 1));
+    // Without a "value" binding the choice goes to the delegate.
+    ControlBinding::of(&f.well)->unbind(InspectorBinders::kValue);
+    f.well.colorClicked(named, nullptr);
+    f.well.cancelRename();
+    EXPECT_EQ(f.binds, 1);
+    EXPECT_EQ(layers[1]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject(), named);
 }
 
 TEST_F(BindingsPanel, MenuRowsKeepOneHighlightAndTheCrossDeletes) {

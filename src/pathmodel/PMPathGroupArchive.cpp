@@ -200,9 +200,14 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     ns::DecodeRepairs::note(layerCycleRepair(), cycles);
     ns::DecodeRepairs::note(repeatedLayerRepair(), repeats);
-    // Each child's own children were given their parent when the child was decoded.
+    // Each child's own children were given their parent when the child was decoded. A child
+    // that another layer, read to its end before this one, already claims keeps that parent
+    // until the document's tree check places it: the combined outline of a group and the
+    // refit of live layers follow only the children naming the layer as parent, so that
+    // layers shared level after level cost the layers, not every path to them.
     for (const auto& child : children_)
-        child->parent_ = selfGroup();
+        if (!child->parent())
+            child->parent_ = selfGroup();
 
     std::int32_t type = std::int32_t(coder.decodeInteger(QStringLiteral("PMPathShapeTypeKey")));
     shapeType_ = type >= 0 && type <= kLastShapeType ? type : PMShapeTypePath;

@@ -6,6 +6,7 @@
 #include "foundation/BezierPathSegments.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -37,6 +38,13 @@ cg::BezierPath pathOfElements(const PMPathGroup::ElementList& elements, bool sto
     return path;
 }
 
+// Whether a group's outline takes in this child: only a child naming the group as its parent
+// (in a tree, every child; in a file read before its tree is checked, one listing of a layer
+// named under several parents, not each path to it).
+bool outlinesChild(const PMPathGroup& group, const std::shared_ptr<PMPathGroup>& child) {
+    return child && child->parent().get() == &group;
+}
+
 // Whether the colour fills nothing: a clear fill, whichever object holds it.
 bool isClearFill(const std::optional<cg::Color>& c) { return !c || c->alphaComponent() == 0; }
 
@@ -50,7 +58,8 @@ const std::optional<cg::BezierPath>& PMPathGroup::bezierPathWithText(bool) const
         cg::BezierPath path;
         if (!children_.empty()) {
             for (const auto& child : children_)
-                path.appendBezierPath(child->bezierPath());
+                if (outlinesChild(*this, child))
+                    path.appendBezierPath(child->bezierPath());
             bezierPath_ = std::move(path);
         } else {
             bezierPath_ = bezierPathFromBezierElements(pathContainers_);
@@ -103,11 +112,14 @@ cg::Rect PMPathGroup::bezierPathBounds() const {
     if (isFixBezierPathBounds_)
         return bezierPathBounds_;
     if (shapeType_ == PMShapeTypeGroup && !children_.empty()) {
-        cg::Rect r = children_.front()->bezierPathBounds();
+        std::optional<cg::Rect> r;
         for (const auto& child : children_)
-            r = cg::rectUnion(r, child->bezierPathBounds());
-        bezierPathBounds_ = r;
-        return r;
+            if (outlinesChild(*this, child))
+                r = r ? cg::rectUnion(*r, child->bezierPathBounds()) : child->bezierPathBounds();
+        if (r) {
+            bezierPathBounds_ = *r;
+            return *r;
+        }
     }
     const std::optional<cg::BezierPath>& p = bezierPathWithText(true);
     // The bounds follow the cached path: every rebuild or in-place change of it marks them.

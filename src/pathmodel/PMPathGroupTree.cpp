@@ -300,6 +300,10 @@ PMPathGroup::TreeRepairs PMPathGroup::makeTree(GroupList& roots) {
                 continue;
             }
             node->children_ = std::move(kept);
+            // A group's outline, taken while the file was read, may have joined children
+            // placed elsewhere now: it is joined again from the tree when next asked for.
+            if (node->shapeType_ == PMShapeTypeGroup)
+                node->_setNeedUpdateBezierPath();
             onPath.erase(node);
             continue;
         }

@@ -177,7 +177,7 @@ TEST_F(ZVDocumentRepairsTest, OneLayerListedManyTimesIsOneLayer) {
 
 // Layers shared level after level (each of two layers listing both layers of the next level)
 // name 2^40 paths but are 81 layers: opening costs the layers, not the paths, and the tree
-// keeps each once.
+// keeps each once. Groups too, whose outline joins their children's.
 TEST_F(ZVDocumentRepairsTest, LayersSharedLevelAfterLevelOpenAtTheCostOfTheLayers) {
     constexpr int kLevels = 40;
     // Letters only: the canvas keeps a name that ends in a number for its numbering.
@@ -191,21 +191,31 @@ TEST_F(ZVDocumentRepairsTest, LayersSharedLevelAfterLevelOpenAtTheCostOfTheLayer
     }
     canvas->_setPathContainers(all);
     const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
-    EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
-    paths.setRoots({name('x', 0)});
-    paths.setChildren(name('x', 0), {name('x', 1), name('y', 1)});
-    for (int i = 1; i < kLevels; ++i) {
-        const std::vector<QString> next{name('x', i + 1), name('y', i + 1)};
-        paths.setChildren(name('x', i), next);
-        paths.setChildren(name('y', i), next);
+    for (const std::int32_t shape : {std::int32_t(PMShapeTypePath), std::int32_t(PMShapeTypeGroup)}) {
+        SCOPED_TRACE(shape);
+        EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
+        paths.setRoots({name('x', 0)});
+        paths.setChildren(name('x', 0), {name('x', 1), name('y', 1)});
+        paths.set(paths.layer(name('x', 0)), QStringLiteral("PMPathShapeTypeKey"), ns::Value(shape));
+        for (int i = 1; i < kLevels; ++i) {
+            const std::vector<QString> next{name('x', i + 1), name('y', i + 1)};
+            for (const char side : {'x', 'y'}) {
+                paths.setChildren(name(side, i), next);
+                paths.set(paths.layer(name(side, i)), QStringLiteral("PMPathShapeTypeKey"), ns::Value(shape));
+            }
+        }
+        ZVDocument opened;
+        auto view = KMPathView::make();
+        opened.setCanvas(view);
+        ns::Error error;
+        ASSERT_TRUE(opened.readFromData(withPaths(saved, paths), ZVDocument::kNativeType, &error))
+            << error.failureReason.toStdString();
+        EXPECT_TRUE(mentions(opened, PMPathGroup::repeatedLayerRepair()));
+        opened.installInCanvas();
+        EXPECT_EQ(layerOutline(view->roots()).size(), std::size_t(2 * kLevels + 1));
+        ASSERT_EQ(view->roots().size(), 1u);
+        EXPECT_EQ(view->roots().front()->shapeType(), shape);
     }
-    ZVDocument opened;
-    auto view = KMPathView::make();
-    opened.setCanvas(view);
-    ASSERT_TRUE(opened.readFromData(withPaths(saved, paths), ZVDocument::kNativeType));
-    EXPECT_TRUE(mentions(opened, PMPathGroup::repeatedLayerRepair()));
-    opened.installInCanvas();
-    EXPECT_EQ(layerOutline(view->roots()).size(), std::size_t(2 * kLevels + 1));
 }
 
 // An emitter layer with children: its live layer holds each child's live layer once however

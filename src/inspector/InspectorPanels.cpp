@@ -1,5 +1,7 @@
 #include "inspector/InspectorPanels.h"
 
+#include "canvas/KMPathCanvasContextMenu.h"
+#include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVAnimatorPanelInterface.h"
 #include "canvas/ZVPanelRegistry.h"
@@ -41,9 +43,21 @@ private:
     std::weak_ptr<KMPathView> canvas_;
 };
 
+// The widget that shows `canvas` in the window of `near`: its context-menu items act through
+// it, as the canvas's own right click does. Null when the window shows no such widget.
+QWidget* canvasWidgetFor(const PMPathView& canvas, const QWidget* near) {
+    QWidget* window = near ? near->window() : nullptr;
+    if (!window)
+        return nullptr;
+    for (KMPathCanvasWidget* widget : window->findChildren<KMPathCanvasWidget*>())
+        if (widget->canvas().get() == &canvas)
+            return widget;
+    return nullptr;
+}
+
 // The layer outline, "Layers". A right click tells the canvas's timeline panel that a context
-// menu from the layer list is in progress, for as long as it is; the canvas's context menu for
-// layers reaches the outline through the controller's menu hook.
+// menu from the layer list is in progress, for as long as it is, and shows the canvas's own
+// context menu for the selected layers; its items act on the canvas as they do there.
 class LayerOutlinePanel final : public ZVLayerOutlineInterface {
 public:
     LayerOutlinePanel() : controller_(PMPathGroupViewController::make()) {
@@ -52,6 +66,15 @@ public:
                 if (std::shared_ptr<ZVAnimatorPanelInterface> timeline = scene->animatorController())
                     timeline->setEventFromContextMenuInPathView(fromOutline);
         });
+        QPointer<QWidget> outline = controller_->outlineView();
+        controller_->setMenuForPathContainers(
+            [outline](PMPathView& canvas, const PMPathGroupViewController::GroupList& layers) -> QMenu* {
+                // The data lends its submenus to the menu: it lives as long as the menu.
+                auto data = std::make_shared<PMMenu>(canvas.menuForPathContainers(layers));
+                QMenu* menu = KMPathCanvasContextMenu::makeMenu(*data, canvasWidgetFor(canvas, outline));
+                QObject::connect(menu, &QObject::destroyed, [data] {});
+                return menu;
+            });
     }
 
     QWidget* view() const override { return controller_->outlineView(); }

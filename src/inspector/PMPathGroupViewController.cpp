@@ -39,6 +39,8 @@ public:
         std::vector<int> children;
     };
 
+    // Nodes are numbered depth first, parents before children, siblings in order: the order of
+    // the numbers is the order of the rows.
     void rebuild(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
         beginResetModel();
         nodes_.clear();
@@ -125,10 +127,9 @@ public:
     QStringList mimeTypes() const override { return {PMPathGroupViewController::kPasteboardType}; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override {
         std::vector<QModelIndex> sorted(indexes.begin(), indexes.end());
-        // The dragged order is the order of the rows.
-        std::sort(sorted.begin(), sorted.end(), [this](const QModelIndex& a, const QModelIndex& b) {
-            return owner_.rowForItem(layerAt(a).get()) < owner_.rowForItem(layerAt(b).get());
-        });
+        // The dragged order is the order of the rows: the nodes' order, which is the tree's.
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
         PMPathGroupViewController::GroupList items;
         for (const QModelIndex& i : sorted)
             if (i.column() == 0)
@@ -158,11 +159,22 @@ namespace {
 class OutlineView final : public PMGroupOutlineView {
 public:
     explicit OutlineView(PMPathGroupViewController& owner) : owner_(owner) {}
+    // Expansions made until the next layout only record themselves; the rows are laid out
+    // once, when next asked for, instead of after each expansion.
+    void deferLayout() { scheduleDelayedItemsLayout(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         owner_.rightMouseDown(event->pos());
         event->accept();
+    }
+    // Rows loaded while the outline was hidden (a document read from a file fills its canvas
+    // before its window shows), or uncovered by a taller outline, get their cells here.
+    bool viewportEvent(QEvent* event) override {
+        const bool handled = PMGroupOutlineView::viewportEvent(event);
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+            owner_.materializeVisibleCells();
+        return handled;
     }
 
 private:
@@ -239,7 +251,10 @@ PMPathGroupViewController::PMPathGroupViewController() : sourceMark_(ns::UUID::m
     QObject::connect(outlineView_->selectionModel(), &QItemSelectionModel::selectionChanged, outlineView_,
                      [this] { outlineSelectionChanged(); });
     QObject::connect(outlineView_, &QTreeView::doubleClicked, outlineView_, [this] { mouseDoubleClicked(); });
-    QObject::connect(outlineView_, &QTreeView::expanded, outlineView_, [this] { materializeVisibleCells(); });
+    QObject::connect(outlineView_, &QTreeView::expanded, outlineView_, [this] {
+        if (!expanding_)
+            materializeVisibleCells();
+    });
     QObject::connect(outlineView_->verticalScrollBar(), &QScrollBar::valueChanged, outlineView_,
                      [this] { materializeVisibleCells(); });
 }
@@ -294,7 +309,31 @@ void PMPathGroupViewController::setPathView(const std::shared_ptr<PMPathView>& c
     pathViewSelectionDidChange();
 }
 
+void PMPathGroupViewController::setNeedsReload() {
+    if (reloadPending_)
+        return;
+    reloadPending_ = true;
+    // A burst of tree changes (a move of many layers posts a notification for each) costs one
+    // reload: at the end of the event, before the next paint, or when the rows are next asked
+    // about, whichever comes first.
+    std::weak_ptr<PMPathGroupViewController> weak = std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
+    auto flush = [weak] {
+        if (auto self = weak.lock())
+            self->reloadIfNeeded();
+    };
+    PMGlobalHelper::sharedInstance().runLoop().performAtEndOfEvent(flush);
+    QTimer::singleShot(0, outlineView_, flush);
+}
+
+void PMPathGroupViewController::reloadIfNeeded() const {
+    // The rows are the outline's own cache of the canvas's tree: bringing them up to date
+    // changes nothing the caller can see but their age.
+    if (reloadPending_)
+        const_cast<PMPathGroupViewController*>(this)->reloadData();
+}
+
 void PMPathGroupViewController::reloadData() {
+    reloadPending_ = false;
     ++reloads_;
     // The groups open now stay open.
     std::vector<std::weak_ptr<PMPathGroup>> expanded;
@@ -315,10 +354,14 @@ void PMPathGroupViewController::reloadData() {
     mirroring_ = true;
     std::shared_ptr<PMPathView> canvas = pathView();
     model_->rebuild(canvas ? canvas->roots() : GroupList{});
+    // The expansions below only record themselves; the rows are laid out once, after them.
+    static_cast<OutlineView*>(outlineView_.data())->deferLayout();
+    expanding_ = true;
     for (const auto& weakLayer : expanded)
         if (auto layer = weakLayer.lock())
             if (int id = model_->nodeOf(layer.get()); id >= 0)
                 outlineView_->setExpanded(model_->indexOfNode(id), true);
+    expanding_ = false;
     mirroring_ = wasMirroring;
     if (canvas)
         pathViewSelectionDidChange();
@@ -344,12 +387,13 @@ bool PMPathGroupViewController::isFromMyCanvas(const ns::Notification& n) const 
 
 void PMPathGroupViewController::layerTreeChanged(const ns::Notification& n) {
     if (isFromMyCanvas(n))
-        reloadData();
+        setNeedsReload();
 }
 
 void PMPathGroupViewController::nameChanged(const ns::Notification& n) {
     if (!isFromMyCanvas(n))
         return;
+    reloadIfNeeded();
     std::shared_ptr<PMPathView> canvas = pathView();
     std::shared_ptr<PMPathGroup> layer;
     if (n.object.kind() == ns::ValueKind::IndexPath)
@@ -366,6 +410,7 @@ void PMPathGroupViewController::nameChanged(const ns::Notification& n) {
 // ---- Rows ----
 
 QModelIndex PMPathGroupViewController::indexOfItem(const PMPathGroup* layer) const {
+    reloadIfNeeded();
     return model_->indexOfNode(layer ? model_->nodeOf(layer) : -1);
 }
 
@@ -374,21 +419,29 @@ bool PMPathGroupViewController::isItemExpanded(const PMPathGroup* layer) const {
     return index.isValid() && outlineView_->isExpanded(index);
 }
 
-int PMPathGroupViewController::rowForItem(const PMPathGroup* layer) const {
-    const QModelIndex index = indexOfItem(layer);
+bool PMPathGroupViewController::isShown(const QModelIndex& index) const {
     if (!index.isValid())
-        return -1;
-    // Shown only when every ancestor is expanded.
+        return false;
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
         if (!outlineView_->isExpanded(p))
-            return -1;
-    int row = 0;
-    for (QModelIndex i = outlineView_->indexAbove(index); i.isValid(); i = outlineView_->indexAbove(i))
-        ++row;
-    return row;
+            return false;
+    return true;
+}
+
+int PMPathGroupViewController::rowForItem(const PMPathGroup* layer) const {
+    const QModelIndex index = indexOfItem(layer);
+    if (!isShown(index))
+        return -1;
+    // Rows are all of one height: the row is the distance from the first row's top.
+    const QRect first = outlineView_->visualRect(model_->index(0, 0, QModelIndex()));
+    const QRect here = outlineView_->visualRect(index);
+    if (first.height() <= 0)
+        return -1;
+    return (here.top() - first.top()) / first.height();
 }
 
 std::shared_ptr<PMPathGroup> PMPathGroupViewController::itemAtRow(int row) const {
+    reloadIfNeeded();
     if (row < 0)
         return nullptr;
     QModelIndex i = model_->index(0, 0, QModelIndex());
@@ -399,11 +452,8 @@ std::shared_ptr<PMPathGroup> PMPathGroupViewController::itemAtRow(int row) const
 
 PMGroupCellView* PMPathGroupViewController::cellViewForItem(const PMPathGroup* layer) {
     const QModelIndex index = indexOfItem(layer);
-    if (!index.isValid())
+    if (!isShown(index))
         return nullptr;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        if (!outlineView_->isExpanded(p))
-            return nullptr;
     if (auto* cell = qobject_cast<PMGroupCellView*>(outlineView_->indexWidget(index)))
         return cell;
     auto* cell = new PMGroupCellView;
@@ -413,8 +463,9 @@ PMGroupCellView* PMPathGroupViewController::cellViewForItem(const PMPathGroup* l
 }
 
 void PMPathGroupViewController::materializeVisibleCells() {
-    if (!outlineView_->isVisible())
+    if (!outlineView_->isVisible() || expanding_)
         return;
+    reloadIfNeeded();
     const int height = outlineView_->viewport()->height();
     for (QModelIndex i = outlineView_->indexAt(QPoint(1, 1)); i.isValid(); i = outlineView_->indexBelow(i)) {
         if (outlineView_->visualRect(i).top() > height)
@@ -423,11 +474,15 @@ void PMPathGroupViewController::materializeVisibleCells() {
     }
     // A cell made or moved under the mouse hears no leave when the rows settle: once they
     // have, a cell whose hover state the mouse has left ends it.
+    if (hoverCheckPending_)
+        return;
+    hoverCheckPending_ = true;
     std::weak_ptr<PMPathGroupViewController> weak = std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
     QTimer::singleShot(0, outlineView_, [weak] {
         auto self = weak.lock();
         if (!self)
             return;
+        self->hoverCheckPending_ = false;
         for (PMGroupCellView* cell : self->outlineView_->viewport()->findChildren<PMGroupCellView*>())
             if (cell->isHovered() && !cell->rect().contains(cell->mapFromGlobal(QCursor::pos())))
                 cell->mouseExited();
@@ -435,50 +490,78 @@ void PMPathGroupViewController::materializeVisibleCells() {
 }
 
 PMPathGroupViewController::GroupList PMPathGroupViewController::selectedItems() const {
+    reloadIfNeeded();
     QModelIndexList rows = outlineView_->selectionModel()->selectedRows();
-    std::vector<std::pair<int, std::shared_ptr<PMPathGroup>>> byRow;
-    for (const QModelIndex& i : rows) {
-        std::shared_ptr<PMPathGroup> layer = model_->layerAt(i);
-        byRow.emplace_back(rowForItem(layer.get()), layer);
-    }
-    std::sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Top to bottom: the nodes' numbers are in the rows' order.
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
     GroupList out;
-    for (auto& [row, layer] : byRow)
-        out.push_back(layer);
+    for (const QModelIndex& i : rows)
+        out.push_back(model_->layerAt(i));
     return out;
 }
 
 // ---- Selection ----
 
-void PMPathGroupViewController::expandAncestors(const PMPathGroup& layer) {
+void PMPathGroupViewController::expandAncestors(const GroupList& layers) {
+    // The collapsed ancestors, outermost first for each layer; each at most once.
+    std::vector<QModelIndex> closed;
+    std::unordered_set<quintptr> seen;
     std::vector<QModelIndex> chain;
-    for (QModelIndex p = indexOfItem(&layer).parent(); p.isValid(); p = p.parent())
-        chain.push_back(p);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (!outlineView_->isExpanded(*it))
-            outlineView_->expand(*it);
+    for (const auto& layer : layers) {
+        chain.clear();
+        for (QModelIndex p = indexOfItem(layer.get()).parent(); p.isValid(); p = p.parent()) {
+            if (!seen.insert(p.internalId()).second)
+                break;
+            chain.push_back(p);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (!outlineView_->isExpanded(*it))
+                closed.push_back(*it);
+    }
+    if (closed.empty())
+        return;
+    // One layout for all of them rather than one per expansion.
+    static_cast<OutlineView*>(outlineView_.data())->deferLayout();
+    const bool was = expanding_;
+    expanding_ = true;
+    for (const QModelIndex& index : closed)
+        outlineView_->expand(index);
+    expanding_ = was;
 }
 
 void PMPathGroupViewController::pathViewSelectionDidChange() {
     std::shared_ptr<PMPathView> canvas = pathView();
     if (!canvas)
         return;
+    reloadIfNeeded();
     const GroupList selected = canvas->selectedPathContainers();
-    for (const auto& layer : selected)
-        if (layer)
-            expandAncestors(*layer);
+    expandAncestors(selected);
     updateSelectionForItems(selected);
 }
 
 void PMPathGroupViewController::updateSelectionForItems(const GroupList& layers) {
-    QItemSelection selection;
+    reloadIfNeeded();
+    // Neighbouring rows of one parent make one range: the selection model's work grows with
+    // the number of ranges.
+    std::vector<QModelIndex> indexes;
     QModelIndex last;
     for (const auto& layer : layers) {
         const QModelIndex index = indexOfItem(layer.get());
         if (!index.isValid())
             continue;
-        selection.select(index, index);
+        indexes.push_back(index);
         last = index;
+    }
+    std::sort(indexes.begin(), indexes.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
+    QItemSelection selection;
+    for (std::size_t i = 0; i < indexes.size();) {
+        std::size_t j = i + 1;
+        while (j < indexes.size() && indexes[j].parent() == indexes[i].parent() && indexes[j].row() == indexes[j - 1].row() + 1)
+            ++j;
+        selection.append(QItemSelectionRange(indexes[i], indexes[j - 1]));
+        i = j;
     }
     const bool was = mirroring_;
     mirroring_ = true;

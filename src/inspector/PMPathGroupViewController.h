@@ -72,7 +72,11 @@ public:
     std::shared_ptr<PMPathView> pathView() const { return pathView_.lock(); }
     void setPathView(const std::shared_ptr<PMPathView>& canvas);
     void reloadData();
-    int reloadCount() const { return reloads_; }
+    // Reloads done so far (a pending one is done first).
+    int reloadCount() const {
+        reloadIfNeeded();
+        return reloads_;
+    }
 
     // ---- Rows ----
     // The row of the layer among the rows shown (its ancestors expanded); -1 when it has none.
@@ -83,6 +87,9 @@ public:
     bool isItemExpanded(const PMPathGroup* layer) const;
     // The layers whose rows are selected, top to bottom.
     GroupList selectedItems() const;
+
+    // Gives each row in view its cell (rows get theirs when first shown).
+    void materializeVisibleCells();
 
     // ---- Canvas selection ----
     void pathViewSelectionDidChange();
@@ -127,11 +134,13 @@ private:
     void startObserving();
     bool isFromMyCanvas(const ns::Notification& n) const;
     void layerTreeChanged(const ns::Notification& n);
+    void setNeedsReload();
+    void reloadIfNeeded() const;
+    bool isShown(const QModelIndex& index) const;
     void nameChanged(const ns::Notification& n);
     void outlineSelectionChanged();
-    void materializeVisibleCells();
     QModelIndex indexOfItem(const PMPathGroup* layer) const;
-    void expandAncestors(const PMPathGroup& layer);
+    void expandAncestors(const GroupList& layers);
     void focusCanvas();
 
     PMPathGroupTreeModel* model_ = nullptr; // owned by the outline view
@@ -148,5 +157,8 @@ private:
     QString sourceMark_;
     int reloads_ = 0;
     bool mirroring_ = false;
+    bool reloadPending_ = false;
+    bool expanding_ = false;
+    bool hoverCheckPending_ = false;
     bool execMenus_ = true;
 };

@@ -1,3 +1,4 @@
+#include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "inspector/InspectorPanels.h"
@@ -7,6 +8,7 @@
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ui/ResponderChain.h"
 #include "support/FakeTimelinePanel.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,11 +60,23 @@ protected:
         outline->reloadData();
     }
     ~OutlineTest() override {
+        layersPanel.reset();
         outline.reset();
         canvas.reset();
         PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
     }
     void endEvent() { loop.endOfEvent(); }
+    // The "Layers" panel a document window makes, showing the canvas; null when its view is
+    // not the outline's tree.
+    QAbstractItemView* makeLayersPanel() {
+        registerInspectorPanels();
+        layersPanel = ZVPanelRegistry::make(ZVPanelRole::LayerOutline, {canvas});
+        auto* layers = dynamic_cast<ZVLayerOutlineInterface*>(layersPanel.get());
+        if (!layers)
+            return nullptr;
+        layers->setPathView(canvas);
+        return qobject_cast<QAbstractItemView*>(layers->view());
+    }
     void select(const std::vector<ns::IndexPath>& paths) {
         canvas->changeSelectionIndexPaths(paths);
         endEvent();
@@ -83,6 +99,7 @@ protected:
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     std::shared_ptr<KMPathView> canvas;
     std::shared_ptr<PMPathGroupViewController> outline;
+    std::shared_ptr<ZVPanelInterface> layersPanel;
     std::shared_ptr<ZVPathGroup> a, g, c1, c2, g2, deep, b;
 };
 
@@ -367,20 +384,128 @@ TEST_F(OutlineTest, RightClickSelectsAnUnselectedRowAloneAndTellsTheTimeline) {
 // In a document window the outline's right click tells the canvas's timeline panel that a
 // context menu from the layer list is in progress, and that it is over.
 TEST_F(OutlineTest, TheLayersPanelTellsTheCanvasTimelineOfItsContextMenu) {
-    registerInspectorPanels();
     auto timeline = std::make_shared<testsupport::FakeTimelinePanel>();
     canvas->setAnimatorPanelViewCtrl(timeline);
-    std::shared_ptr<ZVPanelInterface> panel = ZVPanelRegistry::make(ZVPanelRole::LayerOutline, {canvas});
-    auto* layers = dynamic_cast<ZVLayerOutlineInterface*>(panel.get());
-    ASSERT_NE(layers, nullptr);
-    layers->setPathView(canvas);
-    auto* tree = qobject_cast<QAbstractScrollArea*>(layers->view());
+    QAbstractItemView* tree = makeLayersPanel();
     ASSERT_NE(tree, nullptr);
     tree->resize(260, 400);
     tree->show();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 390));
     QApplication::sendEvent(tree->viewport(), &click);
     EXPECT_EQ(timeline->contextMenuFlags, (std::vector<bool>{true, false}));
+}
+
+// The panel's right click on a row shows the canvas's own menu for that row's layer, over the
+// outline; its items act through the canvas widget of the same window.
+TEST_F(OutlineTest, TheLayersPanelShowsTheCanvasMenuForTheClickedRows) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* canvasWidget = new KMPathCanvasWidget(canvas);
+    ui::ActionTable actions;
+    std::vector<QString> performed;
+    for (const QString& action : {QStringLiteral("delete:"), QStringLiteral("copy:")})
+        actions.add(action, [&performed, action](QAction*) { performed.push_back(action); });
+    ui::setResponder(canvasWidget, &actions);
+    QAbstractItemView* tree = makeLayersPanel();
+    ASSERT_NE(tree, nullptr);
+    row->addWidget(tree);
+    row->addWidget(canvasWidget);
+    window.resize(800, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    select({ns::IndexPath{0}});
+
+    struct Shown {
+        QStringList titles;
+        QStringList enabled;
+        bool overOutline = false;
+    } shown;
+    auto pick = [&](const QString& choice) {
+        QTimer::singleShot(0, [&shown, &choice] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown.overOutline = true;
+            QAction* chosen = nullptr;
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator())
+                    continue;
+                shown.titles << item->text();
+                if (item->isEnabled())
+                    shown.enabled << item->text();
+                if (item->text() == choice)
+                    chosen = item;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+    };
+    const QRect betaRow = tree->visualRect(tree->model()->index(2, 0));
+    const QString choice = QStringLiteral("Delete");
+    pick(choice);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, betaRow.center(), tree->viewport()->mapToGlobal(betaRow.center()));
+    QApplication::sendEvent(tree->viewport(), &click);
+
+    // The unselected row was selected alone first; the menu is the canvas's for that layer.
+    EXPECT_EQ(names(canvasSelection()), QStringList({"beta"}));
+    QStringList expected;
+    for (const QString& title : canvas->menuForPathContainers({b}).titles())
+        if (title != QStringLiteral("-"))
+            expected << title;
+    EXPECT_TRUE(shown.overOutline);
+    EXPECT_EQ(shown.titles, expected);
+    EXPECT_TRUE(shown.enabled.contains(QStringLiteral("Delete")));
+    EXPECT_TRUE(shown.enabled.contains(QStringLiteral("Copy")));
+    // Actions the canvas does not answer stay disabled.
+    EXPECT_FALSE(shown.enabled.contains(QStringLiteral("Move Front")));
+    EXPECT_EQ(performed, (std::vector<QString>{QStringLiteral("delete:")}));
+    ui::setResponder(canvasWidget, nullptr);
+}
+
+// A move of several layers posts a notification for each; the outline reloads once for all.
+TEST_F(OutlineTest, AMoveOfSeveralLayersReloadsOnce) {
+    const int before = outline->reloadCount();
+    canvas->moveItems({a, b}, ns::IndexPath{1, 0});
+    endEvent();
+    EXPECT_EQ(outline->reloadCount(), before + 1);
+    EXPECT_EQ(names(g->children()), QStringList({"alpha", "beta", "first", "second", "inner"}));
+    select({ns::IndexPath{0, 1}});
+    EXPECT_EQ(outline->rowForItem(b.get()), 2);
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"beta"}));
+}
+
+// A document read from a file fills its canvas before its window shows: the rows loaded while
+// the outline was hidden show their names once it shows, and rows uncovered by a taller
+// outline get theirs too.
+TEST_F(OutlineTest, RowsLoadedWhileHiddenShowTheirCellsOnceShown) {
+    auto late = PMPathGroupViewController::make();
+    late->setPathView(canvas);
+    QWidget window;
+    auto* column = new QHBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(late->outlineView());
+    auto shownTitles = [&] {
+        QList<PMGroupCellView*> cells = late->outlineView()->viewport()->findChildren<PMGroupCellView*>();
+        std::sort(cells.begin(), cells.end(), [](auto* x, auto* y) { return x->y() < y->y(); });
+        QStringList out;
+        for (PMGroupCellView* cell : cells)
+            if (cell->isVisible())
+                out << cell->titleField()->text();
+        return out;
+    };
+    late->outlineView()->setFixedHeight(2 * PMPathGroupViewController::kRowHeight);
+    window.resize(260, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const QStringList first = shownTitles();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.front(), QStringLiteral("alpha"));
+    EXPECT_FALSE(first.contains(QStringLiteral("beta")));
+    late->outlineView()->setFixedHeight(400);
+    QApplication::processEvents();
+    EXPECT_EQ(shownTitles(), QStringList({"alpha", "group", "beta"}));
 }
 
 TEST_F(OutlineTest, DeleteKeysDeleteTheCanvasSelection) {

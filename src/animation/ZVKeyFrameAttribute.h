@@ -391,6 +391,9 @@ public:
     void setKeytimeValue(const ns::Value& v, std::int64_t index);
     static ns::Value copyKeytimeValue(const ns::Value& v);
     void _setSelectedKeytimeValueNil();
+    // After the value was cleared: the value of the keytime last selected shows again (the
+    // inspector's fields read it), by selection, with no undo and no keytime selected.
+    void showLastSelectedKeytimeValue();
     bool selectedKeytimeEnabled() const { return selectedKeytimeEnabled_; }
     void setSelectedKeytimeEnabled(bool enabled);
     void selectNextKeytimeIndex();

@@ -9,6 +9,7 @@
 #include "layers/ZVShadowHolder.h"
 #include "platform/ns/RunLoop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -199,6 +200,25 @@ void ZVKeyFrameAttribute::_setSelectedKeytimeValueNil() {
     selectedKeytimeTransform_.reset();
     selectedKeytimeShadow_.reset();
     selectedKeytimeGradient_.reset();
+}
+
+void ZVKeyFrameAttribute::showLastSelectedKeytimeValue() {
+    if (!selectedKeytimeValue_.isNil())
+        return;
+    // The keytime whose value stands for the attribute while none is selected: the last one
+    // really selected, or the last that has a value.
+    const ns::Array vals = values();
+    ns::Value value;
+    const std::int64_t i = alwaysValueSelectedKeytimeIndex_;
+    if (animationType_ == ZVKeyframeAnimationTypeBasic && i == 2)
+        value = byValue_;
+    else if (!vals.empty())
+        value = vals[std::size_t(std::clamp<std::int64_t>(i, 0, std::int64_t(vals.size()) - 1))];
+    if (value.isNil())
+        return;
+    FlagScope quiet(suppressCodeRefresh_);
+    FlagScope bySelection(valueSetBySelection_);
+    setSelectedKeytimeValue(value);
 }
 
 void ZVKeyFrameAttribute::setSelectedKeytimeEnabled(bool enabled) {

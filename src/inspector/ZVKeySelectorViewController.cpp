@@ -21,8 +21,10 @@
 #include "layers/ZVShadowHolder.h"
 #include "platform/cg/Gradient.h"
 #include "platform/ca/MediaTimingFunction.h"
+#include "platform/ui/Popover.h"
 
-#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -207,6 +209,10 @@ QStringList ZVKeySelectorViewController::rowsForAttribute(const ZVKeyFrameAttrib
 
 void ZVKeySelectorViewController::rebuildRows() {
     std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
+    // An attribute chosen again after its selection was cleared has no selected value: its
+    // rows show the keytime it last had selected rather than empty fields and a black well.
+    if (a)
+        a->showLastSelectedKeytimeValue();
     setIdentifiers(rowsForAttribute(a.get()));
     reload();
 }
@@ -462,36 +468,82 @@ void ZVKeySelectorViewController::pathPopupClicked(const QString& layerName) {
 void ZVKeySelectorViewController::makeTimingPopover() {
     if (timingFunctionPopover_)
         return;
-    auto* popover = new QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    // The popover belongs to the inspector's table, so it goes with the inspector; a click
+    // outside it or Escape closes it without writing the curve.
+    auto* popover = new ui::Popover(tableView());
     popover->setObjectName(QStringLiteral("timingFunctionPopover"));
-    popover->setFrameShape(QFrame::StyledPanel);
-    auto* column = new QVBoxLayout(popover);
-    auto* editor = new ZVTimingFunctionView(popover);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* editor = new ZVTimingFunctionView(content);
     editor->setObjectName(QStringLiteral("timingFunctionView"));
     editor->setFixedSize(200, 200);
     editor->awakeFromNib();
     column->addWidget(editor);
-    auto* ok = new QPushButton(QObject::tr("OK"), popover);
+    // The four control-point values as numbers, bound to the editor both ways.
+    auto* values = new QGridLayout;
+    const char* keys[] = {"firstX", "firstY", "secondX", "secondY"};
+    const char* titles[] = {"X1", "Y1", "X2", "Y2"};
+    for (int i = 0; i < 4; ++i) {
+        auto* title = new QLabel(QString::fromLatin1(titles[i]), content);
+        auto* field = new PMStepTextField(content);
+        field->setObjectName(QString::fromLatin1(keys[i]));
+        field->setIncrement(0.05);
+        field->setMinValue(-10);
+        field->setMaxValue(10);
+        field->bindValue(editor->state(), QString::fromLatin1(keys[i]));
+        values->addWidget(title, i / 2, (i % 2) * 2);
+        values->addWidget(field, i / 2, (i % 2) * 2 + 1);
+    }
+    column->addLayout(values);
+    auto* ok = new QPushButton(QObject::tr("OK"), content);
     ok->setObjectName(QStringLiteral("timingFunctionOk"));
+    ok->setAutoDefault(false);
     std::weak_ptr<ZVKeySelectorViewController> weak = selfKey();
-    QObject::connect(ok, &QPushButton::clicked, popover, [weak] {
+    QObject::connect(ok, &QPushButton::clicked, content, [weak] {
         if (auto self = weak.lock())
             self->timingFunctionDidOk();
     });
     column->addWidget(ok);
+    popover->setContentWidget(content);
     timingFunctionPopover_ = popover;
     timingFunctionView_ = editor;
+
+    // A window of its own that shows the curve being confirmed; confirming closes it.
+    if (!timingFunctionWindow_) {
+        auto* window = new QWidget(tableView(), Qt::Tool);
+        window->setObjectName(QStringLiteral("timingFunctionWindow"));
+        window->setWindowTitle(QObject::tr("Timing Function"));
+        auto* text = new QLabel(window);
+        text->setObjectName(QStringLiteral("timingFunctionWindowText"));
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(text);
+        auto show = [text = QPointer<QLabel>(text), editor = QPointer<ZVTimingFunctionView>(editor)] {
+            if (!text || !editor)
+                return;
+            text->setText(QStringLiteral("(%1, %2)  (%3, %4)")
+                              .arg(editor->firstX(), 0, 'g', 4)
+                              .arg(editor->firstY(), 0, 'g', 4)
+                              .arg(editor->secondX(), 0, 'g', 4)
+                              .arg(editor->secondY(), 0, 'g', 4));
+        };
+        show();
+        for (const char* key : keys)
+            timingWindowObservations_.push_back(editor->state()->observe(
+                QString::fromLatin1(key), ns::ObservingOptionNew,
+                [show](const QString&, ns::Object*, const ns::Change&) { show(); }));
+        timingFunctionWindow_ = window;
+    }
 }
 
 bool ZVKeySelectorViewController::isTimingPopoverShown() const {
-    return timingFunctionPopover_ && timingFunctionPopover_->isVisible();
+    return timingFunctionPopover_ && timingFunctionPopover_->isShown();
 }
 
 void ZVKeySelectorViewController::editTimingClicked(QWidget* sender, bool single) {
     timingPopupIsForSingleKeyframe_ = single;
     makeTimingPopover();
     if (isTimingPopoverShown()) {
-        timingFunctionPopover_->close();
+        timingFunctionPopover_->performClose();
         return;
     }
     std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
@@ -508,12 +560,12 @@ void ZVKeySelectorViewController::editTimingClicked(QWidget* sender, bool single
         timingFunctionView_->setSecondY(p2[1]);
     }
     // Beside the sender's right edge.
-    if (sender)
-        timingFunctionPopover_->move(sender->mapToGlobal(QPoint(sender->width(), 0)));
-    timingFunctionPopover_->show();
+    timingFunctionPopover_->showRelativeToRect(QRect(), sender ? sender : tableView(), ui::Popover::Edge::MaxX);
 }
 
 void ZVKeySelectorViewController::timingFunctionDidOk() {
+    if (timingFunctionWindow_)
+        timingFunctionWindow_->close();
     std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
     if (a && timingFunctionView_) {
         const cg::Point p1{timingFunctionView_->firstX(), timingFunctionView_->firstY()};
@@ -532,7 +584,7 @@ void ZVKeySelectorViewController::timingFunctionDidOk() {
         }
     }
     if (isTimingPopoverShown())
-        timingFunctionPopover_->close();
+        timingFunctionPopover_->performClose();
 }
 
 // ================= Copy Value... =================
@@ -896,8 +948,20 @@ PMSelectorTableCellView* ZVKeySelectorViewController::makeCellFromPrototype(cons
         b.check(QObject::tr("Value"), "selectedKeytimeValue");
         b.stretch();
     } else if (id == QLatin1String("frameTransform")) {
-        PMSelectorCellBuilder b = layout(30);
-        b.number(QObject::tr("Angle"), "selectedKeytimeTransform.angle", 1, -100000, 100000);
+        // The nine components of the keytime's transform: rotation in degrees, translation
+        // (y as the target platform counts it) and scale, each per axis.
+        PMSelectorCellBuilder b = layout(84);
+        b.number(QObject::tr("Rotate X"), "selectedKeytimeTransform.xRotation", 1, -100000, 100000);
+        b.number(QObject::tr("Y"), "selectedKeytimeTransform.yRotation", 1, -100000, 100000);
+        b.number(QObject::tr("Z"), "selectedKeytimeTransform.zRotation", 1, -100000, 100000);
+        b.nextRow();
+        b.number(QObject::tr("Move X"), "selectedKeytimeTransform.xTranslation", 1, -100000, 100000);
+        b.number(QObject::tr("Y"), "selectedKeytimeTransform.yTranslation_InvertIfIOS", 1, -100000, 100000);
+        b.number(QObject::tr("Z"), "selectedKeytimeTransform.zTranslation", 1, -100000, 100000);
+        b.nextRow();
+        b.number(QObject::tr("Scale X"), "selectedKeytimeTransform.xScale", 0.1, -10000, 10000);
+        b.number(QObject::tr("Y"), "selectedKeytimeTransform.yScale", 0.1, -10000, 10000);
+        b.number(QObject::tr("Z"), "selectedKeytimeTransform.zScale", 0.1, -10000, 10000);
         b.stretch();
     } else if (id == QLatin1String("patternCell")) {
         PMSelectorCellBuilder b = layout(30);

@@ -21,6 +21,7 @@
 #include "inspector/PMAbstractSelectorViewController.h"
 #include "inspector/ZVColorBindedWell.h"
 #include "inspector/ZVTimingFunctionView.h"
+#include "platform/ui/Popover.h"
 
 #include <QPointer>
 
@@ -80,7 +81,9 @@ public:
     void timingFunctionPopupClicked() {}
     bool timingPopupIsForSingleKeyframe() const { return timingPopupIsForSingleKeyframe_; }
     ZVTimingFunctionView* timingFunctionView() const { return timingFunctionView_; }
-    QWidget* timingFunctionPopover() const { return timingFunctionPopover_; }
+    ui::Popover* timingFunctionPopover() const { return timingFunctionPopover_; }
+    // Made with the popover; confirming a timing edit closes it.
+    QWidget* timingFunctionWindow() const { return timingFunctionWindow_; }
     bool isTimingPopoverShown() const;
     // "Copy Value...": the menu for the selected keytime, shown at (0, 30) of the sender.
     QMenu* copyKeyframeMenu();
@@ -110,7 +113,9 @@ private:
     std::int64_t bindingKeytimeIndex() const;
 
     QPointer<ZVTimingFunctionView> timingFunctionView_;
-    QPointer<QWidget> timingFunctionPopover_;
+    QPointer<ui::Popover> timingFunctionPopover_;
+    QPointer<QWidget> timingFunctionWindow_;
+    std::vector<std::shared_ptr<ns::Object::Observation>> timingWindowObservations_;
     bool timingPopupIsForSingleKeyframe_ = false;
     QPointer<PMSelectorTableCellView> gradientCell_;
     QPointer<ZTGradientColorWell> currentGradientColorWell_;

@@ -11,8 +11,10 @@
 // keytime, times, animation type), the timeline's destruction and the canvas's selected
 // attribute; the observations move with the timeline when a reused cell gets another one.
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ui/Popover.h"
 #include "timeline/ZVTableCellView.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -101,6 +103,9 @@ public:
     void setTimeline(const std::shared_ptr<ZVKeyPathTimeline>& timeline);
     std::shared_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute() const { return selectedKeyframeAttribute_.lock(); }
     void setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAttribute>& attribute);
+    // Held for the panel; the cell does not use it.
+    ui::Popover* timelineInspectorPopover() const { return timelineInspectorPopover_.data(); }
+    void setTimelineInspectorPopover(ui::Popover* popover) { timelineInspectorPopover_ = popover; }
     double maxTime() const { return maxTime_; }
     void setMaxTime(double t) { maxTime_ = t; }
     std::int64_t selectedKeytimeIndex() const { return selectedKeytimeIndex_; }
@@ -203,6 +208,7 @@ private:
     std::weak_ptr<ZVPathGroup> pathGroup_;
     std::weak_ptr<ZVKeyPathTimeline> timeline_;
     std::weak_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute_;
+    QPointer<ui::Popover> timelineInspectorPopover_;
     double maxTime_ = 10.0;
     std::int64_t selectedKeytimeIndex_ = 0;
     int mouseEnterType_ = 0;

@@ -12,9 +12,11 @@
 #include "timeline/ZVAnimSliderCell.h"
 
 #include <QLinearGradient>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +25,11 @@ const QFont& keyframeFont() {
     // Gill Sans, or its narrow look-alike where it is not installed.
     static const QFont font = ui::interfaceFont(QStringLiteral("GillSans"), 10);
     return font;
+}
+
+const QFontMetricsF& keyframeFontMetrics() {
+    static const QFontMetricsF metrics(keyframeFont());
+    return metrics;
 }
 
 QColor helperColor(const cg::Color& c) { return c.toQColor(); }
@@ -122,6 +129,15 @@ void ZVAnimSliderCell::drawKeyframeHandle(QPainter& painter, std::int64_t index,
     auto drawText = [&](const QString& text) {
         painter.setPen(Qt::black);
         painter.setFont(keyframeFont());
+        // A value wider than the mark (".25", "-1.5") is written smaller, so that it stays
+        // off the mark's outline.
+        const double room = oval.width() - 4;
+        const double wide = keyframeFontMetrics().horizontalAdvance(text);
+        if (wide > room) {
+            QFont smaller = keyframeFont();
+            smaller.setPointSizeF(std::max(5.0, std::floor(smaller.pointSizeF() * room / wide * 2) / 2));
+            painter.setFont(smaller);
+        }
         painter.drawText(o.translated(0, -1.4), Qt::AlignCenter, text);
     };
     switch (type) {

@@ -140,6 +140,11 @@ void ZVAnimatorPanelViewController::keyDown(const ui::Event& event) {
         handleKeySelectedWithNumber(command.number, event);
 }
 
+bool ZVAnimatorPanelViewController::passesKeyOn(const ui::Event& event) const {
+    // Which keys go on does not depend on the selection or on playback.
+    return timelineKeyCommand(event, {}).numberStep == ZVTimelineNumberStep::PassOn;
+}
+
 void ZVAnimatorPanelViewController::moveSelectedTimelines(const TimelineList& timelines, double d) {
     if (timelines.empty() || d == 0)
         return;

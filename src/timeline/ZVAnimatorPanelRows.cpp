@@ -345,6 +345,7 @@ std::shared_ptr<ZVTableCellView> ZVAnimatorPanelViewController::viewForTableColu
     cell->setSelectedKeyframeAttribute(selected ? timeline->firstKeyframeAttribute() : nullptr);
     if (row->objectType() == 0 || row->objectType() == 1) {
         cell->setTitle(timeline ? timeline->keypath() : QString());
+        cell->setTimelineInspectorPopover(timelineInspectorPopover_.data());
         if (timelineVisibleType_ == ZVTimelineVisibleSelection && layer)
             cell->selectAttribute(std::dynamic_pointer_cast<ZVKeyFrameAttribute>(layer->prevSelectedKeyframeAttr()));
         if (row->objectType() == 1) {

@@ -156,6 +156,8 @@ void ZVAnimatorPanelViewController::composeView() {
     addKeypathPopupButton_ = popup;
     zoomSlider_ = zoom;
     modeLabel_ = mode;
+    timelineInspectorPopover_ = new ui::Popover(root);
+    timelineInspectorPopover_->setObjectName(QStringLiteral("timelineInspectorPopover"));
 
     // Both tables show the panel's rows; the names table's cells and the timeline's hand their
     // presses to the panel.
@@ -180,6 +182,8 @@ void ZVAnimatorPanelViewController::composeView() {
 QWidget* ZVAnimatorPanelViewController::view() const { return view_.data(); }
 
 QSlider* ZVAnimatorPanelViewController::zoomSlider() const { return zoomSlider_.data(); }
+
+ui::Popover* ZVAnimatorPanelViewController::timelineInspectorPopover() const { return timelineInspectorPopover_.data(); }
 
 void ZVAnimatorPanelViewController::setModeInfoString(const QString& text) {
     if (text == modeInfoString_)

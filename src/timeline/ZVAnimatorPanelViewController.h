@@ -209,6 +209,8 @@ public:
     void handleAddKeytimeAtPlayhead() override;
     QToolButton* addKeypathPopupButton() const;
     QSlider* zoomSlider() const;
+    // The panel's popover for a timeline's details, handed to every key-path and layer cell.
+    ui::Popover* timelineInspectorPopover() const;
 
     // ================= Menus and header rows (ZVAnimatorPanelMenus.cpp) =================
     QMenu* subMenuKeypathsForPathGroup(const std::shared_ptr<PMPathGroup>& layer) override;
@@ -262,6 +264,7 @@ public:
 
     // ================= Keys, order and navigation (ZVAnimatorPanelKeys.cpp) =================
     void keyDown(const ui::Event& event) override;
+    bool passesKeyOn(const ui::Event& event) const override;
     void timelineUp();
     void timelineDown();
     void selectAll() override;
@@ -343,6 +346,7 @@ private:
     QPointer<QToolButton> addKeypathPopupButton_;
     QPointer<QSlider> zoomSlider_;
     QPointer<QLabel> modeLabel_;
+    QPointer<ui::Popover> timelineInspectorPopover_;
     double sliderReferenceScaleValue_ = 0.6;
     double secondTimePerCentimeter_ = 0.3;
     RowList tableRowObjects_;

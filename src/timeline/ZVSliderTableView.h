@@ -76,6 +76,8 @@ class ZVSliderTableViewController {
 public:
     virtual ~ZVSliderTableViewController() = default;
     virtual void keyDown(const ui::Event& event) = 0;
+    // Whether a key, once handled, goes on to the views around the table (the window's).
+    virtual bool passesKeyOn(const ui::Event&) const { return false; }
 };
 
 // The rows of a table.

@@ -73,8 +73,14 @@ void ZVSliderTableView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    keyDown(ui::eventFromQtKey(*event, ui::EventType::KeyDown));
-    event->accept();
+    const ui::Event key = ui::eventFromQtKey(*event, ui::EventType::KeyDown);
+    keyDown(key);
+    // Command with a key of the digit row belongs to the window as well.
+    auto controller = viewController_.lock();
+    if (owner == PMMainFirstResponderTimeline && controller && controller->passesKeyOn(key))
+        event->ignore();
+    else
+        event->accept();
 }
 
 // ================= Presses =================

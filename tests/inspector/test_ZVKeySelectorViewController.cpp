@@ -18,6 +18,7 @@
 #include "inspector/ZVColorBindedWell.h"
 #include "inspector/ZVKeySelectorViewController.h"
 #include "inspector/ZVTimingFunctionView.h"
+#include "layers/ZV3DTransform.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -199,6 +201,42 @@ TEST_F(KeyInspectorTest, TheValueFieldWritesTheSelectedKeytimeWithUndo) {
     EXPECT_DOUBLE_EQ(opacity->values()[1].toDouble(), 1.0);
 }
 
+TEST_F(KeyInspectorTest, WithNoKeytimeSelectedTheRowsShowTheKeytimeLastSelected) {
+    auto a = addLayer("a");
+    const cg::Color blue = cg::Color::colorWithCalibratedRed(0.1, 0.3, 0.9);
+    auto position = timeline(a, "position", ns::Value(cg::Point{10, 20}), ns::Value(cg::Point{200, 120}), 1);
+    auto color = timeline(a, "fillColor", ns::Value(cg::Color::colorWithCalibratedRed(1, 0.4, 0.1)), ns::Value(blue), 1);
+    auto fields = [&] {
+        QStringList out;
+        if (PMSelectorTableCellView* row = cell("framePosition"))
+            for (const char* key : {"selectedKeytimeXpos", "selectedKeytimeYpos_FlipIfIOS"})
+                if (auto* field = row->findChild<QLineEdit*>(QString::fromLatin1(key)))
+                    out << field->text();
+        return out;
+    };
+    QStringList shown;
+    for (const auto& attribute : {position, color}) {
+        // Keytime 1 selected, then the selection cleared (which clears the attribute's value)
+        // and the attribute chosen again without a keytime, as a click on its row does.
+        attribute->setSelectedKeytimeIndex(1);
+        select(attribute);
+        if (attribute == position)
+            shown = fields();
+        select(nullptr);
+        attribute->setSelectedKeytimeIndex(ns::NotFound);
+        select(attribute);
+        ASSERT_EQ(attribute->selectedKeytimeIndex(), ns::NotFound);
+    }
+    select(position);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_DOUBLE_EQ(shown[0].toDouble(), 200);
+    EXPECT_EQ(fields(), shown) << "the point of keytime 1, not the no-value mark";
+    select(color);
+    ASSERT_TRUE(inspector->currentColorWell());
+    EXPECT_EQ(inspector->currentColorWell()->color(), blue);
+    EXPECT_EQ(color->selectedKeytimeIndex(), ns::NotFound) << "showing is not selecting";
+}
+
 TEST_F(KeyInspectorTest, KeytimeButtonsMoveThePlayheadBetweenKeytimes) {
     auto a = addLayer("a");
     auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
@@ -215,6 +253,48 @@ TEST_F(KeyInspectorTest, KeytimeButtonsMoveThePlayheadBetweenKeytimes) {
     EXPECT_DOUBLE_EQ(list->currentTime(), 0.0);
     // Keyframe animations show "Copy Value...".
     EXPECT_FALSE(cell("keyframeTime")->button1->isHidden());
+}
+
+TEST_F(KeyInspectorTest, TheTransformRowEditsEveryComponentOfTheKeytimesTransform) {
+    auto a = addLayer("a");
+    auto from = a->zvTransform();
+    auto to = a->zvTransform();
+    to->setZRotation(90);
+    auto transform = timeline(a, "transform", ns::Value(std::static_pointer_cast<ns::Object>(from)),
+                              ns::Value(std::static_pointer_cast<ns::Object>(to)), 1);
+    transform->setSelectedKeytimeIndex(1);
+    select(transform);
+    PMSelectorTableCellView* row = cell("frameTransform");
+    ASSERT_TRUE(row);
+    struct Case {
+        const char* key;
+        double typed;
+        double (ZV3DTransform::*read)() const;
+    } cases[] = {
+        {"xRotation", 10, &ZV3DTransform::xRotation},       {"yRotation", 20, &ZV3DTransform::yRotation},
+        {"zRotation", 45, &ZV3DTransform::zRotation},       {"xTranslation", 5, &ZV3DTransform::xTranslation},
+        {"yTranslation_InvertIfIOS", 6, &ZV3DTransform::yTranslation_InvertIfIOS},
+        {"zTranslation", 7, &ZV3DTransform::zTranslation},  {"xScale", 2, &ZV3DTransform::xScale},
+        {"yScale", 3, &ZV3DTransform::yScale},              {"zScale", 0.5, &ZV3DTransform::zScale},
+    };
+    auto* field = row->findChild<QLineEdit*>(QStringLiteral("selectedKeytimeTransform.zRotation"));
+    ASSERT_TRUE(field);
+    EXPECT_DOUBLE_EQ(field->text().toDouble(), 90) << "the keytime's own value shows";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        field = row->findChild<QLineEdit*>(QStringLiteral("selectedKeytimeTransform.") + QLatin1String(c.key));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        loop.endOfEvent();
+        auto value = transform->values()[1].toObjectOf<ZV3DTransform>();
+        ASSERT_TRUE(value);
+        EXPECT_DOUBLE_EQ(((*value).*c.read)(), c.typed);
+    }
+    // The first keytime is untouched.
+    EXPECT_DOUBLE_EQ(transform->values()[0].toObjectOf<ZV3DTransform>()->zRotation(), 0);
 }
 
 // ================= Copy Value... =================
@@ -266,14 +346,23 @@ TEST_F(KeyInspectorTest, CopyValueWithOneKeytimeOrOutOfRangeDoesNothingHarmful) 
 
 // ================= Timing popover =================
 
-TEST_F(KeyInspectorTest, TheTimingPopoverEditsTheAttributesCurve) {
-    auto a = addLayer("a");
-    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
-    select(opacity);
-    auto* edit = cell("keyframeMain")->findChild<QPushButton*>(QStringLiteral("attributeTiming"));
-    ASSERT_TRUE(edit);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    ASSERT_TRUE(inspector->isTimingPopoverShown());
+// The timing popover of a keyframe opacity timeline, opened by its "Edit Curve..." button.
+class TimingPopoverTest : public KeyInspectorTest {
+protected:
+    void SetUp() override {
+        opacity = timeline(addLayer("a"), "opacity", ns::Value(0.0), ns::Value(1.0), 1);
+        select(opacity);
+        ASSERT_TRUE(cell("keyframeMain"));
+        edit = cell("keyframeMain")->findChild<QPushButton*>(QStringLiteral("attributeTiming"));
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(inspector->isTimingPopoverShown());
+    }
+    std::shared_ptr<ZVKeyFrameAttribute> opacity;
+    QPushButton* edit = nullptr;
+};
+
+TEST_F(TimingPopoverTest, TheTimingPopoverEditsTheAttributesCurve) {
     EXPECT_FALSE(inspector->timingPopupIsForSingleKeyframe());
     ZVTimingFunctionView* editor = inspector->timingFunctionView();
     ASSERT_TRUE(editor);
@@ -292,6 +381,38 @@ TEST_F(KeyInspectorTest, TheTimingPopoverEditsTheAttributesCurve) {
     QTest::mouseClick(edit, Qt::LeftButton);
     EXPECT_FALSE(inspector->isTimingPopoverShown());
     EXPECT_DOUBLE_EQ(editor->firstX(), 0.9);
+}
+
+TEST_F(TimingPopoverTest, AClickOutsideClosesItAndConfirmingClosesTheTimingWindow) {
+    ZVTimingFunctionView* editor = inspector->timingFunctionView();
+    ASSERT_TRUE(editor);
+    // The popover's number fields and the curve are one.
+    auto* firstX = inspector->timingFunctionPopover()->findChild<QLineEdit*>(QStringLiteral("firstX"));
+    ASSERT_TRUE(firstX);
+    EXPECT_DOUBLE_EQ(firstX->text().toDouble(), editor->firstX());
+    firstX->setFocus();
+    firstX->selectAll();
+    QTest::keyClicks(firstX, QStringLiteral("0.6"));
+    QTest::keyClick(firstX, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(editor->firstX(), 0.6);
+    // A press elsewhere closes it and writes nothing.
+    QTest::mouseClick(inspector->tableView()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(inspector->isTimingPopoverShown());
+    EXPECT_NE(opacity->timingFunction(), ZVTimingFunctionCustom);
+
+    // Confirming closes the timing window as well as the popover.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(inspector->isTimingPopoverShown());
+    QWidget* window = inspector->timingFunctionWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isWindow());
+    window->show();
+    auto* ok = inspector->timingFunctionPopover()->findChild<QPushButton*>(QStringLiteral("timingFunctionOk"));
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(inspector->isTimingPopoverShown());
+    EXPECT_EQ(opacity->timingFunction(), ZVTimingFunctionCustom);
 }
 
 TEST_F(KeyInspectorTest, ThePerKeytimeCurveNeedsASegmentEndingAtTheKeytime) {
@@ -375,6 +496,31 @@ TEST_F(KeyInspectorTest, ScreenshotsOfAColourAndAPositionKeyframeAndTheTimingEdi
     select(position);
     QApplication::processEvents();
     EXPECT_TRUE(inspector->tableView()->grab().toImage().save(QDir(screenshotDir()).filePath("keyframe-position.png")));
+    // The same with no keytime selected after the selection was cleared.
+    select(nullptr);
+    position->setSelectedKeytimeIndex(ns::NotFound);
+    select(position);
+    QApplication::processEvents();
+    EXPECT_TRUE(inspector->tableView()->grab().toImage().save(
+        QDir(screenshotDir()).filePath("keyframe-position-no-keytime.png")));
+    auto from = a->zvTransform();
+    auto to = a->zvTransform();
+    to->setZRotation(45);
+    to->setXScale(1.5);
+    auto transform = timeline(a, "transform", ns::Value(std::static_pointer_cast<ns::Object>(from)),
+                              ns::Value(std::static_pointer_cast<ns::Object>(to)), 1);
+    transform->setSelectedKeytimeIndex(1);
+    select(transform);
+    QApplication::processEvents();
+    EXPECT_TRUE(inspector->tableView()->grab().toImage().save(QDir(screenshotDir()).filePath("keyframe-transform.png")));
+    auto* edit = cell("keyframeMain")->findChild<QPushButton*>(QStringLiteral("attributeTiming"));
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(inspector->isTimingPopoverShown());
+    QTest::qWait(250);
+    EXPECT_TRUE(inspector->timingFunctionPopover()->grab().toImage().save(
+        QDir(screenshotDir()).filePath("timing-popover.png")));
+    inspector->timingFunctionPopover()->performClose();
     ZVTimingFunctionView editor;
     editor.resize(200, 200);
     editor.awakeFromNib();

@@ -239,6 +239,35 @@ TEST_F(AnimSliderCellTest, WithoutAScaleTheCellDrawsAndHitsNothing) {
     }());
 }
 
+TEST_F(AnimSliderCellTest, ANumberWiderThanItsMarkStaysOffTheMarksOutline) {
+    auto cell = oneRow();
+    // Keytime 1 holds 0.25, shown ".25", in the 14 × 12 mark centred at (158, 11).
+    QImage image(400, 22, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        cell->drawRect(painter, {0, 0, 400, 22});
+    }
+    auto dark = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.alpha() > 200 && c.lightness() < 90;
+    };
+    // The band just inside the outline keeps the mark's own colour; the text lies within it.
+    int inside = 0;
+    for (int y = 4; y <= 18; ++y)
+        for (int x = 150; x <= 166; ++x) {
+            const double u = (x + 0.5 - 158) / 7, v = (y + 0.5 - 11) / 6;
+            const double r = u * u + v * v;
+            if (r < 0.5)
+                inside += dark(x, y) ? 1 : 0;
+            else if (r < 0.95)
+                EXPECT_FALSE(dark(x, y)) << "text at the outline, x " << x << " y " << y;
+        }
+    EXPECT_GT(inside, 5) << "the value is written inside the mark";
+    if (HasFailure())
+        image.save(QStringLiteral("value-mark-failure.png"));
+}
+
 TEST_F(AnimSliderCellTest, ConnectorDragShowsDropMarksOnKeyPathRowsOnly) {
     auto cell = oneRow();
     ns::NotificationCenter::defaultCenter().postNotificationName(kZVWillDragConnectorNotification);

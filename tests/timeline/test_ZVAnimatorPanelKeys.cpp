@@ -7,6 +7,7 @@
 #include "platform/ns/UndoManager.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace {
@@ -117,6 +118,38 @@ TEST_F(PanelKeyTest, DigitsPickKeytimesAndOptionDigitsPickTimelines) {
     EXPECT_EQ(selected(), first(position));
     QTest::keyClick(table(), Qt::Key_3, Qt::AltModifier);
     EXPECT_EQ(selected(), first(position));
+}
+
+// Records the key presses that reach a widget.
+class KeyRecorder : public QObject {
+public:
+    std::vector<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+};
+
+TEST_F(PanelKeyTest, CommandDigitsGoOnToTheWindowAndOtherKeysStopAtTheTimeline) {
+    auto a = addLayer("a");
+    auto opacity = addTimeline(a, "opacity", 0.5, 1.5);
+    makePanel();
+    focusTimeline();
+    panel->selectOnlyKeyframeAttribute(first(opacity));
+    KeyRecorder around;
+    panel->view()->installEventFilter(&around);
+    // Command+2 picks no keytime and goes on to the views around the timeline.
+    QTest::keyClick(table(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_NE(first(opacity)->selectedKeytimeIndex(), 1);
+    EXPECT_EQ(around.keys, std::vector<int>{Qt::Key_2});
+    // A digit alone, Command+A and the arrows are the timeline's own.
+    QTest::keyClick(table(), Qt::Key_2);
+    EXPECT_EQ(first(opacity)->selectedKeytimeIndex(), 1);
+    QTest::keyClick(table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(table(), Qt::Key_Right);
+    EXPECT_EQ(around.keys, std::vector<int>{Qt::Key_2});
+    panel->view()->removeEventFilter(&around);
 }
 
 // ================= Moving and stretching =================

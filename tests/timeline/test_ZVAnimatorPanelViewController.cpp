@@ -111,6 +111,13 @@ TEST_F(PanelTest, RowHeightsAndCellsFollowTheRowKinds) {
     EXPECT_EQ(mainSlider->groupAnimSliderType(), ZVGroupAnimSliderTypeAll);
     EXPECT_EQ(mainSlider->lineWidth(), 3.0);
     EXPECT_EQ(panel->anySliderCell()->timeline(), t);
+    // The panel's timeline popover goes to the key-path and layer rows, not to the All row.
+    ASSERT_TRUE(panel->timelineInspectorPopover());
+    auto headerSlider = std::dynamic_pointer_cast<ZVAnimSliderCell>(panel->timelineTable()->viewAtRow(1));
+    ASSERT_TRUE(headerSlider);
+    EXPECT_EQ(headerSlider->timelineInspectorPopover(), panel->timelineInspectorPopover());
+    EXPECT_EQ(panel->anySliderCell()->timelineInspectorPopover(), panel->timelineInspectorPopover());
+    EXPECT_EQ(mainSlider->timelineInspectorPopover(), nullptr);
     // Beyond the rows there is no cell.
     EXPECT_EQ(panel->viewForTableColumn(names, QStringLiteral("first"), 3), nullptr);
 }

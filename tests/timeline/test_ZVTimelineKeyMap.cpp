@@ -81,13 +81,15 @@ TEST(ZVTimelineKeyMap, TableOfKeys) {
         EXPECT_EQ(got.action, c.action);
         if (c.action == A::MoveTimelines || c.action == A::StretchTimelines || c.action == A::SelectNextRow ||
             c.action == A::SelectAttributeKeytime || c.action == A::JumpToAnimationKeytime ||
-            c.action == A::JumpToAttributeKeytime)
+            c.action == A::JumpToAttributeKeytime) {
             EXPECT_EQ(got.backwards, c.backwards);
+        }
         EXPECT_EQ(got.stepTenths, c.stepTenths);
         EXPECT_EQ(got.shortcut, c.shortcut);
         EXPECT_EQ(got.numberStep, c.number);
-        if (c.number == N::Number)
+        if (c.number == N::Number) {
             EXPECT_EQ(got.number, c.digit);
+        }
     }
 }
 

@@ -53,6 +53,7 @@ void Popover::showRelativeToRect(const QRect& rect, QWidget* view, Edge edge) {
     if (!view)
         return;
     const QRect local = rect.isEmpty() ? view->rect() : rect;
+    anchorView_ = rect.isEmpty() ? view : nullptr;
     const QRect anchor(view->mapToGlobal(local.topLeft()), local.size());
     adjustSize();
     move(placement(anchor, size(), edge));
@@ -91,7 +92,8 @@ bool Popover::eventFilter(QObject* watched, QEvent* event) {
         // A press anywhere outside the popover (its own widgets included) closes it.
         auto* widget = qobject_cast<QWidget*>(watched);
         const bool inside = widget && (widget == this || isAncestorOf(widget));
-        if (!inside && !frameGeometry().contains(global))
+        const bool onAnchor = widget && anchorView_ && (widget == anchorView_ || anchorView_->isAncestorOf(widget));
+        if (!inside && !onAnchor && !frameGeometry().contains(global))
             performClose();
     } else if (event->type() == QEvent::KeyPress && isVisible()) {
         auto* key = static_cast<QKeyEvent*>(event);

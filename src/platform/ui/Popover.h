@@ -2,7 +2,9 @@
 // ui::Popover: a small frameless window shown beside a rectangle of a view, at one of its
 // edges, holding a content widget (help text, a small editor). A click outside it or Escape
 // closes it, unless its should-close handler vetoes; performClose asks the same handler, close
-// does not. Showing it again while shown moves it to the new place.
+// does not. Showing it again while shown moves it to the new place. Shown beside a whole view
+// (a button), a press on that view is left to it, so the button that opens the popover can
+// also close it.
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -48,6 +50,7 @@ private:
     bool mayClose() const { return !shouldClose_ || shouldClose_(); }
 
     QPointer<QWidget> content_;
+    QPointer<QWidget> anchorView_;
     std::function<bool()> shouldClose_;
     bool filtering_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/Popover.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,31 @@ TEST(Popover, EscapeAndOutsideClickCloseUnlessVetoed) {
     ASSERT_TRUE(popover.isShown());
     QTest::keyClick(&popover, Qt::Key_Escape);
     EXPECT_FALSE(popover.isShown());
+}
+
+TEST(Popover, APressOnTheButtonItStandsBesideIsLeftToThatButton) {
+    QWidget host;
+    host.resize(300, 200);
+    auto* button = new QPushButton(QStringLiteral("Curve"), &host);
+    button->setGeometry(10, 10, 80, 24);
+    host.show();
+    ui::Popover popover;
+    popover.setContentWidget(new QLabel(QStringLiteral("Editor")));
+    // The button toggles the popover, as a button that opens one does.
+    QObject::connect(button, &QPushButton::clicked, &popover, [&] {
+        if (popover.isShown())
+            popover.performClose();
+        else
+            popover.showRelativeToRect(QRect(), button, ui::Popover::Edge::MaxX);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(popover.isShown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(popover.isShown()) << "closed by the button, not reopened by it";
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(popover.isShown());
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_FALSE(popover.isShown()) << "a press elsewhere still closes it";
 }
 
 TEST(Popover, ClicksInsideKeepItOpen) {

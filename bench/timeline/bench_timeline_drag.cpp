@@ -131,6 +131,9 @@ struct DragScene {
         panel->view()->show();
         panel->updateDataUsingCurrentSetting();
         loop.endOfEvent();
+        // The panel is on screen before anyone drags in it: its first paint is not a step.
+        QImage first(panel->view()->size(), QImage::Format_ARGB32_Premultiplied);
+        panel->view()->render(&first);
     }
     ~DragScene() {
         panel.reset();

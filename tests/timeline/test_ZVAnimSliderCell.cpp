@@ -258,10 +258,11 @@ TEST_F(AnimSliderCellTest, ANumberWiderThanItsMarkStaysOffTheMarksOutline) {
         for (int x = 150; x <= 166; ++x) {
             const double u = (x + 0.5 - 158) / 7, v = (y + 0.5 - 11) / 6;
             const double r = u * u + v * v;
-            if (r < 0.5)
+            if (r < 0.5) {
                 inside += dark(x, y) ? 1 : 0;
-            else if (r < 0.95)
+            } else if (r < 0.95) {
                 EXPECT_FALSE(dark(x, y)) << "text at the outline, x " << x << " y " << y;
+            }
         }
     EXPECT_GT(inside, 5) << "the value is written inside the mark";
     if (HasFailure())

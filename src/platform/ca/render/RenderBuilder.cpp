@@ -763,14 +763,35 @@ void Builder::drawGroupShadow(LayerPass& pass, const QImage& image, const QRect&
         return;
     }
     const Layer& layer = pass.layer;
-    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(toQColor(layer.shadowColor(), pass.where.tint));
-    {
-        QPainter p(&shadow);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, image);
-    }
-    gaussianBlur(shadow, layer.shadowRadius() * deviceScaleOf(pass.q), shown.translated(-area.topLeft()));
+    const QColor colour = toQColor(layer.shadowColor(), pass.where.tint);
+    const double radius = layer.shadowRadius() * deviceScaleOf(pass.q);
+    const QRect only = shown.translated(-area.topLeft());
+    // The blur costs far more than reading the group's pixels: the same picture with the same
+    // shadow (rows that look alike, a frame where nothing moved) is blurred once.
+    render::KeyHasher key;
+    key.add(std::uint64_t(0x73686164u)) // shadow images apart from the other cached images
+        .add(std::uint64_t(qHashBits(image.constBits(), size_t(image.sizeInBytes()))))
+        .add(std::uint64_t(image.width()))
+        .add(std::uint64_t(image.height()))
+        .add(std::uint64_t(image.bytesPerLine()))
+        .add(std::uint64_t(image.format()))
+        .add(std::uint64_t(colour.rgba64()))
+        .add(radius)
+        .add(std::uint64_t(only.x()))
+        .add(std::uint64_t(only.y()))
+        .add(std::uint64_t(only.width()))
+        .add(std::uint64_t(only.height()));
+    const QImage shadow = caches_.image(key.value(), [&] {
+        QImage made(image.size(), QImage::Format_ARGB32_Premultiplied);
+        made.fill(colour);
+        {
+            QPainter p(&made);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, image);
+        }
+        gaussianBlur(made, radius, only);
+        return made;
+    });
     RenderItem item;
     item.kind = RenderItem::Kind::Image;
     item.image = shadow;

@@ -278,6 +278,39 @@ TEST(RenderBudget, HugeReplicatorsStillRenderDegraded)
     EXPECT_LT(timer.elapsed(), 30000);
 }
 
+TEST(RenderShadow, ARendererThatDrewAShadowDrawsItAnewWhenTheShadowOrTheLayerChanges)
+{
+    // Two alike layers side by side: one frame draws the same shadow twice.
+    auto root = ca::Layer::layer();
+    root->setBounds({{0, 0}, {96, 64}});
+    std::vector<std::shared_ptr<ca::Layer>> boxes;
+    for (double x : {24.0, 72.0}) {
+        auto box = ca::Layer::layer();
+        box->setBounds({{0, 0}, {24, 24}});
+        box->setPosition({x, 32});
+        box->setBackgroundColor(render_test::rgb(1, 1, 1));
+        box->setShadowOpacity(1);
+        box->setShadowRadius(4);
+        box->setShadowOffset({0, 6});
+        box->setShadowColor(render_test::rgb(1, 0, 0));
+        root->addSublayer(box);
+        boxes.push_back(box);
+    }
+    ca::Renderer kept;
+    auto afresh = [&] { return ca::Renderer().render(*root, 0, 1, QSize(96, 64)); };
+    const QImage red = kept.render(*root, 0, 1, QSize(96, 64));
+    EXPECT_EQ(red, afresh());
+    for (const auto& box : boxes)
+        box->setShadowColor(render_test::rgb(0, 0, 1));
+    EXPECT_EQ(kept.render(*root, 0, 1, QSize(96, 64)), afresh()) << "a new colour";
+    for (const auto& box : boxes)
+        box->setShadowRadius(8);
+    EXPECT_EQ(kept.render(*root, 0, 1, QSize(96, 64)), afresh()) << "a new radius";
+    boxes[0]->setBounds({{0, 0}, {30, 20}});
+    const QImage changed = kept.render(*root, 0, 1, QSize(96, 64));
+    EXPECT_EQ(changed, afresh()) << "a new shape";
+}
+
 TEST(RenderExport, FramesRenderedInParallelMatchOneByOne)
 {
     const auto& all = render_test::scenes();

@@ -10,6 +10,7 @@
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/cg/Font.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/svg/SVGReader.h"
 
@@ -84,6 +85,10 @@ void applyShapeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
     group.setFillRule(layer.fillRule() == ca::kFillRuleEvenOdd ? 1 : 0);
     const std::vector<double>& dash = layer.lineDashPattern();
     if (dash.size() >= 2) {
+        // A longer list (dash, gap, dash, gap…) is kept whole for the drawing; its first pair
+        // stays what the inspector shows and edits.
+        if (dash.size() > 2)
+            group.setLineDashArray(dash);
         group.setLineDash(float(dash[0]));
         group.setLineGap(float(dash[1]));
         group.setLinePhase(layer.lineDashPhase());
@@ -125,7 +130,19 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromTextLayer(const ca::TextLa
         group->setTextAlignment(2);
     if (!layer.font().isNil()) {
         group->setFontSize(std::int64_t(layer.fontSize()));
-        group->setFontFamilyName(layer.fontName());
+        // A face's own name (a bold run's) gives its family and that face's style.
+        const QString name = layer.fontName();
+        QString style;
+        const std::optional<cg::Font> face = cg::Font::fontWithName(name, layer.fontSize());
+        const QString family = face ? face->familyName() : QString();
+        if (face && !family.isEmpty() && family != name)
+            for (const cg::FontMember& member : cg::Font::availableMembersOfFontFamily(family))
+                if (member.fontName == name)
+                    style = member.styleName;
+        if (style.isEmpty())
+            group->setFontFamilyName(name);
+        else
+            group->setFontFamilyName(family, style);
     }
     group->setFillColorOpacity(layer.opacity());
     return group;

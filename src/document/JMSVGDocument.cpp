@@ -21,14 +21,6 @@ double numberOr(const svg::XmlNode& element, QStringView key, double fallback, Q
     return svg::parseLength(v, 0, 16, bad).value_or(fallback);
 }
 
-cg::LineCapStyle lineCapFor(const QString& v) {
-    return v == u"round" ? cg::LineCapStyle::Round : v == u"square" ? cg::LineCapStyle::Square : cg::LineCapStyle::Butt;
-}
-
-cg::LineJoinStyle lineJoinFor(const QString& v) {
-    return v == u"round" ? cg::LineJoinStyle::Round : v == u"bevel" ? cg::LineJoinStyle::Bevel : cg::LineJoinStyle::Miter;
-}
-
 } // namespace
 
 // ---- JMStyledPath ----
@@ -113,10 +105,40 @@ std::optional<cg::Color> JMStyledPathFactory::strokeColorForKey(const svg::XmlNo
     return colorFromString(element.attribute(key));
 }
 
+double JMStyledPathFactory::strokeWeightForKey(const svg::XmlNode& element, const QString& key, QString* bad) {
+    return numberOr(element, key, 1, bad);
+}
+
+double JMStyledPathFactory::miterLimitForKey(const svg::XmlNode& element, const QString& key, QString* bad) {
+    return numberOr(element, key, 10, bad);
+}
+
+double JMStyledPathFactory::floatForKey(const svg::XmlNode& element, const QString& key, QString* bad) {
+    return numberOr(element, key, 0, bad);
+}
+
+cg::LineCapStyle JMStyledPathFactory::lineCapForKey(const svg::XmlNode& element, const QString& key) {
+    const QString v = element.attribute(key).trimmed();
+    return v == u"round" ? cg::LineCapStyle::Round : v == u"square" ? cg::LineCapStyle::Square : cg::LineCapStyle::Butt;
+}
+
+cg::LineJoinStyle JMStyledPathFactory::lineJoinForKey(const svg::XmlNode& element, const QString& key) {
+    const QString v = element.attribute(key).trimmed();
+    return v == u"round" ? cg::LineJoinStyle::Round : v == u"bevel" ? cg::LineJoinStyle::Bevel : cg::LineJoinStyle::Miter;
+}
+
+std::optional<std::vector<double>> JMStyledPathFactory::dashArrayForKey(const svg::XmlNode& element,
+                                                                        const QString& key, QString* bad) {
+    const QString d = element.attribute(key);
+    if (d.isNull() || d.trimmed() == u"none")
+        return std::nullopt;
+    return svg::parseNumberList(d, bad);
+}
+
 std::shared_ptr<JMStyledPath> JMStyledPathFactory::styledPathFromElementName(const QString& name,
                                                                              const svg::XmlNode& e, QString* bad) {
     cg::BezierPath path;
-    auto num = [&](QStringView key) { return numberOr(e, key, 0, bad); };
+    auto num = [&](const char16_t* key) { return floatForKey(e, QString::fromUtf16(key), bad); };
     if (name == u"circle" || name == u"ellipse") {
         const double rx = name == u"circle" ? num(u"r") : num(u"rx");
         const double ry = name == u"circle" ? rx : num(u"ry");
@@ -135,13 +157,17 @@ std::shared_ptr<JMStyledPath> JMStyledPathFactory::styledPathFromElementName(con
     } else {
         return nullptr;
     }
-    std::optional<std::vector<double>> dash;
-    if (const QString d = e.attribute(u"stroke-dasharray"); !d.isNull() && d.trimmed() != u"none")
-        dash = svg::parseNumberList(d, bad);
+    return createStyledPath(std::move(path), e, bad);
+}
+
+std::shared_ptr<JMStyledPath> JMStyledPathFactory::createStyledPath(cg::BezierPath path, const svg::XmlNode& e,
+                                                                    QString* bad) {
     return JMStyledPath::styledPathWithBezierPath(
         std::move(path), fillColorForKey(e, QStringLiteral("fill")), strokeColorForKey(e, QStringLiteral("stroke")),
-        numberOr(e, u"stroke-width", 1, bad), dash, numberOr(e, u"stroke-miterlimit", 10, bad),
-        lineCapFor(e.attribute(u"stroke-linecap")), lineJoinFor(e.attribute(u"stroke-linejoin")));
+        strokeWeightForKey(e, QStringLiteral("stroke-width"), bad),
+        dashArrayForKey(e, QStringLiteral("stroke-dasharray"), bad),
+        miterLimitForKey(e, QStringLiteral("stroke-miterlimit"), bad),
+        lineCapForKey(e, QStringLiteral("stroke-linecap")), lineJoinForKey(e, QStringLiteral("stroke-linejoin")));
 }
 
 // ---- JMSVGParser ----

@@ -56,10 +56,26 @@ public:
     static std::shared_ptr<JMStyledPath> styledPathFromElementName(const QString& name, const svg::XmlNode& element,
                                                                    QString* badNumber = nullptr);
 
+    // The outline styled by the element's own fill, stroke, stroke-width, stroke-dasharray,
+    // stroke-miterlimit, stroke-linecap and stroke-linejoin (the helpers' defaults apply).
+    static std::shared_ptr<JMStyledPath> createStyledPath(cg::BezierPath path, const svg::XmlNode& element,
+                                                          QString* badNumber = nullptr);
+
     // Colour helpers of the element's attributes.
     static std::optional<cg::Color> colorFromString(const QString& text);
     static std::optional<cg::Color> fillColorForKey(const svg::XmlNode& element, const QString& key);
     static std::optional<cg::Color> strokeColorForKey(const svg::XmlNode& element, const QString& key);
+    // Numbers of the element's attributes, with their defaults when absent (1, 10 and 0); an
+    // unreadable or non-finite value keeps the default and names itself in *bad.
+    static double strokeWeightForKey(const svg::XmlNode& element, const QString& key, QString* bad = nullptr);
+    static double miterLimitForKey(const svg::XmlNode& element, const QString& key, QString* bad = nullptr);
+    static double floatForKey(const svg::XmlNode& element, const QString& key, QString* bad = nullptr);
+    // "round" and "square" (caps), "round" and "bevel" (joins); anything else butt or miter.
+    static cg::LineCapStyle lineCapForKey(const svg::XmlNode& element, const QString& key);
+    static cg::LineJoinStyle lineJoinForKey(const svg::XmlNode& element, const QString& key);
+    // None when absent or "none"; else the list (commas or blanks between the entries).
+    static std::optional<std::vector<double>> dashArrayForKey(const svg::XmlNode& element, const QString& key,
+                                                              QString* bad = nullptr);
 };
 
 class JMSVGParser {

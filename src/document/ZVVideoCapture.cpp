@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -250,7 +251,15 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
     }
     const double rate = frameRate_ > 0 && std::isfinite(frameRate_) ? frameRate_ : 10;
     if (!duration) {
-        startTimer_ = loop.scheduleTimer(1.0 / rate, true, [this](ns::Timer&) { screenshot(); }, ns::CommonRunLoopModes);
+        startTimer_ = loop.scheduleTimer(
+            1.0 / rate, true,
+            [this](ns::Timer&) {
+                if (mode_ == Mode::Movie)
+                    screenshot();
+                else
+                    screenshotJpgWithCompressionFactor();
+            },
+            ns::CommonRunLoopModes);
         return true;
     }
     // A timed capture draws its frames at their animation times now, all of them written
@@ -277,7 +286,11 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
     return true;
 }
 
-void ZVVideoCapture::screenshot() {
+void ZVVideoCapture::screenshot() { takeFrame(true); }
+
+void ZVVideoCapture::screenshotJpgWithCompressionFactor() { takeFrame(false); }
+
+void ZVVideoCapture::takeFrame(bool movie) {
     std::shared_ptr<ZVCaptureCanvas> view = pathView();
     const QImage image = view ? view->getCurrentFrameImageOfSelfWithFrame(captureFrame_, 1.0, std::nullopt) : QImage();
     dates_.push_back(now_());
@@ -285,7 +298,6 @@ void ZVVideoCapture::screenshot() {
         return;
     std::shared_ptr<QTemporaryDir> folder = folder_;
     const std::uint64_t generation = generation_;
-    const bool movie = mode_ == Mode::Movie;
     const double factor = imageCompressionFactor_;
     operationQueue_.addOperation([this, image, folder, generation, movie, factor] {
         std::size_t index = 0;
@@ -370,6 +382,20 @@ void ZVVideoCapture::stopVideoCapture() {
     markFinishAndWriteMovie();
 }
 
+QImage ZVVideoCapture::pixelBufferFromCGImage(const QImage& image) {
+    if (image.isNull())
+        return {};
+    QImage buffer(image.size(), QImage::Format_RGB32);
+    if (buffer.isNull())
+        return {};
+    buffer.fill(Qt::black);
+    QPainter painter(&buffer);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Pixel for pixel, whatever device pixel ratio the image carries.
+    painter.drawImage(QRect(QPoint(0, 0), image.size()), image);
+    return buffer;
+}
+
 void ZVVideoCapture::markFinishAndWriteMovie() {
     // Everything the encoding reads is taken now: a capture started meanwhile has its own.
     struct Job {
@@ -398,12 +424,13 @@ void ZVVideoCapture::markFinishAndWriteMovie() {
             const QImage image(file);
             if (image.isNull())
                 break;
-            if (writer && writer->isValid() && n < job->dates.size()) {
+            const QImage buffer = pixelBufferFromCGImage(image);
+            if (!buffer.isNull() && writer && writer->isValid() && n < job->dates.size()) {
                 const ZVMovieTiming::FrameTime time = ZVMovieTiming::frameTime(job->dates, n, job->rate);
                 if (n == 0 || time.seconds() < end) {
                     if (progress)
                         onMain([&] { progress(count ? double(n) / double(count) : 0.0); });
-                    if (writer->appendFrame(image, time.value, time.timeScale))
+                    if (writer->appendFrame(buffer, time.value, time.timeScale))
                         ++appended;
                 }
             }

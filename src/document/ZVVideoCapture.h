@@ -127,6 +127,15 @@ public:
     void removeAllTemporaryFiles();
     // Waits until every queued operation has run (tests; the read-back waits itself).
     void waitUntilIdle();
+    // A frame as the movie writer takes it: the image's pixels at their own size, drawn
+    // unrotated into an opaque 32-bit buffer (alpha ignored, so what is transparent shows
+    // black). Null when the image is.
+    static QImage pixelBufferFromCGImage(const QImage& image);
+    // One frame of the running capture, the canvas as it shows now: a PNG file for a movie,
+    // a JPEG file at imageCompressionFactor for pictures (the untimed capture's timer sends
+    // the one its kind takes).
+    void screenshot();
+    void screenshotJpgWithCompressionFactor();
 
     // ---- Settings ----
     const QString& savedFilePath() const { return savedFilePath_; }
@@ -163,7 +172,7 @@ public:
 private:
     enum class Mode { None, Images, Movie };
     bool startFrameCapture(Mode mode, std::optional<double> duration);
-    void screenshot();
+    void takeFrame(bool movie);
     static void writeFrame(const QString& folder, std::size_t index, const QImage& image, bool movie,
                            double compressionFactor);
     void markFinishAndReturnImages();

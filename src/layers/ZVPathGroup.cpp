@@ -12,6 +12,7 @@
 #include "layers/ZVWEmitter.h"
 #include "layers/ZVWReplicator.h"
 #include "platform/ca/EmitterLayer.h"
+#include "platform/ca/GradientLayer.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
@@ -633,10 +634,19 @@ void ZVPathGroup::updateLiveDash() {
         services->updateCodeText();
 }
 
+// A longer dash list (an imported one) starts with the dash and the gap: editing either
+// to another length replaces the whole list by the edited pair.
+void ZVPathGroup::dropLongerDashListUnlessEntryIs(std::size_t index, double length) {
+    const std::optional<std::vector<double>> list = lineDashArray();
+    if (list && list->size() > 2 && float((*list)[index]) != float(length))
+        setLineDashArray(std::nullopt);
+}
+
 void ZVPathGroup::setLineDash(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setLineDash(v);
+    dropLongerDashListUnlessEntryIs(0, v);
     updateLiveDash();
 }
 
@@ -644,6 +654,7 @@ void ZVPathGroup::setLineGap(double v) {
     if (!std::isfinite(v))
         return;
     PMPathGroup::setLineGap(v);
+    dropLongerDashListUnlessEntryIs(1, v);
     updateLiveDash();
 }
 
@@ -853,9 +864,12 @@ std::shared_ptr<ca::Layer> ZVPathGroup::buildLiveLayer() {
             shape->setLineJoin(*join);
         if (std::optional<QString> cap = lineCapFromStyle(lineCapStyle()))
             shape->setLineCap(*cap);
-        if (fillColorType() == 1)
-            installGradientFill(*shape, gradientCGColors(), gradientRelativeLocations(),
-                                initialGradientRelativeLocationFlipY(), endGradientRelativeLocationFlipY());
+        if (fillColorType() == 1) {
+            std::shared_ptr<ca::GradientLayer> gradient =
+                installGradientFill(*shape, gradientCGColors(), gradientRelativeLocations(),
+                                    initialGradientRelativeLocationFlipY(), endGradientRelativeLocationFlipY());
+            applyGradientGeometry(*gradient);
+        }
         if (layerType_ == ZVLayerKindMask) {
             setExtraSignString(QStringLiteral("M"));
             if (invertMask_)
@@ -998,6 +1012,10 @@ void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg:
                 if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(live))
                     if (auto mask = std::dynamic_pointer_cast<ca::ShapeLayer>(gradient->mask()))
                         mask->setPath(shape->path());
+                // A radial fill's radius is a fraction of the sides: it follows the new size.
+                if (gradientType() == 1)
+                    if (auto radial = std::dynamic_pointer_cast<ca::GradientLayer>(gradient))
+                        applyGradientGeometry(*radial);
             }
     }
     // Only children that name this layer as their parent: a decoded file may list one layer

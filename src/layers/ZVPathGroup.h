@@ -29,6 +29,7 @@ class ShapeLayer;
 class ReplicatorLayer;
 class EmitterLayer;
 class EmitterCell;
+class GradientLayer;
 class TextLayer;
 } // namespace ca
 class ZV3DTransform;
@@ -386,6 +387,13 @@ public:
     // while animated; dropped elsewhere inside the animation.
     void setInitialGradientRelativeLocation(cg::Point p) override;
     void setEndGradientRelativeLocation(cg::Point p) override;
+    // The live gradient sublayer follows the kind and the end radius (a radial fill is drawn
+    // as a radial gradient on the canvas too, not along an axis).
+    void setGradientType(PMGradientType type) override;
+    void setEndRadialGradientRelativeRadius(double r) override;
+    // The gradient sublayer's kind and points for this layer's fill: linear, the relative
+    // start and end points (y up); radial, centred on the start point with the end radius.
+    void applyGradientGeometry(ca::GradientLayer& gradient) const;
     // From a keyframe's gradient (y down): stored, and the canvas shows the gradient editor.
     void setInitialGradientRelativeLocationFlipYWithoutTriggerLayer(cg::Point p);
     void setEndGradientRelativeLocationFlipYWithoutTriggerLayer(cg::Point p);
@@ -661,6 +669,8 @@ public:
     std::shared_ptr<ZVGradientHolder> zvGradient();
     std::shared_ptr<ZVShadowHolder> zvShadow();
     void setNeedUpdateZVGradient() { needUpdateZVGradient_ = true; }
+    void refreshLiveGradientGeometry();
+    void dropLongerDashListUnlessEntryIs(std::size_t index, double length);
     void setNeedUpdateZVShadow() {
         needUpdateZVShadow_ = true;
         valueChangedForKeyType(11);

@@ -60,8 +60,7 @@ void ZVPathGroup::setFillColorType(PMFillColorType type) {
         startUseGradientInstanceVar();
         g->setFrame(shape->bounds());
         g->setColors(gradientCGColors());
-        g->setStartPoint(initialGradientRelativeLocationFlipY());
-        g->setEndPoint(endGradientRelativeLocationFlipY());
+        applyGradientGeometry(*g);
         g->setLocations(gradientRelativeLocations());
         endUseGradientInstanceVar();
         valueChangedForKeyType(9);
@@ -88,11 +87,48 @@ void ZVPathGroup::setGradient(const std::shared_ptr<cg::Gradient>& gradient) {
         ZVActionsDisabled noActions;
         g->setColors(gradientCGColors());
         g->setLocations(gradientRelativeLocations());
-        g->setStartPoint(initialGradientRelativeLocationFlipY());
-        g->setEndPoint(endGradientRelativeLocationFlipY());
+        applyGradientGeometry(*g);
     }
     setNeedUpdateZVGradient();
     valueChangedForKeyType(9);
+}
+
+void ZVPathGroup::applyGradientGeometry(ca::GradientLayer& gradient) const {
+    const cg::Point start = initialGradientRelativeLocationFlipY();
+    if (gradientType() != 1) {
+        gradient.setType(ca::kGradientAxial);
+        gradient.setStartPoint(start);
+        gradient.setEndPoint(endGradientRelativeLocationFlipY());
+        return;
+    }
+    // A radial gradient layer is an ellipse about its start point whose radii are the end
+    // point's distances from it, in fractions of the layer's sides.
+    const cg::Size size = gradient.bounds().size;
+    const double radius = std::fabs(endRadialGradientRadius());
+    gradient.setType(ca::kGradientRadial);
+    gradient.setStartPoint(start);
+    gradient.setEndPoint({start.x + (size.width > 0 ? radius / size.width : 0),
+                          start.y + (size.height > 0 ? radius / size.height : 0)});
+}
+
+void ZVPathGroup::setGradientType(PMGradientType type) {
+    PMPathGroup::setGradientType(type);
+    refreshLiveGradientGeometry();
+}
+
+void ZVPathGroup::setEndRadialGradientRelativeRadius(double r) {
+    PMPathGroup::setEndRadialGradientRelativeRadius(r);
+    refreshLiveGradientGeometry();
+}
+
+void ZVPathGroup::refreshLiveGradientGeometry() {
+    std::shared_ptr<ca::Layer> live = layer();
+    if (!std::dynamic_pointer_cast<ca::ShapeLayer>(live))
+        return;
+    if (std::shared_ptr<ca::GradientLayer> g = gradientSublayer(live)) {
+        ZVActionsDisabled noActions;
+        applyGradientGeometry(*g);
+    }
 }
 
 void ZVPathGroup::setGradientColor(const std::optional<cg::Color>& color, std::int64_t index) {
@@ -144,10 +180,7 @@ void ZVPathGroup::setGradientPoint(cg::Point p, bool start) {
         if (std::dynamic_pointer_cast<ca::ShapeLayer>(live)) {
             if (std::shared_ptr<ca::GradientLayer> g = gradientSublayer(live)) {
                 ZVActionsDisabled noActions;
-                if (start)
-                    g->setStartPoint(initialGradientRelativeLocationFlipY());
-                else
-                    g->setEndPoint(endGradientRelativeLocationFlipY());
+                applyGradientGeometry(*g);
             }
             if (track) {
                 if (start)

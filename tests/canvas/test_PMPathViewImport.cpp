@@ -3,15 +3,20 @@
 // names, centring, undo, the fallback reader and the warnings of files that give nothing.
 #include "CanvasTestSupport.h"
 
+#include "canvas/KMPathCanvasWidget.h"
 #include "foundation/WarningAlert.h"
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/Image.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cmath>
 
@@ -133,6 +138,28 @@ TEST_F(PMPathViewImport, ShapeStylesTable) {
     EXPECT_EQ(canvas->pathGroupFromShapeLayer(*s, nullptr)->bezierPathBounds(), (cg::Rect{0, 0, 30, 40}));
 }
 
+// A dash list longer than a pair is drawn whole; the inspector shows its first pair, and
+// editing the gap to another length leaves that pair alone.
+TEST_F(PMPathViewImport, LongerDashListsAreDrawnWhole) {
+    auto s = shape({10, 20, 30, 40});
+    s->setStrokeColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+    s->setLineWidth(2);
+    s->setLineDashPattern({6, 2, 1.5, 2});
+    auto root = rootWith(s);
+    auto g = std::dynamic_pointer_cast<ZVPathGroup>(canvas->pathGroupFromShapeLayer(*s, root.get()));
+    ASSERT_TRUE(g);
+    canvas->setupInitialStateForPathContainers({g});
+    EXPECT_EQ(g->lineDash(), 6);
+    EXPECT_EQ(g->lineGap(), 2);
+    auto live = std::dynamic_pointer_cast<ca::ShapeLayer>(g->layer());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 2, 1.5, 2}));
+    g->setLineGap(2);  // the same length: the list stays
+    EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 2, 1.5, 2}));
+    g->setLineGap(3);
+    EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 3}));
+}
+
 TEST_F(PMPathViewImport, GradientRowsTable) {
     // W = 200, H = 100; the outline is (20, 10, 100, 50) y down, (20, 40, 100, 50) in the scene.
     struct Case {
@@ -227,6 +254,12 @@ TEST_F(PMPathViewImport, TextAndGroupsArePlacedUpright) {
     EXPECT_EQ(t->textAlignment(), 1);
     EXPECT_EQ(t->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
     EXPECT_EQ(t->bezierPathBounds(), (cg::Rect{10, 70, 50, 25}));  // 100 - 5 - 25
+    // A face's own name gives its family and style.
+    text->setFont(ns::Value(QStringLiteral("DejaVuSans-Bold")));
+    auto bold = canvas->pathGroupFromTextLayer(*text, root.get());
+    ASSERT_TRUE(bold);
+    EXPECT_EQ(bold->fontFamilyName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(bold->fontTypeName(), QStringLiteral("Bold"));
 
     // A group (frame in root coordinates, as the reader makes it) holding a shape.
     auto group = ca::Layer::layer();
@@ -373,3 +406,81 @@ TEST_F(PMPathViewImport, DragsAreTestedOnWholeExtensions) {
 }
 
 } // namespace
+
+namespace {
+
+// What the desktop hands a window when files are dragged onto it.
+std::unique_ptr<QMimeData> filesData(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    data->setUrls(urls);
+    return data;
+}
+
+bool dragEnters(QWidget& widget, const QMimeData& data, QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &enter);
+    return enter.isAccepted();
+}
+
+// A drop as the desktop delivers it: the drag enters at the point, then drops there.
+bool drops(QWidget& widget, const QMimeData& data, QPoint at) {
+    dragEnters(widget, data, at);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// The canvas widget as the desktop drives it: a drag of files is let in or refused as a
+// whole, and each dropped file lands centred under the pointer (the widget is y down, the
+// canvas y up) and shows there.
+TEST_F(PMPathViewImport, FilesDroppedOnTheCanvasWidgetLandUnderThePointer) {
+    KMPathCanvasWidget widget(canvas);
+    widget.updateSizeFromCanvas();
+    ASSERT_EQ(widget.size(), QSize(400, 300));
+    const QString png = pngFile(QStringLiteral("badge@2x.png"), 40, 20);
+    const QString svg = svgFile(QStringLiteral("pair.svg"),
+                                "<rect id='a' width='20' height='20' fill='#0000ff'/>"
+                                "<rect id='b' x='80' y='40' width='20' height='20' fill='#0000ff'/>");
+    const QString text = write(QStringLiteral("notes.txt"), "not a picture");
+
+    EXPECT_TRUE(dragEnters(widget, *filesData({png, svg}), {120, 80}));
+    EXPECT_FALSE(dragEnters(widget, *filesData({text, png}), {120, 80}));
+    QMimeData plainText;
+    plainText.setText(QStringLiteral("words"));
+    EXPECT_FALSE(drops(widget, plainText, {120, 80}));
+    endEvent();
+    EXPECT_TRUE(canvas->roots().empty());
+
+    ASSERT_TRUE(drops(widget, *filesData({png}), {120, 80}));
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    const auto picture = canvas->roots().front();
+    EXPECT_EQ(picture->storedName(), QStringLiteral("badge"));
+    const cg::Rect frame = picture->bezierPathBounds();
+    EXPECT_EQ(frame.size.width, 40);
+    EXPECT_EQ(frame.size.height, 20);
+    EXPECT_EQ(cg::rectGetMidX(frame), 120);
+    EXPECT_EQ(cg::rectGetMidY(frame), 300 - 80);
+
+    ASSERT_TRUE(drops(widget, *filesData({svg}), {300, 200}));
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 3u);
+    const QImage shown = widget.composeFrame(1);
+    auto isPure = [&](QPoint at, QRgb colour) {
+        const QRgb p = shown.pixel(at);
+        return std::abs(qRed(p) - qRed(colour)) < 8 && std::abs(qGreen(p) - qGreen(colour)) < 8 &&
+               std::abs(qBlue(p) - qBlue(colour)) < 8;
+    };
+    EXPECT_TRUE(isPure({120, 80}, qRgb(255, 0, 0))) << "the picture under the drop point";
+    // The drawing (100 x 60, y down) is centred on (300, 200): "a" covers 250…270 × 170…190.
+    EXPECT_TRUE(isPure({260, 180}, qRgb(0, 0, 255))) << "the drawing's first square";
+    EXPECT_TRUE(isPure({340, 220}, qRgb(0, 0, 255))) << "its second square";
+    EXPECT_FALSE(isPure({300, 200}, qRgb(0, 0, 255))) << "nothing between them";
+    if (qEnvironmentVariableIsSet("KELVANE_DROP_SCREENSHOT"))
+        shown.save(qEnvironmentVariable("KELVANE_DROP_SCREENSHOT"));
+}

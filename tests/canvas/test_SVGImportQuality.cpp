@@ -26,12 +26,8 @@ constexpr double kMinimumPsnr = 35.0;
 // printed, not held to the bound, until the fault is mended (then take them out of this list).
 const std::map<QString, const char*>& knownShortfalls() {
     static const std::map<QString, const char*> list = {
-        {QStringLiteral("07-dashes.svg"), "a dash list of four entries is drawn with its first two only"},
-        {QStringLiteral("08-linear-gradient-box.svg"), "the stroke of a gradient-filled shape is drawn half as wide"},
-        {QStringLiteral("10-radial-gradient-box.svg"), "radial gradients are drawn in one colour"},
-        {QStringLiteral("11-radial-gradient-user.svg"), "radial gradients are drawn in one colour"},
-        {QStringLiteral("20-scene.svg"), "radial gradients are drawn in one colour"},
-        {QStringLiteral("text"), "DejaVu Sans text is drawn with the oblique face"},
+        {QStringLiteral("08-linear-gradient-box.svg"),
+         "the gradient sublayer covers the inner half of its shape's stroke, so the stroke shows half as wide"},
     };
     return list;
 }

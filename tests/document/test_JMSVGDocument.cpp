@@ -85,6 +85,31 @@ TEST(JMSVGDocument, ColoursAndStrokeTable) {
     EXPECT_EQ(p.lineDash(), (std::vector<double>{4, 2}));
 }
 
+// The factory's attribute helpers: their defaults when a key is absent, and what they read.
+TEST(JMSVGDocument, AttributeHelpersAndTheirDefaults) {
+    using F = JMStyledPathFactory;
+    svg::XmlNode bare;
+    EXPECT_EQ(F::strokeWeightForKey(bare, QStringLiteral("stroke-width")), 1);
+    EXPECT_EQ(F::miterLimitForKey(bare, QStringLiteral("stroke-miterlimit")), 10);
+    EXPECT_EQ(F::floatForKey(bare, QStringLiteral("x")), 0);
+    EXPECT_EQ(F::lineCapForKey(bare, QStringLiteral("stroke-linecap")), cg::LineCapStyle::Butt);
+    EXPECT_EQ(F::lineJoinForKey(bare, QStringLiteral("stroke-linejoin")), cg::LineJoinStyle::Miter);
+    EXPECT_FALSE(F::dashArrayForKey(bare, QStringLiteral("stroke-dasharray")));
+
+    svg::XmlNode e;
+    e.attributes = {{QStringLiteral("w"), QStringLiteral("2.5")},     {QStringLiteral("cap"), QStringLiteral("square")},
+                    {QStringLiteral("join"), QStringLiteral("round")}, {QStringLiteral("dash"), QStringLiteral("5,1 2")},
+                    {QStringLiteral("none"), QStringLiteral("none")},  {QStringLiteral("huge"), QStringLiteral("1e309")}};
+    EXPECT_EQ(F::strokeWeightForKey(e, QStringLiteral("w")), 2.5);
+    EXPECT_EQ(F::lineCapForKey(e, QStringLiteral("cap")), cg::LineCapStyle::Square);
+    EXPECT_EQ(F::lineJoinForKey(e, QStringLiteral("join")), cg::LineJoinStyle::Round);
+    EXPECT_EQ(F::dashArrayForKey(e, QStringLiteral("dash")), (std::vector<double>{5, 1, 2}));
+    EXPECT_FALSE(F::dashArrayForKey(e, QStringLiteral("none")));
+    QString bad;
+    EXPECT_EQ(F::miterLimitForKey(e, QStringLiteral("huge"), &bad), 10);
+    EXPECT_EQ(bad, QStringLiteral("1e309"));
+}
+
 TEST(JMSVGDocument, SizeFromViewBoxThenSizeThenContent) {
     EXPECT_EQ(documentOf("<rect width='1' height='1'/>")->size(), (cg::Size{100, 50}));
     EXPECT_EQ(documentOf("<rect width='1' height='1'/>", "width='30' height='20'")->size(), (cg::Size{30, 20}));

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <utime.h>
@@ -47,6 +48,25 @@ TEST(MovieTimingTest, TimeScalesTimesAndEnds) {
         }
         EXPECT_DOUBLE_EQ(ZVMovieTiming::endTime(c.dates, c.rate), c.end);
     }
+}
+
+// A movie frame keeps the picture's pixel size and pixels; what is transparent shows black,
+// a half-covered pixel its colour over black; an image that is not there gives no buffer.
+TEST(PixelBufferTest, HoldsThePicturePixelForPixelOverBlack) {
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    picture.setPixel(4, 2, qRgba(0, 0, 255, 255));
+    picture.setPixel(2, 1, qRgba(0, 200, 0, 128));
+    picture.setDevicePixelRatio(2);  // a 2x picture is still taken at its pixel size
+    const QImage buffer = ZVVideoCapture::pixelBufferFromCGImage(picture);
+    ASSERT_EQ(buffer.size(), QSize(5, 3));
+    EXPECT_FALSE(buffer.hasAlphaChannel());
+    EXPECT_EQ(buffer.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(buffer.pixel(4, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(buffer.pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_NEAR(qGreen(buffer.pixel(2, 1)), 100, 1);
+    EXPECT_TRUE(ZVVideoCapture::pixelBufferFromCGImage(QImage()).isNull());
 }
 
 // A canvas whose picture at time t is one flat colour that tells t.
@@ -150,6 +170,23 @@ TEST_F(VideoCaptureTest, ASecondCaptureCancelsTheFirst) {
     loop.advance(1);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
+}
+
+// The two frame operations: a movie's frame is a PNG file, a picture's a JPEG file; both are
+// numbered in the order taken.
+TEST_F(VideoCaptureTest, FrameOperationsWriteTheirOwnFileKinds) {
+    capture.setSavedFilePath(dir.filePath(QStringLiteral("frames.mp4")));
+    capture.setImageCompressionFactor(0.7);
+    capture.startVideoCapture();
+    const QString folder = capture.frameFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    capture.screenshot();
+    capture.screenshotJpgWithCompressionFactor();
+    capture.waitUntilIdle();
+    EXPECT_EQ(QImageReader(QDir(folder).filePath(QStringLiteral("0.png"))).format(), QByteArray("png"));
+    EXPECT_EQ(QImageReader(QDir(folder).filePath(QStringLiteral("1.png"))).format(), QByteArray("jpeg"));
+    capture.cancel();
+    capture.waitUntilIdle();
 }
 
 TEST_F(VideoCaptureTest, TheUntimedCaptureTakesPicturesOnATimerThatRunsWhileTracking) {

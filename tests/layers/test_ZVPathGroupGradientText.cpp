@@ -73,6 +73,37 @@ TEST_F(ZVPathGroupGradientTextTest, SwitchingToGradientFill) {
     EXPECT_FALSE(gradientLayer(*basic->layer()));
 }
 
+// A radial fill shows as a radial gradient layer centred on the start point, its end point
+// one end radius off in each direction (fractions of the sides); it follows the type, the
+// radius and the size, and turns axial again with the linear type.
+TEST_F(ZVPathGroupGradientTextTest, RadialFillsShowRadially) {
+    auto g = placed(rect({0, 0, 80, 40}));
+    g->setFillColorType(1);
+    g->setInitialGradientRelativeLocation({0.25, 0.5});
+    g->setEndGradientRelativeLocation({0.75, 0.5});
+    ASSERT_TRUE(gradientOf(g));
+    EXPECT_EQ(gradientOf(g)->type(), ca::kGradientAxial);
+    EXPECT_EQ(gradientOf(g)->endPoint(), (cg::Point{0.75, 0.5}));
+
+    g->setGradientType(1);
+    g->setEndRadialGradientRadius(20);  // half the height, a quarter of the width
+    auto live = gradientOf(g);
+    EXPECT_EQ(live->type(), ca::kGradientRadial);
+    EXPECT_EQ(live->startPoint(), (cg::Point{0.25, 0.5}));
+    EXPECT_DOUBLE_EQ(live->endPoint().x, 0.25 + 20.0 / 80);
+    EXPECT_DOUBLE_EQ(live->endPoint().y, 0.5 + 20.0 / 40);
+
+    // A rebuilt live layer shows the same.
+    g->setFillColorType(0);
+    g->setFillColorType(1);
+    EXPECT_EQ(gradientOf(g)->type(), ca::kGradientRadial);
+    EXPECT_DOUBLE_EQ(gradientOf(g)->endPoint().x, 0.5);
+
+    g->setGradientType(0);
+    EXPECT_EQ(gradientOf(g)->type(), ca::kGradientAxial);
+    EXPECT_EQ(gradientOf(g)->endPoint(), (cg::Point{0.75, 0.5}));
+}
+
 // When the stored gradient points are what the canvas shows.
 TEST_F(ZVPathGroupGradientTextTest, StoredGradientPointsShownAtThePlayhead) {
     auto g = placed(rect({0, 0, 40, 40}));

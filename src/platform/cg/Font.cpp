@@ -143,12 +143,19 @@ std::optional<Font> Font::fontWithFamily(const QString& family, const QString& s
     const std::vector<FontMember> members = availableMembersOfFontFamily(family);
     if (members.empty())
         return std::nullopt;
-    const FontMember* chosen = &members.front();
+    // The asked style, else the family's regular face (the font database lists styles in no
+    // order that puts it first), else its first member.
+    const FontMember* chosen = nullptr;
     for (const FontMember& m : members)
         if (m.styleName == styleName) {
             chosen = &m;
             break;
         }
+    for (const FontMember& m : members)
+        if (!chosen && isRegularStyle(m.styleName))
+            chosen = &m;
+    if (!chosen)
+        chosen = &members.front();
     return fontWithName(chosen->fontName, size);
 }
 

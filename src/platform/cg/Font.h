@@ -36,8 +36,8 @@ public:
     // A size of 0 or less means the default size (12). The system font's names
     // ("SystemFont-Bold", see fontName()) give the system font back.
     static std::optional<Font> fontWithName(const QString& name, double size);
-    // The member of `family` whose style is `styleName` (the first member when no style
-    // matches or none is given); nothing when the family is not installed.
+    // The member of `family` whose style is `styleName` (the regular member when no style
+    // matches or none is given, else the first); nothing when the family is not installed.
     static std::optional<Font> fontWithFamily(const QString& family, const QString& styleName, double size);
     // The system font: the default sans family at the given weight.
     static Font systemFontOfSize(double size, FontWeight weight = FontWeight::Regular);

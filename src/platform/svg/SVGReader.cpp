@@ -124,6 +124,79 @@ bool isContainer(const QString& name) {
     return name == u"g" || name == u"a" || name == u"switch" || name == u"svg" || name == u"use";
 }
 
+// How many layers the drawing would make at most, `use` instances counted each time they
+// are drawn, saturating past `cap`. A chain of uses that each repeat the one before grows
+// exponentially with its length: counting first (linear in the elements and references)
+// refuses such a file before any of it is built. Elements hidden by their style count too,
+// so this is an upper bound; without uses it is at most the number of elements.
+qint64 expandedLayerCount(const ReadContext& cx, qint64 cap) {
+    const std::vector<XmlNode>& nodes = cx.tree.nodes;
+    enum : signed char { Unvisited, Open, Done };
+    std::vector<signed char> state(nodes.size(), Unvisited);
+    std::vector<qint64> count(nodes.size(), 0);
+    // The elements whose layers an element's own count includes: a container's children (a
+    // switch draws its first only), the element a use draws (a symbol's children).
+    auto parts = [&](int index, std::vector<int>& out) {
+        out.clear();
+        const XmlNode& n = nodes[std::size_t(index)];
+        auto addChildren = [&](const XmlNode& of, bool firstOnly) {
+            for (int c : of.children)
+                if (!nodes[std::size_t(c)].isText()) {
+                    out.push_back(c);
+                    if (firstOnly)
+                        return;
+                }
+        };
+        if (n.name == u"use") {
+            const int target = cx.referenced(n);
+            if (target < 0)
+                return;
+            if (nodes[std::size_t(target)].name == u"symbol")
+                addChildren(nodes[std::size_t(target)], false);
+            else
+                out.push_back(target);
+        } else if (isContainer(n.name)) {
+            addChildren(n, n.name == u"switch");
+        }
+    };
+    // The root element is the tree's root, not a layer below it.
+    auto own = [&](int index) -> qint64 {
+        const QString& name = nodes[std::size_t(index)].name;
+        return index != 0 && (isShape(name) || isContainer(name) || name == u"text") ? 1 : 0;
+    };
+    struct Frame {
+        int node;
+        std::vector<int> parts;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({0, {}});
+    parts(0, stack.back().parts);
+    state[0] = Open;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next < f.parts.size()) {
+            const int part = f.parts[f.next++];
+            // A reference back into the open chain is a cycle the reading refuses itself.
+            if (state[std::size_t(part)] == Unvisited) {
+                state[std::size_t(part)] = Open;
+                Frame inner{part, {}};
+                parts(part, inner.parts);
+                stack.push_back(std::move(inner));
+            }
+            continue;
+        }
+        qint64 total = own(f.node);
+        for (int part : f.parts)
+            if (state[std::size_t(part)] == Done)
+                total = std::min(cap, total + count[std::size_t(part)]);
+        count[std::size_t(f.node)] = total;
+        state[std::size_t(f.node)] = Done;
+        stack.pop_back();
+    }
+    return count[0];
+}
+
 // Reads the whole drawing under `root`.
 void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg::AffineTransform& rootTransform,
                const Style& rootStyle) {
@@ -316,6 +389,8 @@ ReadResult SVGReader::readTree(const XmlTree& tree, const ReaderLimits& limits) 
                    : cg::AffineTransform{};
         Style rootStyle = resolveStyle(svgNode, Style{}, cx.sheet, cx.diagonal, &bad);
         cx.badNumber(bad);
+        if (expandedLayerCount(cx, qint64(limits.maxLayers) + 1) > limits.maxLayers)
+            return {nullptr, QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers)};
         auto root = ca::Layer::layer();
         ca::Transaction::begin();
         ca::Transaction::setDisableActions(true);

@@ -1,6 +1,7 @@
 #pragma once
 // The state of one read, shared by the reader's shape, gradient and text parts.
 #include "platform/ca/Layer.h"
+#include "platform/cg/Font.h"
 #include "platform/svg/SVGReader.h"
 #include "platform/svg/SVGStyle.h"
 
@@ -11,11 +12,18 @@
 
 namespace svg {
 
+struct ResolvedGradient;
+
 struct ReadContext {
     const XmlTree& tree;
     const ReaderLimits& limits;
     StyleSheet sheet;
     QHash<QString, int> ids;  // id → node index (the first element with it)
+    // The fonts runs of text were measured with, by family, weight and size: looking a family
+    // up in the font database costs far more than measuring a run.
+    QHash<QString, cg::Font> measuringFonts;
+    // Gradients resolved so far (with their href chains), by element.
+    QHash<int, std::shared_ptr<const ResolvedGradient>> gradients;
     double width = 0, height = 0;  // the root's size
     double diagonal = 0;           // sqrt((w² + h²) / 2), for percentages of line widths
     int layers = 0;

@@ -9,19 +9,20 @@
 
 namespace svg {
 
-namespace {
-
-struct GradientStop {
-    double offset = 0;
-    cg::Color color;
-};
-
 // A gradient element with what its href chain lends it.
 struct ResolvedGradient {
+    struct Stop {
+        double offset = 0;
+        cg::Color color;
+    };
     bool radial = false;
     QHash<QString, QString> attributes;
-    std::vector<GradientStop> stops;
+    std::vector<Stop> stops;
 };
+
+namespace {
+
+using GradientStop = ResolvedGradient::Stop;
 
 const QStringList& gradientAttributeNames() {
     static const QStringList names{QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"),
@@ -33,7 +34,7 @@ const QStringList& gradientAttributeNames() {
 
 bool isGradient(const XmlNode& n) { return n.name == u"linearGradient" || n.name == u"radialGradient"; }
 
-std::optional<ResolvedGradient> resolveGradient(ReadContext& cx, int index) {
+std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index) {
     if (index < 0 || !isGradient(cx.node(index)))
         return std::nullopt;
     ResolvedGradient g;
@@ -84,6 +85,18 @@ std::optional<ResolvedGradient> resolveGradient(ReadContext& cx, int index) {
         index = cx.referenced(n);
     }
     return g;
+}
+
+// Each gradient is resolved once per read: every shape that paints with it shares the result.
+std::shared_ptr<const ResolvedGradient> resolveGradient(ReadContext& cx, int index) {
+    if (const auto known = cx.gradients.constFind(index); known != cx.gradients.constEnd())
+        return *known;
+    std::optional<ResolvedGradient> resolved = resolveGradientChain(cx, index);
+    std::shared_ptr<const ResolvedGradient> shared =
+        resolved ? std::make_shared<const ResolvedGradient>(std::move(*resolved)) : nullptr;
+    if (!cx.failed())
+        cx.gradients.insert(index, shared);
+    return shared;
 }
 
 // A gradient coordinate: a fraction (number or percentage) of the bounding box, or a length
@@ -205,7 +218,7 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
 
 struct ResolvedPaint {
     std::optional<cg::Color> color;          // none when nothing is painted
-    std::optional<ResolvedGradient> gradient; // a gradient to draw
+    std::shared_ptr<const ResolvedGradient> gradient; // a gradient to draw
 };
 
 ResolvedPaint resolvePaint(ReadContext& cx, const Paint& paint, const Style& style, double opacity) {

@@ -3,8 +3,6 @@
 #include "platform/cg/Font.h"
 #include "platform/svg/SVGReaderContext.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 
 namespace svg {
@@ -19,13 +17,18 @@ struct TextRun {
 };
 
 // The font a run is measured with (the name written stays the file's).
-cg::Font measuringFont(const Style& style, double size) {
+cg::Font measuringFont(ReadContext& cx, const Style& style, double size) {
     const QString weight = style.fontWeight >= 600 ? QStringLiteral("Bold") : QString();
+    const QString key = style.fontFamily + QChar(0x1f) + weight + QChar(0x1f) + QString::number(size, 'g', 17);
+    if (const auto known = cx.measuringFonts.constFind(key); known != cx.measuringFonts.constEnd())
+        return *known;
+    cg::Font font = cg::Font::systemFontOfSize(size);
     if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
-        return *f;
-    if (auto f = cg::Font::fontWithName(style.fontFamily, size))
-        return *f;
-    return cg::Font::systemFontOfSize(size);
+        font = *f;
+    else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
+        font = *named;
+    cx.measuringFonts.insert(key, font);
+    return font;
 }
 
 double advanceOf(const cg::Font& font, const QString& text) {
@@ -41,7 +44,12 @@ std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView 
     const QString v = n.attribute(key);
     if (v.isNull())
         return std::nullopt;
-    const QString first = v.simplified().section(QRegularExpression(QStringLiteral("[ ,]")), 0, 0);
+    // Up to the first blank or comma (a list's first entry).
+    const QStringView trimmed = QStringView(v).trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed[end].isSpace() && trimmed[end] != u',')
+        ++end;
+    const QStringView first = trimmed.left(end);
     QString bad;
     const auto value = parseLength(first, percentBase, fontSize, &bad);
     cx.badNumber(bad);
@@ -77,7 +85,7 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
         if (s.trimmed().isEmpty())
             return;
         const double size = run.style.fontSize * scale;
-        const cg::Font font = measuringFont(run.style, size);
+        const cg::Font font = measuringFont(cx, run.style, size);
         const double width = advanceOf(font, s);
         pen.x = run.start.x + width / std::max(scale, 1e-9);
         if (!run.style.visible || !cx.countLayer())
@@ -91,7 +99,9 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
             left -= width;
         auto layer = ca::TextLayer::layer();
         layer->setString(ns::Value(s));
-        layer->setFont(ns::Value(run.style.fontFamily));
+        // The file's family; a bold run names its installed bold face, so that it stays bold.
+        const bool boldFace = run.style.fontWeight >= 600 && !font.isSystemFont() && font.fontName() != run.style.fontFamily;
+        layer->setFont(ns::Value(boldFace ? font.fontName() : run.style.fontFamily));
         layer->setFontSize(size);
         cg::Color color = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
         if (run.style.fill.kind == PaintKind::Color)

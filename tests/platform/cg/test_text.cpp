@@ -62,6 +62,9 @@ TEST_F(Text, FamilyMembersAndSystemWeights) {
     EXPECT_NE(std::find(members.begin(), members.end(), FontMember{"DejaVuSans-Bold", "Bold"}), members.end());
     EXPECT_TRUE(Font::availableMembersOfFontFamily("No Such Family").empty());
     EXPECT_EQ(Font::fontWithFamily("DejaVu Sans", "Bold", 10)->fontName(), "DejaVuSans-Bold");
+    // A style the family lacks, or none, gives its regular face, whatever member is listed first.
+    EXPECT_EQ(Font::fontWithFamily("DejaVu Sans", "Wide Unknown", 10)->fontName(), "DejaVuSans");
+    EXPECT_EQ(Font::fontWithFamily("DejaVu Sans", QString(), 10)->fontName(), "DejaVuSans");
     EXPECT_FALSE(Font::fontWithFamily("No Such Family", "Bold", 10));
 
     const char* names[] = {"UltraLight", "Thin", "Light", "Regular", "Medium", "Semibold", "Bold", "Heavy", "Black"};

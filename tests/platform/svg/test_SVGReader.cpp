@@ -234,6 +234,12 @@ TEST(SVGReader, TextRunsBecomeTextLayers) {
     EXPECT_EQ(t(1)->fontSize(), 10);
     EXPECT_EQ(t(2)->alignmentMode(), ca::kAlignmentCenter);
     EXPECT_NEAR(cg::rectGetMidX(t(2)->frame()), 100, 1e-6);
+    // A bold run names the family's bold face.
+    const auto bold = read("<text font-family='DejaVu Sans' font-weight='bold'>strong</text>");
+    ASSERT_TRUE(bold.ok());
+    ASSERT_EQ(bold.root->sublayers().size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ca::TextLayer>(bold.root->sublayers()[0])->fontName(),
+              QStringLiteral("DejaVuSans-Bold"));
 }
 
 TEST(SVGReader, EntitiesDeclaredInTheFileExpand) {
@@ -334,6 +340,28 @@ TEST(SVGReader, UseChainsAreBoundedByTheLayerBudget) {
     const auto r = svg::SVGReader::readData(file, limits);
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains(QStringLiteral("layers"))) << r.error.toStdString();
+}
+
+// The layer budget counts each use instance, before anything is built: a drawing that
+// makes exactly the budget is read whole, one more instance refuses it.
+TEST(SVGReader, UseInstancesCountAgainstTheLayerBudgetExactly) {
+    svg::ReaderLimits limits;
+    limits.maxLayers = 21;  // the rect, and per use a group holding its copy
+    for (int uses : {10, 11}) {
+        QByteArray file = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                          "<rect id='r' width='1' height='1'/>";
+        for (int k = 0; k < uses; ++k)
+            file += "<use href='#r' x='" + QByteArray::number(k) + "'/>";
+        file += "</svg>";
+        const auto r = svg::SVGReader::readData(file, limits);
+        if (uses == 10) {
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            EXPECT_EQ(r.root->sublayers().size(), 11u);
+        } else {
+            EXPECT_FALSE(r.ok());
+            EXPECT_TRUE(r.error.contains(QStringLiteral("more than 21 layers"))) << r.error.toStdString();
+        }
+    }
 }
 
 TEST(SVGReader, ReadsAFileFromDisk) {

@@ -477,9 +477,10 @@ TEST_F(PMPathViewImport, FilesDroppedOnTheCanvasWidgetLandUnderThePointer) {
                std::abs(qBlue(p) - qBlue(colour)) < 8;
     };
     EXPECT_TRUE(isPure({120, 80}, qRgb(255, 0, 0))) << "the picture under the drop point";
-    // The drawing (100 x 60, y down) is centred on (300, 200): "a" covers 250…270 × 170…190.
-    EXPECT_TRUE(isPure({260, 180}, qRgb(0, 0, 255))) << "the drawing's first square";
-    EXPECT_TRUE(isPure({340, 220}, qRgb(0, 0, 255))) << "its second square";
+    // The drawing (100 x 60, y down) is centred on (300, 200): "a" covers 250…270 × 170…190
+    // and "b" 330…350 × 210…230 (probed off their centres, where the selection marks them).
+    EXPECT_TRUE(isPure({252, 188}, qRgb(0, 0, 255))) << "the drawing's first square";
+    EXPECT_TRUE(isPure({332, 212}, qRgb(0, 0, 255))) << "its second square";
     EXPECT_FALSE(isPure({300, 200}, qRgb(0, 0, 255))) << "nothing between them";
     if (qEnvironmentVariableIsSet("KELVANE_DROP_SCREENSHOT"))
         shown.save(qEnvironmentVariable("KELVANE_DROP_SCREENSHOT"));

@@ -74,6 +74,7 @@ NS_DEFINE_CLASS(PMPathView, ns::Object) {
     cls.property("canvasColor", &V::canvasColor, &V::setCanvasColor).manual();
     cls.property("gridBlockWidth", &V::gridBlockWidth, &V::setGridBlockWidth).manual();
     cls.property("exportMode", &V::exportMode, &V::setExportMode).manual();
+    cls.property("vertexMode", &V::vertexMode, &V::setVertexMode).manual();
     cls.property("currentExportFrame", &V::currentExportFrame, &V::setCurrentExportFrame).manual();
     cls.boxed("selectedBezierElement", ns::ValueKind::Object, [](const V& v) {
            return ns::Value(std::static_pointer_cast<ns::Object>(v.selectedBezierElement()));

@@ -6,8 +6,11 @@
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Value.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KMPathView;
 class QWidget;
@@ -33,7 +36,12 @@ public:
 };
 
 // The style and script-layer inspectors: they follow the canvas's selected layers.
-class ZVSelectionInspectorInterface : public ZVPanelInterface {};
+class ZVSelectionInspectorInterface : public ZVPanelInterface {
+public:
+    // The text of the inspector's script view (the script-layer inspector's, once it was
+    // opened); nothing for an inspector without one.
+    virtual std::optional<QString> scriptText() const { return std::nullopt; }
+};
 
 // The binding panel: the document's binding container (an ns::Object of the bindings library).
 class ZVBindingPanelInterface : public ZVPanelInterface {

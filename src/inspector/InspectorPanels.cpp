@@ -36,6 +36,12 @@ public:
         bindInspectorSelection(*controller_, canvas);
     }
     std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    std::optional<QString> scriptText() const {
+        if constexpr (requires(const Controller& c) { c.scriptText(); })
+            return controller_->scriptText();
+        else
+            return std::nullopt;
+    }
 
 private:
     std::shared_ptr<Controller> controller_;

@@ -375,6 +375,7 @@ void ZVDynamicTableVC::setupScriptClicked(QWidget* sender) {
         auto* layout = new QVBoxLayout(content);
         auto* script = new QPlainTextEdit;
         script->setObjectName(QStringLiteral("scriptText"));
+        scriptTextView_ = script;
         script->setMinimumSize(360, 200);
         script->setTabChangesFocus(false);
         layout->addWidget(script);
@@ -410,6 +411,12 @@ void ZVDynamicTableVC::setupScriptClicked(QWidget* sender) {
     }
     scriptPopover_->showRelativeToRect({}, sender, ui::Popover::Edge::MaxX);
     selectionWhenScriptPopoverOpened_ = selectedPathContainer();
+}
+
+std::optional<QString> ZVDynamicTableVC::scriptText() const {
+    if (!scriptTextView_)
+        return std::nullopt;
+    return scriptTextView_->toPlainText();
 }
 
 bool ZVDynamicTableVC::popoverShouldClose(ui::Popover* popover) {

@@ -62,6 +62,8 @@ public:
     void addCommonPropertyClicked(QWidget* sender);
     bool popoverShouldClose(ui::Popover* popover);
     ui::Popover* scriptPopover() const { return scriptPopover_; }
+    // The script view's text; nothing until the script popover was first opened.
+    std::optional<QString> scriptText() const;
     const std::optional<QString>& scriptErrorString() const { return scriptErrorString_; }
     // What runs the script when the popover closes (the live layer's tryRunScript unless set).
     void setScriptRunner(std::function<std::optional<QString>(ZVDrawableLayer&)> runner) {
@@ -89,6 +91,7 @@ private:
     QPointer<QComboBox> customPopup_;
     QPointer<QLabel> customRefusal_;
     QPointer<QLabel> scriptErrorLabel_;
+    QPointer<class QPlainTextEdit> scriptTextView_;
     std::optional<QString> scriptErrorString_;
     std::weak_ptr<ZVPathGroup> selectionWhenScriptPopoverOpened_;
     std::function<std::optional<QString>(ZVDrawableLayer&)> scriptRunner_;

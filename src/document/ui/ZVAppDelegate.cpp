@@ -2,6 +2,7 @@
 
 #include "document/ui/ZVDocumentController.h"
 #include "document/ui/ZVDocumentMenus.h"
+#include "document/ui/ZVDocumentWindow.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/FilePanel.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -98,7 +100,7 @@ void ZVAppDelegate::setupLogger() {
     if (spdlog::get("kelvane.file"))
         return;
     try {
-        spdlog::syslog_logger_mt("kelvane.system", "kelvane", LOG_PID);
+        spdlog::syslog_logger_mt(ZVDocumentWindow::kSystemLoggerName, "kelvane", LOG_PID);
         spdlog::stdout_color_mt("kelvane.console");
         QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         if (folder.isEmpty())
@@ -207,9 +209,45 @@ void ZVAppDelegate::testCrash() {
 #endif
 }
 
+PMReleaseNoteWindowController::PMReleaseNoteWindowController(QWidget* parent) : QObject(parent) {
+    QPlainTextEdit* view = nullptr;
+    window_ = textWindow(tr("Release Notes"), view);
+    window_->setParent(parent, Qt::Window);
+    textView_ = view;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QPushButton* feedback = buttons->addButton(tr("Send Feedback…"), QDialogButtonBox::ActionRole);
+    feedback->setObjectName(QStringLiteral("sendFeedback"));
+    connect(feedback, &QPushButton::clicked, this, [this] { sendFeedback(); });
+    connect(buttons, &QDialogButtonBox::rejected, window_, &QDialog::close);
+    window_->layout()->addWidget(buttons);
+    windowDidLoad();
+}
+
+PMReleaseNoteWindowController::~PMReleaseNoteWindowController() { delete window_.data(); }
+
+void PMReleaseNoteWindowController::showWindow() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void PMReleaseNoteWindowController::windowDidLoad() { textView_->setPlainText(ZVAppDelegate::releaseNoteText()); }
+
+void PMReleaseNoteWindowController::sendFeedback() {
+    sendEmailWithMail(kFeedbackAddress, QStringLiteral("Tremmel v 0.8 Beta feedback"), QStringLiteral("Sent from "));
+}
+
+void PMReleaseNoteWindowController::sendEmailWithMail(const QString& address, const QString& subject,
+                                                      const QString& body) {
+    ui::workspace().openURL(ZVAppDelegate::mailURL(address, subject, body));
+}
+
 void ZVAppDelegate::registerActions() {
     ui::ActionTable* app = ZVDocumentMenus::applicationResponder();
     app->add(QStringLiteral("show:"), [this](QAction*) { show(); });
+    // A document window shows the notes in a window of its own; without one the
+    // application's window shows them.
+    app->add(QStringLiteral("setupReleaseNoteController:"), [this](QAction*) { show(); });
     app->add(QStringLiteral("showLegalNotices:"), [this](QAction*) { showLegalNotices(); },
              [](QAction*) { return !licenseText().isEmpty(); });
     app->add(QStringLiteral("provideFeedback:"), [this](QAction*) { provideFeedback(); });

@@ -34,6 +34,29 @@ public:
     virtual void testCrash() {}
 };
 
+// PMReleaseNoteWindowController: the release notes in a window of their own for a document
+// window, with a button that writes feedback mail.
+class PMReleaseNoteWindowController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kFeedbackAddress = QStringLiteral("feedback@kelvane.org");
+
+    explicit PMReleaseNoteWindowController(QWidget* parent = nullptr);
+    ~PMReleaseNoteWindowController() override;
+
+    QDialog* window() const { return window_; }
+    QPlainTextEdit* textView() const { return textView_; }
+    void showWindow();
+    // The release notes into the text view (read as UTF-8).
+    void windowDidLoad();
+    void sendFeedback();
+    void sendEmailWithMail(const QString& address, const QString& subject, const QString& body);
+
+private:
+    QPointer<QDialog> window_;
+    QPointer<QPlainTextEdit> textView_;
+};
+
 class ZVAppDelegate : public QObject {
     Q_OBJECT
 public:

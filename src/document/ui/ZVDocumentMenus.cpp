@@ -232,16 +232,24 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     item(layer, QObject::tr("Make Grid…"), "makeGrid:");
     item(layer, QObject::tr("Arrange Layers on Path…"), "arrangeLayersOnPath:");
     item(layer, QObject::tr("Run Script"), "runScript:");
+#ifndef NDEBUG
+    // Diagnostics of script-drawn layers and of the crash reporter, in debug builds only.
+    item(layer, QObject::tr("Test Script Layer"), "test:");
+#endif
 
     QMenu* help = menu(QStringLiteral("Help"), QObject::tr("&Help"));
     item(help, QObject::tr("Kelvane Help"), "openDocumentation:", QKeySequence::HelpContents);
     item(help, QObject::tr("Kelvane Website"), "openWebsite:");
-    item(help, QObject::tr("Release Notes"), "show:");
+    item(help, QObject::tr("Release Notes"), "setupReleaseNoteController:");
     item(help, QObject::tr("Legal Notices"), "showLegalNotices:");
     help->addSeparator();
     item(help, QObject::tr("Provide Feedback…"), "provideFeedback:");
     item(help, QObject::tr("Report a Bug…"), "submitBugReports:");
     item(help, QObject::tr("About Kelvane"), "orderFrontStandardAboutPanel:");
+#ifndef NDEBUG
+    help->addSeparator();
+    item(help, QObject::tr("Test Crash"), "testCrash:");
+#endif
 
     chain.attachMenuBar(&bar);
     // Load Example: one item per example document, titled by its name.

@@ -19,10 +19,13 @@
 #include "document/SVGWriter.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
+#include "document/ui/ZVAppDelegate.h"
 #include "document/ui/ZVDocumentController.h"
 #include "document/ui/ZVDocumentMenus.h"
 #include "foundation/PMGlobalHelper.h"
 #include "foundation/ui/PMToolbar.h"
+#include "foundation/ui/ZVPopoverHelpViewController.h"
+#include "layers/ZVDrawableLayer.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/av/QtMediaPlayer.h"
@@ -49,6 +52,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFrame>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +72,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <spdlog/spdlog.h>
 
 #include <cmath>
 
@@ -317,14 +323,19 @@ void ZVDocumentWindow::compose() {
         outline->setPathView(canvas_);
     layerSplitView_->addWidget(outline ? outline->view() : emptyDockPlaceholder(tr("No layer list")));
     animationListPanel_ = new ZVAnimationListPanel(document_->animationListController());
-    // Buttons do not keep the keyboard focus: Space after clicking "+" plays, it does not add.
+    // The section's title bar names the list and holds its "+": the list's own heading and
+    // button would say it twice. (Buttons never keep the keyboard focus: Space plays.)
     animationListPanel_->addButton()->setFocusPolicy(Qt::NoFocus);
+    animationListPanel_->addButton()->hide();
+    animationListPanel_->tableView()->horizontalHeader()->hide();
     layerSplitView_->addWidget(animationListPanel_);
     layerSplitView_->setTitles({tr("Layers"), tr("Animations")});
     layerSplitView_->setDividerColor(ZVSplitView::defaultDividerColor());
     auto* layersDock = addPanelDock(ZVPanelRole::LayerOutline, Qt::LeftDockWidgetArea);
     layersDock->setWindowTitle(tr("Layers"));
     layersDock->setObjectName(QStringLiteral("layersDock"));
+    // The split view's own bars title both sections.
+    layersDock->setTitleBarWidget(new QWidget(layersDock));
     layersDock->setWidget(layerSplitView_);
 
     // The right inspector panel with the keyframe inspector below it.
@@ -388,6 +399,8 @@ void ZVDocumentWindow::compose() {
         KMPathViewCodeSettings::changeOffsetType(*canvas_, offsetTypeButton_->currentIndex());
         // Button bar display settings.
         canvas_->setShowGrid(defaults->boolForKey(QStringLiteral("PMShowGridKey")));
+        if (defaults->boolForKey(QStringLiteral("PMShowVertexKey")))
+            canvas_->showVertex(true);
         canvas_->setShowFirstPathPoint(defaults->boolForKey(QStringLiteral("PMShowFirstPointKey")));
         refreshZoomPopup();
         setupPanelsFromOptions(document_->documentOptions());
@@ -529,6 +542,7 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     connect(offsetTypeButton_, &QComboBox::activated, this,
             [this](int index) { KMPathViewCodeSettings::changeOffsetType(*canvas_, index); });
     layout->addWidget(offsetTypeButton_);
+    canvasButton_ = button(QStringLiteral("canvasButton"), tr("Canvas…"), QStringLiteral("canvasClicked:"));
     exportHelperButton_ = button(QStringLiteral("exportHelper"), tr("Helper"), QStringLiteral("exportHelperFile:"));
     exportHelperButton_->hide();
     classNameTextField_ = new QLineEdit;
@@ -545,6 +559,27 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
         canvasWidget_->setFocus(Qt::OtherFocusReason);
     });
     layout->addWidget(classNameTextField_);
+    // The vertex and bounds display toggles: the canvas follows the button's state.
+    auto toggle = [this, layout](const QString& name, const QString& text, const QString& action) {
+        auto* item = new QAction(text, pathViewToolbar_);
+        item->setCheckable(true);
+        item->setToolTip(text);
+        ui::setActionName(item, action);
+        auto* b = new QToolButton;
+        b->setObjectName(name);
+        b->setDefaultAction(item);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(item, &QAction::triggered, this, [this, item] {
+            chain_->sendAction(ui::actionName(item), item);
+            syncDisplayToggles();
+        });
+        layout->addWidget(b);
+        return b;
+    };
+    vertexButton_ = toggle(QStringLiteral("vertexButton"), tr("Vertices"), QStringLiteral("vertexButtonClicked:"));
+    boundButton_ = toggle(QStringLiteral("boundButton"), tr("Bounds"), QStringLiteral("boundModeButtonClicked:"));
+    syncDisplayToggles();
     // The seven align buttons at the right, enabled while more than one layer is selected.
     static const char* const kAlign[] = {"alignRight", "alignUp", "alignMidX", "alignMiddle",
                                          "alignMidY", "alignDown", "alignLeft"};
@@ -556,6 +591,22 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
         b->setEnabled(false);
     }
 }
+
+QToolButton* ZVDocumentWindow::vertexButton() const { return vertexButton_; }
+QToolButton* ZVDocumentWindow::boundButton() const { return boundButton_; }
+ui::Popover* ZVDocumentWindow::canvasPopover() const { return canvasPopover_; }
+
+void ZVDocumentWindow::syncDisplayToggles() {
+    if (vertexButton_)
+        vertexButton_->defaultAction()->setChecked(canvas_->vertexMode());
+    if (boundButton_)
+        boundButton_->defaultAction()->setChecked(canvas_->showBoundSelection());
+}
+
+// As if the toggle were clicked: the button turns over and the canvas follows it.
+void ZVDocumentWindow::showHideVertex() { vertexButton_->defaultAction()->trigger(); }
+
+void ZVDocumentWindow::showHideBound() { boundButton_->defaultAction()->trigger(); }
 
 void ZVDocumentWindow::setupRightBottomPanel() {
     std::shared_ptr<ZVPanelInterface> keyframe = panel(ZVPanelRole::KeyframeInspector);
@@ -750,7 +801,10 @@ void ZVDocumentWindow::startObserving() {
             canvasWidget_->updateSizeFromCanvas();
     });
     watch(QStringLiteral("exportMode"), [this] { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
-    watch(QStringLiteral("vertexMode"), [this] { setRightPanelType(canvas_->vertexMode() ? 2 : 0); });
+    watch(QStringLiteral("vertexMode"), [this] {
+        setRightPanelType(canvas_->vertexMode() ? 2 : 0);
+        syncDisplayToggles();
+    });
     if (std::shared_ptr<ZVCodeGenerator> generator = canvas_->sceneCodeGenerator())
         observations_.push_back(generator->observe(QStringLiteral("codeType"), ns::ObservingOptionNew,
                                                    [this](const QString&, ns::Object*, const ns::Change&) { placeOriginArrow(); }));
@@ -1033,7 +1087,20 @@ bool ZVDocumentWindow::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void ZVDocumentWindow::flagsChanged(const ui::Event& event) {
+    if (!event.hasOption())
+        return;
+    if (std::shared_ptr<spdlog::logger> log = spdlog::get(kSystemLoggerName))
+        log->info("Alt key Down (again)!");
+}
+
 void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
+    // A modifier no pane took is the document's flagsChanged.
+    const int pressed = event->key();
+    if (pressed == Qt::Key_Shift || pressed == Qt::Key_Control || pressed == Qt::Key_Alt || pressed == Qt::Key_Meta) {
+        flagsChanged(ui::eventFromQtKey(*event, ui::EventType::FlagsChanged));
+        return;
+    }
     // A key no pane took reaches the document: the timeline gets it while it has the focus,
     // the canvas otherwise.
     const ui::Event key = ui::eventFromQtKey(*event, ui::EventType::KeyDown);
@@ -1379,7 +1446,7 @@ void ZVDocumentWindow::setupDocumentActions() {
             w->setFocus(Qt::OtherFocusReason);
     };
     d.add(QStringLiteral("changeFirstResponderFocus:"),
-          [=](QAction*) {
+          [=, this](QAction*) {
               ZVAnimatorPanelInterface* t = timeline();
               if (!t || !t->tableView())
                   return;
@@ -1387,13 +1454,13 @@ void ZVDocumentWindow::setupDocumentActions() {
               canvas_->setMainFirstResponder(toTimeline ? PMMainFirstResponderTimeline : PMMainFirstResponderCanvas);
               postFocus(toTimeline ? static_cast<QObject*>(t->tableView()->widget()) : canvasWidget_);
           },
-          [=](QAction* item) {
+          [=, this](QAction* item) {
               // Titled by the canvas for where the focus is.
               KMPathViewActions::applyMenuValidation(*canvas_, item);
               return withTimeline(item);
           });
     d.add(QStringLiteral("changeFirstResponderToTimeline:"),
-          [=](QAction*) {
+          [=, this](QAction*) {
               ZVAnimatorPanelInterface* t = timeline();
               if (!t || !t->tableView() || canvas_->mainFirstResponder() != PMMainFirstResponderCanvas)
                   return;
@@ -1401,7 +1468,7 @@ void ZVDocumentWindow::setupDocumentActions() {
               postFocus(t->tableView()->widget());
           },
           withTimeline);
-    d.add(QStringLiteral("changeFirstResponderToPathView:"), [=](QAction*) {
+    d.add(QStringLiteral("changeFirstResponderToPathView:"), [=, this](QAction*) {
         if (canvas_->mainFirstResponder() != PMMainFirstResponderTimeline)
             return;
         canvas_->setMainFirstResponder(PMMainFirstResponderCanvas);
@@ -1424,6 +1491,7 @@ void ZVDocumentWindow::setupDocumentActions() {
                 ZVDocumentController::sharedController().openDocument(file, this);
     });
     d.add(QStringLiteral("showFontMenu:"), [this](QAction*) { showFontMenu(); });
+    d.add(QStringLiteral("setupReleaseNoteController:"), [this](QAction*) { setupReleaseNoteController(); });
     // The selected layers as SVG: saved (UTF-8, replacing the file only once complete),
     // previewed from memory (never through a file), or shown as text in the code view.
     auto hasSelection = [this](QAction*) { return !canvas_->selectedPathContainers().empty(); };
@@ -1436,6 +1504,32 @@ void ZVDocumentWindow::setupDocumentActions() {
               codeTextView_->setPlainText(selectionSVG(false));
           },
           hasSelection);
+    // Script-drawn layers: the script view's text goes to the selected layer's live layer,
+    // which draws again; the diagnostic hook reaches the live layer alone.
+    auto scriptLayer = [this]() -> std::shared_ptr<ZVDrawableLayer> {
+        auto first = std::dynamic_pointer_cast<ZVPathGroup>(canvas_->selectedPathContainer());
+        if (!first || first->layerType() != ZVLayerKindDrawable)
+            return nullptr;
+        return std::dynamic_pointer_cast<ZVDrawableLayer>(first->layer());
+    };
+    auto hasScriptLayer = [scriptLayer](QAction*) { return scriptLayer() != nullptr; };
+    d.add(QStringLiteral("runScript:"),
+          [this, scriptLayer](QAction*) {
+              std::shared_ptr<ZVDrawableLayer> live = scriptLayer();
+              if (!live)
+                  return;
+              auto inspector = std::dynamic_pointer_cast<ZVSelectionInspectorInterface>(panel(ZVPanelRole::ScriptInspector));
+              const std::optional<QString> text = inspector ? inspector->scriptText() : std::nullopt;
+              live->setDrawScript(text.value_or(live->drawScript()));
+              live->setNeedsDisplay();
+          },
+          hasScriptLayer);
+    d.add(QStringLiteral("test:"),
+          [scriptLayer](QAction*) {
+              if (std::shared_ptr<ZVDrawableLayer> live = scriptLayer())
+                  live->testing();
+          },
+          hasScriptLayer);
     // The canvas options in a popover under the button bar.
     d.add(QStringLiteral("canvasClicked:"), [this](QAction*) { canvasClicked(); },
           [this](QAction*) { return panel(ZVPanelRole::CanvasOptions) != nullptr; });
@@ -1514,6 +1608,12 @@ void ZVDocumentWindow::previewSelectionAsSVG() {
     svgPreview_->raise();
 }
 
+void ZVDocumentWindow::setupReleaseNoteController() {
+    if (!releaseNoteWindowCtrl_)
+        releaseNoteWindowCtrl_ = std::make_unique<PMReleaseNoteWindowController>(this);
+    releaseNoteWindowCtrl_->showWindow();
+}
+
 void ZVDocumentWindow::showFontMenu() {
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, QFont(), this, tr("Fonts"));
@@ -1530,13 +1630,27 @@ void ZVDocumentWindow::canvasClicked() {
         return;
     if (!canvasPopover_) {
         canvasPopover_ = new ui::Popover(this);
-        canvasPopover_->setContentWidget(options->view());
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(options->view());
+        canvasExplanation_ = std::make_unique<ZVPopoverHelpViewController>(
+            tr("With relative offsets the code places each layer relative to this canvas size (through the "
+               "helper files): give the canvas the size of the view the scene will fill."));
+        canvasExplanation_->view()->setObjectName(QStringLiteral("canvasExplainationTextView"));
+        layout->addWidget(canvasExplanation_->view());
+        canvasPopover_->setContentWidget(content);
     }
+    // The explanation matters only for relative offsets (distance type 2).
+    canvasExplanation_->view()->setVisible(PMGlobalHelper::sharedInstance().defaultAttributeDistanceType() == 2);
+    canvasPopover_->contentWidget()->adjustSize();
+    canvasPopover_->adjustSize();
     if (canvasPopover_->isShown()) {
         canvasPopover_->performClose();
         return;
     }
-    canvasPopover_->showRelativeToRect({}, pathViewToolbar_, ui::Popover::Edge::MaxY);
+    canvasPopover_->showRelativeToRect({}, canvasButton_ ? static_cast<QWidget*>(canvasButton_) : pathViewToolbar_,
+                                       ui::Popover::Edge::MaxY);
 }
 
 void ZVDocumentWindow::buildMenus() { ZVDocumentMenus::buildMenus(*this, *menuBar(), *chain_); }
@@ -1583,6 +1697,7 @@ void ZVDocumentWindow::setupMainToolbar() {
 void ZVDocumentWindow::validateToolbar() {
     if (mainToolbar_)
         mainToolbar_->validateVisibleItems();
+    syncDisplayToggles();
 }
 
 void ZVDocumentWindow::insertImages() {

@@ -31,6 +31,7 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <string>
 
 class KMPathCanvasWidget;
 class KMPathView;
@@ -53,9 +54,11 @@ class ZVCodeGeneratorOptions;
 class ZVCodeGeneratorWindow;
 namespace ui {
 class Popover;
+struct Event;
 }
 class ZVDocument;
 class ZVDocumentOptions;
+class PMReleaseNoteWindowController;
 namespace ns {
 class Object;
 class Observation;
@@ -100,6 +103,12 @@ public:
     QComboBox* offsetTypeButton() const { return offsetTypeButton_; }
     QLineEdit* classNameTextField() const { return classNameTextField_; }
     QToolButton* exportHelperButton() const { return exportHelperButton_; }
+    // The vertex and bounds display toggles of the button bar, and their switches without a
+    // sender (the button's state is sent along).
+    QToolButton* vertexButton() const;
+    QToolButton* boundButton() const;
+    void showHideVertex();
+    void showHideBound();
     QWidget* rightInspectorPanel() const { return rightInspectorPanel_; }
     QDockWidget* dock(ZVPanelRole role) const;
     QDockWidget* codeDock() const { return codeDock_; }
@@ -164,6 +173,9 @@ public:
     // The generated-code window (made on first use), the font panel, the canvas popover.
     void showCodeGeneratorWindow();
     void showFontMenu();
+    // The release notes in a window of this window's own, made on first use.
+    void setupReleaseNoteController();
+    PMReleaseNoteWindowController* releaseNoteWindowCtrl() const { return releaseNoteWindowCtrl_.get(); }
     void canvasClicked();
     // The selected layers as SVG text (the preview's frame or the canvas's bounds of them), its
     // save panel and its preview window, drawn from memory.
@@ -171,6 +183,7 @@ public:
     void saveSelectionAsSVG();
     void previewSelectionAsSVG();
     QLabel* svgPreview() const { return svgPreview_; }
+    ui::Popover* canvasPopover() const;
     // The font last chosen in the font panel (the canvas's changeFont: reads it).
     const QFont& fontPanelFont() const { return fontPanelFont_; }
     void zoomIn();
@@ -181,6 +194,10 @@ public:
     bool codeViewShown() const;
     // splitView:pressedAddButtonAtIndex:view: — the animation list's section adds an animation.
     void splitViewPressedAddButton(ZVSplitView& splitView, int index, QWidget* view) override;
+
+    // A change of the modifier keys that no pane took: Option down is noted in the system log.
+    static inline const std::string kSystemLoggerName = "kelvane.system";
+    void flagsChanged(const ui::Event& event);
 
     // ---- Playback ----
     void togglePlayback();
@@ -225,6 +242,7 @@ protected:
 private:
     void compose();
     void setupPathViewToolbarButtons();
+    void syncDisplayToggles();
     void setupCanvasServices();
     void setupRightBottomPanel();
     void setupPanels();
@@ -259,8 +277,8 @@ private:
     QComboBox* offsetTypeButton_ = nullptr;
     QLineEdit* classNameTextField_ = nullptr;
     QToolButton* exportHelperButton_ = nullptr;
-    QToolButton* vertexButton_ = nullptr;
-    QToolButton* boundButton_ = nullptr;
+    QPointer<QToolButton> vertexButton_;
+    QPointer<QToolButton> boundButton_;
     QWidget* originArrow_ = nullptr;
     cg::Rect originArrowFrame_{};
     bool originArrowIsIOS_ = false;
@@ -290,6 +308,9 @@ private:
     std::unique_ptr<ui::Responder> canvasActions_;
     QPointer<ZVCodeGeneratorWindow> codeGeneratorWindow_;
     QPointer<ui::Popover> canvasPopover_;
+    QToolButton* canvasButton_ = nullptr;
+    std::unique_ptr<class ZVPopoverHelpViewController> canvasExplanation_;
+    std::unique_ptr<class PMReleaseNoteWindowController> releaseNoteWindowCtrl_;
     QPointer<QLabel> svgPreview_;
     QPointer<QTextEdit> textOverlay_;
     QFont fontPanelFont_;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -220,11 +221,16 @@ TEST_F(ZVDocumentWindowComposition, SpacePlaysWhicheverPaneHasTheFocus) {
     QApplication::processEvents();
     std::shared_ptr<ZVAnimationListController> list = window->document().animationListController();
     ZVAnimationListPanel* panel = window->animationListPanel();
-    // "+" adds an animation and does not take the focus.
-    panel->addButton()->click();
+    // The section's "+" adds an animation and does not take the focus; the list shows no
+    // second heading or button of its own.
+    EXPECT_FALSE(panel->addButton()->isVisibleTo(window));
+    EXPECT_FALSE(panel->tableView()->horizontalHeader()->isVisibleTo(window));
+    QWidget* focused = QApplication::focusWidget();
+    ZVSplitView* split = window->layerSplitView();
+    EXPECT_TRUE(split->pressAt(split->addKeypathRectForIndex(1).center()));
     loop_.endOfEvent();
     EXPECT_EQ(list->animations().size(), 1u);
-    EXPECT_NE(QApplication::focusWidget(), panel->addButton());
+    EXPECT_EQ(QApplication::focusWidget(), focused);
     // Space on the animation list plays, and does not add another animation.
     panel->tableView()->setFocus();
     QApplication::processEvents();

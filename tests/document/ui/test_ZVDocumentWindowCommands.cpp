@@ -1,0 +1,245 @@
+// Commands of the document window that reach particular layers and panes: the display
+// toggles of the button bar, the commands of script-drawn layers, the canvas popover with its
+// explanation, the release-note window of the document and the Option-key log line.
+#include "DocumentUiTestSupport.h"
+
+#include "canvas/KMPathView.h"
+#include "document/ui/ZVAppDelegate.h"
+#include "document/ui/ZVDocumentMenus.h"
+#include "layers/ZVDrawableLayer.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/ResponderChain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QUrlQuery>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
+namespace {
+
+class ZVDocumentWindowCommands : public DocumentWindowTest {};
+
+// A script-layer inspector as the inspector library registers it, with its script view's text.
+class FakeScriptInspector : public ZVSelectionInspectorInterface {
+public:
+    FakeScriptInspector() : view_(new QLabel) {}
+    ~FakeScriptInspector() override { delete view_.data(); }
+    QWidget* view() const override { return view_; }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
+    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    std::optional<QString> scriptText() const override { return text; }
+    std::optional<QString> text;
+
+private:
+    QPointer<QWidget> view_;
+    std::weak_ptr<KMPathView> canvas_;
+};
+
+// The canvas options as the inspector library registers them.
+class FakeCanvasOptions : public ZVCanvasOptionsInterface {
+public:
+    FakeCanvasOptions() : view_(new QLabel(QStringLiteral("options"))) {}
+    ~FakeCanvasOptions() override { delete view_.data(); }
+    QWidget* view() const override { return view_; }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
+    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    cg::Size canvasSize() const override { return {100, 100}; }
+    cg::Color canvasColor() const override { return {}; }
+    void setCanvasColor(const cg::Color&) override {}
+    ns::Dictionary currentSizeDict() const override { return {}; }
+    void setCurrentSizeDict(const ns::Dictionary&) override {}
+    void setCanvasSizeHandler(std::function<void(cg::Size)>) override {}
+
+private:
+    QPointer<QWidget> view_;
+    std::weak_ptr<KMPathView> canvas_;
+};
+
+TEST_F(ZVDocumentWindowCommands, VertexAndBoundsTogglesAndTheirMenuItemsFollowTheCanvas) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto layer = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({layer});
+    canvas->selectPathContainers({layer});
+    ui::ResponderChain& chain = window->responderChain();
+    QMenu* view = window->menuNamed(QStringLiteral("View"));
+    QAction* vertices = ui::itemWithAction(view, QStringLiteral("vertexButtonClicked:"));
+    QAction* bounds = ui::itemWithAction(view, QStringLiteral("boundModeButtonClicked:"));
+    ASSERT_TRUE(vertices && bounds);
+    EXPECT_TRUE(chain.validate(vertices));
+    EXPECT_TRUE(chain.validate(bounds));
+    EXPECT_FALSE(vertices->isChecked());
+    const bool boundsShown = canvas->showBoundSelection();
+    EXPECT_EQ(bounds->isChecked(), boundsShown);
+
+    // The button bar's toggle turns vertex mode on; the menu item then shows it checked.
+    window->vertexButton()->click();
+    loop_.endOfEvent();
+    EXPECT_TRUE(canvas->vertexMode());
+    EXPECT_TRUE(window->vertexButton()->isChecked());
+    EXPECT_TRUE(chain.validate(vertices));
+    EXPECT_TRUE(vertices->isChecked());
+    // The menu item toggles it back, and the button follows.
+    vertices->trigger();
+    loop_.endOfEvent();
+    EXPECT_FALSE(canvas->vertexMode());
+    EXPECT_FALSE(window->vertexButton()->isChecked());
+    canvas->undoManager()->removeAllActions();
+
+    // The switch without a sender turns the bounds over, as a click on its button would.
+    window->showHideBound();
+    EXPECT_EQ(canvas->showBoundSelection(), !boundsShown);
+    EXPECT_EQ(window->boundButton()->isChecked(), !boundsShown);
+    window->showHideBound();
+    EXPECT_EQ(canvas->showBoundSelection(), boundsShown);
+}
+
+TEST_F(ZVDocumentWindowCommands, MakeGridAndArrangeOnPathAskForASelection) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto layer = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({layer});
+    QMenu* menu = window->menuNamed(QStringLiteral("Layer"));
+    QAction* grid = ui::itemWithAction(menu, QStringLiteral("makeGrid:"));
+    QAction* arrange = ui::itemWithAction(menu, QStringLiteral("arrangeLayersOnPath:"));
+    ASSERT_TRUE(grid && arrange);
+    for (bool selected : {false, true}) {
+        if (selected)
+            canvas->selectPathContainers({layer});
+        else
+            canvas->clearSelectionIndexPaths();
+        EXPECT_EQ(window->responderChain().validate(grid), selected);
+        EXPECT_EQ(window->responderChain().validate(arrange), selected);
+    }
+}
+
+TEST_F(ZVDocumentWindowCommands, RunScriptGivesTheScriptViewsTextToTheSelectedScriptLayer) {
+    std::shared_ptr<FakeScriptInspector> inspector;
+    ZVPanelRegistry::setFactory(ZVPanelRole::ScriptInspector, [&inspector](const ZVPanelContext&) {
+        return inspector = std::make_shared<FakeScriptInspector>();
+    });
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVPanelRegistry::setFactory(ZVPanelRole::ScriptInspector, {});
+    ASSERT_TRUE(inspector);
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto shape = ZVPathGroup::makeRect();
+    auto drawn = ZVPathGroup::pathWithDrawableLayerFrame({0, 0, 40, 40});
+    canvas->addPathContainerss({shape, drawn});
+    auto live = std::dynamic_pointer_cast<ZVDrawableLayer>(drawn->layer());
+    ASSERT_TRUE(live);
+    QMenu* menu = window->menuNamed(QStringLiteral("Layer"));
+    QAction* run = ui::itemWithAction(menu, QStringLiteral("runScript:"));
+    ASSERT_TRUE(run);
+    ui::ResponderChain& chain = window->responderChain();
+
+    // A shape layer selected: nothing to run, nothing changes.
+    canvas->selectPathContainers({shape});
+    EXPECT_FALSE(chain.validate(run));
+    QAction diagnostic;
+    ui::setActionName(&diagnostic, QStringLiteral("test:"));
+    EXPECT_FALSE(chain.validate(&diagnostic));
+    inspector->text = QStringLiteral("circle(1)");
+    chain.sendAction(QStringLiteral("runScript:"));
+    EXPECT_TRUE(live->drawScript().isEmpty());
+
+    // The script-drawn layer takes the script view's text and draws again.
+    canvas->selectPathContainers({drawn});
+    EXPECT_TRUE(chain.validate(run));
+    EXPECT_TRUE(chain.validate(&diagnostic));
+    live->displayIfNeeded();
+    ASSERT_FALSE(live->needsDisplay());
+    chain.sendAction(QStringLiteral("runScript:"));
+    EXPECT_EQ(live->drawScript(), QStringLiteral("circle(1)"));
+    EXPECT_TRUE(live->needsDisplay());
+    // Before the script view was ever opened the layer runs the script it holds.
+    inspector->text.reset();
+    chain.sendAction(QStringLiteral("runScript:"));
+    EXPECT_EQ(live->drawScript(), QStringLiteral("circle(1)"));
+    EXPECT_TRUE(chain.sendAction(QStringLiteral("test:")));
+}
+
+TEST_F(ZVDocumentWindowCommands, TheCanvasPopoverExplainsRelativeOffsetsOnly) {
+    ZVPanelRegistry::setFactory(ZVPanelRole::CanvasOptions,
+                                [](const ZVPanelContext&) { return std::make_shared<FakeCanvasOptions>(); });
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVPanelRegistry::setFactory(ZVPanelRole::CanvasOptions, {});
+    window->show();
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    const std::int32_t before = helper.defaultAttributeDistanceType();
+    for (std::int32_t type : {0, 2, 1}) {
+        SCOPED_TRACE(type);
+        helper.setDefaultAttributeDistanceType(type);
+        EXPECT_EQ(window->exportHelperButton()->isVisibleTo(window), type == 2);
+        window->canvasClicked();
+        ui::Popover* popover = window->canvasPopover();
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isShown());
+        QWidget* explanation = popover->findChild<QWidget*>(QStringLiteral("canvasExplainationTextView"));
+        ASSERT_TRUE(explanation);
+        EXPECT_EQ(explanation->isVisibleTo(popover), type == 2);
+        window->canvasClicked();
+        EXPECT_FALSE(popover->isShown());
+    }
+    helper.setDefaultAttributeDistanceType(before);
+}
+
+TEST_F(ZVDocumentWindowCommands, TheDocumentsReleaseNoteWindowIsMadeOnceAndSendsFeedbackMail) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    EXPECT_FALSE(window->releaseNoteWindowCtrl());
+    QAction* item = ui::itemWithAction(window->menuNamed(QStringLiteral("Help")), QStringLiteral("setupReleaseNoteController:"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(window->responderChain().validate(item));
+    window->responderChain().sendAction(QStringLiteral("setupReleaseNoteController:"));
+    PMReleaseNoteWindowController* controller = window->releaseNoteWindowCtrl();
+    ASSERT_TRUE(controller);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->textView()->toPlainText(), ZVAppDelegate::releaseNoteText());
+    window->setupReleaseNoteController();
+    EXPECT_EQ(window->releaseNoteWindowCtrl(), controller);
+
+    auto workspace = std::make_shared<ui::RecordingWorkspace>();
+    std::shared_ptr<ui::WorkspaceService> previous = ui::setWorkspace(workspace);
+    controller->sendFeedback();
+    ui::setWorkspace(previous);
+    ASSERT_EQ(workspace->opened.size(), 1u);
+    const QUrl mail = workspace->opened.front();
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path(), PMReleaseNoteWindowController::kFeedbackAddress);
+    EXPECT_TRUE(mail.toString(QUrl::FullyEncoded).contains(QStringLiteral("v%200.8%20Beta%20feedback")));
+}
+
+TEST_F(ZVDocumentWindowCommands, OptionDownIsNotedInTheSystemLog) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<spdlog::logger> previous = spdlog::get(ZVDocumentWindow::kSystemLoggerName);
+    spdlog::drop(ZVDocumentWindow::kSystemLoggerName);
+    std::ostringstream written;
+    auto logger = std::make_shared<spdlog::logger>(ZVDocumentWindow::kSystemLoggerName,
+                                                   std::make_shared<spdlog::sinks::ostream_sink_st>(written));
+    spdlog::register_logger(logger);
+    ui::Event shift;
+    shift.type = ui::EventType::FlagsChanged;
+    shift.modifierFlags = ui::kShiftKeyMask;
+    window->flagsChanged(shift);
+    logger->flush();
+    EXPECT_TRUE(written.str().empty());
+    ui::Event option = shift;
+    option.modifierFlags = ui::kAlternateKeyMask;
+    window->flagsChanged(option);
+    logger->flush();
+    EXPECT_NE(written.str().find("Alt key Down (again)!"), std::string::npos);
+    spdlog::drop(ZVDocumentWindow::kSystemLoggerName);
+    if (previous)
+        spdlog::register_logger(previous);
+}
+
+} // namespace

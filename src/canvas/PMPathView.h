@@ -723,6 +723,7 @@ public:
     // does nothing.
     static bool switchValue(std::optional<bool> buttonState, bool current) { return buttonState ? *buttonState : !current; }
     bool switchFromSender(std::optional<bool> buttonState, bool current, void (PMPathView::*setter)(bool));
+    void zoomStepTo(double next);
     void showHideVertex(std::optional<bool> buttonState = std::nullopt);
     void showHideTransform(std::optional<bool> buttonState = std::nullopt);
     // Also remembered in the user default "PMShowBoundKey".

@@ -123,21 +123,17 @@ void PMPathView::zoom(std::int64_t popupIndex) {
     updateViewScale();
 }
 
-void PMPathView::zoomIn() {
-    const double next = zoomInScale(scale_);
+// A step the table leaves unchanged does nothing else.
+void PMPathView::zoomStepTo(double next) {
     if (next == scale_)
         return;
     setScale(next);
     updateViewScale();
 }
 
-void PMPathView::zoomOut() {
-    const double next = zoomOutScale(scale_);
-    if (next == scale_)
-        return;
-    setScale(next);
-    updateViewScale();
-}
+void PMPathView::zoomIn() { zoomStepTo(zoomInScale(scale_)); }
+
+void PMPathView::zoomOut() { zoomStepTo(zoomOutScale(scale_)); }
 
 void PMPathView::_setScale(double scale) {
     setScale(scale);

@@ -20,16 +20,19 @@
 #include "platform/cg/GraphicsContext.h"
 #include "platform/ns/UndoManager.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Knobs of vertex mode, drawn into the current drawing context at a fixed size on screen:
-// on-path points as white squares, handles as small circles, handle bars as blue lines.
-// The knobs of one path are gathered into one outline per look and drawn together when the
-// path is done (`endDrawing`): a path of thousands of points then costs a few fills and
-// strokes rather than two per point, which keeps a vertex drag on a large path within a frame.
+// on-path points as white squares with a blue rim, handles as small circles, handle bars as
+// blue lines. The knobs of one path are gathered and drawn together when the path is done
+// (`endDrawing`); the squares go straight to the painter as whole device pixels, which costs
+// two rectangle fills a point: a path of thousands of points stays within a frame while one of
+// its points is dragged (a single outline of all squares, filled and stroked, does not).
 class PMCanvasKnobs final : public PMKnobsInterface {
 public:
     static constexpr double kSize = 7;
@@ -45,62 +48,76 @@ public:
         scale_ = scale;
         const bool locked = (type & kKnobLockedFlag) != 0;
         const bool onPath = (type & 0xFFFF) == kKnobOnPath;
-        Batch& batch = onPath ? (locked ? lockedSquares_ : squares_) : circles_;
+        std::vector<cg::Point>& batch = onPath ? (locked ? lockedSquares_ : squares_) : circles_;
         // A point that ends one segment and starts the next is asked for twice in a row.
-        if (batch.last && batch.last->x == p.x && batch.last->y == p.y)
+        if (!batch.empty() && batch.back().x == p.x && batch.back().y == p.y)
             return;
-        batch.last = p;
-        const double side = (onPath ? kSize : kSize - 1) / scale;
-        const cg::Rect r{{p.x - side / 2, p.y - side / 2}, {side, side}};
-        if (onPath)
-            batch.path.appendBezierPathWithRect(r);
-        else
-            batch.path.appendBezierPathWithOvalInRect(r);
+        batch.push_back(p);
     }
     void drawControlBarFromPoint(cg::Point from, cg::Point to) override {
         if (!cg::GraphicsContext::currentContext())
             return;
-        bars_.path.moveToPoint(from);
-        bars_.path.lineToPoint(to);
+        bars_.moveToPoint(from);
+        bars_.lineToPoint(to);
     }
     void endDrawing() override {
         cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
-        const cg::Color blue = cg::Color::colorWithDeviceRed(0.1, 0.35, 0.85, 1);
-        if (context) {
-            // Bars first: the knobs cover their ends.
-            if (!bars_.path.isEmpty()) {
-                context->saveGState();
-                context->setLineWidth(0.75 / scale_);
-                context->setStrokeColor(blue);
-                context->strokeBezierPath(bars_.path);
-                context->restoreGState();
-            }
-            const auto knobs = [&](const Batch& batch, const cg::Color& fill, const cg::Color& stroke) {
-                if (batch.path.isEmpty())
-                    return;
-                context->saveGState();
-                context->setLineWidth(1 / scale_);
-                context->setFillColor(fill);
-                context->setStrokeColor(stroke);
-                context->fillBezierPath(batch.path);
-                context->strokeBezierPath(batch.path);
-                context->restoreGState();
-            };
-            knobs(lockedSquares_, cg::Color::colorWithCalibratedWhite(0.8), cg::Color::colorWithCalibratedWhite(0.55));
-            knobs(squares_, cg::Color::colorWithCalibratedWhite(1), blue);
-            knobs(circles_, cg::Color::colorWithCalibratedWhite(1), blue);
-        }
-        for (Batch* batch : {&bars_, &lockedSquares_, &squares_, &circles_})
-            *batch = Batch{};
+        if (context)
+            drawInto(*context);
+        bars_ = cg::BezierPath();
+        for (std::vector<cg::Point>* batch : {&lockedSquares_, &squares_, &circles_})
+            batch->clear();
     }
 
 private:
-    struct Batch {
-        cg::BezierPath path;
-        std::optional<cg::Point> last;
-    };
+    void drawInto(cg::GraphicsContext& context) const {
+        const cg::Color blue = cg::Color::colorWithDeviceRed(0.1, 0.35, 0.85, 1);
+        // Bars first: the knobs cover their ends.
+        if (!bars_.isEmpty()) {
+            cg::BezierPath bars = bars_;
+            bars.setLineWidth(0.75 / scale_);
+            context.saveGState();
+            context.setStrokeColor(blue);
+            context.strokeBezierPath(bars);
+            context.restoreGState();
+        }
+        QPainter& painter = context.painter();
+        if (!painter.isActive() || (lockedSquares_.empty() && squares_.empty() && circles_.empty()))
+            return;
+        const QTransform toDevice = context.deviceTransform();
+        // Screen points to device pixels: the zoom is already in the canvas units, so what is
+        // left of the transform's scale is the device's own (1, or 2 on a dense screen).
+        const double pixels = std::hypot(toDevice.m11(), toDevice.m12()) / scale_;
+        const int side = std::max(3, int(std::lround(kSize * pixels)));
+        const int rim = std::max(1, int(std::lround(2 * pixels)));
+        painter.save();
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const auto squares = [&](const std::vector<cg::Point>& points, const QColor& fill, const QColor& edge) {
+            for (const cg::Point p : points) {
+                const QPointF d = toDevice.map(QPointF(p.x, p.y));
+                const QRect r(int(std::lround(d.x() - side / 2.0)), int(std::lround(d.y() - side / 2.0)), side, side);
+                painter.fillRect(r, edge);
+                painter.fillRect(r.adjusted(rim, rim, -rim, -rim), fill);
+            }
+        };
+        squares(lockedSquares_, cg::Color::colorWithCalibratedWhite(0.8).toQColor(),
+                cg::Color::colorWithCalibratedWhite(0.55).toQColor());
+        squares(squares_, Qt::white, blue.toQColor());
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(blue.toQColor(), pixels));
+        painter.setBrush(Qt::white);
+        const double diameter = (kSize - 1) * pixels;
+        for (const cg::Point p : circles_) {
+            const QPointF d = toDevice.map(QPointF(p.x, p.y));
+            painter.drawEllipse(d, diameter / 2 - pixels / 2, diameter / 2 - pixels / 2);
+        }
+        painter.restore();
+    }
+
     double scale_ = 1;
-    Batch bars_, lockedSquares_, squares_, circles_;
+    cg::BezierPath bars_;
+    std::vector<cg::Point> lockedSquares_, squares_, circles_;
 };
 
 cg::Rect vertexRectOfPoints(const std::vector<cg::Point>& points) {

@@ -60,10 +60,12 @@ void PMPathGroup::drawControlPointsOfPath(const cg::BezierPath& path, PMKnobsInt
     const double scale = canvasScale() > 0 ? canvasScale() : 1;
     cg::GraphicsContext* context = cg::GraphicsContext::currentContext();
     if (context) {
+        // Half a screen point wide: a stroked bezier path carries its own line width.
+        cg::BezierPath outline = path;
+        outline.setLineWidth(0.5 / scale);
         context->saveGState();
         context->setStrokeColor(cg::Color::colorWithCalibratedWhite(0.5));
-        context->setLineWidth(0.5 / scale);
-        context->strokeBezierPath(path);
+        context->strokeBezierPath(outline);
         context->restoreGState();
     }
     const int n = path.elementCount();

@@ -112,18 +112,48 @@ ZVAnimation::TimelineList copyTimelinesOfPastedLayers(const Layers& pasted, cons
     ZVAnimation::TimelineList made;
     if (!source.layerWithUniqueId)
         return made;
+    // The source's timelines by owner, animation by animation in the source's order, made on
+    // the first pasted layer that has an original: one pass over the timelines rather than
+    // one per pasted layer and animation. The copies made meanwhile belong to pasted layers,
+    // which are no originals, so the index stays true.
+    struct TimelinesInAnimation {
+        std::size_t animation;
+        ZVAnimation::TimelineList timelines;
+    };
+    std::unordered_map<std::shared_ptr<ZVPathGroup>, std::vector<TimelinesInAnimation>> byOwner;
+    bool indexed = false;
+    auto timelinesOf = [&](const std::shared_ptr<ZVPathGroup>& original) -> const std::vector<TimelinesInAnimation>* {
+        if (!indexed) {
+            indexed = true;
+            for (std::size_t a = 0; a < source.animations.size(); ++a) {
+                if (!source.animations[a])
+                    continue;
+                for (const auto& t : source.animations[a]->timelines()) {
+                    std::shared_ptr<ZVPathGroup> owner = t ? t->ownerPathGroup() : nullptr;
+                    if (!owner)
+                        continue;
+                    std::vector<TimelinesInAnimation>& entries = byOwner[owner];
+                    if (entries.empty() || entries.back().animation != a)
+                        entries.push_back({a, {}});
+                    entries.back().timelines.push_back(t);
+                }
+            }
+        }
+        const auto it = byOwner.find(original);
+        return it == byOwner.end() ? nullptr : &it->second;
+    };
     // Each pasted layer, then the layers below it.
     forEachLayer(pasted, [&](const std::shared_ptr<ZVPathGroup>& layer) {
         const QString previous = layer->prevUniqueIdentifier();
         std::shared_ptr<ZVPathGroup> original = previous.isEmpty() ? nullptr : source.layerWithUniqueId(previous);
         if (!original)
             return;
-        for (const auto& s : source.animations) {
-            if (!s)
-                continue;
-            const ZVAnimation::TimelineList from = s->timelinesFromOwner(original);
-            if (from.empty())
-                continue;
+        const std::vector<TimelinesInAnimation>* entries = timelinesOf(original);
+        if (!entries)
+            return;
+        for (const TimelinesInAnimation& entry : *entries) {
+            const std::shared_ptr<ZVAnimation>& s = source.animations[entry.animation];
+            const ZVAnimation::TimelineList& from = entry.timelines;
             std::shared_ptr<ZVAnimation> target = s;
             if (!source.sameDocument)
                 target = source.targetAnimationTitled ? source.targetAnimationTitled(s->title()) : nullptr;

@@ -470,6 +470,16 @@ public:
     void setPasteErrorHandler(std::function<void(const QString&)> handler) { pasteErrorHandler_ = std::move(handler); }
 
     // ---- Arrangement and attributes (PMPathViewArrange.cpp) ----
+    // Alignment on the selection's extreme (two layers or more); the centre command centres on
+    // the layer of the largest area. The scene canvas hides these with its own family.
+    void alignLeft() { alignSelection(0); }
+    void alignRight() { alignSelection(1); }
+    void alignDown() { alignSelection(2); }
+    void alignUp() { alignSelection(3); }
+    void alignMidX() { alignSelection(4); }
+    void alignMidY() { alignSelection(5); }
+    void alignMiddle() { alignSelection(6); }
+    void alignSelection(int edge);
     virtual bool handleSetPathGroupsOpacity(double opacity);
     virtual bool handleIncrementSize(cg::Point step);
     // Moves the selection by a step with undo, snapping to its siblings (arrow keys).

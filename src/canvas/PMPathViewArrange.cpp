@@ -27,6 +27,49 @@ cg::Point PMPathView::posFromRect(cg::Rect rect, cg::Point anchor) {
     return {cg::rectGetMinX(rect) + cg::rectGetWidth(rect) * anchor.x, cg::rectGetMinY(rect) + cg::rectGetHeight(rect) * anchor.y};
 }
 
+// ---- Alignment of the plain canvas ----
+// On the selection's extreme, through each layer's position and size; no action name. The
+// scene canvas replaces the family with one that picks its reference by the modifiers.
+
+void PMPathView::alignSelection(int edge) {
+    const GroupList layers = selectedPathContainers();
+    if (layers.size() < 2)
+        return;
+    // Measured on the layers' path bounds (their position and size); each moves through its
+    // position by the difference, whatever point of the layer that position names.
+    cg::Rect all = layers.front()->bezierPathBounds();
+    std::shared_ptr<PMPathGroup> largest = layers.front();
+    for (const auto& layer : layers) {
+        const cg::Rect b = layer->bezierPathBounds(), l = largest->bezierPathBounds();
+        all = cg::rectUnion(all, b);
+        if (cg::rectGetWidth(b) * cg::rectGetHeight(b) > cg::rectGetWidth(l) * cg::rectGetHeight(l))
+            largest = layer;
+    }
+    const cg::Rect key = largest->bezierPathBounds();
+    for (const auto& layer : layers) {
+        const cg::Rect b = layer->bezierPathBounds();
+        double dx = 0, dy = 0;
+        switch (edge) {
+        case 0: dx = cg::rectGetMinX(all) - cg::rectGetMinX(b); break;
+        case 1: dx = cg::rectGetMaxX(all) - cg::rectGetMaxX(b); break;
+        case 2: dy = cg::rectGetMinY(all) - cg::rectGetMinY(b); break;
+        case 3: dy = cg::rectGetMaxY(all) - cg::rectGetMaxY(b); break;
+        case 4: dx = cg::rectGetMidX(all) - cg::rectGetMidX(b); break;
+        case 5: dy = cg::rectGetMidY(all) - cg::rectGetMidY(b); break;
+        default:
+            dx = cg::rectGetMidX(key) - cg::rectGetMidX(b);
+            dy = cg::rectGetMidY(key) - cg::rectGetMidY(b);
+            break;
+        }
+        if (dx != 0)
+            layer->setXPos(layer->xPos() + dx);
+        if (dy != 0)
+            layer->setYPos(layer->yPos() + dy);
+    }
+    updateSelectionBoundsForSelectedPathContainers();
+    setNeedsDisplay(true);
+}
+
 void PMPathView::handleAddDisplacement(cg::Point step) {
     const IndexPaths paths = selectedIndexPaths();
     const GroupList selected = pathContainersAtIndexPaths(paths);

@@ -14,6 +14,7 @@
 #include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "pathmodel/PMPathGroupCopyArchive.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/Pasteboard.h"
 #include "canvas/PMUndoRegistrationOff.h"
@@ -79,16 +80,19 @@ void PMPathView::copy_() {
     const GroupList selected = selectedPathContainers();
     if (selected.empty())
         return;
-    // Copying is no edit: whatever the copies or the code settings would register is dropped.
-    std::vector<std::shared_ptr<PMPathContainer>> copies;
+    // Copying is no edit: whatever archiving or the code settings would register is dropped.
     QByteArray archive;
     QString code;
     {
         PMUndoRegistrationOff off(*undoManager_);
-        for (const auto& layer : selected)
-            if (auto copy = std::dynamic_pointer_cast<PMPathContainer>(layer->copy()))
-                copies.push_back(copy);
-        archive = PMPathContainer::pasteboardDataWithPathContainers(copies);
+        // The selected layers written as their copies would be (new identifiers, the
+        // originals' as previous ones): the same bytes as archiving copies, without making
+        // each copy through an archive of its own first.
+        const std::vector<std::shared_ptr<PMPathContainer>> originals(selected.begin(), selected.end());
+        {
+            PMPathGroupCopyArchiveScope asCopies(uniqueId());
+            archive = PMPathContainer::pasteboardDataWithPathContainers(originals);
+        }
         code = codeTextForCopiedPathContainers(selected);
     }
     QStringList types;

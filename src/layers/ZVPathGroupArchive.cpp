@@ -7,11 +7,13 @@
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVDrawableLayer.h"
 #include "layers/ZVWReplicator.h"
+#include "pathmodel/PMPathGroupCopyArchive.h"
 #include "platform/ca/EmitterCell.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/UUID.h"
 
 #include <cmath>
 
@@ -77,11 +79,20 @@ void ZVPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
     coder.encodePoint(anchorPoint_, archiveKey::anchor);
     coder.encodeFloat(float(strokeStart()), archiveKey::strokeStart);
     coder.encodeFloat(float(strokeEnd()), archiveKey::strokeEnd);
-    coder.encodeObject(ns::Value(self.uniqueIdentifier()), archiveKey::identifier);
-    if (!prevUniqueIdentifier_.isEmpty())
-        coder.encodeObject(ns::Value(prevUniqueIdentifier_), archiveKey::previousIdentifier);
-    if (!copiedPathViewUniqueId_.isEmpty())
-        coder.encodeObject(ns::Value(copiedPathViewUniqueId_), archiveKey::copiedFrom);
+    if (const PMPathGroupCopyArchiveScope* asCopy = PMPathGroupCopyArchiveScope::current()) {
+        // What a copy of this layer writes: an identifier of its own, this one as the
+        // previous (its timelines are found by it), and the canvas it was copied from.
+        coder.encodeObject(ns::Value(QStringLiteral("p") + ns::UUID::makeString()), archiveKey::identifier);
+        coder.encodeObject(ns::Value(self.uniqueIdentifier()), archiveKey::previousIdentifier);
+        if (!asCopy->copiedFromCanvas().isEmpty())
+            coder.encodeObject(ns::Value(asCopy->copiedFromCanvas()), archiveKey::copiedFrom);
+    } else {
+        coder.encodeObject(ns::Value(self.uniqueIdentifier()), archiveKey::identifier);
+        if (!prevUniqueIdentifier_.isEmpty())
+            coder.encodeObject(ns::Value(prevUniqueIdentifier_), archiveKey::previousIdentifier);
+        if (!copiedPathViewUniqueId_.isEmpty())
+            coder.encodeObject(ns::Value(copiedPathViewUniqueId_), archiveKey::copiedFrom);
+    }
     coder.encodeInteger(filterType_, archiveKey::filterType);
     coder.encodeFloat(float(filterValue_), archiveKey::filterValue);
     switch (layerType_) {

@@ -1,6 +1,7 @@
 // PMPathGroup: the keyed archive (the container's keys, then the group's, with the text block
 // for text layers and the oval block for ovals) and the property-dictionary form.
 #include "pathmodel/PMPathGroup.h"
+#include "pathmodel/PMPathGroupCopyArchive.h"
 
 #include "foundation/IdentifierSanitizer.h"
 #include "foundation/KeyedArchiveHelpers.h"
@@ -146,8 +147,22 @@ void PMPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
                        QStringLiteral("PMContentsImageNameKey"));
     coder.encodeBool(hideEffectLayerBeforeAnim_, QStringLiteral("PMPathHideLayerBeforeAnim"));
     coder.encodeInteger(pathMaskPosition_, QStringLiteral("PMPathMaskPositionKey"));
-    pmEncodeBindExtension(coder, bindCopying_, bindingObjects_);
+    // A copy names its bound values by identifier (the map is made of identifiers either way).
+    pmEncodeBindExtension(coder, bindCopying_ || PMPathGroupCopyArchiveScope::current(), bindingObjects_);
 }
+
+// ---- Writing as copies ----
+
+static thread_local const PMPathGroupCopyArchiveScope* innermostCopyArchiveScope = nullptr;
+
+PMPathGroupCopyArchiveScope::PMPathGroupCopyArchiveScope(QString copiedFromCanvas)
+    : copiedFromCanvas_(std::move(copiedFromCanvas)), outer_(innermostCopyArchiveScope) {
+    innermostCopyArchiveScope = this;
+}
+
+PMPathGroupCopyArchiveScope::~PMPathGroupCopyArchiveScope() { innermostCopyArchiveScope = outer_; }
+
+const PMPathGroupCopyArchiveScope* PMPathGroupCopyArchiveScope::current() { return innermostCopyArchiveScope; }
 
 bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     if (!PMPathContainer::initWithCoder(coder))

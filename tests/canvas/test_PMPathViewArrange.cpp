@@ -95,3 +95,33 @@ TEST_F(PMPathViewArrange, HideFollowsTheFirstAndLockPostsOnce) {
     EXPECT_TRUE(layers[1]->locked());
     EXPECT_EQ(posted, 1);
 }
+
+// The plain canvas's alignment: the selection's extreme for the edges and the centre lines, the
+// largest layer for the centre; the scene canvas's own family hides it.
+TEST_F(PMPathViewArrange, ThePlainCanvasAlignsOnTheSelectionsExtreme) {
+    struct Case {
+        void (PMPathView::*command)();
+        cg::Rect small, large; // the small layer's and the large layer's frames afterwards
+    };
+    // Before: small {100, 10, 20, 10}, large {40, 50, 60, 40}.
+    const std::vector<Case> table{
+        {&PMPathView::alignLeft, {40, 10, 20, 10}, {40, 50, 60, 40}},
+        {&PMPathView::alignRight, {100, 10, 20, 10}, {60, 50, 60, 40}},
+        {&PMPathView::alignDown, {100, 10, 20, 10}, {40, 10, 60, 40}},
+        {&PMPathView::alignUp, {100, 80, 20, 10}, {40, 50, 60, 40}},
+        {&PMPathView::alignMidX, {70, 10, 20, 10}, {50, 50, 60, 40}},
+        {&PMPathView::alignMidY, {100, 45, 20, 10}, {40, 30, 60, 40}},
+        {&PMPathView::alignMiddle, {60, 65, 20, 10}, {40, 50, 60, 40}},
+    };
+    for (const Case& c : table) {
+        auto small = rectLayer("small", {100, 10, 20, 10});
+        auto large = rectLayer("large", {40, 50, 60, 40});
+        for (const auto& layer : {small, large})
+            layer->setBorderWidth(0);
+        canvas->_setPathContainers({small, large});
+        canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+        (static_cast<PMPathView&>(*canvas).*c.command)();
+        EXPECT_EQ(small->bezierPathBounds(), c.small);
+        EXPECT_EQ(large->bezierPathBounds(), c.large);
+    }
+}

@@ -44,6 +44,49 @@ TEST_F(PMPathViewClipboard, CopyDeclaresOnlyTypesWithDataAndNeverChangesTheScene
     EXPECT_EQ(canvas->roots().size(), 2u);
 }
 
+// What copy puts on the pasteboard is, byte for byte, the archive of copies of the selected
+// layers: each layer of each tree with an identifier of its own, the original's as previous
+// identifier and this canvas named as where it was copied.
+TEST_F(PMPathViewClipboard, CopyWritesTheArchiveOfCopiesOfTheSelectedTrees) {
+    install({"a", "b", "c"});
+    canvas->insertItemAtIndexPath(rectLayer(QStringLiteral("child"), {12, 12, 10, 10}), ns::IndexPath{0, 0});
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{2}});
+    canvas->copy_();
+    const std::optional<QByteArray> data = board->dataForType(PMPathView::kLayersPasteboardType);
+    ASSERT_TRUE(data);
+    const auto pasted = PMPathContainer::pathsWithPasteboardData(*data);
+    ASSERT_TRUE(pasted);
+    ASSERT_EQ(pasted->size(), 2u);
+
+    std::vector<std::shared_ptr<PMPathContainer>> copies;
+    const PMPathView::GroupList originals{canvas->roots()[0], canvas->roots()[2]};
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        auto copy = std::dynamic_pointer_cast<ZVPathGroup>(originals[i]->copy());
+        ASSERT_TRUE(copy);
+        copies.push_back(copy);
+        std::vector<std::tuple<const PMPathGroup*, ZVPathGroup*, ZVPathGroup*>> walk{
+            {originals[i].get(), dynamic_cast<ZVPathGroup*>((*pasted)[i].get()), copy.get()}};
+        while (!walk.empty()) {
+            auto [original, onBoard, made] = walk.back();
+            walk.pop_back();
+            ASSERT_TRUE(onBoard && made);
+            const auto* source = dynamic_cast<const ZVPathGroup*>(original);
+            ASSERT_TRUE(source);
+            EXPECT_EQ(onBoard->prevUniqueIdentifier(), const_cast<ZVPathGroup*>(source)->uniqueIdentifier());
+            EXPECT_NE(onBoard->uniqueIdentifier(), onBoard->prevUniqueIdentifier());
+            EXPECT_EQ(onBoard->copiedPathViewUniqueId(), canvas->uniqueId());
+            // The copy takes the identifier the pasteboard gave this layer; all else is its own.
+            made->setUniqueIdentifier(onBoard->uniqueIdentifier());
+            ASSERT_EQ(onBoard->children().size(), original->children().size());
+            ASSERT_EQ(made->children().size(), original->children().size());
+            for (std::size_t k = 0; k < original->children().size(); ++k)
+                walk.emplace_back(original->children()[k].get(), dynamic_cast<ZVPathGroup*>(onBoard->children()[k].get()),
+                                  dynamic_cast<ZVPathGroup*>(made->children()[k].get()));
+        }
+    }
+    EXPECT_EQ(PMPathContainer::pasteboardDataWithPathContainers(copies), *data);
+}
+
 TEST_F(PMPathViewClipboard, PastesCascadeOverTheOriginalAndFollowTheRightClick) {
     install({"a"});
     canvas->setSelectedIndexPaths({ns::IndexPath{0}});

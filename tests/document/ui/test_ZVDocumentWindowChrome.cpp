@@ -1,7 +1,7 @@
 // The window's chrome around the canvas: the origin arrow for either platform and zoom, the
 // button bar sliding away and back, presses beside the canvas reaching it, the text-layer
-// copy items titled for the platform, the text editor over a text layer, and the sheet a bad
-// paste shows.
+// copy items titled for the platform, the text editor over a text layer, the sheet a bad
+// paste shows, and "Paste" from the canvas's context menu.
 #include "DocumentUiTestSupport.h"
 
 #include "canvas/KMPathCanvasWidget.h"
@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -159,6 +160,117 @@ TEST_F(ZVDocumentWindowChrome, PastingWhatDoesNotDecodeSaysSoAndInsertsNothing) 
     ASSERT_EQ(alerts_->asked().size(), asked + 1);
     EXPECT_FALSE(alerts_->asked().back().informativeText.isEmpty());
     EXPECT_FALSE(window->isDocumentEdited());
+}
+
+// Right-clicks the canvas widget at `at` (widget pixels) and chooses `title` from the context
+// menu that opens, as a user would: the menu runs its own loop until the item is clicked.
+// Answers the titles the menu offered.
+QStringList chooseFromContextMenu(QWidget* canvasWidget, QPoint at, const QString& title) {
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            offered << item->text();
+            if (item->text() == title)
+                chosen = item;
+        }
+        if (chosen && chosen->isEnabled())
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    QTest::mouseClick(canvasWidget, Qt::RightButton, Qt::NoModifier, at);
+    return offered;
+}
+
+cg::Point centreOf(const std::shared_ptr<PMPathGroup>& layer) {
+    const cg::Rect b = layer->bezierPathBounds();
+    return {cg::rectGetMidX(b), cg::rectGetMidY(b)};
+}
+
+// "Paste" in the context menu of empty canvas centres what it pastes on the point right-clicked,
+// at any zoom, while the pasteboard's contents were copied in this canvas; each later paste
+// goes to its own right click.
+TEST_F(ZVDocumentWindowChrome, PasteFromTheContextMenuLandsOnThePointRightClicked) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+        window->resize(1400, 900);
+        window->show();
+        std::shared_ptr<KMPathView> canvas = window->canvas();
+        canvas->setPasteboard(std::make_shared<ns::Pasteboard>());
+        canvas->setScale(scale);
+        window->canvasWidget()->updateSizeFromCanvas();
+        QApplication::processEvents();
+        auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({20, 30, 40, 20}), canvas->frame());
+        canvas->addPathContainerss({layer});
+        canvas->selectPathContainers({layer});
+        window->responderChain().sendAction(QStringLiteral("copy:"));
+        loop_.endOfEvent();
+
+        KMPathCanvasWidget* widget = window->canvasWidget();
+        const double h = widget->height();
+        for (const QPoint at : {QPoint(300, 200), QPoint(150, 320)}) {
+            const QStringList offered = chooseFromContextMenu(widget, at, QStringLiteral("Paste"));
+            loop_.endOfEvent();
+            EXPECT_EQ(offered, (QStringList{QStringLiteral("Paste"), QStringLiteral("Select All")})) << "empty canvas";
+            const cg::Point clicked{at.x() / scale, (h - at.y()) / scale};
+            const auto selected = canvas->selectedPathContainers();
+            ASSERT_EQ(selected.size(), 1u);
+            EXPECT_NE(selected[0], layer);
+            EXPECT_NEAR(centreOf(selected[0]).x, clicked.x, 1e-6);
+            EXPECT_NEAR(centreOf(selected[0]).y, clicked.y, 1e-6);
+            EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Paste"));
+            EXPECT_FALSE(canvas->clipboardState().pasteAtMouseLocation) << "for this paste only";
+        }
+        EXPECT_EQ(canvas->roots().size(), 3u);
+        EXPECT_EQ(layer->bezierPathBounds(), (cg::Rect{20, 30, 40, 20})) << "the original stays";
+        // Paste from the Edit menu afterwards puts the copy back over the original.
+        window->responderChain().sendAction(QStringLiteral("paste:"));
+        loop_.endOfEvent();
+        ASSERT_EQ(canvas->roots().size(), 4u);
+        EXPECT_EQ(canvas->roots().back()->bezierPathBounds(), layer->bezierPathBounds());
+    }
+}
+
+// Copied in one document and pasted from the context menu of another: the first paste lands
+// where the layers were copied, the next one on its right click.
+TEST_F(ZVDocumentWindowChrome, ContextMenuPasteOfAnotherDocumentsCopyStartsAtTheCopiedPlace) {
+    auto board = std::make_shared<ns::Pasteboard>();
+    ZVDocumentWindow* from = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> source = from->canvas();
+    source->setPasteboard(board);
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({20, 30, 40, 20}), source->frame());
+    source->addPathContainerss({layer});
+    source->selectPathContainers({layer});
+    from->responderChain().sendAction(QStringLiteral("copy:"));
+    loop_.endOfEvent();
+
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->resize(1400, 900);
+    window->show();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    canvas->setPasteboard(board);
+    canvas->setScale(1);
+    window->canvasWidget()->updateSizeFromCanvas();
+    QApplication::processEvents();
+    KMPathCanvasWidget* widget = window->canvasWidget();
+    const QPoint at(300, 200);
+    chooseFromContextMenu(widget, at, QStringLiteral("Paste"));
+    loop_.endOfEvent();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(canvas->roots()[0]->bezierPathBounds(), (cg::Rect{20, 30, 40, 20}));
+    chooseFromContextMenu(widget, at, QStringLiteral("Paste"));
+    loop_.endOfEvent();
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    const cg::Point second = centreOf(canvas->roots()[1]);
+    EXPECT_NEAR(second.x, at.x(), 1e-6);
+    EXPECT_NEAR(second.y, widget->height() - at.y(), 1e-6);
 }
 
 TEST_F(ZVDocumentWindowChrome, TheToolbarFollowsTheSelectionAndRunsItsCommands) {

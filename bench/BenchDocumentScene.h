@@ -20,6 +20,30 @@
 
 namespace benchscene {
 
+#ifdef KELVANE_BENCH_ANIMATIONS
+// Each animation moves one root layer and fades one of its children.
+template <class Roots>
+inline ns::Array moveAndFadeAnimations(const Roots& roots, int count) {
+    ns::Array animations;
+    for (int i = 0; i < count; ++i) {
+        auto animation = ZVAnimation::animationTitled(QStringLiteral("animation%1").arg(i));
+        if (!animation)
+            continue;
+        auto root = std::dynamic_pointer_cast<ZVPathGroup>(roots[std::size_t(i) % roots.size()]);
+        auto child = std::dynamic_pointer_cast<ZVPathGroup>(root->children().front());
+        auto move = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), root);
+        move->addKeyframefromTime(0, 1, ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{20, 10}));
+        animation->addTimeline(move);
+        auto fade = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), child);
+        fade->addKeyframefromTime(0.5, 2, ns::Value(1.0), ns::Value(0.0));
+        animation->addTimeline(fade);
+        animations.emplace_back(animation);
+    }
+    return animations;
+}
+#endif
+
+
 inline constexpr int kRoots = 500;
 inline constexpr int kChildrenPerRoot = 9;
 inline constexpr int kAnimations = 500;
@@ -52,23 +76,7 @@ inline qint64 writeBenchDocument() {
     ZVDocument document;
     document.setCanvas(canvas);
 #ifdef KELVANE_BENCH_ANIMATIONS
-    // Each animation moves one root layer and fades one of its children.
-    ns::Array animations;
-    for (int i = 0; i < kAnimations; ++i) {
-        auto animation = ZVAnimation::animationTitled(QStringLiteral("animation%1").arg(i));
-        if (!animation)
-            continue;
-        auto root = std::dynamic_pointer_cast<ZVPathGroup>(roots[std::size_t(i % kRoots)]);
-        auto child = std::dynamic_pointer_cast<ZVPathGroup>(root->children().front());
-        auto move = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), root);
-        move->addKeyframefromTime(0, 1, ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{20, 10}));
-        animation->addTimeline(move);
-        auto fade = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), child);
-        fade->addKeyframefromTime(0.5, 2, ns::Value(1.0), ns::Value(0.0));
-        animation->addTimeline(fade);
-        animations.emplace_back(animation);
-    }
-    document.documentOptions()->setAnimations(animations);
+    document.documentOptions()->setAnimations(moveAndFadeAnimations(roots, kAnimations));
 #endif
     if (!document.writeToURL(documentPath(), ZVDocument::kNativeType))
         return -1;

@@ -14,6 +14,7 @@
 
 #include "animation/ZVAnimation.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "../BenchDocumentScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,22 +48,7 @@ bool writeEditDocument() {
     canvas->_setPathContainers(roots);
     ZVDocument document;
     document.setCanvas(canvas);
-    ns::Array animations;
-    for (int i = 0; i < kEditAnimations; ++i) {
-        auto animation = ZVAnimation::animationTitled(QStringLiteral("animation%1").arg(i));
-        if (!animation)
-            continue;
-        auto root = std::dynamic_pointer_cast<ZVPathGroup>(roots[std::size_t(i % kEditRoots)]);
-        auto child = std::dynamic_pointer_cast<ZVPathGroup>(root->children().front());
-        auto move = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), root);
-        move->addKeyframefromTime(0, 1, ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{20, 10}));
-        animation->addTimeline(move);
-        auto fade = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), child);
-        fade->addKeyframefromTime(0.5, 2, ns::Value(1.0), ns::Value(0.0));
-        animation->addTimeline(fade);
-        animations.emplace_back(animation);
-    }
-    document.documentOptions()->setAnimations(animations);
+    document.documentOptions()->setAnimations(benchscene::moveAndFadeAnimations(roots, kEditAnimations));
     return document.writeToURL(editDocumentPath(), ZVDocument::kNativeType);
 }
 

@@ -365,4 +365,24 @@ void ZVAnimatorPanelViewController::setTimelineVisibleType(std::int64_t type) {
         return;
     timelineVisibleType_ = std::int32_t(type);
     updateDataUsingCurrentSetting();
+    if (type == ZVTimelineVisibleSelection)
+        if (auto canvas = pathView()) {
+            selectedPathContainers_.clear();
+            for (const auto& layer : canvas->selectedPathContainers())
+                if (auto z = std::dynamic_pointer_cast<ZVPathGroup>(layer))
+                    selectedPathContainers_.push_back(z);
+        }
+}
+
+ZVAnimatorPanelViewController::LayerList ZVAnimatorPanelViewController::selectedPathContainers() const {
+    LayerList live;
+    for (const auto& weak : selectedPathContainers_)
+        if (auto layer = weak.lock())
+            live.push_back(layer);
+    return live;
+}
+
+std::vector<std::shared_ptr<PMPathGroup>> ZVAnimatorPanelViewController::sourceListItems() const {
+    auto canvas = pathView();
+    return canvas ? canvas->pathContainers() : std::vector<std::shared_ptr<PMPathGroup>>{};
 }

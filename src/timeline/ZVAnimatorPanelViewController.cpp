@@ -303,22 +303,26 @@ void ZVAnimatorPanelViewController::startObserving() {
         }));
     };
     using P = ZVAnimatorPanelViewController;
+    // In this order; the add-key-path pop-up's "will pop up" is its menu's aboutToShow.
+    on(QStringLiteral("ZVSelectAllTimelinesNotf"), &P::selectAllTimelines);
     on(kZVNeedReloadKeypathNotification, &P::keypathTimeReloadKeypathNames);
     on(PMPathNotification::NameChanged, &P::pathGroupNameChanged);
-    on(PMPathNotification::ChildAdd, &P::rebuildForOwnNotification);
+    on(kKeyframeAddNotification, &P::keyframeAdded);
+    on(PMPathNotification::ChildAdd, &P::childDidAdded);
     on(PMPathNotification::ChildRemove, &P::childDidRemoved);
     on(PMPathNotification::ChildMoved, &P::childDidMoved);
-    on(PMPathNotification::ChildrenAdd, &P::rebuildForOwnNotification);
-    on(PMPathNotification::ChildrenMoved, &P::rebuildForOwnNotification);
+    on(PMPathNotification::ChildrenAdd, &P::childrenDidAdded);
+    on(PMPathNotification::ChildrenMoved, &P::childrenDidMoved);
     on(PMPathNotification::ChildrenRemove, &P::childrenDidRemoved);
+    on(PMPathNotification::ChildrenWillRemove, &P::childrenWillRemove);
+    on(KMPathView::kMainResponderChangedNotification, &P::mainResponderChanged);
+    on(kZVBindValueChangedNotification, &P::bindValueChanged);
+    on(kZVKeyframeValueChangedNotification, &P::keyframeValueChanged);
     on(kZVKeyAnimationSelectedNotification, &P::animationContainerSelected);
     on(kZVTimelineAddedNotification, &P::timelineAdded);
-    on(kZVTimelinesAddedNotification, &P::rebuildForOwnNotification);
+    on(kZVTimelinesAddedNotification, &P::timelinesAdded);
     on(kZVTimelineRemovedNotification, &P::timelineRemoved);
     on(PMPathNotification::LockedChanged, &P::lockedValueChanged);
-    on(kZVKeyframeValueChangedNotification, &P::keyframeValueChanged);
-    on(kZVBindValueChangedNotification, &P::bindValueChanged);
-    on(QStringLiteral("ZVSelectAllTimelinesNotf"), &P::selectAllTimelines);
 }
 
 void ZVAnimatorPanelViewController::setupObserver() {

@@ -82,6 +82,7 @@ public:
     static inline const QString kKeypathTitle = QStringLiteral("Keypath");
     static inline const QString kStaticMode = QStringLiteral("Static Mode");
     static inline const QString kPresentationMode = QStringLiteral("Presentation Mode");
+    static inline const QString kKeyframeAddNotification = QStringLiteral("ZVKeyframeAddNotification");
     static constexpr double kFocusHighlightDelay = 0.3;
     static constexpr double kContextMenuFlagLifetime = 10.0;
 
@@ -117,6 +118,18 @@ public:
     void setTimelineVisibleSelection() override { setTimelineVisibleType(ZVTimelineVisibleSelection); }
     const QString& modeInfoString() const { return modeInfoString_; }
     void setModeInfoString(const QString& text);
+    // The canvas's root layers, as the canvas holds them now (the list is the canvas's own).
+    std::vector<std::shared_ptr<PMPathGroup>> sourceListItems() const;
+    // The canvas's selection as it was when the "selection" visibility type was chosen.
+    LayerList selectedPathContainers() const;
+    std::shared_ptr<ZVPathGroup> selectedPathContainer() const { return selectedPathContainer_.lock(); }
+    void setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer) { selectedPathContainer_ = layer; }
+    // Views the window may hand the panel — the layer outline and a selected-keytime switch.
+    // The panel keeps them (weakly) for whoever composes it and reads nothing from them.
+    QWidget* outlineView() const { return outlineView_.data(); }
+    void setOutlineView(QWidget* view) { outlineView_ = view; }
+    QWidget* selectedKeytimeSegmentedCtrl() const { return selectedKeytimeSegmentedCtrl_.data(); }
+    void setSelectedKeytimeSegmentedCtrl(QWidget* control) { selectedKeytimeSegmentedCtrl_ = control; }
 
     // ================= Rows (ZVAnimatorPanelRows.cpp) =================
     const RowList& tableRowObjects() const { return tableRowObjects_; }
@@ -207,6 +220,9 @@ public:
     void addKeypathPopupClicked(const QString& title);
     void popupClicked();
     void handleAddKeytimeAtPlayhead() override;
+    // Playback belongs to the animation list: these two panel actions change nothing.
+    void startAnimation() {}
+    void pauseAnimation() {}
     QToolButton* addKeypathPopupButton() const;
     QSlider* zoomSlider() const;
     // The panel's popover for a timeline's details, handed to every key-path and layer cell.
@@ -301,7 +317,18 @@ public:
     void keyframeAttributeShadowAttributeDidChanged(ZVKeyFrameAttribute& attribute, const QString& key) override {
         (void)attribute, (void)key;
     }
-    // Any other tree or timeline change of this document: the rows again.
+    // The tree's and the list's other changes of this document: the rows again.
+    void childDidAdded(const ns::Notification& n) { rebuildForOwnNotification(n); }
+    void childrenDidAdded(const ns::Notification& n) { rebuildForOwnNotification(n); }
+    void childrenDidMoved(const ns::Notification& n) { rebuildForOwnNotification(n); }
+    void timelinesAdded(const ns::Notification& n) { rebuildForOwnNotification(n); }
+    // Observed, and deliberately left alone: no one posts "a keyframe was added" (the rows follow
+    // the timelines' own notifications); the rows of layers about to go are dropped once they
+    // have gone (childrenDidRemoved); and which pane holds the keys changes no row — the scroll
+    // views and the canvas follow that notification themselves.
+    void keyframeAdded(const ns::Notification&) {}
+    void childrenWillRemove(const ns::Notification&) {}
+    void mainResponderChanged(const ns::Notification&) {}
     void rebuildForOwnNotification(const ns::Notification& n);
     // Whether a notification's "sender" (or "pathView") is this panel's canvas or list.
     bool isOwnSender(const ns::Notification& n, const QString& key = QStringLiteral("sender")) const;
@@ -346,6 +373,10 @@ private:
     QPointer<QToolButton> addKeypathPopupButton_;
     QPointer<QSlider> zoomSlider_;
     QPointer<QLabel> modeLabel_;
+    QPointer<QWidget> outlineView_;
+    QPointer<QWidget> selectedKeytimeSegmentedCtrl_;
+    std::weak_ptr<ZVPathGroup> selectedPathContainer_;
+    std::vector<std::weak_ptr<ZVPathGroup>> selectedPathContainers_;
     QPointer<ui::Popover> timelineInspectorPopover_;
     double sliderReferenceScaleValue_ = 0.6;
     double secondTimePerCentimeter_ = 0.3;

@@ -13,6 +13,9 @@ class BezierPath;
 }
 class ZVEasingFunction;
 
+// The timing row's delegate: it hears only what every row cell's delegate hears.
+using ZVTimingFunctionCellDelegate = ZVAnimSliderCellDelegate;
+
 class ZVTimingFunctionCellView : public ZVAnimSliderCell {
     NS_DECLARE_CLASS(ZVTimingFunctionCellView)
 public:

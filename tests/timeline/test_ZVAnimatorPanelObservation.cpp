@@ -75,6 +75,29 @@ TEST_F(PanelTest, TemporaryRowsOfRemovedLayersAreDropped) {
         EXPECT_NE(row->pathGroup(), b);
 }
 
+// Layers about to go, a keyframe added and the keys moving between canvas and timeline change
+// no row: the rows (temporary ones too) and the selection stay as they were.
+TEST_F(PanelTest, NoticesThatChangeNoRowLeaveRowsAndSelectionAlone) {
+    auto a = addLayer("a");
+    auto t = addTimeline(a, "opacity");
+    auto b = addLayer("b");
+    makePanel();
+    panel->setFocusedPathGroups({b});
+    panel->selectOnlyKeyframeAttribute(t->firstKeyframeAttribute());
+    const auto rows = panel->tableRowObjects();
+    const auto temporary = panel->tempPathGroupRows();
+    ASSERT_FALSE(temporary.empty());
+    const ns::Value sender(std::static_pointer_cast<ns::Object>(canvas));
+    for (const QString& name : {PMPathNotification::ChildrenWillRemove, ZVAnimatorPanelViewController::kKeyframeAddNotification,
+                                KMPathView::kMainResponderChangedNotification}) {
+        SCOPED_TRACE(name.toStdString());
+        ns::NotificationCenter::defaultCenter().postNotificationName(name, sender, {{QStringLiteral("sender"), sender}});
+        EXPECT_EQ(panel->tableRowObjects(), rows);
+        EXPECT_EQ(panel->tempPathGroupRows(), temporary);
+        EXPECT_EQ(selected(), t->firstKeyframeAttribute());
+    }
+}
+
 TEST_F(PanelTest, ANamedColourChangeRedrawsTheRowsOfItsKeyframes) {
     auto a = addLayer("a");
     auto t = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("fillColor"), a);

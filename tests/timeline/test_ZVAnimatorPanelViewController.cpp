@@ -163,6 +163,19 @@ TEST_F(PanelTest, VisibilityTypeRebuildsOnlyWhenItChanges) {
     EXPECT_EQ(panel->timelineVisibleType(), 2);
 }
 
+TEST_F(PanelTest, TheSelectionTypeRemembersTheCanvasSelectionAndTheRootsAreTheCanvasList) {
+    auto a = addLayer("a");
+    auto b = addLayer("b");
+    makePanel();
+    EXPECT_EQ(panel->sourceListItems(), canvas->pathContainers());
+    canvas->selectPathContainers({b});
+    panel->setTimelineVisibleSelection();
+    EXPECT_EQ(panel->selectedPathContainers(), (ZVAnimatorPanelViewController::LayerList{b}));
+    // A later selection is the canvas's, not the remembered one's.
+    canvas->selectPathContainers({a});
+    EXPECT_EQ(panel->selectedPathContainers(), (ZVAnimatorPanelViewController::LayerList{b}));
+}
+
 // ================= Selection =================
 
 TEST_F(PanelTest, ClickSequencesSelectRowsAndTheProxy) {

@@ -78,7 +78,7 @@ void ZVAppDelegate::setupPreferences() {
 }
 
 void ZVAppDelegate::applicationWillFinishLaunching() {
-    // (No undo manager changes: the platform's own behaviour stays.)
+    setupSwizz();
     setupPreferences();
     defaults_->setBool(true, QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints"));
     // The binding-aware copying and archiving belong to the binding classes themselves.

@@ -72,6 +72,8 @@ public:
 
     void setupUserDefaults();
     void setupPreferences();
+    // Nothing: the undo manager keeps its own grouping and registration behaviour.
+    void setupSwizz() {}
     void setupLogger();
     void setupThirdPartyLicenseTextView();
     void setupLoadExampleMenu();

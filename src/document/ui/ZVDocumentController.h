@@ -17,7 +17,9 @@
 
 class PMDocumentControllerInterface;
 class QWidget;
+class ZVCodeGeneratorOptions;
 class ZVDocument;
+class ZVDocumentOptions;
 class ZVDocumentWindow;
 
 class ZVDocumentController : public QObject {
@@ -45,6 +47,12 @@ public:
     // settings and code settings (both refreshed from its window first) and opens offset by
     // (+50, +30) on screen from it.
     ZVDocumentWindow* newDocument();
+    // The documents' settings operations under the same names: a settings message that reaches
+    // the controller instead of a document is dropped, and nothing is handed back.
+    void setupDocumentFromOptions(const std::shared_ptr<ZVDocumentOptions>&) {}
+    void setupCodeGeneratorFromOptions(const std::shared_ptr<ZVCodeGeneratorOptions>&) {}
+    std::shared_ptr<ZVDocumentOptions> resaveDocumentSettings() { return nullptr; }
+    std::shared_ptr<ZVCodeGeneratorOptions> resaveCodeGeneratorSettings() { return nullptr; }
     // A window for the file: the open window when it is already open (brought forward), or a
     // new one; null (and the error shown over `errorParent`) when it cannot be read.
     ZVDocumentWindow* openDocument(const QString& path, QWidget* errorParent = nullptr);

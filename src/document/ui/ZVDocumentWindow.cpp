@@ -51,6 +51,8 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -440,7 +442,14 @@ void ZVDocumentWindow::compose() {
     composing_ = false;
     changeCount_ = 0;
     updateTitle();
-    resize(1280, 800);
+    // Wide enough for the side docks and the whole button bar, within the screen.
+    QSize initial(1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        initial = initial.boundedTo(screen->availableSize());
+    resize(initial);
+    // The side docks start at the widths their contents read well in; the canvas takes the rest.
+    resizeDocks({dock(ZVPanelRole::LayerOutline), dock(ZVPanelRole::PropertyInspector)}, {kLeftDockWidth, kRightDockWidth},
+                Qt::Horizontal);
     becomeMainCanvas();
 }
 
@@ -498,6 +507,11 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     auto* layout = new QHBoxLayout(pathViewToolbar_);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(2);
+    // The bar takes the canvas's width and never asks for more: were its row of controls the
+    // canvas area's minimum width, the side docks would be squeezed to theirs (a layer list
+    // two letters wide). A narrow window clips the bar's right end instead.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    pathViewToolbar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto button = [this, layout](const QString& name, const QString& text, const QString& action) {
         auto* b = new QToolButton;
         b->setObjectName(name);

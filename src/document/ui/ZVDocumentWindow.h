@@ -74,6 +74,9 @@ class ZVDocumentWindow : public QMainWindow, public ZVSplitViewDelegate {
     Q_OBJECT
 public:
     static inline const QString kApplicationName = QStringLiteral("Kelvane");
+    // The side docks' first widths.
+    static constexpr int kLeftDockWidth = 240;
+    static constexpr int kRightDockWidth = 320;
 
     // A window composed around `document` (read already, or new). Prefer the document
     // controller's newDocument / openDocument, which keep the list of open documents.

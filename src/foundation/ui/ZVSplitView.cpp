@@ -2,9 +2,12 @@
 
 #include "foundation/PMGlobalHelper.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +121,37 @@ bool ZVSplitView::pressAt(QPoint point) {
     return true;
 }
 
+QFont ZVSplitView::titleFont() {
+    QFont font(QStringLiteral("Helvetica Neue"), 12);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QRect ZVSplitView::titleTextRectForIndex(int index) const {
+    const QRect bar = titleBarRectForIndex(index);
+    if (bar.isNull() || index < 0 || index >= titles_.size())
+        return {};
+    const QFontMetrics metrics(titleFont());
+    const int textWidth = metrics.horizontalAdvance(titles_[index]) + 2;
+    QRect text((bar.width() - textWidth) / 2, bar.y(), textWidth, bar.height());
+    if (enableButtonViewIndexes_.count(index)) {
+        constexpr int kGap = 4;
+        const int limit = addKeypathRectForIndex(index).left() - kGap;
+        if (text.right() >= limit)
+            text.moveRight(limit - 1);
+        if (text.left() < kGap)
+            text.setLeft(kGap);
+    }
+    return text;
+}
+
+QString ZVSplitView::displayedTitleForIndex(int index) const {
+    if (index < 0 || index >= titles_.size())
+        return {};
+    const QRect text = titleTextRectForIndex(index);
+    return QFontMetrics(titleFont()).elidedText(titles_[index], Qt::ElideRight, std::max(0, text.width()));
+}
+
 void ZVSplitView::drawDividerInRect(QPainter& painter, const QRect& rect, int index) const {
     painter.save();
     const QRect bar = rect.adjusted(-1, -2, 1, 2);
@@ -125,11 +159,11 @@ void ZVSplitView::drawDividerInRect(QPainter& painter, const QRect& rect, int in
     painter.setPen(QPen(strokeColor(), 2));
     painter.drawRect(bar.adjusted(1, 1, -1, -1));
     if (index >= 0 && index < titles_.size()) {
-        QFont font(QStringLiteral("Helvetica Neue"), 12);
-        font.setWeight(QFont::Medium);
-        painter.setFont(font);
+        painter.setFont(titleFont());
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(QRect(0, rect.y(), rect.width(), rect.height()), Qt::AlignCenter, titles_[index]);
+        QRect text = titleTextRectForIndex(index);
+        text.moveTop(rect.y());
+        painter.drawText(text, Qt::AlignCenter, displayedTitleForIndex(index));
     }
     if (enableButtonViewIndexes_.count(index)) {
         // The add button: a plus in a rounded square.

@@ -11,6 +11,7 @@
 #include <QSplitterHandle>
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
@@ -53,6 +54,11 @@ public:
     // A press at `point`: the delegate hears of an add button and true is answered.
     bool pressAt(QPoint point);
 
+    // Where a section's title is written: centred on its bar, but never under the section's add
+    // button — a narrow bar moves the title left of the button and elides what still does not fit.
+    QRect titleTextRectForIndex(int index) const;
+    QString displayedTitleForIndex(int index) const;
+
     void drawDividerInRect(QPainter& painter, const QRect& rect, int index) const;
 
 protected:
@@ -63,6 +69,7 @@ protected:
 
 private:
     void commonInit();
+    static QFont titleFont();
 
     QStringList titles_;
     std::set<int> enableButtonViewIndexes_;

@@ -2,7 +2,10 @@
 // UTF-8, mail links escaped, and examples opened as untitled copies.
 #include "DocumentUiTestSupport.h"
 
+#include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ui/ZVAppDelegate.h"
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QUrlQuery>
+
+#include <cmath>
 
 namespace {
 
@@ -152,6 +157,15 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesOpenWithTheirLayersAndAnimations) {
         EXPECT_EQ(window->document().animationListController()->animations().size(), 1u) << title.toStdString();
         EXPECT_FALSE(window->isDocumentEdited());
         EXPECT_TRUE(window->document().repairDescriptions().isEmpty()) << title.toStdString();
+        // A motion that loops says so: its repeat count reads infinite (the timeline shows
+        // "INF"), never a large number standing in for forever.
+        int looping = 0;
+        for (const auto& timeline : window->document().animationListController()->animations().front()->timelines()) {
+            const double count = timeline->firstKeyframeAttribute()->repeatCount();
+            EXPECT_TRUE(count <= 1 || std::isinf(count)) << title.toStdString() << " " << count;
+            looping += std::isinf(count);
+        }
+        EXPECT_EQ(looping > 0, title != QStringLiteral("Shapes and Text")) << title.toStdString();
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -256,6 +257,20 @@ TEST_F(ZVDocumentWindowComposition, APreviewStillRunningAMinuteAfterTheWindowLos
         EXPECT_EQ(list->playingAnimation(), away < 60);
         list->setPlayingAnimation(false);
     }
+}
+
+// The button bar's row of controls is no minimum of the canvas area: the side docks keep
+// their widths in a window narrower than the bar, and the bar is clipped instead.
+TEST_F(ZVDocumentWindowComposition, SideDocksKeepTheirWidthsInANarrowWindow) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    EXPECT_LT(window->centralWidget()->minimumSizeHint().width(), 300);
+    EXPECT_GE(window->dock(ZVPanelRole::LayerOutline)->width(), ZVDocumentWindow::kLeftDockWidth - 10);
+    EXPECT_GE(window->dock(ZVPanelRole::PropertyInspector)->width(), ZVDocumentWindow::kRightDockWidth - 10);
+    EXPECT_EQ(window->pathViewToolbar()->width(), window->centralWidget()->width());
 }
 
 TEST_F(ZVDocumentWindowComposition, TheLayersSplitViewReportsAddButtonPresses) {

@@ -1,0 +1,60 @@
+#include "foundation/ui/ZVSplitView.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitWidth {
+    const char* name;
+    // The view's width from the title's own width w: a function so cases hold in any font.
+    int (*width)(int w);
+    bool wholeTitle;
+    bool movedLeft;
+};
+
+void makeSplit(ZVSplitView& split, int width) {
+    split.setOrientation(Qt::Vertical);
+    split.addWidget(new QLabel);
+    split.addWidget(new QLabel);
+    split.setTitles({QStringLiteral("Layers"), QStringLiteral("Animations")});
+    split.setEnableButtonViewIndexes({1});
+    split.resize(width, 300);
+    split.show();
+}
+
+class ZVSplitViewTitles : public ::testing::TestWithParam<SplitWidth> {};
+
+// A section title is written beside its add button, never under it, however narrow the view.
+TEST_P(ZVSplitViewTitles, TheTitleNeverRunsUnderTheAddButton) {
+    int titleWidth = 0;
+    {
+        ZVSplitView wide;
+        makeSplit(wide, 600);
+        titleWidth = wide.titleTextRectForIndex(1).width();
+    }
+    ZVSplitView split;
+    makeSplit(split, GetParam().width(titleWidth));
+
+    const QRect button = split.addKeypathRectForIndex(1);
+    const QRect text = split.titleTextRectForIndex(1);
+    const QRect bar = split.titleBarRectForIndex(1);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_LT(text.right(), button.left());
+    EXPECT_EQ(split.displayedTitleForIndex(1) == QStringLiteral("Animations"), GetParam().wholeTitle);
+    EXPECT_EQ(text.center().x() < bar.center().x() - 1, GetParam().movedLeft);
+    // Section 0 has no button: its title stays centred on the bar.
+    EXPECT_NEAR(split.titleTextRectForIndex(0).center().x(), split.titleBarRectForIndex(0).center().x(), 1);
+    EXPECT_EQ(split.displayedTitleForIndex(0), QStringLiteral("Layers"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ZVSplitViewTitles,
+    ::testing::Values(SplitWidth{"Wide", [](int) { return 400; }, true, false},
+                      // Centred, the title would reach the button; moved left, it fits whole.
+                      SplitWidth{"Snug", [](int w) { return w + 36; }, true, true},
+                      SplitWidth{"Narrow", [](int w) { return w / 2 + 20; }, false, true}),
+    [](const ::testing::TestParamInfo<SplitWidth>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -52,6 +52,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QFrame>
 #include <QHeaderView>
@@ -410,6 +411,9 @@ void ZVDocumentWindow::compose() {
         showRightPanel(0);
         setupRightBottomPanel();
     }
+    // 22.
+    collapseAnimateControllerView();
+    setupColors();
     // 25. The canvas is the window's first responder: keys reach it before any click.
     canvasWidget_->setFocus(Qt::OtherFocusReason);
     setFocusProxy(canvasWidget_);
@@ -634,6 +638,33 @@ void ZVDocumentWindow::setupRightBottomPanel() {
     }
     view->setMinimumSize(200, 100);
     rightBottomInspectorPanel_->layout()->addWidget(view);
+}
+
+void ZVDocumentWindow::setupColors() {
+    // The keyframe inspector is a dark panel in either appearance, like the timeline beside it:
+    // its view and everything in it take "#383838" with light text, so the colour never sits
+    // behind dark text.
+    std::shared_ptr<ZVPanelInterface> keyframe = panel(ZVPanelRole::KeyframeInspector);
+    QWidget* view = keyframe ? keyframe->view() : nullptr;
+    if (!view)
+        return;
+    QPalette dark = view->palette();
+    const QColor background(0x38, 0x38, 0x38), field(0x2A, 0x2A, 0x2A), text(0xE8, 0xE8, 0xE8);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, background);
+        dark.setColor(group, QPalette::Button, background.lighter(130));
+        dark.setColor(group, QPalette::Base, field);
+        dark.setColor(group, QPalette::AlternateBase, background);
+        dark.setColor(group, QPalette::WindowText, text);
+        dark.setColor(group, QPalette::Text, text);
+        dark.setColor(group, QPalette::ButtonText, text);
+    }
+    dark.setColor(QPalette::Disabled, QPalette::Window, background);
+    dark.setColor(QPalette::Disabled, QPalette::Base, field);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(160));
+    dark.setColor(QPalette::Disabled, QPalette::Text, text.darker(160));
+    view->setPalette(dark);
+    view->setAutoFillBackground(true);
 }
 
 void ZVDocumentWindow::showRepairSheet() {

@@ -101,6 +101,10 @@ public:
     // The tools, structure and path commands (validated along the responder chain).
     PMToolbar* mainToolbar() const { return mainToolbar_; }
     void validateToolbar();
+    // The keyframe inspector's colours ("#383838", light text).
+    void setupColors();
+    // A hook of the composition; the animation list stays as it is.
+    void collapseAnimateControllerView() {}
     QComboBox* zoomPopupButton() const { return zoomPopupButton_; }
     QComboBox* codeTypeButton() const { return codeTypeButton_; }
     QComboBox* offsetTypeButton() const { return offsetTypeButton_; }

@@ -97,6 +97,25 @@ TEST_F(ZVDocumentWindowComposition, ARegisteredFactoryFillsItsDockAndTheRightPan
     EXPECT_EQ(window->rightPanelType(), 0);
 }
 
+// The keyframe inspector is a "#383838" panel, and what is written on it is light.
+TEST_F(ZVDocumentWindowComposition, TheKeyframeInspectorIsDarkWithLightText) {
+    std::shared_ptr<FakePanel> made;
+    ZVPanelRegistry::setFactory(ZVPanelRole::KeyframeInspector, [&made](const ZVPanelContext&) {
+        made = std::make_shared<FakePanel>();
+        return made;
+    });
+    ASSERT_TRUE(ZVDocumentController::sharedController().newDocument());
+    ZVPanelRegistry::setFactory(ZVPanelRole::KeyframeInspector, {});
+    ASSERT_TRUE(made);
+    const QPalette palette = made->view()->palette();
+    EXPECT_EQ(palette.color(QPalette::Window), QColor(0x38, 0x38, 0x38));
+    EXPECT_TRUE(made->view()->autoFillBackground());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        EXPECT_GT(palette.color(role).lightness() - palette.color(QPalette::Window).lightness(), 120) << int(role);
+    EXPECT_GT(palette.color(QPalette::Text).lightness() - palette.color(QPalette::Base).lightness(), 120);
+    (void)window;
+}
+
 TEST_F(ZVDocumentWindowComposition, ScriptDrawnLayersShowTheScriptInspectorAndTrianglesDoNot) {
     std::shared_ptr<FakePanel> property, script;
     ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&property](const ZVPanelContext&) {

@@ -54,6 +54,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QFrame>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -316,24 +317,8 @@ void ZVDocumentWindow::compose() {
     }
     setupPanels();
 
-    // 1. Layers and animations.
-    layerSplitView_ = new ZVSplitView;
-    layerSplitView_->setObjectName(QStringLiteral("layerSplitView"));
-    layerSplitView_->setEnableButtonViewIndexes({1});
-    layerSplitView_->setDelegate2(this);
-    std::shared_ptr<ZVPanelInterface> outline = panel(ZVPanelRole::LayerOutline);
-    if (outline)
-        outline->setPathView(canvas_);
-    layerSplitView_->addWidget(outline ? outline->view() : emptyDockPlaceholder(tr("No layer list")));
-    animationListPanel_ = new ZVAnimationListPanel(document_->animationListController());
-    // The section's title bar names the list and holds its "+": the list's own heading and
-    // button would say it twice. (Buttons never keep the keyboard focus: Space plays.)
-    animationListPanel_->addButton()->setFocusPolicy(Qt::NoFocus);
-    animationListPanel_->addButton()->hide();
-    animationListPanel_->tableView()->horizontalHeader()->hide();
-    layerSplitView_->addWidget(animationListPanel_);
-    layerSplitView_->setTitles({tr("Layers"), tr("Animations")});
-    layerSplitView_->setDividerColor(ZVSplitView::defaultDividerColor());
+    // 1, 17-20. Layers and animations.
+    setupLayerSplitView();
     auto* layersDock = addPanelDock(ZVPanelRole::LayerOutline, Qt::LeftDockWidgetArea);
     layersDock->setWindowTitle(tr("Layers"));
     layersDock->setObjectName(QStringLiteral("layersDock"));
@@ -357,8 +342,10 @@ void ZVDocumentWindow::compose() {
 
     // The timeline (bottom), the code view beside it, the binding panel.
     auto* timelineDock = addPanelDock(ZVPanelRole::Timeline, Qt::BottomDockWidgetArea);
-    if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
+    ZVAnimatorPanelInterface* timeline = animatorPanel();
+    if (timeline)
         timeline->setAnimationController(document_->animationListController());
+    if (timeline && bottomPanelIsAnimatorPanel_) {
         timeline->setPathView(canvas_);
         timelineDock->setWidget(timeline->view());
     } else {
@@ -455,6 +442,31 @@ void ZVDocumentWindow::compose() {
     resizeDocks({dock(ZVPanelRole::LayerOutline), dock(ZVPanelRole::PropertyInspector)}, {kLeftDockWidth, kRightDockWidth},
                 Qt::Horizontal);
     becomeMainCanvas();
+}
+
+void ZVDocumentWindow::setupLayerSplitView() {
+    layerSplitView_ = new ZVSplitView;
+    layerSplitView_->setObjectName(QStringLiteral("layerSplitView"));
+    layerSplitView_->setEnableButtonViewIndexes({1});
+    layerSplitView_->setDelegate2(this);
+    std::shared_ptr<ZVPanelInterface> outline = panel(ZVPanelRole::LayerOutline);
+    if (outline)
+        outline->setPathView(canvas_);
+    layerSplitView_->addWidget(outline ? outline->view() : emptyDockPlaceholder(tr("No layer list")));
+    animationListPanel_ = new ZVAnimationListPanel(document_->animationListController());
+    // The section's title bar names the list and holds its "+": the list's own heading and
+    // button would say it twice. (Buttons never keep the keyboard focus: Space plays.)
+    animationListPanel_->addButton()->setFocusPolicy(Qt::NoFocus);
+    animationListPanel_->addButton()->hide();
+    animationListPanel_->tableView()->horizontalHeader()->hide();
+    layerSplitView_->addWidget(animationListPanel_);
+    layerSplitView_->setTitles({tr("Layers"), tr("Animations")});
+    layerSplitView_->setDividerColor(ZVSplitView::defaultDividerColor());
+    // Each section keeps 80 points; the layer list may be collapsed, the animation list not.
+    for (int i = 0; i < layerSplitView_->count(); ++i)
+        layerSplitView_->widget(i)->setMinimumHeight(kLayerSplitSectionMinimum);
+    layerSplitView_->setCollapsible(0, true);
+    layerSplitView_->setCollapsible(1, false);
 }
 
 void ZVDocumentWindow::setupCanvasServices() {
@@ -638,6 +650,11 @@ void ZVDocumentWindow::setupRightBottomPanel() {
     }
     view->setMinimumSize(200, 100);
     rightBottomInspectorPanel_->layout()->addWidget(view);
+}
+
+QString ZVDocumentWindow::applicationDocumentsDirectory() {
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    return folders.isEmpty() ? QString() : folders.front();
 }
 
 void ZVDocumentWindow::setupColors() {

@@ -77,6 +77,7 @@ public:
     // The side docks' first widths.
     static constexpr int kLeftDockWidth = 240;
     static constexpr int kRightDockWidth = 320;
+    static constexpr int kLayerSplitSectionMinimum = 80;
 
     // A window composed around `document` (read already, or new). Prefer the document
     // controller's newDocument / openDocument, which keep the list of open documents.
@@ -101,6 +102,9 @@ public:
     // The tools, structure and path commands (validated along the responder chain).
     PMToolbar* mainToolbar() const { return mainToolbar_; }
     void validateToolbar();
+    // The split view of the layer outline and the animation list, titled "Layers" and
+    // "Animations", with the list's add button.
+    void setupLayerSplitView();
     // The keyframe inspector's colours ("#383838", light text).
     void setupColors();
     // A hook of the composition; the animation list stays as it is.
@@ -180,6 +184,15 @@ public:
     // The generated-code window (made on first use), the font panel, the canvas popover.
     void showCodeGeneratorWindow();
     void showFontMenu();
+    // Every font panel control applies (family, face, size, colours, effects).
+    static constexpr unsigned kValidModesForFontPanel = 65535;
+    static unsigned validModesForFontPanel() { return kValidModesForFontPanel; }
+    // The window itself (the document's first window).
+    ZVDocumentWindow* theWindow() { return this; }
+    // The user's documents folder, or empty when the system names none.
+    static QString applicationDocumentsDirectory();
+    // Whether the bottom dock holds the timeline (always, for a new document).
+    bool bottomPanelIsAnimatorPanel() const { return bottomPanelIsAnimatorPanel_; }
     // The release notes in a window of this window's own, made on first use.
     void setupReleaseNoteController();
     PMReleaseNoteWindowController* releaseNoteWindowCtrl() const { return releaseNoteWindowCtrl_.get(); }
@@ -302,6 +315,7 @@ private:
     int rightPanelType_ = -1;
     QWidget* rightPanelShown_ = nullptr;
     bool lastPlayingAnimationStatus_ = false;
+    bool bottomPanelIsAnimatorPanel_ = true;
     bool composing_ = false;
     int changeCount_ = 0;
     int untitledNumber_ = 0;

@@ -113,7 +113,6 @@ TEST_F(ZVDocumentWindowComposition, TheKeyframeInspectorIsDarkWithLightText) {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         EXPECT_GT(palette.color(role).lightness() - palette.color(QPalette::Window).lightness(), 120) << int(role);
     EXPECT_GT(palette.color(QPalette::Text).lightness() - palette.color(QPalette::Base).lightness(), 120);
-    (void)window;
 }
 
 TEST_F(ZVDocumentWindowComposition, ScriptDrawnLayersShowTheScriptInspectorAndTrianglesDoNot) {

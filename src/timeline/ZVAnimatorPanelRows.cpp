@@ -367,19 +367,15 @@ void ZVAnimatorPanelViewController::setTimelineVisibleType(std::int64_t type) {
     updateDataUsingCurrentSetting();
     if (type == ZVTimelineVisibleSelection)
         if (auto canvas = pathView()) {
-            selectedPathContainers_.clear();
+            selectedPathContainers_ = {};
             for (const auto& layer : canvas->selectedPathContainers())
                 if (auto z = std::dynamic_pointer_cast<ZVPathGroup>(layer))
-                    selectedPathContainers_.push_back(z);
+                    selectedPathContainers_.addObject(z);
         }
 }
 
 ZVAnimatorPanelViewController::LayerList ZVAnimatorPanelViewController::selectedPathContainers() const {
-    LayerList live;
-    for (const auto& weak : selectedPathContainers_)
-        if (auto layer = weak.lock())
-            live.push_back(layer);
-    return live;
+    return selectedPathContainers_.allObjects();
 }
 
 std::vector<std::shared_ptr<PMPathGroup>> ZVAnimatorPanelViewController::sourceListItems() const {

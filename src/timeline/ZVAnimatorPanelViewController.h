@@ -22,6 +22,7 @@
 // PMGlobalHelper, holding the panel weakly.
 #include "canvas/ZVAnimatorPanelInterface.h"
 #include "animation/ZVKeyframeServices.h"
+#include "foundation/WeakPointerArray.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/Object.h"
 #include "timeline/ZVAnimMainSliderCell.h"
@@ -376,7 +377,7 @@ private:
     QPointer<QWidget> outlineView_;
     QPointer<QWidget> selectedKeytimeSegmentedCtrl_;
     std::weak_ptr<ZVPathGroup> selectedPathContainer_;
-    std::vector<std::weak_ptr<ZVPathGroup>> selectedPathContainers_;
+    WeakPointerArray<ZVPathGroup> selectedPathContainers_;
     QPointer<ui::Popover> timelineInspectorPopover_;
     double sliderReferenceScaleValue_ = 0.6;
     double secondTimePerCentimeter_ = 0.3;

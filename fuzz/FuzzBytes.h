@@ -1,6 +1,7 @@
 #pragma once
 // Reads the fuzzer's bytes as choices for the structure-aware generators: each call takes
 // what it needs from the front and answers zeros once the bytes run out.
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -55,5 +56,19 @@ private:
     const std::uint8_t* p_;
     const std::uint8_t* end_;
 };
+
+// Up to `most` edits of `data` as damage done after the fact: a byte changed, the end cut
+// off, or a run repeated in place.
+inline void damage(Bytes& in, QByteArray& data, std::uint32_t most) {
+    const std::uint32_t edits = in.below(most + 1);
+    for (std::uint32_t e = 0; e < edits && !data.isEmpty(); ++e) {
+        const qsizetype at = qsizetype(in.below(std::uint32_t(data.size())));
+        switch (in.byte() % 3) {
+        case 0: data[at] = char(data[at] ^ char(1 + in.byte() % 255)); break;
+        case 1: data.truncate(at); break;
+        default: data.insert(at, data.mid(at, qsizetype(in.below(64)))); break;
+        }
+    }
+}
 
 } // namespace fuzzbytes

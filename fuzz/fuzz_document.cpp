@@ -16,8 +16,7 @@
 // canvas are finite, and saving it gives a file that reads back without repairs, whose next
 // save opens and saves again as the same bytes. A broken invariant is a crash, so silent
 // damage becomes a finding.
-#include "FuzzAlerts.h"
-#include "FuzzBytes.h"
+#include "FuzzLayers.h"
 
 #include "animation/ZVAnimation.h"
 #include "animation/ZVKeyFrameAttribute.h"
@@ -29,28 +28,21 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/PropertyList.h"
-#include "platform/ns/RunLoop.h"
 
 #include <QFile>
-#include <QGuiApplication>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
+using fuzzapp::require;
 using fuzzbytes::Bytes;
+using fuzzlayers::layerFrom;
 
 const char* const kKeys[] = {"documentVersion", "paths", "frame", "ZVDocumentScaleKey", "ZVDocumentExportNameKey",
                              "ZVDocumentExportPathKey", "options", "codeOptions"};
-
-ns::RunLoop& loop() {
-    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
-    return virtualLoop;
-}
 
 ns::Value entryValue(Bytes& in) {
     switch (in.byte() % 5) {
@@ -65,22 +57,6 @@ ns::Value entryValue(Bytes& in) {
         return ns::Value(data);
     }
     }
-}
-
-std::shared_ptr<ZVPathGroup> layerFrom(Bytes& in) {
-    const double x = in.below(500), y = in.below(500), w = 1 + in.below(300), h = 1 + in.below(300);
-    std::shared_ptr<ZVPathGroup> layer;
-    switch (in.byte() % 4) {
-    case 0: layer = ZVPathGroup::pathWithBasicLayerFrame({x, y, w, h}, {0, 0, 800, 600}); break;
-    case 1: layer = ZVPathGroup::pathTextWithText(in.text(10), {x, y, w, h}, {0, 0, 800, 600}); break;
-    default:
-        layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({x, y, w, h}), {0, 0, 800, 600});
-        break;
-    }
-    if (in.byte() < 16)
-        layer->storeLayerType(std::int32_t(in.below(12)));
-    layer->setNameWithoutNotification(in.text(6));
-    return layer;
 }
 
 const char* const kKeyPaths[] = {"position", "opacity", "transform", "transform.rotation.z", "bounds",
@@ -217,15 +193,7 @@ QByteArray validDocument(Bytes& in) {
         if (it == file.end() || in.byte() < 96)
             continue;
         QByteArray data = it->second.toData();
-        const std::uint32_t edits = in.below(8);
-        for (std::uint32_t e = 0; e < edits && !data.isEmpty(); ++e) {
-            const int at = int(in.below(std::uint32_t(data.size())));
-            switch (in.byte() % 3) {
-            case 0: data[at] = char(in.byte()); break;
-            case 1: data.truncate(at); break;
-            default: data.append(data.mid(at, int(in.below(64)))); break;
-            }
-        }
+        fuzzbytes::damage(in, data, 7);
         it->second = ns::Value(data);
     }
     return ns::PropertyList::write(ns::Value(file));
@@ -248,64 +216,30 @@ QByteArray hostileDocument(Bytes& in) {
     auto paths = file.find(QStringLiteral("paths"));
     if (paths == file.end())
         return {};
-    ns::Dictionary top = ns::PropertyList::read(paths->second.toData()).toDictionary();
-    ns::Array objects = top[QStringLiteral("$objects")].toArray();
-    const QString childrenKey = QStringLiteral("PMPathChildrenKey");
-    std::vector<std::uint64_t> layers;
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].kind() == ns::ValueKind::Dictionary && objects[i].toDictionary().count(childrenKey))
-            layers.push_back(i);
-    const std::optional<std::uint64_t> rootList =
-        ns::PropertyList::uidValue(top[QStringLiteral("$top")].toDictionary().count(QStringLiteral("root"))
-                                       ? top[QStringLiteral("$top")].toDictionary().at(QStringLiteral("root"))
-                                       : ns::Value());
-    auto pickLayer = [&] { return ns::PropertyList::uid(layers[in.below(std::uint32_t(layers.size()))]); };
-    const std::uint32_t edits = layers.empty() ? 0 : 1 + in.below(12);
+    fuzzlayers::LayerArchive archive(paths->second.toData());
+    const std::uint32_t edits = archive.usable() ? 1 + in.below(12) : 0;
     for (std::uint32_t e = 0; e < edits && !in.empty(); ++e) {
         switch (in.byte() % 5) {
-        case 0: // the roots name one layer many times, or several layers in a new order
-            if (rootList && *rootList < objects.size() && objects[*rootList].kind() == ns::ValueKind::Dictionary) {
-                ns::Dictionary d = objects[*rootList].toDictionary();
-                ns::Array list;
-                const std::uint32_t count = in.byte() >= 248 ? 1 + in.below(200000) : in.below(16);
-                const ns::Value one = pickLayer();
-                for (std::uint32_t i = 0; i < count; ++i)
-                    list.push_back(in.byte() < 128 ? one : pickLayer());
-                d[QStringLiteral("NS.objects")] = ns::Value(std::move(list));
-                objects[*rootList] = ns::Value(std::move(d));
-            }
-            break;
+        case 0: archive.repeatRoots(in, 200000); break;
         case 1:
-        case 2: { // a layer's children: any layers, its ancestors and itself included
-            const std::uint64_t at = layers[in.below(std::uint32_t(layers.size()))];
-            ns::Dictionary d = objects[at].toDictionary();
-            ns::Array list = d[childrenKey].toArray();
-            const std::uint32_t added = 1 + in.below(4);
-            for (std::uint32_t i = 0; i < added; ++i)
-                list.insert(list.begin() + std::ptrdiff_t(in.below(std::uint32_t(list.size()) + 1)), pickLayer());
-            d[childrenKey] = ns::Value(std::move(list));
-            objects[at] = ns::Value(std::move(d));
+        case 2: archive.addChildren(in); break;
+        default: // a number of a layer made NaN or infinite
+            archive.editLayer(in, [&](ns::Dictionary& d) {
+                std::vector<QString> numeric;
+                for (const auto& [key, value] : d)
+                    if (value.kind() == ns::ValueKind::Double || value.kind() == ns::ValueKind::Float ||
+                        (value.kind() == ns::ValueKind::String && value.toString().startsWith(QLatin1Char('{'))))
+                        numeric.push_back(key);
+                if (!numeric.empty()) {
+                    const QString& key = numeric[in.below(std::uint32_t(numeric.size()))];
+                    d[key] = oddField(in, d[key]);
+                }
+            });
             break;
-        }
-        default: { // a number of a layer made NaN or infinite
-            const std::uint64_t at = layers[in.below(std::uint32_t(layers.size()))];
-            ns::Dictionary d = objects[at].toDictionary();
-            std::vector<QString> numeric;
-            for (const auto& [key, value] : d)
-                if (value.kind() == ns::ValueKind::Double || value.kind() == ns::ValueKind::Float ||
-                    (value.kind() == ns::ValueKind::String && value.toString().startsWith(QLatin1Char('{'))))
-                    numeric.push_back(key);
-            if (numeric.empty())
-                break;
-            const QString& key = numeric[in.below(std::uint32_t(numeric.size()))];
-            d[key] = oddField(in, d[key]);
-            objects[at] = ns::Value(std::move(d));
-            break;
-        }
         }
     }
-    top[QStringLiteral("$objects")] = ns::Value(std::move(objects));
-    paths->second = ns::Value(ns::PropertyList::write(ns::Value(top)));
+    if (edits > 0)
+        paths->second = ns::Value(archive.bytes());
     switch (in.byte() % 6) {
     case 0: file.erase(QStringLiteral("documentVersion")); break;
     case 1: file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(-1 - in.below(4))); break;
@@ -327,38 +261,16 @@ QByteArray dictionaryDocument(Bytes& in) {
     return ns::PropertyList::write(ns::Value(file), in.byte() < 64 ? ns::PropertyListFormat::Xml : ns::PropertyListFormat::Binary);
 }
 
-// Crashes, so that the fuzzer reports the input, when `holds` is false; says which check.
-void require(bool holds, int line = __builtin_LINE()) {
-    if (holds)
-        return;
-    std::fprintf(stderr, "fuzz_document: the check on line %d does not hold\n", line);
-    __builtin_trap();
-}
-
-// The layers form a tree: each appears once, its parent is the layer listing it, and it is no
-// deeper than a document may be; the numbers the canvas draws are finite.
+// The layers form a tree, and the numbers the canvas draws are finite.
 void checkTree(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
-    std::unordered_set<const PMPathGroup*> seen;
-    std::vector<std::pair<std::shared_ptr<PMPathGroup>, int>> work;
-    for (const auto& root : roots) {
-        require(root && !root->parent());
-        work.emplace_back(root, 1);
-    }
-    while (!work.empty()) {
-        auto [layer, depth] = work.back();
-        work.pop_back();
-        require(seen.insert(layer.get()).second);
-        require(depth <= PMPathGroup::kMaxTreeDepth);
-        require(cg::rectIsFinite(layer->frame()) && cg::pointIsFinite(layer->position()) && std::isfinite(layer->rotation()));
-        for (const cg::Point& p : layer->controlPoints())
-            require(cg::pointIsFinite(p));
-        if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
-            require(std::isfinite(scene->opacity()) && cg::pointIsFinite(scene->anchorPoint()));
-        for (const auto& child : layer->children()) {
-            require(child->parent() == layer);
-            work.emplace_back(child, depth + 1);
-        }
-    }
+    fuzzlayers::checkTree(roots, [](const PMPathGroup& layer) {
+        require(cg::rectIsFinite(layer.frame()) && cg::pointIsFinite(layer.position()) && std::isfinite(layer.rotation()),
+                "finite frame, position and rotation");
+        for (const cg::Point& p : layer.controlPoints())
+            require(cg::pointIsFinite(p), "finite points");
+        if (auto scene = dynamic_cast<const ZVPathGroup*>(&layer))
+            require(std::isfinite(scene->opacity()) && cg::pointIsFinite(scene->anchorPoint()), "finite opacity and anchor");
+    });
 }
 
 // The names of a tree's layers in reading order, each with its depth.
@@ -431,10 +343,7 @@ void readAndResave(const QByteArray& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
-    fuzzalerts::silence();
+    fuzzapp::start(argc, argv);
     return 0;
 }
 
@@ -451,6 +360,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: bytes = hostileDocument(in); break;
     }
     readAndResave(bytes);
-    loop().advance(2.0); // what the canvases scheduled runs (or is dropped with them)
+    fuzzapp::loop().advance(2.0); // what the canvases scheduled runs (or is dropped with them)
     return 0;
 }

@@ -2,40 +2,25 @@
 // of a size chosen by the bytes with some of its bytes flipped or its header's size fields
 // raised), dropped on a scene canvas. Must hold: a picture that loads becomes one basic layer
 // of finite frame that undo removes; one that does not adds nothing.
-#include "FuzzAlerts.h"
+#include "FuzzApp.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
-#include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 
-#include <cstdio>
-#include <cstdlib>
 
 #include <unistd.h>
 
 namespace {
 
+using fuzzapp::require;
 using fuzzbytes::Bytes;
-
-ns::RunLoop& loop() {
-    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
-    return virtualLoop;
-}
-
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 const char* const kFormats[] = {"png", "gif", "bmp", "ico", "tiff", "jpg"};
 
@@ -59,10 +44,7 @@ QByteArray encoded(Bytes& in, const char* format) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
-    fuzzalerts::silence();
+    fuzzapp::start(argc, argv);
     return 0;
 }
 
@@ -83,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto canvas = KMPathView::make({0, 0, 400, 300});
     canvas->performDragOperation({path}, {200, 150});
-    loop().endOfEvent();
+    fuzzapp::loop().endOfEvent();
     require(canvas->roots().size() <= 1, "at most one layer per picture");
     if (!canvas->roots().empty()) {
         require(cg::rectIsFinite(canvas->roots().front()->bezierPathBounds()), "finite frame");
         canvas->undoManager()->undo();
         require(canvas->roots().empty(), "undo removes the picture");
     }
-    loop().advance(2.0);
+    fuzzapp::loop().advance(2.0);
     return 0;
 }

@@ -8,31 +8,23 @@
 // fallback reader makes too, and the result is inserted in one undoable step, undone and
 // redone. Must hold: every converted layer's bounds are finite, a refusal carries a reason,
 // and undo removes exactly what the insertion added.
-#include "FuzzAlerts.h"
+#include "FuzzApp.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
 #include "document/JMSVGDocument.h"
 #include "layers/ZVPathGroup.h"
-#include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/svg/SVGReader.h"
 
-#include <QGuiApplication>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
+using fuzzapp::require;
 using fuzzbytes::Bytes;
-
-ns::RunLoop& loop() {
-    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
-    return virtualLoop;
-}
 
 QByteArray number(Bytes& in) {
     switch (in.below(12)) {
@@ -147,23 +139,16 @@ QByteArray generated(Bytes& in) {
     return out + "</svg>";
 }
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
 void importBytes(const QByteArray& bytes) {
     auto canvas = KMPathView::make({0, 0, 400, 300});
     std::vector<std::shared_ptr<PMPathGroup>> layers;
     const svg::ReadResult read = svg::SVGReader::readData(bytes);
     if (read.ok()) {
-        check(std::isfinite(read.root->bounds().size.width) && std::isfinite(read.root->bounds().size.height),
+        require(std::isfinite(read.root->bounds().size.width) && std::isfinite(read.root->bounds().size.height),
               "root size finite");
         layers = canvas->pathContainersFromSVGImage(*read.root);
     } else {
-        check(!read.error.isEmpty(), "a refusal has a reason");
+        require(!read.error.isEmpty(), "a refusal has a reason");
         QString why;
         if (auto document = JMSVGDocument::documentWithData(bytes, &why))
             layers = canvas->pathContainersFromLayers(document->layers());
@@ -173,7 +158,7 @@ void importBytes(const QByteArray& bytes) {
         const std::shared_ptr<PMPathGroup> layer = work.back();
         work.pop_back();
         const cg::Rect b = layer->bezierPathBounds();
-        check(cg::rectIsNull(b) || cg::rectIsFinite(b), "converted bounds finite");
+        require(cg::rectIsNull(b) || cg::rectIsFinite(b), "converted bounds finite");
         work.insert(work.end(), layer->children().begin(), layer->children().end());
     }
     if (layers.empty() || !canvas->canNestLayers(layers, nullptr))
@@ -182,21 +167,18 @@ void importBytes(const QByteArray& bytes) {
         canvas->validateNameForPathGroup(*layer);
     canvas->setupInitialStateForPathContainers(layers);
     canvas->addPathContainerss(layers);
-    loop().endOfEvent();
-    check(canvas->roots().size() == layers.size(), "inserted");
+    fuzzapp::loop().endOfEvent();
+    require(canvas->roots().size() == layers.size(), "inserted");
     canvas->undoManager()->undo();
-    check(canvas->roots().empty(), "undo removes the insertion");
+    require(canvas->roots().empty(), "undo removes the insertion");
     canvas->undoManager()->redo();
-    check(canvas->roots().size() == layers.size(), "redo inserts again");
+    require(canvas->roots().size() == layers.size(), "redo inserts again");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
-    fuzzalerts::silence();
+    fuzzapp::start(argc, argv);
     return 0;
 }
 
@@ -210,6 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes = generated(in);
     }
     importBytes(bytes);
-    loop().advance(2.0);
+    fuzzapp::loop().advance(2.0);
     return 0;
 }

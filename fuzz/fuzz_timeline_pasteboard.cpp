@@ -7,6 +7,7 @@
 //    classes the reader does not accept, and then bytes flipped, cut or repeated.
 // Whatever the reader answers must hold: either nothing, or a layer and only plain timelines
 // whose attributes are in range to use.
+#include "FuzzApp.h"
 #include "FuzzBytes.h"
 
 #include "animation/ZVAnimation.h"
@@ -17,23 +18,14 @@
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
-#include "platform/ns/RunLoop.h"
 
-#include <QGuiApplication>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace {
 
 using fuzzbytes::Bytes;
-
-ns::RunLoop& loop() {
-    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
-    return virtualLoop;
-}
 
 const char* const kKeypaths[] = {"opacity", "position", "bounds", "transform", "fillColor", "strokeEnd",
                                  "shadow", "gradient", "backgroundColor", "lineWidth", "cornerRadius", "path"};
@@ -107,27 +99,17 @@ QByteArray builtPayload(Bytes& in) {
     if ((shape & 32) && !timelines.empty())
         timelines.push_back(wrongValue(in, layerValue, anyTimeline));
     QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(root));
-    // Damage after the fact.
-    const std::uint32_t edits = in.below(4);
-    for (std::uint32_t i = 0; i < edits && !data.isEmpty(); ++i) {
-        const qsizetype at = qsizetype(in.below(std::uint32_t(data.size())));
-        switch (in.byte() % 3) {
-        case 0: data[at] = char(in.byte()); break;
-        case 1: data.truncate(at); break;
-        default: data.insert(at, data.mid(at, qsizetype(in.below(64)))); break;
-        }
-    }
+    fuzzbytes::damage(in, data, 3);
     return data;
 }
 
 void check(const std::optional<ZVTimelinePasteboardContents>& read) {
     if (!read)
         return;
-    if (!read->pathGroup || read->pathGroup->classInfo().name() != QLatin1String("ZVPathGroup"))
-        std::abort();
+    fuzzapp::require(read->pathGroup && read->pathGroup->classInfo().name() == QLatin1String("ZVPathGroup"),
+                     "a layer of the layer class");
     for (const auto& t : read->timelines) {
-        if (!t || t->classInfo().name() != QLatin1String("ZVKeyPathTimeline"))
-            std::abort();
+        fuzzapp::require(t && t->classInfo().name() == QLatin1String("ZVKeyPathTimeline"), "plain timelines only");
         // What a paste goes on to read.
         (void)t->keypath();
         for (const auto& a : t->keyframes())
@@ -141,8 +123,7 @@ void check(const std::optional<ZVTimelinePasteboardContents>& read) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QGuiApplication app(*argc, *argv);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    fuzzapp::start(argc, argv);
     return 0;
 }
 
@@ -156,6 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes = builtPayload(in);
     }
     check(timelinePasteboardContents(bytes));
-    loop().advance(2.0);
+    fuzzapp::loop().advance(2.0);
     return 0;
 }

@@ -7,8 +7,7 @@
 // What opens is converted, installed in a scene canvas, saved in the native format and read
 // back. Must hold: the layers form a tree of finite bounds, and the saved file reads back
 // without repairs.
-#include "FuzzAlerts.h"
-#include "FuzzBytes.h"
+#include "FuzzLayers.h"
 
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
@@ -16,33 +15,19 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/PropertyList.h"
-#include "platform/ns/RunLoop.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include <unistd.h>
 
 namespace {
 
+using fuzzapp::require;
 using fuzzbytes::Bytes;
-
-ns::RunLoop& loop() {
-    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
-    return virtualLoop;
-}
-
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 double oddNumber(Bytes& in) {
     switch (in.below(8)) {
@@ -82,13 +67,8 @@ ns::Array groupsFrom(Bytes& in) {
 QByteArray generated(Bytes& in, bool damage) {
     ns::Dictionary d;
     QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(groupsFrom(in)));
-    if (damage && !paths.isEmpty()) {
-        const int flips = int(in.below(8));
-        for (int i = 0; i < flips; ++i)
-            paths[qsizetype(in.below(std::uint32_t(paths.size())))] = char(in.byte());
-        if (in.below(2))
-            paths.truncate(qsizetype(in.below(std::uint32_t(paths.size()))));
-    }
+    if (damage)
+        fuzzbytes::damage(in, paths, 8);
     if (in.below(8) != 0)
         d[QStringLiteral("paths")] = ns::Value(paths);
     switch (in.below(3)) {
@@ -110,19 +90,16 @@ const QString& filePath() {
 }
 
 void checkTree(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
-    for (const auto& r : roots) {
-        const cg::Rect b = r->bezierPathBounds();
+    fuzzlayers::checkTree(roots, [](const PMPathGroup& layer) {
+        const cg::Rect b = layer.bezierPathBounds();
         require(cg::rectIsNull(b) || cg::rectIsFinite(b), "finite bounds");
-    }
+    });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
-    fuzzalerts::silence();
+    fuzzapp::start(argc, argv);
     return 0;
 }
 
@@ -155,8 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto second = KMPathView::make();
         reread.setCanvas(second);
         require(reread.readFromData(*saved, ZVDocument::kNativeType), "the saved file reads back");
+        for (const auto& repair : reread.repairs())
+            std::fprintf(stderr, "repaired: %s\n", qPrintable(repair.what));
         require(reread.repairs().empty(), "nothing to repair in what was saved");
     }
-    loop().advance(2.0);
+    fuzzapp::loop().advance(2.0);
     return 0;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// What every target that builds scenes needs: a GUI application that draws offscreen, the
+// model's run loop on a virtual clock (timers and delayed calls run when a target advances
+// it), warnings shown to nobody, and a check that turns a broken invariant into a crash the
+// fuzzer reports with its input.
+#include "FuzzAlerts.h"
+
+#include "foundation/PMGlobalHelper.h"
+#include "platform/ns/RunLoop.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzzapp {
+
+inline ns::RunLoop& loop() {
+    static ns::RunLoop virtualLoop(ns::RunLoop::Clock::Virtual);
+    return virtualLoop;
+}
+
+// Call from LLVMFuzzerInitialize.
+inline void start(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop());
+    fuzzalerts::silence();
+}
+
+// Crashes, saying which check of which target broke, when `holds` is false.
+inline void require(bool holds, const char* what = "", int line = __builtin_LINE(), const char* file = __builtin_FILE()) {
+    if (holds)
+        return;
+    std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, what);
+    std::abort();
+}
+
+} // namespace fuzzapp

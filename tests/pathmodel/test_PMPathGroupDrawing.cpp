@@ -163,6 +163,28 @@ TEST_F(PMPathGroupDrawing, DotsAndMarksKeepTheirScreenSizeAtEveryZoom) {
     EXPECT_NEAR(paintedExtent(dots, true), 70 + 1.5 * 20, 4);
 }
 
+TEST_F(PMPathGroupDrawing, ThePathUnderTheKnobsIsOutlinedHalfAScreenPointWide) {
+    // A 3-unit-wide line at zoom 4 on a dense device (10 pixels a screen point, 40 a unit):
+    // the outline under the knobs is half a screen point (5 pixels) whatever the path's width,
+    // and grey.
+    canvas->zoom = 4;
+    cg::BezierPath line = polyline({{0, 2.5}, {5, 2.5}});
+    line.setLineWidth(3);
+    auto g = attach(PMPathGroup::pathWithBezierPath(line, {}));
+    auto context = cg::GraphicsContext::bitmapContext(200, 200);
+    context->scaleCTM(40, 40);
+    {
+        cg::CurrentContextScope scope(context.get());
+        RecordingKnobs k; // records the knobs instead of drawing them: only the outline shows
+        g->drawControlPointsOfPath(line, k);
+    }
+    const QImage image = context->makeImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NEAR(paintedExtent(image, false), 5, 1);
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(middle.red(), middle.blue());
+    EXPECT_NEAR(middle.red(), 128, 3);
+}
+
 // ---- Icons ----
 
 TEST_F(PMPathGroupDrawing, ATallLayerFillsTheIconHeightCentred) {

@@ -127,6 +127,9 @@ void BM_VideoFramesIntoTheCanvas(benchmark::State& state) {
         auto canvas = makeThousandLayerScene();
         canvas->_setScale(12.8); // the 100 × 100 model fills the 1,280 × 800 view's width
         KMPathCanvasWidget widget(canvas);
+        // The canvas is on screen before a video is loaded into it: its layers have been
+        // drawn at this zoom once.
+        benchmark::DoNotOptimize(widget.composeFrame(1.0, centredView(widget)));
         auto pump = std::make_shared<FramePump>();
         auto player = ZTVideoPlayer::make(pump);
         player->setPlayerView(canvas);

@@ -342,8 +342,7 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio, QRect region) {
     region &= fullDeviceRect(pixelRatio);
     if (region.isEmpty())
         return {};
-    QImage scene;
-    QImage* frame = &scene;
+    QImage* frame = nullptr;
     QRect at = region;
     if (dragCache_.active) {
         const QRect wanted = isVisible() ? visibleDeviceRect(pixelRatio) : region;
@@ -358,10 +357,16 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio, QRect region) {
         frame = &composeDragScene(pixelRatio);
         at = dragCache_.region;
     } else {
-        scene = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
-        notePicture(scene);
+        // Painted into the same buffer frame after frame: a fresh picture each time costs the
+        // kernel's clearing of its pages, which at a video's rate is most of a frame. A caller
+        // still holding the last frame keeps it (the buffer is then copied before painting).
+        if (frameBuffer_.size() != region.size() || frameBuffer_.format() != QImage::Format_ARGB32_Premultiplied) {
+            frameBuffer_ = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+            notePicture(frameBuffer_);
+        }
+        frame = &frameBuffer_;
         renderer_->renderRegion(*canvas_->backingLayer(), ca::currentMediaTime(), canvas_->scale() * pixelRatio,
-                                fullDeviceRect(pixelRatio).height(), region.topLeft(), scene);
+                                fullDeviceRect(pixelRatio).height(), region.topLeft(), frameBuffer_);
     }
     {
         QPainter overlay(frame);

@@ -124,6 +124,8 @@ private:
     int paints_ = 0;
     std::shared_ptr<ui::WidgetEventSource> events_;
     DragCache dragCache_;
+    // The picture a frame outside a drag is painted into, kept from one frame to the next.
+    QImage frameBuffer_;
     int overrideCursors_ = 0;
     qint64 peakPictureBytes_ = 0;
 };

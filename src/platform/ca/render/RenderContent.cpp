@@ -266,6 +266,14 @@ QImage premultipliedImage(const cg::Image& image, Renderer::Caches& caches)
     if (source.format() == QImage::Format_ARGB32_Premultiplied) {
         return source;
     }
+    // Opaque 32-bit pixels are stored as 0xffRRGGBB, already premultiplied: the same bytes are
+    // read as such (a video frame a tick would otherwise cost a converted copy of itself).
+    if (source.format() == QImage::Format_RGB32) {
+        auto* keep = new QImage(source);
+        return QImage(
+            keep->constBits(), keep->width(), keep->height(), keep->bytesPerLine(), QImage::Format_ARGB32_Premultiplied,
+            [](void* held) { delete static_cast<QImage*>(held); }, keep);
+    }
     return caches.image(KeyHasher().add(std::uint64_t(source.cacheKey())).add(std::uint64_t(1)).value(),
                         [&] { return source.convertToFormat(QImage::Format_ARGB32_Premultiplied); });
 }

@@ -693,8 +693,16 @@ public:
     const ContainerList& legacyPathContainers() const { return legacyContainers_; }
     // Takes the containers over (no elements remain) and joins each to the one before it.
     void setLegacyPathContainers(ContainerList containers);
-    // A new container of the type whose last point is `point`, joined to the last one.
+    // A new container of the type from the last container's last point to `point`, joined to
+    // the last one.
     std::shared_ptr<PMPathContainer> addPathContainerUsingLastControlPoint(cg::Point point, PMPathType type);
+    // Takes the last container away and unjoins it; the first one always stays. Answers
+    // whether one was removed.
+    bool removeLastPathContainer();
+    // The containers drawn as one stroke: a segment that starts where the one before ended
+    // continues it, any other starts a subpath of its own, and a loop joined back to its
+    // first segment is closed.
+    cg::BezierPath legacyContainersPath() const;
     // The same with all its points given; another number of points keeps the initial ones.
     std::shared_ptr<PMPathContainer> addPathContainerUsingControlPoints(const std::vector<cg::Point>& points,
                                                                         PMPathType type);

@@ -46,8 +46,48 @@ std::shared_ptr<PMPathContainer> PMPathGroup::addPathContainerUsingLastControlPo
     std::shared_ptr<PMPathContainer> container = PMPathContainer::containerWithPathType(type);
     if (k > 0)
         container->setPoint(point, std::size_t(k - 1));
+    // The segment runs on from where the path ends, not from the container's initial point.
+    if (!legacyContainers_.empty() && !legacyContainers_.back()->controlPoints().empty())
+        container->setPoint(legacyContainers_.back()->controlPoints().back(), 0);
     _performCommonInitAndAddPathContainer(container);
     return container;
+}
+
+bool PMPathGroup::removeLastPathContainer() {
+    if (!pathContainers_.empty() || legacyContainers_.size() < 2)
+        return false;
+    legacyContainers_.back()->disconnectConnectorAt(1);
+    legacyContainers_.pop_back();
+    _setNeedUpdateBezierPath();
+    needUpdateControlPoints_ = true;
+    needUpdateControlPointsAttributes_ = true;
+    saveCurrentPointAttributes();
+    return true;
+}
+
+cg::BezierPath PMPathGroup::legacyContainersPath() const {
+    cg::BezierPath path;
+    std::optional<cg::Point> end;
+    for (const auto& c : legacyContainers_) {
+        const std::vector<cg::Point>& p = c->controlPoints();
+        const bool line = c->pathType() == 0 && p.size() >= 2, curve = c->pathType() == 1 && p.size() >= 4;
+        if (!line && !curve)
+            continue;
+        if (!end || *end != p.front())
+            path.moveToPoint(p.front());
+        if (line)
+            path.lineToPoint(p[1]);
+        else
+            path.curveToPoint(p[3], p[1], p[2]);
+        end = p.back();
+    }
+    if (legacyContainers_.size() > 1 && end) {
+        const std::shared_ptr<PMPathContainer>& first = legacyContainers_.front();
+        if (legacyContainers_.back()->lastConnectedPathContainer() == first && !first->controlPoints().empty() &&
+            *end == first->controlPoints().front())
+            path.closePath();
+    }
+    return path;
 }
 
 std::shared_ptr<PMPathContainer> PMPathGroup::addPathContainerUsingControlPoints(const std::vector<cg::Point>& points,

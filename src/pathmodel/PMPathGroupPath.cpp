@@ -72,11 +72,8 @@ const std::optional<cg::BezierPath>& PMPathGroup::bezierPathWithText(bool) const
     needUpdateSnappingPoints_ = true;
     if (pathContainers_.empty()) {
         if (!legacyContainers_.empty()) {
-            cg::BezierPath path;
-            for (const auto& c : legacyContainers_)
-                path.appendBezierPath(c->bezierPath());
             // Rebuilt on every read: the line tool moves the containers' points directly.
-            bezierPath_ = std::move(path);
+            bezierPath_ = legacyContainersPath();
             needUpdateBezierPathBound_ = true;
             return bezierPath_;
         }

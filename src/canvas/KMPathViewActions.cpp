@@ -53,7 +53,9 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     tool("addNewPolygon:", PMAddShapePolygon);
     tool("addNewStar:", PMAddShapeStar);
     tool("addNewText:", PMAddShapeText);
-    t[QStringLiteral("delete:")] = E{[](KMPathView& c, QAction*) { c.delete_(); }, hasSelection};
+    // While a line is drawn Delete takes back its last point, whatever is selected.
+    t[QStringLiteral("delete:")] = E{[](KMPathView& c, QAction*) { c.delete_(); },
+                                     [](const KMPathView& c, QAction* a) { return c.isAddingLineOrCurve() || hasSelection(c, a); }};
     t[QStringLiteral("copy:")] = E{[](KMPathView& c, QAction*) { c.copy_(); }, hasSelection};
     t[QStringLiteral("cut:")] = E{[](KMPathView& c, QAction*) { c.cut(); }, hasSelection};
     t[QStringLiteral("paste:")] = E{[](KMPathView& c, QAction*) { c.paste(); }, {}};

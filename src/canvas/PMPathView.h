@@ -851,6 +851,8 @@ protected:
     double overlayScale() const;
     void dragNewShape(std::int32_t type, cg::Point p0);
     void addLinePoint(cg::Point p0);
+    // Delete while the line tool draws: the line loses its last point.
+    void removeLastLinePoint();
     void trackPencil(cg::Point p0);
     cg::Point pointSnappedToAngles(cg::Point pointer, cg::Point last) const;
     // The pen tool's path and the gradient handles, drawn by their tools into the overlay.

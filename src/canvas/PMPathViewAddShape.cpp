@@ -231,8 +231,29 @@ void PMPathView::addLinePoint(cg::Point p0) {
             lastAddedPathContainer_->setPoint(p0, 1);
         else
             lastAddedPathContainer_->addPathContainerUsingLastControlPoint(p0, 0);
+        lastAddedPathContainer_->updateLayerPath();
     }
     ++addedShapeCounter_;
+}
+
+// The next click puts a point where the removed one was: the counter steps back with it. The
+// first point stays, so the layer never loses its path.
+void PMPathView::removeLastLinePoint() {
+    const std::shared_ptr<PMPathGroup>& line = lastAddedPathContainer_;
+    if (line && addedShapeCounter_ >= 2) {
+        if (!line->removeLastPathContainer()) {
+            // One segment left: its end goes back onto its start.
+            const std::vector<cg::Point>& points = line->controlPoints();
+            if (points.size() >= 2)
+                line->setPoint(points.front(), points.size() - 1);
+        }
+        --addedShapeCounter_;
+        line->updateLayerPath();
+        updateBoundToMatchAllPathContainers();
+    }
+    if (tempRulerPath_)
+        *tempRulerPath_ = cg::BezierPath();
+    setNeedsDisplay(true);
 }
 
 void PMPathView::trackPencil(cg::Point p0) {

@@ -31,19 +31,18 @@ std::shared_ptr<ns::Pasteboard> PMPathView::pasteboard() const {
 
 void PMPathView::delete_() {
     if (isAddingLineOrCurve_) {
-        if (tempBezierPath_ && tempBezierPath_->elementCount() >= 2) {
-            *tempBezierPath_ = BezierPathSubpaths::bezierPathByRemovingElementAtIndex(*tempBezierPath_, int(tempBezierPath_->elementCount()) - 1);
-            if (tempRulerPath_)
-                *tempRulerPath_ = cg::BezierPath();
-            setNeedsDisplay(true);
-        }
+        removeLastLinePoint();
         return;
     }
     const IndexPaths paths = selectedIndexPaths();
     std::shared_ptr<PMPathGroup> edited = currentPathContainerToModifyGradient();
     if (isModifyingGradientPoint_ && selectedGradientLocationIndex_ != kNoIndex && edited && paths.size() == 1 &&
         pathContainerOfIndexPath(paths.front()) == edited) {
-        edited->removeGradientLocationAtIndex(selectedGradientLocationIndex_);
+        // The stop before the removed one is selected next, so a second Delete goes on from
+        // there and the selection never names a stop that is gone.
+        if (edited->removeGradientLocationAtIndex(selectedGradientLocationIndex_))
+            selectedGradientLocationIndex_ -= 1;
+        setNeedsDisplay(true);
         return;
     }
     if (vertexMode_) {

@@ -165,6 +165,43 @@ TEST_F(PMPathViewClipboard, DeleteAndCutNameTheirSteps) {
     EXPECT_FALSE(canvas->undoManager()->canUndo());
 }
 
+// With the gradient editor on the one selected layer and a stop selected, Delete removes that
+// stop and keeps the layer; the stop before it becomes the selected one. The first stop stays.
+TEST_F(PMPathViewClipboard, DeleteRemovesTheSelectedStopOfTheEditedGradient) {
+    auto box = install({"box", "other"})[0];
+    box->setFillColorType(1);
+    box->setGradient(std::make_shared<cg::Gradient>(cg::Color::colorWithDeviceRed(1, 0, 0, 1),
+                                                    cg::Color::colorWithDeviceRed(0, 0, 1, 1)));
+    box->insertGradientLocationAtIndex(1, 0.5, cg::Color::colorWithDeviceRed(0, 1, 0, 1));
+    ASSERT_EQ(box->gradientRelativeLocations().size(), 3u);
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    canvas->activateGradientCreator(true, std::static_pointer_cast<PMPathGroup>(box));
+    canvas->setSelectedGradientLocationIndex(2);
+    canvas->undoManager()->removeAllActions();
+
+    canvas->delete_();
+    endEvent();
+    EXPECT_EQ(canvas->roots().size(), 2u) << "the layer stays";
+    ASSERT_EQ(box->gradientColors().size(), 2u);
+    EXPECT_NEAR(box->gradientColors()[1].green, 1, 1e-6) << "the blue stop went, the green one stays";
+    EXPECT_EQ(canvas->selectedGradientLocationIndex(), 1);
+    canvas->delete_();
+    endEvent();
+    EXPECT_EQ(box->gradientRelativeLocations().size(), 1u);
+    EXPECT_EQ(canvas->selectedGradientLocationIndex(), 0);
+    canvas->delete_();
+    endEvent();
+    EXPECT_EQ(box->gradientRelativeLocations().size(), 1u) << "the first stop is never removed";
+    EXPECT_EQ(canvas->roots().size(), 2u);
+
+    // With another layer selected as well, Delete deletes the layers.
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+    canvas->setSelectedGradientLocationIndex(0);
+    canvas->delete_();
+    endEvent();
+    EXPECT_TRUE(canvas->roots().empty());
+}
+
 TEST_F(PMPathViewClipboard, BadPasteboardDataInsertsNothingAndSaysWhy) {
     struct Case {
         QStringList declared;

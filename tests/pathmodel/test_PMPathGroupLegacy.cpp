@@ -5,6 +5,7 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
+#include "support/PathOutlineText.h"
 
 #include <algorithm>
 
@@ -14,51 +15,37 @@ using LegacyPoints = std::vector<cg::Point>;
 
 class PMPathGroupLegacy : public PathModelTest {};
 
-// "M x,y L x,y C x,y x,y x,y Z" for a path, so a failure shows the whole outline.
-std::string outlineText(const cg::BezierPath& path) {
-    std::string out;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        cg::Point p[3];
-        const cg::BezierPathElement kind = path.elementAtIndex(i, p);
-        const int n = kind == cg::BezierPathElement::CurveTo ? 3 : kind == cg::BezierPathElement::ClosePath ? 0 : 1;
-        out += std::string(i ? " " : "") + "MLCZ"[int(kind)];
-        for (int j = 0; j < n; ++j)
-            out += (j ? " " : "") + std::to_string(int(p[j].x)) + "," + std::to_string(int(p[j].y));
-    }
-    return out;
-}
-
 // The line tool's steps: each segment runs on from where the path ends, and the layer draws
 // them as one stroke; taking the last segment away gives the path before it back.
 TEST_F(PMPathGroupLegacy, SegmentsAddedPointByPointDrawOneStroke) {
     auto g = PMPathGroup::pathLineWithPoint({10, 10}, {0, 0, 800, 600});
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L10,10");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L10,10");
     g->setPoint({50, 10}, 1);
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10");
     auto second = g->addPathContainerUsingLastControlPoint({50, 50}, 0);
     EXPECT_EQ(second->controlPoints(), (LegacyPoints{{50, 10}, {50, 50}})) << "starts at the path's end";
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10 L50,50");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10 L50,50");
     g->addPathContainerUsingLastControlPoint({100, 100}, 0);
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10 L50,50 L100,100");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10 L50,50 L100,100");
     // Moving a shared point moves both segments that meet there.
     g->setPoint({60, 60}, 3);
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10 L60,60 L100,100");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10 L60,60 L100,100");
 
     EXPECT_TRUE(g->removeLastPathContainer());
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10 L60,60");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10 L60,60");
     EXPECT_EQ(g->controlPoints().size(), 4u);
     EXPECT_FALSE(second->lastConnectedPathContainer()) << "the removed segment is unjoined";
     EXPECT_TRUE(g->removeLastPathContainer());
     EXPECT_FALSE(g->removeLastPathContainer()) << "the first segment stays";
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10");
 
     // A segment that does not start at the path's end starts a subpath of its own; a loop of
     // segments joined back to the first is closed.
     g->addPathContainerUsingControlPoints({{200, 200}, {250, 200}}, 0);
-    EXPECT_EQ(outlineText(g->bezierPath()), "M10,10 L50,10 M200,200 L250,200");
+    EXPECT_EQ(pathOutlineText(g->bezierPath()), "M10,10 L50,10 M200,200 L250,200");
     auto loop = PMPathGroup::pathLineWithPoint({0, 0}, {0, 0, 800, 600});
     loop->setLegacyPathContainers(PMPathGroup::rectPathContainersWithFrame({0, 0, 10, 20}, {0, 0, 800, 600}));
-    EXPECT_EQ(outlineText(loop->bezierPath()), "M0,0 L0,20 L10,20 L10,0 L0,0 Z");
+    EXPECT_EQ(pathOutlineText(loop->bezierPath()), "M0,0 L0,20 L10,20 L10,0 L0,0 Z");
 }
 
 TEST_F(PMPathGroupLegacy, AppendingJoinsTheNewSegmentToTheLastOne) {

@@ -15,6 +15,7 @@
 #include "foundation/PMGlobalHelper.h"
 #include "inspector/InspectorBindings.h"
 #include "inspector/PMSelectorCellBuilder.h"
+#include "inspector/ZVTimingFunctionPopoverController.h"
 #include "inspector/ZVTimingFunctionView.h"
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
@@ -23,7 +24,6 @@
 #include "platform/ca/MediaTimingFunction.h"
 #include "platform/ui/Popover.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -472,40 +472,15 @@ void ZVKeySelectorViewController::makeTimingPopover() {
     // outside it or Escape closes it without writing the curve.
     auto* popover = new ui::Popover(tableView());
     popover->setObjectName(QStringLiteral("timingFunctionPopover"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    auto* editor = new ZVTimingFunctionView(content);
-    editor->setObjectName(QStringLiteral("timingFunctionView"));
-    editor->setFixedSize(200, 200);
-    editor->awakeFromNib();
-    column->addWidget(editor);
-    // The four control-point values as numbers, bound to the editor both ways.
-    auto* values = new QGridLayout;
-    const char* keys[] = {"firstX", "firstY", "secondX", "secondY"};
-    const char* titles[] = {"X1", "Y1", "X2", "Y2"};
-    for (int i = 0; i < 4; ++i) {
-        auto* title = new QLabel(QString::fromLatin1(titles[i]), content);
-        auto* field = new PMStepTextField(content);
-        field->setObjectName(QString::fromLatin1(keys[i]));
-        field->setIncrement(0.05);
-        field->setMinValue(-10);
-        field->setMaxValue(10);
-        field->bindValue(editor->state(), QString::fromLatin1(keys[i]));
-        values->addWidget(title, i / 2, (i % 2) * 2);
-        values->addWidget(field, i / 2, (i % 2) * 2 + 1);
-    }
-    column->addLayout(values);
-    auto* ok = new QPushButton(QObject::tr("OK"), content);
-    ok->setObjectName(QStringLiteral("timingFunctionOk"));
-    ok->setAutoDefault(false);
+    timingFunctionPopoverCtrl_ = std::make_shared<ZVTimingFunctionPopoverController>();
     std::weak_ptr<ZVKeySelectorViewController> weak = selfKey();
-    QObject::connect(ok, &QPushButton::clicked, content, [weak] {
+    timingFunctionPopoverCtrl_->setConfirmAction([weak] {
         if (auto self = weak.lock())
             self->timingFunctionDidOk();
     });
-    column->addWidget(ok);
-    popover->setContentWidget(content);
+    popover->setContentWidget(timingFunctionPopoverCtrl_->view());
     timingFunctionPopover_ = popover;
+    ZVTimingFunctionView* editor = timingFunctionPopoverCtrl_->timingFunctionView();
     timingFunctionView_ = editor;
 
     // A window of its own that shows the curve being confirmed; confirming closes it.
@@ -527,7 +502,7 @@ void ZVKeySelectorViewController::makeTimingPopover() {
                               .arg(editor->secondY(), 0, 'g', 4));
         };
         show();
-        for (const char* key : keys)
+        for (const char* key : {"firstX", "firstY", "secondX", "secondY"})
             timingWindowObservations_.push_back(editor->state()->observe(
                 QString::fromLatin1(key), ns::ObservingOptionNew,
                 [show](const QString&, ns::Object*, const ns::Change&) { show(); }));

@@ -32,6 +32,7 @@
 class QMenu;
 class ZVBindProperty;
 class ZVKeyFrameAttribute;
+class ZVTimingFunctionPopoverController;
 
 class ZVKeySelectorViewController : public PMAbstractSelectorViewController {
     NS_DECLARE_CLASS(ZVKeySelectorViewController)
@@ -82,6 +83,8 @@ public:
     bool timingPopupIsForSingleKeyframe() const { return timingPopupIsForSingleKeyframe_; }
     ZVTimingFunctionView* timingFunctionView() const { return timingFunctionView_; }
     ui::Popover* timingFunctionPopover() const { return timingFunctionPopover_; }
+    // The popover's content: the curve editor, its values and the confirm button.
+    ZVTimingFunctionPopoverController* timingFunctionPopoverCtrl() const { return timingFunctionPopoverCtrl_.get(); }
     // Made with the popover; confirming a timing edit closes it.
     QWidget* timingFunctionWindow() const { return timingFunctionWindow_; }
     bool isTimingPopoverShown() const;
@@ -114,6 +117,7 @@ private:
 
     QPointer<ZVTimingFunctionView> timingFunctionView_;
     QPointer<ui::Popover> timingFunctionPopover_;
+    std::shared_ptr<ZVTimingFunctionPopoverController> timingFunctionPopoverCtrl_;
     QPointer<QWidget> timingFunctionWindow_;
     std::vector<std::shared_ptr<ns::Object::Observation>> timingWindowObservations_;
     bool timingPopupIsForSingleKeyframe_ = false;

@@ -15,8 +15,10 @@
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "inspector/PMSelectorCells.h"
+#include "inspector/PMStepTextField.h"
 #include "inspector/ZVColorBindedWell.h"
 #include "inspector/ZVKeySelectorViewController.h"
+#include "inspector/ZVTimingFunctionPopoverController.h"
 #include "inspector/ZVTimingFunctionView.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVPathGroup.h"
@@ -413,6 +415,26 @@ TEST_F(TimingPopoverTest, AClickOutsideClosesItAndConfirmingClosesTheTimingWindo
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(inspector->isTimingPopoverShown());
     EXPECT_EQ(opacity->timingFunction(), ZVTimingFunctionCustom);
+}
+
+// The popover's content is its own controller's view: the editor the inspector reads, the
+// four fields bound to it and the confirm button that reaches the inspector.
+TEST_F(TimingPopoverTest, ThePopoverShowsItsControllersViewWhoseButtonConfirms) {
+    ZVTimingFunctionPopoverController* ctrl = inspector->timingFunctionPopoverCtrl();
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(inspector->timingFunctionPopover()->contentWidget(), ctrl->view());
+    EXPECT_EQ(ctrl->timingFunctionView(), inspector->timingFunctionView());
+    ASSERT_TRUE(ctrl->fieldForKey(QStringLiteral("secondY")));
+    EXPECT_EQ(ctrl->fieldForKey(QStringLiteral("thirdX")), nullptr);
+    ctrl->timingFunctionView()->setSecondY(0.8);
+    EXPECT_DOUBLE_EQ(ctrl->fieldForKey(QStringLiteral("secondY"))->text().toDouble(), 0.8);
+    QTest::mouseClick(ctrl->okButton(), Qt::LeftButton);
+    EXPECT_FALSE(inspector->isTimingPopoverShown());
+    EXPECT_EQ(opacity->timingFunction(), ZVTimingFunctionCustom);
+    EXPECT_NEAR(opacity->secondTimingFunctionPoint().y, 0.8, 1e-6);
+    // Opened again, the same controller serves.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(inspector->timingFunctionPopoverCtrl(), ctrl);
 }
 
 TEST_F(KeyInspectorTest, ThePerKeytimeCurveNeedsASegmentEndingAtTheKeytime) {

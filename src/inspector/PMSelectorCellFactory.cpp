@@ -152,10 +152,21 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
             gradient->setChecked(v.isNumber() && v.toInteger() == 1);
         };
         ControlBinding::of(colour)->bind(InspectorBinders::kValue, self, pathTo("fillColorType"), {}, showType);
-        QObject::connect(colour, &QRadioButton::clicked, colour,
-                         [weak, colour] { if (auto c = weak.lock()) c->fillColorRadioClicked(colour); });
-        QObject::connect(gradient, &QRadioButton::clicked, gradient,
-                         [weak, gradient] { if (auto c = weak.lock()) c->fillColorGradientClicked(gradient); });
+        // The two buttons are one fill-type control whose rows are colour (0) and gradient
+        // (1): a click sets the type through its own button's action, then the control
+        // reports its selected row.
+        QObject::connect(colour, &QRadioButton::clicked, colour, [weak, colour] {
+            if (auto c = weak.lock()) {
+                c->fillColorRadioClicked(colour);
+                c->fillColorTypeClicked(0);
+            }
+        });
+        QObject::connect(gradient, &QRadioButton::clicked, gradient, [weak, gradient] {
+            if (auto c = weak.lock()) {
+                c->fillColorGradientClicked(gradient);
+                c->fillColorTypeClicked(1);
+            }
+        });
         b.place(colour);
         ZTGradientColorWell* colorWell = b.well(QString(), 10, true);
         static_cast<ZVColorBindedWell*>(colorWell)->setDelegate(pmSelectorBindDelegate(weak));

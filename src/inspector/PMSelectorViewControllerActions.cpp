@@ -3,6 +3,7 @@
 // do, and what a dropped image file or a newly active well changes. Values go to the layer
 // (or through the multi-selection proxy to every selected layer) by key-value coding or the
 // model's setters, which register undo.
+#include "bindings/ZVBindProperty.h"
 #include "canvas/PMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "inspector/DragDropImageView.h"
@@ -168,10 +169,17 @@ void PMSelectorViewController::fillColorGradientClicked(QAbstractButton* sender)
 }
 
 void PMSelectorViewController::fillColorTypeClicked(int selectedRow) {
-    // Named-colour bindings of the fill arrive with the bindings model; until then there is
-    // no binding to remove.
     PMSelectorTableCellView* fill = reuseCellWithIdentifier(QStringLiteral("fill"));
-    if (selectedRow != 0 && fill->gradientWell)
+    // A fill chosen anew is no longer the named colour it was bound to. Several selected
+    // layers each drop their own binding.
+    if (std::shared_ptr<ZVPathGroup> l = layer()) {
+        const std::vector<std::shared_ptr<ZVPathGroup>> layers =
+            isProxy(l.get()) ? selectedPathContainers() : std::vector<std::shared_ptr<ZVPathGroup>>{l};
+        for (const auto& each : layers)
+            if (auto bound = each->bindPropertyForKeypath(kFillColor).toObjectOf<ZVBindProperty>())
+                bound->removeBindOwner(each, kFillColor);
+    }
+    if (selectedRow != 0 && fill && fill->gradientWell)
         fill->gradientWell->buttonClicked(*fill->gradientWell);
 }
 

@@ -1,5 +1,6 @@
 #include "InspectorTestSupport.h"
 
+#include "bindings/ZVBindProperty.h"
 #include "inspector/DragDropImageView.h"
 #include "inspector/PMSelectorCells.h"
 #include "inspector/PMStepTextField.h"
@@ -9,6 +10,7 @@
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ns/NotificationCenter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -104,6 +106,37 @@ TEST_F(ActionsTest, TheGradientWellSwitchesToAGradientFill) {
     EXPECT_EQ(layers[0]->fillColorType(), 1);
     EXPECT_EQ(inspector->lastColorWellIdentifier(), QStringLiteral("fill"));
     EXPECT_TRUE(fill->gradientWell->isActive());
+}
+
+// The fill type's two buttons are one control: a click sets the type, drops the fill's
+// named-colour binding, and the gradient row makes the gradient well the colour panel's.
+TEST_F(ActionsTest, TheFillTypeControlUnbindsTheFillAndActivatesTheGradientWell) {
+    auto layers = install({Kind::Rect});
+    auto named = ZVBindProperty::bindPropertyWithBindType(ZVBindTypeColor, ns::Value(layers[0]->fillColor()),
+                                                          QStringLiteral("brand"));
+    ASSERT_TRUE(named->setBindedObjectWithOwner(layers[0], QStringLiteral("fillColor")));
+    select({0});
+    auto* fill = inspector->reuseCellWithIdentifier(QStringLiteral("fill"));
+    auto* gradientRadio = fill->findChild<QAbstractButton*>(QStringLiteral("fillGradientRadio"));
+    auto* colourRadio = fill->findChild<QAbstractButton*>(QStringLiteral("fillColorRadio"));
+    ASSERT_TRUE(gradientRadio && colourRadio && fill->gradientWell);
+    ASSERT_TRUE(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject());
+    QTest::mouseClick(gradientRadio, Qt::LeftButton);
+    endEvent();
+    EXPECT_EQ(layers[0]->fillColorType(), 1);
+    EXPECT_FALSE(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject());
+    EXPECT_TRUE(fill->gradientWell->isActive());
+    // Undo brings the binding back.
+    undo().undo();
+    EXPECT_TRUE(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject());
+    // The colour row sets the type without activating the gradient well.
+    fill->gradientWell->deactivate();
+    layers[0]->setFillColorType(1);
+    endEvent();
+    QTest::mouseClick(colourRadio, Qt::LeftButton);
+    endEvent();
+    EXPECT_EQ(layers[0]->fillColorType(), 0);
+    EXPECT_FALSE(fill->gradientWell->isActive());
 }
 
 TEST_F(ActionsTest, APickedColourFillsTheLayerAndAClickOnlyShowsIt) {

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -42,10 +43,20 @@ QIcon flagIcon(bool eye, const QColor& color) {
     return QIcon(pixmap);
 }
 
+// Every row shows the same two icons: they are drawn once per colour.
+QIcon cachedFlagIcon(bool eye, const QColor& color) {
+    static QHash<QPair<bool, QRgb>, QIcon> icons;
+    const QPair<bool, QRgb> key(eye, color.rgba());
+    auto it = icons.constFind(key);
+    if (it == icons.constEnd())
+        it = icons.insert(key, flagIcon(eye, color));
+    return *it;
+}
+
 QToolButton* flagButton(QWidget* parent, const QString& name, bool eye, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(flagIcon(eye, parent->palette().color(QPalette::WindowText)));
+    b->setIcon(cachedFlagIcon(eye, parent->palette().color(QPalette::WindowText)));
     b->setIconSize(QSize(14, 14));
     b->setToolTip(tip);
     // Hidden buttons keep their place, so the eyes and locks of all rows line up.
@@ -82,7 +93,12 @@ PMGroupCellView::PMGroupCellView(QWidget* parent) : QWidget(parent) {
     titleField_->setFocusPolicy(Qt::NoFocus);
     // Not editable, the field lets clicks through to the row (selection, drags, double clicks).
     titleField_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    titleField_->setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: transparent; }"));
+    // Not being edited, the name shows on the row's own background. A palette rather than a
+    // style sheet: a style sheet per cell costs each of the many rows a style of its own.
+    editingPalette_ = titleField_->palette();
+    readOnlyPalette_ = editingPalette_;
+    readOnlyPalette_.setColor(QPalette::Base, Qt::transparent);
+    titleField_->setPalette(readOnlyPalette_);
     titleField_->installEventFilter(this);
     row->addWidget(titleField_, 1);
     extraSignTextField_ = new QLabel(this);
@@ -232,6 +248,7 @@ bool PMGroupCellView::isTextFieldInFocus() const { return renaming_ && titleFiel
 void PMGroupCellView::startRenaming() {
     renaming_ = true;
     titleField_->setReadOnly(false);
+    titleField_->setPalette(editingPalette_);
     titleField_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     titleField_->setFocusPolicy(Qt::StrongFocus);
     titleField_->setFocus(Qt::OtherFocusReason);
@@ -247,6 +264,7 @@ void PMGroupCellView::controlTextDidEndEditing() {
     auto layer = pathGroupOwner();
     const QString text = titleField_->text();
     titleField_->setReadOnly(true);
+    titleField_->setPalette(readOnlyPalette_);
     titleField_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     titleField_->setFocusPolicy(Qt::NoFocus);
     titleField_->clearFocus();

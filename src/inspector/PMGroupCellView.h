@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QToolButton>
 #include <QTreeView>
@@ -87,6 +88,7 @@ private:
     ns::NotificationCenter::Token enterToken_;
     std::vector<std::shared_ptr<ns::Object::Observation>> flagObservations_;
     bool renaming_ = false;
+    QPalette editingPalette_, readOnlyPalette_;
     bool hovered_ = false;
 };
 

@@ -491,7 +491,9 @@ void PMPathGroupViewController::materializeVisibleCells() {
 
 PMPathGroupViewController::GroupList PMPathGroupViewController::selectedItems() const {
     reloadIfNeeded();
-    QModelIndexList rows = outlineView_->selectionModel()->selectedRows();
+    // One column: the selected indexes are the selected rows (asking for rows would test
+    // each index against every range).
+    QModelIndexList rows = outlineView_->selectionModel()->selectedIndexes();
     // Top to bottom: the nodes' numbers are in the rows' order.
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
@@ -565,7 +567,9 @@ void PMPathGroupViewController::updateSelectionForItems(const GroupList& layers)
     }
     const bool was = mirroring_;
     mirroring_ = true;
-    outlineView_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The outline has one column, so each range already covers whole rows: asking the model
+    // to widen them to rows would have it merge every range with all the others, one by one.
+    outlineView_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (last.isValid()) {
         outlineView_->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
         outlineView_->scrollTo(last);

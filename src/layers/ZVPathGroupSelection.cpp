@@ -41,7 +41,18 @@ const ca::Layer* ZVPathGroup::liveFrameSpace(const ca::Layer& layer) {
 }
 
 std::shared_ptr<ca::Layer> ZVPathGroup::presentedLayer() const {
-    return layer_ ? layer_->presentationLayerAlone() : nullptr;
+    if (!layer_)
+        return nullptr;
+    // With nothing timed on the live layer or on the layers it sits in, what is presented is
+    // the model itself: no copy of the layer and its chain is made. Selection bounds, snap
+    // points and hit tests read it for every selected layer at every change.
+    for (std::shared_ptr<ca::Layer> l = layer_; l;) {
+        if (l->hasTimedValues())
+            return layer_->presentationLayerAlone();
+        std::shared_ptr<ca::Layer> up = l->superlayer();
+        l = up ? up : l->maskedLayer();
+    }
+    return layer_;
 }
 
 std::shared_ptr<ca::Layer> ZVPathGroup::canvasRootLayer() const {

@@ -98,6 +98,8 @@ void KMPathView::resetPathLayersAnimation() {
 void KMPathView::didAppendDuplicate(const std::shared_ptr<PMPathGroup>& copy) { setupLayersForPathContainers({copy}); }
 
 void KMPathView::updateSelectionBoundsForSelectedPathContainers() {
+    if (putOffSelectionBoundsUpdate())
+        return;
     const IndexPaths paths = selectedIndexPaths();
     std::shared_ptr<PMPathGroup> layer = paths.size() == 1 ? pathContainerOfIndexPath(paths.front()) : nullptr;
     if (!layer || layer->rotation() == 0) {

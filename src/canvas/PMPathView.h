@@ -307,6 +307,10 @@ public:
     // resizing tool's).
     cg::Rect selectionsBound() const { return selectionsBound_; }
     virtual void updateSelectionBoundsForSelectedPathContainers();
+    // While held (holds nest), refitting the selection frame is put off: a write to many
+    // selected layers measures the selection once, when the last hold ends, not per layer.
+    void beginDeferringSelectionBounds() { ++selectionBoundsDeferrals_; }
+    void endDeferringSelectionBounds();
 
     // ---- Snap guide lines ----
     void setShowSnapRulerLayer(bool v) { showSnapRulerLayer_ = v; }
@@ -814,6 +818,15 @@ public:
     void importSVGPath(const QString& path);
 
 protected:
+    // True, noting the refit for later, while a hold puts it off.
+    bool putOffSelectionBoundsUpdate() {
+        if (selectionBoundsDeferrals_ == 0)
+            return false;
+        selectionBoundsPending_ = true;
+        return true;
+    }
+    int selectionBoundsDeferrals_ = 0;
+    bool selectionBoundsPending_ = false;
     // Second phase of construction: registrations that need shared_from_this.
     virtual void awake();
     std::shared_ptr<PMPathView> self() { return std::static_pointer_cast<PMPathView>(shared_from_this()); }

@@ -144,6 +144,8 @@ void PMPathView::selectionFollowUp(const IndexPaths& paths) {
 }
 
 void PMPathView::updateSelectionBoundsForSelectedPathContainers() {
+    if (putOffSelectionBoundsUpdate())
+        return;
     previousSelectionBound_ = selectionsBound_;
     selectionsBound_ = boundOfSelectedPathContainersWithoutBorder();
     // The frame runs 1 point outside the layers; no selection, no frame (an infinite origin).
@@ -295,3 +297,10 @@ void PMPathView::handleVerticalSnappedAtX(double x, double fromY, double toY, co
 void PMPathView::removeHorizantalSnapLine() { hideGuide(verticalSnapLine_); }
 
 void PMPathView::removeVerticalSnapLine() { hideGuide(horizontalSnapLine_); }
+
+void PMPathView::endDeferringSelectionBounds() {
+    if (selectionBoundsDeferrals_ > 0 && --selectionBoundsDeferrals_ == 0 && selectionBoundsPending_) {
+        selectionBoundsPending_ = false;
+        updateSelectionBoundsForSelectedPathContainers();
+    }
+}

@@ -1,5 +1,6 @@
 #include "inspector/PMPathGroupArray.h"
 
+#include "canvas/PMPathView.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ns/KeyValueCoding.h"
 #include "platform/ns/UndoManager.h"
@@ -89,8 +90,16 @@ void PMPathGroupArray::setValueForKey(const ns::Value& value, const QString& key
         undo->beginUndoGrouping();
     // The list may change while the layers answer (a write can change the selection).
     const Layers layers = pathGroups_;
+    // Each layer's change would have its canvas refit the selection frame around all the
+    // selected layers: the canvas refits once, after the last.
+    std::shared_ptr<PMPathView> canvas =
+        layers.empty() ? nullptr : std::dynamic_pointer_cast<PMPathView>(layers.front()->delegate());
+    if (canvas)
+        canvas->beginDeferringSelectionBounds();
     for (const std::shared_ptr<ZVPathGroup>& layer : layers)
         layer->setValueForKey(value, key);
+    if (canvas)
+        canvas->endDeferringSelectionBounds();
     if (undo)
         undo->endUndoGrouping();
     ca::Transaction::commit();

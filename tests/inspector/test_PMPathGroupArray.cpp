@@ -47,6 +47,22 @@ TEST_F(ProxyTest, AWriteReachesEveryLayerAsOneUndoStepWithoutAStepOfItsOwn) {
     EXPECT_FALSE(undo().canUndo());
 }
 
+// The canvas refits its selection frame once after a write to every selected layer; the
+// frame then fits the changed layers, and later changes refit it as before.
+TEST_F(ProxyTest, AWriteLeavesTheSelectionFrameFittingTheChangedLayers) {
+    inspector->setValueForKeyPath(ns::Value(180.0), QStringLiteral("selectedPathContainer.width"));
+    endEvent();
+    for (auto& l : layers)
+        ASSERT_DOUBLE_EQ(l->width(), 180.0);
+    const cg::Rect afterWrite = canvas->selectionsBound();
+    canvas->updateSelectionBoundsForSelectedPathContainers();
+    EXPECT_EQ(afterWrite, canvas->selectionsBound());
+    EXPECT_GE(afterWrite.size.width, 180.0);
+    // Nothing is left held: a change of one layer refits the frame at once.
+    layers[0]->setWidth(260);
+    EXPECT_GE(canvas->selectionsBound().size.width, 260.0);
+}
+
 TEST_F(ProxyTest, TheNameIsTheProxysOwn) {
     EXPECT_EQ(proxy->valueForKeyPath(QStringLiteral("name")).toString(), PMPathGroupArray::kMultipleSelectionsName);
     proxy->setValueForKey(ns::Value(QStringLiteral("Renamed")), QStringLiteral("name"));

@@ -13,8 +13,10 @@
 
 #include <QLinearGradient>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,36 @@ const QFontMetricsF& keyframeFontMetrics() {
 }
 
 QColor helperColor(const cg::Color& c) { return c.toQColor(); }
+
+// A value mark's text laid out once, in the font it is written in: every step of a drag
+// repaints the same few values on every row in view.
+struct ValueMark {
+    QFont font;
+    QStaticText text;
+};
+
+const ValueMark& valueMark(const QString& text, double room) {
+    static QHash<QPair<QString, int>, ValueMark> marks;
+    const QPair<QString, int> key(text, int(std::lround(room * 8)));
+    auto it = marks.constFind(key);
+    if (it != marks.constEnd())
+        return *it;
+    // The values of a document are few; a bound keeps a pathological one from growing this.
+    if (marks.size() >= 2048)
+        marks.clear();
+    ValueMark mark;
+    mark.font = keyframeFont();
+    // A value wider than the mark (".25", "-1.5") is written smaller, so that it stays off
+    // the mark's outline.
+    const double wide = keyframeFontMetrics().horizontalAdvance(text);
+    if (wide > room)
+        mark.font.setPointSizeF(std::max(5.0, std::floor(mark.font.pointSizeF() * room / wide * 2) / 2));
+    mark.text.setTextFormat(Qt::PlainText);
+    mark.text.setText(text);
+    mark.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    mark.text.prepare(QTransform(), mark.font);
+    return *marks.insert(key, mark);
+}
 
 } // namespace
 
@@ -127,18 +159,13 @@ void ZVAnimSliderCell::drawKeyframeHandle(QPainter& painter, std::int64_t index,
     const bool hasValue = index >= 0 && std::size_t(index) < values.size();
     const ns::Value value = hasValue ? values[std::size_t(index)] : ns::Value();
     auto drawText = [&](const QString& text) {
+        const ValueMark& mark = valueMark(text, oval.width() - 4);
         painter.setPen(Qt::black);
-        painter.setFont(keyframeFont());
-        // A value wider than the mark (".25", "-1.5") is written smaller, so that it stays
-        // off the mark's outline.
-        const double room = oval.width() - 4;
-        const double wide = keyframeFontMetrics().horizontalAdvance(text);
-        if (wide > room) {
-            QFont smaller = keyframeFont();
-            smaller.setPointSizeF(std::max(5.0, std::floor(smaller.pointSizeF() * room / wide * 2) / 2));
-            painter.setFont(smaller);
-        }
-        painter.drawText(o.translated(0, -1.4), Qt::AlignCenter, text);
+        painter.setFont(mark.font);
+        // Centred on the mark, a little above its middle.
+        const QSizeF size = mark.text.size();
+        const QPointF centre = o.translated(0, -1.4).center();
+        painter.drawStaticText(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), mark.text);
     };
     switch (type) {
     case ZVKeyframeValueTypeColor:

@@ -93,6 +93,9 @@ std::shared_ptr<ca::GradientLayer> installGradientFill(ca::ShapeLayer& shape, co
                                                        cg::Point endPoint) {
     shape.setFillColor(cg::Color::colorWithCalibratedWhite(1, 0));
     shape.setFillRule(ca::kFillRuleEvenOdd);
+    // The gradient covers the inside of the path, where half the stroke lies: the stroke is
+    // drawn over it.
+    shape.setStrokesAboveSublayers(true);
     auto gradient = ca::GradientLayer::layer();
     gradient->setName(QStringLiteral("gradient"));
     shape.addSublayer(gradient);

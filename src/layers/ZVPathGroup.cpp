@@ -650,6 +650,11 @@ void ZVPathGroup::setLineDash(double v) {
     updateLiveDash();
 }
 
+void ZVPathGroup::setLineDashArray(const std::optional<std::vector<double>>& pattern) {
+    PMPathGroup::setLineDashArray(pattern);
+    updateLiveDash();
+}
+
 void ZVPathGroup::setLineGap(double v) {
     if (!std::isfinite(v))
         return;

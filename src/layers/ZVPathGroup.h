@@ -265,6 +265,7 @@ public:
     void setLineCapStyle(std::uint64_t style) override;
     void setLineJoinStyle(std::uint64_t style) override;
     void setLineDash(double v) override;
+    void setLineDashArray(const std::optional<std::vector<double>>& pattern) override;
     void setLineGap(double v) override;
     void setLinePhase(double v) override;
     void setMiterLimit(double limit) override;

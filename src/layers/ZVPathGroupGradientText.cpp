@@ -39,6 +39,7 @@ void ZVPathGroup::setFillColorType(PMFillColorType type) {
         std::shared_ptr<ca::GradientLayer> g = gradientSublayer(live);
         shape->setFillColor(cg::Color::colorWithCalibratedWhite(1, 0));
         shape->setFillRule(ca::kFillRuleEvenOdd);
+        shape->setStrokesAboveSublayers(true); // the gradient covers the stroke's inner half
         if (!g) {
             // The first switch makes the default gradient from the present fill colour; a
             // gradient the user already has (one read from a document included) is kept.
@@ -72,6 +73,7 @@ void ZVPathGroup::setFillColorType(PMFillColorType type) {
     if (shape) {
         ZVActionsDisabled noActions;
         shape->setFillColor(fillColor());
+        shape->setStrokesAboveSublayers(false);
     }
     valueChangedForKeyType(8);
 }

@@ -157,7 +157,7 @@ public:
     virtual void setLinePhase(double v);
     // The explicit pattern when set; nil when dash and gap are both 0; else (dash, gap).
     std::optional<std::vector<double>> lineDashArray() const;
-    void setLineDashArray(const std::optional<std::vector<double>>& pattern);
+    virtual void setLineDashArray(const std::optional<std::vector<double>>& pattern);
     virtual double fillColorOpacity() const { return fillColorOpacity_; }
     virtual void setFillColorOpacity(double opacity);
     double borderColorOpacity() const { return borderColorOpacity_; }
@@ -213,6 +213,8 @@ public:
     // A gradient that was set, copied or read, as against the default built on first reading.
     bool hasOwnGradient() const { return gradient_ && !gradientIsDefault_; }
     std::shared_ptr<cg::Gradient> instanceVarGradient() const { return gradient_; }
+    // The dash list held beyond the dash and gap pair (an imported longer one); nil when none.
+    const std::optional<std::vector<double>>& instanceVarLineDashArray() const { return lineDashArray_; }
     void startUseGradientInstanceVar() { useGradientInstanceVar_ = true; }
     void endUseGradientInstanceVar() { useGradientInstanceVar_ = false; }
     bool isUseGradientInstanceVar() const { return useGradientInstanceVar_; }

@@ -11,6 +11,8 @@
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 
+#include <cmath>
+
 namespace {
 
 using P = PMPathContainer;
@@ -158,6 +160,30 @@ const ArchiveField kFields[] = {
      }},
 };
 
+// A longer dash list is written only when one is held, under a key older files lack: they
+// read back as before, with the dash and gap pair alone.
+const QString kLineDashArrayKey = QStringLiteral("PMPathLineDashArrayKey");
+
+// A stored dash list is used only whole: numbers, finite, none negative, one at least positive.
+std::optional<std::vector<double>> dashListOf(const ns::Value& v) {
+    if (v.kind() != ns::ValueKind::Array)
+        return std::nullopt;
+    std::vector<double> out;
+    bool anyPositive = false;
+    for (const ns::Value& e : v.toArray()) {
+        if (!e.isNumber())
+            return std::nullopt;
+        const double d = e.toDouble();
+        if (!std::isfinite(d) || d < 0)
+            return std::nullopt;
+        anyPositive = anyPositive || d > 0;
+        out.push_back(d);
+    }
+    if (out.size() <= 2 || !anyPositive)
+        return std::nullopt;
+    return out;
+}
+
 void encodeField(ns::KeyedArchiver& coder, const ArchiveField& f, const P& c) {
     const QString& key = f.key;
     const ns::Value v = f.write(c);
@@ -177,6 +203,8 @@ void encodeField(ns::KeyedArchiver& coder, const ArchiveField& f, const P& c) {
 void PMPathContainer::encodeWithCoder(ns::KeyedArchiver& coder) const {
     for (const ArchiveField& f : kFields)
         encodeField(coder, f, *this);
+    if (const auto& dash = instanceVarLineDashArray())
+        coder.encodeArchivedData(ns::ValueTraits<std::vector<double>>::box(*dash), kLineDashArrayKey);
 }
 
 bool PMPathContainer::initWithCoder(ns::KeyedUnarchiver& coder) {
@@ -195,6 +223,11 @@ bool PMPathContainer::initWithCoder(ns::KeyedUnarchiver& coder) {
             f.read(*this, v);
         else if (i == 6) // the path type is stored without converting the stored points
             storePathType(v.toInt32());
+    }
+    // After the pair, which the list starts with.
+    if (ns::Value v; coder.decodeIfUsable(kLineDashArrayKey, C::ArchivedData, &v) == ns::KeyedUnarchiver::Usable::Decoded) {
+        if (auto dash = dashListOf(v))
+            setLineDashArray(*dash);
     }
     if (coder.hasFailed())
         return false;

@@ -161,7 +161,12 @@ std::optional<std::vector<double>> PMPathContainer::lineDashArray() const {
 }
 
 void PMPathContainer::setLineDashArray(const std::optional<std::vector<double>>& pattern) {
-    pmStore(*this, lineDashArray_, pattern, kLineDashArray);
+    PMChangeAnnouncement announce(*this, kLineDashArray);
+    if (pattern == lineDashArray_)
+        return;
+    // Undoing an edit of the first pair that dropped a longer list brings the list back.
+    registerUndoSetter(&PMPathContainer::setLineDashArray, lineDashArray_);
+    lineDashArray_ = pattern;
 }
 
 void PMPathContainer::setFillColorOpacity(double opacity) {

@@ -9,6 +9,8 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/Image.h"
+#include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/KeyedArchiver.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -158,6 +160,42 @@ TEST_F(PMPathViewImport, LongerDashListsAreDrawnWhole) {
     EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 2, 1.5, 2}));
     g->setLineGap(3);
     EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 3}));
+}
+
+// What is drawn is what is saved: the longer list reads back whole from the document archive
+// and is drawn whole again; undoing the edit that dropped it brings it back.
+TEST_F(PMPathViewImport, LongerDashListsAreSavedWholeAndEditsUndo) {
+    auto s = shape({10, 20, 30, 40});
+    s->setStrokeColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+    s->setLineWidth(2);
+    s->setLineDashPattern({6, 2, 1.1, 2});
+    auto root = rootWith(s);
+    auto g = std::dynamic_pointer_cast<ZVPathGroup>(canvas->pathGroupFromShapeLayer(*s, root.get()));
+    ASSERT_TRUE(g);
+    canvas->setupInitialStateForPathContainers({g});
+
+    ns::Error error;
+    const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(g), &error);
+    auto back = std::dynamic_pointer_cast<ZVPathGroup>(ns::KeyedUnarchiver::unarchiveObjectWithData(data, &error));
+    ASSERT_TRUE(back) << error.description.toStdString();
+    EXPECT_EQ(back->lineDashArray(), (std::vector<double>{6, 2, 1.1, 2}));
+    canvas->setupInitialStateForPathContainers({back});
+    auto live = std::dynamic_pointer_cast<ca::ShapeLayer>(back->layer());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 2, 1.1, 2}));
+    // Saved again, it is the same list.
+    auto again = std::dynamic_pointer_cast<ZVPathGroup>(
+        ns::KeyedUnarchiver::unarchiveObjectWithData(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(back))));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->lineDashArray(), (std::vector<double>{6, 2, 1.1, 2}));
+
+    back->setUndoManager(canvas->undoManager());
+    canvas->undoManager()->removeAllActions();
+    back->setLineGap(3);
+    EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 3}));
+    canvas->undoManager()->undo();
+    EXPECT_EQ(back->lineGap(), 2);
+    EXPECT_EQ(live->lineDashPattern(), (std::vector<double>{6, 2, 1.1, 2}));
 }
 
 TEST_F(PMPathViewImport, GradientRowsTable) {

@@ -25,10 +25,7 @@ constexpr double kMinimumPsnr = 35.0;
 // Drawings whose import is known to fall short today, with the reason; their figures are
 // printed, not held to the bound, until the fault is mended (then take them out of this list).
 const std::map<QString, const char*>& knownShortfalls() {
-    static const std::map<QString, const char*> list = {
-        {QStringLiteral("08-linear-gradient-box.svg"),
-         "the gradient sublayer covers the inner half of its shape's stroke, so the stroke shows half as wide"},
-    };
+    static const std::map<QString, const char*> list = {};
     return list;
 }
 

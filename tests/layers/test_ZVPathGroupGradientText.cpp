@@ -48,9 +48,12 @@ TEST_F(ZVPathGroupGradientTextTest, SwitchingToGradientFill) {
     ASSERT_TRUE(first->mask());
     EXPECT_EQ(first->mask()->name(), QStringLiteral("gradientMask"));
     EXPECT_EQ(canvas->colorPanelColors.size(), 1u);
+    // The stroke is kept over the gradient, which covers its inner half.
+    EXPECT_TRUE(std::dynamic_pointer_cast<ca::ShapeLayer>(g->layer())->strokesAboveSublayers());
     g->setFillColorType(0);
     EXPECT_FALSE(gradientOf(g));
     EXPECT_EQ(std::dynamic_pointer_cast<ca::ShapeLayer>(g->layer())->fillColor(), g->fillColor());
+    EXPECT_FALSE(std::dynamic_pointer_cast<ca::ShapeLayer>(g->layer())->strokesAboveSublayers());
     g->setFillColorType(1);
     ASSERT_TRUE(gradientOf(g));
     EXPECT_NE(gradientOf(g), first);

@@ -169,6 +169,58 @@ TEST_F(PMPathContainerArchive, RoundTripKeepsStyleFlagsFrameAndPoints) {
     EXPECT_EQ(d->borderColorOpacity(), 0.5);
 }
 
+// A dash list longer than the pair is stored under its own key, only when held, and reads back
+// exactly; a file without the key (or with an unusable list) reads the pair alone.
+TEST_F(PMPathContainerArchive, LongerDashListsReadBackExactly) {
+    auto c = styledCurve();
+    c->setLineDash(6);
+    c->setLineGap(2);
+    c->setLineDashArray(std::vector<double>{6, 2, 1.1, 2.25, 0.3, 2});
+    const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(c));
+    auto d = std::dynamic_pointer_cast<Container>(ns::KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->instanceVarLineDashArray(), (std::vector<double>{6, 2, 1.1, 2.25, 0.3, 2}));
+    EXPECT_EQ(d->lineDash(), 6);
+
+    // Without a list held, no key is written.
+    EXPECT_FALSE(rootDictionary(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(styledCurve())))
+                     .count(QStringLiteral("PMPathLineDashArrayKey")));
+
+    const struct {
+        const char* what;
+        ns::Value list; // nil: the key removed
+    } unusable[] = {
+        {"an older file", ns::Value()},
+        {"a negative entry", ns::Value(ns::Array{ns::Value(6.0), ns::Value(-2.0), ns::Value(1.0)})},
+        {"a non-finite entry", ns::Value(ns::Array{ns::Value(6.0), ns::Value(std::nan("")), ns::Value(1.0)})},
+        {"a string entry", ns::Value(ns::Array{ns::Value(6.0), ns::Value(QStringLiteral("2")), ns::Value(1.0)})},
+        {"all zero", ns::Value(ns::Array{ns::Value(0.0), ns::Value(0.0), ns::Value(0.0)})},
+        {"not a list", ns::Value(2.0)},
+    };
+    for (const auto& u : unusable) {
+        SCOPED_TRACE(u.what);
+        ns::Value plist = ns::PropertyList::read(data);
+        ns::Dictionary top = plist.toDictionary();
+        ns::Array objects = top.at(QStringLiteral("$objects")).toArray();
+        const auto rootUid = *ns::PropertyList::uidValue(top.at(QStringLiteral("$top")).toDictionary().at(QStringLiteral("root")));
+        ns::Dictionary root = objects[rootUid].toDictionary();
+        if (u.list.isNil()) {
+            root.erase(QStringLiteral("PMPathLineDashArrayKey"));
+        } else {
+            objects.push_back(ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(u.list)));
+            root[QStringLiteral("PMPathLineDashArrayKey")] = ns::PropertyList::uid(objects.size() - 1);
+        }
+        objects[rootUid] = ns::Value(root);
+        top[QStringLiteral("$objects")] = ns::Value(objects);
+        ns::Error error;
+        auto e = std::dynamic_pointer_cast<Container>(
+            ns::KeyedUnarchiver::unarchiveObjectWithData(ns::PropertyList::write(ns::Value(top)), &error));
+        ASSERT_TRUE(e) << error.description.toStdString();
+        EXPECT_FALSE(e->instanceVarLineDashArray());
+        EXPECT_EQ(e->lineDashArray(), (std::vector<double>{6, 2}));
+    }
+}
+
 TEST_F(PMPathContainerArchive, UnsetGradientAndLocationsStayUnset) {
     auto c = Container::containerWithPathType(0);
     const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(c));

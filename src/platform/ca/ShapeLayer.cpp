@@ -17,6 +17,7 @@ NS_DEFINE_CLASS_NAMED(ShapeLayer, Layer, "CAShapeLayer") {
     animatable(cls, "lineDashPhase", [](L& l) -> auto& { return l.shape_.lineDashPhase; }, &L::lineDashPhase, &L::setLineDashPhase).archive("lineDashPhase", C::Double);
     animatable(cls, "strokeStart", [](L& l) -> auto& { return l.shape_.strokeStart; }, &L::strokeStart, &L::setStrokeStart).archive("strokeStart", C::Double);
     animatable(cls, "strokeEnd", [](L& l) -> auto& { return l.shape_.strokeEnd; }, &L::strokeEnd, &L::setStrokeEnd).archive("strokeEnd", C::Double);
+    animatable(cls, "strokesAboveSublayers", [](L& l) -> auto& { return l.shape_.strokesAboveSublayers; }, &L::strokesAboveSublayers, &L::setStrokesAboveSublayers).archive("strokesAboveSublayers", C::Bool);
 }
 
 AnimatableTable& ShapeLayer::animatableTable() {

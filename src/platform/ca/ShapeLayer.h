@@ -26,6 +26,9 @@ struct ShapeState {
     double lineDashPhase = 0;
     double strokeStart = 0;
     double strokeEnd = 1;
+    // The stroke drawn over the sublayers instead of under them, as a border is: a shape
+    // whose fill is a masked gradient sublayer keeps its whole stroke visible.
+    bool strokesAboveSublayers = false;
 };
 
 class ShapeLayer : public Layer {
@@ -60,6 +63,9 @@ public:
     void setStrokeStart(double v) { setLayerProperty(shape_.strokeStart, v, QStringLiteral("strokeStart")); }
     double strokeEnd() const { return shape_.strokeEnd; }
     void setStrokeEnd(double v) { setLayerProperty(shape_.strokeEnd, v, QStringLiteral("strokeEnd")); }
+
+    bool strokesAboveSublayers() const { return shape_.strokesAboveSublayers; }
+    void setStrokesAboveSublayers(bool v) { setLayerProperty(shape_.strokesAboveSublayers, v, QStringLiteral("strokesAboveSublayers")); }
 
     const ShapeState& shapeState() const { return shape_; }
 

@@ -31,7 +31,7 @@ TEST(LayerArchive, TreeWithShapesGradientsAndMasksRoundTrips) {
     auto shape = ca::ShapeLayer::layer();
     shape->setName("shape");
     shape->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect({{0, 0}, {10, 20}})));
-    shape->setLineDashPattern({4, 3});
+    shape->setLineDashPattern({4, 3, 1.5, 3});
     shape->setStrokeColor({1, 0, 0, 1});
     auto gradient = ca::GradientLayer::layer();
     gradient->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
@@ -53,7 +53,7 @@ TEST(LayerArchive, TreeWithShapesGradientsAndMasksRoundTrips) {
     auto s = std::dynamic_pointer_cast<ca::ShapeLayer>(copy->sublayers()[0]);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->superlayer(), copy);
-    EXPECT_EQ(s->lineDashPattern(), (std::vector<double>{4, 3}));
+    EXPECT_EQ(s->lineDashPattern(), (std::vector<double>{4, 3, 1.5, 3}));
     EXPECT_EQ(s->strokeColor().red, 1);
     ASSERT_TRUE(s->path());
     EXPECT_EQ(s->path()->elementCount(), 5);

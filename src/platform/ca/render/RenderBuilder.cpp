@@ -616,12 +616,8 @@ ContentTarget Builder::targetOf(LayerPass& pass)
     return t;
 }
 
-void Builder::drawContent(LayerPass& pass)
+ContentTarget Builder::contentTargetOf(LayerPass& pass)
 {
-    if (!pass.drawable) {
-        return;
-    }
-    const Layer& layer = pass.layer;
     ContentTarget t = targetOf(pass);
     if (pass.maskShape) {
         // Fills take the mask's shape themselves; what cannot is clipped by it.
@@ -630,10 +626,20 @@ void Builder::drawContent(LayerPass& pass)
         t.maskClip = pass.inner.clip;
     }
     t.placement = &pass.where;
+    return t;
+}
+
+void Builder::drawContent(LayerPass& pass)
+{
+    if (!pass.drawable) {
+        return;
+    }
+    const Layer& layer = pass.layer;
+    const ContentTarget t = contentTargetOf(pass);
     drawBackground(layer, t);
     drawImageContents(layer, t);
     if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
-        drawShape(*shape, t);
+        drawShape(*shape, t, shape->strokesAboveSublayers() ? ShapePaint::Fill : ShapePaint::FillAndStroke);
     } else if (const auto* text = dynamic_cast<const TextLayer*>(&layer)) {
         drawText(*text, t);
     } else if (const auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
@@ -654,6 +660,10 @@ void Builder::drawSublayerTree(LayerPass& pass)
 
 void Builder::drawLayerBorder(LayerPass& pass)
 {
+    if (const auto* shape = dynamic_cast<const ShapeLayer*>(&pass.layer);
+        pass.drawable && shape && shape->strokesAboveSublayers()) {
+        drawShape(*shape, contentTargetOf(pass), ShapePaint::Stroke);
+    }
     if (pass.drawable && pass.layer.borderWidth() > 0) {
         drawBorder(pass.layer, targetOf(pass));
     }

@@ -100,8 +100,10 @@ private:
     void drawContent(LayerPass& pass);
     // Replicas and sublayers, back to front.
     void drawSublayerTree(LayerPass& pass);
-    // Border, over the sublayers.
+    // A shape's stroke kept over its sublayers, then the border, over the sublayers.
     void drawLayerBorder(LayerPass& pass);
+    // The target content is drawn into, with the clips of a mask that fills take themselves.
+    ContentTarget contentTargetOf(LayerPass& pass);
     // Filters: the group's image with its mask, blurs and shadow; then a blend mode's
     // composite of the layer's picture.
     void finishEffects(LayerPass& pass);

@@ -500,7 +500,7 @@ Qt::PenJoinStyle joinOf(const QString& s)
 
 } // namespace
 
-void drawShape(const ShapeLayer& layer, const ContentTarget& t)
+void drawShape(const ShapeLayer& layer, const ContentTarget& t, ShapePaint paint)
 {
     const PathRef path = layer.path();
     if (!path || path->isEmpty()) {
@@ -509,7 +509,7 @@ void drawShape(const ShapeLayer& layer, const ContentTarget& t)
     const std::uint64_t shapeKey = t.caches->pathKey(path, [&] { return pathKey(*path); });
     const bool evenOdd = layer.fillRule() == kFillRuleEvenOdd;
     const cg::Color fill = layer.fillColor();
-    if (fill.alpha > 0) {
+    if (fill.alpha > 0 && paint != ShapePaint::Stroke) {
         const std::uint64_t key = KeyHasher().add(shapeKey).add(std::uint64_t(evenOdd ? 2 : 1)).value();
         t.addFill(t.caches->path(key,
                                  [&] {
@@ -520,7 +520,7 @@ void drawShape(const ShapeLayer& layer, const ContentTarget& t)
                   toQColor(fill, t.tint));
     }
     const cg::Color stroke = layer.strokeColor();
-    if (stroke.alpha > 0 && layer.lineWidth() > 0 && layer.strokeEnd() > layer.strokeStart()) {
+    if (stroke.alpha > 0 && layer.lineWidth() > 0 && layer.strokeEnd() > layer.strokeStart() && paint != ShapePaint::Fill) {
         StrokeStyle style;
         style.width = layer.lineWidth();
         style.cap = capOf(layer.lineCap());

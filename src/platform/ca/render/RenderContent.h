@@ -49,7 +49,10 @@ struct ContentTarget {
 
 void drawBackground(const Layer& layer, const ContentTarget& t);
 void drawImageContents(const Layer& layer, const ContentTarget& t);
-void drawShape(const ShapeLayer& layer, const ContentTarget& t);
+// Which of a shape's two paints to draw: both, or (for a stroke drawn over the sublayers)
+// the fill and the stroke in two calls.
+enum class ShapePaint { FillAndStroke, Fill, Stroke };
+void drawShape(const ShapeLayer& layer, const ContentTarget& t, ShapePaint paint = ShapePaint::FillAndStroke);
 void drawText(const TextLayer& layer, const ContentTarget& t);
 void drawGradient(const GradientLayer& layer, const ContentTarget& t);
 void drawParticles(const EmitterLayer& layer, double localTime, const ContentTarget& t);

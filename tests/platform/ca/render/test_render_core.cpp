@@ -1,11 +1,14 @@
 // The renderer's building blocks: band rasterising, path trimming, blur filters, the particle
 // simulation, determinism, budgets and parallel export.
 #include "test_render_scenes.h"
+#include "test_render_pixels.h"
 
 #include "support/GoldenImage.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/Filter.h"
+#include "platform/ca/GradientLayer.h"
 #include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/ShapeLayer.h"
 #include "platform/ca/render/BlurFilter.h"
 #include "platform/ca/render/ParticleSimulation.h"
 #include "platform/ca/render/RenderCache.h"
@@ -379,6 +382,37 @@ TEST(RenderGeometry, SingleSidedLayersVanishWhenTurnedAway)
         ca::Renderer renderer;
         const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
         EXPECT_EQ(qAlpha(render_test::probe(image, 32, 32)), doubleSided ? 255 : 0) << doubleSided;
+    }
+}
+
+// A shape filled by a gradient sublayer masked to its path: the sublayer covers the inside,
+// where half the stroke lies. Kept over the sublayers, the stroke shows whole; otherwise its
+// inner half is under the sublayer, as with any layer's content.
+TEST(RenderShape, StrokeAboveSublayersShowsWhole)
+{
+    for (const bool above : {false, true}) {
+        auto root = render_test::makeRoot();
+        auto shape = ca::ShapeLayer::layer();
+        shape->setFrame({{12, 12}, {40, 40}});
+        shape->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect({{0, 0}, {40, 40}})));
+        shape->setFillColor(render_test::rgb(1, 1, 1, 0));
+        shape->setStrokeColor(render_test::rgb(1, 0, 0));
+        shape->setLineWidth(8);
+        shape->setStrokesAboveSublayers(above);
+        auto gradient = ca::GradientLayer::layer();
+        gradient->setFrame(shape->bounds());
+        gradient->setColors({render_test::rgb(0, 0, 1), render_test::rgb(0, 0, 1)});
+        auto mask = ca::ShapeLayer::layer();
+        mask->setPath(shape->path());
+        gradient->setMask(mask);
+        shape->addSublayer(gradient);
+        root->addSublayer(shape);
+        ca::Renderer renderer;
+        const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
+        SCOPED_TRACE(above);
+        EXPECT_PIXEL_NEAR(image, 10, 32, qRgb(255, 0, 0), 2);   // outer half
+        EXPECT_PIXEL_NEAR(image, 14, 32, above ? qRgb(255, 0, 0) : qRgb(0, 0, 255), 2); // inner half
+        EXPECT_PIXEL_NEAR(image, 32, 32, qRgb(0, 0, 255), 2);   // the gradient inside
     }
 }
 

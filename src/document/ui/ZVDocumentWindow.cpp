@@ -942,7 +942,9 @@ cg::Rect ZVDocumentWindow::originArrowFrame() const { return originArrowFrame_; 
 
 void ZVDocumentWindow::placeOriginArrow() {
     if (!originArrow_) {
-        originArrow_ = new QLabel(canvasWidget_);
+        // The arrow sits just outside the canvas's corner, over the grey around it, so it is a
+        // child of the scroll view's viewport (the canvas would clip it) that follows the canvas.
+        originArrow_ = new QLabel(scroll_->viewport());
         originArrow_->setObjectName(QStringLiteral("originArrowImageView"));
         originArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
         static_cast<QLabel*>(originArrow_)->setScaledContents(true);
@@ -963,10 +965,7 @@ void ZVDocumentWindow::placeOriginArrow() {
         label->setPixmap(QPixmap::fromImage(originArrowImage(ios)));
         originArrowIsIOS_ = ios;
     }
-    const cg::Rect& f = originArrowFrame_;
-    label->setGeometry(int(std::lround(f.origin.x * scale)),
-                       int(std::lround((canvas_->height() - f.origin.y - f.size.height) * scale)),
-                       int(std::lround(f.size.width * scale)), int(std::lround(f.size.height * scale)));
+    layoutOriginArrow();
     label->show();
     if (auto layer = canvas_->selectedPathContainer()) {
         for (const char* key : {"yPosInvertIfIOS", "yAnchorPointInvertIfIOS", "currentShadowYOffsetFlipIfNeeded"}) {
@@ -974,6 +973,18 @@ void ZVDocumentWindow::placeOriginArrow() {
             layer->didChangeValueForKey(QString::fromLatin1(key));
         }
     }
+}
+
+void ZVDocumentWindow::layoutOriginArrow() {
+    if (!originArrow_ || !canvasWidget_)
+        return;
+    const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
+    const cg::Rect& f = originArrowFrame_;
+    const QPoint corner = canvasWidget_->pos();
+    originArrow_->setGeometry(corner.x() + int(std::lround(f.origin.x * scale)),
+                              corner.y() + int(std::lround((canvas_->height() - f.origin.y - f.size.height) * scale)),
+                              int(std::lround(f.size.width * scale)), int(std::lround(f.size.height * scale)));
+    originArrow_->raise();
 }
 
 void ZVDocumentWindow::selectionDidChange() {
@@ -1179,6 +1190,11 @@ void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The origin arrow follows the canvas as it is centred, scrolled or resized.
+    if (watched == canvasWidget_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        layoutOriginArrow();
+        return false;
+    }
     // Space plays on whichever pane of this window has the keyboard focus — a list, a table,
     // a button — except where it types (a text field, a name being edited). The canvas
     // handles its own Space.

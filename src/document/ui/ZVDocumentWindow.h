@@ -177,6 +177,8 @@ public:
     // The arrow at the canvas origin, in canvas points (made on the first placement), and its
     // picture for either platform.
     cg::Rect originArrowFrame() const;
+    // The arrow's place on screen: its frame, from the canvas's corner.
+    void layoutOriginArrow();
     QWidget* originArrowImageView() const { return originArrow_; }
     // The editor over a text layer while one is edited (null otherwise).
     QTextEdit* textOverlay() const;

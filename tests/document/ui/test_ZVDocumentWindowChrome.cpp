@@ -36,12 +36,27 @@ TEST_F(ZVDocumentWindowChrome, TheOriginArrowFollowsThePlatformAndKeepsItsSizeOn
         cg::Rect frame;
     };
     const double h = canvas->height();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     for (const Case& c : {Case{1, {-3, -3, 12.5, 12.5}}, Case{0, {-3, h + 3 - 12.5, 12.5, 12.5}}, Case{1, {-3, -3, 12.5, 12.5}}}) {
         KMPathViewCodeSettings::changeCodeType(*canvas, c.codeType);
         loop_.endOfEvent();
         EXPECT_EQ(window->originArrowFrame(), c.frame) << c.codeType;
-        ASSERT_TRUE(window->originArrowImageView());
-        EXPECT_EQ(window->originArrowImageView()->size(), QSize(25, 25));
+        QWidget* arrow = window->originArrowImageView();
+        ASSERT_TRUE(arrow);
+        EXPECT_EQ(arrow->size(), QSize(25, 25));
+        // On screen the arrow's corner is 3 points (6 pixels at scale 2) outside the canvas's
+        // corner — the bottom left for macOS, the top left for iOS — and is not clipped by it.
+        const QRect canvasRect(window->canvasWidget()->mapTo(window, QPoint(0, 0)), QSize(int(h * 2), int(h * 2)));
+        const QRect arrowRect(arrow->mapTo(window, QPoint(0, 0)), arrow->size());
+        EXPECT_EQ(arrowRect.left(), canvasRect.left() - 6) << c.codeType;
+        if (c.codeType == 0)
+            EXPECT_EQ(arrowRect.top(), canvasRect.top() - 6);
+        else
+            EXPECT_EQ(arrowRect.bottom(), canvasRect.bottom() + 6);
+        EXPECT_TRUE(arrow->isVisible());
+        EXPECT_TRUE(arrow->parentWidget()->rect().contains(arrow->geometry())) << "wholly shown, not clipped";
     }
     // The picture turns for iOS: its corner goes from the bottom left to the top left.
     const QImage mac = ZVDocumentWindow::originArrowImage(false), ios = ZVDocumentWindow::originArrowImage(true);

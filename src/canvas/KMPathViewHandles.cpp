@@ -226,11 +226,13 @@ void KMPathView::showLockMoveLayerForPathGroup(ZVPathGroup& layer) {
         indicator->setPath(std::make_shared<cg::BezierPath>(path));
         indicator->setHidden(false);
     }
-    // The brackets pulse 0.6 inwards and back.
-    cg::BezierPath pulse;
-    for (const auto& other : tempPathGroups_)
-        pulse.appendBezierPath(brackets(*other, 0.4));
-    pulse.appendBezierPath(brackets(layer, 0.4));
+    // The brackets pulse 0.6 inwards and back. The pulse's marks follow the shown path's order
+    // (this layer's, then those shown before it, the latest first): in any other order the
+    // animation would carry each mark towards another layer's corner.
+    cg::BezierPath pulse = brackets(layer, 0.4);
+    for (auto other = tempPathGroups_.rbegin(); other != tempPathGroups_.rend(); ++other)
+        if (*other != shared)
+            pulse.appendBezierPath(brackets(**other, 0.4));
     auto animation = ca::BasicAnimation::animationWithKeyPath(QStringLiteral("path"));
     animation->setFromValue(ns::Value(std::make_shared<cg::BezierPath>(path)));
     animation->setToValue(ns::Value(std::make_shared<cg::BezierPath>(pulse)));

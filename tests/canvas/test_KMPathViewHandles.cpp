@@ -145,6 +145,19 @@ TEST_F(KMPathViewHandles, LockIndicatorOverSeveralLayersOnTheVirtualClock) {
     EXPECT_DOUBLE_EQ(pulse->duration(), 0.4);
     EXPECT_TRUE(pulse->autoreverses());
     EXPECT_EQ(pulse->repeatCount(), 1000);
+    // Every mark pulses in place: the pulse's path holds the shown marks in their order, each
+    // point 0.6 inwards at most (a mark never travels to another layer's corner).
+    auto basic = std::dynamic_pointer_cast<ca::BasicAnimation>(pulse);
+    ASSERT_TRUE(basic);
+    const std::shared_ptr<cg::BezierPath> to = basic->toValue().toPath();
+    ASSERT_TRUE(to);
+    ASSERT_EQ(to->elementCount(), indicator->path()->elementCount());
+    for (int i = 0; i < to->elementCount(); ++i) {
+        cg::Point shown[3], pulsed[3];
+        indicator->path()->elementAtIndex(i, shown);
+        to->elementAtIndex(i, pulsed);
+        EXPECT_LE(cg::pointDistance(shown[0], pulsed[0]), 0.6 * std::sqrt(2.0) + 1e-9) << i;
+    }
     auto thicken = std::dynamic_pointer_cast<ca::BasicAnimation>(indicator->animationForKey(QStringLiteral("lineWidth")));
     ASSERT_TRUE(thicken);
     EXPECT_DOUBLE_EQ(thicken->toValue().toDouble(), 2 / canvas->scale());

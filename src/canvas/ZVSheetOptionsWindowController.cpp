@@ -130,6 +130,12 @@ void ZVSheetOptionsWindowController::setNumberFieldText(const QString& key, cons
     const double v = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return;
+    // A count beyond the integers a count field holds is refused like text that is no number
+    // (converting it would be undefined).
+    const bool count = key == QStringLiteral("gridSize") || key == QStringLiteral("rowCount") ||
+                       key == QStringLiteral("colCount");
+    if (count && !(std::fabs(v) < 2147483648.0))
+        return;
     if (key == QStringLiteral("gridSize"))
         setGridSize(std::int64_t(v));
     else if (key == QStringLiteral("rowCount"))

@@ -90,6 +90,13 @@ TEST_F(ZVSheetOptions, AnEmptiedNumberFieldKeepsItsValue) {
     EXPECT_EQ(sheets().colMargin(), 2.5);
     sheets().setNumberFieldText(QStringLiteral("colCount"), QStringLiteral("x"));
     EXPECT_EQ(sheets().colCount(), 3);
+    // A count no integer field holds is refused, whatever its sign.
+    for (const char* text : {"1e30", "-1e30", "2147483648"}) {
+        sheets().setNumberFieldText(QStringLiteral("rowCount"), QString::fromLatin1(text));
+        EXPECT_EQ(sheets().rowCount(), 4) << text;
+    }
+    sheets().setNumberFieldText(QStringLiteral("rowCount"), QStringLiteral("2147483647"));
+    EXPECT_EQ(sheets().rowCount(), 2147483647);
 }
 
 TEST_F(ZVSheetOptions, ArrangingFourLayersAlongAClosedPathSpacesThemAQuarterApart) {

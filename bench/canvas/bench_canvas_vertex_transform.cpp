@@ -57,10 +57,14 @@ std::shared_ptr<KMPathView> gridOfLayers(int count) {
     return canvas;
 }
 
-void report(benchmark::State& state, std::vector<double> all) {
+// Wall time, and the processor time of the steps (all threads): on a busy machine the slowest
+// wall step is often time given to other processes, which the processor time leaves out.
+void report(benchmark::State& state, std::vector<double> all, std::vector<double> cpu) {
     std::sort(all.begin(), all.end());
+    std::sort(cpu.begin(), cpu.end());
     state.counters["median_step_ms"] = all.empty() ? 0 : all[all.size() / 2];
     state.counters["slowest_step_ms"] = all.empty() ? 0 : all.back();
+    state.counters["slowest_step_cpu_ms"] = cpu.empty() ? 0 : cpu.back();
     state.counters["steps_per_drag"] = kToolSteps;
 }
 
@@ -69,7 +73,7 @@ void report(benchmark::State& state, std::vector<double> all) {
 void timeToolDrag(benchmark::State& state, const std::shared_ptr<KMPathView>& canvas, ns::RunLoop& loop, cg::Point press,
                   const std::function<cg::Point(int)>& step) {
     KMPathCanvasWidget widget(canvas);
-    std::vector<double> all;
+    std::vector<double> all, cpu;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ui::Event> events;
@@ -85,12 +89,16 @@ void timeToolDrag(benchmark::State& state, const std::shared_ptr<KMPathView>& ca
         if (!steps.empty())
             steps.pop_back(); // the release is not a mouse-move step
         all.insert(all.end(), steps.begin(), steps.end());
+        std::vector<double> cpuSteps = source->cpuMs;
+        if (!cpuSteps.empty())
+            cpuSteps.pop_back();
+        cpu.insert(cpu.end(), cpuSteps.begin(), cpuSteps.end());
         loop.endOfEvent();
         canvas->undoManager()->undo();
         loop.endOfEvent();
         state.ResumeTiming();
     }
-    report(state, all);
+    report(state, all, cpu);
 }
 
 void BM_DragVertexOf5000PointPath(benchmark::State& state) {

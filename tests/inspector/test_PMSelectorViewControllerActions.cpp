@@ -114,6 +114,8 @@ TEST_F(ActionsTest, TheFillTypeControlUnbindsTheFillAndActivatesTheGradientWell)
     auto layers = install({Kind::Rect});
     auto named = ZVBindProperty::bindPropertyWithBindType(ZVBindTypeColor, ns::Value(layers[0]->fillColor()),
                                                           QStringLiteral("brand"));
+    // As the document's binding container gives its values.
+    named->setUndoManager(canvas->undoManager());
     ASSERT_TRUE(named->setBindedObjectWithOwner(layers[0], QStringLiteral("fillColor")));
     select({0});
     auto* fill = inspector->reuseCellWithIdentifier(QStringLiteral("fill"));
@@ -130,7 +132,7 @@ TEST_F(ActionsTest, TheFillTypeControlUnbindsTheFillAndActivatesTheGradientWell)
     undo().undo();
     EXPECT_TRUE(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject());
     // The colour row sets the type without activating the gradient well.
-    fill->gradientWell->deactivate();
+    fill->gradientWell->hiddenColorWell().deactivate();
     layers[0]->setFillColorType(1);
     endEvent();
     QTest::mouseClick(colourRadio, Qt::LeftButton);

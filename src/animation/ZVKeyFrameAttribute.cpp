@@ -635,8 +635,10 @@ ns::Value ZVKeyFrameAttribute::bindPropertyForKeypath(const QString& keypath) co
     return pmBindPropertyInMap(bindingObjects_, keypath);
 }
 
+std::shared_ptr<ns::Object> ZVKeyFrameAttribute::bindCopy() const { return ns::Object::copy(); }
+
 std::shared_ptr<ns::Object> ZVKeyFrameAttribute::copy() const {
-    std::shared_ptr<ns::Object> copied = ns::Object::copy();
+    std::shared_ptr<ns::Object> copied = bindCopy();
     if (auto attribute = std::dynamic_pointer_cast<ZVKeyFrameAttribute>(copied)) {
         attribute->bindCopying_ = true;
         attribute->bindingObjects_ = pmBindIdentifierMap(bindingObjects_);

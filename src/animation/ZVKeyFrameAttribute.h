@@ -125,7 +125,10 @@ public:
     // An instance made by copy: its map names its bound values by identifier, and its archive
     // carries the map (PMBindOwnerCoding.h).
     bool isBindCopying() const { return bindCopying_; }
+    // The copy with the binding extension: bindCopy's, marked, its map made of identifiers.
     std::shared_ptr<ns::Object> copy() const override;
+    // The class's own copy, without the binding extension.
+    std::shared_ptr<ns::Object> bindCopy() const;
     // The explicit undo manager, else the owner layer's canvas's.
     std::shared_ptr<ns::UndoManager> undoManager() const;
     void _setUndoManager(const std::shared_ptr<ns::UndoManager>& um) { undoManager_ = um; }
@@ -472,8 +475,11 @@ public:
     bool repairDecodedState(ns::Error* error = nullptr);
     // The archive: the attribute's keys inside its timeline's archive. Reading repairs what it
     // reads (applyDecodedFields) and relinks the value holders to the canvas 2.0 s later.
+    // Both with the binding extension's keys after the class's own; the bind forms without.
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
     bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    void bindEncodeWithCoder(ns::KeyedArchiver& coder) const;
+    bool bindInitWithCoder(ns::KeyedUnarchiver& coder);
     void updateNeededValueAfterDelay();
     // Marks an attribute read from an archive (its to value then has no fallback).
     void setReadFromArchive(bool v) { readFromArchive_ = v; }

@@ -74,6 +74,11 @@ std::optional<ns::Array> storedArray(ns::KeyedUnarchiver& coder, const QString& 
 } // namespace
 
 void ZVKeyFrameAttribute::encodeWithCoder(ns::KeyedArchiver& coder) const {
+    bindEncodeWithCoder(coder);
+    pmEncodeBindExtension(coder, bindCopying_, bindingObjects_);
+}
+
+void ZVKeyFrameAttribute::bindEncodeWithCoder(ns::KeyedArchiver& coder) const {
     const std::int32_t valueType = keyframeValueType();
     coder.encodeObject(ns::Value(uniqueIdentifier()), kUniqueIdKey);
     coder.encodeInteger(animationType_, kAnimationTypeKey);
@@ -116,10 +121,25 @@ void ZVKeyFrameAttribute::encodeWithCoder(ns::KeyedArchiver& coder) const {
         coder.encodePoint(firstTimingFunctionPoint_, kFirstTimingPointKey);
         coder.encodePoint(secondTimingFunctionPoint_, kSecondTimingPointKey);
     }
-    pmEncodeBindExtension(coder, bindCopying_, bindingObjects_);
 }
 
 bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
+    if (!bindInitWithCoder(coder))
+        return false;
+    // A decoded attribute is never a bind copy itself; a copy's bindings are bound here.
+    const std::optional<ns::Dictionary> bindIdentifiers = pmDecodeBindExtension(coder);
+    if (coder.hasFailed())
+        return false;
+    bindCopying_ = false;
+    bindingObjects_.clear();
+    if (bindIdentifiers)
+        pmResolveDecodedBindings(self(), *bindIdentifiers, [](ns::Object& o) {
+            static_cast<ZVKeyFrameAttribute&>(o)._recursiveResetUniqueIdentifier();
+        });
+    return true;
+}
+
+bool ZVKeyFrameAttribute::bindInitWithCoder(ns::KeyedUnarchiver& coder) {
     ZVKeyframeArchiveFields f;
     f.uniqueIdentifier = coder.decodeString(kUniqueIdKey);
     f.animationType = coder.decodeInteger(kAnimationTypeKey);
@@ -162,8 +182,6 @@ bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
         coder.containsValueForKey(kFirstTimingPointKey) ? coder.decodePoint(kFirstTimingPointKey) : kFactoryFirstPoint;
     f.secondTimingFunctionPoint =
         coder.containsValueForKey(kSecondTimingPointKey) ? coder.decodePoint(kSecondTimingPointKey) : kFactorySecondPoint;
-    // A decoded attribute is never a bind copy itself; a copy's bindings are bound below.
-    const std::optional<ns::Dictionary> bindIdentifiers = pmDecodeBindExtension(coder);
     if (coder.hasFailed())
         return false;
     ns::Error error;
@@ -177,12 +195,6 @@ bool ZVKeyFrameAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
         if (auto a = weak.lock())
             a->updateNeededValueAfterDelay();
     });
-    bindCopying_ = false;
-    bindingObjects_.clear();
-    if (bindIdentifiers)
-        pmResolveDecodedBindings(self(), *bindIdentifiers, [](ns::Object& o) {
-            static_cast<ZVKeyFrameAttribute&>(o)._recursiveResetUniqueIdentifier();
-        });
     return true;
 }
 

@@ -59,6 +59,10 @@ std::shared_ptr<ZVBindContainerController> ZVBindContainerController::make(
         if (auto p = weak.lock())
             p->keyframeIndexRemoved(n);
     });
+    center.addObserver(panel.get(), kZVTimelineRemovedNotification, ns::Value(), [weak](const ns::Notification& n) {
+        if (auto p = weak.lock())
+            p->keypathTimelineRemoved(n);
+    });
     // Rows repaint with their values' colours and names.
     center.addObserver(panel.get(), kZVBindValueChangedNotification, ns::Value(), [weak](const ns::Notification&) {
         if (auto p = weak.lock())
@@ -204,14 +208,15 @@ std::shared_ptr<ns::UndoManager> ZVBindContainerController::undoManagerForBindCo
 
 // ---- Keytimes ----
 
+bool ZVBindContainerController::isOnCanvas(const ZVKeyPathTimeline* timeline) const {
+    std::shared_ptr<KMPathView> canvas = canvas_.lock();
+    std::shared_ptr<ZVPathGroup> layer = timeline ? timeline->ownerPathGroup() : nullptr;
+    return canvas && layer && layer->pathView().get() == static_cast<const PMPathViewInterface*>(canvas.get());
+}
+
 std::shared_ptr<ns::Object> ZVBindContainerController::ownAttribute(const ns::Notification& n) const {
     auto attribute = n.object.toObjectOf<ZVKeyFrameAttribute>();
-    std::shared_ptr<KMPathView> canvas = canvas_.lock();
-    if (!attribute || !canvas)
-        return nullptr;
-    std::shared_ptr<ZVKeyPathTimeline> timeline = attribute->ownerTimeline();
-    std::shared_ptr<ZVPathGroup> layer = timeline ? timeline->ownerPathGroup() : nullptr;
-    if (!layer || layer->pathView().get() != static_cast<const PMPathViewInterface*>(canvas.get()))
+    if (!attribute || !isOnCanvas(attribute->ownerTimeline().get()))
         return nullptr;
     return attribute;
 }
@@ -230,6 +235,14 @@ void ZVBindContainerController::keyframeIndexRemoved(const ns::Notification& n) 
         if (it != n.userInfo.end())
             container()->handleOwnerWithKeypathIndexRemoved(it->second.toInteger(), attribute);
     }
+}
+
+void ZVBindContainerController::keypathTimelineRemoved(const ns::Notification& n) {
+    auto timeline = n.object.toObjectOf<ZVKeyPathTimeline>();
+    if (!timeline || !isOnCanvas(timeline.get()))
+        return;
+    // The bindings are left as they are (see the declaration): nothing of them is undone here.
+    (void)timeline->firstKeyframeAttribute();
 }
 
 void registerBindingPanel() {

@@ -20,6 +20,7 @@
 class KMPathView;
 class QVBoxLayout;
 class ZVAnimationListController;
+class ZVKeyPathTimeline;
 
 class ZVBindContainerController final : public ZVBindingPanelInterface,
                                         public ZVBindContainerDelegate,
@@ -55,12 +56,17 @@ public:
     // ---- Keytime notifications ----
     void keyframeIndexAdded(const ns::Notification& n);
     void keyframeIndexRemoved(const ns::Notification& n);
+    // A timeline of this canvas removed: its keyframe attribute keeps its bindings, in its map
+    // and in the bound values' records, so that undoing the removal brings the timeline back
+    // bound; a document read drops the records of owners that are gone.
+    void keypathTimelineRemoved(const ns::Notification& n);
 
 private:
     ZVBindContainerController();
     void observeContainer();
     // The attribute when it belongs to this panel's canvas.
     std::shared_ptr<ns::Object> ownAttribute(const ns::Notification& n) const;
+    bool isOnCanvas(const ZVKeyPathTimeline* timeline) const;
 
     mutable std::shared_ptr<ZVBindContainer> container_;
     std::weak_ptr<KMPathView> canvas_;

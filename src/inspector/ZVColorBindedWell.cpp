@@ -142,6 +142,9 @@ void ZVColorBindedWell::colorClicked(const std::shared_ptr<ZVBindProperty>& prop
     // The well's own click, which shows the named colour in the colour panel.
     hiddenColorWell().setColor(color());
     ZTGradientColorWell::buttonClicked(*this);
+    clearFocus();
+    if (nameTextField_)
+        nameTextField_->clearFocus();
     makeNameTextFieldTopFrontWithTitle(property->name());
 }
 
@@ -232,6 +235,37 @@ void ZVColorBindedWell::commitRename(const QString& text) {
     if (!nameTextFieldTop_)
         return;
     removeNameField();
+    renameTo(text);
+}
+
+ZVWellNameField* ZVColorBindedWell::nameTextField() {
+    if (!nameTextField_) {
+        nameTextField_ = new ZVWellNameField(textContainerView_ ? textContainerView_.data() : this);
+        nameTextField_->hide();
+        connect(nameTextField_, &QLineEdit::returnPressed, this, [this] {
+            if (nameTextField_) {
+                nameTextField_->clearFocus();
+                renameTo(nameTextField_->text());
+            }
+        });
+    }
+    return nameTextField_;
+}
+
+QWidget* ZVColorBindedWell::textContainerView() {
+    if (!textContainerView_) {
+        textContainerView_ = new QWidget(this);
+        textContainerView_->setFixedSize(150, 22);
+        textContainerView_->hide();
+        ZVWellNameField* field = nameTextField();
+        field->setParent(textContainerView_);
+        field->setGeometry(2, 1, 150 - 4, 22 - 2);
+        field->show();
+    }
+    return textContainerView_;
+}
+
+void ZVColorBindedWell::renameTo(const QString& text) {
     std::shared_ptr<ZVBindContainer> container = bindContainer();
     std::shared_ptr<ZVBindProperty> own;
     if (container)

@@ -78,6 +78,10 @@ public:
     void setNewColor(const cg::Color& color, const QString& title);
     void makeNameTextFieldTopFrontWithTitle(const QString& name);
     ZVWellNameField* nameTextFieldTop() const { return nameTextFieldTop_; }
+    // The second name field, in its own 150 × 22 holder (inset by 2 and 1 points); both are
+    // made on first read. Ending an edit in it renames as the inline field does.
+    ZVWellNameField* nameTextField();
+    QWidget* textContainerView();
     // Ends the inline rename with `text` (what Return does).
     void commitRename(const QString& text);
     void cancelRename();
@@ -97,6 +101,8 @@ protected:
 private:
     void bindPropertyRemoved(const ns::Notification& n);
     void removeNameField();
+    // The rename both fields end in: a unique name, the delegate told, the menu's row renamed.
+    void renameTo(const QString& text);
     void popUp(QMenu* menu);
 
     QString title_;
@@ -105,6 +111,8 @@ private:
     QPointer<QMenu> currentMenu_;
     QPointer<QMenu> renameMenu_;
     QPointer<ZVWellNameField> nameTextFieldTop_;
+    QPointer<ZVWellNameField> nameTextField_;
+    QPointer<QWidget> textContainerView_;
     cg::Point clickedLocation_{};
     bool popsUpMenus_ = true;
 };

@@ -118,7 +118,21 @@ std::shared_ptr<PMPathViewModelInterface> PMPathGroup::pathViewModel() const {
 
 std::shared_ptr<ns::Object> PMPathGroup::copy() const { return copyGroup(); }
 
-std::shared_ptr<PMPathGroup> PMPathGroup::copyGroup() const {
+namespace {
+// Each layer of a copied tree with the layer it was copied from, parents first.
+void forEachCopiedPair(const PMPathGroup& from, PMPathGroup& to,
+                       const std::function<void(const PMPathGroup&, PMPathGroup&)>& visit) {
+    std::vector<std::pair<const PMPathGroup*, PMPathGroup*>> pairs{{&from, &to}};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto [f, t] = pairs[i];
+        visit(*f, *t);
+        for (std::size_t k = 0; k < f->children().size() && k < t->children().size(); ++k)
+            pairs.emplace_back(f->children()[k].get(), t->children()[k].get());
+    }
+}
+} // namespace
+
+std::shared_ptr<PMPathGroup> PMPathGroup::bindCopy() const {
     std::shared_ptr<PMPathGroup> me = selfGroup();
     if (!me)
         return nullptr;
@@ -126,17 +140,20 @@ std::shared_ptr<PMPathGroup> PMPathGroup::copyGroup() const {
     if (!c)
         return nullptr;
     // The archive narrows to single precision; a copy in memory keeps every value exactly.
-    std::vector<std::pair<const PMPathGroup*, PMPathGroup*>> pairs{{this, c.get()}};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        auto [from, to] = pairs[i];
-        to->copyFieldsFrom(*from);
-        // A copy names its bound values by identifier until it is decoded again.
-        to->bindCopying_ = true;
-        to->bindingObjects_ = pmBindIdentifierMap(from->bindingObjects_);
-        for (std::size_t k = 0; k < from->children_.size() && k < to->children_.size(); ++k)
-            pairs.emplace_back(from->children_[k].get(), to->children_[k].get());
-    }
+    forEachCopiedPair(*this, *c, [](const PMPathGroup& from, PMPathGroup& to) { to.copyFieldsFrom(from); });
     c->setContentsImage(contentsImage_);
+    return c;
+}
+
+std::shared_ptr<PMPathGroup> PMPathGroup::copyGroup() const {
+    std::shared_ptr<PMPathGroup> c = bindCopy();
+    if (!c)
+        return nullptr;
+    // A copy names its bound values by identifier until it is decoded again.
+    forEachCopiedPair(*this, *c, [](const PMPathGroup& from, PMPathGroup& to) {
+        to.bindCopying_ = true;
+        to.bindingObjects_ = pmBindIdentifierMap(from.bindingObjects_);
+    });
     return c;
 }
 

@@ -114,7 +114,11 @@ public:
     // An equal layer made in memory through the archive form, without narrowing to single
     // precision; the contents image is shared, not re-encoded.
     std::shared_ptr<ns::Object> copy() const override;
+    // The copy with the binding extension: bindCopy's tree, each layer marked as a bind copy
+    // whose map names its bound values by identifier.
     std::shared_ptr<PMPathGroup> copyGroup() const;
+    // The class's own copy, without the binding extension (its map is not carried over).
+    std::shared_ptr<PMPathGroup> bindCopy() const;
     // The container's style dictionary; a text layer adds its font keys.
     ns::Dictionary copyAttributesExtraKeys(const QStringList& extraKeys) const override;
     // Rows of the binding inspector: position and size, and the corner radius of a rounded
@@ -625,8 +629,12 @@ public:
     virtual void setPathMaskPosition(std::int32_t v);
 
     // ================= Archive and property forms (PMPathGroupArchive.cpp) =================
+    // The archive with the binding extension's keys after the class's own.
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
     bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    // The class's own keys alone.
+    void bindEncodeWithCoder(ns::KeyedArchiver& coder) const;
+    bool bindInitWithCoder(ns::KeyedUnarchiver& coder);
     ns::Dictionary properties() const override;
     void initWithProperties(const ns::Dictionary& properties) override;
 

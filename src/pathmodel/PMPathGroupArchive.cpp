@@ -93,6 +93,12 @@ bool isBeingDecoded(const PMPathGroup* group) {
 } // namespace
 
 void PMPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
+    bindEncodeWithCoder(coder);
+    // A copy names its bound values by identifier (the map is made of identifiers either way).
+    pmEncodeBindExtension(coder, bindCopying_ || PMPathGroupCopyArchiveScope::current(), bindingObjects_);
+}
+
+void PMPathGroup::bindEncodeWithCoder(ns::KeyedArchiver& coder) const {
     PMPathContainer::encodeWithCoder(coder);
     coder.encodeArchivedData(pathSetValue(pathContainers_, legacyContainers_), kPathContainersKey);
     coder.encodeInteger(shapeType_, QStringLiteral("PMPathShapeTypeKey"));
@@ -147,8 +153,6 @@ void PMPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
                        QStringLiteral("PMContentsImageNameKey"));
     coder.encodeBool(hideEffectLayerBeforeAnim_, QStringLiteral("PMPathHideLayerBeforeAnim"));
     coder.encodeInteger(pathMaskPosition_, QStringLiteral("PMPathMaskPositionKey"));
-    // A copy names its bound values by identifier (the map is made of identifiers either way).
-    pmEncodeBindExtension(coder, bindCopying_ || PMPathGroupCopyArchiveScope::current(), bindingObjects_);
 }
 
 // ---- Writing as copies ----
@@ -165,6 +169,17 @@ PMPathGroupCopyArchiveScope::~PMPathGroupCopyArchiveScope() { innermostCopyArchi
 const PMPathGroupCopyArchiveScope* PMPathGroupCopyArchiveScope::current() { return innermostCopyArchiveScope; }
 
 bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
+    if (!bindInitWithCoder(coder))
+        return false;
+    // A decoded layer is never a bind copy itself; a copy's bindings are bound once the
+    // layer is whole (resolveDecodedBindings).
+    bindCopying_ = false;
+    bindingObjects_.clear();
+    decodedBindIdentifiers_ = pmDecodeBindExtension(coder);
+    return !coder.hasFailed();
+}
+
+bool PMPathGroup::bindInitWithCoder(ns::KeyedUnarchiver& coder) {
     if (!PMPathContainer::initWithCoder(coder))
         return false;
     ns::Value elements = coder.decodeArchivedData(kPathContainersKey);
@@ -293,11 +308,6 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         endCircleAngle_ = finiteOr(coder.decodeFloat(QStringLiteral("PMPathCircleEndAngleKey")), 0);
         closedCircle_ = coder.decodeBool(QStringLiteral("PMPathCircleClosedKey"));
     }
-    // A decoded layer is never a bind copy itself; a copy's bindings are bound once the
-    // layer is whole (resolveDecodedBindings).
-    bindCopying_ = false;
-    bindingObjects_.clear();
-    decodedBindIdentifiers_ = pmDecodeBindExtension(coder);
     if (coder.hasFailed())
         return false;
     setObjectReadyToBeModifiedWithDelay(1.0);

@@ -292,6 +292,37 @@ TEST_F(BindContainer, PastedCopiesRebindByIdentifierAndSublayersByPreviousIdenti
     EXPECT_EQ(pastedChild->borderColor(), rgb(0, 0, 1));
 }
 
+// The classes' own copy and archive stay reachable under their bind names, without what the
+// binding extension adds: no bind-copy mark, no identifier map, no map in the archive.
+TEST_F(BindContainer, BindFormsAreTheClassesOwnCopyAndArchive) {
+    auto a = addLayer(QStringLiteral("pA"), rgb(0, 1, 0));
+    auto k = keyframes(QStringLiteral("fillColor"), {0, 1}, {ns::Value(rgb(0, 0, 0)), ns::Value(rgb(0, 1, 0))});
+    auto named = container->addColor(ns::Value(rgb(1, 0, 0)), QStringLiteral("color"));
+    named->setBindedObjectWithOwner(a, QStringLiteral("fillColor"));
+    named->setBindedObjectWithOwner(k, QStringLiteral("fillColor"), 1);
+
+    std::shared_ptr<PMPathGroup> own = a->bindCopy();
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isBindCopying());
+    EXPECT_TRUE(own->bindingObjects().empty());
+    EXPECT_EQ(own->fillColor(), rgb(1, 0, 0));
+    auto ownAttribute = std::dynamic_pointer_cast<ZVKeyFrameAttribute>(k->bindCopy());
+    ASSERT_TRUE(ownAttribute);
+    EXPECT_FALSE(ownAttribute->isBindCopying());
+    EXPECT_TRUE(ownAttribute->bindingObjects().empty());
+    // The extension's copy of each is marked and names the bound value by identifier.
+    auto attributeCopy = std::dynamic_pointer_cast<ZVKeyFrameAttribute>(k->copy());
+    ASSERT_TRUE(attributeCopy && attributeCopy->isBindCopying());
+    EXPECT_EQ(attributeCopy->bindingObjects().at(QStringLiteral("fillColor_1")).toString(), named->uniqueIdentifier());
+    // Decoded, neither is a bind copy any more; the class's own copy carried no map.
+    auto pastedAttribute = roundTrip(attributeCopy);
+    ASSERT_TRUE(pastedAttribute);
+    EXPECT_FALSE(pastedAttribute->isBindCopying());
+    auto pastedOwn = roundTrip(own);
+    ASSERT_TRUE(pastedOwn);
+    EXPECT_TRUE(pastedOwn->bindingObjects().empty());
+}
+
 TEST_F(BindContainer, AnOrdinaryArchiveCarriesNoBindingMap) {
     auto a = addLayer(QStringLiteral("pA"), rgb(0, 1, 0));
     auto named = container->addColor(ns::Value(rgb(1, 0, 0)), QStringLiteral("color"));

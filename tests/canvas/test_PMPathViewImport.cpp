@@ -32,6 +32,8 @@ public:
     std::vector<QString> texts;
 };
 
+std::shared_ptr<ca::ShapeLayer> shape(cg::Rect frame);
+
 class PMPathViewImport : public CanvasTest {
 protected:
     PMPathViewImport() : warnings(std::make_shared<RecordingWarnings>()) { previous = setAlertPresenter(warnings); }
@@ -55,6 +57,18 @@ protected:
         const QString path = dir.filePath(name);
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
+    }
+    // A stroked shape with the dash list, converted and set up on the canvas.
+    std::shared_ptr<ZVPathGroup> importedDashedLine(const std::vector<double>& dash) {
+        auto s = shape({10, 20, 30, 40});
+        s->setStrokeColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+        s->setLineWidth(2);
+        s->setLineDashPattern(dash);
+        auto root = rootWith(s);
+        auto g = std::dynamic_pointer_cast<ZVPathGroup>(canvas->pathGroupFromShapeLayer(*s, root.get()));
+        if (g)
+            canvas->setupInitialStateForPathContainers({g});
+        return g;
     }
     // A root 200 × 100 (y down) with one sublayer.
     std::shared_ptr<ca::Layer> rootWith(const std::shared_ptr<ca::Layer>& sub) {
@@ -143,14 +157,8 @@ TEST_F(PMPathViewImport, ShapeStylesTable) {
 // A dash list longer than a pair is drawn whole; the inspector shows its first pair, and
 // editing the gap to another length leaves that pair alone.
 TEST_F(PMPathViewImport, LongerDashListsAreDrawnWhole) {
-    auto s = shape({10, 20, 30, 40});
-    s->setStrokeColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
-    s->setLineWidth(2);
-    s->setLineDashPattern({6, 2, 1.5, 2});
-    auto root = rootWith(s);
-    auto g = std::dynamic_pointer_cast<ZVPathGroup>(canvas->pathGroupFromShapeLayer(*s, root.get()));
+    auto g = importedDashedLine({6, 2, 1.5, 2});
     ASSERT_TRUE(g);
-    canvas->setupInitialStateForPathContainers({g});
     EXPECT_EQ(g->lineDash(), 6);
     EXPECT_EQ(g->lineGap(), 2);
     auto live = std::dynamic_pointer_cast<ca::ShapeLayer>(g->layer());
@@ -165,14 +173,8 @@ TEST_F(PMPathViewImport, LongerDashListsAreDrawnWhole) {
 // What is drawn is what is saved: the longer list reads back whole from the document archive
 // and is drawn whole again; undoing the edit that dropped it brings it back.
 TEST_F(PMPathViewImport, LongerDashListsAreSavedWholeAndEditsUndo) {
-    auto s = shape({10, 20, 30, 40});
-    s->setStrokeColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
-    s->setLineWidth(2);
-    s->setLineDashPattern({6, 2, 1.1, 2});
-    auto root = rootWith(s);
-    auto g = std::dynamic_pointer_cast<ZVPathGroup>(canvas->pathGroupFromShapeLayer(*s, root.get()));
+    auto g = importedDashedLine({6, 2, 1.1, 2});
     ASSERT_TRUE(g);
-    canvas->setupInitialStateForPathContainers({g});
 
     ns::Error error;
     const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(g), &error);

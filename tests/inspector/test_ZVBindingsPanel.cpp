@@ -3,6 +3,10 @@
 // the well's menu for a person to look at.
 #include "InspectorTestSupport.h"
 
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVAnimation.h"
 #include "bindings/PMDynamicManager.h"
 #include "bindings/ZVBindContainer.h"
 #include "canvas/KMPathCanvasWidget.h"
@@ -246,6 +250,66 @@ TEST_F(BindingsPanel, RemovingTheShownColourClearsTheTitleAndUndoBringsItBack) {
     auto foreign = elsewhere->addColor(ns::Value(srgb(0, 0, 1)), QStringLiteral("color"));
     elsewhere->removeBindProperty(foreign);
     EXPECT_EQ(f.well.title(), QStringLiteral("color"));
+}
+
+// A removed timeline of the panel's canvas keeps its keyframe value's binding, so that undoing
+// the removal brings the timeline back bound: the named colour reaches it again.
+TEST_F(BindingsPanel, ARemovedTimelineKeepsItsBindingAndUndoBringsItBackBound) {
+    auto layers = install({Kind::Rect});
+    auto list = ZVAnimationListController::make();
+    canvas->setAnimationListController(list);
+    list->setPathView(canvas);
+    auto animation = ZVAnimation::animationTitled(QStringLiteral("main"));
+    list->setAnimations({animation});
+    list->setSelectedAnimationIndex(0);
+    auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("backgroundColor"), layers[0]);
+    auto attribute = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(srgb(1, 1, 1)),
+                                                                        ns::Value(srgb(0, 0, 0)), timeline);
+    timeline->setKeyframes({attribute});
+    animation->addTimeline(timeline);
+    auto named = container()->addColor(ns::Value(srgb(1, 0, 0)), QStringLiteral("brand"));
+    ASSERT_TRUE(named->setBindedObjectWithOwner(attribute, QStringLiteral("backgroundColor"), 0));
+    const QString indexed = QStringLiteral("backgroundColor_0");
+    undo().removeAllActions();
+
+    list->removeTimeline(timeline, animation);
+    endEvent();
+    EXPECT_TRUE(animation->timelines().empty());
+    EXPECT_EQ(attribute->bindPropertyForKeypath(indexed).toObject(), named);
+    ASSERT_TRUE(named->bindedObjectForUniqueId(attribute->uniqueIdentifier()));
+    EXPECT_TRUE(named->bindedObjectForUniqueId(attribute->uniqueIdentifier())->keypaths().count(indexed));
+
+    undo().undo();
+    endEvent();
+    ASSERT_EQ(animation->timelines().size(), 1u);
+    named->setObject(ns::Value(srgb(0, 0.5, 0)));
+    EXPECT_EQ(attribute->valueForKey(indexed).toColor(), srgb(0, 0.5, 0));
+}
+
+// The second name field sits in its 150 x 22 holder, inset by 2 and 1 points; Return in it
+// renames as the inline field does.
+TEST_F(BindingsPanel, TheHeldNameFieldRenames) {
+    auto layers = install({Kind::Rect});
+    WellFixture f(layers[0]);
+    auto named = container()->addColor(ns::Value(srgb(1, 0, 0)), QStringLiteral("color"));
+    f.well.setTitle(QStringLiteral("color"));
+    ZVColorBindedWellDelegate d = f.well.delegate();
+    d.handleNameChanged = [&](ZVColorBindedWell&, const QString& name) {
+        named->setName(name);
+        return named;
+    };
+    f.well.setDelegate(d);
+    QWidget* holder = f.well.textContainerView();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->size(), QSize(150, 22));
+    ZVWellNameField* field = f.well.nameTextField();
+    EXPECT_EQ(field->parentWidget(), holder);
+    EXPECT_EQ(field->geometry(), QRect(2, 1, 146, 20));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Name"));
+    field->setText(QStringLiteral("accent"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(f.well.title(), QStringLiteral("accent"));
+    EXPECT_EQ(named->name(), QStringLiteral("accent"));
 }
 
 TEST_F(BindingsPanel, PressOnTheIndicatorDoesNotPopUpTheMenu) {

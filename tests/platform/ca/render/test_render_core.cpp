@@ -9,6 +9,7 @@
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
+#include "platform/cg/Image.h"
 #include "platform/ca/render/BlurFilter.h"
 #include "platform/ca/render/ParticleSimulation.h"
 #include "platform/ca/render/RenderCache.h"
@@ -536,6 +537,24 @@ TEST(RenderCache, EntriesSurviveFramesRenderedSideBySide)
     }
     caches.path(42, make);
     EXPECT_EQ(made, 2);
+}
+
+// An opaque 32-bit image (a video frame) is read as premultiplied from its own bytes: the same
+// pixels, no copy, and the bytes stay valid after the caller lets its image go.
+TEST(RenderCache, AnOpaqueImageIsDrawnFromItsOwnBytes)
+{
+    ca::Renderer::Caches caches;
+    QImage frame(8, 4, QImage::Format_RGB32);
+    frame.fill(QColor(200, 40, 10));
+    frame.setPixelColor(3, 2, QColor(0, 90, 250));
+    auto image = std::make_shared<cg::Image>(frame);
+    const QImage read = ca::render::premultipliedImage(*image, caches);
+    ASSERT_EQ(read.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(read.constBits(), frame.constBits());
+    const QImage expected = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    frame = QImage();
+    image.reset();
+    EXPECT_EQ(read, expected);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // undo step whose undo and redo give the scene back exactly.
 #include "CanvasTestSupport.h"
 
+#include "platform/ca/render/Renderer.h"
+#include "platform/ns/Pasteboard.h"
 #include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
 
 #include <random>
 
@@ -292,4 +295,41 @@ TEST_F(PMPathViewStructure, RandomCommandSequencesUndoAndRedoToTheSameArchives) 
             EXPECT_EQ(sceneArchive(*canvas), end) << "round " << round;
         }
     }
+}
+
+// A new group is a plain container: between its layers the canvas shows through, also once
+// the group is copied and pasted, and once it is read back from its archive.
+TEST_F(PMPathViewStructure, AGroupDrawsNothingBetweenItsLayers) {
+    auto board = std::make_shared<ns::Pasteboard>();
+    canvas->setPasteboard(board);
+    canvas->setCanvasColor(cg::Color::whiteColor());
+    canvas->_setPathContainers({rectLayer("a", {0, 100, 30, 30}), rectLayer("b", {100, 170, 30, 30})});
+    endEvent();
+    ca::Renderer renderer;
+    const auto between = [&] {
+        endEvent();
+        return QColor(renderer.render(*canvas->backingLayer(), 0, 1, {400, 300}).pixel(65, 150));
+    };
+    const QColor before = between();
+    ASSERT_EQ(before, QColor(Qt::white));
+    canvas->setSelectedIndexPaths(paths({{0}, {1}}));
+    ASSERT_TRUE(canvas->group());
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(between(), before) << "made by the group command";
+
+    canvas->copy_();
+    canvas->_setPathContainers({});
+    canvas->paste();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(canvas->roots()[0]->shapeType(), PMShapeTypeGroup);
+    EXPECT_EQ(between(), before) << "pasted";
+
+    const QByteArray archive = sceneArchive(*canvas);
+    const ns::Value read = ns::KeyedUnarchiver::unarchivedValueWithData(archive);
+    PMPathView::GroupList roots;
+    for (const ns::Value& v : read.toArray())
+        roots.push_back(std::dynamic_pointer_cast<PMPathGroup>(v.toObject()));
+    ASSERT_EQ(roots.size(), 1u);
+    canvas->_setPathContainers(roots);
+    EXPECT_EQ(between(), before) << "read back";
 }

@@ -5,9 +5,11 @@
 
 #include "foundation/BezierPathGeometry.h"
 #include "foundation/IdentifierSanitizer.h"
+#include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMModelChecks.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/UserDefaults.h"
 
 #include <QCheckBox>
@@ -165,12 +167,27 @@ void ZVSheetOptionsWindowController::handleRenameSublayers(const QString& prefix
     }
 }
 
+QString ZVSheetOptionsWindowController::gridTooLargeMessage(std::int64_t rows, std::int64_t columns) {
+    return QStringLiteral("A grid of %1 rows and %2 columns holds more layers than a document can hold (%3): no "
+                          "layer was copied or moved.")
+        .arg(rows)
+        .arg(columns)
+        .arg(ns::KeyedUnarchiver::kMaxObjects);
+}
+
 void ZVSheetOptionsWindowController::handleMakeGrid() {
     GroupList layers = targetPathGroups_;
     std::shared_ptr<PMPathView> canvas = pathView_.lock();
     if (layers.empty())
         return;
     const std::int64_t C = std::max<std::int64_t>(1, colCount_), R = std::max<std::int64_t>(1, rowCount_);
+    // Every layer is at least one object of the document's archive, so a grid with more cells
+    // than an archive may hold could never be saved and opened again (and copying that many
+    // layers would exhaust memory first): it is refused before anything is copied.
+    if (R * C > std::int64_t(ns::KeyedUnarchiver::kMaxObjects)) {
+        showWarningText(gridTooLargeMessage(R, C));
+        return;
+    }
     const cg::Point O = layers.front()->presentationFrame().origin;
     if (!pmIsFinite(O))
         return;

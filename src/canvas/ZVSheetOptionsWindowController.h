@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     void apply();
     void cancel();
     void handleMakeGrid();
+    // The warning a grid too large for a document gets.
+    static QString gridTooLargeMessage(std::int64_t rows, std::int64_t columns);
     void handleArrangeLayersAtPath();
     void handleRenameSublayers(const QString& prefix);
 

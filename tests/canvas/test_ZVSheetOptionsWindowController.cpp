@@ -3,6 +3,8 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/ZVSheetOptionsWindowController.h"
+#include "foundation/WarningAlert.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/UserDefaults.h"
 
 #include <QDialog>
@@ -65,6 +67,36 @@ TEST_F(ZVSheetOptions, AFifthLayerOfATwoByTwoGridGoesToAThirdRow) {
     EXPECT_EQ(canvas->roots().size(), 5u) << "no copies needed";
     EXPECT_NEAR(centre(layers[4]).y, centre(layers[0]).y + 2 * 40, 1e-6);
     EXPECT_NEAR(centre(layers[4]).x, centre(layers[0]).x, 1e-6);
+}
+
+struct GridWarnings : AlertPresenter {
+    std::vector<QString> texts;
+    void showWarning(const QString&, const QString& informativeText) override { texts.push_back(informativeText); }
+};
+
+TEST_F(ZVSheetOptions, AGridWithMoreCellsThanADocumentHoldsIsRefusedBeforeAnythingIsCopied) {
+    struct Case {
+        std::int64_t rows, columns;
+    };
+    const std::int64_t limit = std::int64_t(ns::KeyedUnarchiver::kMaxObjects);
+    for (const Case c : {Case{2147483647, 2147483647}, Case{1, limit + 1}, Case{limit, 2}}) {
+        auto layers = install({"a", "b"});
+        const cg::Point before = centre(layers[1]);
+        auto warnings = std::make_shared<GridWarnings>();
+        auto previous = setAlertPresenter(warnings);
+        sheets().setRowCount(c.rows);
+        sheets().setColCount(c.columns);
+        std::vector<std::shared_ptr<PMPathGroup>> targets(layers.begin(), layers.end());
+        sheets().beginWithSheetType(ZVSheetTypeMakeGrid, canvas, targets, nullptr);
+        sheets().apply();
+        endEvent();
+        setAlertPresenter(previous);
+        EXPECT_EQ(canvas->roots().size(), 2u) << c.rows << " x " << c.columns;
+        EXPECT_EQ(centre(layers[1]).x, before.x) << "nothing moved";
+        EXPECT_FALSE(canvas->undoManager()->canUndo());
+        ASSERT_EQ(warnings->texts.size(), 1u);
+        EXPECT_EQ(warnings->texts[0], ZVSheetOptionsWindowController::gridTooLargeMessage(c.rows, c.columns));
+    }
 }
 
 TEST_F(ZVSheetOptions, CountsAreAtLeastOneAndAGridWithoutTargetsDoesNothing) {

@@ -9,6 +9,7 @@
 #include "document/ZVDocumentSaveFile.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "foundation/PMGlobalHelper.h"
+#include "layers/ZVLiveValues.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/DecodeRepairs.h"
@@ -320,9 +321,17 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
     };
     QByteArray data;
     if (extension == QStringLiteral("zv")) {
-        if (!readAll(&data)) {
+        // The file's bytes are read whole first: a file too large for the memory left is
+        // refused like any other unreadable one.
+        try {
+            if (!readAll(&data)) {
+                if (error)
+                    *error = documentError(kErrorUnreadable, QStringLiteral("The file could not be read."));
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
             if (error)
-                *error = documentError(kErrorUnreadable, QStringLiteral("The file could not be read."));
+                *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
             return false;
         }
         if (!readFromData(data, type, error))
@@ -477,7 +486,8 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
             const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
             if (rect.kind() == ns::ValueKind::Rect)
                 frame = rect.toRect();
-            if (!cg::rectIsFinite(frame)) {
+            // The canvas keeps its frame in single precision: 1e300 is no frame either.
+            if (!zv::hasFiniteNumbers(ns::Value(frame))) {
                 frame = cg::Rect{};
                 ns::DecodeRepairs::note(ns::DecodeRepairs::nonFiniteNumber());
             }
@@ -571,10 +581,11 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
                         converted.push_back(layer);
             readable = list.kind() == ns::ValueKind::Array;
         }
-        // A frame or scale that is not finite is left out (the scale is kept as a float).
+        // A frame or scale that is not finite, also in single precision as the canvas and the
+        // settings keep them, is left out.
         if (const ns::Value* v = entry(root, fileKey::frame); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value rect = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
-            if (rect.kind() == ns::ValueKind::Rect && cg::rectIsFinite(rect.toRect()))
+            if (rect.kind() == ns::ValueKind::Rect && zv::hasFiniteNumbers(rect))
                 frame = rect.toRect();
         }
         if (const ns::Value* v = entry(root, fileKey::scale); v && v->isNumber()) {

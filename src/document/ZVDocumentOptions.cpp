@@ -5,6 +5,7 @@
 #include "animation/ZVTimelineMarker.h"
 #include "foundation/ColorHexString.h"
 #include "foundation/KeyedArchiveHelpers.h"
+#include "layers/ZVLiveValues.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -67,11 +68,12 @@ std::shared_ptr<ZVDocumentOptions> ZVDocumentOptions::make(const std::shared_ptr
 }
 
 namespace {
-// Whether the numbers of a stored canvas size are finite; the reader notes one that is not.
+// Whether the numbers of a stored canvas size are finite, also as the canvas's single-precision
+// frame (1e300 is not); the reader notes one that is not.
 bool storedSizeIsFinite(const ns::Dictionary& size) {
     for (const char* key : {"width", "height"}) {
         auto it = size.find(QString::fromLatin1(key));
-        if (it != size.end() && it->second.isNumber() && !std::isfinite(it->second.toDouble())) {
+        if (it != size.end() && it->second.isNumber() && !zv::isFiniteFloat(it->second.toDouble())) {
             ns::DecodeRepairs::note(ns::DecodeRepairs::nonFiniteNumber());
             return false;
         }
@@ -136,6 +138,10 @@ cg::Rect ZVDocumentOptions::canvasFrame() const {
 }
 
 void ZVDocumentOptions::setCanvasFrame(cg::Rect frame) {
+    // A size that is no number the canvas can hold keeps the size there was: nothing that is
+    // not finite is saved.
+    if (!zv::isFiniteFloat(frame.size.width) || !zv::isFiniteFloat(frame.size.height))
+        return;
     const float width = float(frame.size.width);
     const float height = float(frame.size.height);
     for (const ns::Value& preset : deviceSizes()) {

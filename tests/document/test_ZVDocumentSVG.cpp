@@ -93,8 +93,8 @@ TEST_F(ZVDocumentSVG, UnreadableTrmlFilesOpenEmptyWithAWarning) {
     EXPECT_FALSE(document.openingWarning().isEmpty());
 }
 
-// A trml file's scale or frame that is no finite number (NaN, an infinity, or a scale too large
-// for the stored float) is left out: nothing that is not finite reaches the document, and what it saves reads
+// A trml file's scale or frame that is no finite number (NaN, an infinity, or a number too
+// large for the single precision it is kept in) is left out: nothing that is not finite reaches the document, and what it saves reads
 // back with nothing to repair.
 TEST_F(ZVDocumentSVG, TrmlScalesAndFramesThatAreNotFiniteAreLeftOut) {
     ns::Array groups{ns::Value(std::static_pointer_cast<ns::Object>(PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, {0, 0, 100, 100})))};
@@ -104,7 +104,9 @@ TEST_F(ZVDocumentSVG, TrmlScalesAndFramesThatAreNotFiniteAreLeftOut) {
         cg::Rect frame;
     };
     const Case cases[] = {{std::nan(""), {0, 0, 400, 300}}, {INFINITY, {0, 0, 400, 300}}, {-INFINITY, {0, 0, 400, 300}},
-                          {1e300, {0, 0, 400, 300}}, {2, {0, 0, INFINITY, 500}}, {2, {0, 0, std::nan(""), 500}}};
+                          {1e300, {0, 0, 400, 300}}, {2, {0, 0, INFINITY, 500}}, {2, {0, 0, std::nan(""), 500}},
+                          // Finite, but not once the canvas holds it in single precision.
+                          {1, {-75, 367, 252, 1e300}}, {1, {0, 0, -1e300, 500}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
         SCOPED_TRACE(c.frame.size.width);
@@ -118,6 +120,7 @@ TEST_F(ZVDocumentSVG, TrmlScalesAndFramesThatAreNotFiniteAreLeftOut) {
         ASSERT_TRUE(document.readFromURL(write("scaled.trml", file), ZVDocument::kSiblingType));
         EXPECT_TRUE(std::isfinite(document.documentOptions()->scale()));
         document.installInCanvas();
+        EXPECT_TRUE(cg::rectIsFinite(canvas->frame()));
         const std::optional<QByteArray> saved = document.dataOfType(ZVDocument::kNativeType);
         ASSERT_TRUE(saved);
         ZVDocument reread;

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
 
     ZVDocumentController& controller = ZVDocumentController::sharedController();
+    // What saves stopped by a crash or a kill left beside the documents goes first.
+    controller.removeLeftoverSaveFiles();
     // Documents named on the command line open (the desktop's way of handing files over);
     // changes recovered from an earlier run are offered; otherwise a new document.
     int opened = 0;

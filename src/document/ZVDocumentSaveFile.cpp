@@ -81,6 +81,25 @@ int ZVDocumentSaveFile::removeLeftovers(const QString& documentPath) {
     return removed;
 }
 
+int ZVDocumentSaveFile::removeLeftoversInFolder(const QString& folderPath) {
+    QDir folder(folderPath);
+    int removed = 0;
+    const QStringList candidates =
+        folder.entryList({QStringLiteral(".*") + kMarker + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : candidates) {
+        // ".<document name>.kvsave-…": the document's name may itself hold the marker, so the
+        // last one ends it.
+        const qsizetype marker = entry.lastIndexOf(kMarker);
+        if (marker <= 1)
+            continue;
+        const QString documentName = entry.mid(1, marker - 1);
+        std::int64_t pid = 0;
+        if (isTemporaryFileOf(entry, documentName, &pid) && processHasEnded(pid) && folder.remove(entry))
+            ++removed;
+    }
+    return removed;
+}
+
 bool ZVDocumentSaveFile::open(QString* why) {
     const QFileInfo document(documentPath_);
     for (int attempt = 0; attempt < 16; ++attempt) {

@@ -36,6 +36,9 @@ public:
     // Removes the temporary files that interrupted saves of the document at `documentPath`
     // left, whose processes have ended; answers how many.
     static int removeLeftovers(const QString& documentPath);
+    // The same for every document of `folder` (one only this program writes into, such as the
+    // recovery folder): every temporary file of an ended save there goes.
+    static int removeLeftoversInFolder(const QString& folder);
 
 private:
     QString documentPath_;

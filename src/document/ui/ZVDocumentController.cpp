@@ -3,6 +3,7 @@
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
+#include "document/ZVDocumentSaveFile.h"
 #include "document/ui/ZVDocumentWindow.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
@@ -313,6 +314,13 @@ void ZVDocumentController::forgetRecoveryCopy(const QString& recoveryPath) {
     ns::Dictionary index = defaults->dictionaryForKey(kRecoveryIndexKey);
     if (index.erase(QFileInfo(recoveryPath).fileName()))
         defaults->setObject(ns::Value(index), kRecoveryIndexKey);
+}
+
+int ZVDocumentController::removeLeftoverSaveFiles() const {
+    int removed = 0;
+    for (const QString& path : recentDocumentURLs())
+        removed += ZVDocumentSaveFile::removeLeftovers(path);
+    return removed + ZVDocumentSaveFile::removeLeftoversInFolder(recoveryFolder());
 }
 
 QStringList ZVDocumentController::leftoverRecoveryCopies() const {

@@ -85,6 +85,10 @@ public:
     // The copy's original file (empty for an untitled document), kept in the preferences.
     void noteRecoveryCopy(const QString& recoveryPath, const QString& originalPath);
     void forgetRecoveryCopy(const QString& recoveryPath);
+    // At start: removes the temporary files that saves stopped by a crash or a kill left
+    // beside the recent documents and in the recovery folder (those of a program still
+    // running stay); answers how many.
+    int removeLeftoverSaveFiles() const;
     // Copies left by an earlier run (their documents were open when it ended).
     QStringList leftoverRecoveryCopies() const;
     // Offers them (one prompt): "Reopen" opens each as a changed document bound to its

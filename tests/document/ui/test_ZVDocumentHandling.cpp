@@ -319,6 +319,56 @@ TEST_F(ZVDocumentHandling, AnAutosaveKilledMidWayLeavesTheUsersFileWhole) {
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
+// Saves and autosaves stopped by a kill leave their temporary files beside the document and in
+// the recovery folder; the next start removes them, and nothing of another program or of a
+// save still under way.
+TEST_F(ZVDocumentHandling, TheNextStartRemovesWhatStoppedSavesLeft) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("kept.zv")));
+    ASSERT_TRUE(window->save());
+    const QByteArray saved = bytes(path(QStringLiteral("kept.zv")));
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    // A save and an autosave, each killed between writing and renaming.
+    for (bool autosave : {false, true}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
+            if (autosave)
+                window->autosave();
+            else
+                window->document().writeToURL(path(QStringLiteral("kept.zv")), ZVDocument::kNativeType);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+    }
+    const QString recovery = ZVDocumentController::sharedController().recoveryFolder();
+    auto hidden = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    ASSERT_EQ(hidden(folder_.path()).filter(QStringLiteral(".kept.zv.kvsave-")).size(), 1);
+    ASSERT_EQ(hidden(recovery).size(), 1) << hidden(recovery).join(QLatin1Char(' ')).toStdString();
+    // Beside them: another program's file that looks alike, and the file of a save under way
+    // in this (running) process.
+    const QString others = path(QStringLiteral(".kept.zv.kvsave-backup"));
+    const QString underWay = path(QStringLiteral(".kept.zv.kvsave-%1-0badf00d").arg(getpid()));
+    for (const QString& file : {others, underWay}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    EXPECT_EQ(ZVDocumentController::sharedController().removeLeftoverSaveFiles(), 2);
+    EXPECT_TRUE(hidden(recovery).isEmpty());
+    EXPECT_EQ(hidden(folder_.path()),
+              (QStringList{QStringLiteral(".kept.zv.kvsave-%1-0badf00d").arg(getpid()), QStringLiteral(".kept.zv.kvsave-backup"),
+                           QStringLiteral("kept.zv")}));
+    EXPECT_EQ(bytes(path(QStringLiteral("kept.zv"))), saved);
+}
+
 TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenChanged) {
     ZVDocumentWindow* window = changedDocument();
     panels_->answer(path(QStringLiteral("left.zv")));

@@ -1,0 +1,193 @@
+// Opening a document when memory runs out: every allocation from some point on fails (the
+// program's own allocations, which go through operator new), and the reader must answer with
+// the document error, never let std::bad_alloc out, and never answer success with less than
+// the file holds.
+#include "animation/ZVAnimation.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ns/RunLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Allocations on this thread left before they start failing; negative: none fail.
+thread_local long allocationsBeforeFailure = -1;
+thread_local bool allocationFailed = false;
+
+// From `n` allocations on, every allocation of this thread fails until the scope ends.
+class MemoryRunsOutAfter {
+public:
+    explicit MemoryRunsOutAfter(long n) {
+        allocationFailed = false;
+        allocationsBeforeFailure = n;
+    }
+    ~MemoryRunsOutAfter() { allocationsBeforeFailure = -1; }
+    MemoryRunsOutAfter(const MemoryRunsOutAfter&) = delete;
+    MemoryRunsOutAfter& operator=(const MemoryRunsOutAfter&) = delete;
+};
+
+void* allocateOrThrow(std::size_t size) {
+    if (allocationsBeforeFailure == 0) {
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (allocationsBeforeFailure > 0)
+        --allocationsBeforeFailure;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::shared_ptr<ZVPathGroup> outOfMemoryBox(const QString& name, double x) {
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({x, 10, 30, 20}), {0, 0, 400, 300});
+    layer->setNameWithoutNotification(name);
+    return layer;
+}
+
+// The layer names, depth first.
+QStringList namesOf(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
+    QStringList out;
+    std::vector<std::shared_ptr<PMPathGroup>> work(roots.rbegin(), roots.rend());
+    while (!work.empty()) {
+        const std::shared_ptr<PMPathGroup> g = work.back();
+        work.pop_back();
+        out << g->storedName();
+        work.insert(work.end(), g->children().rbegin(), g->children().rend());
+    }
+    return out;
+}
+
+} // namespace
+
+class ZVDocumentOutOfMemoryTest : public ::testing::Test {
+protected:
+    ZVDocumentOutOfMemoryTest() { PMGlobalHelper::sharedInstance().setRunLoop(&loop); }
+    ~ZVDocumentOutOfMemoryTest() override { PMGlobalHelper::sharedInstance().setRunLoop(nullptr); }
+
+    // Two roots, one holding a child, and an animation of the child's opacity.
+    QByteArray savedScene() {
+        auto canvas = KMPathView::make({0, 0, 400, 300});
+        ZVDocument document;
+        document.setCanvas(canvas);
+        auto a = outOfMemoryBox(QStringLiteral("a"), 10);
+        auto b = outOfMemoryBox(QStringLiteral("b"), 60);
+        auto c = outOfMemoryBox(QStringLiteral("c"), 70);
+        b->addChild(c);
+        canvas->_setPathContainers({a, b});
+        auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), c);
+        timeline->setKeyframes(
+            {ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(1.0), ns::Value(0.0), timeline)});
+        animation->addTimeline(timeline);
+        document.documentOptions()->setAnimations({ns::Value(animation)});
+        return *document.dataOfType(ZVDocument::kNativeType);
+    }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+};
+
+// Memory runs out after 0, 1, 2 … allocations, up to the number the whole reading takes:
+// each time the reader either refuses the file with the document error or opens all of it.
+TEST_F(ZVDocumentOutOfMemoryTest, ReadingRefusesTheFileWhenMemoryRunsOut) {
+    const QByteArray saved = savedScene();
+    QStringList whole;
+    {
+        ZVDocument reader;
+        ASSERT_TRUE(reader.readFromData(saved, ZVDocument::kNativeType));
+        whole = namesOf(*reader.pathContainers());
+    }
+    ASSERT_EQ(whole, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    int refusals = 0;
+    // Every point early on, then points a hundredth of the way further apart.
+    for (long n = 0;; n += n < 300 ? 1 : n / 100) {
+        ASSERT_LT(n, 1000000) << "reading never finished";
+        bool opened = false;
+        bool failed = false;
+        ns::Error error;
+        {
+            ZVDocument reader;
+            bool threw = false;
+            {
+                // Nothing in the scope allocates but the reading itself.
+                MemoryRunsOutAfter scope(n);
+                try {
+                    opened = reader.readFromData(saved, ZVDocument::kNativeType, &error);
+                } catch (...) {
+                    threw = true;
+                }
+                failed = allocationFailed;
+            }
+            EXPECT_FALSE(threw) << "after " << n;
+            if (opened) {
+                ASSERT_TRUE(reader.pathContainers());
+                EXPECT_EQ(namesOf(*reader.pathContainers()), whole) << "after " << n;
+                EXPECT_EQ(reader.documentOptions()->animations().size(), 1u) << "after " << n;
+            }
+        }
+        if (!opened) {
+            ++refusals;
+            EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable) << "after " << n;
+            EXPECT_EQ(error.domain, ZVDocument::kErrorDomain);
+            EXPECT_FALSE(error.failureReason.isEmpty()) << "after " << n;
+        }
+        if (!failed) {
+            EXPECT_TRUE(opened) << "nothing failed, yet the file was refused";
+            break;
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(refusals, 0);
+}
+
+// The same from the file: reading the bytes themselves is covered too.
+TEST_F(ZVDocumentOutOfMemoryTest, OpeningAFileRefusesItWhenMemoryRunsOut) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("scene.zv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(savedScene());
+    }
+    for (long n : {0L, 1L, 5L, 40L}) {
+        ZVDocument reader;
+        ns::Error error;
+        bool opened = true;
+        bool threw = false;
+        {
+            MemoryRunsOutAfter scope(n);
+            try {
+                opened = reader.readFromURL(path, ZVDocument::kNativeType, &error);
+            } catch (...) {
+                threw = true;
+            }
+        }
+        EXPECT_FALSE(threw) << "after " << n;
+        EXPECT_FALSE(opened) << "after " << n;
+        EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable) << "after " << n;
+        EXPECT_TRUE(reader.fileURL().isEmpty());
+    }
+}

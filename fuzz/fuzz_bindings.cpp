@@ -3,6 +3,7 @@
 // of odd owner kinds, identifiers and key paths — archived, damaged at one byte and read back.
 // Whatever is read is connected to a small scene of layers and keyframe attributes (records
 // whose owners are missing are dropped) and saved again: no crash, leak or hang.
+#include "FuzzApp.h"
 #include "FuzzBytes.h"
 
 #include "animation/ZVKeyFrameAttribute.h"
@@ -12,8 +13,6 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
-
-#include <QCoreApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -118,15 +117,19 @@ void readAndConnect(const QByteArray& data, Scene& scene) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzapp::start(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_bindings";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
     Scene scene;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     readAndConnect(bytes, scene);
     fuzzbytes::Bytes in(data, size);
     readAndConnect(generated(in, scene), scene);
+    // The updates the keyframes scheduled run (as the next turn of the event loop would run
+    // them), and the scene they hold goes with them.
+    fuzzapp::loop().advance(2.0);
     return 0;
 }

@@ -26,6 +26,10 @@ inline void start(int* argc, char*** argv) {
     static QGuiApplication app(*argc, *argv);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop());
     fuzzalerts::silence();
+    // Leaks are checked after every input. At exit Qt drops the font caches that text layout
+    // filled without freeing them, which the exit-time check would report on every run: end
+    // before the application is torn down.
+    std::atexit([] { std::_Exit(0); });
 }
 
 // Crashes, saying which check of which target broke, when `holds` is false.

@@ -11,6 +11,7 @@
 #include "document/ZVDocumentOptions.h"
 #include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/Layer.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"

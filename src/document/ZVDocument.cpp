@@ -131,8 +131,14 @@ ns::Error ZVDocument::documentError(int code, const QString& reason) {
         "Kelvane cannot open files of this type.",
     };
     const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
-    const QString text = ns::Bundle::mainBundle().localizedString(QStringLiteral("description%1").arg(code), fallback,
-                                                                  QStringLiteral("SKTError"));
+    // The error of a reading stopped because memory ran out is made with little memory left:
+    // the built-in text stands when the strings table cannot be read.
+    QString text = fallback;
+    try {
+        text = ns::Bundle::mainBundle().localizedString(QStringLiteral("description%1").arg(code), fallback,
+                                                        QStringLiteral("SKTError"));
+    } catch (const std::bad_alloc&) {
+    }
     ns::Error error{kErrorDomain, code, text};
     error.failureReason = reason.isEmpty() ? failureReason(code) : reason;
     return error;
@@ -147,8 +153,12 @@ QString ZVDocument::failureReason(int code) {
         "Only Kelvane documents (.zv) and Tremmel documents (.trml) can be opened.",
     };
     const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
-    return ns::Bundle::mainBundle().localizedString(QStringLiteral("failureReason%1").arg(code), fallback,
-                                                    QStringLiteral("SKTError"));
+    try {
+        return ns::Bundle::mainBundle().localizedString(QStringLiteral("failureReason%1").arg(code), fallback,
+                                                        QStringLiteral("SKTError"));
+    } catch (const std::bad_alloc&) {
+        return fallback;
+    }
 }
 
 QStringList ZVDocument::repairDescriptions() const {
@@ -308,60 +318,61 @@ bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error*
 // ---- Reading ----
 
 bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error* error) {
-    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
-    helper.setMainPathView(nullptr);
-    helper.setMainPathViewUUID(QString());
-    const QString extension = QFileInfo(path).suffix();
-    auto readAll = [&](QByteArray* out) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        *out = file.readAll();
-        return file.error() == QFileDevice::NoError;
-    };
-    QByteArray data;
-    if (extension == QStringLiteral("zv")) {
-        // The file's bytes are read whole first: a file too large for the memory left is
-        // refused like any other unreadable one.
-        try {
+    // Memory running out anywhere while the file is opened refuses the file; nothing of it
+    // is kept.
+    try {
+        PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+        helper.setMainPathView(nullptr);
+        helper.setMainPathViewUUID(QString());
+        const QString extension = QFileInfo(path).suffix();
+        auto readAll = [&](QByteArray* out) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            *out = file.readAll();
+            return file.error() == QFileDevice::NoError;
+        };
+        QByteArray data;
+        if (extension == QStringLiteral("zv")) {
             if (!readAll(&data)) {
                 if (error)
                     *error = documentError(kErrorUnreadable, QStringLiteral("The file could not be read."));
                 return false;
             }
-        } catch (const std::bad_alloc&) {
-            if (error)
-                *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
-            return false;
+            if (!readFromData(data, type, error))
+                return false;
+            fileURL_ = path;
+            ZVDocumentSaveFile::removeLeftovers(path);
+            return true;
         }
-        if (!readFromData(data, type, error))
-            return false;
-        fileURL_ = path;
-        ZVDocumentSaveFile::removeLeftovers(path);
-        return true;
-    }
-    if (extension.toLower() == QStringLiteral("trml")) {
-        ns::DecodeRepairs repairs;
-        try {
-            openingWarning_.clear();
-            if (!readAll(&data) || !readSiblingDocument(data)) {
-                openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty.");
-                pathContainers_ = std::vector<std::shared_ptr<PMPathGroup>>{};
+        if (extension.toLower() == QStringLiteral("trml")) {
+            ns::DecodeRepairs repairs;
+            try {
+                openingWarning_.clear();
+                if (!readAll(&data) || !readSiblingDocument(data)) {
+                    openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty.");
+                    pathContainers_ = std::vector<std::shared_ptr<PMPathGroup>>{};
+                }
+            } catch (const std::bad_alloc&) {
+                if (error)
+                    *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
+                return false;
             }
-        } catch (const std::bad_alloc&) {
-            if (error)
-                *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
-            return false;
+            repairs_ = repairs.entries();
+            fileURL_.clear();
+            return true;
         }
-        repairs_ = repairs.entries();
+        if (extension.toLower() == QStringLiteral("svg"))
+            return readSVGFile(path, error);
+        if (error)
+            *error = documentError(kErrorUnsupportedType);
+        return false;
+    } catch (const std::bad_alloc&) {
         fileURL_.clear();
-        return true;
+        if (error)
+            *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
+        return false;
     }
-    if (extension.toLower() == QStringLiteral("svg"))
-        return readSVGFile(path, error);
-    if (error)
-        *error = documentError(kErrorUnsupportedType);
-    return false;
 }
 
 namespace {

@@ -246,7 +246,7 @@ public:
     // (PMPathGroup::kMaxTreeDepth), so no scene is made that could not be saved and opened.
     // The insertions and moves below ask it themselves; a command that builds a group calls
     // it with the new group's layers before changing anything.
-    bool canNestLayers(const GroupList& layers, const PMPathGroup* parent) const;
+    bool canNestLayers(const GroupList& layers, const PMPathGroup* parent, int levelsBetween = 0) const;
     static QString nestingTooDeepMessage();
     void insertObjectInItemsAtIndex(const std::shared_ptr<PMPathGroup>& layer, std::size_t index);
     void removeObjectFromItemsAtIndex(std::size_t index);

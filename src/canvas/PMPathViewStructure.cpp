@@ -139,6 +139,11 @@ std::shared_ptr<PMPathGroup> PMPathView::gatherPathContainers(
         wanted.length() > 1 ? pathContainerOfIndexPath(wanted.indexPathByRemovingLastIndex()) : nullptr;
     if (!canNestPathContainers(layers, parentOfDestination))
         return nullptr;
+    // The container puts the layers one level deeper. Asked before anything is removed: the
+    // insertion below would refuse the finished container too, but by then its layers have
+    // left the tree and would be lost with it.
+    if (!canNestLayers(layers, parentOfDestination.get(), 1))
+        return nullptr;
     const bool fresh = !container;
     {
         PMUndoRegistrationOff off(*undoManager_);

@@ -60,8 +60,8 @@ QString PMPathView::nestingTooDeepMessage() {
         .arg(PMPathGroup::kMaxTreeDepth);
 }
 
-bool PMPathView::canNestLayers(const GroupList& layers, const PMPathGroup* parent) const {
-    if (PMPathGroup::canNestWithinDepthLimit(parent, layers))
+bool PMPathView::canNestLayers(const GroupList& layers, const PMPathGroup* parent, int levelsBetween) const {
+    if (PMPathGroup::canNestWithinDepthLimit(parent, layers, levelsBetween))
         return true;
     showWarningText(nestingTooDeepMessage());
     return false;

@@ -382,8 +382,9 @@ public:
     int subtreeDepth() const;
     // Depth of this layer in its tree (a root: 1).
     int depthInTree() const;
-    // Whether `layers` can go under `parent` (null: among the roots) within kMaxTreeDepth.
-    static bool canNestWithinDepthLimit(const PMPathGroup* parent, const GroupList& layers);
+    // Whether `layers` can go under `parent` (null: among the roots) within kMaxTreeDepth,
+    // with `levelsBetween` new levels (a group being made) between the parent and them.
+    static bool canNestWithinDepthLimit(const PMPathGroup* parent, const GroupList& layers, int levelsBetween = 0);
 
     // What makeTree mended.
     struct TreeRepairs {

@@ -267,9 +267,9 @@ int PMPathGroup::depthInTree() const {
     return depth;
 }
 
-bool PMPathGroup::canNestWithinDepthLimit(const PMPathGroup* parent, const GroupList& layers) {
+bool PMPathGroup::canNestWithinDepthLimit(const PMPathGroup* parent, const GroupList& layers, int levelsBetween) {
     const int above = parent ? parent->depthInTree() : 0;
-    return above + treeDepth(layers) <= kMaxTreeDepth;
+    return above + levelsBetween + treeDepth(layers) <= kMaxTreeDepth;
 }
 
 PMPathGroup::TreeRepairs PMPathGroup::makeTree(GroupList& roots) {

@@ -280,8 +280,18 @@ TEST_F(ZVDocumentRepairsTest, TheNestingLimitHoldsForEditingSavingAndOpening) {
     canvas->addPathContainerss({second});
     canvas->moveItemToIndexPath(second, deepestPath->indexPathByAddingIndex(0));
     EXPECT_TRUE(deepest->children().empty()) << "a move that would nest too deep is refused";
+    // Grouping the deepest layer with a sibling would put both one level deeper.
+    const ns::IndexPath siblingPath = deepestPath->indexPathByRemovingLastIndex().indexPathByAddingIndex(
+        deepestPath->indexAtPosition(deepestPath->length() - 1) + 1);
+    auto sibling = box(QStringLiteral("sibling"), 0);
+    canvas->insertItemAtIndexPath(sibling, siblingPath);
+    ASSERT_EQ(sibling->indexPath(), std::optional<ns::IndexPath>(siblingPath)) << "a sibling stays at the limit";
+    canvas->groupPathGroupFromIndexPaths({*deepestPath, siblingPath}, std::nullopt);
+    EXPECT_EQ(deepest->indexPath(), deepestPath) << "a group that would nest too deep is refused";
+    EXPECT_EQ(sibling->indexPath(), std::optional<ns::IndexPath>(siblingPath));
+    canvas->removeItemAtIndexPaths({siblingPath});
     setAlertPresenter(previous);
-    ASSERT_EQ(alerts->texts.size(), 2u);
+    ASSERT_EQ(alerts->texts.size(), 3u);
     EXPECT_EQ(alerts->texts[0], PMPathView::nestingTooDeepMessage());
 
     // A tree one level deeper (made past the editor) is not saved, and a file holding one is

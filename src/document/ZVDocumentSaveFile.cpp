@@ -65,39 +65,40 @@ bool ZVDocumentSaveFile::isTemporaryFileOf(const QString& fileName, const QStrin
     return true;
 }
 
-int ZVDocumentSaveFile::removeLeftovers(const QString& documentPath) {
-    const QFileInfo document(documentPath);
-    QDir folder = document.absoluteDir();
-    const QString name = document.fileName();
+namespace {
+
+// Removes each file of `folder` matching `pattern` that is the temporary file of an ended
+// save of the document `documentNameOf` names for it; a save under way in a running program
+// (this one included) keeps its file. Answers how many went.
+template <class DocumentNameOf>
+int removeEndedSaves(QDir folder, const QString& pattern, DocumentNameOf documentNameOf) {
     int removed = 0;
-    const QStringList candidates =
-        folder.entryList({temporaryPrefix(name) + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : candidates) {
+    for (const QString& entry : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
         std::int64_t pid = 0;
-        // A save under way in a running program (this one included) keeps its file.
-        if (isTemporaryFileOf(entry, name, &pid) && processHasEnded(pid) && folder.remove(entry))
+        const QString documentName = documentNameOf(entry);
+        if (!documentName.isEmpty() && ZVDocumentSaveFile::isTemporaryFileOf(entry, documentName, &pid) &&
+            processHasEnded(pid) && folder.remove(entry))
             ++removed;
     }
     return removed;
 }
 
+} // namespace
+
+int ZVDocumentSaveFile::removeLeftovers(const QString& documentPath) {
+    const QFileInfo document(documentPath);
+    const QString name = document.fileName();
+    return removeEndedSaves(document.absoluteDir(), temporaryPrefix(name) + QLatin1Char('*'),
+                            [&name](const QString&) { return name; });
+}
+
 int ZVDocumentSaveFile::removeLeftoversInFolder(const QString& folderPath) {
-    QDir folder(folderPath);
-    int removed = 0;
-    const QStringList candidates =
-        folder.entryList({QStringLiteral(".*") + kMarker + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : candidates) {
+    return removeEndedSaves(QDir(folderPath), QStringLiteral(".*") + kMarker + QLatin1Char('*'), [](const QString& entry) {
         // ".<document name>.kvsave-…": the document's name may itself hold the marker, so the
         // last one ends it.
         const qsizetype marker = entry.lastIndexOf(kMarker);
-        if (marker <= 1)
-            continue;
-        const QString documentName = entry.mid(1, marker - 1);
-        std::int64_t pid = 0;
-        if (isTemporaryFileOf(entry, documentName, &pid) && processHasEnded(pid) && folder.remove(entry))
-            ++removed;
-    }
-    return removed;
+        return marker <= 1 ? QString() : entry.mid(1, marker - 1);
+    });
 }
 
 bool ZVDocumentSaveFile::open(QString* why) {

@@ -165,6 +165,11 @@ private:
 NS_DEFINE_CLASS(KMPathView, PMPathView) {
     using V = KMPathView;
     cls.readOnly("codeAttributedText", &V::codeAttributedText).manual();
+    // Observed through ("codeGenerator.codeType"): the generator the canvas has (none before
+    // its first use).
+    cls.boxed("codeGenerator", ns::ValueKind::Object,
+              [](const V& v) { return ns::Value(std::static_pointer_cast<ns::Object>(v.codeGenerator_)); })
+        .manual();
     cls.property("codeTextViewVisible", &V::codeTextViewVisible, &V::setCodeTextViewVisible).manual();
     cls.property("generatedFileType", &V::generatedFileType, &V::setGeneratedFileType).manual();
     cls.property("selectedKeyframeAttribute", &V::selectedKeyframeAttribute, &V::setSelectedKeyframeAttribute).manual();
@@ -220,6 +225,7 @@ std::shared_ptr<ZVCodeGenerator> KMPathView::sceneCodeGenerator() {
 std::shared_ptr<PMCodeGeneratorInterface> KMPathView::codeGenerator() const { return codeGenerator_; }
 
 void KMPathView::setCodeGenerator(const std::shared_ptr<ZVCodeGenerator>& generator) {
+    auto announcement = announceChange(QStringLiteral("codeGenerator"));
     codeGenerator_ = generator;
     if (codeGenerator_ && !codeGenerator_->sceneCodeWriter())
         ZVSceneCodeWriter::installOn(*codeGenerator_);

@@ -26,6 +26,10 @@ public:
     // The canvas the panel works on (null when the window goes).
     virtual void setPathView(const std::shared_ptr<KMPathView>& canvas) = 0;
     virtual std::shared_ptr<KMPathView> pathView() const = 0;
+    // The panel's controller, which the window binds and observes: the style and script-layer
+    // inspectors' "selectedPathContainer" and "selectedPathContainers", the canvas options'
+    // "canvasColor" and "canvasSize". Null for a panel the window binds nothing to.
+    virtual std::shared_ptr<ns::Object> controller() const { return nullptr; }
 };
 
 // The layer outline ("Layers").
@@ -52,16 +56,14 @@ public:
     virtual void setupAndReadyBinding() = 0;
 };
 
-// The canvas options (size and colour), shown in the canvas popover.
+// The canvas options (size and colour), shown in the canvas popover. Their controller is
+// observable under "canvasSize" and bindable under "canvasColor".
 class ZVCanvasOptionsInterface : public ZVPanelInterface {
 public:
-    // Observable under "canvasSize" (the window's view is an ns::Object for that purpose).
     virtual cg::Size canvasSize() const = 0;
     virtual cg::Color canvasColor() const = 0;
     virtual void setCanvasColor(const cg::Color& color) = 0;
     // {"name", "width", "height", "orientation"}.
     virtual ns::Dictionary currentSizeDict() const = 0;
     virtual void setCurrentSizeDict(const ns::Dictionary& size) = 0;
-    // Called with the new size whenever the user picks one.
-    virtual void setCanvasSizeHandler(std::function<void(cg::Size)> handler) = 0;
 };

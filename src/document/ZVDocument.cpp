@@ -643,9 +643,14 @@ void ZVDocument::installInCanvas() {
         view->changeSelectionIndexPathValues(options->selectedIndexPaths());
 }
 
-void ZVDocument::installAnimations(ZVDocumentOptions& options, const std::shared_ptr<ZVDocumentCanvasInterface>& view) {
+const std::shared_ptr<ZVAnimationListController>& ZVDocument::makeAnimationListController() {
     if (!animationList_)
         animationList_ = ZVAnimationListController::make();
+    return animationList_;
+}
+
+void ZVDocument::installAnimations(ZVDocumentOptions& options, const std::shared_ptr<ZVDocumentCanvasInterface>& view) {
+    makeAnimationListController();
     ZVAnimationListController& list = *animationList_;
     list.setPlayingAnimation(false);
     std::vector<std::shared_ptr<ZVAnimation>> animations;
@@ -658,8 +663,9 @@ void ZVDocument::installAnimations(ZVDocumentOptions& options, const std::shared
     view->setAnimationListController(animationList_);
     // Attaches every timeline to its layer by identifier (and drops or mends what cannot play).
     list.setPathView(std::dynamic_pointer_cast<PMPathViewInterface>(view));
-    // A version-2 file kept timelines on its layers: they become the animation "old".
-    if (documentVersion_ == 2)
+    // Files before version 3 (and sibling-product files, version 0) kept timelines on their
+    // layers: they become the animation "old". An empty canvas gets none.
+    if (documentVersion_ <= 2)
         list.setupAnimationsFromDocVersion2PathView(nullptr);
     const std::int64_t index = options.selectedAnimationIndex();
     if (index >= 0 && std::size_t(index) < list.animations().size())

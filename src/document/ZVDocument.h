@@ -110,10 +110,12 @@ public:
     // document gets the new-object options. Undo registration is off meanwhile.
     void installInCanvas();
 
-    // The window's animation list and playback clock, made by installInCanvas: it receives the
+    // The window's animation list and playback clock, made by installInCanvas (or earlier by
+    // makeAnimationListController, for the window's panels): installInCanvas gives it the
     // options' animations, playback settings and the canvas (which attaches the timelines to
     // their layers); saving takes them back.
     const std::shared_ptr<ZVAnimationListController>& animationListController() const { return animationList_; }
+    const std::shared_ptr<ZVAnimationListController>& makeAnimationListController();
 
     // Before archiving: the options refreshed from the canvas, its animation list / from its
     // code generator.

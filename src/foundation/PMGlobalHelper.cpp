@@ -1,6 +1,5 @@
 #include "foundation/PMGlobalHelper.h"
 
-#include "platform/ns/NotificationCenter.h"
 
 #include "foundation/AttributedStringHelpers.h"
 #include "foundation/ColorHexString.h"
@@ -82,11 +81,20 @@ cg::Color hexColor(const char* text) { return *colorWithHexString(QString::fromL
 
 ns::RunLoop& PMGlobalHelper::runLoop() const { return runLoop_ ? *runLoop_ : ns::RunLoop::main(); }
 
+NS_DEFINE_CLASS(PMGlobalHelper, ns::Object) {
+    using V = PMGlobalHelper;
+    cls.abstract();
+    cls.property("defaultAttributeDistanceType", &V::defaultAttributeDistanceType, &V::setDefaultAttributeDistanceType)
+        .manual();
+}
+
 PMGlobalHelper& PMGlobalHelper::sharedInstance() {
     // Lives until the process ends and is never destroyed, so no exit-time destructor runs
-    // after the main run loop it schedules on is gone.
-    static PMGlobalHelper* const instance = new PMGlobalHelper();
-    return *instance;
+    // after the main run loop it schedules on is gone. A shared pointer owns it so that it can
+    // be observed.
+    static const std::shared_ptr<PMGlobalHelper>* const instance =
+        new std::shared_ptr<PMGlobalHelper>(std::make_shared<PMGlobalHelper>());
+    return **instance;
 }
 
 PMGlobalHelper::PMGlobalHelper(std::shared_ptr<ns::UserDefaults> defaults)
@@ -295,10 +303,8 @@ std::optional<cg::AttributedString> PMGlobalHelper::attributedFontForFontFamilyN
 }
 
 void PMGlobalHelper::setDefaultAttributeDistanceType(std::int32_t type) {
-    if (type == defaultAttributeDistanceType_)
-        return;
+    // Every set is announced, the same type too: a window composed while the type is already
+    // set learns it from its own pop-up's choice.
+    auto announcement = announceChange(QStringLiteral("defaultAttributeDistanceType"));
     defaultAttributeDistanceType_ = type;
-    ns::NotificationCenter::defaultCenter().postNotificationName(
-        kDistanceTypeChangedNotification, ns::Value(),
-        ns::Dictionary{{QStringLiteral("type"), ns::Value(static_cast<long long>(type))}});
 }

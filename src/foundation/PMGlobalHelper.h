@@ -116,19 +116,20 @@ public:
     virtual std::shared_ptr<PMBindContainerControllerInterface> currentBindContainerController() const = 0;
 };
 
-class PMGlobalHelper {
+// Observable (key-value observing) under "defaultAttributeDistanceType"; observe the shared
+// instance, which is owned by a shared pointer.
+class PMGlobalHelper : public ns::Object {
+    NS_DECLARE_CLASS(PMGlobalHelper)
 public:
     static constexpr double kMouseDownClearDelay = 0.5;
     static inline const QString kAutosaveDefaultsKey = QStringLiteral("ZVAutosaveEnabled");
-    static inline const QString kDistanceTypeChangedNotification =
-        QStringLiteral("PMDefaultAttributeDistanceTypeChangedNotification");
 
     // The process-wide instance, made on first use.
     static PMGlobalHelper& sharedInstance();
     // A private instance (tests) following `defaults` (the standard user defaults when null);
     // the application uses sharedInstance().
     explicit PMGlobalHelper(std::shared_ptr<ns::UserDefaults> defaults = nullptr);
-    ~PMGlobalHelper();
+    ~PMGlobalHelper() override;
     PMGlobalHelper(const PMGlobalHelper&) = delete;
     PMGlobalHelper& operator=(const PMGlobalHelper&) = delete;
 
@@ -172,8 +173,7 @@ public:
     cg::Rect globalFrame() const { return globalFrame_; }
     void setGlobalFrame(cg::Rect frame) { globalFrame_ = frame; }
     std::int32_t defaultAttributeDistanceType() const { return defaultAttributeDistanceType_; }
-    // A change posts kDistanceTypeChangedNotification (object: none; "type": the new type), so
-    // document windows follow it.
+    // Observable: document windows follow it.
     void setDefaultAttributeDistanceType(std::int32_t type);
     std::optional<ns::Date> lastSelectorViewBoundChangeDate() const { return lastSelectorViewBoundChangeDate_; }
     void setLastSelectorViewBoundChangeDate(std::optional<ns::Date> date) { lastSelectorViewBoundChangeDate_ = date; }

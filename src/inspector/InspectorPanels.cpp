@@ -21,9 +21,14 @@ namespace {
 const QString kSelected = QStringLiteral("selectedPathContainer");
 const QString kSelectedAll = QStringLiteral("selectedPathContainers");
 
-// A table inspector as a right-hand panel: the property, script-layer and vertex inspectors.
-// It gets the canvas and follows its selection while it shows that canvas.
-template <class Controller, class Interface>
+// Who binds an inspector's "selectedPathContainer(s)" to its canvas's: the document window
+// binds the property and script-layer inspectors' while it starts observing its canvas; the
+// vertex and keyframe inspectors follow the canvas they are given.
+enum class SelectionBinding { ByWindow, ByPanel };
+
+// A table inspector as a right-hand panel: the property, script-layer, vertex and keyframe
+// inspectors.
+template <class Controller, class Interface, SelectionBinding Binding>
 class InspectorPanel final : public Interface {
 public:
     InspectorPanel() : controller_(Controller::make()), view_(controller_->tableView()) {}
@@ -33,9 +38,11 @@ public:
     void setPathView(const std::shared_ptr<KMPathView>& canvas) override {
         canvas_ = canvas;
         controller_->setPathView(canvas);
-        bindInspectorSelection(*controller_, canvas);
+        if (Binding == SelectionBinding::ByPanel || !canvas)
+            bindInspectorSelection(*controller_, canvas);
     }
     std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    std::shared_ptr<ns::Object> controller() const override { return controller_; }
     std::optional<QString> scriptText() const {
         if constexpr (requires(const Controller& c) { c.scriptText(); })
             return controller_->scriptText();
@@ -96,38 +103,23 @@ private:
     std::weak_ptr<KMPathView> canvas_;
 };
 
-// The canvas options, shown in the canvas popover; the canvas follows their colour.
+// The canvas options, shown in the canvas popover. The document window binds the canvas's
+// colour to theirs and observes their size.
 class CanvasOptionsPanel final : public ZVCanvasOptionsInterface {
 public:
     CanvasOptionsPanel() : options_(std::make_shared<ZVCanvasOptionView>()) {}
-    ~CanvasOptionsPanel() override {
-        if (auto canvas = canvas_.lock())
-            canvas->unbind(kCanvasColor);
-    }
 
     QWidget* view() const override { return options_->view(); }
-    void setPathView(const std::shared_ptr<KMPathView>& canvas) override {
-        if (auto former = canvas_.lock())
-            former->unbind(kCanvasColor);
-        canvas_ = canvas;
-        if (canvas) {
-            // The canvas keeps its own colour until the options are restored from the document.
-            options_->setCanvasColor(canvas->canvasColor());
-            canvas->bind(kCanvasColor, options_, kCanvasColor);
-        }
-    }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
     std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+    std::shared_ptr<ns::Object> controller() const override { return options_; }
     cg::Size canvasSize() const override { return options_->canvasSize(); }
     cg::Color canvasColor() const override { return options_->canvasColor(); }
     void setCanvasColor(const cg::Color& color) override { options_->setCanvasColor(color); }
     ns::Dictionary currentSizeDict() const override { return options_->currentSizeDict(); }
     void setCurrentSizeDict(const ns::Dictionary& size) override { options_->setCurrentSizeDict(size); }
-    void setCanvasSizeHandler(std::function<void(cg::Size)> handler) override {
-        options_->setCanvasSizeHandler(std::move(handler));
-    }
 
 private:
-    static inline const QString kCanvasColor = QStringLiteral("canvasColor");
     std::shared_ptr<ZVCanvasOptionView> options_;
     std::weak_ptr<KMPathView> canvas_;
 };
@@ -147,16 +139,16 @@ void bindInspectorSelection(ns::Object& inspector, const std::shared_ptr<KMPathV
 void registerInspectorPanels() {
     registerBindingPanel();
     ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [](const ZVPanelContext&) {
-        return std::make_shared<InspectorPanel<PMSelectorViewController, ZVSelectionInspectorInterface>>();
+        return std::make_shared<InspectorPanel<PMSelectorViewController, ZVSelectionInspectorInterface, SelectionBinding::ByWindow>>();
     });
     ZVPanelRegistry::setFactory(ZVPanelRole::ScriptInspector, [](const ZVPanelContext&) {
-        return std::make_shared<InspectorPanel<ZVDynamicTableVC, ZVSelectionInspectorInterface>>();
+        return std::make_shared<InspectorPanel<ZVDynamicTableVC, ZVSelectionInspectorInterface, SelectionBinding::ByWindow>>();
     });
     ZVPanelRegistry::setFactory(ZVPanelRole::VertexInspector, [](const ZVPanelContext&) {
-        return std::make_shared<InspectorPanel<PMVertexSelectorViewController, ZVPanelInterface>>();
+        return std::make_shared<InspectorPanel<PMVertexSelectorViewController, ZVPanelInterface, SelectionBinding::ByPanel>>();
     });
     ZVPanelRegistry::setFactory(ZVPanelRole::KeyframeInspector, [](const ZVPanelContext&) {
-        return std::make_shared<InspectorPanel<ZVKeySelectorViewController, ZVPanelInterface>>();
+        return std::make_shared<InspectorPanel<ZVKeySelectorViewController, ZVPanelInterface, SelectionBinding::ByPanel>>();
     });
     ZVPanelRegistry::setFactory(ZVPanelRole::LayerOutline, [](const ZVPanelContext&) {
         return std::make_shared<LayerOutlinePanel>();

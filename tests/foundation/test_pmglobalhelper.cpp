@@ -224,4 +224,20 @@ TEST_F(PMGlobalHelperTest, FontSamplesAreCachedAndAtLeastTenPoints) {
     PMGlobalHelper::setDarkModeOverride(std::nullopt);
 }
 
+// Document windows follow the distance type by observing it: every set is announced with its
+// value, the same type again too (a window composed later learns the type that way).
+TEST(PMGlobalHelperObserving, TheDistanceTypeIsObservable) {
+    auto helper = std::make_shared<PMGlobalHelper>(std::make_shared<ns::UserDefaults>());
+    std::vector<std::int64_t> seen;
+    auto token = helper->observe(QStringLiteral("defaultAttributeDistanceType"), ns::ObservingOptionNew,
+                                 [&seen](const QString&, ns::Object*, const ns::Change& change) {
+                                     seen.push_back(change.newValue.toInteger());
+                                 });
+    helper->setDefaultAttributeDistanceType(2);
+    helper->setDefaultAttributeDistanceType(2);
+    helper->setDefaultAttributeDistanceType(1);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{2, 2, 1}));
+    EXPECT_EQ(helper->valueForKey(QStringLiteral("defaultAttributeDistanceType")).toInteger(), 1);
+}
+
 } // namespace

@@ -39,6 +39,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/FilePanel.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/SplitViewNotifications.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -85,6 +86,9 @@ namespace {
 
 const QString kStopAnimationSelector = QStringLiteral("stopAnimation");
 const QString kScrollValueKey = QStringLiteral("ZVScrollValueEnabled");
+const QString kCanvasColorKey = QStringLiteral("canvasColor");
+const QString kSelectedPathContainerKey = QStringLiteral("selectedPathContainer");
+const QString kSelectedPathContainersKey = QStringLiteral("selectedPathContainers");
 constexpr double kStopAnimationDelay = 60;
 const QStringList kZoomTitles = {QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400")};
 
@@ -143,6 +147,16 @@ private:
     QWidget* viewport_;
     KMPathCanvasWidget* canvas_;
     std::weak_ptr<KMPathView> view_;
+};
+
+// The scroll view around the canvas: the button bar lies over its top edge, in a strip kept
+// clear of the canvas while the bar shows.
+class CanvasScrollView : public QScrollArea {
+public:
+    void setToolbarMargin(int top) {
+        if (viewportMargins().top() != top)
+            setViewportMargins(0, top, 0, 0);
+    }
 };
 
 bool isTextInput(const QWidget* w) {
@@ -251,82 +265,37 @@ QDockWidget* ZVDocumentWindow::addPanelDock(ZVPanelRole role, Qt::DockWidgetArea
 }
 
 void ZVDocumentWindow::setupPanels() {
-    ZVPanelContext context{canvas_, document_->animationListController(), this};
+    ZVPanelContext context{canvas_, document_->makeAnimationListController(), this};
     for (int i = 0; i < kPanelRoleCount; ++i) {
         const auto role = ZVPanelRole(i);
         if (std::shared_ptr<ZVPanelInterface> made = ZVPanelRegistry::make(role, context))
             panels_[role] = made;
     }
-    // The canvas size picked in the canvas options.
-    if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions)))
-        canvasOptions->setCanvasSizeHandler([this](cg::Size size) {
-            canvas_->setCanvasSize(size);
-            noteEdit();
-        });
 }
 
-void ZVDocumentWindow::compose() {
-    composing_ = true;
-    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
-
-    // The canvas in its clip view.
+void ZVDocumentWindow::loadInterface() {
+    // The canvas in its scroll view, in the middle.
     canvasWidget_ = new KMPathCanvasWidget(canvas_);
     canvasWidget_->setObjectName(QStringLiteral("pathView"));
-    scroll_ = new QScrollArea;
+    scroll_ = new CanvasScrollView;
     scroll_->setObjectName(QStringLiteral("scrollView"));
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setWidget(canvasWidget_);
     scroll_->setFrameShape(QFrame::NoFrame);
-    auto* clipPainter = new ClipViewPainter(scroll_, canvasWidget_, canvas_);
-    scroll_->viewport()->installEventFilter(clipPainter);
-    canvasWidget_->installEventFilter(clipPainter);
-    auto* central = new QWidget;
-    auto* centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
-    setupPathViewToolbarButtons();
-    centralLayout->addWidget(pathViewToolbar_);
-    centralLayout->addWidget(scroll_, 1);
-    setCentralWidget(central);
+    setCentralWidget(scroll_);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
-
-    // 5. The shared colour panel shows alpha.
-    ui::ColorPanel::shared().setShowsAlpha(true);
-    // 6. The scroll-value preference starts on.
-    if (defaults->objectForKey(kScrollValueKey).isNil())
-        defaults->setBool(true, kScrollValueKey);
-
-    // 7-9. The canvas first takes the default size (1024 x 768 without one).
-    cg::Size size{1024, 768};
-    if (!defaults->objectForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey).isNil()) {
-        const cg::Size stored = defaults->sizeForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey);
-        size = stored.height < 5 ? cg::Size{100, 100} : stored;
-    }
-    std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
-    {
-        ns::UndoRegistrationOff off(undo);
-        canvas_->setFrame({0, 0, size.width, size.height});
-        // 10. The generated class name the file gave.
-        if (!document_->exportClassName().isEmpty())
-            canvas_->sceneCodeGenerator()->setGeneratedClassName(document_->exportClassName());
-        // 12-13.
-        startObserving();
-        // The scene and the canvas's settings; the panels, made next, get theirs after.
-        setupCanvasFromOptions(document_->documentOptions());
-        setupCodeGeneratorFromOptions(document_->codeGeneratorOptions());
-    }
+    // The panels of other libraries, and the animation list.
     setupPanels();
+    animationListPanel_ = new ZVAnimationListPanel(document_->makeAnimationListController());
 
-    // 1, 17-20. Layers and animations.
-    setupLayerSplitView();
+    // Left: "Layers" and "Animations" in one split view, whose own bars title both sections.
     auto* layersDock = addPanelDock(ZVPanelRole::LayerOutline, Qt::LeftDockWidgetArea);
     layersDock->setWindowTitle(tr("Layers"));
     layersDock->setObjectName(QStringLiteral("layersDock"));
-    // The split view's own bars title both sections.
     layersDock->setTitleBarWidget(new QWidget(layersDock));
+    layerSplitView_ = new ZVSplitView;
+    layerSplitView_->setObjectName(QStringLiteral("layerSplitView"));
     layersDock->setWidget(layerSplitView_);
 
-    // The right inspector panel with the keyframe inspector below it.
+    // Right: the inspector panel with the keyframe inspector below it.
     auto* rightDock = addPanelDock(ZVPanelRole::PropertyInspector, Qt::RightDockWidgetArea);
     rightInspectorPanel_ = new QWidget;
     rightInspectorPanel_->setObjectName(QStringLiteral("rightInspectorPanel"));
@@ -340,81 +309,168 @@ void ZVDocumentWindow::compose() {
     keyframeDock->setWidget(rightBottomInspectorPanel_);
     splitDockWidget(rightDock, keyframeDock, Qt::Vertical);
 
-    // The timeline (bottom), the code view beside it, the binding panel.
-    auto* timelineDock = addPanelDock(ZVPanelRole::Timeline, Qt::BottomDockWidgetArea);
-    ZVAnimatorPanelInterface* timeline = animatorPanel();
-    if (timeline)
-        timeline->setAnimationController(document_->animationListController());
-    if (timeline && bottomPanelIsAnimatorPanel_) {
-        timeline->setPathView(canvas_);
-        timelineDock->setWidget(timeline->view());
-    } else {
-        timelineDock->setWidget(emptyDockPlaceholder(tr("No timeline")));
-    }
+    // Bottom: the timeline and the code view beside it; the binding panel on the left.
+    timelineDock_ = addPanelDock(ZVPanelRole::Timeline, Qt::BottomDockWidgetArea);
     codeDock_ = new QDockWidget(tr("Code"), this);
     codeDock_->setObjectName(QStringLiteral("codeDock"));
     codeTextView_ = new QPlainTextEdit;
     codeTextView_->setObjectName(QStringLiteral("codeTextView"));
-    codeTextView_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    codeTextView_->setReadOnly(true);
     codeDock_->setWidget(codeTextView_);
     addDockWidget(Qt::BottomDockWidgetArea, codeDock_);
-    tabifyDockWidget(timelineDock, codeDock_);
-    timelineDock->raise();
-    auto* bindingDock = addPanelDock(ZVPanelRole::BindingPanel, Qt::LeftDockWidgetArea);
+    tabifyDockWidget(timelineDock_, codeDock_);
+    timelineDock_->raise();
+    bindingDock_ = addPanelDock(ZVPanelRole::BindingPanel, Qt::LeftDockWidgetArea);
     if (std::shared_ptr<ZVPanelInterface> binding = panel(ZVPanelRole::BindingPanel)) {
-        binding->setPathView(canvas_);
-        bindingDock->setWidget(binding->view());
+        bindingDock_->setWidget(binding->view());
     } else {
-        bindingDock->setWidget(emptyDockPlaceholder(tr("No bindings")));
-        bindingDock->hide();
+        bindingDock_->setWidget(emptyDockPlaceholder(tr("No bindings")));
+        bindingDock_->hide();
     }
+}
+
+void ZVDocumentWindow::compose() {
+    composing_ = true;
+    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
+    loadInterface();
+    ZVAnimatorPanelInterface* timeline = animatorPanel();
+    std::shared_ptr<ZVAnimationListController> list = document_->makeAnimationListController();
+
+    // 1. The layer split view's sections.
+    setupLayerSplitView();
+    // 2. The timeline gets the animation list.
+    if (timeline)
+        timeline->setAnimationController(list);
+    // 3. The canvas gets the document's own binding container (the options' one, if they
+    // hold one, replaces it in step 13).
+    canvas_->setBindContainer(bindContainer());
+    // 4. The code view keeps long lines whole.
+    codeTextView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    codeTextView_->setReadOnly(true);
+    // 5. The shared colour panel shows alpha.
+    ui::ColorPanel::shared().setShowsAlpha(true);
+    // 6. The scroll-value preference starts on.
+    if (defaults->objectForKey(kScrollValueKey).isNil())
+        defaults->setBool(true, kScrollValueKey);
+    // 7. The default size (1024 x 768 without one, 100 x 100 for a flat one).
+    cg::Size size{1024, 768};
+    if (!defaults->objectForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey).isNil()) {
+        const cg::Size stored = defaults->sizeForKey(ZVDocumentOptions::kDefaultSizeDefaultsKey);
+        size = stored.height < 5 ? cg::Size{100, 100} : stored;
+    }
+    // 8. Nothing of the composition can be undone (until step 30).
+    std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+    std::optional<ns::UndoRegistrationOff> off(std::in_place, undo);
+    // 9. The canvas first takes the default size.
+    canvas_->setFrame({0, 0, size.width, size.height});
+    // 10. The generated class name the file gave.
+    if (!document_->exportClassName().isEmpty())
+        canvas_->sceneCodeGenerator()->setGeneratedClassName(document_->exportClassName());
+    // 11. The clip view: the canvas centred on "#EDEDED" with its shadow.
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setWidget(canvasWidget_);
+    auto* clipPainter = new ClipViewPainter(scroll_, canvasWidget_, canvas_);
+    scroll_->viewport()->installEventFilter(clipPainter);
+    canvasWidget_->installEventFilter(clipPainter);
+    // 12.
+    startObserving();
+    // 13. The saved settings.
+    setupDocumentFromOptions(document_->documentOptions());
+    setupCodeGeneratorFromOptions(document_->codeGeneratorOptions());
+    // 14. The code pop-ups (made with the button bar), then the canvas follows them.
+    setupPathViewToolbarButtons();
+    {
+        QSignalBlocker blockType(codeTypeButton_), blockOffset(offsetTypeButton_);
+        codeTypeButton_->setCurrentIndex(std::clamp(int(document_->codeGeneratorOptions()->codeType), 0, 1));
+        offsetTypeButton_->setCurrentIndex(
+            std::clamp(int(defaults->integerForKey(QString::fromLatin1(KMPathViewCodeSettings::kOffsetTypeKey))), 0, 2));
+    }
+    KMPathViewCodeSettings::changeCodeType(*canvas_, codeTypeButton_->currentIndex());
+    KMPathViewCodeSettings::changeOffsetType(*canvas_, offsetTypeButton_->currentIndex());
+    // 15. The button bar's display settings and zoom title.
+    canvas_->setShowGrid(defaults->boolForKey(QStringLiteral("PMShowGridKey")));
+    if (defaults->boolForKey(QStringLiteral("PMShowVertexKey")))
+        canvas_->showVertex(true);
+    canvas_->setShowFirstPathPoint(defaults->boolForKey(QStringLiteral("PMShowFirstPointKey")));
+    refreshZoomPopup();
+    syncDisplayToggles();
+    // 16.
+    showRightPanel(0);
+    setupRightBottomPanel();
+    // 17. The layer outline gets the canvas.
+    std::shared_ptr<ZVPanelInterface> outline = panel(ZVPanelRole::LayerOutline);
+    if (outline)
+        outline->setPathView(canvas_);
+    // 18-19. The split view takes the outline and the animation list; the binding panel gets
+    // the canvas.
+    layerSplitView_->addWidget(outline ? outline->view() : emptyDockPlaceholder(tr("No layer list")));
+    if (std::shared_ptr<ZVPanelInterface> binding = panel(ZVPanelRole::BindingPanel))
+        binding->setPathView(canvas_);
+    layerSplitView_->addWidget(animationListPanel_);
+    layerSplitView_->setTitles({tr("Layers"), tr("Animations")});
+    // 20. Each section keeps 80 points; the layer list may be collapsed, the animation list not.
+    layerSplitView_->setDividerColor(ZVSplitView::defaultDividerColor());
+    for (int i = 0; i < layerSplitView_->count(); ++i)
+        layerSplitView_->widget(i)->setMinimumHeight(kLayerSplitSectionMinimum);
+    layerSplitView_->setCollapsible(0, true);
+    layerSplitView_->setCollapsible(1, false);
+    // 21. The timeline fills the bottom panel.
+    if (timeline && bottomPanelIsAnimatorPanel_) {
+        timeline->setPathView(canvas_);
+        timelineDock_->setWidget(timeline->view());
+    } else {
+        timelineDock_->setWidget(emptyDockPlaceholder(tr("No timeline")));
+    }
+    // 22.
+    collapseAnimateControllerView();
+    setupColors();
+    // 23. The button bar over the top of the scroll view, spanning it; the main split's
+    // layouts keep it so (splitViewSizeChanged).
+    pathViewToolbar_->setParent(scroll_);
+    pathViewToolbar_->setGeometry(0, 0, scroll_->width(), kToolbarComposedHeight);
+    pathViewToolbar_->show();
+    pathViewToolbar_->raise();
+    updateToolbarMargin();
+    // 24. The saved selection (made already when the canvas received its tree).
+    const std::shared_ptr<ZVDocumentOptions> options = document_->documentOptions();
+    if (!options->selectedIndexPaths().empty() && canvas_->selectedIndexPathValues() != options->selectedIndexPaths())
+        canvas_->changeSelectionIndexPathValues(options->selectedIndexPaths());
+    // 25. The canvas reaches the timeline, and is the window's first responder: keys reach
+    // it before any click. (The generated-code window is made, with the canvas's generator,
+    // on first use.)
+    if (timeline)
+        canvas_->setAnimatorPanelViewCtrl(std::dynamic_pointer_cast<ZVAnimatorPanelInterface>(panel(ZVPanelRole::Timeline)));
+    canvasWidget_->setFocus(Qt::OtherFocusReason);
+    setFocusProxy(canvasWidget_);
+    // 26. The timeline's ruler shows the options' markers.
+    if (timeline && timeline->tableView())
+        timeline->tableView()->setMarkerArray(std::dynamic_pointer_cast<ZVTimelineMarkerArray>(options->timelineMarkerArray()));
+    // 27. The binding panel makes the container's bindings ready.
+    if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel)))
+        binding->setupAndReadyBinding();
+    // 28. The options' animation (the code generator follows the canvas's animation list).
+    const std::int64_t selectedAnimation = options->selectedAnimationIndex();
+    if (selectedAnimation >= 0 && std::size_t(selectedAnimation) < list->animations().size())
+        list->setSelectedAnimationIndex(std::size_t(selectedAnimation));
+    // (29. A file before version 3 had its layers' timelines gathered into an animation as
+    // the canvas received its tree.)
+    // 30.
+    off.reset();
+    PMGlobalHelper::sharedInstance().addPathViewToList(canvas_);
+
+    // Playback: Space on any pane plays or stops (the canvas handles its own key).
+    std::weak_ptr<ZVAnimationListController> weakList = list;
+    canvas_->setPlaybackToggle([weakList] {
+        if (auto controller = weakList.lock())
+            controller->setPlayingAnimation(!controller->playingAnimation());
+    });
+    qApp->installEventFilter(this);
+    setupCanvasServices();
     // Code is generated only while the code view shows.
     connect(codeDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         canvas_->setCodeTextViewVisible(visible);
         if (visible)
             canvas_->updateCodeTextForceUpdate(true, false);
     });
-
-    {
-        ns::UndoRegistrationOff off(undo);
-        // 14. The code pop-ups.
-        {
-            QSignalBlocker blockType(codeTypeButton_), blockOffset(offsetTypeButton_);
-            codeTypeButton_->setCurrentIndex(std::clamp(int(document_->codeGeneratorOptions()->codeType), 0, 1));
-            offsetTypeButton_->setCurrentIndex(
-                std::clamp(int(defaults->integerForKey(QString::fromLatin1(KMPathViewCodeSettings::kOffsetTypeKey))), 0, 2));
-        }
-        KMPathViewCodeSettings::changeCodeType(*canvas_, codeTypeButton_->currentIndex());
-        KMPathViewCodeSettings::changeOffsetType(*canvas_, offsetTypeButton_->currentIndex());
-        // Button bar display settings.
-        canvas_->setShowGrid(defaults->boolForKey(QStringLiteral("PMShowGridKey")));
-        if (defaults->boolForKey(QStringLiteral("PMShowVertexKey")))
-            canvas_->showVertex(true);
-        canvas_->setShowFirstPathPoint(defaults->boolForKey(QStringLiteral("PMShowFirstPointKey")));
-        refreshZoomPopup();
-        setupPanelsFromOptions(document_->documentOptions());
-        // 16.
-        showRightPanel(0);
-        setupRightBottomPanel();
-    }
-    // 22.
-    collapseAnimateControllerView();
-    setupColors();
-    // 25. The canvas is the window's first responder: keys reach it before any click.
-    canvasWidget_->setFocus(Qt::OtherFocusReason);
-    setFocusProxy(canvasWidget_);
-    // 30.
-    PMGlobalHelper::sharedInstance().addPathViewToList(canvas_);
-
-    // Playback: Space on any pane plays or stops (the canvas handles its own key).
-    std::weak_ptr<ZVAnimationListController> list = document_->animationListController();
-    canvas_->setPlaybackToggle([list] {
-        if (auto controller = list.lock())
-            controller->setPlayingAnimation(!controller->playingAnimation());
-    });
-    qApp->installEventFilter(this);
-    setupCanvasServices();
 
     // Actions and menus.
     chain_ = new ui::ResponderChain(this, this);
@@ -445,28 +501,32 @@ void ZVDocumentWindow::compose() {
 }
 
 void ZVDocumentWindow::setupLayerSplitView() {
-    layerSplitView_ = new ZVSplitView;
-    layerSplitView_->setObjectName(QStringLiteral("layerSplitView"));
+    // Add buttons for the animation list's section only; the document hears of presses.
     layerSplitView_->setEnableButtonViewIndexes({1});
     layerSplitView_->setDelegate2(this);
-    std::shared_ptr<ZVPanelInterface> outline = panel(ZVPanelRole::LayerOutline);
-    if (outline)
-        outline->setPathView(canvas_);
-    layerSplitView_->addWidget(outline ? outline->view() : emptyDockPlaceholder(tr("No layer list")));
-    animationListPanel_ = new ZVAnimationListPanel(document_->animationListController());
     // The section's title bar names the list and holds its "+": the list's own heading and
     // button would say it twice. (Buttons never keep the keyboard focus: Space plays.)
     animationListPanel_->addButton()->setFocusPolicy(Qt::NoFocus);
     animationListPanel_->addButton()->hide();
     animationListPanel_->tableView()->horizontalHeader()->hide();
-    layerSplitView_->addWidget(animationListPanel_);
-    layerSplitView_->setTitles({tr("Layers"), tr("Animations")});
-    layerSplitView_->setDividerColor(ZVSplitView::defaultDividerColor());
-    // Each section keeps 80 points; the layer list may be collapsed, the animation list not.
-    for (int i = 0; i < layerSplitView_->count(); ++i)
-        layerSplitView_->widget(i)->setMinimumHeight(kLayerSplitSectionMinimum);
-    layerSplitView_->setCollapsible(0, true);
-    layerSplitView_->setCollapsible(1, false);
+}
+
+std::shared_ptr<ns::Object> ZVDocumentWindow::bindContainer() {
+    if (!bindContainer_)
+        bindContainer_ = std::make_shared<ZVBindContainer>();
+    return bindContainer_;
+}
+
+void ZVDocumentWindow::splitViewSizeChanged(QObject* splitView) {
+    if (splitView != this->splitView() || !pathViewToolbar_ || pathViewToolbar_->parentWidget() != scroll_)
+        return;
+    pathViewToolbar_->setGeometry(0, pathViewToolbar_->y(), scroll_->width(), kToolbarHeight);
+}
+
+void ZVDocumentWindow::updateToolbarMargin() {
+    // The strip the bar covers, none while it is hidden or slid away.
+    const int covered = pathViewToolbar_->isHidden() ? 0 : std::max(0, pathViewToolbar_->geometry().bottom() + 1);
+    static_cast<CanvasScrollView*>(scroll_)->setToolbarMargin(covered);
 }
 
 void ZVDocumentWindow::setupCanvasServices() {
@@ -518,16 +578,14 @@ void ZVDocumentWindow::setupCanvasServices() {
 void ZVDocumentWindow::setupPathViewToolbarButtons() {
     pathViewToolbar_ = new QWidget;
     pathViewToolbar_->setObjectName(QStringLiteral("pathViewToolbar"));
-    pathViewToolbar_->setFixedHeight(kToolbarHeight);
-    pathViewToolbar_->setMinimumHeight(0);
+    // The bar lies over the scroll view and spans it (its frame is set, not laid out), so its
+    // row of controls never widens the canvas area and squeezes the side docks; a narrow
+    // window clips the bar's right end instead.
+    pathViewToolbar_->setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(pathViewToolbar_);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(2);
-    // The bar takes the canvas's width and never asks for more: were its row of controls the
-    // canvas area's minimum width, the side docks would be squeezed to theirs (a layer list
-    // two letters wide). A narrow window clips the bar's right end instead.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    pathViewToolbar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto button = [this, layout](const QString& name, const QString& text, const QString& action) {
         auto* b = new QToolButton;
         b->setObjectName(name);
@@ -618,7 +676,7 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
         const QString name = QString::fromLatin1(kAlign[i]);
         QToolButton* b = button(name, QString::fromUtf8(kAlignText[i]), name + QLatin1Char(':'));
         b->setProperty("alignButton", true);
-        b->setEnabled(false);
+        b->setEnabled(canvas_->selectedIndexPaths().size() > 1);
     }
 }
 
@@ -767,12 +825,18 @@ void ZVDocumentWindow::generalExportButtonClicked() {
 void ZVDocumentWindow::setupDocumentFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
     if (!options)
         return;
+    document_->setDocumentOptions(options);
+    // The canvas options first: the canvas follows their colour (bound) and size (observed).
+    if (std::shared_ptr<ZVCanvasOptionsInterface> canvasOptions =
+            std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions))) {
+        canvasOptions->setCurrentSizeDict(options->canvasSizeDictionary());
+        canvasOptions->setCanvasColor(options->canvasColor());
+    }
     setupCanvasFromOptions(options);
     setupPanelsFromOptions(options);
 }
 
 void ZVDocumentWindow::setupCanvasFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
-    document_->setDocumentOptions(options);
     ns::UndoRegistrationOff off(canvas_->undoManager());
     if (canvas_->roots().empty()) {
         // The staged tree (if any), scale, frame, colour, grid, animations and selection.
@@ -788,11 +852,6 @@ void ZVDocumentWindow::setupCanvasFromOptions(const std::shared_ptr<ZVDocumentOp
 }
 
 void ZVDocumentWindow::setupPanelsFromOptions(const std::shared_ptr<ZVDocumentOptions>& options) {
-    if (std::shared_ptr<ZVCanvasOptionsInterface> canvasOptions =
-            std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions))) {
-        canvasOptions->setCurrentSizeDict(options->canvasSizeDictionary());
-        canvasOptions->setCanvasColor(options->canvasColor());
-    }
     if (ZVAnimatorPanelInterface* timeline = animatorPanel()) {
         timeline->setTimelineVisibleType(options->timelineShowType());
         timeline->setSliderReferenceScaleValue(options->sliderReferenceScaleValue());
@@ -801,13 +860,14 @@ void ZVDocumentWindow::setupPanelsFromOptions(const std::shared_ptr<ZVDocumentOp
             table->setMarkerArray(std::dynamic_pointer_cast<ZVTimelineMarkerArray>(options->timelineMarkerArray()));
     }
     // One container for the document, its canvas (whose code declares the bound values) and
-    // the bindings panel; a document without named values gets an empty one.
+    // the bindings panel; options without named values take the document's own.
     if (!options->bindContainer())
-        options->setBindContainer(std::make_shared<ZVBindContainer>());
+        options->setBindContainer(bindContainer());
     canvas_->setBindContainer(options->bindContainer());
     if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel))) {
         binding->setBindContainer(options->bindContainer());
-        binding->setupAndReadyBinding();
+        if (!composing_)
+            binding->setupAndReadyBinding();
     }
 }
 
@@ -850,38 +910,73 @@ std::shared_ptr<ZVCodeGeneratorOptions> ZVDocumentWindow::resaveCodeGeneratorSet
 // ---- Observation ----
 
 void ZVDocumentWindow::startObserving() {
-    // The canvas's code text, selection, frame, code type, export and vertex modes.
-    auto watch = [this](const QString& keyPath, std::function<void()> reaction) {
-        observations_.push_back(canvas_->observe(keyPath, ns::ObservingOptionNew,
-                                                 [reaction](const QString&, ns::Object*, const ns::Change&) { reaction(); }));
+    std::shared_ptr<ns::Object> canvasOptions;
+    if (std::shared_ptr<ZVPanelInterface> options = panel(ZVPanelRole::CanvasOptions))
+        canvasOptions = options->controller();
+    auto watch = [this](const std::shared_ptr<ns::Object>& object, const QString& keyPath, ns::KeyValueObservingOptions how,
+                        std::function<void(const ns::Change&)> reaction) {
+        observations_.push_back(object->observe(
+            keyPath, how, [reaction](const QString&, ns::Object*, const ns::Change& change) { reaction(change); }));
     };
-    watch(QStringLiteral("codeAttributedText"), [this] { showCode(); });
-    watch(QStringLiteral("selectedIndexPaths"), [this] { selectionDidChange(); });
-    watch(QStringLiteral("frame"), [this] {
+    // 1. The canvas takes the canvas options' colour.
+    if (canvasOptions)
+        canvas_->bind(kCanvasColorKey, canvasOptions, kCanvasColorKey);
+    // 2. The generated code.
+    watch(canvas_, QStringLiteral("codeAttributedText"), 0, [this](const ns::Change&) { showCode(); });
+    // 3. The style and script-layer inspectors follow the canvas's selection.
+    for (ZVPanelRole role : {ZVPanelRole::PropertyInspector, ZVPanelRole::ScriptInspector})
+        if (std::shared_ptr<ZVPanelInterface> inspector = panel(role))
+            if (std::shared_ptr<ns::Object> controller = inspector->controller())
+                for (const QString& key : {kSelectedPathContainerKey, kSelectedPathContainersKey})
+                    controller->bind(key, canvas_, key);
+    // 4. The code type, selection, frame, export and vertex modes.
+    watch(canvas_, QStringLiteral("codeGenerator.codeType"), ns::ObservingOptionNew,
+          [this](const ns::Change&) { placeOriginArrow(); });
+    watch(canvas_, QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
+          [this](const ns::Change&) { selectionDidChange(); });
+    watch(canvas_, QStringLiteral("frame"), ns::ObservingOptionNew, [this](const ns::Change&) {
         placeOriginArrow();
         if (canvasWidget_)
             canvasWidget_->updateSizeFromCanvas();
     });
-    watch(QStringLiteral("exportMode"), [this] { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
-    watch(QStringLiteral("vertexMode"), [this] {
+    watch(canvas_, QStringLiteral("exportMode"), ns::ObservingOptionNew,
+          [this](const ns::Change&) { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
+    watch(canvas_, QStringLiteral("vertexMode"), ns::ObservingOptionNew, [this](const ns::Change&) {
         setRightPanelType(canvas_->vertexMode() ? 2 : 0);
         syncDisplayToggles();
     });
-    if (std::shared_ptr<ZVCodeGenerator> generator = canvas_->sceneCodeGenerator())
-        observations_.push_back(generator->observe(QStringLiteral("codeType"), ns::ObservingOptionNew,
-                                                   [this](const QString&, ns::Object*, const ns::Change&) { placeOriginArrow(); }));
-    // The process-wide distance type: the helper-file button shows for type 2 only.
-    observations_.push_back(std::shared_ptr<void>(ns::NotificationCenter::defaultCenter().addObserver(
-        PMGlobalHelper::kDistanceTypeChangedNotification, ns::Value(), [this](const ns::Notification&) {
-            if (exportHelperButton_)
-                exportHelperButton_->setVisible(PMGlobalHelper::sharedInstance().defaultAttributeDistanceType() == 2);
-        })));
+    // 5. The process-wide distance type: the helper-file button shows for type 2 only.
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    watch(std::static_pointer_cast<ns::Object>(helper.shared_from_this()), QStringLiteral("defaultAttributeDistanceType"),
+          ns::ObservingOptionNew, [this](const ns::Change& change) {
+              if (exportHelperButton_)
+                  exportHelperButton_->setVisible(change.newValue.toInteger() == 2);
+          });
+    // 6. The size picked in the canvas options.
+    if (canvasOptions)
+        watch(canvasOptions, QStringLiteral("canvasSize"), ns::ObservingOptionNew | ns::ObservingOptionOld,
+              [this](const ns::Change& change) {
+                  if (change.newValue.toSize() == change.oldValue.toSize())
+                      return;
+                  canvas_->setCanvasSize(change.newValue.toSize());
+                  if (!composing_)
+                      noteEdit();
+              });
+    // 7. Split views that laid out their sections again.
+    splitViewObservation_ = connect(&ui::SplitViewNotifications::defaultCenter(),
+                                    &ui::SplitViewNotifications::splitViewDidResizeSubviews, this,
+                                    [this](QObject* splitView) { splitViewSizeChanged(splitView); });
 }
 
 void ZVDocumentWindow::stopObserving() {
+    disconnect(splitViewObservation_);
     observations_.clear();
-    if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions)))
-        canvasOptions->setCanvasSizeHandler({});
+    canvas_->unbind(kCanvasColorKey);
+    for (ZVPanelRole role : {ZVPanelRole::PropertyInspector, ZVPanelRole::ScriptInspector})
+        if (std::shared_ptr<ZVPanelInterface> inspector = panel(role))
+            if (std::shared_ptr<ns::Object> controller = inspector->controller())
+                for (const QString& key : {kSelectedPathContainerKey, kSelectedPathContainersKey})
+                    controller->unbind(key);
 }
 
 void ZVDocumentWindow::observeEdits() {
@@ -1005,10 +1100,12 @@ void ZVDocumentWindow::selectionDidChange() {
             second->setEnabled(text);
         }
     }
+    // (The bar is made after the saved selection is restored; it starts from the selection.)
     const bool many = canvas_->selectedIndexPaths().size() > 1;
-    for (QToolButton* b : pathViewToolbar_->findChildren<QToolButton*>())
-        if (b->property("alignButton").toBool())
-            b->setEnabled(many);
+    if (pathViewToolbar_)
+        for (QToolButton* b : pathViewToolbar_->findChildren<QToolButton*>())
+            if (b->property("alignButton").toBool())
+                b->setEnabled(many);
     validateToolbar();
 }
 
@@ -1040,31 +1137,31 @@ void ZVDocumentWindow::showCode() {
 // ---- Chrome ----
 
 void ZVDocumentWindow::toggleAlignToolbar() {
-    // The bar slides up under the canvas's top edge and is hidden 0.3 s later, or slides back
-    // down. A toggle during a slide turns it round.
+    // The bar slides up out of the scroll view's top edge and is hidden 0.3 s later, or
+    // slides back down. A toggle during a slide turns it round.
     if (!toolbarAnimation_) {
-        toolbarAnimation_ = new QPropertyAnimation(pathViewToolbar_, "maximumHeight", this);
+        toolbarAnimation_ = new QPropertyAnimation(pathViewToolbar_, "pos", this);
         toolbarAnimation_->setDuration(250);
         toolbarHideTimer_ = new QTimer(this);
         toolbarHideTimer_->setSingleShot(true);
         toolbarHideTimer_->setInterval(300);
-        connect(toolbarHideTimer_, &QTimer::timeout, this, [this] {
-            pathViewToolbar_->hide();
-            pathViewToolbar_->setMaximumHeight(kToolbarHeight);
-        });
+        connect(toolbarHideTimer_, &QTimer::timeout, this, [this] { pathViewToolbar_->hide(); });
     }
     toolbarAnimation_->stop();
     const bool hidden = pathViewToolbar_->isHidden() || toolbarHideTimer_->isActive();
+    const QPoint shown(pathViewToolbar_->x(), 0), away(pathViewToolbar_->x(), -pathViewToolbar_->height());
     if (hidden) {
         toolbarHideTimer_->stop();
-        if (pathViewToolbar_->isHidden())
-            pathViewToolbar_->setMaximumHeight(0);
-        pathViewToolbar_->show();
-        toolbarAnimation_->setStartValue(pathViewToolbar_->maximumHeight());
-        toolbarAnimation_->setEndValue(kToolbarHeight);
+        if (pathViewToolbar_->isHidden()) {
+            pathViewToolbar_->move(away);
+            pathViewToolbar_->show();
+            pathViewToolbar_->raise();
+        }
+        toolbarAnimation_->setStartValue(pathViewToolbar_->pos());
+        toolbarAnimation_->setEndValue(shown);
     } else {
-        toolbarAnimation_->setStartValue(pathViewToolbar_->maximumHeight());
-        toolbarAnimation_->setEndValue(0);
+        toolbarAnimation_->setStartValue(pathViewToolbar_->pos());
+        toolbarAnimation_->setEndValue(away);
         toolbarHideTimer_->start();
     }
     toolbarAnimation_->start();
@@ -1195,6 +1292,19 @@ bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
         layoutOriginArrow();
         return false;
     }
+    // The scroll view keeps the strip under the button bar clear of the canvas.
+    if (watched == pathViewToolbar_ && pathViewToolbar_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::Hide)) {
+        updateToolbarMargin();
+        return false;
+    }
+    // The main split laid the docks and the canvas area out again (a divider dragged, the
+    // window resized): split views say so.
+    if (watched == scroll_ && event->type() == QEvent::Resize) {
+        ui::SplitViewNotifications::defaultCenter().postDidResizeSubviews(splitView());
+        return false;
+    }
     // Space plays on whichever pane of this window has the keyboard focus — a list, a table,
     // a button — except where it types (a text field, a name being edited). The canvas
     // handles its own Space.
@@ -1305,6 +1415,8 @@ bool ZVDocumentWindow::revert() {
         // The whole of the file's settings come back, not only the layers.
         setupDocumentFromOptions(document_->documentOptions());
         setupCodeGeneratorFromOptions(document_->codeGeneratorOptions());
+        if (auto binding = std::dynamic_pointer_cast<ZVBindingPanelInterface>(panel(ZVPanelRole::BindingPanel)))
+            binding->setupAndReadyBinding();
         if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
             outline->reloadData();
         animationListPanel_->reloadData();

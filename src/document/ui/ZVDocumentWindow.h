@@ -102,9 +102,18 @@ public:
     // The tools, structure and path commands (validated along the responder chain).
     PMToolbar* mainToolbar() const { return mainToolbar_; }
     void validateToolbar();
-    // The split view of the layer outline and the animation list, titled "Layers" and
-    // "Animations", with the list's add button.
+    // The split view of the layer outline and the animation list ("Layers" and "Animations",
+    // with the list's add button): its sections are set up here, filled and measured later in
+    // the composition.
     void setupLayerSplitView();
+    // The document's own binding container, made empty on first use; the options of a
+    // document that has none take it.
+    std::shared_ptr<ns::Object> bindContainer();
+    // The window's main split: the layout of the docks around the canvas. Each time it lays
+    // them out again it posts the split views' "did resize subviews" notification.
+    QObject* splitView() { return this; }
+    // The notification's reaction: for the main split, the button bar spans the scroll view.
+    void splitViewSizeChanged(QObject* splitView);
     // The keyframe inspector's colours ("#383838", light text).
     void setupColors();
     // A hook of the composition; the animation list stays as it is.
@@ -170,6 +179,8 @@ public:
     static void forgetTrustedExportFoldersForTesting();
 
     // ---- Chrome ----
+    // The button bar's height: 20 while the window is composed, 22 from its first layout on.
+    static constexpr int kToolbarComposedHeight = 20;
     static constexpr int kToolbarHeight = 22;
     void toggleAlignToolbar();
     // Shown, or sliding in; not while sliding out.
@@ -262,7 +273,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the window holds before it is composed: the canvas in its scroll view, the docks
+    // with their containers, the code view and the panels of other libraries.
+    void loadInterface();
     void compose();
+    // The scroll view keeps the button bar's strip clear of the canvas.
+    void updateToolbarMargin();
     void setupPathViewToolbarButtons();
     void syncDisplayToggles();
     void setupCanvasServices();
@@ -340,4 +356,8 @@ private:
     ui::ActionTable windowActions_;
     ui::ActionTable documentActions_;
     std::vector<std::shared_ptr<void>> observations_;
+    std::shared_ptr<ns::Object> bindContainer_;
+    QMetaObject::Connection splitViewObservation_;
+    QDockWidget* timelineDock_ = nullptr;
+    QDockWidget* bindingDock_ = nullptr;
 };

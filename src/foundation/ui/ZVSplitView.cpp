@@ -1,6 +1,7 @@
 #include "foundation/ui/ZVSplitView.h"
 
 #include "foundation/PMGlobalHelper.h"
+#include "platform/ui/SplitViewNotifications.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -63,6 +64,14 @@ void ZVSplitView::commonInit() {
     dividerColor_ = defaultDividerColor();
     addButtonSize_ = QSize(14, 14);
     setMouseTracking(true);
+    // A dragged divider lays the sections out again: observers hear of it.
+    connect(this, &QSplitter::splitterMoved, this,
+            [this](int, int) { ui::SplitViewNotifications::defaultCenter().postDidResizeSubviews(this); });
+}
+
+void ZVSplitView::resizeEvent(QResizeEvent* event) {
+    QSplitter::resizeEvent(event);
+    ui::SplitViewNotifications::defaultCenter().postDidResizeSubviews(this);
 }
 
 QColor ZVSplitView::defaultDividerColor() { return PMGlobalHelper::isDarkMode() ? QColor("#2D2E30") : QColor("#DCDCDC"); }

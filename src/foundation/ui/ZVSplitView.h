@@ -66,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Posts the split views' "did resize subviews" notification (SplitViewNotifications.h).
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void commonInit();

@@ -12,6 +12,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/Pasteboard.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/SplitViewNotifications.h"
 
 #include <QAction>
 #include <QMenu>
@@ -78,11 +79,45 @@ TEST_F(ZVDocumentWindowChrome, TheButtonBarSlidesAwayAndBackWhenToggledTwice) {
     QTest::qWait(450);
     EXPECT_TRUE(window->isAlignToolbarShown());
     EXPECT_EQ(window->pathViewToolbar()->height(), ZVDocumentWindow::kToolbarHeight);
+    EXPECT_EQ(window->pathViewToolbar()->y(), 0);
     // Turned round while sliding away: it stays.
     window->toggleAlignToolbar();
     window->toggleAlignToolbar();
     QTest::qWait(450);
     EXPECT_TRUE(window->pathViewToolbar()->isVisible());
+}
+
+// The button bar lies over the top of the scroll view around the canvas, in a strip the
+// canvas keeps clear of while the bar shows. Each time the main split lays the window out
+// again the bar spans the scroll view; other split views' layouts leave it alone.
+TEST_F(ZVDocumentWindowChrome, TheButtonBarSpansTheScrollViewAfterEachLayoutOfTheMainSplit) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    window->resize(1300, 850);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    QWidget* bar = window->pathViewToolbar();
+    QScrollArea* scroll = window->scrollView();
+    EXPECT_EQ(bar->parentWidget(), scroll);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, scroll->width(), ZVDocumentWindow::kToolbarHeight));
+    EXPECT_EQ(scroll->viewport()->geometry().top(), ZVDocumentWindow::kToolbarHeight);
+
+    window->resize(1100, 850);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->width(), scroll->width());
+
+    bar->resize(50, bar->height());
+    ui::SplitViewNotifications::defaultCenter().postDidResizeSubviews(window->layerSplitView());
+    EXPECT_EQ(bar->width(), 50);
+    ui::SplitViewNotifications::defaultCenter().postDidResizeSubviews(window->splitView());
+    EXPECT_EQ(bar->width(), scroll->width());
+
+    // Slid away and hidden, the bar leaves its strip to the canvas.
+    window->toggleAlignToolbar();
+    QTest::qWait(450);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(scroll->viewport()->geometry().top(), 0);
 }
 
 TEST_F(ZVDocumentWindowChrome, APressBesideTheCanvasReachesTheCanvas) {

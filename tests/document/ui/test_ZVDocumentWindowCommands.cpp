@@ -4,15 +4,18 @@
 #include "DocumentUiTestSupport.h"
 
 #include "canvas/KMPathView.h"
+#include "canvas/KMPathViewCodeSettings.h"
 #include "document/ui/ZVAppDelegate.h"
 #include "document/ui/ZVDocumentMenus.h"
 #include "layers/ZVDrawableLayer.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/UserDefaults.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -58,7 +61,6 @@ public:
     void setCanvasColor(const cg::Color&) override {}
     ns::Dictionary currentSizeDict() const override { return {}; }
     void setCurrentSizeDict(const ns::Dictionary&) override {}
-    void setCanvasSizeHandler(std::function<void(cg::Size)>) override {}
 
 private:
     QPointer<QWidget> view_;
@@ -190,6 +192,29 @@ TEST_F(ZVDocumentWindowCommands, TheCanvasPopoverExplainsRelativeOffsetsOnly) {
         window->canvasClicked();
         EXPECT_FALSE(popover->isShown());
     }
+    helper.setDefaultAttributeDistanceType(before);
+}
+
+// The offset pop-up's choice is the process's distance type: a window composed while
+// relative offsets are chosen shows the helper-file button from the start, and every window
+// follows a later choice.
+TEST_F(ZVDocumentWindowCommands, EveryWindowShowsTheHelperButtonForRelativeOffsets) {
+    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
+    const std::int64_t stored = defaults->integerForKey(QString::fromLatin1(KMPathViewCodeSettings::kOffsetTypeKey));
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    const std::int32_t before = helper.defaultAttributeDistanceType();
+    ZVDocumentWindow* first = ZVDocumentController::sharedController().newDocument();
+    first->offsetTypeButton()->setCurrentIndex(1);
+    emit first->offsetTypeButton()->activated(1);
+    EXPECT_EQ(helper.defaultAttributeDistanceType(), 2);
+    ZVDocumentWindow* second = ZVDocumentController::sharedController().newDocument();
+    EXPECT_EQ(second->offsetTypeButton()->currentIndex(), 1);
+    EXPECT_TRUE(second->exportHelperButton()->isVisibleTo(second));
+    EXPECT_TRUE(first->exportHelperButton()->isVisibleTo(first));
+    emit second->offsetTypeButton()->activated(0);
+    EXPECT_FALSE(first->exportHelperButton()->isVisibleTo(first));
+    EXPECT_FALSE(second->exportHelperButton()->isVisibleTo(second));
+    defaults->setInteger(stored, QString::fromLatin1(KMPathViewCodeSettings::kOffsetTypeKey));
     helper.setDefaultAttributeDistanceType(before);
 }
 

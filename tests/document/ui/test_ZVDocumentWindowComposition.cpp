@@ -11,6 +11,7 @@
 #include "document/ZVDocumentOptions.h"
 #include "document/ui/ZVDocumentMenus.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/ClassInfo.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/Event.h"
 
@@ -113,6 +114,143 @@ TEST_F(ZVDocumentWindowComposition, TheKeyframeInspectorIsDarkWithLightText) {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         EXPECT_GT(palette.color(role).lightness() - palette.color(QPalette::Window).lightness(), 120) << int(role);
     EXPECT_GT(palette.color(QPalette::Text).lightness() - palette.color(QPalette::Base).lightness(), 120);
+}
+
+// An inspector's controller as the window binds it: it holds what the canvas's selection
+// pushes into it.
+class FakeSelectionController : public ns::Object {
+    NS_DECLARE_CLASS(FakeSelectionController)
+public:
+    ns::Value selection;
+    ns::Value single;
+};
+
+NS_DEFINE_CLASS(FakeSelectionController, ns::Object) {
+    using V = FakeSelectionController;
+    cls.abstract();
+    cls.member("selectedPathContainers", &V::selection);
+    cls.member("selectedPathContainer", &V::single);
+}
+
+// A style inspector with a controller the window can bind.
+class FakeBoundInspector : public FakePanel {
+public:
+    std::shared_ptr<ns::Object> controller() const override { return controller_; }
+    std::shared_ptr<FakeSelectionController> controller_ = std::make_shared<FakeSelectionController>();
+};
+
+// The window, not the panel, binds the style inspector to the canvas's selection; closing the
+// window ends the binding.
+TEST_F(ZVDocumentWindowComposition, TheWindowBindsTheStyleInspectorToTheSelectionUntilItCloses) {
+    std::shared_ptr<FakeBoundInspector> inspector;
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&inspector](const ZVPanelContext&) {
+        return inspector = std::make_shared<FakeBoundInspector>();
+    });
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, {});
+    ASSERT_TRUE(inspector);
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto first = ZVPathGroup::makeRect(), second = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({first, second});
+    auto value = [](const std::shared_ptr<ZVPathGroup>& layer) { return ns::Value(std::static_pointer_cast<ns::Object>(layer)); };
+    canvas->selectPathContainers({first, second});
+    EXPECT_EQ(inspector->controller_->selection, ns::Value(ns::Array{value(first), value(second)}));
+    canvas->selectPathContainers({second});
+    EXPECT_EQ(inspector->controller_->selection, ns::Value(ns::Array{value(second)}));
+    EXPECT_EQ(inspector->controller_->single.toObjectOf<ZVPathGroup>(), second);
+
+    delete window;
+    EXPECT_FALSE(inspector->controller_->infoForBinding(QStringLiteral("selectedPathContainers")));
+    EXPECT_FALSE(inspector->controller_->infoForBinding(QStringLiteral("selectedPathContainer")));
+}
+
+// The canvas options' controller as the window binds and observes it.
+class FakeCanvasOptionsController : public ns::Object {
+    NS_DECLARE_CLASS(FakeCanvasOptionsController)
+public:
+    cg::Color canvasColor() const { return color_; }
+    void setCanvasColor(const cg::Color& color) {
+        auto announcement = announceChange(QStringLiteral("canvasColor"));
+        color_ = color;
+    }
+    cg::Size canvasSize() const { return size_; }
+    void setCanvasSize(cg::Size size) {
+        auto announcement = announceChange(QStringLiteral("canvasSize"));
+        size_ = size;
+    }
+
+private:
+    cg::Color color_ = cg::Color::colorWithDeviceRed(1, 1, 1);
+    cg::Size size_{100, 100};
+};
+
+NS_DEFINE_CLASS(FakeCanvasOptionsController, ns::Object) {
+    using V = FakeCanvasOptionsController;
+    cls.abstract();
+    cls.property("canvasColor", &V::canvasColor, &V::setCanvasColor).manual();
+    cls.property("canvasSize", &V::canvasSize, &V::setCanvasSize).manual();
+}
+
+class FakeBoundCanvasOptions : public ZVCanvasOptionsInterface {
+public:
+    ~FakeBoundCanvasOptions() override { delete view_.data(); }
+    QWidget* view() const override { return view_; }
+    void setPathView(const std::shared_ptr<KMPathView>&) override {}
+    std::shared_ptr<KMPathView> pathView() const override { return nullptr; }
+    std::shared_ptr<ns::Object> controller() const override { return controller_; }
+    cg::Size canvasSize() const override { return controller_->canvasSize(); }
+    cg::Color canvasColor() const override { return controller_->canvasColor(); }
+    void setCanvasColor(const cg::Color& color) override { controller_->setCanvasColor(color); }
+    ns::Dictionary currentSizeDict() const override { return {}; }
+    // A saved size description picks its size, as the real options do.
+    void setCurrentSizeDict(const ns::Dictionary& size) override {
+        auto width = size.find(QStringLiteral("width")), height = size.find(QStringLiteral("height"));
+        if (width != size.end() && height != size.end())
+            controller_->setCanvasSize({width->second.toDouble(), height->second.toDouble()});
+    }
+    std::shared_ptr<FakeCanvasOptionsController> controller_ = std::make_shared<FakeCanvasOptionsController>();
+    QPointer<QLabel> view_ = new QLabel;
+};
+
+// The canvas is bound to the options' colour and observes their size before the saved
+// settings are given to the window, so a document opens with the colour and size its options
+// hold; the frame the file kept comes after and wins. Later picks reach the canvas, and a
+// picked size is an edit of the document.
+TEST_F(ZVDocumentWindowComposition, TheCanvasFollowsTheCanvasOptionsFromTheSavedSettingsOn) {
+    std::shared_ptr<FakeBoundCanvasOptions> options;
+    ZVPanelRegistry::setFactory(ZVPanelRole::CanvasOptions, [&options](const ZVPanelContext&) {
+        return options = std::make_shared<FakeBoundCanvasOptions>();
+    });
+    auto saved = std::make_shared<ZVDocumentOptions>();
+    saved->setScale(1);
+    saved->setCanvasColor(cg::Color::colorWithDeviceRed(1, 0, 0));
+    saved->setCanvasSizeDictionary({{QStringLiteral("name"), ns::Value(QStringLiteral("Custom"))},
+                                    {QStringLiteral("width"), ns::Value(320.0)},
+                                    {QStringLiteral("height"), ns::Value(240.0)}});
+    auto document = std::make_unique<ZVDocument>();
+    document->setDocumentOptions(saved);
+    auto* window = new ZVDocumentWindow(std::move(document));
+    ZVPanelRegistry::setFactory(ZVPanelRole::CanvasOptions, {});
+    ASSERT_TRUE(options);
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    EXPECT_EQ(canvas->canvasColor(), cg::Color::colorWithDeviceRed(1, 0, 0));
+    EXPECT_EQ(options->canvasColor(), cg::Color::colorWithDeviceRed(1, 0, 0));
+    EXPECT_FALSE(window->isDocumentEdited());
+
+    options->controller_->setCanvasColor(cg::Color::colorWithDeviceRed(0, 0, 1));
+    EXPECT_EQ(canvas->canvasColor(), cg::Color::colorWithDeviceRed(0, 0, 1));
+    options->controller_->setCanvasSize({500, 300});
+    EXPECT_EQ(canvas->frame().size, (cg::Size{500, 300}));
+    EXPECT_TRUE(window->isDocumentEdited());
+    // The same size again changes nothing.
+    window->markClean();
+    options->controller_->setCanvasSize({500, 300});
+    EXPECT_FALSE(window->isDocumentEdited());
+
+    delete window;
+    EXPECT_FALSE(canvas->infoForBinding(QStringLiteral("canvasColor")));
+    options->controller_->setCanvasSize({50, 30});
+    EXPECT_EQ(canvas->frame().size, (cg::Size{500, 300}));
 }
 
 TEST_F(ZVDocumentWindowComposition, ScriptDrawnLayersShowTheScriptInspectorAndTrianglesDoNot) {

@@ -1,5 +1,7 @@
 #include "foundation/ui/ZVSplitView.h"
+#include "platform/ui/SplitViewNotifications.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -56,5 +58,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitWidth{"Snug", [](int w) { return w + 36; }, true, true},
                       SplitWidth{"Narrow", [](int w) { return w / 2 + 20; }, false, true}),
     [](const ::testing::TestParamInfo<SplitWidth>& info) { return std::string(info.param.name); });
+
+// Laying the sections out again, by a resize or a dragged divider, is announced with the
+// split view as the sender.
+struct DraggableSplitView : ZVSplitView {
+    using QSplitter::moveSplitter;
+};
+
+TEST(ZVSplitViewNotifications, ResizingAndDraggingPostDidResizeSubviews) {
+    DraggableSplitView split;
+    makeSplit(split, 300);
+    std::vector<QObject*> senders;
+    QObject::connect(&ui::SplitViewNotifications::defaultCenter(), &ui::SplitViewNotifications::splitViewDidResizeSubviews,
+                     &split, [&senders](QObject* sender) { senders.push_back(sender); });
+    split.resize(320, 300);
+    QApplication::processEvents();
+    ASSERT_FALSE(senders.empty());
+    EXPECT_EQ(senders.back(), &split);
+    senders.clear();
+    split.moveSplitter(split.sizes().front() + 40, 1);
+    ASSERT_FALSE(senders.empty());
+    EXPECT_EQ(senders.back(), &split);
+}
 
 } // namespace

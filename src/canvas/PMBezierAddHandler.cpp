@@ -262,8 +262,7 @@ void PMBezierAddHandler::mouseMoved(const ui::Event& event) {
     ZVActionsDisabled quiet;
     std::shared_ptr<ca::ShapeLayer> layer = tempPathLayer();
     layer->setLineWidth(0.8 / viewScale_);
-    // Closing needs a segment to close: a lone start point has none.
-    const bool close = d < 10 / viewScale_ && path_.elementCount() >= 2;
+    const bool close = d < 10 / viewScale_;
     cg::BezierPath preview;
     preview.moveToPoint(last);
     cg::Point q[3];
@@ -617,12 +616,8 @@ bool PMBezierAddHandler::handleMoveControlPointIndex(std::int64_t index, std::in
         if (!penFinitePoint(*onlyToPoint))
             return true;
         const cg::Point current = positionOf(index, sub);
+        registerMovedPointsUndo();
         moveElementPoint(index, sub, penPointSub(*onlyToPoint, current), *onlyToPoint, !event.hasCommand());
-        if (auto undo = undoManager_.lock())
-            undo->registerUndo(this, [weak = weak_from_this(), index, sub, current] {
-                if (auto self = weak.lock())
-                    self->handleMoveControlPointIndex(index, sub, ui::Event(), current);
-            });
         return true;
     }
     auto view = viewOwner_.lock();
@@ -630,7 +625,10 @@ bool PMBezierAddHandler::handleMoveControlPointIndex(std::int64_t index, std::in
         return true;
     std::vector<double> ys;
     const std::vector<double> xs = xSnapPointsAndYSnapPoints(&ys, sub == kNotFound ? index : kNotFound);
-    const cg::Point original = positionOf(index, sub);
+    // Undo puts back every point the drag touched, the mirrored handles included, whichever
+    // steps had Command held.
+    const cg::BezierPath originalPath = path_;
+    const cg::Point originalPending = nextCurvePointSubCP2_;
     std::optional<cg::Point> previous;
     bool moved = false;
     checkSnapWithEventSnapValues(
@@ -640,9 +638,9 @@ bool PMBezierAddHandler::handleMoveControlPointIndex(std::int64_t index, std::in
             if (finished) {
                 if (moved)
                     if (auto undo = undoManager_.lock())
-                        undo->registerUndo(this, [weak = weak_from_this(), index, sub, original] {
+                        undo->registerUndo(this, [weak = weak_from_this(), originalPath, originalPending] {
                             if (auto self = weak.lock())
-                                self->handleMoveControlPointIndex(index, sub, ui::Event(), original);
+                                self->restoreMovedPoints(originalPath, originalPending);
                         });
                 if (delegate)
                     delegate->bezierAddHandlerDidSnap(*this, false, false, 0, 0);
@@ -661,6 +659,22 @@ bool PMBezierAddHandler::handleMoveControlPointIndex(std::int64_t index, std::in
                 delegate->bezierAddHandlerDidSnap(*this, xSnapped, ySnapped, l.x, l.y);
         });
     return true;
+}
+
+void PMBezierAddHandler::registerMovedPointsUndo() {
+    if (auto undo = undoManager_.lock())
+        undo->registerUndo(this, [weak = weak_from_this(), path = path_, pending = nextCurvePointSubCP2_] {
+            if (auto self = weak.lock())
+                self->restoreMovedPoints(path, pending);
+        });
+}
+
+void PMBezierAddHandler::restoreMovedPoints(const cg::BezierPath& path, cg::Point pendingHandle) {
+    registerMovedPointsUndo();
+    path_ = path;
+    nextCurvePointSubCP2_ = pendingHandle;
+    tempPath_.reset();
+    setNeedsDisplay();
 }
 
 // ---- Queries ----

@@ -130,6 +130,10 @@ private:
     void clearHover();
     void addPoint(const ui::Event& event, cg::Point p);
     void moveElementPoint(std::int64_t index, std::int64_t sub, cg::Point delta, cg::Point to, bool mirror);
+    // Puts back the path and the pending handle a point move started from, registering the
+    // way back to the current ones.
+    void restoreMovedPoints(const cg::BezierPath& path, cg::Point pendingHandle);
+    void registerMovedPointsUndo();
     cg::Point positionOf(std::int64_t index, std::int64_t sub) const;
 
     cg::Point nextCurvePointSubCP2_;

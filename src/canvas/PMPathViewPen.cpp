@@ -57,10 +57,21 @@ std::optional<cg::BezierPath> PMPathView::finishPenPath() {
         return std::nullopt;
     bezierAddHandler_->endHandleBezier();
     std::optional<cg::BezierPath> path = bezierAddHandler_->takeFinishedPath();
-    // A lone start point makes no layer.
-    if (path && path->elementCount() < 2)
+    // A lone start point, or a path closed on it at once, has nothing to show or to select: it
+    // makes no layer.
+    if (!path || path->elementCount() < 2)
         return std::nullopt;
-    return path;
+    cg::Point first[3];
+    path->elementAtIndex(0, first);
+    for (int i = 1; i < path->elementCount(); ++i) {
+        cg::Point q[3];
+        const cg::BezierPathElement kind = path->elementAtIndex(i, q);
+        const int count = kind == cg::BezierPathElement::CurveTo ? 3 : kind == cg::BezierPathElement::ClosePath ? 0 : 1;
+        for (int k = 0; k < count; ++k)
+            if (!(q[k] == first[0]))
+                return path;
+    }
+    return std::nullopt;
 }
 
 void PMPathView::drawBezierAddHandler(cg::GraphicsContext& context, cg::Rect bounds) const {

@@ -7,6 +7,7 @@
 #include "platform/ui/Event.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -125,6 +126,34 @@ TEST_P(PMBezierAddHandlerTest, NearTheStartThePreviewClosesAndTheNextPressFinish
     EXPECT_FALSE(canvas->isAddingShape());
 }
 
+// Back on a lone start point the preview closes too. A start point with dragged handles
+// closes into a loop that becomes a layer; a plain one closes on itself, which leaves nothing
+// to show, so the tool ends without a layer.
+TEST_P(PMBezierAddHandlerTest, ALoneStartPointClosesOnItself) {
+    click({10, 10});
+    hover({10 + 3 / zoom(), 10});
+    EXPECT_TRUE(pen().useTempPathForNextMouseClickAndEndAddCurve());
+    click({10 + 3 / zoom(), 10});
+    EXPECT_FALSE(pen().addingCurveLineMode());
+    EXPECT_FALSE(canvas->isAddingShape());
+    EXPECT_TRUE(canvas->roots().empty()) << "a path closed on its start point alone makes no layer";
+
+    canvas->addNewCurve();
+    endEvent();
+    dragFrom({100, 100}, {140, 120});
+    hover({100, 100});
+    ASSERT_TRUE(pen().useTempPathForNextMouseClickAndEndAddCurve());
+    click({100, 100});
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    const cg::BezierPath made = canvas->roots().front()->bezierPath();
+    ASSERT_EQ(made.elementCount(), 2);
+    const El loop = elementOf(made, 1);
+    ASSERT_EQ(loop.kind, cg::BezierPathElement::CurveTo);
+    EXPECT_TRUE(near(loop.p[2], elementOf(made, 0).p[0], 1e-4)) << "back on the start point";
+    EXPECT_TRUE(near({loop.p[1].x - loop.p[2].x, loop.p[1].y - loop.p[2].y}, {-40, -20}, 1e-4))
+        << "into the start point's incoming handle";
+}
+
 TEST_P(PMBezierAddHandlerTest, UndoRemovesTheAddedElementAndRedoAppendsItAgain) {
     click({10, 10});
     dragFrom({50, 10}, {60, 20});
@@ -175,6 +204,113 @@ TEST_P(PMBezierAddHandlerTest, APointDraggedSnapsToTheOthersAndUndoPutsItBack) {
     canvas->undoManager()->undo();
     endEvent();
     EXPECT_TRUE(near(elementOf(path(), 2).p[0], grab, 1e-9));
+}
+
+// A smooth point at (100, 70) with its incoming handle at (70, 40) and its outgoing handle on
+// the next curve at (130, 100), then a last curve whose drag left a pending handle at
+// (240, 30). Each row drags one handle with or without Command: the opposite handle mirrors it
+// about its anchor unless Command is held, and undo puts every point back exactly, redo the
+// drag's result. No target lies within snapping reach of another point.
+TEST_P(PMBezierAddHandlerTest, DraggedHandlesMirrorTheirOppositeUnlessCommandIsHeld) {
+    struct Case {
+        const char* name;
+        cg::Point grab, to;
+        std::uint64_t modifiers;
+        int element; // the element whose control point moved (3: the pending handle)
+        int sub;
+        cg::Point mirrored; // where the opposite handle ends up
+        int mirrorElement;  // its element (3: the pending handle)
+        int mirrorSub;
+    };
+    const Case cases[] = {
+        {"incoming handle", {70, 40}, {56, 18}, 0, 1, 1, {144, 122}, 2, 0},
+        {"incoming handle, Command", {70, 40}, {56, 18}, ui::kCommandKeyMask, 1, 1, {130, 100}, 2, 0},
+        {"outgoing handle", {130, 100}, {143, 124}, 0, 2, 0, {57, 16}, 1, 1},
+        {"outgoing handle, Command", {130, 100}, {143, 124}, ui::kCommandKeyMask, 2, 0, {70, 40}, 1, 1},
+        {"pending handle", {240, 30}, {252, 4}, 0, 3, 0, {148, 136}, 2, 1},
+        {"pending handle, Command", {240, 30}, {252, 4}, ui::kCommandKeyMask, 3, 0, {160, 110}, 2, 1},
+    };
+    auto pointAt = [this](int element, int sub) {
+        return element == 3 ? pen().nextCurvePointSubCP2() : elementOf(path(), element).p[sub];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->endAddShape();
+        canvas->addNewCurve();
+        endEvent();
+        click({10, 70});
+        dragFrom({100, 70}, {130, 100});
+        dragFrom({200, 70}, {240, 30});
+        ASSERT_EQ(path().elementCount(), 3);
+        ASSERT_TRUE(pen().isNextCurveSubPoint2Set());
+        const cg::BezierPath before = path();
+        const cg::Point pendingBefore = pen().nextCurvePointSubCP2();
+        const cg::Point mid{(c.grab.x + c.to.x) / 2, (c.grab.y + c.to.y) / 2};
+        press(at(c.grab), {at(mid), at(c.to)}, c.modifiers);
+        EXPECT_EQ(path().elementCount(), 3) << "a drag adds nothing";
+        EXPECT_TRUE(near(pointAt(c.element, c.sub), c.to, 1e-9));
+        EXPECT_TRUE(near(pointAt(c.mirrorElement, c.mirrorSub), c.mirrored, 1e-9));
+        const cg::BezierPath after = path();
+        const cg::Point pendingAfter = pen().nextCurvePointSubCP2();
+        canvas->undoManager()->undo();
+        endEvent();
+        EXPECT_EQ(path(), before);
+        EXPECT_TRUE(near(pen().nextCurvePointSubCP2(), pendingBefore, 1e-9));
+        canvas->undoManager()->redo();
+        endEvent();
+        EXPECT_EQ(path(), after);
+        EXPECT_TRUE(near(pen().nextCurvePointSubCP2(), pendingAfter, 1e-9));
+    }
+}
+
+// Handles a Command drag left unmirrored stay so through the undo of a later Command drag.
+TEST_P(PMBezierAddHandlerTest, UndoingACommandDragKeepsBrokenHandlesBroken) {
+    click({10, 70});
+    dragFrom({100, 70}, {130, 100});
+    dragFrom({200, 70}, {240, 30});
+    press(at({70, 40}), {at({63, 29}), at({56, 18})}, ui::kCommandKeyMask);
+    const cg::BezierPath broken = path();
+    ASSERT_TRUE(near(elementOf(broken, 2).p[0], {130, 100}, 1e-9)) << "the outgoing handle stayed";
+    press(at({56, 18}), {at({53, 24}), at({50, 30})}, ui::kCommandKeyMask);
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(path(), broken);
+}
+
+// The canvas shows a guide while the dragged point snaps and takes it away at the release.
+TEST_P(PMBezierAddHandlerTest, ASnappingDragShowsTheGuideUntilTheRelease) {
+    click({10, 10});
+    click({90, 10});
+    click({90, 90});
+    // Looks at the guide before each event is handed to the drag.
+    class WatchedSource : public ui::ScriptedEventSource {
+    public:
+        std::function<void()> beforeEach;
+
+    protected:
+        std::optional<Event> takeNextDragOrUp() override {
+            beforeEach();
+            return ui::ScriptedEventSource::takeNextDragOrUp();
+        }
+    };
+    auto watched = std::make_shared<WatchedSource>();
+    std::vector<bool> shown;
+    watched->beforeEach = [&] {
+        const auto guide = canvas->verticalGuideLayer();
+        shown.push_back(guide && !guide->isHidden() && guide->path());
+    };
+    canvas->setEventSource(watched);
+    for (cg::Point p : {at({60, 60}), at({10 + 2 / zoom(), 60}), at({10 + 2 / zoom(), 58})})
+        watched->drag(p);
+    watched->up(at({10 + 2 / zoom(), 58}));
+    canvas->mouseDown(Event::mouse(EventType::LeftMouseDown, at({90, 90})));
+    endEvent();
+    EXPECT_NEAR(elementOf(path(), 2).p[0].x, 10, 1e-9);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_FALSE(shown[1]) << "no guide while the point is far from every other x";
+    EXPECT_TRUE(shown[3]) << "a guide while the point sits on x = 10";
+    const auto guide = canvas->verticalGuideLayer();
+    EXPECT_TRUE(!guide || guide->isHidden()) << "no guide after the release";
 }
 
 TEST_P(PMBezierAddHandlerTest, ArmingAnotherToolTurnsThePathIntoALayerOnce) {

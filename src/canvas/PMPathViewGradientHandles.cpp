@@ -67,7 +67,6 @@ void PMPathView::drawGradientHandles(cg::GraphicsContext& context, const PMPathG
         axis.lineToPoint(E);
         axis.setLineWidth(1 / s);
         self->gradientLine_ = axis;
-        context.setLineWidth(1 / s);
         context.setStrokeColor(axisGrey);
         context.strokeBezierPath(axis);
     } else {
@@ -77,37 +76,29 @@ void PMPathView::drawGradientHandles(cg::GraphicsContext& context, const PMPathG
         circles.moveToPoint(A);
         circles.lineToPoint({A.x + r0, A.y});
         circles.appendBezierPathWithArcWithCenter(A, r0, 0, 360);
+        circles.setLineWidth(1 / s);
         cg::BezierPath axis;
         axis.moveToPoint(A);
         axis.lineToPoint(B);
         self->gradientLine_ = axis;
-        context.setLineWidth(1);
         context.setStrokeColor(cg::Color::blackColor());
         context.strokeBezierPath(axis);
         cg::BezierPath radius;
         radius.moveToPoint(A);
         radius.lineToPoint(layer.radialEndRadiusHandleLocation());
-        context.setLineWidth(1 / s);
+        radius.setLineWidth(1 / s);
         context.setStrokeColor(cg::Color::colorWithDeviceRed(0.0, 0.48, 1.0, 1));
         context.strokeBezierPath(radius);
         context.setStrokeColor(axisGrey);
         context.strokeBezierPath(circles);
     }
-    // The knobs' shadow (offset 2 down, blur 4, "#737373"), drawn as soft rings under each
-    // knob: a blurred context shadow would cost a full-canvas pass per knob at high zoom.
-    const cg::Color shadow = gradientHexColor("#737373");
+    // Every knob casts a soft shadow below it.
+    context.setShadowWithColor({0, -2 / s}, 4 / s, gradientHexColor("#737373"));
     auto knob = [&](cg::Point at, double points, const cg::Color& fill, const cg::Color& stroke) {
-        const cg::Rect r = gradientSquareAbout(at, points / s / 2);
-        const cg::BezierPath oval = cg::BezierPath::bezierPathWithOvalInRect(r);
-        for (int ring = 3; ring >= 1; --ring) {
-            const double grow = ring * 4.0 / 3 / s;
-            const cg::Rect soft = cg::rectOffset(cg::rectInset(r, -grow / 2, -grow / 2), 0, -2 / s);
-            context.setFillColor(cg::Color::colorWithDeviceRed(shadow.red, shadow.green, shadow.blue, 0.12));
-            context.fillBezierPath(cg::BezierPath::bezierPathWithOvalInRect(soft));
-        }
+        cg::BezierPath oval = cg::BezierPath::bezierPathWithOvalInRect(gradientSquareAbout(at, points / s / 2));
+        oval.setLineWidth(0.5 / s);
         context.setFillColor(fill);
         context.setStrokeColor(stroke);
-        context.setLineWidth(0.5 / s);
         context.fillBezierPath(oval);
         context.strokeBezierPath(oval);
     };

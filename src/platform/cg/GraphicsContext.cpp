@@ -399,29 +399,22 @@ QPen GraphicsContext::pen() const {
     return pen;
 }
 
-void GraphicsContext::paint(const std::function<void(QPainter&)>& draw) {
+void GraphicsContext::paint(const std::function<void(QPainter&)>& draw, const QRectF& reach) {
     QPainter& p = painter();
     if (!p.isActive())
         return;
     const State& s = state();
     if (s.hasShadow) {
-        const QRectF device = deviceRect();
-        QImage content = transparentImage(device.size().toSize());
-        {
-            QPainter op(&content);
-            op.setRenderHint(QPainter::Antialiasing, s.antialias);
-            op.setWorldTransform(deviceTransform());
-            draw(op);
+        // The shadow is cast from the part of the device the drawing can mark, grown by the
+        // blur's spread; beyond it the content is clear and so is its shadow. A small knob's
+        // shadow thus costs its own size, not the whole device's.
+        QRect box = deviceRect().toAlignedRect();
+        if (!reach.isNull()) {
+            const int spread = int(std::ceil(2 * std::max(0.0, s.shadow.shadowBlurRadius()))) + 4;
+            box &= deviceTransform().mapRect(reach).toAlignedRect().adjusted(-spread, -spread, spread, spread);
         }
-        const QImage cast = shadowImage(content, s.shadow);
-        const Size off = s.shadow.shadowOffset();
-        const QPointF delta(off.width, flipped_ ? off.height : -off.height);
-        p.save();
-        p.resetTransform();
-        applyClip(p);
-        applyState(p);
-        p.drawImage(delta, cast);
-        p.restore();
+        if (!box.isEmpty())
+            castShadow(p, draw, box);
     }
     p.save();
     p.setWorldTransform(deviceTransform());
@@ -431,13 +424,44 @@ void GraphicsContext::paint(const std::function<void(QPainter&)>& draw) {
     p.restore();
 }
 
+void GraphicsContext::castShadow(QPainter& p, const std::function<void(QPainter&)>& draw, QRect box) {
+    const State& s = state();
+    QImage content = transparentImage(box.size());
+    {
+        QPainter op(&content);
+        op.setRenderHint(QPainter::Antialiasing, s.antialias);
+        op.setWorldTransform(deviceTransform() * QTransform::fromTranslate(-box.x(), -box.y()));
+        draw(op);
+    }
+    const QImage cast = shadowImage(content, s.shadow);
+    const Size off = s.shadow.shadowOffset();
+    const QPointF delta(box.x() + off.width, box.y() + (flipped_ ? off.height : -off.height));
+    p.save();
+    p.resetTransform();
+    applyClip(p);
+    applyState(p);
+    p.drawImage(delta, cast);
+    p.restore();
+}
+
+namespace {
+
+// What a stroke with this pen can mark around its path: half the width, as far as a miter
+// reaches, and a device pixel for a hairline.
+QRectF strokeReach(const QPainterPath& path, const QPen& pen) {
+    const double g = pen.widthF() / 2 * std::max(1.0, pen.miterLimit()) + 1;
+    return path.boundingRect().adjusted(-g, -g, g, g);
+}
+
+} // namespace
+
 void GraphicsContext::drawWithPainter(const std::function<void(QPainter&)>& draw) { paint(draw); }
 
 void GraphicsContext::fillCurrent(Qt::FillRule rule) {
     QPainterPath qp = path_.toQPainterPath();
     qp.setFillRule(rule);
     const QBrush brush(state().fill.toQColor());
-    paint([&](QPainter& p) { p.fillPath(qp, brush); });
+    paint([&](QPainter& p) { p.fillPath(qp, brush); }, qp.boundingRect());
     beginPath();
 }
 
@@ -447,7 +471,7 @@ void GraphicsContext::eoFillPath() { fillCurrent(Qt::OddEvenFill); }
 void GraphicsContext::strokePath() {
     const QPainterPath qp = path_.toQPainterPath();
     const QPen stroke = pen();
-    paint([&](QPainter& p) { p.strokePath(qp, stroke); });
+    paint([&](QPainter& p) { p.strokePath(qp, stroke); }, strokeReach(qp, stroke));
     beginPath();
 }
 
@@ -464,10 +488,12 @@ void GraphicsContext::drawPath(PathDrawingMode mode) {
         const QBrush brush(state().fill.toQColor());
         const QPen stroke = pen();
         // One drawing, so a shadow falls once under fill and stroke together.
-        paint([&](QPainter& p) {
-            p.fillPath(qp, brush);
-            p.strokePath(qp, stroke);
-        });
+        paint(
+            [&](QPainter& p) {
+                p.fillPath(qp, brush);
+                p.strokePath(qp, stroke);
+            },
+            strokeReach(qp, stroke));
         beginPath();
         break;
     }
@@ -515,7 +541,7 @@ void GraphicsContext::strokeEllipseInRect(const Rect& r) {
 void GraphicsContext::fillBezierPath(const BezierPath& path) {
     const QPainterPath qp = path.toQPainterPath();  // carries the path's winding rule
     const QBrush brush(state().fill.toQColor());
-    paint([&](QPainter& p) { p.fillPath(qp, brush); });
+    paint([&](QPainter& p) { p.fillPath(qp, brush); }, qp.boundingRect());
 }
 
 void GraphicsContext::strokeBezierPath(const BezierPath& path) {
@@ -527,7 +553,7 @@ void GraphicsContext::strokeBezierPath(const BezierPath& path) {
     setLineDash(path.lineDashPhase(), path.lineDash().data(), static_cast<int>(path.lineDash().size()));
     const QPainterPath qp = path.toQPainterPath();
     const QPen stroke = pen();
-    paint([&](QPainter& p) { p.strokePath(qp, stroke); });
+    paint([&](QPainter& p) { p.strokePath(qp, stroke); }, strokeReach(qp, stroke));
     restoreGState();
 }
 

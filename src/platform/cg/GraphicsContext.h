@@ -157,7 +157,10 @@ private:
     void applyClip(QPainter& p) const;
     void applyState(QPainter& p) const;
     QPen pen() const;
-    void paint(const std::function<void(QPainter&)>& draw);
+    // `reach`, when not null, holds everything `draw` marks, in user space: a shadow is then
+    // cast from that part of the device only.
+    void paint(const std::function<void(QPainter&)>& draw, const QRectF& reach = QRectF());
+    void castShadow(QPainter& p, const std::function<void(QPainter&)>& draw, QRect box);
     void fillCurrent(Qt::FillRule rule);
     void paintShape(const std::function<void(CGPath&)>& add, void (GraphicsContext::*paintPath)());
     void clipCurrent(Qt::FillRule rule);

@@ -116,6 +116,50 @@ TEST(GraphicsContext, ShadowFallsAtTheOffset) {
     EXPECT_LT(edge, 250);
 }
 
+// A shape's shadow is cast from the shape's neighbourhood only; it must come out the same as
+// one cast from the whole device (drawn through the painter, whose reach is unknown), under a
+// turned and scaled CTM, for fills, mitred strokes and shapes at the device's edge.
+TEST(GraphicsContext, ShadowFromTheShapesNeighbourhoodMatchesTheWholeDevice) {
+    struct Case {
+        const char* name;
+        Rect rect;
+        bool stroke;
+    };
+    for (const Case c : {Case{"fill", makeRect(30, 40, 12, 8), false}, Case{"mitred stroke", makeRect(30, 40, 12, 8), true},
+                         Case{"at the edge", makeRect(-6, 70, 20, 20), false}}) {
+        SCOPED_TRACE(c.name);
+        auto setUp = [](GraphicsContext& ctx) {
+            ctx.translateCTM(50, 10);
+            ctx.rotateCTM(0.5);
+            ctx.scaleCTM(1.5, 1.5);
+            ctx.setShadowWithColor({3, -4}, 6, Color::colorWithDeviceRed(0.2, 0.3, 0.4, 0.8));
+            ctx.setFillColor(Color::redColor());
+            ctx.setStrokeColor(Color::blueColor());
+            ctx.setLineWidth(5);
+        };
+        auto bounded = GraphicsContext::bitmapContext(120, 100);
+        setUp(*bounded);
+        if (c.stroke)
+            bounded->strokeRect(c.rect);
+        else
+            bounded->fillRect(c.rect);
+        auto whole = GraphicsContext::bitmapContext(120, 100);
+        setUp(*whole);
+        QPen pen(QColor(Qt::blue), 5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        const QRectF r(c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+        whole->drawWithPainter([&](QPainter& painter) {
+            QPainterPath path;
+            path.addRect(r);
+            if (c.stroke)
+                painter.strokePath(path, pen);
+            else
+                painter.fillPath(path, QBrush(Qt::red));
+        });
+        EXPECT_EQ(bounded->makeImage(), whole->makeImage());
+    }
+}
+
 TEST(GraphicsContext, TransparencyLayerCompositesOnce) {
     auto ctx = GraphicsContext::bitmapContext(30, 10);
     ctx->setAlpha(0.5);

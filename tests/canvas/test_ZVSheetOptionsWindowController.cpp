@@ -156,8 +156,7 @@ TEST_F(ZVSheetOptions, ArrangingFourLayersAlongAClosedPathSpacesThemAQuarterApar
     for (std::size_t i = 1; i < 4; ++i)
         EXPECT_GT(std::hypot(positions[i].x - positions[i - 1].x, positions[i].y - positions[i - 1].y), 50);
     const double r = std::fmod(layers[0]->rotation() + 360.0, 360.0);
-    EXPECT_TRUE(std::fabs(r - 180) < 1e-6 || std::fabs(r - 270) < 1e-6 || std::fabs(r - 90) < 1e-6 || r < 1e-6)
-        << "a multiple of 90 along a rectangle, turned by 180: " << r;
+    EXPECT_NEAR(r, 180, 1e-6) << "the path runs to the right at its start, and the inverse rotation adds 180";
 }
 
 TEST_F(ZVSheetOptions, AZeroLengthPathLeavesTheLayersAsTheyWere) {

@@ -144,6 +144,7 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     item(view, QObject::tr("Show Grid"), "showHideGrid:", QKeySequence(QStringLiteral("Ctrl+'")));
     item(view, QObject::tr("Show Vertices"), "vertexButtonClicked:");
     item(view, QObject::tr("Show Bounds"), "boundModeButtonClicked:");
+    item(view, QObject::tr("Free Transform"), "showHideTransform:", QKeySequence(QStringLiteral("Ctrl+Shift+T")));
     item(view, QObject::tr("Show Button Bar"), "toggleAlignToolbar:");
     item(view, QObject::tr("Show Code"), "toggleCodeView:", QKeySequence(QStringLiteral("Ctrl+Alt+K")));
     view->addSeparator();

@@ -106,6 +106,32 @@ TEST_F(ZVDocumentWindowCommands, VertexAndBoundsTogglesAndTheirMenuItemsFollowTh
     EXPECT_EQ(canvas->showBoundSelection(), boundsShown);
 }
 
+// Free transform has its View item: it toggles the mode, shows it checked, leaves vertex mode,
+// and the switch undoes.
+TEST_F(ZVDocumentWindowCommands, TheFreeTransformItemTogglesTheModeAndFollowsIt) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto layer = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({layer});
+    canvas->selectPathContainers({layer});
+    ui::ResponderChain& chain = window->responderChain();
+    QAction* transform = ui::itemWithAction(window->menuNamed(QStringLiteral("View")), QStringLiteral("showHideTransform:"));
+    ASSERT_TRUE(transform);
+    canvas->setVertexMode(true);
+    loop_.endOfEvent();
+    transform->trigger();
+    loop_.endOfEvent();
+    EXPECT_TRUE(canvas->transformMode());
+    EXPECT_FALSE(canvas->vertexMode());
+    EXPECT_TRUE(chain.validate(transform));
+    EXPECT_TRUE(transform->isChecked());
+    canvas->undoManager()->undo();
+    loop_.endOfEvent();
+    EXPECT_FALSE(canvas->transformMode());
+    EXPECT_TRUE(chain.validate(transform));
+    EXPECT_FALSE(transform->isChecked());
+}
+
 TEST_F(ZVDocumentWindowCommands, MakeGridAndArrangeOnPathAskForASelection) {
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     std::shared_ptr<KMPathView> canvas = window->canvas();

@@ -358,7 +358,7 @@ public:
 protected:
     QString codeTextForCopiedPathContainers(const GroupList& layers) override;
     QString pathCodeWithLowerLeftOrigin(const GroupList& layers) override;
-    void preparePastedPathContainers(const GroupList& layers) override;
+    std::function<void()> preparePastedPathContainers(const GroupList& layers) override;
     void clearOverlayPaths() override;
     std::shared_ptr<ca::ShapeLayer> exportFrameLayer() override { return pathLayer(); }
     std::shared_ptr<ca::ShapeLayer> exportHighlightLayer() override { return pathLayer2(); }

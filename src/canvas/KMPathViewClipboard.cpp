@@ -41,7 +41,7 @@ QString KMPathView::pathCodeWithLowerLeftOrigin(const GroupList& layers) {
     return generator ? generator->generatePathOnlyWithLowerLeftOrigin(true, layers) : QString();
 }
 
-void KMPathView::preparePastedPathContainers(const GroupList& layers) {
+std::function<void()> KMPathView::preparePastedPathContainers(const GroupList& layers) {
     // Pasted layers take up the named colours their copies named, and sublayers those of the
     // layers they were copied from, quietly: the paste is the undo step.
     if (std::shared_ptr<PMBindContainerInterface> bindings = PMGlobalHelper::sharedInstance().bindContainer()) {
@@ -50,15 +50,20 @@ void KMPathView::preparePastedPathContainers(const GroupList& layers) {
     }
     std::shared_ptr<ZVAnimationListController> list = documentAnimationList();
     if (!list)
-        return;
+        return {};
     std::vector<std::shared_ptr<ZVPathGroup>> scene;
     for (const auto& layer : layers)
         if (auto s = std::dynamic_pointer_cast<ZVPathGroup>(layer))
             scene.push_back(s);
+    // The timelines are taken over, and the layers enter the tree, at the start of the
+    // animations; the scene, the pasted layers with it, goes back to its time afterwards.
     const double previous = list->currentTime();
     list->setCurrentTime(0);
     list->setupAnimationsUsingPrevUniqueIdentifierOfPathGroups(scene);
-    list->setCurrentTime(previous);
+    return [weak = std::weak_ptr<ZVAnimationListController>(list), previous] {
+        if (std::shared_ptr<ZVAnimationListController> l = weak.lock())
+            l->setCurrentTime(previous);
+    };
 }
 
 void KMPathView::paste() {

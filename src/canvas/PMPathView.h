@@ -932,8 +932,9 @@ protected:
     // The scene canvas's code of the copied layers, and of their paths with a lower-left origin.
     virtual QString codeTextForCopiedPathContainers(const GroupList& /*layers*/) { return {}; }
     virtual QString pathCodeWithLowerLeftOrigin(const GroupList& /*layers*/) { return {}; }
-    // Pasted layers before they enter the tree (the scene rebuilds their animations).
-    virtual void preparePastedPathContainers(const GroupList& /*layers*/) {}
+    // Pasted layers before they enter the tree (the scene rebuilds their animations); what it
+    // answers is run once they are in the tree and selected.
+    virtual std::function<void()> preparePastedPathContainers(const GroupList& /*layers*/) { return {}; }
     // The system's alert sound.
     virtual void beep();
 

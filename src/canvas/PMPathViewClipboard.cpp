@@ -70,7 +70,12 @@ void PMPathView::copy_() {
         std::shared_ptr<PMBezierElement> element = selectedBezierElement();
         if (!element || pathContainers_.empty())
             return;
-        cg::Point p = element->mainControlPoint();
+        // The point the user picked: an end point or one of a curve's handles. An index the
+        // element no longer has (its kind changed since) falls back to its end point.
+        const std::int64_t picked = element->selectedControlPointIndex();
+        cg::Point p = picked >= 0 && std::uint64_t(picked) < element->numberOfControlPoints()
+                          ? element->controlPointAtIndex(std::size_t(picked))
+                          : element->mainControlPoint();
         p.y = pathContainers_.front()->flipYPositionIfIsCodeTypeUI(p.y);
         board->declareTypes({ns::Pasteboard::NSStringPboardType});
         board->setStringForType(QString::asprintf("CGPointMake(%.3f, %.3f)", p.x, p.y), ns::Pasteboard::NSStringPboardType);
@@ -193,10 +198,12 @@ void PMPathView::paste() {
         clearSelectionIndexPaths();
         setupInitialStateForPathContainers(*layers);
         setupNumberedNameOfPathContainers(*layers);
-        preparePastedPathContainers(*layers);
+        const std::function<void()> pasted = preparePastedPathContainers(*layers);
         addPathContainerss(*layers);
         selectPathContainers(*layers);
         undoManager_->setActionName(QStringLiteral("Paste"));
+        if (pasted)
+            pasted();
     }
     updateDisplay();
     codeRefreshAfterEdit(false, false);

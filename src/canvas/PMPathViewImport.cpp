@@ -260,8 +260,6 @@ PMPathView::GroupList PMPathView::pathsFromSVGLayer(const ca::Layer& layer, cons
             made = ZVPathGroup::pathWithBasicLayerFrame(frame, frame_);
             if (made) {
                 made->setShapeType(PMShapeTypeGroup);
-                // An SVG group only holds its children: it paints no background of its own.
-                made->setFillColor(cg::Color::clearColor());
                 if (!sub.name().isEmpty())
                     made->setNameWithoutNotification(validatedLayerName(sub.name()));
                 isGroup = true;

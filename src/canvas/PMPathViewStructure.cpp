@@ -114,10 +114,6 @@ void PMPathView::groupPathGroupFromIndexPaths(const IndexPaths& given, const std
     gatherPathContainers(given, destination, reused, [this](cg::Rect bounds) -> std::shared_ptr<PMPathGroup> {
         std::shared_ptr<ZVPathGroup> group = ZVPathGroup::pathWithBasicLayerFrame(bounds, frame_);
         group->setShapeType(PMShapeTypeGroup);
-        // A basic layer left without a fill colour makes its clear fill opaque when its first
-        // opacity is set, i.e. black, and a basic layer draws its fill as its background: a
-        // group is only a container, so what lies behind it must show between its layers.
-        group->setFillColor(cg::Color::clearColor());
         return group;
     }, [](PMPathView& canvas, const ns::IndexPath& at, const IndexPaths& sorted) {
         canvas.ungroupPathGroupAtIndexPath(at, sorted);

@@ -169,6 +169,10 @@ std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithBasicLayerFrame(cg::Rect frame
     g->layerType_ = ZVLayerKindBasic;
     g->setShapeType(PMShapeTypeBasicOutlined);
     g->setPathMaskPosition(9);
+    // A basic layer draws its fill as its background, under its picture and its sublayers. One
+    // made here is clear until given a colour, as a group or a picture must be: left without a
+    // colour, its first opacity has made it opaque black. Set before its live layer is built.
+    g->PMPathGroup::setFillColor(cg::Color::clearColor());
     g->safeToInitLayer_ = true;
     g->setBorderWidth(0);
     return g;

@@ -46,13 +46,7 @@ std::shared_ptr<ca::Layer> ZVPathGroup::presentedLayer() const {
     // With nothing timed on the live layer or on the layers it sits in, what is presented is
     // the model itself: no copy of the layer and its chain is made. Selection bounds, snap
     // points and hit tests read it for every selected layer at every change.
-    for (std::shared_ptr<ca::Layer> l = layer_; l;) {
-        if (l->hasTimedValues())
-            return layer_->presentationLayerAlone();
-        std::shared_ptr<ca::Layer> up = l->superlayer();
-        l = up ? up : l->maskedLayer();
-    }
-    return layer_;
+    return layer_->hasTimedValuesInChain() ? layer_->presentationLayerAlone() : layer_;
 }
 
 std::shared_ptr<ca::Layer> ZVPathGroup::canvasRootLayer() const {

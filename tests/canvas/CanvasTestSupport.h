@@ -3,6 +3,8 @@
 // layer-tree notifications the canvas posts.
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -22,6 +24,23 @@ inline std::shared_ptr<ZVPathGroup> rectLayer(const QString& name, cg::Rect fram
     auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), {0, 0, 400, 300});
     layer->setNameWithoutNotification(name);
     return layer;
+}
+
+// The keyed archive of the canvas's root layers, as a document holds them.
+inline QByteArray sceneArchive(const KMPathView& canvas) {
+    ns::Array roots;
+    for (const auto& root : canvas.roots())
+        roots.emplace_back(std::static_pointer_cast<ns::Object>(root));
+    return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)));
+}
+
+// The canvas's root layers as they read back from that archive.
+inline std::vector<std::shared_ptr<PMPathGroup>> rootsReadBack(const KMPathView& canvas) {
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    const ns::Value read = ns::KeyedUnarchiver::unarchivedValueWithData(sceneArchive(canvas));
+    for (const ns::Value& v : read.toArray())
+        roots.push_back(std::dynamic_pointer_cast<PMPathGroup>(v.toObject()));
+    return roots;
 }
 
 // The overlay alone, as the widget draws it over the scene: canvas units, y up, the zoom.

@@ -88,6 +88,30 @@ TEST_F(KMPathViewCommands, TimelineFocusedCopyAndPasteCarryTimelinesToTheFocused
     EXPECT_TRUE(errors.empty());
 }
 
+// A canvas paste gives the pasted layers the timelines of the layers they were copied from.
+// They enter the tree at the start of the animations, and then the scene, they with it, goes
+// back to the time it showed.
+TEST_F(KMPathViewCommands, PastedLayersTakeOverTheTimelinesAndTheSceneKeepsItsTime) {
+    setUpAnimation();
+    list->setCurrentTime(0.5);
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}});
+    canvas->copy_();
+    std::vector<double> timesAtInsertion;
+    const ns::NotificationCenter::Token token = ns::NotificationCenter::defaultCenter().addObserver(
+        PMPathNotification::ChildrenAdd, ns::Value(), [&](const ns::Notification&) { timesAtInsertion.push_back(list->currentTime()); });
+    canvas->paste();
+    endEvent();
+    ASSERT_EQ(canvas->roots().size(), 3u);
+    EXPECT_EQ(timesAtInsertion, std::vector<double>{0.0});
+    EXPECT_EQ(list->currentTime(), 0.5);
+    auto pasted = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots()[2]);
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(fade->timelineForKeypath(QStringLiteral("opacity"), pasted));
+    ASSERT_TRUE(pasted->layer());
+    EXPECT_NEAR(pasted->layer()->presentationLayerAlone()->opacity(), 0.5, 1e-3) << "shown at the scene's time";
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(KMPathViewCommands, TimelineFocusedPasteOfBadDataOrAPictureInsertsNothing) {
     setUpAnimation();
     canvas->setMainFirstResponder(PMMainFirstResponderTimeline);

@@ -5,6 +5,7 @@
 
 #include "foundation/WarningAlert.h"
 
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/Pasteboard.h"
 
@@ -254,6 +255,39 @@ TEST_F(PMPathViewClipboard, APictureIsPastedAsNumberedImageLayers) {
     EXPECT_EQ(canvas->roots().size(), 3u);
 }
 
+// A pasted picture shows what lies behind it through its clear parts, also after an archive
+// round trip; only its opaque parts cover the canvas.
+TEST_F(PMPathViewClipboard, APastedPictureShowsTheCanvasThroughItsClearParts) {
+    canvas->setCanvasColor(cg::Color::whiteColor());
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(20, 0, 20, 40, Qt::blue);
+    picture.setDotsPerMeterX(2835);  // a pixel is a point
+    picture.setDotsPerMeterY(2835);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    board->declareTypes({ns::Pasteboard::NSTIFFPboardType});
+    board->setDataForType(png, ns::Pasteboard::NSTIFFPboardType);
+    canvas->paste();
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    ca::Renderer renderer;
+    // The picture lies at (100, 50)-(140, 90) in the scene, y up; the drawing is y down.
+    const auto at = [&](int x) {
+        endEvent();
+        return QColor(renderer.render(*canvas->backingLayer(), 0, 1, {400, 300}).pixel(x, 300 - 70));
+    };
+    EXPECT_EQ(at(110), QColor(Qt::white)) << "the clear half";
+    EXPECT_EQ(at(130), QColor(Qt::blue)) << "the opaque half";
+
+    const PMPathView::GroupList roots = rootsReadBack(*canvas);
+    ASSERT_EQ(roots.size(), 1u);
+    canvas->_setPathContainers(roots);
+    EXPECT_EQ(at(110), QColor(Qt::white)) << "read back";
+    EXPECT_EQ(at(130), QColor(Qt::blue)) << "read back";
+}
+
 TEST_F(PMPathViewClipboard, DuplicateIsOneStepAndStylesPasteOntoAllButGroups) {
     install({"a", "b"});
     canvas->undoManager()->removeAllActions();
@@ -401,4 +435,56 @@ TEST_F(PMPathViewClipboard, LayersSharedLevelAfterLevelArePastedOnceEach) {
     EXPECT_EQ(treeOutline(canvas->roots()).size(), std::size_t(2 * levels + 1));
     EXPECT_EQ(warnings->texts.size(), 1u);
     setAlertPresenter(previous);
+}
+
+// Copy in vertex mode puts the picked point out as code: the end point a marquee picked, or
+// the handle the element has picked since; the scene and the undo stack stay as they were.
+class PMPathViewVertexCopy : public ScriptedCanvasTest {
+protected:
+    PMPathViewVertexCopy() { canvas->setPasteboard(board); }
+    std::shared_ptr<ns::Pasteboard> board = std::make_shared<ns::Pasteboard>();
+};
+
+TEST_F(PMPathViewVertexCopy, CopiesThePickedPointAsCode) {
+    cg::BezierPath path;
+    path.moveToPoint({10, 10});
+    path.curveToPoint({150, 10}, {20, 80}, {140, 70});
+    auto layer = ZVPathGroup::pathWithBezierPath(path, {0, 0, 400, 300});
+    layer->setNameWithoutNotification(QStringLiteral("arc"));
+    canvas->_setPathContainers({layer});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    canvas->setVertexMode(true);
+    press({140, 0}, {{160, 20}});  // a marquee round the curve's end point alone
+    std::shared_ptr<PMBezierElement> element = canvas->selectedBezierElement();
+    ASSERT_TRUE(element);
+    ASSERT_EQ(element->element(), PMBezierElementCurve);
+    canvas->undoManager()->removeAllActions();
+    const QByteArray before = sceneArchive(*canvas);
+    const auto copied = [&] {
+        canvas->copy_();
+        endEvent();
+        EXPECT_EQ(board->types(), QStringList{ns::Pasteboard::NSStringPboardType});
+        return board->stringForType(ns::Pasteboard::NSStringPboardType).value_or(QString());
+    };
+    const auto code = [&](double x, double y) {
+        return QString::asprintf("CGPointMake(%.3f, %.3f)", x, layer->flipYPositionIfIsCodeTypeUI(y));
+    };
+    struct Case {
+        const char* what;
+        std::int64_t picked;  // -1: as the marquee left it
+        cg::Point expected;
+    } cases[] = {
+        {"the end point the marquee picked", -1, {150, 10}},
+        {"the first handle", 0, {20, 80}},
+        {"the second handle", 1, {140, 70}},
+        {"an index the element does not have", 3, {150, 10}},
+    };
+    for (const Case& c : cases) {
+        if (c.picked >= 0)
+            element->setSelectedControlPointIndex(c.picked);
+        EXPECT_EQ(copied(), code(c.expected.x, c.expected.y)) << c.what;
+    }
+    EXPECT_EQ(sceneArchive(*canvas), before);
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    EXPECT_TRUE(canvas->vertexMode());
 }

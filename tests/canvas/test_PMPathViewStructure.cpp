@@ -4,21 +4,12 @@
 
 #include "platform/ca/render/Renderer.h"
 #include "platform/ns/Pasteboard.h"
-#include "platform/ns/KeyedArchiver.h"
-#include "platform/ns/KeyedUnarchiver.h"
 
 #include <random>
 
 using namespace canvastest;
 
 namespace {
-
-QByteArray sceneArchive(const KMPathView& canvas) {
-    ns::Array roots;
-    for (const auto& root : canvas.roots())
-        roots.emplace_back(std::static_pointer_cast<ns::Object>(root));
-    return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)));
-}
 
 std::vector<ns::IndexPath> paths(std::initializer_list<std::initializer_list<std::size_t>> list) {
     std::vector<ns::IndexPath> out;
@@ -324,11 +315,7 @@ TEST_F(PMPathViewStructure, AGroupDrawsNothingBetweenItsLayers) {
     EXPECT_EQ(canvas->roots()[0]->shapeType(), PMShapeTypeGroup);
     EXPECT_EQ(between(), before) << "pasted";
 
-    const QByteArray archive = sceneArchive(*canvas);
-    const ns::Value read = ns::KeyedUnarchiver::unarchivedValueWithData(archive);
-    PMPathView::GroupList roots;
-    for (const ns::Value& v : read.toArray())
-        roots.push_back(std::dynamic_pointer_cast<PMPathGroup>(v.toObject()));
+    const PMPathView::GroupList roots = rootsReadBack(*canvas);
     ASSERT_EQ(roots.size(), 1u);
     canvas->_setPathContainers(roots);
     EXPECT_EQ(between(), before) << "read back";

@@ -370,6 +370,13 @@ std::shared_ptr<Layer> Layer::sublayerNamed(const QString& name) const {
     return nullptr;
 }
 
+bool Layer::hasTimedValuesInChain() const {
+    for (const Layer* l = this; l; l = l->timeParent())
+        if (l->hasTimedValues())
+            return true;
+    return false;
+}
+
 bool Layer::isDescendantOf(const Layer* ancestor) const {
     for (const Layer* p = timeParent(); p; p = p->timeParent())
         if (p == ancestor)

@@ -318,6 +318,9 @@ public:
     // Whether applyAnimations can change anything: a subclass that extends applyAnimations
     // with timed content of its own answers yes too.
     virtual bool hasTimedValues() const { return !animations_.empty(); }
+    // Whether this layer or any layer it sits in (superlayer, or the layer it masks, up to the
+    // root) has timed values: when none has, the presentation is the model itself.
+    bool hasTimedValuesInChain() const;
     // For a presentation copy: the model layer it was made from (otherwise this layer).
     std::shared_ptr<Layer> modelLayer() const;
     bool isPresentation() const { return isPresentation_; }

@@ -128,6 +128,40 @@ TEST(Layer, MaskIsNotASublayer) {
     EXPECT_EQ(m->maskedLayer(), nullptr);
 }
 
+// Timed values anywhere above a layer, through superlayers and the layer it masks, change
+// what it presents; timed values below it or beside it do not.
+TEST(Layer, TimedValuesInChainLookUpThroughSuperlayersAndMaskedLayers) {
+    auto root = makeLayer({{0, 0}, {100, 100}});
+    auto parent = makeLayer({{0, 0}, {50, 50}});
+    auto masked = makeLayer({{0, 0}, {40, 40}});
+    auto mask = makeLayer({{0, 0}, {20, 20}});
+    auto leaf = makeLayer({{0, 0}, {10, 10}});
+    auto sibling = makeLayer({{0, 0}, {10, 10}});
+    root->addSublayer(parent);
+    parent->addSublayer(masked);
+    parent->addSublayer(sibling);
+    masked->setMask(mask);
+    mask->addSublayer(leaf);
+    const auto timed = [](const std::shared_ptr<ca::Layer>& l) {
+        auto a = ca::BasicAnimation::animationWithKeyPath("opacity");
+        a->setToValue(0.0);
+        l->addAnimation(a, "fade");
+    };
+    EXPECT_FALSE(leaf->hasTimedValuesInChain());
+    timed(sibling);
+    EXPECT_FALSE(leaf->hasTimedValuesInChain()) << "beside";
+    EXPECT_FALSE(root->hasTimedValuesInChain()) << "below";
+    timed(root);
+    EXPECT_TRUE(leaf->hasTimedValuesInChain()) << "through the mask to the root";
+    root->removeAllAnimations();
+    timed(masked);
+    EXPECT_TRUE(leaf->hasTimedValuesInChain()) << "the layer the mask masks";
+    EXPECT_FALSE(parent->hasTimedValuesInChain());
+    masked->removeAllAnimations();
+    timed(leaf);
+    EXPECT_TRUE(leaf->hasTimedValuesInChain()) << "itself";
+}
+
 TEST(Layer, ConvertPointBetweenLayers) {
     auto root = makeLayer({{0, 0}, {200, 200}});
     auto a = makeLayer({{10, 20}, {100, 100}});

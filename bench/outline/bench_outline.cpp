@@ -57,6 +57,8 @@ struct Scene {
         outline->setPathView(canvas);
         outline->outlineView()->resize(260, 800);
         outline->outlineView()->show();
+        // The window settles before the user can click: its event loop turns.
+        QApplication::processEvents();
     }
     ~Scene() {
         outline.reset();
@@ -76,7 +78,11 @@ struct Scene {
     }
 };
 
-void report(benchmark::State& state, std::vector<double> ms, const char* median, const char* slowest) {
+void report(benchmark::State& state, std::vector<double> ms, const char* median, const char* slowest,
+            const char* first = nullptr) {
+    // The first answer of a process pays for whatever is made on first use.
+    if (first)
+        state.counters[first] = ms.empty() ? 0 : ms.front();
     std::sort(ms.begin(), ms.end());
     state.counters[median] = ms.empty() ? 0 : ms[ms.size() / 2];
     state.counters[slowest] = ms.empty() ? 0 : ms.back();
@@ -95,7 +101,7 @@ void BM_OutlineFollows500Of5000(benchmark::State& state) {
         scene.reset();
         state.ResumeTiming();
     }
-    report(state, ms, "median_answer_ms", "slowest_answer_ms");
+    report(state, ms, "median_answer_ms", "slowest_answer_ms", "first_answer_ms");
 }
 
 void BM_ReloadAfterMoving50(benchmark::State& state) {
@@ -114,7 +120,7 @@ void BM_ReloadAfterMoving50(benchmark::State& state) {
         scene.loop.endOfEvent();
         state.ResumeTiming();
     }
-    report(state, ms, "median_move_ms", "slowest_move_ms");
+    report(state, ms, "median_move_ms", "slowest_move_ms", "first_move_ms");
 }
 
 } // namespace

@@ -63,6 +63,8 @@ public:
     // The cell asks where the mouse is, as a new tracking area does.
     void createTrackingArea();
     bool isTextFieldInFocus() const;
+    // Kept for the cell's wiring; it does nothing: the eye button's own click sets the flag.
+    void eyeClicked() {}
     // Whether the cell shows its hover state (entered and not yet left).
     bool isHovered() const { return hovered_; }
     void startRenaming();

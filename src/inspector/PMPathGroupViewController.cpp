@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,47 +38,76 @@ public:
         int parent = -1;
         int row = 0;
         std::vector<int> children;
+        // The node's place in the rows of the whole tree, expanded: parents before children,
+        // siblings in order.
+        int rank = 0;
     };
 
-    // Nodes are numbered depth first, parents before children, siblings in order: the order of
-    // the numbers is the order of the rows.
     void rebuild(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
         beginResetModel();
         nodes_.clear();
+        free_.clear();
         roots_.clear();
         nodeOf_.clear();
-        // Iteratively, depth first: a deep tree costs no stack.
-        struct Pending {
-            std::shared_ptr<PMPathGroup> layer;
-            int parent;
-            int row;
-        };
-        std::vector<Pending> stack;
-        for (std::size_t i = roots.size(); i-- > 0;)
-            stack.push_back({roots[i], -1, int(i)});
-        while (!stack.empty()) {
-            Pending p = std::move(stack.back());
-            stack.pop_back();
-            if (!p.layer || nodeOf_.count(p.layer.get()))
-                continue;
-            const int id = int(nodes_.size());
-            nodes_.push_back({p.layer, p.parent, p.row, {}});
-            nodeOf_[p.layer.get()] = id;
-            if (p.parent < 0)
-                roots_.push_back(id);
-            else
-                nodes_[std::size_t(p.parent)].children.push_back(id);
-            const auto& children = p.layer->children();
-            for (std::size_t i = children.size(); i-- > 0;)
-                stack.push_back({children[i], id, int(i)});
-        }
-        // Rows are positions among the nodes actually listed.
-        for (std::size_t i = 0; i < roots_.size(); ++i)
-            nodes_[std::size_t(roots_[i])].row = int(i);
-        for (Node& n : nodes_)
-            for (std::size_t i = 0; i < n.children.size(); ++i)
-                nodes_[std::size_t(n.children[i])].row = int(i);
+        addSubtrees(-1, roots);
+        rank();
         endResetModel();
+    }
+
+    // Takes the children of one item (null: the root list) anew from the layer tree, with
+    // their descendants; the rest of the rows stay as they are. Answers false, changing
+    // nothing, when the new children are listed elsewhere in the rows (a layer that came from
+    // another place while the tree's notifications were off): only a whole reload shows that.
+    bool reloadChildren(const PMPathGroup* item, const std::vector<std::shared_ptr<PMPathGroup>>& children) {
+        const int parent = item ? nodeOf(item) : -1;
+        if (item && parent < 0)
+            return false;
+        std::unordered_set<int> old;
+        std::vector<int> pending(listOf(parent).begin(), listOf(parent).end());
+        while (!pending.empty()) {
+            const int id = pending.back();
+            pending.pop_back();
+            old.insert(id);
+            pending.insert(pending.end(), node(id).children.begin(), node(id).children.end());
+        }
+        std::vector<const PMPathGroup*> stack;
+        for (const auto& c : children)
+            stack.push_back(c.get());
+        std::unordered_set<const PMPathGroup*> visited;
+        while (!stack.empty()) {
+            const PMPathGroup* layer = stack.back();
+            stack.pop_back();
+            if (!layer || !visited.insert(layer).second)
+                continue;
+            if (const int id = nodeOf(layer); id >= 0 && !old.count(id))
+                return false;
+            for (const auto& c : layer->children())
+                stack.push_back(c.get());
+        }
+        const QModelIndex parentIndex = indexOfNode(parent);
+        if (const int count = int(listOf(parent).size()); count > 0) {
+            beginRemoveRows(parentIndex, 0, count - 1);
+            for (int id : old) {
+                nodeOf_.erase(node(id).layer.get());
+                nodes_[std::size_t(id)] = Node{};
+                free_.push_back(id);
+            }
+            listOf(parent).clear();
+            endRemoveRows();
+        }
+        // The rows to come: each layer once (the old rows are gone, so none is listed).
+        std::vector<std::shared_ptr<PMPathGroup>> fresh;
+        std::unordered_set<const PMPathGroup*> seen;
+        for (const auto& c : children)
+            if (c && seen.insert(c.get()).second)
+                fresh.push_back(c);
+        if (!fresh.empty()) {
+            beginInsertRows(parentIndex, 0, int(fresh.size()) - 1);
+            addSubtrees(parent, fresh);
+            endInsertRows();
+        }
+        rank();
+        return true;
     }
 
     int nodeOf(const PMPathGroup* layer) const {
@@ -85,6 +115,10 @@ public:
         return it == nodeOf_.end() ? -1 : it->second;
     }
     const Node& node(int id) const { return nodes_[std::size_t(id)]; }
+    // Whether the row of `a` comes before the row of `b` (both valid indexes of this model).
+    bool before(const QModelIndex& a, const QModelIndex& b) const {
+        return node(int(a.internalId())).rank < node(int(b.internalId())).rank;
+    }
     QModelIndex indexOfNode(int id) const { return id < 0 ? QModelIndex() : createIndex(node(id).row, 0, quintptr(id)); }
     std::shared_ptr<PMPathGroup> layerAt(const QModelIndex& index) const {
         return index.isValid() ? node(int(index.internalId())).layer : nullptr;
@@ -127,9 +161,8 @@ public:
     QStringList mimeTypes() const override { return {PMPathGroupViewController::kPasteboardType}; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override {
         std::vector<QModelIndex> sorted(indexes.begin(), indexes.end());
-        // The dragged order is the order of the rows: the nodes' order, which is the tree's.
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
+        // The dragged order is the order of the rows.
+        std::sort(sorted.begin(), sorted.end(), [this](const QModelIndex& a, const QModelIndex& b) { return before(a, b); });
         PMPathGroupViewController::GroupList items;
         for (const QModelIndex& i : sorted)
             if (i.column() == 0)
@@ -146,8 +179,61 @@ public:
     }
 
 private:
+    std::vector<int>& listOf(int parent) { return parent < 0 ? roots_ : nodes_[std::size_t(parent)].children; }
+
+    // Lists the layers and their descendants under `parent` (-1: the root list), iteratively,
+    // so a deep tree costs no stack. A layer already listed is not listed twice; the given
+    // layers are listed before any of their descendants, so each of them gets its row.
+    void addSubtrees(int parent, const std::vector<std::shared_ptr<PMPathGroup>>& layers) {
+        auto add = [this](const std::shared_ptr<PMPathGroup>& layer, int under) {
+            if (!layer || nodeOf_.count(layer.get()))
+                return -1;
+            int id = int(nodes_.size());
+            if (!free_.empty()) {
+                id = free_.back();
+                free_.pop_back();
+            } else {
+                nodes_.emplace_back();
+            }
+            std::vector<int>& list = listOf(under);
+            nodes_[std::size_t(id)] = Node{layer, under, int(list.size()), {}, 0};
+            list.push_back(id);
+            nodeOf_[layer.get()] = id;
+            return id;
+        };
+        std::vector<int> stack;
+        for (const auto& layer : layers)
+            if (const int id = add(layer, parent); id >= 0)
+                stack.push_back(id);
+        std::reverse(stack.begin(), stack.end());
+        while (!stack.empty()) {
+            const int id = stack.back();
+            stack.pop_back();
+            const std::size_t first = stack.size();
+            for (const auto& child : nodes_[std::size_t(id)].layer->children())
+                if (const int c = add(child, id); c >= 0)
+                    stack.push_back(c);
+            std::reverse(stack.begin() + std::ptrdiff_t(first), stack.end());
+        }
+    }
+
+    // Numbers the nodes in row order.
+    void rank() {
+        int next = 0;
+        std::vector<int> stack(roots_.rbegin(), roots_.rend());
+        while (!stack.empty()) {
+            const int id = stack.back();
+            stack.pop_back();
+            Node& n = nodes_[std::size_t(id)];
+            n.rank = next++;
+            stack.insert(stack.end(), n.children.rbegin(), n.children.rend());
+        }
+    }
+
     PMPathGroupViewController& owner_;
     std::vector<Node> nodes_;
+    // Numbers of nodes given up by a partial reload, for the next nodes.
+    std::vector<int> free_;
     std::vector<int> roots_;
     // Keyed by address; the node holds the layer, so the key lives as long as the entry.
     std::unordered_map<const PMPathGroup*, int> nodeOf_;
@@ -182,9 +268,9 @@ private:
 };
 
 const QStringList& reloadingNotifications() {
-    static const QStringList names{PMPathNotification::ChildAdd,       PMPathNotification::ChildRemove,
-                                   PMPathNotification::ChildMoved,     PMPathNotification::ChildrenAdd,
-                                   PMPathNotification::ChildrenRemove, PMPathNotification::AllItemsRemoved};
+    static const QStringList names{PMPathNotification::ChildAdd, PMPathNotification::ChildRemove,
+                                   PMPathNotification::ChildMoved, PMPathNotification::ChildrenRemove,
+                                   PMPathNotification::AllItemsRemoved};
     return names;
 }
 
@@ -225,6 +311,8 @@ PMPathGroupViewController::PMPathGroupViewController() : sourceMark_(ns::UUID::m
     model_ = new PMPathGroupTreeModel(*this);
     model_->setParent(outlineView_);
     outlineView_->setModel(model_);
+    // The rows' cells are made with the panel; the first rows shown take them.
+    makeSpareCells();
 
     highlightLayer_ = new QFrame(outlineView_->viewport());
     highlightLayer_->setObjectName(QStringLiteral("highlightLayer"));
@@ -260,6 +348,8 @@ PMPathGroupViewController::PMPathGroupViewController() : sourceMark_(ns::UUID::m
 }
 
 PMPathGroupViewController::~PMPathGroupViewController() {
+    for (const QPointer<PMGroupCellView>& cell : spareCells_)
+        delete cell.data();
     tokens_.clear();
     selectionObservation_.reset();
     if (outlineView_) {
@@ -286,6 +376,7 @@ void PMPathGroupViewController::startObserving() {
     };
     for (const QString& name : reloadingNotifications())
         on(name, &PMPathGroupViewController::layerTreeChanged);
+    on(PMPathNotification::ChildrenAdd, &PMPathGroupViewController::childrenDidAdded);
     on(PMPathNotification::NameChanged, &PMPathGroupViewController::nameChanged);
     on(PMPathView::kHighlightNotification, &PMPathGroupViewController::pathGroupHighlighted);
     tokens_.push_back(center.addObserver(PMPathView::kUnHighlightNotification, ns::Value(), [weak](const ns::Notification&) {
@@ -307,12 +398,20 @@ void PMPathGroupViewController::setPathView(const std::shared_ptr<PMPathView>& c
                                                     self->pathViewSelectionDidChange();
                                             });
     pathViewSelectionDidChange();
+    // The first rows took their cells; the next ones are made now, with the panel.
+    makeSpareCells();
 }
 
 void PMPathGroupViewController::setNeedsReload() {
     if (reloadPending_)
         return;
     reloadPending_ = true;
+    // The whole reload reads every item's children anew.
+    pendingItems_.clear();
+    scheduleReload();
+}
+
+void PMPathGroupViewController::scheduleReload() {
     // A burst of tree changes (a move of many layers posts a notification for each) costs one
     // reload: at the end of the event, before the next paint, or when the rows are next asked
     // about, whichever comes first.
@@ -328,12 +427,77 @@ void PMPathGroupViewController::setNeedsReload() {
 void PMPathGroupViewController::reloadIfNeeded() const {
     // The rows are the outline's own cache of the canvas's tree: bringing them up to date
     // changes nothing the caller can see but their age.
+    auto* self = const_cast<PMPathGroupViewController*>(this);
     if (reloadPending_)
-        const_cast<PMPathGroupViewController*>(this)->reloadData();
+        self->reloadData();
+    else if (!pendingItems_.empty())
+        self->reloadPendingItems();
+}
+
+void PMPathGroupViewController::reloadPendingItems() {
+    const GroupList items = std::move(pendingItems_);
+    pendingItems_.clear();
+    const bool wasMirroring = mirroring_;
+    mirroring_ = true;
+    bool whole = false;
+    for (const auto& item : items)
+        if (!reloadChildrenOfItem(item)) {
+            whole = true;
+            break;
+        }
+    mirroring_ = wasMirroring;
+    if (whole) {
+        reloadData();
+        return;
+    }
+    if (pathView())
+        pathViewSelectionDidChange();
+    materializeVisibleCells();
+}
+
+void PMPathGroupViewController::reloadItem(const std::shared_ptr<PMPathGroup>& item) {
+    reloadIfNeeded();
+    pendingItems_.push_back(item);
+    reloadPendingItems();
+}
+
+bool PMPathGroupViewController::reloadChildrenOfItem(const std::shared_ptr<PMPathGroup>& item) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    const QModelIndex top = item ? indexOfItem(item.get()) : QModelIndex();
+    if (item && !top.isValid())
+        return false;
+    // The groups open below the item now stay open.
+    std::vector<std::weak_ptr<PMPathGroup>> expanded;
+    std::vector<QModelIndex> pending{top};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int r = 0, n = model_->rowCount(parent); r < n; ++r) {
+            const QModelIndex child = model_->index(r, 0, parent);
+            if (outlineView_->isExpanded(child)) {
+                expanded.push_back(model_->layerAt(child));
+                pending.push_back(child);
+            }
+        }
+    }
+    highlightLayer_->hide();
+    if (!model_->reloadChildren(item.get(), item ? item->children() : canvas ? canvas->roots() : GroupList{}))
+        return false;
+    ++itemReloads_;
+    static_cast<OutlineView*>(outlineView_.data())->deferLayout();
+    const bool was = expanding_;
+    expanding_ = true;
+    for (const auto& weakLayer : expanded)
+        if (auto layer = weakLayer.lock())
+            if (int id = model_->nodeOf(layer.get()); id >= 0)
+                outlineView_->setExpanded(model_->indexOfNode(id), true);
+    expanding_ = was;
+    return true;
 }
 
 void PMPathGroupViewController::reloadData() {
     reloadPending_ = false;
+    pendingItems_.clear();
     ++reloads_;
     // The groups open now stay open.
     std::vector<std::weak_ptr<PMPathGroup>> expanded;
@@ -388,6 +552,37 @@ bool PMPathGroupViewController::isFromMyCanvas(const ns::Notification& n) const 
 void PMPathGroupViewController::layerTreeChanged(const ns::Notification& n) {
     if (isFromMyCanvas(n))
         setNeedsReload();
+}
+
+void PMPathGroupViewController::childrenDidAdded(const ns::Notification& n) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    if (!isFromMyCanvas(n) || reloadPending_)
+        return;
+    if (n.object.kind() != ns::ValueKind::Array) {
+        setNeedsReload();
+        return;
+    }
+    // The items the layers were added to, named now while their index paths hold.
+    const bool wasIdle = pendingItems_.empty();
+    for (const ns::Value& entry : n.object.toArray()) {
+        if (entry.kind() != ns::ValueKind::IndexPath || entry.toIndexPath().isEmpty()) {
+            setNeedsReload();
+            return;
+        }
+        const ns::IndexPath path = entry.toIndexPath();
+        std::shared_ptr<PMPathGroup> parent;
+        if (path.length() > 1) {
+            parent = canvas->pathContainerOfIndexPath(path.indexPathByRemovingLastIndex());
+            if (!parent) {
+                setNeedsReload();
+                return;
+            }
+        }
+        if (std::find(pendingItems_.begin(), pendingItems_.end(), parent) == pendingItems_.end())
+            pendingItems_.push_back(parent);
+    }
+    if (wasIdle && !pendingItems_.empty())
+        scheduleReload();
 }
 
 void PMPathGroupViewController::nameChanged(const ns::Notification& n) {
@@ -456,22 +651,67 @@ PMGroupCellView* PMPathGroupViewController::cellViewForItem(const PMPathGroup* l
         return nullptr;
     if (auto* cell = qobject_cast<PMGroupCellView*>(outlineView_->indexWidget(index)))
         return cell;
-    auto* cell = new PMGroupCellView;
+    return makeCell(index);
+}
+
+PMGroupCellView* PMPathGroupViewController::makeCell(const QModelIndex& index) {
+    PMGroupCellView* cell = nullptr;
+    while (!cell && !spareCells_.empty()) {
+        cell = spareCells_.back();
+        spareCells_.pop_back();
+    }
+    if (!cell)
+        cell = new PMGroupCellView;
     cell->setPathGroupOwner(model_->layerAt(index));
     outlineView_->setIndexWidget(index, cell);
+    if (spareCells_.size() < std::size_t(kSpareCells) / 2)
+        scheduleSpareCells();
     return cell;
+}
+
+void PMPathGroupViewController::makeSpareCells() {
+    spareCellsPending_ = false;
+    // Enough for the rows of a tall outline: a jump to rows never shown before (a selection
+    // far down a long list) then finds its cells made.
+    const int wanted = std::max(kSpareCells, outlineView_->viewport()->height() / kRowHeight + 2);
+    while (int(spareCells_.size()) < wanted) {
+        // Outside the outline until used: a hidden child of its viewport would still be moved
+        // with every scroll.
+        auto* cell = new PMGroupCellView;
+        cell->ensurePolished();
+        spareCells_.push_back(cell);
+    }
+}
+
+void PMPathGroupViewController::scheduleSpareCells() {
+    if (spareCellsPending_)
+        return;
+    spareCellsPending_ = true;
+    // Between events, not in the middle of the answer that used them up.
+    std::weak_ptr<PMPathGroupViewController> weak = std::static_pointer_cast<PMPathGroupViewController>(shared_from_this());
+    QTimer::singleShot(0, outlineView_, [weak] {
+        if (auto self = weak.lock())
+            self->makeSpareCells();
+    });
 }
 
 void PMPathGroupViewController::materializeVisibleCells() {
     if (!outlineView_->isVisible() || expanding_)
         return;
     reloadIfNeeded();
+    // The rows in view first, their cells after: a new cell makes the outline lay out all its
+    // rows again the next time a row's place is asked for, which costs a large tree a lot if
+    // the walk asks after each new cell.
     const int height = outlineView_->viewport()->height();
+    std::vector<QModelIndex> missing;
     for (QModelIndex i = outlineView_->indexAt(QPoint(1, 1)); i.isValid(); i = outlineView_->indexBelow(i)) {
         if (outlineView_->visualRect(i).top() > height)
             break;
-        cellViewForItem(model_->layerAt(i).get());
+        if (!outlineView_->indexWidget(i))
+            missing.push_back(i);
     }
+    for (const QModelIndex& i : missing)
+        makeCell(i);
     // A cell made or moved under the mouse hears no leave when the rows settle: once they
     // have, a cell whose hover state the mouse has left ends it.
     if (hoverCheckPending_)
@@ -494,9 +734,8 @@ PMPathGroupViewController::GroupList PMPathGroupViewController::selectedItems() 
     // One column: the selected indexes are the selected rows (asking for rows would test
     // each index against every range).
     QModelIndexList rows = outlineView_->selectionModel()->selectedIndexes();
-    // Top to bottom: the nodes' numbers are in the rows' order.
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
+    // Top to bottom.
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) { return model_->before(a, b); });
     GroupList out;
     for (const QModelIndex& i : rows)
         out.push_back(model_->layerAt(i));
@@ -556,7 +795,7 @@ void PMPathGroupViewController::updateSelectionForItems(const GroupList& layers)
         last = index;
     }
     std::sort(indexes.begin(), indexes.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.internalId() < b.internalId(); });
+              [this](const QModelIndex& a, const QModelIndex& b) { return model_->before(a, b); });
     QItemSelection selection;
     for (std::size_t i = 0; i < indexes.size();) {
         std::size_t j = i + 1;

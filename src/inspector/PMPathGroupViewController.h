@@ -4,14 +4,16 @@
 // The outline shows the canvas's tree as it was at the last reload: each reload takes a
 // snapshot of the live root list (the rows hold their layers until the next reload, so a row
 // never outlives its layer), and every layer-tree notification of its own canvas reloads it
-// (notifications name their canvas under "sender"; other documents' are ignored). Expanded
-// groups stay expanded across reloads.
+// (notifications name their canvas under "sender"; other documents' are ignored). Layers added
+// among existing ones reload only the items they were added to, with their children; other
+// changes of the tree reload the whole outline. Expanded groups stay expanded across reloads,
+// and the canvas's selection is shown again after each.
 //
 // Selection runs both ways and always replaces: the canvas's selected layers become the
 // selected rows, with every ancestor expanded; a click in the outline selects the clicked
 // layers on the canvas (changeSelectionIndexPaths) and gives the canvas the keyboard focus.
 //
-// Rows get their PMGroupCellView when they are first shown. The hover frame follows the
+// Rows get their PMGroupCellView when they are first shown, from cells made ahead. The hover frame follows the
 // canvas's "PMHighlightPathGroup"; a double click renames the selected layer in place; the
 // delete keys delete the canvas's selection; a right click shows the canvas's context menu for
 // the selection (a right click on an unselected row selects that layer alone first), telling
@@ -61,6 +63,8 @@ public:
     // The hover frame goes in a short fade, as the canvas's highlight ends.
     static constexpr int kHighlightFadeMilliseconds = 100;
     static constexpr int kRowHeight = 24;
+    // Cells made ahead, for rows shown for the first time.
+    static constexpr int kSpareCells = 48;
 
     PMPathGroupViewController();
     ~PMPathGroupViewController() override;
@@ -72,10 +76,17 @@ public:
     std::shared_ptr<PMPathView> pathView() const { return pathView_.lock(); }
     void setPathView(const std::shared_ptr<PMPathView>& canvas);
     void reloadData();
-    // Reloads done so far (a pending one is done first).
+    // Reads the children of one item (null: the root list) anew, with their descendants;
+    // the other rows stay. A whole reload stands in when the item has no row.
+    void reloadItem(const std::shared_ptr<PMPathGroup>& item);
+    // Whole reloads done so far, and reloads of single items (pending ones are done first).
     int reloadCount() const {
         reloadIfNeeded();
         return reloads_;
+    }
+    int itemReloadCount() const {
+        reloadIfNeeded();
+        return itemReloads_;
     }
 
     // ---- Rows ----
@@ -134,12 +145,21 @@ private:
     void startObserving();
     bool isFromMyCanvas(const ns::Notification& n) const;
     void layerTreeChanged(const ns::Notification& n);
+    void childrenDidAdded(const ns::Notification& n);
     void setNeedsReload();
+    void scheduleReload();
+    void reloadPendingItems();
+    // Reloads the item's children, keeping the expanded groups among them open; false when
+    // only a whole reload can show the change.
+    bool reloadChildrenOfItem(const std::shared_ptr<PMPathGroup>& item);
     void reloadIfNeeded() const;
     bool isShown(const QModelIndex& index) const;
     void nameChanged(const ns::Notification& n);
     void outlineSelectionChanged();
     QModelIndex indexOfItem(const PMPathGroup* layer) const;
+    PMGroupCellView* makeCell(const QModelIndex& index);
+    void makeSpareCells();
+    void scheduleSpareCells();
     void expandAncestors(const GroupList& layers);
     void focusCanvas();
 
@@ -155,9 +175,14 @@ private:
     std::function<void(PMPathView&, bool)> setEventFromContextMenu_;
     QPointer<QMenu> lastContextMenu_;
     QString sourceMark_;
+    std::vector<QPointer<PMGroupCellView>> spareCells_;
+    bool spareCellsPending_ = false;
     int reloads_ = 0;
+    int itemReloads_ = 0;
     bool mirroring_ = false;
     bool reloadPending_ = false;
+    // Items whose children are to be read anew (null: the root list), each once.
+    std::vector<std::shared_ptr<PMPathGroup>> pendingItems_;
     bool expanding_ = false;
     bool hoverCheckPending_ = false;
     bool execMenus_ = true;

@@ -74,6 +74,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         title->setFont(f);
         b.place(title);
         cell->titleLabel = title;
+        selectorNameLabel_ = title;
         ControlBinding::of(title)->bind(InspectorBinders::kValue, self, pathTo("name"), {}, [title](const ns::Value& v) {
             title->setText(v.isNilOrNull() ? QStringLiteral("No Selection") : v.toString());
         });
@@ -89,7 +90,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.number(QObject::tr("X"), "xPos");
         b.number(QObject::tr("Y"), "yPos");
         b.nextRow();
-        b.number(QObject::tr("W"), "width", 1, 0);
+        widthTextField_ = b.number(QObject::tr("W"), "width", 1, 0);
         b.number(QObject::tr("H"), "height", 1, 0);
         auto* lock = new QToolButton(cell);
         lock->setText(QObject::tr("Lock"));
@@ -98,11 +99,12 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         lock->setToolTip(QObject::tr("Keep the width and height in proportion"));
         ControlBinding::of(lock)->bind(InspectorBinders::kValue, self, pathTo("lockRatioEnabled"), {},
                                        [lock](const ns::Value& v) { lock->setChecked(v.toBool()); });
-        QObject::connect(lock, &QToolButton::clicked, lock, [weak](bool on) {
+        QObject::connect(lock, &QToolButton::clicked, lock, [weak, lock] {
             if (auto c = weak.lock())
-                c->lockRatioClicked(on);
+                c->lockRatioClicked(lock);
         });
         cell->setTag(lock, 10);
+        lockRatioButton_ = lock;
         b.place(lock);
     } else if (id == QStringLiteral("rotationCell")) {
         CellBuilder b(cell, self, 30);
@@ -419,6 +421,20 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
                                                                  : QObject::tr("None"));
                                          });
         b.place(filter);
+        b.stretch();
+    } else if (id == QStringLiteral("pathSetting") || id == QStringLiteral("popoverHelpCell")) {
+        // A help button: what it explains opens beside it.
+        const bool path = id == QStringLiteral("pathSetting");
+        CellBuilder b(cell, self, 28);
+        b.label(path ? QObject::tr("Animating a path") : QObject::tr("Several layers"));
+        auto* help = new QToolButton(cell);
+        help->setText(QStringLiteral("?"));
+        help->setObjectName(path ? QStringLiteral("animateHelpButton") : QStringLiteral("popoverHelpButton"));
+        help->setToolTip(QObject::tr("Help"));
+        QObject::connect(help, &QToolButton::clicked, help,
+                         act(path ? &PMSelectorViewController::showAnimatePathHelp : &PMSelectorViewController::showPopoverHelp));
+        cell->setTag(help, 10);
+        b.place(help);
         b.stretch();
     } else {
         // Identifiers without controls of their own keep a blank row.

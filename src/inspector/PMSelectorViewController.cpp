@@ -2,6 +2,7 @@
 
 #include "canvas/PMPathView.h"
 #include "foundation/PMGlobalHelper.h"
+#include "foundation/ui/ZVPopoverHelpViewController.h"
 #include "inspector/DragDropImageView.h"
 #include "inspector/InspectorBindings.h"
 #include "inspector/PMCircleArcView.h"
@@ -17,10 +18,12 @@
 #include "platform/ns/UndoManager.h"
 #include "platform/ui/ColorPanel.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QSet>
+#include <QTextEdit>
 
 #include <set>
 
@@ -123,6 +126,7 @@ PMSelectorViewController::PMSelectorViewController() {
     startObserving();
     animatePathHelpText_ = plainTextOfRtf(
         QString::fromUtf8(ns::Bundle::mainBundle().dataForResource(kAnimatePathHelpResource, QStringLiteral("rtf"))));
+    makeHelpPopovers();
     auto& center = ns::NotificationCenter::defaultCenter();
     std::weak_ptr<int> alive = alive_;
     tokens_.push_back(center.addObserver(kZTImageDroppedNotification, ns::Value(), [this, alive](const ns::Notification& n) {
@@ -157,6 +161,30 @@ PMSelectorViewController::~PMSelectorViewController() {
     for (const auto& token : tokens_)
         ns::NotificationCenter::defaultCenter().removeObserver(token);
     PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this);
+}
+
+PMStepTextField* PMSelectorViewController::widthTextField() const { return widthTextField_; }
+
+void PMSelectorViewController::makeHelpPopovers() {
+    // The path-animation help: the text is given to its view once, which then only shows it.
+    animatePathPopover_ = new ui::Popover(tableView());
+    auto* text = new QTextEdit;
+    text->setObjectName(QStringLiteral("animateHelpTextView"));
+    text->setReadOnly(false);
+    text->clear();
+    if (!animatePathHelpText_.isEmpty())
+        text->setPlainText(animatePathHelpText_);
+    text->setReadOnly(true);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setFixedSize(300, 180);
+    animateHelpTextView_ = text;
+    animatePathPopover_->setContentWidget(text);
+    // The multiple-selection help is its own controller's view.
+    popoverViewCtrl_ = std::make_unique<ZVPopoverHelpViewController>(
+        QObject::tr("Values typed here apply to every selected layer. A field that shows no value stands for layers "
+                    "whose values differ; typing a value gives it to all of them."));
+    popover_ = new ui::Popover(tableView());
+    popover_->setContentWidget(popoverViewCtrl_->view());
 }
 
 QStringList PMSelectorViewController::allHeaderIdentifiers() const {
@@ -534,7 +562,11 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
     auto wellWithTag = [cell](int tag) { return qobject_cast<ZTGradientColorWell*>(cell->viewWithTag(tag)); };
     const QString path = QStringLiteral("selectedPathContainer.");
 
-    if (identifier == QStringLiteral("fill") || identifier == QStringLiteral("fillLite")) {
+    if (identifier == QStringLiteral("pathSetting")) {
+        animateHelpButton_ = qobject_cast<QAbstractButton*>(cell->viewWithTag(10));
+    } else if (identifier == QStringLiteral("popoverHelpCell")) {
+        popoverHelpButton_ = qobject_cast<QAbstractButton*>(cell->viewWithTag(10));
+    } else if (identifier == QStringLiteral("fill") || identifier == QStringLiteral("fillLite")) {
         if (!layer || proxy) {
             if (cell->colorWell)
                 InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));

@@ -18,13 +18,22 @@
 //
 // Actions (PMSelectorViewControllerActions.cpp): the wells, fill type, font pop-ups, emitter
 // cells, lock ratio, help popovers, sublayer renaming and dropped images.
+//
+// Named controls: the rows' prototypes hand the inspector the selection's name label, the
+// width field and the lock-ratio button when they are made; the help buttons of the
+// "pathSetting" and "popoverHelpCell" rows when those rows are configured. The two help
+// popovers are made with the inspector: the path-animation help in a read-only text view, the
+// other one the view of its own controller.
 #include "inspector/PMAbstractSelectorViewController.h"
 #include "inspector/PMCircleArcView.h"
 #include "inspector/ZTGradientColorWell.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ui/Popover.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -35,6 +44,8 @@
 class PMCircleArcState;
 class PMCircleArcView;
 class PMPathGroupArray;
+class PMStepTextField;
+class ZVPopoverHelpViewController;
 class ZTColorSource;
 class ZTGradientColorWell;
 class QAbstractButton;
@@ -114,9 +125,12 @@ public:
     void updateFontChangeFromCell(class PMSelectorTableCellView* cell);
     void addEmitterCell();
     void deleteEmitterCell();
-    void lockRatioClicked(bool on);
-    void showAnimatePathHelp(QWidget* button);
-    void showPopoverHelp(QWidget* button);
+    // The lock-ratio button: the layer keeps its proportions while it is on, and new layers
+    // start so (the user default).
+    void lockRatioClicked(QAbstractButton* sender);
+    // Each toggles its popover, shown beside its help button (nothing without one).
+    void showAnimatePathHelp();
+    void showPopoverHelp();
     // Asks the canvas's sheet to rename the layer's sublayers; false when nothing handled it.
     bool renameSublayers();
     // Who shows the rename-sublayers sheet (the canvas's sheet controller, when it exists).
@@ -126,12 +140,23 @@ public:
     void colorWellActivated(const ns::Notification& n);
     const QString& animatePathHelpText() const { return animatePathHelpText_; }
     ui::Popover* animatePathPopover() const { return animatePathPopover_; }
+    ui::Popover* popover() const { return popover_; }
+    ZVPopoverHelpViewController* popoverViewCtrl() const { return popoverViewCtrl_.get(); }
+    QTextEdit* animateHelpTextView() const { return animateHelpTextView_; }
+
+    // ---- Named controls of the rows ----
+    QLabel* selectorNameLabel() const { return selectorNameLabel_; }
+    PMStepTextField* widthTextField() const;
+    QAbstractButton* lockRatioButton() const { return lockRatioButton_; }
+    QAbstractButton* animateHelpButton() const { return animateHelpButton_; }
+    QAbstractButton* popoverHelpButton() const { return popoverHelpButton_; }
 
 protected:
     PMSelectorTableCellView* makeCellFromPrototype(const QString& prototype) override;
 
 private:
     void startObserving();
+    void makeHelpPopovers();
     void observed(const QString& keyPath);
     void chooseRows();
     void configureCell(PMSelectorTableCellView* cell, const QString& identifier);
@@ -169,6 +194,13 @@ private:
     QString animatePathHelpText_;
     QPointer<ui::Popover> animatePathPopover_;
     QPointer<ui::Popover> popover_;
+    std::unique_ptr<ZVPopoverHelpViewController> popoverViewCtrl_;
+    QPointer<QTextEdit> animateHelpTextView_;
+    QPointer<QLabel> selectorNameLabel_;
+    QPointer<PMStepTextField> widthTextField_;
+    QPointer<QAbstractButton> lockRatioButton_;
+    QPointer<QAbstractButton> animateHelpButton_;
+    QPointer<QAbstractButton> popoverHelpButton_;
     std::vector<std::shared_ptr<ns::Object::Observation>> observations_;
     std::vector<ns::NotificationCenter::Token> tokens_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

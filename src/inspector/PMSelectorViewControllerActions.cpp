@@ -298,38 +298,29 @@ void PMSelectorViewController::deleteEmitterCell() {
 
 // ---- Other actions ----
 
-void PMSelectorViewController::lockRatioClicked(bool on) {
+void PMSelectorViewController::lockRatioClicked(QAbstractButton* sender) {
+    const bool on = sender && sender->isChecked();
     if (std::shared_ptr<ZVPathGroup> l = layer())
         l->setValueForKey(ns::Value(on), QStringLiteral("lockRatioEnabled"));
     ns::UserDefaults::standardUserDefaults()->setObject(ns::Value(on), kLockRatioKey);
 }
 
-void PMSelectorViewController::showAnimatePathHelp(QWidget* button) {
-    if (!animatePathPopover_) {
-        animatePathPopover_ = new ui::Popover(tableView());
-        auto* text = new QLabel(animatePathHelpText_);
-        text->setWordWrap(true);
-        text->setFixedWidth(280);
-        animatePathPopover_->setContentWidget(text);
-    }
+void PMSelectorViewController::showAnimatePathHelp() {
+    if (!animatePathPopover_)
+        return;
     if (animatePathPopover_->isShown())
         animatePathPopover_->performClose();
-    else if (button)
-        animatePathPopover_->showRelativeToRect(QRect(), button, ui::Popover::Edge::MaxX);
+    else if (animateHelpButton_)
+        animatePathPopover_->showRelativeToRect(QRect(), animateHelpButton_, ui::Popover::Edge::MaxX);
 }
 
-void PMSelectorViewController::showPopoverHelp(QWidget* button) {
-    if (!popover_) {
-        popover_ = new ui::Popover(tableView());
-        auto* text = new QLabel(QObject::tr("Values typed here apply to every selected layer."));
-        text->setWordWrap(true);
-        text->setFixedWidth(240);
-        popover_->setContentWidget(text);
-    }
+void PMSelectorViewController::showPopoverHelp() {
+    if (!popover_)
+        return;
     if (popover_->isShown())
         popover_->performClose();
-    else if (button)
-        popover_->showRelativeToRect(QRect(), button, ui::Popover::Edge::MaxY);
+    else if (popoverHelpButton_)
+        popover_->showRelativeToRect(QRect(), popoverHelpButton_, ui::Popover::Edge::MaxY);
 }
 
 bool PMSelectorViewController::renameSublayers() {

@@ -2,6 +2,7 @@
 
 #include "canvas/KMPathView.h"
 #include "foundation/IdentifierSanitizer.h"
+#include "foundation/ui/ZVPopoverHelpViewController.h"
 #include "inspector/InspectorBindings.h"
 #include "inspector/ZTGradientColorWell.h"
 #include "layers/ZVDrawableLayer.h"
@@ -49,6 +50,7 @@ ZVDynamicTableVC::~ZVDynamicTableVC() {
 std::shared_ptr<ZVDynamicTableVC> ZVDynamicTableVC::make() {
     auto c = std::make_shared<ZVDynamicTableVC>();
     c->startObserving();
+    c->makePopovers();
     return c;
 }
 
@@ -175,6 +177,16 @@ ZTDynamicCellView* ZVDynamicTableVC::makeViewWithIdentifier(const QString& ident
                 c->addCustomPropertyClicked(add);
         });
         row->addWidget(add);
+        // What every script can read without adding it.
+        auto* common = new QPushButton(QStringLiteral("?"), view);
+        common->setObjectName(QStringLiteral("addCommonProperty"));
+        common->setToolTip(QObject::tr("Properties every script can read"));
+        common->setFixedWidth(28);
+        QObject::connect(common, &QPushButton::clicked, common, [weak, common] {
+            if (auto c = weak.lock())
+                c->addCommonPropertyClicked(common);
+        });
+        row->addWidget(common);
     }
     view->setFixedHeight(32);
     return view;
@@ -230,51 +242,69 @@ std::optional<QString> ZVDynamicTableVC::refusalForPropertyName(const QString& n
     return std::nullopt;
 }
 
-void ZVDynamicTableVC::buildCustomPopover() {
-    customPopover_ = new ui::Popover(tableView());
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("customPopoverContent"));
-    auto* grid = new QGridLayout(content);
+ZVCustomPropertyPopoverController::ZVCustomPropertyPopoverController() : view_(new QWidget) {
+    view_->setObjectName(QStringLiteral("customPopoverContent"));
+    auto* grid = new QGridLayout(view_);
     grid->addWidget(new QLabel(QObject::tr("Name")), 0, 0);
-    customPropertyName_ = new QLineEdit;
-    customPropertyName_->setObjectName(QStringLiteral("customPropertyName"));
-    grid->addWidget(customPropertyName_, 0, 1);
+    nameField_ = new QLineEdit;
+    nameField_->setObjectName(QStringLiteral("customPropertyName"));
+    grid->addWidget(nameField_, 0, 1);
     grid->addWidget(new QLabel(QObject::tr("Type")), 1, 0);
-    customPopup_ = new QComboBox;
-    customPopup_->setObjectName(QStringLiteral("customPopup"));
-    customPopup_->addItems(kCustomTypeTitles);
-    grid->addWidget(customPopup_, 1, 1);
-    customHolderView_ = new QWidget;
-    customHolderView_->setObjectName(QStringLiteral("customHolderView"));
-    customHolderView_->setMinimumSize(180, 28);
-    new QVBoxLayout(customHolderView_);
-    customHolderView_->layout()->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(customHolderView_, 2, 0, 1, 2);
-    customRefusal_ = new QLabel;
-    customRefusal_->setObjectName(QStringLiteral("customRefusal"));
-    customRefusal_->setWordWrap(true);
-    customRefusal_->setStyleSheet(QStringLiteral("color: #B00020;"));
-    customRefusal_->hide();
-    grid->addWidget(customRefusal_, 3, 0, 1, 2);
-    auto* add = new QPushButton(QObject::tr("Add"));
-    add->setObjectName(QStringLiteral("completeAddCustomProperty"));
-    add->setDefault(true);
-    grid->addWidget(add, 4, 1, Qt::AlignRight);
-    customPopover_->setContentWidget(content);
+    typePopup_ = new QComboBox;
+    typePopup_->setObjectName(QStringLiteral("customPopup"));
+    typePopup_->addItems(ZVDynamicTableVC::kCustomTypeTitles);
+    grid->addWidget(typePopup_, 1, 1);
+    holderView_ = new QWidget;
+    holderView_->setObjectName(QStringLiteral("customHolderView"));
+    holderView_->setMinimumSize(180, 28);
+    new QVBoxLayout(holderView_);
+    holderView_->layout()->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(holderView_, 2, 0, 1, 2);
+    refusalLabel_ = new QLabel;
+    refusalLabel_->setObjectName(QStringLiteral("customRefusal"));
+    refusalLabel_->setWordWrap(true);
+    refusalLabel_->setStyleSheet(QStringLiteral("color: #B00020;"));
+    refusalLabel_->hide();
+    grid->addWidget(refusalLabel_, 3, 0, 1, 2);
+    addButton_ = new QPushButton(QObject::tr("Add"));
+    addButton_->setObjectName(QStringLiteral("completeAddCustomProperty"));
+    addButton_->setDefault(true);
+    grid->addWidget(addButton_, 4, 1, Qt::AlignRight);
 
+    auto run = [](const std::shared_ptr<std::function<void()>>& action) {
+        return [action] {
+            if (*action)
+                (*action)();
+        };
+    };
+    QObject::connect(typePopup_, qOverload<int>(&QComboBox::activated), typePopup_, run(typeChanged_));
+    QObject::connect(addButton_, &QPushButton::clicked, addButton_, run(add_));
+    QObject::connect(nameField_, &QLineEdit::returnPressed, nameField_, run(add_));
+}
+
+void ZVDynamicTableVC::makePopovers() {
     std::weak_ptr<ZVDynamicTableVC> weak = std::static_pointer_cast<ZVDynamicTableVC>(shared_from_this());
-    QObject::connect(customPopup_, qOverload<int>(&QComboBox::activated), customPopup_, [weak](int) {
+    customPopoverVC_ = std::make_unique<ZVCustomPropertyPopoverController>();
+    customPopover_ = new ui::Popover(tableView());
+    customPopover_->setContentWidget(customPopoverVC_->view());
+    customPropertyName_ = customPopoverVC_->nameField();
+    customPopup_ = customPopoverVC_->typePopup();
+    customHolderView_ = customPopoverVC_->holderView();
+    customRefusal_ = customPopoverVC_->refusalLabel();
+    customPopoverVC_->setTypeChangedAction([weak] {
         if (auto c = weak.lock())
             c->customTypeChanged();
     });
-    QObject::connect(add, &QPushButton::clicked, add, [weak] {
+    customPopoverVC_->setAddAction([weak] {
         if (auto c = weak.lock())
             c->handleCompleteAddCustomProperty();
     });
-    QObject::connect(customPropertyName_, &QLineEdit::returnPressed, customPropertyName_, [weak] {
-        if (auto c = weak.lock())
-            c->handleCompleteAddCustomProperty();
-    });
+
+    commonPopoverVC_ = std::make_unique<ZVPopoverHelpViewController>(
+        QObject::tr("Position, size and rotation are always available to the script as "
+                    "layer.xPos, layer.yPos, layer.width, layer.height and layer.rotation."));
+    commonPopover_ = new ui::Popover(tableView());
+    commonPopover_->setContentWidget(commonPopoverVC_->view());
 }
 
 void ZVDynamicTableVC::placeValueView(const QString& identifier) {
@@ -291,7 +321,7 @@ void ZVDynamicTableVC::placeValueView(const QString& identifier) {
 
 void ZVDynamicTableVC::addCustomPropertyClicked(QWidget* sender) {
     if (!customPopover_)
-        buildCustomPopover();
+        return;
     if (customPopover_->isShown()) {
         customPopover_->performClose();
         return;
@@ -353,14 +383,8 @@ void ZVDynamicTableVC::handleCompleteAddCustomProperty() {
 // ---- Popovers ----
 
 void ZVDynamicTableVC::addCommonPropertyClicked(QWidget* sender) {
-    if (!commonPopover_) {
-        commonPopover_ = new ui::Popover(tableView());
-        auto* text = new QLabel(QObject::tr("Position, size and rotation are always available to the script as "
-                                            "layer.xPos, layer.yPos, layer.width, layer.height and layer.rotation."));
-        text->setWordWrap(true);
-        text->setFixedWidth(240);
-        commonPopover_->setContentWidget(text);
-    }
+    if (!commonPopover_)
+        return;
     if (commonPopover_->isShown())
         commonPopover_->performClose();
     else

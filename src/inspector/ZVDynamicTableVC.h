@@ -16,13 +16,46 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class ZVDrawableLayer;
+class ZVPopoverHelpViewController;
+
+// The content of the custom-property popover: the name field, the type pop-up, the holder of
+// the chosen type's value view, the line saying why a name was refused and the button that
+// adds the property. It decides nothing itself: the button (or Return in the name field) and a
+// newly chosen type go to the actions set here, the inspector's.
+class ZVCustomPropertyPopoverController {
+public:
+    // The view is made here and owned by whoever takes it (the popover).
+    ZVCustomPropertyPopoverController();
+
+    QWidget* view() const { return view_; }
+    QLineEdit* nameField() const { return nameField_; }
+    QComboBox* typePopup() const { return typePopup_; }
+    QWidget* holderView() const { return holderView_; }
+    QLabel* refusalLabel() const { return refusalLabel_; }
+    QPushButton* addButton() const { return addButton_; }
+    void setAddAction(std::function<void()> action) { *add_ = std::move(action); }
+    void setTypeChangedAction(std::function<void()> action) { *typeChanged_ = std::move(action); }
+
+private:
+    QPointer<QWidget> view_;
+    QPointer<QLineEdit> nameField_;
+    QPointer<QComboBox> typePopup_;
+    QPointer<QWidget> holderView_;
+    QPointer<QLabel> refusalLabel_;
+    QPointer<QPushButton> addButton_;
+    // Shared with the controls' connections: the view may outlive this controller.
+    std::shared_ptr<std::function<void()>> add_ = std::make_shared<std::function<void()>>();
+    std::shared_ptr<std::function<void()>> typeChanged_ = std::make_shared<std::function<void()>>();
+};
 
 class ZVDynamicTableVC : public ZTDynamicTableViewController {
     NS_DECLARE_CLASS(ZVDynamicTableVC)
@@ -56,6 +89,10 @@ public:
     QComboBox* customPopup() const { return customPopup_; }
     QWidget* customHolderView() const { return customHolderView_; }
     QLabel* customRefusalLabel() const { return customRefusal_; }
+    // The controllers of the custom-property and common-property popovers' contents.
+    ZVCustomPropertyPopoverController* customPopoverVC() const { return customPopoverVC_.get(); }
+    ZVPopoverHelpViewController* commonPopoverVC() const { return commonPopoverVC_.get(); }
+    ui::Popover* commonPopover() const { return commonPopover_; }
 
     // ---- Script popover ----
     void setupScriptClicked(QWidget* sender);
@@ -77,7 +114,7 @@ private:
     void startObserving();
     bool inspectsScriptLayer() const;
     std::shared_ptr<ZVDrawableLayer> liveLayer() const;
-    void buildCustomPopover();
+    void makePopovers();
     void placeValueView(const QString& identifier);
 
     std::weak_ptr<class KMPathView> pathView_;
@@ -85,6 +122,8 @@ private:
     Attr nameRow_, scriptRow_, variablesRow_;
     QPointer<ui::Popover> customPopover_;
     QPointer<ui::Popover> commonPopover_;
+    std::unique_ptr<ZVCustomPropertyPopoverController> customPopoverVC_;
+    std::unique_ptr<ZVPopoverHelpViewController> commonPopoverVC_;
     QPointer<ui::Popover> scriptPopover_;
     QPointer<QWidget> customHolderView_;
     QPointer<QLineEdit> customPropertyName_;

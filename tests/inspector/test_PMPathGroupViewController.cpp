@@ -66,6 +66,12 @@ protected:
         PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
     }
     void endEvent() { loop.endOfEvent(); }
+    void undoAll() {
+        while (canvas->undoManager()->canUndo()) {
+            canvas->undoManager()->undo();
+            endEvent();
+        }
+    }
     // The "Layers" panel a document window makes, showing the canvas; null when its view is
     // not the outline's tree.
     QAbstractItemView* makeLayersPanel() {
@@ -471,6 +477,68 @@ TEST_F(OutlineTest, AMoveOfSeveralLayersReloadsOnce) {
     EXPECT_EQ(outline->reloadCount(), before + 1);
     EXPECT_EQ(names(g->children()), QStringList({"alpha", "beta", "first", "second", "inner"}));
     select({ns::IndexPath{0, 1}});
+    EXPECT_EQ(outline->rowForItem(b.get()), 2);
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"beta"}));
+}
+
+// Layers added among existing ones reload only the item they went into, with its children:
+// the other rows stay, the open groups stay open and the canvas's selection stays shown.
+TEST_F(OutlineTest, LayersAddedToAGroupReloadThatGroupOnly) {
+    select({ns::IndexPath{1, 2, 0}, ns::IndexPath{2}});
+    ASSERT_TRUE(outline->isItemExpanded(g2.get()));
+    const int whole = outline->reloadCount();
+    const int items = outline->itemReloadCount();
+    auto added = layerNamed(QStringLiteral("added"));
+    canvas->insertItemsAtIndexPaths({added}, {ns::IndexPath{1, 1}});
+    endEvent();
+    EXPECT_EQ(outline->reloadCount(), whole);
+    EXPECT_EQ(outline->itemReloadCount(), items + 1);
+    EXPECT_EQ(outline->rowForItem(c1.get()), 2);
+    EXPECT_EQ(outline->rowForItem(added.get()), 3);
+    EXPECT_EQ(outline->rowForItem(deep.get()), 6);
+    EXPECT_EQ(outline->rowForItem(b.get()), 7);
+    EXPECT_TRUE(outline->isItemExpanded(g.get()));
+    EXPECT_TRUE(outline->isItemExpanded(g2.get()));
+    EXPECT_EQ(names(outline->selectedItems()), names(canvasSelection()));
+    EXPECT_EQ(outline->cellViewForItem(added.get())->titleField()->text(), QStringLiteral("added"));
+    // The rows of an unchanged selection stay selected through the reload.
+    select({ns::IndexPath{1, 3, 0}, ns::IndexPath{2}});
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        PMPathNotification::ChildrenAdd, ns::Value(ns::Array{ns::Value(ns::IndexPath{1, 0})}),
+        {{QStringLiteral("sender"), ns::Value(std::static_pointer_cast<ns::Object>(canvas))}});
+    endEvent();
+    EXPECT_EQ(outline->itemReloadCount(), items + 2);
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"deep", "beta"}));
+    EXPECT_TRUE(outline->isItemExpanded(g2.get()));
+    // Layers added at the top level reload the root list; a new selection shows at once.
+    auto top = layerNamed(QStringLiteral("top"));
+    canvas->insertItemsAtIndexPaths({top}, {ns::IndexPath{0}});
+    select({ns::IndexPath{0}});
+    EXPECT_EQ(outline->itemReloadCount(), items + 3);
+    EXPECT_EQ(outline->rowForItem(top.get()), 0);
+    EXPECT_TRUE(outline->isItemExpanded(g2.get()));
+    EXPECT_EQ(names(outline->selectedItems()), QStringList({"top"}));
+    // Undoing the additions removes the rows again.
+    undoAll();
+    EXPECT_EQ(outline->rowForItem(top.get()), -1);
+    EXPECT_EQ(outline->rowForItem(added.get()), -1);
+    EXPECT_EQ(names(g->children()), QStringList({"first", "second", "inner"}));
+}
+
+// A layer announced as added that the rows still show elsewhere (it came from there while the
+// tree's notifications were off) needs the whole outline read again.
+TEST_F(OutlineTest, AnAddedLayerShownElsewhereReloadsTheWholeOutline) {
+    canvas->disablePathGroupNotification();
+    canvas->moveItems({b}, ns::IndexPath{1, 0});
+    canvas->enablePathGroupNotification();
+    endEvent();
+    const int whole = outline->reloadCount();
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        PMPathNotification::ChildrenAdd, ns::Value(ns::Array{ns::Value(ns::IndexPath{1, 0})}),
+        {{QStringLiteral("sender"), ns::Value(std::static_pointer_cast<ns::Object>(canvas))}});
+    endEvent();
+    EXPECT_EQ(outline->reloadCount(), whole + 1);
+    select({ns::IndexPath{1, 0}});
     EXPECT_EQ(outline->rowForItem(b.get()), 2);
     EXPECT_EQ(names(outline->selectedItems()), QStringList({"beta"}));
 }

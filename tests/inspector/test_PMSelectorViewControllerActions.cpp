@@ -1,6 +1,7 @@
 #include "InspectorTestSupport.h"
 
 #include "bindings/ZVBindProperty.h"
+#include "foundation/ui/ZVPopoverHelpViewController.h"
 #include "inspector/DragDropImageView.h"
 #include "inspector/PMSelectorCells.h"
 #include "inspector/PMStepTextField.h"
@@ -9,12 +10,15 @@
 #include "platform/ca/EmitterCell.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/UserDefaults.h"
+#include "platform/ui/Popover.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -285,6 +289,83 @@ TEST_F(ActionsTest, TabVisitsTheControlsInRowOrder) {
     QTest::keyClick(y, Qt::Key_Backtab);
     QTest::keyClick(x, Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), name);
+}
+
+// The rows' prototypes hand the inspector its named controls; the lock button keeps the
+// layer's proportions (one undo step) and is remembered for new layers.
+TEST_F(ActionsTest, TheNamedControlsAreTheRowsOwnAndTheLockKeepsProportions) {
+    auto layers = install({Kind::Rect, Kind::Oval});
+    select({0});
+    PMSelectorTableCellView* position = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"));
+    ASSERT_TRUE(inspector->lockRatioButton());
+    EXPECT_EQ(inspector->lockRatioButton(), position->viewWithTag(10));
+    ASSERT_TRUE(inspector->widthTextField());
+    EXPECT_EQ(inspector->widthTextField()->parentWidget(), position);
+    EXPECT_EQ(inspector->widthTextField()->objectName(), QStringLiteral("width"));
+    ASSERT_TRUE(inspector->selectorNameLabel());
+    EXPECT_EQ(inspector->selectorNameLabel()->text(), layers[0]->name());
+    select({1});
+    EXPECT_EQ(inspector->selectorNameLabel()->text(), layers[1]->name());
+
+    auto defaults = ns::UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(PMSelectorViewController::kLockRatioKey);
+    inspector->lockRatioButton()->click();
+    endEvent();
+    EXPECT_TRUE(layers[1]->lockRatioEnabled());
+    EXPECT_FALSE(layers[0]->lockRatioEnabled());
+    EXPECT_TRUE(defaults->boolForKey(PMSelectorViewController::kLockRatioKey));
+    undo().undo();
+    EXPECT_FALSE(layers[1]->lockRatioEnabled());
+    EXPECT_FALSE(inspector->lockRatioButton()->isChecked());
+    inspector->lockRatioButton()->click();
+    inspector->lockRatioButton()->click();
+    endEvent();
+    EXPECT_FALSE(layers[1]->lockRatioEnabled());
+    EXPECT_FALSE(defaults->boolForKey(PMSelectorViewController::kLockRatioKey));
+    defaults->removeObjectForKey(PMSelectorViewController::kLockRatioKey);
+}
+
+// The help rows name their buttons when configured; each button opens its popover beside it
+// and closes it again.
+class HelpRowsInspector : public PMSelectorViewController {
+public:
+    void showRows(QStringList rows) {
+        setIdentifiers(std::move(rows));
+        tableView()->reloadData();
+    }
+};
+
+TEST_F(ActionsTest, TheHelpButtonsToggleTheirPopoversBesideThem) {
+    auto help = std::make_shared<HelpRowsInspector>();
+    // Without its button a help popover does not open.
+    help->showAnimatePathHelp();
+    EXPECT_FALSE(help->animatePathPopover()->isShown());
+    help->showRows({QStringLiteral("pathSetting"), QStringLiteral("popoverHelpCell")});
+    help->tableView()->resize(300, 200);
+    help->tableView()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help->tableView()));
+    ASSERT_TRUE(help->animateHelpButton());
+    ASSERT_TRUE(help->popoverHelpButton());
+    EXPECT_EQ(help->animateHelpButton(), help->reuseCellWithIdentifier(QStringLiteral("pathSetting"))->viewWithTag(10));
+
+    auto globalRect = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    help->animateHelpButton()->click();
+    ui::Popover* path = help->animatePathPopover();
+    ASSERT_TRUE(path->isShown());
+    EXPECT_GE(path->geometry().left(), globalRect(help->animateHelpButton()).right());
+    EXPECT_EQ(help->animateHelpTextView()->toPlainText(), help->animatePathHelpText());
+    EXPECT_TRUE(help->animateHelpTextView()->isReadOnly());
+    help->animateHelpButton()->click();
+    EXPECT_FALSE(path->isShown());
+
+    help->popoverHelpButton()->click();
+    ui::Popover* several = help->popover();
+    ASSERT_TRUE(several->isShown());
+    EXPECT_EQ(several->contentWidget(), help->popoverViewCtrl()->view());
+    EXPECT_GE(several->geometry().top(), globalRect(help->popoverHelpButton()).bottom());
+    EXPECT_FALSE(help->popoverViewCtrl()->text().isEmpty());
+    help->popoverHelpButton()->click();
+    EXPECT_FALSE(several->isShown());
 }
 
 TEST_F(ActionsTest, TheAnimatePathHelpIsOurText) {

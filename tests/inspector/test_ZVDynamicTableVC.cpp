@@ -1,5 +1,6 @@
 #include "InspectorTestSupport.h"
 
+#include "foundation/ui/ZVPopoverHelpViewController.h"
 #include "inspector/InspectorPanels.h"
 #include "inspector/PMStepTextField.h"
 #include "inspector/ZVDynamicTableVC.h"
@@ -187,6 +188,40 @@ TEST_F(ScriptInspectorTest, AddingCustomPropertiesThroughThePopover) {
     // Clicking the button while the popover is open closes it.
     rowNamed(QStringLiteral("variables"))->findChild<QPushButton*>(QStringLiteral("addCustomProperty"))->click();
     EXPECT_FALSE(inspector->customPopover()->isShown());
+}
+
+// Each popover's content is its own controller's view; the inspector's outlets are its
+// controls, and the controls' actions reach the inspector.
+TEST_F(ScriptInspectorTest, ThePopoversContentsAreTheirControllersViews) {
+    select(0);
+    ZVCustomPropertyPopoverController* custom = inspector->customPopoverVC();
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(inspector->customPopover()->contentWidget(), custom->view());
+    EXPECT_EQ(inspector->customPropertyName(), custom->nameField());
+    EXPECT_EQ(inspector->customPopup(), custom->typePopup());
+    EXPECT_EQ(inspector->customHolderView(), custom->holderView());
+    // Choosing a type in the pop-up puts its value view in the holder; Return adds.
+    addThroughPopover(QStringLiteral("label"), QStringLiteral("Number"));
+    QTest::keyClick(custom->typePopup(), Qt::Key_Down);
+    QTest::keyClick(custom->typePopup(), Qt::Key_Down);
+    QTest::keyClick(custom->typePopup(), Qt::Key_Down);
+    EXPECT_EQ(custom->typePopup()->currentText(), QStringLiteral("Text"));
+    auto* text = custom->holderView()->findChild<QLineEdit*>(QStringLiteral("val"));
+    ASSERT_NE(text, nullptr);
+    text->setText(QStringLiteral("hello"));
+    QTest::keyClick(custom->nameField(), Qt::Key_Return);
+    EXPECT_EQ(live()->valueForKey(QStringLiteral("label")).toString(), QStringLiteral("hello"));
+
+    // The common-property popover opens beside its button and closes again.
+    inspector->tableView()->show();
+    auto* common = rowNamed(QStringLiteral("variables"))->findChild<QPushButton*>(QStringLiteral("addCommonProperty"));
+    ASSERT_NE(common, nullptr);
+    common->click();
+    ASSERT_TRUE(inspector->commonPopover()->isShown());
+    EXPECT_EQ(inspector->commonPopover()->contentWidget(), inspector->commonPopoverVC()->view());
+    EXPECT_TRUE(inspector->commonPopoverVC()->text().contains(QStringLiteral("layer.xPos")));
+    common->click();
+    EXPECT_FALSE(inspector->commonPopover()->isShown());
 }
 
 TEST_F(ScriptInspectorTest, UnusablePropertyNamesAreRefusedInThePopover) {

@@ -46,6 +46,15 @@ void BezierPath::setDefaultWindingRule(WindingRule r) { gDefaultWinding = r; }
 // --- Storage ---
 
 void BezierPath::append(BezierPathElement kind, const Point* pts, int count) {
+    // Most paths are a handful of elements: start with room for a few rather than growing
+    // one element at a time.
+    if (kinds_.size() == kinds_.capacity()) {
+        const std::size_t elements = std::max<std::size_t>(8, kinds_.size() * 2);
+        kinds_.reserve(elements);
+        firstPoint_.reserve(elements);
+    }
+    if (points_.size() + std::size_t(count) > points_.capacity())
+        points_.reserve(std::max<std::size_t>(16, std::max(points_.size() * 2, points_.size() + std::size_t(count))));
     kinds_.push_back(kind);
     firstPoint_.push_back(static_cast<std::uint32_t>(points_.size()));
     points_.insert(points_.end(), pts, pts + count);
@@ -505,7 +514,7 @@ BezierPath BezierPath::bezierPathByReversingPath() const {
 
 void BezierPath::transformUsingAffineTransform(const AffineTransform& t) {
     for (Point& p : points_)
-        p = t.transformPoint(p);
+        p = {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
 }
 
 BezierPath BezierPath::bezierPathByStrokingPath() const {

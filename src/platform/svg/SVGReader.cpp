@@ -227,8 +227,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
         if (!isShape(name) && !isContainer(name) && name != u"text")
             continue;
         QString bad;
-        auto style = std::make_shared<const Style>(
-            resolveStyle(n, *item.parentStyle, cx.sheet, cx.diagonal, &bad));
+        const std::shared_ptr<const Style> style = resolveStyle(n, item.parentStyle, cx.sheet, cx.diagonal, &bad);
         cx.badNumber(bad);
         if (!style->displayed)
             continue;
@@ -238,7 +237,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
             continue;
         }
         if (name == u"text") {
-            emitText(cx, item.node, *style, Placement{item.at.parent, ctm, item.at.opacity});
+            emitText(cx, item.node, style, Placement{item.at.parent, ctm, item.at.opacity});
             continue;
         }
         // A container: its own layer, holding its children.
@@ -276,7 +275,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
         }
         if (!cx.countLayer())
             break;
-        auto group = ca::Layer::layer();
+        auto group = cx.blocks.make<ca::Layer>();
         group->setName(n.attribute(u"id"));
         item.at.parent->addSublayer(group);
         groups.push_back(group);
@@ -296,8 +295,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
                                                                      w, h),
                                                     ctm),
                                          inner.opacity};
-                auto symbolStyle = std::make_shared<const Style>(
-                    resolveStyle(content, *style, cx.sheet, cx.diagonal, &badBox));
+                auto symbolStyle = resolveStyle(content, style, cx.sheet, cx.diagonal, &badBox);
                 pushChildren(contentNode, symbolAt, symbolStyle, uses, false);
             } else {
                 stack.push_back({contentNode, inner, style, uses});

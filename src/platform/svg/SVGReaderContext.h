@@ -2,10 +2,12 @@
 // The state of one read, shared by the reader's shape, gradient and text parts.
 #include "platform/ca/Layer.h"
 #include "platform/cg/Font.h"
+#include "platform/svg/SVGLayerBlocks.h"
 #include "platform/svg/SVGReader.h"
 #include "platform/svg/SVGStyle.h"
 
 #include <QHash>
+#include <QRawFont>
 
 #include <memory>
 #include <vector>
@@ -14,6 +16,17 @@ namespace svg {
 
 struct ResolvedGradient;
 
+// A font runs of text are measured with, and what measuring asked of it so far: a drawing's
+// runs share a few fonts and a few dozen glyphs, and asking the font engine for an advance
+// costs far more than looking it up.
+struct MeasuringFont {
+    explicit MeasuringFont(const cg::Font& f) : font(f) {}
+    cg::Font font;
+    QRawFont raw;  // at the font's size: its glyph indexes
+    double ascender = 0, descender = 0;
+    QHash<quint32, double> advances;
+};
+
 struct ReadContext {
     const XmlTree& tree;
     const ReaderLimits& limits;
@@ -21,12 +34,20 @@ struct ReadContext {
     QHash<QString, int> ids;  // id → node index (the first element with it)
     // The fonts runs of text were measured with, by family, weight and size: looking a family
     // up in the font database costs far more than measuring a run.
-    QHash<QString, cg::Font> measuringFonts;
+    QHash<QString, std::shared_ptr<MeasuringFont>> measuringFonts;
+    // The font the last run was measured with, and what it was asked for by.
+    struct {
+        QString family;
+        bool bold = false;
+        double size = -1;
+        MeasuringFont* font = nullptr;
+    } lastFont;
     // Gradients resolved so far (with their href chains), by element.
     QHash<int, std::shared_ptr<const ResolvedGradient>> gradients;
     double width = 0, height = 0;  // the root's size
     double diagonal = 0;           // sqrt((w² + h²) / 2), for percentages of line widths
     int layers = 0;
+    LayerBlocks blocks;  // where the layers are made
     qint64 pathElements = 0;
     QString error;
 
@@ -80,6 +101,6 @@ struct Placement {
 void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const Placement& at,
                cg::BezierPath userPath);
 // A text element becomes text layers under `at`.
-void emitText(ReadContext& cx, int textNode, const Style& style, const Placement& at);
+void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>& style, const Placement& at);
 
 } // namespace svg

@@ -298,10 +298,10 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     const float opacity = float(style.opacity * at.opacity);
     const QString id = node.attribute(u"id");
     if (fill.gradient) {
-        auto gradient = ca::GradientLayer::layer();
+        auto gradient = cx.blocks.make<ca::GradientLayer>();
         std::optional<cg::Color> solid;
         if (configureGradient(cx, *fill.gradient, style.fillOpacity, userBox, at.ctm, frame, *gradient, &solid)) {
-            auto mask = ca::ShapeLayer::layer();
+            auto mask = cx.blocks.make<ca::ShapeLayer>();
             mask->setPath(pathRef);
             applyStroke(*mask, style, stroke.color, scale);
             mask->setFrame({0, 0, frame.size.width, frame.size.height});
@@ -314,7 +314,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
         }
         fill.color = solid;
     }
-    auto shape = ca::ShapeLayer::layer();
+    auto shape = cx.blocks.make<ca::ShapeLayer>();
     shape->setPath(pathRef);
     shape->setFillColor(fill.color.value_or(cg::Color::colorWithSRGBRed(0, 0, 0, 0)));
     applyStroke(*shape, style, stroke.color, scale);

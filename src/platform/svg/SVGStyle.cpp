@@ -9,16 +9,46 @@ namespace svg {
 
 namespace {
 
-const QSet<QString>& presentationAttributes() {
-    static const QSet<QString> names{
-        QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("fill-rule"), QStringLiteral("stroke"),
-        QStringLiteral("stroke-opacity"), QStringLiteral("stroke-width"), QStringLiteral("stroke-miterlimit"),
-        QStringLiteral("stroke-linecap"), QStringLiteral("stroke-linejoin"), QStringLiteral("stroke-dasharray"),
-        QStringLiteral("stroke-dashoffset"), QStringLiteral("font-family"), QStringLiteral("font-size"),
-        QStringLiteral("font-weight"), QStringLiteral("text-anchor"), QStringLiteral("visibility"),
-        QStringLiteral("color"), QStringLiteral("opacity"), QStringLiteral("display"), QStringLiteral("stop-color"),
-        QStringLiteral("stop-opacity"), QStringLiteral("font")};
+enum class Property {
+    Fill, FillOpacity, FillRule, Stroke, StrokeOpacity, StrokeWidth, StrokeMiterLimit, StrokeLineCap,
+    StrokeLineJoin, StrokeDashArray, StrokeDashOffset, FontFamily, FontSize, FontWeight, TextAnchor, Visibility,
+    Color, Opacity, Display, StopColor, StopOpacity, Font
+};
+
+// The properties the reader draws with, by their attribute and declaration names.
+const QHash<QString, Property>& properties() {
+    static const QHash<QString, Property> names{
+        {QStringLiteral("fill"), Property::Fill},
+        {QStringLiteral("fill-opacity"), Property::FillOpacity},
+        {QStringLiteral("fill-rule"), Property::FillRule},
+        {QStringLiteral("stroke"), Property::Stroke},
+        {QStringLiteral("stroke-opacity"), Property::StrokeOpacity},
+        {QStringLiteral("stroke-width"), Property::StrokeWidth},
+        {QStringLiteral("stroke-miterlimit"), Property::StrokeMiterLimit},
+        {QStringLiteral("stroke-linecap"), Property::StrokeLineCap},
+        {QStringLiteral("stroke-linejoin"), Property::StrokeLineJoin},
+        {QStringLiteral("stroke-dasharray"), Property::StrokeDashArray},
+        {QStringLiteral("stroke-dashoffset"), Property::StrokeDashOffset},
+        {QStringLiteral("font-family"), Property::FontFamily},
+        {QStringLiteral("font-size"), Property::FontSize},
+        {QStringLiteral("font-weight"), Property::FontWeight},
+        {QStringLiteral("text-anchor"), Property::TextAnchor},
+        {QStringLiteral("visibility"), Property::Visibility},
+        {QStringLiteral("color"), Property::Color},
+        {QStringLiteral("opacity"), Property::Opacity},
+        {QStringLiteral("display"), Property::Display},
+        {QStringLiteral("stop-color"), Property::StopColor},
+        {QStringLiteral("stop-opacity"), Property::StopOpacity},
+        {QStringLiteral("font"), Property::Font}};
     return names;
+}
+
+std::optional<Property> propertyNamed(const QString& name) {
+    const auto& table = properties();
+    const auto it = table.constFind(name);
+    if (it == table.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -36,67 +66,67 @@ std::optional<double> parseOpacity(QStringView v, QString* bad) {
     return std::nullopt;
 }
 
-void applyProperty(Style& s, const Style& parent, const QString& name, const QString& rawValue, double diagonal,
+void applyProperty(Style& s, const Style& parent, Property name, const QString& rawValue, double diagonal,
                    QString* bad) {
     const QStringView value = QStringView(rawValue).trimmed();
     const bool inherit = value == u"inherit";
-    if (name == u"fill") {
+    if (name == Property::Fill) {
         if (inherit)
             s.fill = parent.fill;
         else if (const auto p = parsePaint(value))
             s.fill = *p;
-    } else if (name == u"stroke") {
+    } else if (name == Property::Stroke) {
         if (inherit)
             s.stroke = parent.stroke;
         else if (const auto p = parsePaint(value))
             s.stroke = *p;
-    } else if (name == u"fill-opacity") {
+    } else if (name == Property::FillOpacity) {
         if (const auto o = inherit ? parent.fillOpacity : parseOpacity(value, bad))
             s.fillOpacity = *o;
-    } else if (name == u"stroke-opacity") {
+    } else if (name == Property::StrokeOpacity) {
         if (const auto o = inherit ? parent.strokeOpacity : parseOpacity(value, bad))
             s.strokeOpacity = *o;
-    } else if (name == u"opacity") {
+    } else if (name == Property::Opacity) {
         if (const auto o = inherit ? parent.opacity : parseOpacity(value, bad))
             s.opacity = *o;
-    } else if (name == u"stop-opacity") {
+    } else if (name == Property::StopOpacity) {
         if (const auto o = inherit ? parent.stopOpacity : parseOpacity(value, bad))
             s.stopOpacity = *o;
-    } else if (name == u"stop-color") {
+    } else if (name == Property::StopColor) {
         if (inherit)
             s.stopColor = parent.stopColor;
         else if (value.compare(u"currentColor", Qt::CaseInsensitive) == 0)
             s.stopColor = s.color;
         else if (const auto c = parseColor(value))
             s.stopColor = *c;
-    } else if (name == u"color") {
+    } else if (name == Property::Color) {
         if (inherit)
             s.color = parent.color;
         else if (const auto c = parseColor(value))
             s.color = *c;
-    } else if (name == u"fill-rule") {
+    } else if (name == Property::FillRule) {
         s.evenOdd = inherit ? parent.evenOdd : value == u"evenodd" ? true : value == u"nonzero" ? false : s.evenOdd;
-    } else if (name == u"stroke-width") {
+    } else if (name == Property::StrokeWidth) {
         if (inherit)
             s.strokeWidth = parent.strokeWidth;
         else if (const auto w = parseLength(value, diagonal, s.fontSize, bad); w && *w >= 0)
             s.strokeWidth = *w;
-    } else if (name == u"stroke-miterlimit") {
+    } else if (name == Property::StrokeMiterLimit) {
         if (const auto m = inherit ? parent.miterLimit : parseNumber(value, bad); m && *m >= 1)
             s.miterLimit = *m;
-    } else if (name == u"stroke-linecap") {
+    } else if (name == Property::StrokeLineCap) {
         if (inherit)
             s.lineCap = parent.lineCap;
         else if (value == u"butt" || value == u"round" || value == u"square")
             s.lineCap = value.toString();
-    } else if (name == u"stroke-linejoin") {
+    } else if (name == Property::StrokeLineJoin) {
         if (inherit)
             s.lineJoin = parent.lineJoin;
         else if (value == u"miter" || value == u"round" || value == u"bevel" || value == u"miter-clip" ||
                  value == u"arcs")
             s.lineJoin = value == u"round" ? QStringLiteral("round")
                                            : value == u"bevel" ? QStringLiteral("bevel") : QStringLiteral("miter");
-    } else if (name == u"stroke-dasharray") {
+    } else if (name == Property::StrokeDashArray) {
         if (inherit) {
             s.dash = parent.dash;
         } else if (value == u"none") {
@@ -114,10 +144,10 @@ void applyProperty(Style& s, const Style& parent, const QString& name, const QSt
                 s.dash.clear();
             }
         }
-    } else if (name == u"stroke-dashoffset") {
+    } else if (name == Property::StrokeDashOffset) {
         if (const auto o = inherit ? parent.dashOffset : parseLength(value, diagonal, s.fontSize, bad))
             s.dashOffset = *o;
-    } else if (name == u"font-family") {
+    } else if (name == Property::FontFamily) {
         if (inherit) {
             s.fontFamily = parent.fontFamily;
         } else {
@@ -127,12 +157,12 @@ void applyProperty(Style& s, const Style& parent, const QString& name, const QSt
             if (!first.isEmpty())
                 s.fontFamily = first;
         }
-    } else if (name == u"font-size") {
+    } else if (name == Property::FontSize) {
         if (inherit)
             s.fontSize = parent.fontSize;
         else if (const auto size = parseLength(value, parent.fontSize, parent.fontSize, bad); size && *size > 0)
             s.fontSize = *size;
-    } else if (name == u"font-weight") {
+    } else if (name == Property::FontWeight) {
         if (inherit)
             s.fontWeight = parent.fontWeight;
         else if (value == u"bold" || value == u"bolder")
@@ -141,14 +171,14 @@ void applyProperty(Style& s, const Style& parent, const QString& name, const QSt
             s.fontWeight = 400;
         else if (const auto w = parseNumber(value))
             s.fontWeight = int(std::clamp(*w, 1.0, 1000.0));
-    } else if (name == u"text-anchor") {
+    } else if (name == Property::TextAnchor) {
         if (inherit)
             s.textAnchor = parent.textAnchor;
         else if (value == u"start" || value == u"middle" || value == u"end")
             s.textAnchor = value.toString();
-    } else if (name == u"visibility") {
+    } else if (name == Property::Visibility) {
         s.visible = inherit ? parent.visible : !(value == u"hidden" || value == u"collapse");
-    } else if (name == u"display") {
+    } else if (name == Property::Display) {
         s.displayed = value != u"none";
     }
 }
@@ -252,29 +282,69 @@ std::vector<const std::vector<std::pair<QString, QString>>*> StyleSheet::matchin
     return out;
 }
 
-Style resolveStyle(const XmlNode& node, const Style& parent, const StyleSheet& sheet, double diagonal,
-                   QString* bad) {
-    Style s = parent;
+namespace {
+
+// What an element's own style starts from: its parent's, with the properties that are not
+// inherited at their initial values.
+void resetUninherited(Style& s) {
     s.opacity = 1;
     s.displayed = true;
     s.stopColor = cg::Color::colorWithSRGBRed(0, 0, 0, 1);
     s.stopOpacity = 1;
+}
+
+bool uninheritedAreInitial(const Style& s) {
+    return s.opacity == 1 && s.displayed && s.stopColor == cg::Color::colorWithSRGBRed(0, 0, 0, 1) &&
+           s.stopOpacity == 1;
+}
+
+// Whether anything of the element's own sets a property: a presentation attribute, a style
+// attribute or a rule of the sheet.
+bool stylesItself(const XmlNode& node, const StyleSheet& sheet) {
+    if (!sheet.isEmpty())
+        return true;
+    for (const auto& attribute : node.attributes)
+        if (attribute.first == u"style" || propertyNamed(attribute.first))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Style resolveStyle(const XmlNode& node, const Style& parent, const StyleSheet& sheet, double diagonal,
+                   QString* bad) {
+    Style s = parent;
+    resetUninherited(s);
     // The colour first: currentColor anywhere in this element means its own colour.
     const QString color = node.attribute(u"color");
     if (!color.isNull())
-        applyProperty(s, parent, QStringLiteral("color"), color, diagonal, bad);
+        applyProperty(s, parent, Property::Color, color, diagonal, bad);
     for (const auto& [name, value] : node.attributes)
-        if (name != u"color" && presentationAttributes().contains(name))
-            applyProperty(s, parent, name, value, diagonal, bad);
+        if (const auto property = propertyNamed(name); property && *property != Property::Color)
+            applyProperty(s, parent, *property, value, diagonal, bad);
     if (!sheet.isEmpty())
         for (const auto* declarations : sheet.matching(node))
             for (const auto& [name, value] : *declarations)
-                applyProperty(s, parent, name, value, diagonal, bad);
+                if (const auto property = propertyNamed(name))
+                    applyProperty(s, parent, *property, value, diagonal, bad);
     const QString styleAttribute = node.attribute(u"style");
     if (!styleAttribute.isEmpty())
         for (const auto& [name, value] : parseStyleDeclarations(styleAttribute))
-            applyProperty(s, parent, name, value, diagonal, bad);
+            if (const auto property = propertyNamed(name))
+                applyProperty(s, parent, *property, value, diagonal, bad);
     return s;
+}
+
+std::shared_ptr<const Style> resolveStyle(const XmlNode& node, const std::shared_ptr<const Style>& parent,
+                                          const StyleSheet& sheet, double diagonal, QString* badNumber) {
+    if (!stylesItself(node, sheet)) {
+        if (uninheritedAreInitial(*parent))
+            return parent;
+        auto s = std::make_shared<Style>(*parent);
+        resetUninherited(*s);
+        return s;
+    }
+    return std::make_shared<const Style>(resolveStyle(node, *parent, sheet, diagonal, badNumber));
 }
 
 } // namespace svg

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 #include <vector>
 
 namespace svg {
@@ -61,5 +63,8 @@ private:
 // `badNumber` receives the text of a number that was not finite or too large.
 Style resolveStyle(const XmlNode& node, const Style& parent, const StyleSheet& sheet, double viewportDiagonal,
                    QString* badNumber);
+// The same, shared: an element that sets nothing of its own shares its parent's style.
+std::shared_ptr<const Style> resolveStyle(const XmlNode& node, const std::shared_ptr<const Style>& parent,
+                                          const StyleSheet& sheet, double viewportDiagonal, QString* badNumber);
 
 } // namespace svg

@@ -11,30 +11,43 @@ namespace {
 
 struct TextRun {
     QString text;
-    Style style;
+    std::shared_ptr<const Style> style;
     cg::Point start;  // user space, on the baseline
     bool open = false;
 };
 
 // The font a run is measured with (the name written stays the file's).
-cg::Font measuringFont(ReadContext& cx, const Style& style, double size) {
-    const QString weight = style.fontWeight >= 600 ? QStringLiteral("Bold") : QString();
+MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
+    const bool bold = style.fontWeight >= 600;
+    if (cx.lastFont.font && cx.lastFont.size == size && cx.lastFont.bold == bold &&
+        cx.lastFont.family == style.fontFamily)
+        return *cx.lastFont.font;
+    const QString weight = bold ? QStringLiteral("Bold") : QString();
     const QString key = style.fontFamily + QChar(0x1f) + weight + QChar(0x1f) + QString::number(size, 'g', 17);
-    if (const auto known = cx.measuringFonts.constFind(key); known != cx.measuringFonts.constEnd())
-        return *known;
-    cg::Font font = cg::Font::systemFontOfSize(size);
-    if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
-        font = *f;
-    else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
-        font = *named;
-    cx.measuringFonts.insert(key, font);
-    return font;
+    std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[key];
+    if (!slot) {
+        cg::Font font = cg::Font::systemFontOfSize(size);
+        if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
+            font = *f;
+        else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
+            font = *named;
+        slot = std::make_shared<MeasuringFont>(font);
+        slot->raw = font.rawFont();
+        slot->ascender = font.ascender();
+        slot->descender = font.descender();
+    }
+    cx.lastFont = {style.fontFamily, bold, size, slot.get()};
+    return *slot;
 }
 
-double advanceOf(const cg::Font& font, const QString& text) {
+double advanceOf(MeasuringFont& font, const QString& text) {
     double width = 0;
-    for (std::uint32_t glyph : font.glyphsForString(text))
-        width += font.advancementForGlyph(glyph);
+    for (quint32 glyph : font.raw.glyphIndexesForString(text)) {
+        auto it = font.advances.constFind(glyph);
+        if (it == font.advances.constEnd())
+            it = font.advances.insert(glyph, font.font.advancementForGlyph(glyph));
+        width += *it;
+    }
     return width;
 }
 
@@ -64,7 +77,8 @@ bool sameLook(const Style& a, const Style& b) {
 
 } // namespace
 
-void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Placement& at) {
+void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>& textStylePtr, const Placement& at) {
+    const Style& textStyle = *textStylePtr;
     const XmlNode& text = cx.node(textNode);
     cg::Point pen{firstValue(cx, text, u"x", cx.width, textStyle.fontSize).value_or(0),
                   firstValue(cx, text, u"y", cx.height, textStyle.fontSize).value_or(0)};
@@ -84,33 +98,34 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
             s.chop(1);
         if (s.trimmed().isEmpty())
             return;
-        const double size = run.style.fontSize * scale;
-        const cg::Font font = measuringFont(cx, run.style, size);
-        const double width = advanceOf(font, s);
+        const double size = run.style->fontSize * scale;
+        MeasuringFont& measuring = measuringFont(cx, *run.style, size);
+        const cg::Font& font = measuring.font;
+        const double width = advanceOf(measuring, s);
         pen.x = run.start.x + width / std::max(scale, 1e-9);
-        if (!run.style.visible || !cx.countLayer())
+        if (!run.style->visible || !cx.countLayer())
             return;
         const cg::Point p = at.ctm.transformPoint(run.start);
-        const double ascender = font.ascender(), descender = font.descender();
+        const double ascender = measuring.ascender, descender = measuring.descender;
         double left = p.x;
         if (anchor == u"middle")
             left -= width / 2;
         else if (anchor == u"end")
             left -= width;
-        auto layer = ca::TextLayer::layer();
+        auto layer = cx.blocks.make<ca::TextLayer>();
         layer->setString(ns::Value(s));
         // The file's family; a bold run names its installed bold face, so that it stays bold.
-        const bool boldFace = run.style.fontWeight >= 600 && !font.isSystemFont() && font.fontName() != run.style.fontFamily;
-        layer->setFont(ns::Value(boldFace ? font.fontName() : run.style.fontFamily));
+        const bool boldFace = run.style->fontWeight >= 600 && !font.isSystemFont() && font.fontName() != run.style->fontFamily;
+        layer->setFont(ns::Value(boldFace ? font.fontName() : run.style->fontFamily));
         layer->setFontSize(size);
         cg::Color color = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
-        if (run.style.fill.kind == PaintKind::Color)
-            color = run.style.fill.color;
-        else if (run.style.fill.kind == PaintKind::CurrentColor)
-            color = run.style.color;
-        else if (run.style.fill.kind == PaintKind::Url)
-            color = run.style.fill.color.alpha > 0 ? run.style.fill.color : cg::Color::colorWithSRGBRed(0, 0, 0, 1);
-        color.alpha *= run.style.fillOpacity;
+        if (run.style->fill.kind == PaintKind::Color)
+            color = run.style->fill.color;
+        else if (run.style->fill.kind == PaintKind::CurrentColor)
+            color = run.style->color;
+        else if (run.style->fill.kind == PaintKind::Url)
+            color = run.style->fill.color.alpha > 0 ? run.style->fill.color : cg::Color::colorWithSRGBRed(0, 0, 0, 1);
+        color.alpha *= run.style->fillOpacity;
         layer->setForegroundColor(color);
         layer->setAlignmentMode(anchor == u"middle" ? ca::kAlignmentCenter
                                 : anchor == u"end"  ? ca::kAlignmentRight
@@ -124,11 +139,11 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
     // Walk the text's content in order without recursion: (node, style, next child).
     struct Level {
         int node;
-        Style style;
+        std::shared_ptr<const Style> style;
         std::size_t next = 0;
     };
     std::vector<Level> levels;
-    levels.push_back({textNode, textStyle, 0});
+    levels.push_back({textNode, textStylePtr, 0});
     while (!levels.empty() && !cx.failed()) {
         Level& level = levels.back();
         const XmlNode& n = cx.node(level.node);
@@ -138,7 +153,7 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
         }
         const int childIndex = n.children[level.next++];
         const XmlNode& child = cx.node(childIndex);
-        const Style style = level.style;
+        const std::shared_ptr<const Style> style = level.style;
         if (child.isText()) {
             QString piece;
             piece.reserve(child.text.size());
@@ -157,7 +172,7 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
             }
             if (piece.isEmpty())
                 continue;
-            if (run.open && !sameLook(run.style, style))
+            if (run.open && !sameLook(*run.style, *style))
                 flush();
             if (!run.open) {
                 run = TextRun{QString(), style, pen, true};
@@ -168,14 +183,14 @@ void emitText(ReadContext& cx, int textNode, const Style& textStyle, const Place
         if (child.name != u"tspan")
             continue;
         QString bad;
-        Style childStyle = resolveStyle(child, style, cx.sheet, cx.diagonal, &bad);
+        std::shared_ptr<const Style> childStyle = resolveStyle(child, style, cx.sheet, cx.diagonal, &bad);
         cx.badNumber(bad);
-        if (!childStyle.displayed)
+        if (!childStyle->displayed)
             continue;
-        const auto x = firstValue(cx, child, u"x", cx.width, childStyle.fontSize);
-        const auto y = firstValue(cx, child, u"y", cx.height, childStyle.fontSize);
-        const auto dx = firstValue(cx, child, u"dx", cx.width, childStyle.fontSize);
-        const auto dy = firstValue(cx, child, u"dy", cx.height, childStyle.fontSize);
+        const auto x = firstValue(cx, child, u"x", cx.width, childStyle->fontSize);
+        const auto y = firstValue(cx, child, u"y", cx.height, childStyle->fontSize);
+        const auto dx = firstValue(cx, child, u"dx", cx.width, childStyle->fontSize);
+        const auto dy = firstValue(cx, child, u"dy", cx.height, childStyle->fontSize);
         if (x || y || dx || dy) {
             flush();
             pen = {x.value_or(pen.x) + dx.value_or(0), y.value_or(pen.y) + dy.value_or(0)};

@@ -25,16 +25,78 @@ bool XmlNode::hasAttribute(QStringView key) const {
 
 namespace {
 
-QString elementName(QStringView qualified) {
+// Element and attribute names, one string per distinct name: a drawing repeats a few dozen
+// names thousands of times, and the names drawings use most need no allocation at all.
+class NameTable {
+public:
+    NameTable() : slots_(kSlots) {
+        static const QString common[] = {
+            QStringLiteral("svg"), QStringLiteral("g"), QStringLiteral("defs"), QStringLiteral("use"),
+            QStringLiteral("symbol"), QStringLiteral("rect"), QStringLiteral("circle"), QStringLiteral("ellipse"),
+            QStringLiteral("line"), QStringLiteral("polyline"), QStringLiteral("polygon"), QStringLiteral("path"),
+            QStringLiteral("text"), QStringLiteral("tspan"), QStringLiteral("linearGradient"),
+            QStringLiteral("radialGradient"), QStringLiteral("stop"), QStringLiteral("style"), QStringLiteral("a"),
+            QStringLiteral("switch"), QStringLiteral("title"), QStringLiteral("desc"), QStringLiteral("metadata"),
+            QStringLiteral("id"), QStringLiteral("class"), QStringLiteral("x"), QStringLiteral("y"),
+            QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("rx"), QStringLiteral("ry"),
+            QStringLiteral("cx"), QStringLiteral("cy"), QStringLiteral("r"), QStringLiteral("fx"), QStringLiteral("fy"),
+            QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"), QStringLiteral("y2"),
+            QStringLiteral("dx"), QStringLiteral("dy"), QStringLiteral("d"), QStringLiteral("points"),
+            QStringLiteral("transform"), QStringLiteral("viewBox"), QStringLiteral("preserveAspectRatio"),
+            QStringLiteral("href"), QStringLiteral("xmlns"), QStringLiteral("xmlns:xlink"), QStringLiteral("version"),
+            QStringLiteral("offset"), QStringLiteral("gradientUnits"), QStringLiteral("gradientTransform"),
+            QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("fill-rule"),
+            QStringLiteral("stroke"), QStringLiteral("stroke-opacity"), QStringLiteral("stroke-width"),
+            QStringLiteral("stroke-miterlimit"), QStringLiteral("stroke-linecap"), QStringLiteral("stroke-linejoin"),
+            QStringLiteral("stroke-dasharray"), QStringLiteral("stroke-dashoffset"), QStringLiteral("font-family"),
+            QStringLiteral("font-size"), QStringLiteral("font-weight"), QStringLiteral("text-anchor"),
+            QStringLiteral("visibility"), QStringLiteral("color"), QStringLiteral("opacity"),
+            QStringLiteral("display"), QStringLiteral("stop-color"), QStringLiteral("stop-opacity")};
+        for (const QString& name : common)
+            intern(name);
+    }
+
+    // The name's shared string; past the table's capacity a fresh copy.
+    QString intern(QStringView name) {
+        const std::size_t mask = kSlots - 1;
+        for (std::size_t i = qHash(name) & mask;; i = (i + 1) & mask) {
+            QString& slot = slots_[i];
+            if (slot.isNull()) {
+                if (used_ >= kSlots / 2)
+                    return name.toString();
+                ++used_;
+                slot = name.toString();
+                return slot;
+            }
+            if (slot == name)
+                return slot;
+        }
+    }
+    void intern(const QString& literal) {
+        const std::size_t mask = kSlots - 1;
+        std::size_t i = qHash(QStringView(literal)) & mask;
+        while (!slots_[i].isNull())
+            i = (i + 1) & mask;
+        slots_[i] = literal;
+        ++used_;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    std::vector<QString> slots_;
+    std::size_t used_ = 0;
+};
+
+QString elementName(NameTable& names, QStringView qualified) {
     if (qualified.startsWith(u"svg:"))
-        return qualified.mid(4).toString();
-    return qualified.toString();
+        return names.intern(qualified.mid(4));
+    return names.intern(qualified);
 }
 
-QString attributeName(QStringView qualified) {
+QString attributeName(NameTable& names, QStringView qualified) {
     if (qualified == u"xlink:href")
-        return QStringLiteral("href");
-    return qualified.toString();
+        return names.intern(u"href");
+    return names.intern(qualified);
 }
 
 // What the DTD declares that is never read: external entities, notations and parameter
@@ -73,6 +135,9 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
         QXmlStreamReader reader(bytes);
         reader.setNamespaceProcessing(false);
         reader.setEntityExpansionLimit(int(std::min<qint64>(limits.entityExpansionLimit, INT32_MAX)));
+        NameTable names;
+        // One node per element or text run: the tags are an upper bound within the caps.
+        tree.nodes.reserve(std::size_t(std::min<qint64>(bytes.count('<'), limits.maxElements)));
         int current = -1;
         int depth = 0;
         bool keepText = false;
@@ -98,7 +163,7 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                     return refuse(QStringLiteral("An element of the file has more than %1 attributes.")
                                       .arg(limits.maxAttributesPerElement));
                 XmlNode node;
-                node.name = elementName(reader.qualifiedName());
+                node.name = elementName(names, reader.qualifiedName());
                 node.parent = current;
                 node.attributes.reserve(std::size_t(attributes.size()));
                 for (const QXmlStreamAttribute& a : attributes) {
@@ -111,7 +176,7 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                     if (expanded > expandedBudget)
                         return refuse(QStringLiteral("The file's text expands to more than %1 characters.")
                                           .arg(expandedBudget));
-                    node.attributes.emplace_back(attributeName(a.qualifiedName()), a.value().toString());
+                    node.attributes.emplace_back(attributeName(names, a.qualifiedName()), a.value().toString());
                 }
                 const int index = int(tree.nodes.size());
                 if (current >= 0)

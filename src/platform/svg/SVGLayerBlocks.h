@@ -1,0 +1,67 @@
+#pragma once
+// Memory for the layers one read makes, taken from blocks rather than one heap allocation per
+// layer. A layer is larger than the sizes the heap keeps ready, so each of the thousands a
+// drawing makes would otherwise cost a search of the heap's bins to make and to free.
+//
+// Each layer (with its shared count) lies in one block; a block goes back to the heap when the
+// reader has moved on from it and the last layer in it is gone. A layer kept long after the
+// rest of its tree keeps its block alive too, so blocks are small.
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace svg {
+
+class LayerBlocks {
+public:
+    struct Block {
+        static constexpr std::size_t kSize = std::size_t(64) << 10;
+        alignas(std::max_align_t) std::byte bytes[kSize];
+        std::size_t used = 0;
+        Block() {}  // the bytes are left as they are: each layer constructs its own
+    };
+
+    // Makes a T (constructed with `args`) in the current block, or in a new one when the
+    // current block has no room for it.
+    template <class T, class... Args>
+    std::shared_ptr<T> make(Args&&... args) {
+        // Room for the object, its shared count and the allocator the count keeps.
+        constexpr std::size_t need = sizeof(T) + 64;
+        if (!block_ || block_->used + need > Block::kSize)
+            block_ = need <= Block::kSize / 4 ? std::make_shared<Block>() : nullptr;
+        if (!block_)
+            return std::make_shared<T>(std::forward<Args>(args)...);
+        return std::allocate_shared<T>(Allocator<T>(block_), std::forward<Args>(args)...);
+    }
+
+    template <class T>
+    struct Allocator {
+        using value_type = T;
+        std::shared_ptr<Block> block;
+        explicit Allocator(std::shared_ptr<Block> b) : block(std::move(b)) {}
+        template <class U>
+        Allocator(const Allocator<U>& other) : block(other.block) {}
+
+        T* allocate(std::size_t n) {
+            const std::size_t align = alignof(T) < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignof(T);
+            const std::size_t start = (block->used + align - 1) / align * align;
+            const std::size_t bytes = n * sizeof(T);
+            if (start + bytes > Block::kSize)
+                throw std::bad_alloc();  // `make` leaves room, so this is never reached
+            block->used = start + bytes;
+            return reinterpret_cast<T*>(block->bytes + start);
+        }
+        // The memory goes back with its block.
+        void deallocate(T*, std::size_t) noexcept {}
+
+        template <class U>
+        bool operator==(const Allocator<U>& other) const {
+            return block == other.block;
+        }
+    };
+
+private:
+    std::shared_ptr<Block> block_;
+};
+
+} // namespace svg

@@ -1,6 +1,7 @@
 #include "platform/svg/SVGStyle.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -298,15 +299,46 @@ bool uninheritedAreInitial(const Style& s) {
            s.stopOpacity == 1;
 }
 
-// Whether anything of the element's own sets a property: a presentation attribute, a style
-// attribute or a rule of the sheet.
-bool stylesItself(const XmlNode& node, const StyleSheet& sheet) {
+// The properties an element's attributes set, found in one pass over them.
+struct OwnAttributes {
+    QVarLengthArray<std::pair<Property, const QString*>, 32> presentation;  // colour aside
+    const QString* color = nullptr;
+    const QString* style = nullptr;
+
+    explicit OwnAttributes(const XmlNode& node) {
+        for (const auto& [name, value] : node.attributes) {
+            if (const auto property = propertyNamed(name)) {
+                if (*property != Property::Color)
+                    presentation.append({*property, &value});
+                else if (!color)
+                    color = &value;
+            } else if (!style && name == u"style") {
+                style = &value;
+            }
+        }
+    }
+    bool isEmpty() const { return presentation.isEmpty() && !color && !style; }
+};
+
+// Sets on `s` (a copy of `parent`) what the element itself says: presentation attributes,
+// then the sheet's rules, then the style attribute.
+void applyOwnStyle(Style& s, const XmlNode& node, const OwnAttributes& own, const Style& parent,
+                   const StyleSheet& sheet, double diagonal, QString* bad) {
+    resetUninherited(s);
+    // The colour first: currentColor anywhere in this element means its own colour.
+    if (own.color)
+        applyProperty(s, parent, Property::Color, *own.color, diagonal, bad);
+    for (const auto& [property, value] : own.presentation)
+        applyProperty(s, parent, property, *value, diagonal, bad);
     if (!sheet.isEmpty())
-        return true;
-    for (const auto& attribute : node.attributes)
-        if (attribute.first == u"style" || propertyNamed(attribute.first))
-            return true;
-    return false;
+        for (const auto* declarations : sheet.matching(node))
+            for (const auto& [name, value] : *declarations)
+                if (const auto property = propertyNamed(name))
+                    applyProperty(s, parent, *property, value, diagonal, bad);
+    if (own.style && !own.style->isEmpty())
+        for (const auto& [name, value] : parseStyleDeclarations(*own.style))
+            if (const auto property = propertyNamed(name))
+                applyProperty(s, parent, *property, value, diagonal, bad);
 }
 
 } // namespace
@@ -314,37 +346,24 @@ bool stylesItself(const XmlNode& node, const StyleSheet& sheet) {
 Style resolveStyle(const XmlNode& node, const Style& parent, const StyleSheet& sheet, double diagonal,
                    QString* bad) {
     Style s = parent;
-    resetUninherited(s);
-    // The colour first: currentColor anywhere in this element means its own colour.
-    const QString color = node.attribute(u"color");
-    if (!color.isNull())
-        applyProperty(s, parent, Property::Color, color, diagonal, bad);
-    for (const auto& [name, value] : node.attributes)
-        if (const auto property = propertyNamed(name); property && *property != Property::Color)
-            applyProperty(s, parent, *property, value, diagonal, bad);
-    if (!sheet.isEmpty())
-        for (const auto* declarations : sheet.matching(node))
-            for (const auto& [name, value] : *declarations)
-                if (const auto property = propertyNamed(name))
-                    applyProperty(s, parent, *property, value, diagonal, bad);
-    const QString styleAttribute = node.attribute(u"style");
-    if (!styleAttribute.isEmpty())
-        for (const auto& [name, value] : parseStyleDeclarations(styleAttribute))
-            if (const auto property = propertyNamed(name))
-                applyProperty(s, parent, *property, value, diagonal, bad);
+    applyOwnStyle(s, node, OwnAttributes(node), parent, sheet, diagonal, bad);
     return s;
 }
 
 std::shared_ptr<const Style> resolveStyle(const XmlNode& node, const std::shared_ptr<const Style>& parent,
                                           const StyleSheet& sheet, double diagonal, QString* badNumber) {
-    if (!stylesItself(node, sheet)) {
+    const OwnAttributes own(node);
+    if (own.isEmpty() && sheet.isEmpty()) {
+        // Nothing of its own: the parent's style, with what is not inherited at its start.
         if (uninheritedAreInitial(*parent))
             return parent;
         auto s = std::make_shared<Style>(*parent);
         resetUninherited(*s);
         return s;
     }
-    return std::make_shared<const Style>(resolveStyle(node, *parent, sheet, diagonal, badNumber));
+    auto s = std::make_shared<Style>(*parent);
+    applyOwnStyle(*s, node, own, *parent, sheet, diagonal, badNumber);
+    return s;
 }
 
 } // namespace svg

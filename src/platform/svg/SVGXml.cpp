@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <new>
 
 namespace svg {
@@ -136,8 +137,9 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
         reader.setNamespaceProcessing(false);
         reader.setEntityExpansionLimit(int(std::min<qint64>(limits.entityExpansionLimit, INT32_MAX)));
         NameTable names;
-        // One node per element or text run: the tags are an upper bound within the caps.
-        tree.nodes.reserve(std::size_t(std::min<qint64>(bytes.count('<'), limits.maxElements)));
+        // One node per element or text run: the tags are an upper bound (comments and CDATA may
+        // hold more '<' than there are elements, so the guess is capped; the list grows past it).
+        tree.nodes.reserve(std::size_t(std::min<qint64>({bytes.count('<'), limits.maxElements, qint64(1) << 17})));
         int current = -1;
         int depth = 0;
         bool keepText = false;

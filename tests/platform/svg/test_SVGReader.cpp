@@ -113,6 +113,57 @@ TEST(SVGReader, StylesCascadeAndInherit) {
     EXPECT_EQ(s(3)->miterLimit(), 7);
 }
 
+// Without a style sheet, elements that set nothing themselves take their parent's inherited
+// properties, but not its opacity or display (which apply once, at the parent).
+TEST(SVGReader, ElementsWithoutStylesOfTheirOwnInheritOnlyWhatIsInherited) {
+    const auto r = read("<g fill='red' stroke='blue' opacity='0.5'><g><rect width='1' height='1'/></g>"
+                        "<rect width='1' height='1' opacity='0.5'/></g><rect width='1' height='1'/>");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.root->sublayers().size(), 2u);
+    const auto& group = r.root->sublayers().front()->sublayers();
+    ASSERT_EQ(group.size(), 2u);
+    const auto nested = std::dynamic_pointer_cast<ca::ShapeLayer>(group[0]->sublayers().front());
+    const auto own = std::dynamic_pointer_cast<ca::ShapeLayer>(group[1]);
+    const auto outside = std::dynamic_pointer_cast<ca::ShapeLayer>(r.root->sublayers().back());
+    ASSERT_TRUE(nested && own && outside);
+    EXPECT_EQ(nested->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    EXPECT_EQ(nested->strokeColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    EXPECT_FLOAT_EQ(nested->opacity(), 0.5f);  // the group's, once
+    EXPECT_FLOAT_EQ(own->opacity(), 0.25f);
+    EXPECT_EQ(outside->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+    EXPECT_EQ(outside->strokeColor().alpha, 0);
+    EXPECT_FLOAT_EQ(outside->opacity(), 1.0f);
+}
+
+// A layer kept from a read stays whole after the rest of its tree is gone, wherever it was made.
+TEST(SVGReader, LayersKeptFromAReadOutliveTheirTree) {
+    QString body;
+    for (int i = 0; i < 300; ++i)
+        body += QStringLiteral("<rect id='r%1' x='%1' width='2' height='3' fill='#0f0'/>").arg(i);
+    std::vector<std::shared_ptr<ca::Layer>> kept;
+    {
+        const auto r = read(body, QStringLiteral("width='400' height='10'"));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        ASSERT_EQ(r.root->sublayers().size(), 300u);
+        for (std::size_t i : {0u, 150u, 299u})
+            kept.push_back(r.root->sublayers()[i]);
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const int i = k == 0 ? 0 : k == 1 ? 150 : 299;
+        const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(kept[k]);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->name(), QStringLiteral("r%1").arg(i));
+        EXPECT_EQ(shape->fillColor(), cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+        expectRect(shape->frame(), i, 0, 2, 3, "kept layer");
+        EXPECT_EQ(shape->superlayer(), nullptr);
+        // Still a layer like any other: it can join another tree and change.
+        auto holder = ca::Layer::layer();
+        holder->addSublayer(shape);
+        shape->setOpacity(0.5f);
+        EXPECT_EQ(holder->sublayers().front(), shape);
+    }
+}
+
 TEST(SVGReader, HiddenAndUndisplayedElementsDrawNothing) {
     // visibility in a style attribute, display:none on a group, and an empty group.
     const auto r = read("<rect width='5' height='5' style='visibility:hidden'/>"

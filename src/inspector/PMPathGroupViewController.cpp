@@ -461,12 +461,7 @@ void PMPathGroupViewController::reloadItem(const std::shared_ptr<PMPathGroup>& i
     reloadPendingItems();
 }
 
-bool PMPathGroupViewController::reloadChildrenOfItem(const std::shared_ptr<PMPathGroup>& item) {
-    std::shared_ptr<PMPathView> canvas = pathView();
-    const QModelIndex top = item ? indexOfItem(item.get()) : QModelIndex();
-    if (item && !top.isValid())
-        return false;
-    // The groups open below the item now stay open.
+std::vector<std::weak_ptr<PMPathGroup>> PMPathGroupViewController::expandedBelow(const QModelIndex& top) const {
     std::vector<std::weak_ptr<PMPathGroup>> expanded;
     std::vector<QModelIndex> pending{top};
     while (!pending.empty()) {
@@ -480,6 +475,23 @@ bool PMPathGroupViewController::reloadChildrenOfItem(const std::shared_ptr<PMPat
             }
         }
     }
+    return expanded;
+}
+
+void PMPathGroupViewController::expandAgain(const std::vector<std::weak_ptr<PMPathGroup>>& expanded) {
+    for (const auto& weakLayer : expanded)
+        if (auto layer = weakLayer.lock())
+            if (int id = model_->nodeOf(layer.get()); id >= 0)
+                outlineView_->setExpanded(model_->indexOfNode(id), true);
+}
+
+bool PMPathGroupViewController::reloadChildrenOfItem(const std::shared_ptr<PMPathGroup>& item) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    const QModelIndex top = item ? indexOfItem(item.get()) : QModelIndex();
+    if (item && !top.isValid())
+        return false;
+    // The groups open below the item now stay open.
+    const std::vector<std::weak_ptr<PMPathGroup>> expanded = expandedBelow(top);
     highlightLayer_->hide();
     if (!model_->reloadChildren(item.get(), item ? item->children() : canvas ? canvas->roots() : GroupList{}))
         return false;
@@ -487,10 +499,7 @@ bool PMPathGroupViewController::reloadChildrenOfItem(const std::shared_ptr<PMPat
     static_cast<OutlineView*>(outlineView_.data())->deferLayout();
     const bool was = expanding_;
     expanding_ = true;
-    for (const auto& weakLayer : expanded)
-        if (auto layer = weakLayer.lock())
-            if (int id = model_->nodeOf(layer.get()); id >= 0)
-                outlineView_->setExpanded(model_->indexOfNode(id), true);
+    expandAgain(expanded);
     expanding_ = was;
     return true;
 }
@@ -500,19 +509,7 @@ void PMPathGroupViewController::reloadData() {
     pendingItems_.clear();
     ++reloads_;
     // The groups open now stay open.
-    std::vector<std::weak_ptr<PMPathGroup>> expanded;
-    std::vector<QModelIndex> pending{QModelIndex()};
-    while (!pending.empty()) {
-        const QModelIndex parent = pending.back();
-        pending.pop_back();
-        for (int r = 0, n = model_->rowCount(parent); r < n; ++r) {
-            const QModelIndex child = model_->index(r, 0, parent);
-            if (outlineView_->isExpanded(child)) {
-                expanded.push_back(model_->layerAt(child));
-                pending.push_back(child);
-            }
-        }
-    }
+    const std::vector<std::weak_ptr<PMPathGroup>> expanded = expandedBelow(QModelIndex());
     highlightLayer_->hide();
     const bool wasMirroring = mirroring_;
     mirroring_ = true;
@@ -521,10 +518,7 @@ void PMPathGroupViewController::reloadData() {
     // The expansions below only record themselves; the rows are laid out once, after them.
     static_cast<OutlineView*>(outlineView_.data())->deferLayout();
     expanding_ = true;
-    for (const auto& weakLayer : expanded)
-        if (auto layer = weakLayer.lock())
-            if (int id = model_->nodeOf(layer.get()); id >= 0)
-                outlineView_->setExpanded(model_->indexOfNode(id), true);
+    expandAgain(expanded);
     expanding_ = false;
     mirroring_ = wasMirroring;
     if (canvas)

@@ -152,6 +152,10 @@ private:
     // Reloads the item's children, keeping the expanded groups among them open; false when
     // only a whole reload can show the change.
     bool reloadChildrenOfItem(const std::shared_ptr<PMPathGroup>& item);
+    // The layers of the open groups below an index (the root for an invalid one), and opening
+    // them again after a reload.
+    std::vector<std::weak_ptr<PMPathGroup>> expandedBelow(const QModelIndex& top) const;
+    void expandAgain(const std::vector<std::weak_ptr<PMPathGroup>>& expanded);
     void reloadIfNeeded() const;
     bool isShown(const QModelIndex& index) const;
     void nameChanged(const ns::Notification& n);

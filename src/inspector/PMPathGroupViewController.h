@@ -13,11 +13,11 @@
 // selected rows, with every ancestor expanded; a click in the outline selects the clicked
 // layers on the canvas (changeSelectionIndexPaths) and gives the canvas the keyboard focus.
 //
-// Rows get their PMGroupCellView when they are first shown, from cells made ahead. The hover frame follows the
-// canvas's "PMHighlightPathGroup"; a double click renames the selected layer in place; the
-// delete keys delete the canvas's selection; a right click shows the canvas's context menu for
-// the selection (a right click on an unselected row selects that layer alone first), telling
-// the timeline that the menu comes from the layer list.
+// Rows get their PMGroupCellView when they are first shown, from cells made ahead. The hover
+// frame follows the canvas's "PMHighlightPathGroup"; a double click renames the selected layer
+// in place; the delete keys delete the canvas's selection; a right click shows the canvas's
+// context menu for the selection (a right click on an unselected row selects that layer alone
+// first), telling the timeline that the menu comes from the layer list.
 //
 // Drags inside the outline carry the pasteboard type "PMGroupOutlineViewPasteboardType": a
 // keyed archive of an array of index paths (the null object for an item without one). The

@@ -51,7 +51,13 @@ public:
     TimedDragSource(ZVSliderTableView& table, ZVSliderTableView& names)
         : table_(table), names_(names), rows_(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied),
           nameRows_(names.viewport()->size(), QImage::Format_ARGB32_Premultiplied),
-          ruler_(table.headerView()->size(), QImage::Format_ARGB32_Premultiplied) {}
+          ruler_(table.headerView()->size(), QImage::Format_ARGB32_Premultiplied) {
+        // The window's backing store is written long before a drag: so are these, here, and
+        // not by the first step.
+        rows_.fill(Qt::transparent);
+        nameRows_.fill(Qt::transparent);
+        ruler_.fill(Qt::transparent);
+    }
     void push(const ui::Event& e) { events_.push_back(e); }
     std::vector<double> steps;
 
@@ -132,8 +138,11 @@ struct DragScene {
         panel->updateDataUsingCurrentSetting();
         loop.endOfEvent();
         // The panel is on screen before anyone drags in it: its first paint is not a step.
-        QImage first(panel->view()->size(), QImage::Format_ARGB32_Premultiplied);
-        panel->view()->render(&first);
+        paint();
+    }
+    void paint() const {
+        QImage shown(panel->view()->size(), QImage::Format_ARGB32_Premultiplied);
+        panel->view()->render(&shown);
     }
     ~DragScene() {
         panel.reset();
@@ -200,6 +209,9 @@ void BM_DragSpanOf50Rows(benchmark::State& state) {
     DragScene scene;
     for (int i = 0; i < 50; ++i)
         scene.panel->addTableRowToSelection(scene.panel->tableRowForTimeline(scene.timelines[std::size_t(i)]));
+    // The window shows the selection before the press that drags it.
+    scene.loop.endOfEvent();
+    scene.paint();
     const std::shared_ptr<ZVKeyPathTimeline> dragged = scene.timelines[3];
     const std::size_t row = scene.rowOf(dragged);
     std::vector<double> all;

@@ -628,17 +628,32 @@ std::shared_ptr<ZVAnimationListController> ZVLayerPlayback::controllerOf(const Z
     return std::dynamic_pointer_cast<ZVAnimationListController>(PMGlobalHelper::sharedInstance().animationController());
 }
 
+namespace {
+
+// Where one attribute of an enabled timeline ends (an effect layer's with its stagger); 0 for
+// a disabled timeline's. `timeline` is the attribute's own.
+double endOfEnabledAttribute(const ZVKeyFrameAttribute& a, const ZVKeyPathTimeline* timeline) {
+    if (timeline && !timeline->enabled())
+        return 0;
+    const std::shared_ptr<ZVPathGroup> owner = timeline ? timeline->ownerPathGroup() : nullptr;
+    if (owner && owner->layerType() == ZVLayerKindEffect)
+        return a.fromTime() + zvMaxDurationOfEffectAttribute(a, owner->children().size());
+    return capped(std::max(0.0, zvMaxDurationFromAttribute(a)));
+}
+
+} // namespace
+
 double ZVLayerPlayback::latestEndOfEnabledAttributes(const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes) {
     double longest = 0;
-    for (const auto& a : attributes) {
-        std::shared_ptr<ZVKeyPathTimeline> t = a->ownerTimeline();
-        if (t && !t->enabled())
-            continue;
-        std::shared_ptr<ZVPathGroup> owner = a->pathGroup();
-        const double end = owner && owner->layerType() == ZVLayerKindEffect
-                               ? a->fromTime() + zvMaxDurationOfEffectAttribute(*a, owner->children().size())
-                               : maxDurationFromAttributes({a});
-        longest = std::max(longest, end);
-    }
+    for (const auto& a : attributes)
+        longest = std::max(longest, endOfEnabledAttribute(*a, a->ownerTimeline().get()));
+    return longest;
+}
+
+double ZVLayerPlayback::latestEndOfEnabledTimelines(const TimelineList& timelines) {
+    double longest = 0;
+    for (const auto& t : timelines)
+        if (const ZVKeyFrameAttribute* a = t->keyframes().empty() ? nullptr : t->keyframes().front().get())
+            longest = std::max(longest, endOfEnabledAttribute(*a, t.get()));
     return longest;
 }

@@ -93,6 +93,9 @@ public:
     // The latest end among the attributes of enabled timelines (an effect layer's with its
     // stagger): how far a group or "All" row reaches.
     static double latestEndOfEnabledAttributes(const std::vector<std::shared_ptr<ZVKeyFrameAttribute>>& attributes);
+    // The same over the timelines' first attributes (the "All" row's reach), read in place:
+    // the row is drawn at every step of a drag in animations of thousands of timelines.
+    static double latestEndOfEnabledTimelines(const TimelineList& timelines);
     // The run of the layer's attributes in its list's current animation with the layer's group
     // repeat settings.
     static double groupAnimationDuration(ZVPathGroup& layer);

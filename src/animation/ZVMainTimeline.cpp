@@ -60,7 +60,8 @@ double ZVMainKeyframeAttribute::toTime() const {
 double ZVMainKeyframeAttribute::toTimeMax() const {
     if (timesFrozen_)
         return frozenToTimeMax_;
-    return ZVLayerPlayback::latestEndOfEnabledAttributes(keyframeAttributes());
+    std::shared_ptr<ZVAnimation> a = animation();
+    return a ? ZVLayerPlayback::latestEndOfEnabledTimelines(a->timelines()) : 0;
 }
 
 double ZVMainKeyframeAttribute::timeAtKeyframeIndex(std::int64_t index) const {

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -228,12 +229,21 @@ void ZVScrollView::frameTick() {
     updateLayerViews();
 }
 
+QImage& ZVScrollView::layerImage(double top, QSize size) {
+    const int above = int(std::ceil(top));
+    QImage& image = layerImages_[above];
+    const QSize full(std::max(size.width(), 0), std::max(size.height(), 0) + above);
+    if (image.size() != full) {
+        image = QImage(full, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    return image;
+}
+
 void ZVScrollView::drawLayers(QPainter& painter, double top, QSize size) {
     if (size.isEmpty() || !layerShowsSomething(*layer_, 0))
         return;
-    const QSize full(size.width(), size.height() + int(std::ceil(top)));
-    if (overlay_.size() != full)
-        overlay_ = QImage(full, QImage::Format_ARGB32_Premultiplied);
-    renderer_->render(*layer_, ca::MediaClock::now(), 1.0, overlay_);
-    painter.drawImage(QPointF(0, -top), overlay_);
+    QImage& image = layerImage(top, size);
+    renderer_->render(*layer_, ca::MediaClock::now(), 1.0, image);
+    painter.drawImage(QPointF(0, -top), image);
 }

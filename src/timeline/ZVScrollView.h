@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,11 @@ public:
     // Draws the layer tree over `painter`, whose origin is the point (0, `top`) of the scroll
     // view (the viewport paints with top 22, the ruler with top 0).
     void drawLayers(QPainter& painter, double top, QSize size);
+    // The image the tree is drawn into for a paint of `size` from (0, `top`), one for each
+    // area that paints it (the rows, the ruler). Areas make theirs when they take their size:
+    // fresh memory is slow to write the first time, and the first thing the tree shows (the
+    // highlight of the first press) must not pay for it inside a drag.
+    QImage& layerImage(double top, QSize size);
 
     // The overlay that draws the border's side strips past the area's edges (null until the
     // area is in a window).
@@ -74,7 +80,7 @@ private:
     std::shared_ptr<ca::Layer> layer_;
     std::shared_ptr<ca::Layer> focusBorder_;
     std::unique_ptr<ca::Renderer> renderer_;
-    QImage overlay_;
+    std::map<int, QImage> layerImages_; // by the area's top
     QTimer ticks_;
     ns::NotificationCenter::Token focusToken_;
     // Places (and makes, once the area is in a window) the side-strip overlay.

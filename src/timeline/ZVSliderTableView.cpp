@@ -455,6 +455,8 @@ void ZVSliderTableView::updateLayerScroll() {
 void ZVSliderTableView::resizeEvent(QResizeEvent* event) {
     ZVScrollView::resizeEvent(event);
     header_->setGeometry(viewport()->x(), 0, viewport()->width(), int(kHeaderHeight));
+    layerImage(kHeaderHeight, viewport()->size());
+    layerImage(0, header_->size());
     updateScrollRanges();
     updateLayerScroll();
     layoutCells();

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QStaticText>
 
 #include <algorithm>
@@ -64,6 +65,27 @@ const ValueMark& valueMark(const QString& text, double room) {
     mark.text.setPerformanceHint(QStaticText::AggressiveCaching);
     mark.text.prepare(QTransform(), mark.font);
     return *marks.insert(key, mark);
+}
+
+// The outline a 2-point pen draws around a keytime handle (its stem and its mark), around the
+// handle's centre. Every handle of a row has the same size, and tracing a pen's outline costs
+// more than filling it: the outline is traced once per size and filled at each handle.
+const QPainterPath& handleOutline(double stemHeight, const QRectF& mark) {
+    static QHash<QPair<QPair<int, int>, QPair<int, int>>, QPainterPath> outlines;
+    const auto q = [](double v) { return int(std::lround(v * 64)); };
+    const QPair<QPair<int, int>, QPair<int, int>> key({q(stemHeight), q(mark.x())},
+                                                       {q(mark.width()), q(mark.height())});
+    auto it = outlines.constFind(key);
+    if (it != outlines.constEnd())
+        return *it;
+    if (outlines.size() >= 256)
+        outlines.clear();
+    QPainterPath centre;
+    centre.moveTo(0, stemHeight / 2);
+    centre.lineTo(0, -stemHeight / 2);
+    centre.addEllipse(mark);
+    QPainterPathStroker pen(QPen(Qt::black, 2));
+    return *outlines.insert(key, pen.createStroke(centre));
 }
 
 } // namespace
@@ -149,10 +171,9 @@ void ZVAnimSliderCell::drawKeyframeHandle(QPainter& painter, std::int64_t index,
     mark.addEllipse(oval);
 
     const QColor keyColor = helperColor(helper.keyframeColor());
-    painter.setPen(QPen(keyColor, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
-    painter.drawPath(mark);
+    painter.translate(m);
+    painter.fillPath(handleOutline(f.size.height, oval.translated(-m)), keyColor);
+    painter.translate(-m);
 
     // The value mark.
     const ns::Array values = attribute.values();

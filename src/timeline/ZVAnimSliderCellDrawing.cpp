@@ -37,8 +37,20 @@ const QFontMetricsF& keyframeFontMetrics() {
 
 QColor helperColor(const cg::Color& c) { return c.toQColor(); }
 
-// A value mark's text laid out once, in the font it is written in: every step of a drag
-// repaints the same few values on every row in view.
+// What a row draws again and again, made once per key: every step of a drag repaints the same
+// few values and handle sizes on every row in view. A bound keeps a pathological document
+// from growing a memo without end.
+template <typename Key, typename Value, typename Make>
+const Value& drawnOnce(QHash<Key, Value>& memo, const Key& key, qsizetype bound, Make make) {
+    auto it = memo.constFind(key);
+    if (it != memo.constEnd())
+        return *it;
+    if (memo.size() >= bound)
+        memo.clear();
+    return *memo.insert(key, make());
+}
+
+// A value mark's text laid out once, in the font it is written in.
 struct ValueMark {
     QFont font;
     QStaticText text;
@@ -46,46 +58,37 @@ struct ValueMark {
 
 const ValueMark& valueMark(const QString& text, double room) {
     static QHash<QPair<QString, int>, ValueMark> marks;
-    const QPair<QString, int> key(text, int(std::lround(room * 8)));
-    auto it = marks.constFind(key);
-    if (it != marks.constEnd())
-        return *it;
-    // The values of a document are few; a bound keeps a pathological one from growing this.
-    if (marks.size() >= 2048)
-        marks.clear();
-    ValueMark mark;
-    mark.font = keyframeFont();
-    // A value wider than the mark (".25", "-1.5") is written smaller, so that it stays off
-    // the mark's outline.
-    const double wide = keyframeFontMetrics().horizontalAdvance(text);
-    if (wide > room)
-        mark.font.setPointSizeF(std::max(5.0, std::floor(mark.font.pointSizeF() * room / wide * 2) / 2));
-    mark.text.setTextFormat(Qt::PlainText);
-    mark.text.setText(text);
-    mark.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    mark.text.prepare(QTransform(), mark.font);
-    return *marks.insert(key, mark);
+    return drawnOnce(marks, QPair<QString, int>(text, int(std::lround(room * 8))), 2048, [&] {
+        ValueMark mark;
+        mark.font = keyframeFont();
+        // A value wider than the mark (".25", "-1.5") is written smaller, so that it stays off
+        // the mark's outline.
+        const double wide = keyframeFontMetrics().horizontalAdvance(text);
+        if (wide > room)
+            mark.font.setPointSizeF(std::max(5.0, std::floor(mark.font.pointSizeF() * room / wide * 2) / 2));
+        mark.text.setTextFormat(Qt::PlainText);
+        mark.text.setText(text);
+        mark.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        mark.text.prepare(QTransform(), mark.font);
+        return mark;
+    });
 }
 
 // The outline a 2-point pen draws around a keytime handle (its stem and its mark), around the
-// handle's centre. Every handle of a row has the same size, and tracing a pen's outline costs
-// more than filling it: the outline is traced once per size and filled at each handle.
+// handle's centre: tracing a pen's outline costs more than filling it, and every handle of a
+// row has the same size.
 const QPainterPath& handleOutline(double stemHeight, const QRectF& mark) {
     static QHash<QPair<QPair<int, int>, QPair<int, int>>, QPainterPath> outlines;
     const auto q = [](double v) { return int(std::lround(v * 64)); };
     const QPair<QPair<int, int>, QPair<int, int>> key({q(stemHeight), q(mark.x())},
                                                        {q(mark.width()), q(mark.height())});
-    auto it = outlines.constFind(key);
-    if (it != outlines.constEnd())
-        return *it;
-    if (outlines.size() >= 256)
-        outlines.clear();
-    QPainterPath centre;
-    centre.moveTo(0, stemHeight / 2);
-    centre.lineTo(0, -stemHeight / 2);
-    centre.addEllipse(mark);
-    QPainterPathStroker pen(QPen(Qt::black, 2));
-    return *outlines.insert(key, pen.createStroke(centre));
+    return drawnOnce(outlines, key, 256, [&] {
+        QPainterPath centre;
+        centre.moveTo(0, stemHeight / 2);
+        centre.lineTo(0, -stemHeight / 2);
+        centre.addEllipse(mark);
+        return QPainterPathStroker(QPen(Qt::black, 2)).createStroke(centre);
+    });
 }
 
 } // namespace

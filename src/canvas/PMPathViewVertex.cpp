@@ -330,6 +330,9 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
     }
     if (moved)
         codeRefreshAfterEdit(false, false);
+    // A click that only chose a point shows it chosen, with its handles.
+    if (drag)
+        setNeedsDisplay(true);
     return drag;
 }
 

@@ -84,7 +84,10 @@ TEST_P(PMPathViewVertex, DraggingAVertexMovesItAndOneUndoPutsThePathBack) {
 TEST_P(PMPathViewVertex, AClickOnAVertexSelectsItAndRegistersNoUndo) {
     auto box = vertexBox();
     const cg::BezierPath before = box->bezierPath();
+    int redraws = 0;
+    canvas->setDisplayHandler([&redraws] { ++redraws; });
     press(at(50, 40));
+    EXPECT_GT(redraws, 0) << "the chosen point is shown";
     EXPECT_EQ(box->bezierPath(), before);
     EXPECT_FALSE(canvas->undoManager()->canUndo());
     ASSERT_EQ(box->selectedPartCodes().count(), 1u);

@@ -800,13 +800,17 @@ void PMBezierAddHandler::drawBezierAddHandlerInContext(cg::GraphicsContext& cont
         const double inset = insetAfterScaleForRect(r);
         return cg::rectInset(r, inset, inset);
     };
+    // A path is stroked at its own width: each is given its width in screen points.
+    auto stroke = [&](cg::BezierPath path, double width) {
+        path.setLineWidth(width);
+        context.strokeBezierPath(path);
+    };
     auto circle = [&](cg::Point p) {
         const cg::BezierPath oval = cg::BezierPath::bezierPathWithOvalInRect(knobRect(p, 0));
         context.setFillColor(cg::Color::whiteColor());
         context.setStrokeColor(cg::Color::blackColor());
-        context.setLineWidth(1 / s);
         context.fillBezierPath(oval);
-        context.strokeBezierPath(oval);
+        stroke(oval, 1 / s);
     };
     auto dot = [&](cg::Point p) {
         context.setFillColor(dark);
@@ -814,8 +818,7 @@ void PMBezierAddHandler::drawBezierAddHandlerInContext(cg::GraphicsContext& cont
     };
     auto ring = [&](cg::Point p) {
         context.setStrokeColor(dark);
-        context.setLineWidth(2.5 / s);
-        context.strokeBezierPath(cg::BezierPath::bezierPathWithOvalInRect(knobRect(p, -1.2 / s)));
+        stroke(cg::BezierPath::bezierPathWithOvalInRect(knobRect(p, -1.2 / s)), 2.5 / s);
     };
     auto bar = [&](std::initializer_list<cg::Point> points) {
         cg::BezierPath line;
@@ -828,14 +831,12 @@ void PMBezierAddHandler::drawBezierAddHandlerInContext(cg::GraphicsContext& cont
             first = false;
         }
         context.setStrokeColor(grey);
-        context.setLineWidth(0.5 / s);
-        context.strokeBezierPath(line);
+        stroke(line, 0.5 / s);
     };
 
     context.saveGState();
     context.setStrokeColor(cg::Color::blackColor());
-    context.setLineWidth(1 / s);
-    context.strokeBezierPath(path_);
+    stroke(path_, 1 / s);
     for (int i = 0; i < n; ++i) {
         cg::Point q[3];
         const cg::BezierPathElement kind = path_.elementAtIndex(i, q);

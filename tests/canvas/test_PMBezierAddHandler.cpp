@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/PMBezierAddHandler.h"
+#include "platform/cg/GraphicsContext.h"
 #include "platform/ui/Event.h"
 
 #include <cmath>
@@ -321,6 +322,24 @@ TEST_P(PMBezierAddHandlerTest, ArmingAnotherToolTurnsThePathIntoALayerOnce) {
     ASSERT_EQ(canvas->roots().size(), 1u);
     canvas->endAddShape();
     EXPECT_EQ(canvas->roots().size(), 1u) << "the finished path is handed over once";
+}
+
+// The path under construction is drawn one screen point wide whatever the zoom: at 4, a
+// straight segment covers a row or two of device pixels, not the four of a canvas unit.
+TEST_P(PMBezierAddHandlerTest, ThePathIsDrawnOneScreenPointWide) {
+    click({10, 10});
+    click({60, 10});
+    const int w = int(80 * zoom()), h = int(20 * zoom());
+    auto context = cg::GraphicsContext::bitmapContext(w, h);
+    context->scaleCTM(zoom(), zoom());
+    pen().drawBezierAddHandlerInContext(*context, {0, 0, 80, 20});
+    const QImage image = context->makeImage();
+    const int column = int(35 * zoom());
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        marked += image.pixelColor(column, y).alpha() > 40 ? 1 : 0;
+    EXPECT_GE(marked, 1);
+    EXPECT_LE(marked, 2) << "device pixels across the segment";
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, PMBezierAddHandlerTest, ::testing::Values(0.5, 1.0, 4.0));

@@ -408,10 +408,17 @@ void GraphicsContext::paint(const std::function<void(QPainter&)>& draw, const QR
         // The shadow is cast from the part of the device the drawing can mark, grown by the
         // blur's spread; beyond it the content is clear and so is its shadow. A small knob's
         // shadow thus costs its own size, not the whole device's.
-        QRect box = deviceRect().toAlignedRect();
+        const QRectF device = deviceRect();
+        QRect box = device.toAlignedRect();
         if (!reach.isNull()) {
-            const int spread = int(std::ceil(2 * std::max(0.0, s.shadow.shadowBlurRadius()))) + 4;
-            box &= deviceTransform().mapRect(reach).toAlignedRect().adjusted(-spread, -spread, spread, spread);
+            // Clipped to the device in floating point first: a far or non-finite reach never
+            // reaches the conversion to whole pixels.
+            const double spread = std::ceil(2 * std::max(0.0, s.shadow.shadowBlurRadius())) + 4;
+            const QRectF mapped =
+                deviceTransform().mapRect(reach).adjusted(-spread, -spread, spread, spread).intersected(device);
+            if (std::isfinite(mapped.x()) && std::isfinite(mapped.y()) && std::isfinite(mapped.width()) &&
+                std::isfinite(mapped.height()))
+                box &= mapped.toAlignedRect();
         }
         if (!box.isEmpty())
             castShadow(p, draw, box);

@@ -158,6 +158,11 @@ TEST(GraphicsContext, ShadowFromTheShapesNeighbourhoodMatchesTheWholeDevice) {
         });
         EXPECT_EQ(bounded->makeImage(), whole->makeImage());
     }
+    // A shape far beyond the device casts nothing and converts no far coordinate.
+    auto far = GraphicsContext::bitmapContext(20, 20);
+    far->setShadowWithColor({0, 0}, 4, Color::blackColor());
+    far->fillRect(makeRect(1e300, 1e300, 10, 10));
+    EXPECT_EQ(far->makeImage().pixelColor(10, 10).alpha(), 0);
 }
 
 TEST(GraphicsContext, TransparencyLayerCompositesOnce) {

@@ -243,6 +243,8 @@ void PMBezierAddHandler::mouseMoved(const ui::Event& event) {
                         : p;
                 tempPath_.reset();
                 tempPathLayer()->setPath(nullptr);
+                // The canvas shows its layers only when it draws again.
+                setNeedsDisplay();
                 return;
             }
         }
@@ -280,6 +282,7 @@ void PMBezierAddHandler::mouseMoved(const ui::Event& event) {
     }
     tempPath_ = preview;
     layer->setPath(std::make_shared<cg::BezierPath>(preview));
+    setNeedsDisplay();
 }
 
 // ---- Press ----

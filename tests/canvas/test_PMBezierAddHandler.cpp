@@ -111,8 +111,12 @@ TEST_P(PMBezierAddHandlerTest, NearTheStartThePreviewClosesAndTheNextPressFinish
     click({10, 10});
     click({50, 10});
     click({50, 50});
-    // 12 screen points away: no closing preview; 8 screen points: closing.
+    // 12 screen points away: no closing preview; 8 screen points: closing. Each hover shows
+    // its preview: the canvas draws again.
+    int redraws = 0;
+    canvas->setDisplayHandler([&redraws] { ++redraws; });
     hover({10, 10 + 12 / zoom()});
+    EXPECT_GT(redraws, 0);
     EXPECT_FALSE(pen().useTempPathForNextMouseClickAndEndAddCurve());
     hover({10, 10 + 8 / zoom()});
     EXPECT_TRUE(pen().useTempPathForNextMouseClickAndEndAddCurve());

@@ -410,6 +410,9 @@ void PMBezierAddHandler::addPoint(const ui::Event& event, cg::Point p) {
     // Finish reading the press when the kind ended the loop early.
     while (!e.isMouseUp())
         e = view->nextDragOrUp();
+    // The handles drawn are those of the curve this press set; a press that added a line or
+    // only the start point shows none.
+    currentEditedControlPointIndex_ = curveElement;
     if (auto undo = undoManager_.lock())
         undo->registerUndo(this, [weak = weak_from_this(), index = std::int64_t(path_.elementCount()) - 1] {
             if (auto self = weak.lock())

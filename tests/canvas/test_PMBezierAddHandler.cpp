@@ -85,9 +85,11 @@ TEST_P(PMBezierAddHandlerTest, ADragMakesASmoothPointAndTheNextClickUsesItsHandl
 TEST_P(PMBezierAddHandlerTest, CommandClickAfterADragMakesALineAndDropsTheHandle) {
     click({10, 10});
     dragFrom({50, 10}, {60, 20});
+    EXPECT_EQ(pen().currentEditedControlPointIndex(), 1) << "the dragged curve shows its handles";
     click({90, 10}, ui::kCommandKeyMask);
     EXPECT_EQ(elementOf(path(), 2).kind, cg::BezierPathElement::LineTo);
     EXPECT_FALSE(pen().isNextCurveSubPoint2Set());
+    EXPECT_EQ(pen().currentEditedControlPointIndex(), PMBezierAddHandler::kNotFound) << "a line shows no handles";
 }
 
 TEST_P(PMBezierAddHandlerTest, AFirstDragShapesTheStartHandlesWithoutAddingAnElement) {

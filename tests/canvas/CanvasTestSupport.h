@@ -3,6 +3,7 @@
 // layer-tree notifications the canvas posts.
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/NotificationCenter.h"
@@ -41,6 +42,16 @@ inline std::vector<std::shared_ptr<PMPathGroup>> rootsReadBack(const KMPathView&
     for (const ns::Value& v : read.toArray())
         roots.push_back(std::dynamic_pointer_cast<PMPathGroup>(v.toObject()));
     return roots;
+}
+
+// A 40 x 40 picture, a pixel a point: its left half clear, its right half blue.
+inline QImage halfClearPicture() {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(20, 0, 20, 40, Qt::blue);
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    return picture;
 }
 
 // The overlay alone, as the widget draws it over the scene: canvas units, y up, the zoom.
@@ -125,6 +136,22 @@ protected:
         return layers;
     }
     std::vector<QString> rootNames() const { return namesOf(canvas->roots()); }
+    // The scene drawn at a point (y up), as the window shows it.
+    QColor sceneColorAt(cg::Point p) {
+        endEvent();
+        ca::Renderer renderer;
+        const QImage drawn = renderer.render(*canvas->backingLayer(), 0, 1, {int(canvas->width()), int(canvas->height())});
+        return QColor(drawn.pixel(int(p.x), int(canvas->height() - p.y)));
+    }
+    // The half-clear picture, the only root with its lower-left corner at `origin` on a white
+    // canvas: the canvas shows through its clear half, now and once the scene is read back.
+    void expectCanvasThroughClearHalf(cg::Point origin) {
+        for (const char* when : {"made", "read back"}) {
+            EXPECT_EQ(sceneColorAt({origin.x + 10, origin.y + 20}), QColor(Qt::white)) << "the clear half, " << when;
+            EXPECT_EQ(sceneColorAt({origin.x + 30, origin.y + 20}), QColor(Qt::blue)) << "the opaque half, " << when;
+            canvas->_setPathContainers(rootsReadBack(*canvas));
+        }
+    }
 
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     std::shared_ptr<KMPathView> canvas;

@@ -5,7 +5,6 @@
 
 #include "foundation/WarningAlert.h"
 
-#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/Pasteboard.h"
 
@@ -15,6 +14,18 @@
 #include <unordered_set>
 
 using namespace canvastest;
+
+namespace {
+
+QByteArray pngData(const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
 
 class PMPathViewClipboard : public CanvasTest {
 protected:
@@ -236,10 +247,7 @@ TEST_F(PMPathViewClipboard, APictureIsPastedAsNumberedImageLayers) {
     install({"a"});
     QImage picture(8, 6, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngData(picture);
     board->declareTypes({ns::Pasteboard::NSTIFFPboardType});
     board->setDataForType(png, ns::Pasteboard::NSTIFFPboardType);
     canvas->paste();
@@ -259,33 +267,11 @@ TEST_F(PMPathViewClipboard, APictureIsPastedAsNumberedImageLayers) {
 // round trip; only its opaque parts cover the canvas.
 TEST_F(PMPathViewClipboard, APastedPictureShowsTheCanvasThroughItsClearParts) {
     canvas->setCanvasColor(cg::Color::whiteColor());
-    QImage picture(40, 40, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter(&picture).fillRect(20, 0, 20, 40, Qt::blue);
-    picture.setDotsPerMeterX(2835);  // a pixel is a point
-    picture.setDotsPerMeterY(2835);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
     board->declareTypes({ns::Pasteboard::NSTIFFPboardType});
-    board->setDataForType(png, ns::Pasteboard::NSTIFFPboardType);
+    board->setDataForType(pngData(halfClearPicture()), ns::Pasteboard::NSTIFFPboardType);
     canvas->paste();
     ASSERT_EQ(canvas->roots().size(), 1u);
-    ca::Renderer renderer;
-    // The picture lies at (100, 50)-(140, 90) in the scene, y up; the drawing is y down.
-    const auto at = [&](int x) {
-        endEvent();
-        return QColor(renderer.render(*canvas->backingLayer(), 0, 1, {400, 300}).pixel(x, 300 - 70));
-    };
-    EXPECT_EQ(at(110), QColor(Qt::white)) << "the clear half";
-    EXPECT_EQ(at(130), QColor(Qt::blue)) << "the opaque half";
-
-    const PMPathView::GroupList roots = rootsReadBack(*canvas);
-    ASSERT_EQ(roots.size(), 1u);
-    canvas->_setPathContainers(roots);
-    EXPECT_EQ(at(110), QColor(Qt::white)) << "read back";
-    EXPECT_EQ(at(130), QColor(Qt::blue)) << "read back";
+    expectCanvasThroughClearHalf({100, 50});
 }
 
 TEST_F(PMPathViewClipboard, DuplicateIsOneStepAndStylesPasteOntoAllButGroups) {

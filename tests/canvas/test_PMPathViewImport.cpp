@@ -8,7 +8,6 @@
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
-#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -401,26 +400,11 @@ TEST_F(PMPathViewImport, TheFallbackReaderTakesWhatTheReaderRefuses) {
 // round trip; only its opaque parts cover the canvas.
 TEST_F(PMPathViewImport, ADroppedPictureShowsTheCanvasThroughItsClearParts) {
     canvas->setCanvasColor(cg::Color::whiteColor());
-    QImage picture(40, 40, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter(&picture).fillRect(20, 0, 20, 40, Qt::blue);
-    picture.setDotsPerMeterX(2835);  // a pixel is a point
-    picture.setDotsPerMeterY(2835);
     const QString path = dir.filePath(QStringLiteral("half.png"));
-    ASSERT_TRUE(picture.save(path, "PNG"));
+    ASSERT_TRUE(halfClearPicture().save(path, "PNG"));
     canvas->performDragOperation({path}, {300, 200});
     ASSERT_EQ(canvas->roots().size(), 1u);
-    ca::Renderer renderer;
-    // The picture lies at (280, 180)-(320, 220) in the scene.
-    const auto at = [&](int x) {
-        endEvent();
-        return QColor(renderer.render(*canvas->backingLayer(), 0, 1, {400, 300}).pixel(x, 300 - 200));
-    };
-    EXPECT_EQ(at(290), QColor(Qt::white)) << "the clear half";
-    EXPECT_EQ(at(310), QColor(Qt::blue)) << "the opaque half";
-    canvas->_setPathContainers(rootsReadBack(*canvas));
-    EXPECT_EQ(at(290), QColor(Qt::white)) << "read back";
-    EXPECT_EQ(at(310), QColor(Qt::blue)) << "read back";
+    expectCanvasThroughClearHalf({280, 180});
 }
 
 TEST_F(PMPathViewImport, PicturesTable) {

@@ -2,7 +2,6 @@
 // undo step whose undo and redo give the scene back exactly.
 #include "CanvasTestSupport.h"
 
-#include "platform/ca/render/Renderer.h"
 #include "platform/ns/Pasteboard.h"
 
 #include <random>
@@ -296,11 +295,7 @@ TEST_F(PMPathViewStructure, AGroupDrawsNothingBetweenItsLayers) {
     canvas->setCanvasColor(cg::Color::whiteColor());
     canvas->_setPathContainers({rectLayer("a", {0, 100, 30, 30}), rectLayer("b", {100, 170, 30, 30})});
     endEvent();
-    ca::Renderer renderer;
-    const auto between = [&] {
-        endEvent();
-        return QColor(renderer.render(*canvas->backingLayer(), 0, 1, {400, 300}).pixel(65, 150));
-    };
+    const auto between = [&] { return sceneColorAt({65, 150}); };
     const QColor before = between();
     ASSERT_EQ(before, QColor(Qt::white));
     canvas->setSelectedIndexPaths(paths({{0}, {1}}));
@@ -315,8 +310,7 @@ TEST_F(PMPathViewStructure, AGroupDrawsNothingBetweenItsLayers) {
     EXPECT_EQ(canvas->roots()[0]->shapeType(), PMShapeTypeGroup);
     EXPECT_EQ(between(), before) << "pasted";
 
-    const PMPathView::GroupList roots = rootsReadBack(*canvas);
-    ASSERT_EQ(roots.size(), 1u);
-    canvas->_setPathContainers(roots);
+    canvas->_setPathContainers(rootsReadBack(*canvas));
+    ASSERT_EQ(canvas->roots().size(), 1u);
     EXPECT_EQ(between(), before) << "read back";
 }

@@ -637,6 +637,8 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     classNameTextField_->setObjectName(QStringLiteral("classNameTextField"));
     classNameTextField_->setPlaceholderText(tr("Class name"));
     classNameTextField_->setFixedWidth(140);
+    // (The code options were given to the generator before the bar was made.)
+    classNameTextField_->setText(canvas_->sceneCodeGenerator()->generatedClassName());
     connect(classNameTextField_, &QLineEdit::editingFinished, this, [this] {
         const QString name = classNameTextField_->text().trimmed();
         if (!name.isEmpty() && name != canvas_->sceneCodeGenerator()->generatedClassName()) {
@@ -1420,6 +1422,11 @@ bool ZVDocumentWindow::revert() {
         if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
             outline->reloadData();
         animationListPanel_->reloadData();
+        // The selection names the same places in new layers: what follows it takes them.
+        for (const QString& key : {kSelectedPathContainersKey, kSelectedPathContainerKey}) {
+            canvas_->willChangeValueForKey(key);
+            canvas_->didChangeValueForKey(key);
+        }
         canvas_->undoManager()->removeAllActions();
     }
     composing_ = false;

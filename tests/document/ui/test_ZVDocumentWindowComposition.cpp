@@ -164,6 +164,29 @@ TEST_F(ZVDocumentWindowComposition, TheWindowBindsTheStyleInspectorToTheSelectio
     EXPECT_FALSE(inspector->controller_->infoForBinding(QStringLiteral("selectedPathContainer")));
 }
 
+// Reverting puts new layers where the selected ones were: the inspector shows the new ones,
+// not the layers the file replaced.
+TEST_F(ZVDocumentWindowComposition, AfterRevertingTheInspectorShowsTheLayersReadAgain) {
+    std::shared_ptr<FakeBoundInspector> inspector;
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&inspector](const ZVPanelContext&) {
+        return inspector = std::make_shared<FakeBoundInspector>();
+    });
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, {});
+    ASSERT_TRUE(inspector);
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    auto layer = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({layer});
+    canvas->selectPathContainers({layer});
+    ASSERT_TRUE(window->saveTo(path(QStringLiteral("revert.zv"))));
+    window->noteEdit();
+    ASSERT_TRUE(window->revert());
+    std::shared_ptr<PMPathGroup> now = canvas->selectedPathContainer();
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, std::static_pointer_cast<PMPathGroup>(layer));
+    EXPECT_EQ(inspector->controller_->single.toObjectOf<PMPathGroup>(), now);
+}
+
 // The canvas options' controller as the window binds and observes it.
 class FakeCanvasOptionsController : public ns::Object {
     NS_DECLARE_CLASS(FakeCanvasOptionsController)

@@ -20,6 +20,8 @@
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
+#include "pathmodel/PMPathGroup.h"
+#include "platform/ns/NotificationCenter.h"
 #include "platform/cg/Gradient.h"
 #include "platform/ca/MediaTimingFunction.h"
 #include "platform/ui/Popover.h"
@@ -115,6 +117,15 @@ void ZVKeySelectorViewController::startObserving() {
                                             if (auto self = weak.lock())
                                                 self->observed(keyPath);
                                         }));
+    // A layer's summary row is titled with the layer's name, which the attribute does not
+    // announce: a rename anywhere (outline, property inspector, undo) retitles the row.
+    nameChangedToken_ = ns::NotificationCenter::defaultCenter().addObserver(
+        PMPathNotification::NameChanged, ns::Value(), [weak](const ns::Notification&) {
+            if (auto self = weak.lock())
+                if (PMSelectorTableCellView* cell = self->cellForIdentifier(QStringLiteral("selectionName")))
+                    if (cell->titleLabel)
+                        cell->titleLabel->setText(self->selectionTitle());
+        });
 }
 
 void ZVKeySelectorViewController::observed(const QString& keyPath) {
@@ -240,13 +251,8 @@ QWidget* ZVKeySelectorViewController::tableViewViewForRow(int row) {
             if (auto* w = qobject_cast<QWidget*>(child))
                 w->setEnabled(true);
     } else if (identifier == QLatin1String("selectionName")) {
-        QString title = QObject::tr("No Selection");
-        if (std::dynamic_pointer_cast<ZVMultiKeyframeAttribute>(a))
-            title = QObject::tr("Multiple Selection");
-        else if (a && !a->displayKeypath().isEmpty())
-            title = a->displayKeypath();
         if (cell->titleLabel)
-            cell->titleLabel->setText(title);
+            cell->titleLabel->setText(selectionTitle());
     } else if (identifier.contains(QStringLiteral("Header"))) {
         if (cell->titleLabel)
             cell->titleLabel->setText(headerTitleForIdentifier(identifier));
@@ -278,6 +284,15 @@ QWidget* ZVKeySelectorViewController::tableViewViewForRow(int row) {
     }
     setHeight(cell->height(), row);
     return cell;
+}
+
+QString ZVKeySelectorViewController::selectionTitle() const {
+    std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
+    if (std::dynamic_pointer_cast<ZVMultiKeyframeAttribute>(a))
+        return QObject::tr("Multiple Selection");
+    if (a && !a->displayKeypath().isEmpty())
+        return a->displayKeypath();
+    return QObject::tr("No Selection");
 }
 
 void ZVKeySelectorViewController::fillLayerPopup(PMSelectorTableCellView* cell) {

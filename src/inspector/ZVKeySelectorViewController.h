@@ -21,6 +21,7 @@
 #include "inspector/PMAbstractSelectorViewController.h"
 #include "inspector/ZVColorBindedWell.h"
 #include "inspector/ZVTimingFunctionView.h"
+#include "platform/ns/NotificationCenter.h"
 #include "platform/ui/Popover.h"
 
 #include <QPointer>
@@ -112,6 +113,8 @@ private:
     void reload();
     void makeTimingPopover();
     void fillLayerPopup(PMSelectorTableCellView* cell);
+    // The first row's text: the selected attribute's display name, or what stands for none.
+    QString selectionTitle() const;
     // The keytime a binding addresses: the one really selected last, none without one.
     std::int64_t bindingKeytimeIndex() const;
 
@@ -128,4 +131,5 @@ private:
     std::int64_t prevSelectedKeytimeIndexForGradient_ = -1;
     MenuPresenter menuPresenter_;
     std::vector<std::shared_ptr<ns::Object::Observation>> observations_;
+    ns::NotificationCenter::Token nameChangedToken_;
 };

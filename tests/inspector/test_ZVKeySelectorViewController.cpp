@@ -183,6 +183,20 @@ TEST_F(KeyInspectorTest, TheTitleNamesTheSelection) {
     EXPECT_EQ(cell("selectionName")->titleLabel->text(), opacity->displayKeypath());
 }
 
+TEST_F(KeyInspectorTest, ALayersRowIsRetitledWhenTheLayerIsRenamed) {
+    auto a = addLayer("rightWindow");
+    timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0));
+    auto groupTimeline = ZVLayerTimelines::groupTimeline(*a);
+    ASSERT_TRUE(groupTimeline && groupTimeline->firstKeyframeAttribute());
+    select(groupTimeline->firstKeyframeAttribute());
+    ASSERT_TRUE(cell("selectionName") && cell("selectionName")->titleLabel);
+    EXPECT_EQ(cell("selectionName")->titleLabel->text(), QStringLiteral("Right Window"));
+    a->setName(QStringLiteral("sideWindow"));
+    EXPECT_EQ(cell("selectionName")->titleLabel->text(), QStringLiteral("Side Window"));
+    canvas->undoManager()->undo();
+    EXPECT_EQ(cell("selectionName")->titleLabel->text(), QStringLiteral("Right Window"));
+}
+
 TEST_F(KeyInspectorTest, TheValueFieldWritesTheSelectedKeytimeWithUndo) {
     auto a = addLayer("a");
     auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0));

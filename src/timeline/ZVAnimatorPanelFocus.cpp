@@ -112,6 +112,11 @@ void ZVAnimatorPanelViewController::setFocusedPathGroups(const LayerList& layers
     const double delay = (!tempPathGroupRows_.empty() && !disableEditTempPathGroups_) || updateBecauseAnimationChanged_
                              ? kFocusHighlightDelay
                              : 0.0;
+    scheduleFocusHighlight(layers, delay);
+    prevFocusedPathGroups_ = layers;
+}
+
+void ZVAnimatorPanelViewController::scheduleFocusHighlight(const LayerList& layers, double delay) {
     // The rows are looked up by layer when the highlight shows: a rebuild meanwhile moves them.
     std::weak_ptr<ZVAnimatorPanelViewController> weak = self();
     std::vector<std::weak_ptr<ZVPathGroup>> focused(layers.begin(), layers.end());
@@ -134,7 +139,6 @@ void ZVAnimatorPanelViewController::setFocusedPathGroups(const LayerList& layers
         }
         panel->setHighlightRects(rects);
     });
-    prevFocusedPathGroups_ = layers;
 }
 
 void ZVAnimatorPanelViewController::selectPathGroupForCanvasWithoutFocus(const std::shared_ptr<ZVPathGroup>& layer) {

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 NS_DEFINE_CLASS(ZVAnimatorPanelViewController, ns::Object) {
@@ -519,6 +520,37 @@ void ZVAnimatorPanelViewController::rebuildForOwnNotification(const ns::Notifica
         updateDataUsingCurrentSetting();
 }
 
+void ZVAnimatorPanelViewController::rebuildAfterTreeEdit() {
+    updateDataUsingCurrentSetting();
+    // With the keyboard focus on the timeline the rebuild placed them itself.
+    if (PMGlobalHelper::sharedInstance().mainFirstResponder() == PMMainFirstResponderTimeline ||
+        disableEditTempPathGroups_ || !focusedPathGroups_ || focusedPathGroups_->empty())
+        return;
+    dropTemporaryRowsOfRemovedLayers();
+    auto hasRow = [this](const std::shared_ptr<ZVPathGroup>& layer) {
+        return std::any_of(tableRowObjects_.begin(), tableRowObjects_.end(),
+                           [&](const auto& row) { return row->pathGroup() == layer; });
+    };
+    LayerList missing;
+    for (const auto& row : tempPathGroupRows_)
+        if (auto layer = row->pathGroup(); layer && !hasRow(layer))
+            missing.push_back(layer);
+    std::erase_if(tempPathGroupRows_, [&](const auto& row) {
+        return std::find(missing.begin(), missing.end(), row->pathGroup()) != missing.end();
+    });
+    if (!missing.empty()) {
+        if (tableView_)
+            tableView_->beginUpdates();
+        placeTemporaryLayers(missing, true, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
+            addTempPathGroupRowForPathGroup(layer, index);
+        });
+        if (tableView_)
+            tableView_->endUpdates();
+    }
+    ++highlightGeneration_;
+    scheduleFocusHighlight(*focusedPathGroups_, 0.0);
+}
+
 void ZVAnimatorPanelViewController::keypathTimeReloadKeypathNames(const ns::Notification& n) {
     auto layer = n.object.toObjectOf<PMPathContainer>();
     auto canvas = pathView();
@@ -562,7 +594,7 @@ void ZVAnimatorPanelViewController::childDidRemoved(const ns::Notification& n) {
     // The notification need not name the removed layer: a temporary row whose layer is gone,
     // or no longer in the canvas's tree, goes too.
     dropTemporaryRowsOfRemovedLayers();
-    updateDataUsingCurrentSetting();
+    rebuildAfterTreeEdit();
 }
 
 void ZVAnimatorPanelViewController::childDidMoved(const ns::Notification& n) {
@@ -571,7 +603,7 @@ void ZVAnimatorPanelViewController::childDidMoved(const ns::Notification& n) {
     if (auto list = animationController())
         if (auto animation = list->currentAnimation())
             animation->reorderTimelines();
-    updateDataUsingCurrentSetting();
+    rebuildAfterTreeEdit();
 }
 
 void ZVAnimatorPanelViewController::childrenDidRemoved(const ns::Notification& n) {
@@ -586,7 +618,7 @@ void ZVAnimatorPanelViewController::childrenDidRemoved(const ns::Notification& n
                     list->handlePathGroupRemoved(layer);
             }
     dropTemporaryRowsOfRemovedLayers();
-    updateDataUsingCurrentSetting();
+    rebuildAfterTreeEdit();
 }
 
 void ZVAnimatorPanelViewController::dropTemporaryRowsOfRemovedLayers() {

@@ -167,6 +167,8 @@ public:
     void setFocusedPathGroup(const std::shared_ptr<ZVPathGroup>& layer);
     LayerList focusedPathGroups() const;
     void setFocusedPathGroups(const LayerList& layers, bool forceUpdate = false);
+    // Outlines the header rows of `layers`, looked up when `delay` has passed.
+    void scheduleFocusHighlight(const LayerList& layers, double delay);
     std::shared_ptr<ca::ShapeLayer> focusedHighlightLayer();
     // The rectangles the highlight shows now (names-table coordinates).
     std::vector<cg::Rect> focusedHighlightRects() const { return highlightRects_; }
@@ -319,9 +321,18 @@ public:
         (void)attribute, (void)key;
     }
     // The tree's and the list's other changes of this document: the rows again.
-    void childDidAdded(const ns::Notification& n) { rebuildForOwnNotification(n); }
-    void childrenDidAdded(const ns::Notification& n) { rebuildForOwnNotification(n); }
-    void childrenDidMoved(const ns::Notification& n) { rebuildForOwnNotification(n); }
+    void childDidAdded(const ns::Notification& n) {
+        if (isOwnSender(n))
+            rebuildAfterTreeEdit();
+    }
+    void childrenDidAdded(const ns::Notification& n) {
+        if (isOwnSender(n))
+            rebuildAfterTreeEdit();
+    }
+    void childrenDidMoved(const ns::Notification& n) {
+        if (isOwnSender(n))
+            rebuildAfterTreeEdit();
+    }
     void timelinesAdded(const ns::Notification& n) { rebuildForOwnNotification(n); }
     // Observed, and deliberately left alone: no one posts "a keyframe was added" (the rows follow
     // the timelines' own notifications); the rows of layers about to go are dropped once they
@@ -331,6 +342,11 @@ public:
     void childrenWillRemove(const ns::Notification&) {}
     void mainResponderChanged(const ns::Notification&) {}
     void rebuildForOwnNotification(const ns::Notification& n);
+    // A rebuild after layers were added, moved or removed. The selection that goes with such
+    // an edit may have been made before it (a paste, a drop in the outline): the focused
+    // layers without timelines get their rows back where the rebuild left them out, and the
+    // focus highlight moves to the rows as they now are.
+    void rebuildAfterTreeEdit();
     // Whether a notification's "sender" (or "pathView") is this panel's canvas or list.
     bool isOwnSender(const ns::Notification& n, const QString& key = QStringLiteral("sender")) const;
 

@@ -726,3 +726,47 @@ TEST_F(PanelTest, ContextMenuFlagFallsBackAfterTenSeconds) {
 }
 
 } // namespace
+
+// A selected layer without timelines keeps its header row, with its name, through the tree
+// edits that select it: a move into a group and a paste.
+TEST_F(PanelTest, ASelectedLayerKeepsItsNamedRowThroughAMoveAndAPaste) {
+    auto a = addLayer("a");
+    auto g = addLayer("g");
+    addLayer("child", g);
+    addTimeline(g, "opacity");
+    makePanel();
+    canvas->setMainFirstResponder(PMMainFirstResponderCanvas);
+    auto nameOfRowOf = [&](const std::shared_ptr<PMPathGroup>& layer) -> QString {
+        for (const auto& row : panel->tableRowObjects())
+            if (row->objectType() == 1 && row->pathGroup() == layer)
+                return row->mainCell() ? row->mainCell()->title() : QStringLiteral("<no cell>");
+        return QStringLiteral("<no row>");
+    };
+    // The focus outline sits on the layer's header row as the rows are now.
+    auto highlightIsOn = [&](const std::shared_ptr<PMPathGroup>& layer) {
+        const auto& rows = panel->tableRowObjects();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->pathGroup() == layer)
+                return panel->focusedHighlightRects().size() == 1 &&
+                       panel->focusedHighlightRects().front().origin.y == panel->keypathTableView()->rectOfRow(i).origin.y;
+        return false;
+    };
+    canvas->selectPathContainers({a});
+    endEvent();
+    EXPECT_EQ(nameOfRowOf(a), QStringLiteral("a"));
+    canvas->moveItems({a}, ns::IndexPath{1, 0});
+    canvas->selectPathContainers({a});
+    endEvent();
+    loop.advance(1.0);
+    EXPECT_EQ(nameOfRowOf(a), QStringLiteral("a"));
+    EXPECT_TRUE(highlightIsOn(a));
+    canvas->copy_();
+    canvas->paste();
+    endEvent();
+    loop.advance(1.0);
+    ASSERT_EQ(canvas->selectedPathContainers().size(), 1u);
+    auto pasted = canvas->selectedPathContainers().front();
+    EXPECT_NE(pasted, std::static_pointer_cast<PMPathGroup>(a));
+    EXPECT_EQ(nameOfRowOf(pasted), pasted->name());
+    EXPECT_TRUE(highlightIsOn(pasted));
+}

@@ -101,19 +101,23 @@ void ZVAnimatorPanelViewController::setFocusedPathGroups(const LayerList& layers
         return;
     }
     if (!disableEditTempPathGroups_) {
-        if (tableView_)
-            tableView_->beginUpdates();
-        placeTemporaryLayers(layers, true, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
-            addTempPathGroupRowForPathGroup(layer, index);
-        });
-        if (tableView_)
-            tableView_->endUpdates();
+        addTemporaryRows(layers);
     }
     const double delay = (!tempPathGroupRows_.empty() && !disableEditTempPathGroups_) || updateBecauseAnimationChanged_
                              ? kFocusHighlightDelay
                              : 0.0;
     scheduleFocusHighlight(layers, delay);
     prevFocusedPathGroups_ = layers;
+}
+
+void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
+    if (tableView_)
+        tableView_->beginUpdates();
+    placeTemporaryLayers(layers, true, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
+        addTempPathGroupRowForPathGroup(layer, index);
+    });
+    if (tableView_)
+        tableView_->endUpdates();
 }
 
 void ZVAnimatorPanelViewController::scheduleFocusHighlight(const LayerList& layers, double delay) {

@@ -538,15 +538,8 @@ void ZVAnimatorPanelViewController::rebuildAfterTreeEdit() {
     std::erase_if(tempPathGroupRows_, [&](const auto& row) {
         return std::find(missing.begin(), missing.end(), row->pathGroup()) != missing.end();
     });
-    if (!missing.empty()) {
-        if (tableView_)
-            tableView_->beginUpdates();
-        placeTemporaryLayers(missing, true, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
-            addTempPathGroupRowForPathGroup(layer, index);
-        });
-        if (tableView_)
-            tableView_->endUpdates();
-    }
+    if (!missing.empty())
+        addTemporaryRows(missing);
     ++highlightGeneration_;
     scheduleFocusHighlight(*focusedPathGroups_, 0.0);
 }

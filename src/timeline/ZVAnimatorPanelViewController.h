@@ -167,6 +167,8 @@ public:
     void setFocusedPathGroup(const std::shared_ptr<ZVPathGroup>& layer);
     LayerList focusedPathGroups() const;
     void setFocusedPathGroups(const LayerList& layers, bool forceUpdate = false);
+    // Temporary rows for those of `layers` that have no row, in tree order, in one batch.
+    void addTemporaryRows(const LayerList& layers);
     // Outlines the header rows of `layers`, looked up when `delay` has passed.
     void scheduleFocusHighlight(const LayerList& layers, double delay);
     std::shared_ptr<ca::ShapeLayer> focusedHighlightLayer();

@@ -174,6 +174,10 @@ int hexValue(QChar c) {
 }
 
 std::optional<cg::Color> parseHex(QStringView hex) {
+    // Only #rgb, #rgba, #rrggbb and #rrggbbaa are colours; anything longer is refused before
+    // its digits are read.
+    if (hex.size() != 3 && hex.size() != 4 && hex.size() != 6 && hex.size() != 8)
+        return std::nullopt;
     int v[8];
     for (qsizetype i = 0; i < hex.size(); ++i)
         if ((v[i] = hexValue(hex[i])) < 0)

@@ -21,6 +21,9 @@ TEST(SVGValues, ColoursTable) {
         {"rgba(0,0,255,0.5)", true, 0, 0, 1, 0.5},
         {"transparent", true, 0, 0, 0, 0},
         {"#12", false, 0, 0, 0, 0},
+        // Too many digits: refused without reading past the eight a colour can have.
+        {"#0123456789abcdef0123", false, 0, 0, 0, 0},
+        {"#12345", false, 0, 0, 0, 0},
         {"notacolour", false, 0, 0, 0, 0},
         {"url(#g)", false, 0, 0, 0, 0},
     };

@@ -108,7 +108,9 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.place(lock);
     } else if (id == QStringLiteral("rotationCell")) {
         CellBuilder b(cell, self, 30);
-        b.number(QObject::tr("Rotation"), "degreeRotation");
+        // The layer's turn in degrees: its setter turns the live layer, with undo (the archived
+        // "degreeRotation" field is a plain store that nothing draws).
+        b.number(QObject::tr("Rotation"), "rotation");
         // The layer's overall opacity is its fill opacity (what the live layer shows, 1 for a
         // new layer); the archived second "opacity" field starts at 0 and is not shown.
         b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);

@@ -71,7 +71,7 @@ TEST_F(InspectorTest, ScreenshotsOfTheInspector) {
     // The rotation field with the mouse over it: the stepper at its right edge.
     for (auto* field : inspector->tableView()->findChildren<PMStepTextField*>()) {
         const auto info = field->infoForBinding(PMTextField::kValueBinding);
-        if (info && info->keyPath == QStringLiteral("selectedPathContainer.degreeRotation") && field->isVisibleTo(inspector->tableView())) {
+        if (info && info->keyPath == QStringLiteral("selectedPathContainer.rotation") && field->isVisibleTo(inspector->tableView())) {
             field->mouseEnteredField();
             QWidget* row = field->parentWidget();
             save(*row, QStringLiteral("step-field-hovered.png"));

@@ -230,6 +230,28 @@ TEST_F(ActionsTest, ABoundFieldEditsTheLayerAndFollowsItBackWithUndo) {
     EXPECT_EQ(layers[0]->name(), QStringLiteral("banner"));
 }
 
+TEST_F(ActionsTest, TheRotationFieldTurnsTheLayerWithUndo) {
+    auto layers = install({Kind::Rect});
+    select({0});
+    inspector->tableView()->show();
+    auto* rotation = inspector->reuseCellWithIdentifier(QStringLiteral("rotationCell"))->findChild<PMStepTextField*>(
+        QStringLiteral("rotation"));
+    ASSERT_NE(rotation, nullptr);
+    rotation->setFocus();
+    rotation->selectAll();
+    QTest::keyClicks(rotation, QStringLiteral("30"));
+    QTest::keyClick(rotation, Qt::Key_Return);
+    endEvent();
+    EXPECT_DOUBLE_EQ(layers[0]->rotation(), 30);
+    const cg::Transform3D turned = cg::Transform3D::makeRotation(30 * 0.017453292519943295, 0, 0, 1);
+    EXPECT_NEAR(layers[0]->layer()->transform().m11, turned.m11, 1e-12);
+    EXPECT_NEAR(layers[0]->layer()->transform().m12, turned.m12, 1e-12);
+    undo().undo();
+    EXPECT_DOUBLE_EQ(layers[0]->rotation(), 0);
+    EXPECT_EQ(layers[0]->layer()->transform(), cg::Transform3D::identity());
+    EXPECT_EQ(rotation->text(), QStringLiteral("0"));
+}
+
 TEST_F(ActionsTest, AMultipleSelectionShowsMixedFieldsEmpty) {
     auto layers = install({Kind::Rect, Kind::Rect});
     layers[1]->setValueForKey(ns::Value(5.0), QStringLiteral("borderWidth"));
@@ -239,7 +261,7 @@ TEST_F(ActionsTest, AMultipleSelectionShowsMixedFieldsEmpty) {
     ASSERT_NE(width, nullptr);
     EXPECT_TRUE(width->text().isEmpty());
     auto* rotation = inspector->reuseCellWithIdentifier(QStringLiteral("rotationCell"))->findChild<PMStepTextField*>(
-        QStringLiteral("degreeRotation"));
+        QStringLiteral("rotation"));
     ASSERT_NE(rotation, nullptr);
     EXPECT_EQ(rotation->text(), QStringLiteral("0"));
 }

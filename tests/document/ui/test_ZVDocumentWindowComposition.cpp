@@ -139,15 +139,21 @@ public:
     std::shared_ptr<FakeSelectionController> controller_ = std::make_shared<FakeSelectionController>();
 };
 
-// The window, not the panel, binds the style inspector to the canvas's selection; closing the
-// window ends the binding.
-TEST_F(ZVDocumentWindowComposition, TheWindowBindsTheStyleInspectorToTheSelectionUntilItCloses) {
-    std::shared_ptr<FakeBoundInspector> inspector;
+// A new document window whose style inspector is a fake that records its bindings.
+ZVDocumentWindow* newDocumentWithBoundInspector(std::shared_ptr<FakeBoundInspector>& inspector) {
     ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&inspector](const ZVPanelContext&) {
         return inspector = std::make_shared<FakeBoundInspector>();
     });
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, {});
+    return window;
+}
+
+// The window, not the panel, binds the style inspector to the canvas's selection; closing the
+// window ends the binding.
+TEST_F(ZVDocumentWindowComposition, TheWindowBindsTheStyleInspectorToTheSelectionUntilItCloses) {
+    std::shared_ptr<FakeBoundInspector> inspector;
+    ZVDocumentWindow* window = newDocumentWithBoundInspector(inspector);
     ASSERT_TRUE(inspector);
     std::shared_ptr<KMPathView> canvas = window->canvas();
     auto first = ZVPathGroup::makeRect(), second = ZVPathGroup::makeRect();
@@ -168,11 +174,7 @@ TEST_F(ZVDocumentWindowComposition, TheWindowBindsTheStyleInspectorToTheSelectio
 // not the layers the file replaced.
 TEST_F(ZVDocumentWindowComposition, AfterRevertingTheInspectorShowsTheLayersReadAgain) {
     std::shared_ptr<FakeBoundInspector> inspector;
-    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, [&inspector](const ZVPanelContext&) {
-        return inspector = std::make_shared<FakeBoundInspector>();
-    });
-    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
-    ZVPanelRegistry::setFactory(ZVPanelRole::PropertyInspector, {});
+    ZVDocumentWindow* window = newDocumentWithBoundInspector(inspector);
     ASSERT_TRUE(inspector);
     std::shared_ptr<KMPathView> canvas = window->canvas();
     auto layer = ZVPathGroup::makeRect();

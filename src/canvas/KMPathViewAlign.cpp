@@ -33,6 +33,14 @@ cg::Point anchorOf(const PMPathGroup& layer) {
     return scene ? scene->anchorPoint() : cg::Point{0.5, 0.5};
 }
 
+// A layer's anchor point in canvas coordinates: a scene layer's presented anchor, else the
+// anchor fraction of its bounds.
+cg::Point anchorInCanvas(const PMPathGroup& layer, cg::Rect bounds) {
+    if (const auto* scene = dynamic_cast<const ZVPathGroup*>(&layer))
+        return scene->presentationAnchorPoint();
+    return PMPathView::posFromRect(bounds, anchorOf(layer));
+}
+
 } // namespace
 
 void KMPathView::alignSelectedPathContainers(int edgeCode, std::uint64_t modifiers) {
@@ -96,9 +104,11 @@ void KMPathView::alignSelectedPathContainers(int edgeCode, std::uint64_t modifie
         case AlignEdge::Centre: {
             if (layer == key)
                 break;
-            const cg::Point target = option ? posFromRect(keyBounds, anchorOf(*key))
+            // With Option the anchor points meet where they are drawn: a turned layer's anchor
+            // is not its anchor fraction of the turned bounds.
+            const cg::Point target = option ? anchorInCanvas(*key, keyBounds)
                                             : cg::Point{cg::rectGetMidX(keyBounds), cg::rectGetMidY(keyBounds)};
-            const cg::Point own = option ? posFromRect(b, anchorOf(*layer)) : cg::Point{cg::rectGetMidX(b), cg::rectGetMidY(b)};
+            const cg::Point own = option ? anchorInCanvas(*layer, b) : cg::Point{cg::rectGetMidX(b), cg::rectGetMidY(b)};
             layer->setPositionForUndoManager({layer->xPos() + target.x - own.x, layer->yPos() + target.y - own.y});
             break;
         }

@@ -64,3 +64,19 @@ TEST_F(KMPathViewAlign, EveryCommandNamesItsStepAndOneLayerDoesNothing) {
     EXPECT_NEAR(cg::rectGetMidX(b->bezierPathBounds()), cg::rectGetMidX(a->bezierPathBounds()), 1e-9);
     EXPECT_NEAR(cg::rectGetMidY(b->bezierPathBounds()), cg::rectGetMidY(a->bezierPathBounds()), 1e-9);
 }
+
+// Option centres on the anchor points where they are drawn, also for a turned key whose anchor
+// is a corner (the anchor fraction of its turned bounds would be elsewhere).
+TEST_F(KMPathViewAlign, OptionCentreMeetsTheKeysPresentedAnchorPoint) {
+    auto a = rectLayer("a", {100, 10, 40, 20}), b = rectLayer("b", {40, 60, 50, 40});
+    canvas->_setPathContainers({a, b});
+    a->setAnchorPoint({0, 0});
+    a->setRotation(45);
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+    canvas->alignMiddle(ui::kAlternateKeyMask);
+    endEvent();
+    const cg::Point key = a->presentationAnchorPoint(), own = b->presentationAnchorPoint();
+    EXPECT_NEAR(own.x, key.x, 1e-9);
+    EXPECT_NEAR(own.y, key.y, 1e-9);
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Align Center"));
+}

@@ -32,6 +32,15 @@ namespace {
 
 class ZVDocumentWindowCommands : public DocumentWindowTest {};
 
+// A new document window whose canvas holds one rectangle, selected.
+ZVDocumentWindow* newDocumentWithOneSelectedRect() {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    auto layer = ZVPathGroup::makeRect();
+    window->canvas()->addPathContainerss({layer});
+    window->canvas()->selectPathContainers({layer});
+    return window;
+}
+
 // A script-layer inspector as the inspector library registers it, with its script view's text.
 class FakeScriptInspector : public ZVSelectionInspectorInterface {
 public:
@@ -68,11 +77,8 @@ private:
 };
 
 TEST_F(ZVDocumentWindowCommands, VertexAndBoundsTogglesAndTheirMenuItemsFollowTheCanvas) {
-    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVDocumentWindow* window = newDocumentWithOneSelectedRect();
     std::shared_ptr<KMPathView> canvas = window->canvas();
-    auto layer = ZVPathGroup::makeRect();
-    canvas->addPathContainerss({layer});
-    canvas->selectPathContainers({layer});
     ui::ResponderChain& chain = window->responderChain();
     QMenu* view = window->menuNamed(QStringLiteral("View"));
     QAction* vertices = ui::itemWithAction(view, QStringLiteral("vertexButtonClicked:"));
@@ -109,11 +115,8 @@ TEST_F(ZVDocumentWindowCommands, VertexAndBoundsTogglesAndTheirMenuItemsFollowTh
 // Free transform has its View item: it toggles the mode, shows it checked, leaves vertex mode,
 // and the switch undoes.
 TEST_F(ZVDocumentWindowCommands, TheFreeTransformItemTogglesTheModeAndFollowsIt) {
-    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    ZVDocumentWindow* window = newDocumentWithOneSelectedRect();
     std::shared_ptr<KMPathView> canvas = window->canvas();
-    auto layer = ZVPathGroup::makeRect();
-    canvas->addPathContainerss({layer});
-    canvas->selectPathContainers({layer});
     ui::ResponderChain& chain = window->responderChain();
     QAction* transform = ui::itemWithAction(window->menuNamed(QStringLiteral("View")), QStringLiteral("showHideTransform:"));
     ASSERT_TRUE(transform);

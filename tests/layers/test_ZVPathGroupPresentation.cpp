@@ -3,6 +3,8 @@
 #include "LayersTestSupport.h"
 #include "pathmodel/PMBezierElement.h"
 #include "platform/ca/Layer.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/cg/Transform.h"
 
@@ -132,3 +134,17 @@ TEST_F(ZVPathGroupPresentationTest, ShownPathOfATurnedShape) {
 }
 
 } // namespace
+
+// A turned layer read back from its archive is turned the same: the stored turn reaches the
+// live layer.
+TEST_F(ZVPathGroupPresentationTest, ATurnReadBackTurnsTheLiveLayer) {
+    auto layer = ZVPathGroup::makeRect();
+    layer->setRotation(30);
+    const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::static_pointer_cast<ns::Object>(layer)));
+    auto back = std::dynamic_pointer_cast<ZVPathGroup>(ns::KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->rotation(), 30, 1e-4);
+    ASSERT_TRUE(back->layer());
+    EXPECT_NEAR(back->layer()->transform().m11, layer->layer()->transform().m11, 1e-6);
+    EXPECT_NEAR(back->layer()->transform().m12, layer->layer()->transform().m12, 1e-6);
+}

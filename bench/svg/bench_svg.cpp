@@ -4,6 +4,7 @@
 //   and curves, groups with transforms, gradients, text) read into a layer tree by our reader,
 //   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
 //   reader.
+// - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
 // - Hostile: the time each refused file of the hostile table takes to be refused.
 // - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
 //   renderer.
@@ -15,11 +16,13 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/svg/SVGReader.h"
+#include "platform/svg/SVGXml.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -96,6 +99,28 @@ void BM_OurReader(benchmark::State& state) {
         benchmark::DoNotOptimize(r.root.get());
     }
     state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The guarded XML front alone, and QXmlStreamReader's own pass over the same bytes: what the
+// front adds to parsing.
+void BM_XmlFront(benchmark::State& state) {
+    const QByteArray& bytes = cached(int(state.range(0)));
+    for (auto _ : state) {
+        const svg::XmlTree tree = svg::readXml(bytes);
+        benchmark::DoNotOptimize(tree.nodes.data());
+    }
+}
+
+void BM_QtXmlStreamReader(benchmark::State& state) {
+    const QByteArray& bytes = cached(int(state.range(0)));
+    for (auto _ : state) {
+        QXmlStreamReader reader(bytes);
+        qsizetype attributes = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                attributes += reader.attributes().size();
+        benchmark::DoNotOptimize(attributes);
+    }
 }
 
 void BM_QtSvgRenderer(benchmark::State& state) {
@@ -191,6 +216,8 @@ void BM_Import5000(benchmark::State& state) {
 
 BENCHMARK(BM_OurReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtSvgRenderer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtXmlStreamReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FallbackReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

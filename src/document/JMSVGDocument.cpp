@@ -15,7 +15,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcFallbackSVG, "kelvane.document.svgfallback")
 
 double numberOr(const svg::XmlNode& element, QStringView key, double fallback, QString* bad) {
-    const QString v = element.attribute(key);
+    const QStringView v = element.attributeView(key);
     if (v.isNull())
         return fallback;
     return svg::parseLength(v, 0, 16, bad).value_or(fallback);
@@ -146,11 +146,11 @@ std::shared_ptr<JMStyledPath> JMStyledPathFactory::styledPathFromElementName(con
     } else if (name == u"rect") {
         path = cg::BezierPath::bezierPathWithRect({num(u"x"), num(u"y"), num(u"width"), num(u"height")});
     } else if (name == u"path") {
-        const svg::PathDataResult r = svg::appendPathData(e.attribute(u"d"), {}, path);
+        const svg::PathDataResult r = svg::appendPathData(e.attributeView(u"d"), {}, path);
         if (bad && !r.badNumber.isEmpty())
             *bad = r.badNumber;
     } else if (name == u"polyline" || name == u"polygon") {
-        path = svg::pointsPath(svg::parseNumberList(e.attribute(u"points"), bad), name == u"polygon");
+        path = svg::pointsPath(svg::parseNumberList(e.attributeView(u"points"), bad), name == u"polygon");
     } else if (name == u"line") {
         path.moveToPoint({num(u"x1"), num(u"y1")});
         path.lineToPoint({num(u"x2"), num(u"y2")});

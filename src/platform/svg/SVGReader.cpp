@@ -54,7 +54,7 @@ cg::AffineTransform viewBoxTransform(const std::vector<double>& box, const QStri
 }
 
 cg::AffineTransform elementTransform(ReadContext& cx, const XmlNode& n, QStringView key = u"transform") {
-    const QString text = n.attribute(key);
+    const QStringView text = n.attributeView(key);
     if (text.isEmpty())
         return {};
     QString bad;
@@ -102,13 +102,13 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, const Style& styl
     }
     if (name == u"polyline" || name == u"polygon") {
         QString bad;
-        const std::vector<double> v = parseNumberList(n.attribute(u"points"), &bad);
+        const std::vector<double> v = parseNumberList(n.attributeView(u"points"), &bad);
         cx.badNumber(bad);
         return pointsPath(v, name == u"polygon");
     }
     if (name == u"path") {
         cg::BezierPath path;
-        const PathDataResult r = appendPathData(n.attribute(u"d"), identity, path);
+        const PathDataResult r = appendPathData(n.attributeView(u"d"), identity, path);
         cx.badNumber(r.badNumber);
         return path;
     }
@@ -266,7 +266,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
             const double w = n.hasAttribute(u"width") ? cx.length(n, u"width", cx.width) : cx.width;
             const double h = n.hasAttribute(u"height") ? cx.length(n, u"height", cx.height) : cx.height;
             QString badBox;
-            const std::vector<double> box = parseNumberList(n.attribute(u"viewBox"), &badBox);
+            const std::vector<double> box = parseNumberList(n.attributeView(u"viewBox"), &badBox);
             cx.badNumber(badBox);
             ctm = cg::concat(cg::concat(viewBoxTransform(box, n.attribute(u"preserveAspectRatio"), w, h),
                                         cg::AffineTransform::makeTranslation(cx.length(n, u"x", cx.width),
@@ -288,7 +288,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
                 const double w = n.hasAttribute(u"width") ? cx.length(n, u"width", cx.width) : cx.width;
                 const double h = n.hasAttribute(u"height") ? cx.length(n, u"height", cx.height) : cx.height;
                 QString badBox;
-                const std::vector<double> box = parseNumberList(content.attribute(u"viewBox"), &badBox);
+                const std::vector<double> box = parseNumberList(content.attributeView(u"viewBox"), &badBox);
                 cx.badNumber(badBox);
                 const Placement symbolAt{group,
                                          cg::concat(viewBoxTransform(box, content.attribute(u"preserveAspectRatio"),
@@ -358,7 +358,7 @@ ReadResult SVGReader::readTree(const XmlTree& tree, const ReaderLimits& limits) 
             }
         }
         QString bad;
-        const std::vector<double> box = parseNumberList(svgNode.attribute(u"viewBox"), &bad);
+        const std::vector<double> box = parseNumberList(svgNode.attributeView(u"viewBox"), &bad);
         cx.badNumber(bad);
         const bool hasBox = box.size() == 4 && box[2] > 0 && box[3] > 0;
         // Percentages of an unknown window mean the view box's size.

@@ -73,14 +73,14 @@ struct ReadContext {
     const XmlNode& node(int index) const { return tree.nodes[std::size_t(index)]; }
     // The element an href ("#id") names, or -1.
     int referenced(const XmlNode& n) const {
-        const QString href = n.attribute(u"href").trimmed();
+        const QStringView href = n.attributeView(u"href").trimmed();
         if (!href.startsWith(u'#'))
             return -1;
-        return ids.value(href.mid(1), -1);
+        return ids.value(href.mid(1).toString(), -1);
     }
     // A length attribute in user units (0 when absent or unreadable).
     double length(const XmlNode& n, QStringView key, double percentBase, double fontSize = 16) {
-        const QString v = n.attribute(key);
+        const QStringView v = n.attributeView(key);
         if (v.isNull())
             return 0;
         QString bad;

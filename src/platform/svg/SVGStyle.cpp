@@ -67,9 +67,9 @@ std::optional<double> parseOpacity(QStringView v, QString* bad) {
     return std::nullopt;
 }
 
-void applyProperty(Style& s, const Style& parent, Property name, const QString& rawValue, double diagonal,
+void applyProperty(Style& s, const Style& parent, Property name, QStringView rawValue, double diagonal,
                    QString* bad) {
-    const QStringView value = QStringView(rawValue).trimmed();
+    const QStringView value = rawValue.trimmed();
     const bool inherit = value == u"inherit";
     if (name == Property::Fill) {
         if (inherit)
@@ -301,23 +301,24 @@ bool uninheritedAreInitial(const Style& s) {
 
 // The properties an element's attributes set, found in one pass over them.
 struct OwnAttributes {
-    QVarLengthArray<std::pair<Property, const QString*>, 32> presentation;  // colour aside
-    const QString* color = nullptr;
-    const QString* style = nullptr;
+    // Views of the node's own values (null when absent).
+    QVarLengthArray<std::pair<Property, QStringView>, 32> presentation;  // colour aside
+    QStringView color;
+    QStringView style;
 
     explicit OwnAttributes(const XmlNode& node) {
         for (const auto& [name, value] : node.attributes) {
             if (const auto property = propertyNamed(name)) {
                 if (*property != Property::Color)
-                    presentation.append({*property, &value});
-                else if (!color)
-                    color = &value;
-            } else if (!style && name == u"style") {
-                style = &value;
+                    presentation.append({*property, value});
+                else if (color.isNull())
+                    color = value;
+            } else if (style.isNull() && name == u"style") {
+                style = value;
             }
         }
     }
-    bool isEmpty() const { return presentation.isEmpty() && !color && !style; }
+    bool isEmpty() const { return presentation.isEmpty() && color.isNull() && style.isNull(); }
 };
 
 // Sets on `s` (a copy of `parent`) what the element itself says: presentation attributes,
@@ -326,17 +327,17 @@ void applyOwnStyle(Style& s, const XmlNode& node, const OwnAttributes& own, cons
                    const StyleSheet& sheet, double diagonal, QString* bad) {
     resetUninherited(s);
     // The colour first: currentColor anywhere in this element means its own colour.
-    if (own.color)
-        applyProperty(s, parent, Property::Color, *own.color, diagonal, bad);
+    if (!own.color.isNull())
+        applyProperty(s, parent, Property::Color, own.color, diagonal, bad);
     for (const auto& [property, value] : own.presentation)
-        applyProperty(s, parent, property, *value, diagonal, bad);
+        applyProperty(s, parent, property, value, diagonal, bad);
     if (!sheet.isEmpty())
         for (const auto* declarations : sheet.matching(node))
             for (const auto& [name, value] : *declarations)
                 if (const auto property = propertyNamed(name))
                     applyProperty(s, parent, *property, value, diagonal, bad);
-    if (own.style && !own.style->isEmpty())
-        for (const auto& [name, value] : parseStyleDeclarations(*own.style))
+    if (!own.style.isEmpty())
+        for (const auto& [name, value] : parseStyleDeclarations(own.style))
             if (const auto property = propertyNamed(name))
                 applyProperty(s, parent, *property, value, diagonal, bad);
 }

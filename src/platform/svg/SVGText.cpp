@@ -54,7 +54,7 @@ double advanceOf(MeasuringFont& font, const QString& text) {
 // First value of a list attribute ("x", "y", "dx", "dy").
 std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView key, double percentBase,
                                  double fontSize) {
-    const QString v = n.attribute(key);
+    const QStringView v = n.attributeView(key);
     if (v.isNull())
         return std::nullopt;
     // Up to the first blank or comma (a list's first entry).

@@ -10,18 +10,41 @@
 
 namespace svg {
 
-QString XmlNode::attribute(QStringView key) const {
-    for (const auto& [k, v] : attributes)
-        if (k == key)
-            return v.isNull() ? QStringLiteral("") : v;
-    return QString();
+XmlAttributes::XmlAttributes(std::initializer_list<std::pair<QString, QString>> list) {
+    qsizetype characters = 0;
+    for (const auto& a : list)
+        characters += a.second.size();
+    reserve(list.size(), characters);
+    for (const auto& [name, value] : list)
+        append(name, value);
 }
 
-bool XmlNode::hasAttribute(QStringView key) const {
-    for (const auto& a : attributes)
-        if (a.first == key)
-            return true;
-    return false;
+void XmlAttributes::reserve(std::size_t count, qsizetype characters) {
+    entries_.reserve(count);
+    characters_.reserve(characters);
+}
+
+void XmlAttributes::append(const QString& name, QStringView value) {
+    entries_.push_back({name, characters_.size(), value.size()});
+    characters_.append(value);
+}
+
+XmlAttributes::Attribute XmlAttributes::at(std::size_t i) const {
+    const Entry& e = entries_[i];
+    // An empty value is still present: a view of no characters that is not null.
+    return {e.name, e.length == 0 ? QStringView(u"", 0) : QStringView(characters_).mid(e.offset, e.length)};
+}
+
+QStringView XmlAttributes::value(QStringView key) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == key)
+            return at(i).value;
+    return QStringView();
+}
+
+QString XmlNode::attribute(QStringView key) const {
+    const QStringView v = attributes.value(key);
+    return v.isNull() ? QString() : v.isEmpty() ? QStringLiteral("") : v.toString();
 }
 
 namespace {
@@ -167,7 +190,10 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                 XmlNode node;
                 node.name = elementName(names, reader.qualifiedName());
                 node.parent = current;
-                node.attributes.reserve(std::size_t(attributes.size()));
+                qsizetype characters = 0;
+                for (const QXmlStreamAttribute& a : attributes)
+                    characters += a.value().size();
+                node.attributes.reserve(std::size_t(attributes.size()), std::min(characters, limits.maxAttributeLength));
                 for (const QXmlStreamAttribute& a : attributes) {
                     const qint64 length = a.value().size();
                     if (length > limits.maxAttributeLength)
@@ -178,7 +204,7 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                     if (expanded > expandedBudget)
                         return refuse(QStringLiteral("The file's text expands to more than %1 characters.")
                                           .arg(expandedBudget));
-                    node.attributes.emplace_back(attributeName(names, a.qualifiedName()), a.value().toString());
+                    node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
                 }
                 const int index = int(tree.nodes.size());
                 if (current >= 0)

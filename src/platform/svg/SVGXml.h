@@ -21,6 +21,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -45,17 +46,67 @@ struct XmlLimits {
                                QStringLiteral("textPath")};
 };
 
+// An element's attributes in the order written. The values share one string per element:
+// a drawing holds a handful of attributes on each of its many thousands of elements, and a
+// string of its own for each value made reading it cost twice what parsing it does.
+class XmlAttributes {
+public:
+    struct Attribute {
+        const QString& name;
+        QStringView value;
+    };
+    class Iterator {
+    public:
+        Iterator(const XmlAttributes* owner, std::size_t i) : owner_(owner), i_(i) {}
+        Attribute operator*() const { return owner_->at(i_); }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const XmlAttributes* owner_;
+        std::size_t i_;
+    };
+
+    XmlAttributes() = default;
+    XmlAttributes(std::initializer_list<std::pair<QString, QString>> list);
+
+    // Room for `count` attributes whose values hold `characters` in all.
+    void reserve(std::size_t count, qsizetype characters);
+    void append(const QString& name, QStringView value);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    Attribute at(std::size_t i) const;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, entries_.size()}; }
+    // The value of `key` (empty but not null when written empty), or a null view when absent.
+    QStringView value(QStringView key) const;
+
+private:
+    struct Entry {
+        QString name;
+        qsizetype offset;
+        qsizetype length;
+    };
+    std::vector<Entry> entries_;
+    QString characters_;
+};
+
 struct XmlNode {
     QString name;  // empty for a run of text
     QString text;  // a text run's characters
-    std::vector<std::pair<QString, QString>> attributes;
+    XmlAttributes attributes;
     int parent = -1;
     std::vector<int> children;
 
     bool isText() const { return name.isEmpty(); }
     // The value of `key`, or a null string when absent.
     QString attribute(QStringView key) const;
-    bool hasAttribute(QStringView key) const;
+    // The same without a copy: valid while the node lives and is not changed.
+    QStringView attributeView(QStringView key) const { return attributes.value(key); }
+    bool hasAttribute(QStringView key) const { return !attributes.value(key).isNull(); }
 };
 
 struct XmlTree {

@@ -1,0 +1,59 @@
+#include "platform/svg/SVGXml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An element's attributes read back as written: in order, an empty value present but empty,
+// an absent one null, "xlink:href" as "href", and values with entities expanded.
+TEST(SVGXml, AttributesReadBackAsWritten) {
+    const svg::XmlTree tree = svg::readXml(
+        "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY ns 'http://www.w3.org/2000/svg'>]>"
+        "<svg xmlns='&ns;' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+        "<use xlink:href='#a' class='' fill='red &amp; blue' x='1'/></svg>");
+    ASSERT_TRUE(tree.ok()) << tree.error.toStdString();
+    ASSERT_EQ(tree.nodes.size(), 2u);
+    EXPECT_EQ(tree.nodes[0].attribute(u"xmlns"), QStringLiteral("http://www.w3.org/2000/svg"));
+
+    const svg::XmlNode& use = tree.nodes[1];
+    QStringList written;
+    for (const auto& [name, value] : use.attributes)
+        written << name + u'=' + value.toString();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("href=#a"), QStringLiteral("class="),
+                                    QStringLiteral("fill=red & blue"), QStringLiteral("x=1")}));
+
+    struct Case {
+        const char16_t* key;
+        bool present;
+        QString value;
+    };
+    const Case cases[] = {
+        {u"href", true, QStringLiteral("#a")},
+        {u"class", true, QStringLiteral("")},
+        {u"fill", true, QStringLiteral("red & blue")},
+        {u"x", true, QStringLiteral("1")},
+        {u"y", false, QString()},
+        {u"xlink:href", false, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromUtf16(c.key);
+        EXPECT_EQ(use.hasAttribute(key), c.present) << key.toStdString();
+        EXPECT_EQ(use.attribute(key).isNull(), !c.present) << key.toStdString();
+        EXPECT_EQ(use.attributeView(key).isNull(), !c.present) << key.toStdString();
+        EXPECT_EQ(use.attribute(key), c.value) << key.toStdString();
+        EXPECT_EQ(use.attributeView(key), c.value) << key.toStdString();
+    }
+}
+
+// Nodes made by hand (as tests of the readers do) answer the same way.
+TEST(SVGXml, AttributesOfAHandMadeNode) {
+    svg::XmlNode node;
+    node.attributes = {{QStringLiteral("w"), QStringLiteral("2.5")}, {QStringLiteral("empty"), QString()}};
+    EXPECT_EQ(node.attribute(u"w"), QStringLiteral("2.5"));
+    EXPECT_TRUE(node.hasAttribute(u"empty"));
+    EXPECT_FALSE(node.attribute(u"empty").isNull());
+    EXPECT_TRUE(node.attribute(u"empty").isEmpty());
+    EXPECT_TRUE(node.attribute(u"h").isNull());
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // - Load: generated drawings of 1,000, 10,000 and 100,000 elements (shapes, paths with arcs
 //   and curves, groups with transforms, gradients, text) read into a layer tree by our reader,
 //   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
-//   reader.
+//   reader; the same for each drawing of the import quality corpus.
 // - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
 // - Hostile: the time each refused file of the hostile table takes to be refused.
 // - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
@@ -222,9 +224,36 @@ BENCHMARK(BM_FallbackReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(BM_HostileRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Each corpus drawing read by our reader and by QSvgRenderer, one after the other.
+void registerCorpus() {
+    const QDir corpus(QStringLiteral(KELVANE_SVG_CORPUS_DIR));
+    for (const QFileInfo& file : corpus.entryInfoList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
+        QFile f(file.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll();
+        const std::string name = file.completeBaseName().toStdString();
+        benchmark::RegisterBenchmark(("BM_OurReaderCorpus/" + name).c_str(), [bytes](benchmark::State& state) {
+            for (auto _ : state) {
+                const svg::ReadResult r = svg::SVGReader::readData(bytes);
+                if (!r.ok())
+                    state.SkipWithError(r.error.toUtf8().constData());
+                benchmark::DoNotOptimize(r.root.get());
+            }
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_QtSvgRendererCorpus/" + name).c_str(), [bytes](benchmark::State& state) {
+            for (auto _ : state) {
+                QSvgRenderer renderer(bytes);
+                benchmark::DoNotOptimize(renderer.isValid());
+            }
+        })->Unit(benchmark::kMicrosecond);
+    }
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    registerCorpus();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -174,7 +174,7 @@ std::shared_ptr<JMStyledPath> JMStyledPathFactory::createStyledPath(cg::BezierPa
 
 bool JMSVGParser::parse() {
     QByteArray bytes;
-    if (!svg::readFileBytes(path_, svg::XmlLimits(), &bytes, &error_)) {
+    if (!svg::readFileBytes(path_, svg::defaultXmlLimits(), &bytes, &error_)) {
         refused_ = true;
         return false;
     }

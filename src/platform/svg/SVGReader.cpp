@@ -323,6 +323,11 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
 
 } // namespace
 
+const ReaderLimits& SVGReader::defaultLimits() {
+    static const ReaderLimits limits;
+    return limits;
+}
+
 ReadResult SVGReader::readFile(const QString& path, const ReaderLimits& limits) {
     QByteArray bytes;
     QString error;

@@ -60,9 +60,11 @@ struct ReaderLimits {
 
 class SVGReader {
 public:
-    static ReadResult readFile(const QString& path, const ReaderLimits& limits = ReaderLimits());
-    static ReadResult readData(const QByteArray& bytes, const ReaderLimits& limits = ReaderLimits());
-    static ReadResult readTree(const XmlTree& tree, const ReaderLimits& limits = ReaderLimits());
+    // The limits above as they stand, made once.
+    static const ReaderLimits& defaultLimits();
+    static ReadResult readFile(const QString& path, const ReaderLimits& limits = defaultLimits());
+    static ReadResult readData(const QByteArray& bytes, const ReaderLimits& limits = defaultLimits());
+    static ReadResult readTree(const XmlTree& tree, const ReaderLimits& limits = defaultLimits());
 };
 
 // How a gradient layer of the tree reports what the standard properties do not hold.

@@ -3,6 +3,9 @@
 #include "platform/cg/Font.h"
 #include "platform/svg/SVGReaderContext.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cmath>
 
 namespace svg {
@@ -16,6 +19,10 @@ struct TextRun {
     bool open = false;
 };
 
+// Bounds on what measuring keeps between reads.
+constexpr qsizetype kKeptMeasuringFonts = 64;
+constexpr qsizetype kKeptAdvances = 16384;
+
 // The font a run is measured with (the name written stays the file's).
 MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     const bool bold = style.fontWeight >= 600;
@@ -26,15 +33,37 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     const QString key = style.fontFamily + QChar(0x1f) + weight + QChar(0x1f) + QString::number(size, 'g', 17);
     std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[key];
     if (!slot) {
-        cg::Font font = cg::Font::systemFontOfSize(size);
-        if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
-            font = *f;
-        else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
-            font = *named;
-        slot = std::make_shared<MeasuringFont>(font);
-        slot->raw = font.rawFont();
-        slot->ascender = font.ascender();
-        slot->descender = font.descender();
+        // On the application's thread, fonts measured by earlier reads are kept (a few dozen
+        // at most): most drawings use the same few, and finding and opening a font costs more
+        // than reading a small drawing. Fonts are not shared between threads, so a read on
+        // another thread keeps its own. The read holds its own reference, so emptying the
+        // cache midway frees nothing it uses; the cache itself is never destroyed, since the
+        // fonts in it must not outlive the font system at exit.
+        static auto* kept = new QHash<QString, std::shared_ptr<MeasuringFont>>;
+        const bool share = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+        QHash<QString, std::shared_ptr<MeasuringFont>> ownOnly;
+        QHash<QString, std::shared_ptr<MeasuringFont>>& earlierReads = share ? *kept : ownOnly;
+        std::shared_ptr<MeasuringFont>& known = earlierReads[key];
+        if (!known) {
+            cg::Font font = cg::Font::systemFontOfSize(size);
+            if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
+                font = *f;
+            else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
+                font = *named;
+            auto made = std::make_shared<MeasuringFont>(font);
+            made->raw = font.rawFont();
+            made->ascender = font.ascender();
+            made->descender = font.descender();
+            if (earlierReads.size() > kKeptMeasuringFonts) {
+                earlierReads.clear();
+                earlierReads.insert(key, made);
+            } else {
+                known = made;
+            }
+            slot = made;
+        } else {
+            slot = known;
+        }
     }
     cx.lastFont = {style.fontFamily, bold, size, slot.get()};
     return *slot;
@@ -44,8 +73,11 @@ double advanceOf(MeasuringFont& font, const QString& text) {
     double width = 0;
     for (quint32 glyph : font.raw.glyphIndexesForString(text)) {
         auto it = font.advances.constFind(glyph);
-        if (it == font.advances.constEnd())
+        if (it == font.advances.constEnd()) {
+            if (font.advances.size() >= kKeptAdvances)
+                font.advances.clear();
             it = font.advances.insert(glyph, font.font.advancementForGlyph(glyph));
+        }
         width += *it;
     }
     return width;

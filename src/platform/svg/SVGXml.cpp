@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace svg {
@@ -49,66 +50,79 @@ QString XmlNode::attribute(QStringView key) const {
 
 namespace {
 
-// Element and attribute names, one string per distinct name: a drawing repeats a few dozen
-// names thousands of times, and the names drawings use most need no allocation at all.
-class NameTable {
+// Strings by name in open addressing: at most half the slots are used.
+class NameSlots {
 public:
-    NameTable() : slots_(kSlots) {
-        static const QString common[] = {
-            QStringLiteral("svg"), QStringLiteral("g"), QStringLiteral("defs"), QStringLiteral("use"),
-            QStringLiteral("symbol"), QStringLiteral("rect"), QStringLiteral("circle"), QStringLiteral("ellipse"),
-            QStringLiteral("line"), QStringLiteral("polyline"), QStringLiteral("polygon"), QStringLiteral("path"),
-            QStringLiteral("text"), QStringLiteral("tspan"), QStringLiteral("linearGradient"),
-            QStringLiteral("radialGradient"), QStringLiteral("stop"), QStringLiteral("style"), QStringLiteral("a"),
-            QStringLiteral("switch"), QStringLiteral("title"), QStringLiteral("desc"), QStringLiteral("metadata"),
-            QStringLiteral("id"), QStringLiteral("class"), QStringLiteral("x"), QStringLiteral("y"),
-            QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("rx"), QStringLiteral("ry"),
-            QStringLiteral("cx"), QStringLiteral("cy"), QStringLiteral("r"), QStringLiteral("fx"), QStringLiteral("fy"),
-            QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"), QStringLiteral("y2"),
-            QStringLiteral("dx"), QStringLiteral("dy"), QStringLiteral("d"), QStringLiteral("points"),
-            QStringLiteral("transform"), QStringLiteral("viewBox"), QStringLiteral("preserveAspectRatio"),
-            QStringLiteral("href"), QStringLiteral("xmlns"), QStringLiteral("xmlns:xlink"), QStringLiteral("version"),
-            QStringLiteral("offset"), QStringLiteral("gradientUnits"), QStringLiteral("gradientTransform"),
-            QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("fill-rule"),
-            QStringLiteral("stroke"), QStringLiteral("stroke-opacity"), QStringLiteral("stroke-width"),
-            QStringLiteral("stroke-miterlimit"), QStringLiteral("stroke-linecap"), QStringLiteral("stroke-linejoin"),
-            QStringLiteral("stroke-dasharray"), QStringLiteral("stroke-dashoffset"), QStringLiteral("font-family"),
-            QStringLiteral("font-size"), QStringLiteral("font-weight"), QStringLiteral("text-anchor"),
-            QStringLiteral("visibility"), QStringLiteral("color"), QStringLiteral("opacity"),
-            QStringLiteral("display"), QStringLiteral("stop-color"), QStringLiteral("stop-opacity")};
-        for (const QString& name : common)
-            intern(name);
-    }
-
-    // The name's shared string; past the table's capacity a fresh copy.
-    QString intern(QStringView name) {
-        const std::size_t mask = kSlots - 1;
+    explicit NameSlots(std::size_t capacity) : slots_(capacity) {}
+    // The stored string equal to `name`, or null.
+    const QString* find(QStringView name) const {
+        const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = qHash(name) & mask;; i = (i + 1) & mask) {
-            QString& slot = slots_[i];
-            if (slot.isNull()) {
-                if (used_ >= kSlots / 2)
-                    return name.toString();
-                ++used_;
-                slot = name.toString();
-                return slot;
-            }
+            const QString& slot = slots_[i];
+            if (slot.isNull())
+                return nullptr;
             if (slot == name)
-                return slot;
+                return &slot;
         }
     }
-    void intern(const QString& literal) {
-        const std::size_t mask = kSlots - 1;
-        std::size_t i = qHash(QStringView(literal)) & mask;
+    // Stores `name` unless full; the stored string, or null when full.
+    const QString* insert(QStringView name) {
+        if (used_ >= slots_.size() / 2)
+            return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = qHash(name) & mask;
         while (!slots_[i].isNull())
             i = (i + 1) & mask;
-        slots_[i] = literal;
+        slots_[i] = name.toString();
         ++used_;
+        return &slots_[i];
     }
 
 private:
-    static constexpr std::size_t kSlots = 1024;
     std::vector<QString> slots_;
     std::size_t used_ = 0;
+};
+
+// The names drawings use most, made once and only read afterwards.
+const NameSlots& commonNames() {
+    static const NameSlots table = [] {
+        NameSlots t(256);
+        for (const char16_t* name :
+             {u"svg", u"g", u"defs", u"use", u"symbol", u"rect", u"circle", u"ellipse", u"line", u"polyline",
+              u"polygon", u"path", u"text", u"tspan", u"linearGradient", u"radialGradient", u"stop", u"style",
+              u"a", u"switch", u"title", u"desc", u"metadata", u"id", u"class", u"x", u"y", u"width", u"height",
+              u"rx", u"ry", u"cx", u"cy", u"r", u"fx", u"fy", u"x1", u"y1", u"x2", u"y2", u"dx", u"dy", u"d",
+              u"points", u"transform", u"viewBox", u"preserveAspectRatio", u"href", u"xmlns", u"xmlns:xlink",
+              u"version", u"offset", u"gradientUnits", u"gradientTransform", u"fill", u"fill-opacity",
+              u"fill-rule", u"stroke", u"stroke-opacity", u"stroke-width", u"stroke-miterlimit",
+              u"stroke-linecap", u"stroke-linejoin", u"stroke-dasharray", u"stroke-dashoffset", u"font-family",
+              u"font-size", u"font-weight", u"text-anchor", u"visibility", u"color", u"opacity", u"display",
+              u"stop-color", u"stop-opacity"})
+            t.insert(QStringView(name));
+        return t;
+    }();
+    return table;
+}
+
+// Element and attribute names, one string per distinct name: a drawing repeats a few dozen
+// names thousands of times. The common ones are shared by every read; a read keeps the
+// others it meets, up to a bound past which each is a fresh copy.
+class NameTable {
+public:
+    QString intern(QStringView name) {
+        if (const QString* common = commonNames().find(name))
+            return *common;
+        if (!others_)
+            others_ = std::make_unique<NameSlots>(1024);
+        if (const QString* known = others_->find(name))
+            return *known;
+        if (const QString* added = others_->insert(name))
+            return *added;
+        return name.toString();
+    }
+
+private:
+    std::unique_ptr<NameSlots> others_;
 };
 
 QString elementName(NameTable& names, QStringView qualified) {
@@ -140,6 +154,11 @@ QString refusedDeclaration(const QXmlStreamReader& reader) {
 }
 
 } // namespace
+
+const XmlLimits& defaultXmlLimits() {
+    static const XmlLimits limits;
+    return limits;
+}
 
 XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
     XmlTree tree;

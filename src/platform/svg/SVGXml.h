@@ -120,7 +120,10 @@ struct XmlTree {
     bool ok() const { return error.isEmpty() && !nodes.empty(); }
 };
 
-XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits = XmlLimits());
+// The limits above as they stand (made once: a set of names is not free to make per read).
+const XmlLimits& defaultXmlLimits();
+
+XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits = defaultXmlLimits());
 
 // The file's bytes, refusing one larger than limits.maxBytes before reading it.
 bool readFileBytes(const QString& path, const XmlLimits& limits, QByteArray* bytes, QString* error);

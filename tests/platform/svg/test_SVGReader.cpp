@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cmath>
 #include <cstring>
@@ -291,6 +292,34 @@ TEST(SVGReader, TextRunsBecomeTextLayers) {
     ASSERT_EQ(bold.root->sublayers().size(), 1u);
     EXPECT_EQ(std::dynamic_pointer_cast<ca::TextLayer>(bold.root->sublayers()[0])->fontName(),
               QStringLiteral("DejaVuSans-Bold"));
+}
+
+// Fonts measured by earlier reads are kept for later ones: text lands the same on a first
+// read, on a read after so many other fonts that the kept ones were let go, and on a read
+// from another thread, which measures with fonts of its own.
+TEST(SVGReader, TextLandsAlikeOnEveryRead) {
+    const QString body = QStringLiteral("<text x='10' y='50' font-family='DejaVu Sans' font-size='17'>Hello "
+                                        "<tspan font-weight='bold'>bold</tspan> world</text>"
+                                        "<text x='100' y='90' text-anchor='end' font-size='9'>right</text>");
+    auto frames = [](const svg::ReadResult& r) {
+        std::vector<cg::Rect> out;
+        if (r.ok())
+            for (const auto& layer : r.root->sublayers())
+                out.push_back(layer->frame());
+        return out;
+    };
+    const std::vector<cg::Rect> first = frames(read(body));
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(frames(read(body)), first);
+    for (int size = 1; size <= 80; ++size)
+        ASSERT_TRUE(read(QStringLiteral("<text font-size='%1'>%1</text>").arg(size)).ok());
+    EXPECT_EQ(frames(read(body)), first);
+
+    std::vector<cg::Rect> elsewhere;
+    std::unique_ptr<QThread> thread(QThread::create([&] { elsewhere = frames(read(body)); }));
+    thread->start();
+    thread->wait();
+    EXPECT_EQ(elsewhere, first);
 }
 
 TEST(SVGReader, EntitiesDeclaredInTheFileExpand) {

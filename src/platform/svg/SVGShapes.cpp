@@ -274,7 +274,8 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
         return cx.fail(QStringLiteral("The drawing's paths hold more than %1 points.").arg(cx.limits.maxPathElements));
     if (!style.visible)
         return;
-    const cg::Rect userBox = userPath.bounds();
+    // The box in user space only places a gradient fill.
+    const cg::Rect userBox = style.fill.kind == PaintKind::Url ? userPath.bounds() : cg::Rect{};
     cg::BezierPath path = std::move(userPath);
     path.transformUsingAffineTransform(at.ctm);
     const cg::Rect frame = path.bounds();

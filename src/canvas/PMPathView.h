@@ -798,7 +798,8 @@ public:
     // file that gives none shows "Fail to import" with the reason.
     virtual void addImportedFileFromPath(const QString& path);
     // The file's layers through the SVG reader, or the fallback reader when that refuses the
-    // file; nullopt (and *error) when both refuse it.
+    // file; nullopt (and *error) when both refuse it. When the fallback reader's layers are
+    // answered (none, or only the basic shapes), *error holds why the reader refused the file.
     std::optional<GroupList> pathContainersfromSVGPath(const QString& path, QString* error = nullptr);
     GroupList pathContainersFromSVGImage(const ca::Layer& root);
     // The scene layers of `layer`'s sublayers, groups holding theirs (without recursion).

@@ -308,10 +308,10 @@ std::optional<PMPathView::GroupList> PMPathView::pathContainersfromSVGPath(const
                 *error = read.error;
             return std::nullopt;
         }
-        GroupList layers = pathContainersFromLayers(document->layers());
-        if (layers.empty() && error)
+        // The user is told that the file was not read whole, whatever the fallback found.
+        if (error)
             *error = read.error;
-        return layers;
+        return pathContainersFromLayers(document->layers());
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("There is not enough memory to import the file.");
@@ -374,6 +374,15 @@ void warnFailedImport(const QString& path, const QString& reason) {
     showWarningText(text);
 }
 
+// A drawing the reader refused whose basic shapes the fallback reader took: what was
+// imported is less than the file holds, and the user is told why.
+void warnPartialImport(const QString& path, const QString& reason) {
+    if (reason.isEmpty())
+        return;
+    showWarningText(QStringLiteral("Only the basic shapes of \"%1\" were imported\n\n%2")
+                        .arg(QFileInfo(path).fileName(), reason));
+}
+
 } // namespace
 
 void PMPathView::addImportedFileFromPath(const QString& path) {
@@ -404,6 +413,7 @@ void PMPathView::addImportedFileFromPath(const QString& path) {
     setupInitialStateForPathContainers(layers);
     addPathContainerss(layers);
     updateDisplay();
+    warnPartialImport(path, reason);
 }
 
 void PMPathView::importSVGPath(const QString& path) {
@@ -428,4 +438,5 @@ void PMPathView::importSVGPath(const QString& path) {
         return;
     setupInitialStateForPathContainers(*read);
     _setPathContainers(*read);
+    warnPartialImport(path, reason);
 }

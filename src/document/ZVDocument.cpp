@@ -424,6 +424,13 @@ bool ZVDocument::readSVGFile(const QString& path, ns::Error* error) {
                 root->addPositionDisplacement({-cg::rectGetMinX(u), -cg::rectGetMinY(u)});
             }
         }
+        // A drawing the reader refused opens with what the fallback reader could take of it,
+        // and says so.
+        if (!reason.isEmpty())
+            openingWarning_ = (roots->empty() ? QStringLiteral("The SVG drawing could not be read, so it opens empty.")
+                                              : QStringLiteral("The SVG drawing could not be read whole, so only its "
+                                                               "basic shapes open.")) +
+                              QStringLiteral("\n\n") + reason;
         pathContainers_ = std::move(*roots);
         repairs_.clear();
         return true;

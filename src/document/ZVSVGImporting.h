@@ -15,7 +15,8 @@ class ZVSVGImportCanvas {
 public:
     virtual ~ZVSVGImportCanvas() = default;
     // The file's layers (empty when it draws nothing), or nullopt with *error when the file
-    // was refused.
+    // was refused. Layers with *error set are what could be read of a file that could not be
+    // read whole.
     virtual std::optional<std::vector<std::shared_ptr<PMPathGroup>>> pathContainersfromSVGPath(const QString& path,
                                                                                               QString* error) = 0;
     // Stops what the canvas observes since it was made: a temporary canvas reacts to nothing.

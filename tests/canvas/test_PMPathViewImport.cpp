@@ -394,6 +394,17 @@ TEST_F(PMPathViewImport, TheFallbackReaderTakesWhatTheReaderRefuses) {
     EXPECT_EQ((*layers)[0]->bezierPathBounds(), (cg::Rect{0, 90, 10, 10}));
     EXPECT_EQ((*layers)[1]->bezierPathBounds(), (cg::Rect{0, 10, 10, 10}));
     EXPECT_EQ((*layers)[0]->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    EXPECT_TRUE(why.contains(QStringLiteral("not well-formed"))) << why.toStdString();
+
+    // Imported, the shapes come in and the user is told that only they were taken, and why.
+    install({"a"});
+    canvas->addImportedFileFromPath(broken);
+    endEvent();
+    EXPECT_EQ(canvas->roots().size(), 3u);
+    ASSERT_EQ(warnings->texts.size(), 1u);
+    EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Only the basic shapes of \"broken.svg\" were imported\n\n")))
+        << warnings->texts[0].toStdString();
+    EXPECT_TRUE(warnings->texts[0].contains(QStringLiteral("not well-formed")));
 }
 
 // A dropped picture shows what lies behind it through its clear parts, also after an archive

@@ -84,6 +84,40 @@ TEST_F(ZVDocumentSVG, RefusedFilesFailWithTheirReasonAndEmptyOnesOpenEmpty) {
     EXPECT_TRUE(cg::rectIsZero(empty.lastFrame()));
 }
 
+// A drawing the reader refuses opens with what the fallback reader takes of it, and a
+// warning that says the file was not read whole and why.
+TEST_F(ZVDocumentSVG, DrawingsTheReaderRefusesOpenWithWhatTheFallbackTakesAndAWarning) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::size_t roots;
+        const char* warningStart;
+        const char* reason;
+    } cases[] = {
+        {"broken.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                       "<rect width='10' height='10'/><rect y='50' width='10' height='10'/><g><oops></svg>",
+         2, "The SVG drawing could not be read whole, so only its basic shapes open.", "not well-formed"},
+        {"huge.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                     "<text x='1e309'>far</text></svg>",
+         0, "The SVG drawing could not be read, so it opens empty.", "1e309"},
+    };
+    for (const Case& c : cases) {
+        ZVDocument document;
+        ASSERT_TRUE(document.readFromURL(write(c.name, c.body), QString())) << c.name;
+        ASSERT_TRUE(document.pathContainers());
+        EXPECT_EQ(document.pathContainers()->size(), c.roots) << c.name;
+        EXPECT_TRUE(document.openingWarning().startsWith(QString::fromUtf8(c.warningStart)))
+            << document.openingWarning().toStdString();
+        EXPECT_TRUE(document.openingWarning().contains(QString::fromUtf8(c.reason)))
+            << document.openingWarning().toStdString();
+    }
+    // A drawing read whole opens without one.
+    ZVDocument whole;
+    ASSERT_TRUE(whole.readFromURL(write("whole.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>"),
+                                  QString()));
+    EXPECT_TRUE(whole.openingWarning().isEmpty());
+}
+
 TEST_F(ZVDocumentSVG, UnreadableTrmlFilesOpenEmptyWithAWarning) {
     ZVDocument document;
     ASSERT_TRUE(document.readFromURL(write("broken.trml", "this is no property list"), ZVDocument::kSiblingType));

@@ -2,8 +2,13 @@
 
 #include <QColor>
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+
+#include <locale.h>
+#include <stdlib.h>
 
 namespace svg {
 
@@ -15,14 +20,25 @@ bool isSpace(QChar c) {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// Converts the characters of a number already known to match the grammar.
+// Converts the characters of a number already known to match the grammar. SVG numbers have
+// a decimal point whatever the user's locale; the C library's strtod reads the locale's own
+// separator (the application takes the user's locale at start), so "12.5" would read as 12
+// where the separator is a comma.
 double toDouble(QStringView text) {
     char buffer[64];
     const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buffer) - 1);
     for (qsizetype i = 0; i < n; ++i)
         buffer[i] = char(text[i].unicode());
     buffer[n] = 0;
-    return std::strtod(buffer, nullptr);
+    const char* first = buffer[0] == '+' ? buffer + 1 : buffer;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(first, buffer + n, value);
+    if (r.ec == std::errc())
+        return value;
+    // Beyond the range of a double: infinity (refused by the caller) or, for a tiny number,
+    // zero, as the C locale's strtod answers.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(buffer, nullptr, c);
 }
 
 // Texts that stand for numbers that are not finite in common writers' output.

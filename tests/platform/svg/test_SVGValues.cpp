@@ -1,5 +1,13 @@
 #include "platform/svg/SVGValues.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +63,49 @@ TEST(SVGValues, PaintsAndLengths) {
     QString bad;
     EXPECT_FALSE(svg::parseLength(u"1e309", 0, 16, &bad));
     EXPECT_EQ(bad, QStringLiteral("1e309"));
+}
+
+// Numbers read the same in every form the grammar allows, and whatever the user's locale:
+// the application takes it at start, and where its decimal separator is a comma the C
+// library's own conversion read "12.5" as 12.
+TEST(SVGValues, NumbersReadAlikeInEveryLocale) {
+    struct Case {
+        const char16_t* text;
+        double value;
+    } cases[] = {
+        {u"12.5", 12.5}, {u"+3", 3}, {u"-.5", -0.5}, {u"5.", 5}, {u"1e3", 1000}, {u"2.5E-2", 0.025},
+        {u"1e-400", 0},  {u"0.1", 0.1},
+    };
+    auto expectAll = [&](const char* where) {
+        for (const Case& c : cases) {
+            const auto v = svg::parseNumber(c.text);
+            ASSERT_TRUE(v) << where << ' ' << QString::fromUtf16(c.text).toStdString();
+            EXPECT_EQ(*v, c.value) << where << ' ' << QString::fromUtf16(c.text).toStdString();
+        }
+        QString bad;
+        EXPECT_FALSE(svg::parseNumber(u"1e309", &bad)) << where;
+        EXPECT_EQ(svg::parseNumberList(u"1.5,2.25 3.125"), (std::vector<double>{1.5, 2.25, 3.125})) << where;
+    };
+    expectAll("C locale");
+
+    // A locale with a decimal comma, made for the test where the system can make one.
+    QTemporaryDir dir;
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty() || !dir.isValid() ||
+        QProcess::execute(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                      QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))}) != 0)
+        GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    const QByteArray oldPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(dir.path()));
+    const std::string oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    expectAll("decimal comma");
+    std::setlocale(LC_NUMERIC, oldNumeric.c_str());
+    if (oldPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", oldPath);
 }
 
 TEST(SVGValues, TransformListsApplyRightToLeft) {

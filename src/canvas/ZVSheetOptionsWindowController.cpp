@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
+#include <QLocale>
 #include <QDoubleValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,10 +275,12 @@ QDialog* ZVSheetOptionsWindowController::makeSheet(QWidget* parent) {
     auto numberField = [&](const QString& label, const QString& key, double value, bool integer) {
         auto* field = new QLineEdit(QString::number(value), dialog);
         field->setObjectName(key);
-        if (integer)
-            field->setValidator(new QIntValidator(1, 100000, field));
-        else
-            field->setValidator(new QDoubleValidator(field));
+        QValidator* validator = integer ? static_cast<QValidator*>(new QIntValidator(1, 100000, field))
+                                        : new QDoubleValidator(field);
+        // The field is written and read with a decimal point (as every number field is), so
+        // its validator does not follow the user's language, which may write a comma.
+        validator->setLocale(QLocale::c());
+        field->setValidator(validator);
         QObject::connect(field, &QLineEdit::editingFinished, dialog,
                          [this, field, key] { setNumberFieldText(key, field->text()); });
         form->addRow(label, field);

@@ -7,7 +7,11 @@
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/UserDefaults.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QWidget>
 
 #include <cmath>
@@ -193,6 +197,37 @@ TEST_F(ZVSheetOptions, RenamingNamesTheChildrenOfEffectLayersOnlyAndSanitises) {
     EXPECT_EQ(namesOf(effect->children()), (std::vector<QString>{"star1", "star2", "star3"}));
     for (const QString& name : namesOf(shape->children()))
         EXPECT_FALSE(name.startsWith(QStringLiteral("star"))) << "a shape layer's children keep their names";
+}
+
+// The number fields show and take numbers with a decimal point, as every number field of the
+// application does, also where the user's language writes a decimal comma.
+TEST_F(ZVSheetOptions, MarginFieldsTakeADecimalPointInEveryLanguage) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    auto a = rectLayer(QStringLiteral("a"), {10, 10, 20, 20});
+    canvas->_setPathContainers({a});
+    sheets().setRowMargin(2.5);
+    sheets().beginWithSheetType(ZVSheetTypeMakeGrid, canvas, {a}, &window);
+    ASSERT_TRUE(sheets().sheetWindow());
+    auto* field = sheets().sheetWindow()->findChild<QLineEdit*>(QStringLiteral("rowMargin"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("2.5"));
+    EXPECT_TRUE(field->hasAcceptableInput());
+    field->selectAll();
+    // Typed key by key, each through the field's validator, then Return.
+    for (const QChar c : QStringLiteral("12.75")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_EQ(field->text(), QStringLiteral("12.75"));
+    EXPECT_EQ(sheets().rowMargin(), 12.75);
+    sheets().cancel();
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ZVSheetOptions, GridOptionsSetTheCanvasGridAndTheSheetIsWindowModal) {

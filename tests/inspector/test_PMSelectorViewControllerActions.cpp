@@ -35,6 +35,13 @@ protected:
             kZTImageDroppedNotification, ns::Value(),
             {{QStringLiteral("imageURL"), ns::Value(QUrl::fromLocalFile(QStringLiteral("/tmp/") + name).toString())}});
     }
+    // Replaces the field's text by typing, as a user does, and ends the edit with Return.
+    static void typeIntoField(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
     QStringList cellNames(const std::shared_ptr<ZVPathGroup>& layer) {
         QStringList out;
         for (const auto& c : layer->emitterLayer()->emitterCells())
@@ -210,10 +217,7 @@ TEST_F(ActionsTest, ABoundFieldEditsTheLayerAndFollowsItBackWithUndo) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->text(), QString::number(layers[0]->xPos(), 'g', 15));
     const double before = layers[0]->xPos();
-    x->setFocus();
-    x->selectAll();
-    QTest::keyClicks(x, QStringLiteral("123"));
-    QTest::keyClick(x, Qt::Key_Return);
+    typeIntoField(x, QStringLiteral("123"));
     endEvent();
     EXPECT_DOUBLE_EQ(layers[0]->xPos(), 123);
     undo().undo();
@@ -223,10 +227,7 @@ TEST_F(ActionsTest, ABoundFieldEditsTheLayerAndFollowsItBackWithUndo) {
     auto* nameCell = inspector->reuseCellWithIdentifier(QStringLiteral("nameCell"));
     auto* name = nameCell->findChild<QLineEdit*>(QStringLiteral("name"));
     ASSERT_NE(name, nullptr);
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("banner"));
-    QTest::keyClick(name, Qt::Key_Return);
+    typeIntoField(name, QStringLiteral("banner"));
     EXPECT_EQ(layers[0]->name(), QStringLiteral("banner"));
 }
 
@@ -237,10 +238,7 @@ TEST_F(ActionsTest, TheRotationFieldTurnsTheLayerWithUndo) {
     auto* rotation = inspector->reuseCellWithIdentifier(QStringLiteral("rotationCell"))->findChild<PMStepTextField*>(
         QStringLiteral("rotation"));
     ASSERT_NE(rotation, nullptr);
-    rotation->setFocus();
-    rotation->selectAll();
-    QTest::keyClicks(rotation, QStringLiteral("30"));
-    QTest::keyClick(rotation, Qt::Key_Return);
+    typeIntoField(rotation, QStringLiteral("30"));
     endEvent();
     EXPECT_DOUBLE_EQ(layers[0]->rotation(), 30);
     const cg::Transform3D turned = cg::Transform3D::makeRotation(30 * 0.017453292519943295, 0, 0, 1);
@@ -281,10 +279,7 @@ TEST_F(ActionsTest, TheOpacityFieldsShowTheLayersOverallOpacity) {
                           ->findChild<PMStepTextField*>(QStringLiteral("fillColorOpacity"));
         ASSERT_NE(field, nullptr) << c.what;
         EXPECT_EQ(field->text(), QStringLiteral("1")) << c.what;
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, QStringLiteral("0.4"));
-        QTest::keyClick(field, Qt::Key_Return);
+        typeIntoField(field, QStringLiteral("0.4"));
         endEvent();
         EXPECT_DOUBLE_EQ(layers[c.layer]->fillColorOpacity(), 0.4) << c.what;
         undo().undo();

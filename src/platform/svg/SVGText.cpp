@@ -36,33 +36,29 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
         // On the application's thread, fonts measured by earlier reads are kept (a few dozen
         // at most): most drawings use the same few, and finding and opening a font costs more
         // than reading a small drawing. Fonts are not shared between threads, so a read on
-        // another thread keeps its own. The read holds its own reference, so emptying the
+        // another thread makes its own. The read holds its own reference, so emptying the
         // cache midway frees nothing it uses; the cache itself is never destroyed, since the
         // fonts in it must not outlive the font system at exit.
         static auto* kept = new QHash<QString, std::shared_ptr<MeasuringFont>>;
-        const bool share = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-        QHash<QString, std::shared_ptr<MeasuringFont>> ownOnly;
-        QHash<QString, std::shared_ptr<MeasuringFont>>& earlierReads = share ? *kept : ownOnly;
-        std::shared_ptr<MeasuringFont>& known = earlierReads[key];
-        if (!known) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        const bool share = app && QThread::currentThread() == app->thread();
+        if (share)
+            slot = kept->value(key);
+        if (!slot) {
             cg::Font font = cg::Font::systemFontOfSize(size);
             if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
                 font = *f;
             else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
                 font = *named;
-            auto made = std::make_shared<MeasuringFont>(font);
-            made->raw = font.rawFont();
-            made->ascender = font.ascender();
-            made->descender = font.descender();
-            if (earlierReads.size() > kKeptMeasuringFonts) {
-                earlierReads.clear();
-                earlierReads.insert(key, made);
-            } else {
-                known = made;
+            slot = std::make_shared<MeasuringFont>(font);
+            slot->raw = font.rawFont();
+            slot->ascender = font.ascender();
+            slot->descender = font.descender();
+            if (share) {
+                if (kept->size() >= kKeptMeasuringFonts)
+                    kept->clear();
+                kept->insert(key, slot);
             }
-            slot = made;
-        } else {
-            slot = known;
         }
     }
     cx.lastFont = {style.fontFamily, bold, size, slot.get()};

@@ -3,9 +3,7 @@
 #include <QColor>
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 
 #include <locale.h>
 #include <stdlib.h>

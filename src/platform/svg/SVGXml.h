@@ -76,8 +76,6 @@ public:
     // Room for `count` attributes whose values hold `characters` in all.
     void reserve(std::size_t count, qsizetype characters);
     void append(const QString& name, QStringView value);
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
     Attribute at(std::size_t i) const;
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, entries_.size()}; }

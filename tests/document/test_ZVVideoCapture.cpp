@@ -103,6 +103,25 @@ QStringList captureFolders() {
 
 class VideoCaptureTest : public ::testing::Test {
 protected:
+    // The captures' folders go to the temporary folder, which the tests look through and
+    // clean: each test process gets one of its own, so that suites run side by side (the
+    // sanitizer and the optimised build) do not see each other's captures.
+    static void SetUpTestSuite() {
+        savedTemp = qgetenv("TMPDIR");
+        privateTemp = new QTemporaryDir;
+        qputenv("TMPDIR", QFile::encodeName(privateTemp->path()));
+    }
+    static void TearDownTestSuite() {
+        if (savedTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+        delete privateTemp;
+        privateTemp = nullptr;
+    }
+    static inline QByteArray savedTemp;
+    static inline QTemporaryDir* privateTemp = nullptr;
+
     VideoCaptureTest() {
         PMGlobalHelper::sharedInstance().setRunLoop(&loop);
         capture.setPathView(canvas);
@@ -111,6 +130,9 @@ protected:
         capture.setMainQueue([](std::function<void()> block) { block(); });
         capture.setFolderOpener([this](const QUrl& url) { opened.push_back(url); });
         capture.setClock([this] { return loop.currentTime(); });
+        // A new capture clears old folders of frames in the background: let it finish, so
+        // that it does not race a test's own folders.
+        capture.waitUntilIdle();
         before = captureFolders();
     }
     ~VideoCaptureTest() override {

@@ -513,10 +513,8 @@ BezierPath BezierPath::bezierPathByReversingPath() const {
 }
 
 void BezierPath::transformUsingAffineTransform(const AffineTransform& t) {
-    // The transform's own formula, written out: the transform's function lies in another
-    // file, and this loop runs over every point of every path an import bakes.
     for (Point& p : points_)
-        p = {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
+        p = t.transformPoint(p);
 }
 
 BezierPath BezierPath::bezierPathByStrokingPath() const {

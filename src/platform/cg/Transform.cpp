@@ -55,9 +55,6 @@ bool AffineTransform::invert() {
     return true;
 }
 
-Point AffineTransform::transformPoint(Point p) const {
-    return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
-}
 Size AffineTransform::transformSize(Size s) const {
     return {a * s.width + c * s.height, b * s.width + d * s.height};
 }

@@ -35,7 +35,8 @@ struct AffineTransform {
     bool invert();
 
     AffineTransform inverted() const;  // a singular transform answers itself
-    Point transformPoint(Point p) const;
+    // Written here so that loops over many points (paths baked by an import) inline it.
+    Point transformPoint(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Size transformSize(Size s) const;  // ignores the translation
     // The bounding box of the four transformed corners.
     Rect transformRect(const Rect& r) const;

@@ -1898,7 +1898,14 @@ void ZVDocumentWindow::validateToolbar() {
 }
 
 void ZVDocumentWindow::insertImages() {
-    canvas_->setLastMouseDragLocation({200, 200});
+    // The chosen files are centred on (200, 200). On a canvas that does not reach that point
+    // (a new document's is 100 × 100 unless a default size was set) they would land outside
+    // it, where nothing is drawn and the insertion looks as if it did nothing: there they are
+    // centred on the canvas instead.
+    cg::Point at{200, 200};
+    if (at.x > canvas_->width() || at.y > canvas_->height())
+        at = {canvas_->width() / 2, canvas_->height() / 2};
+    canvas_->setLastMouseDragLocation(at);
     ui::FilePanelOptions options;
     options.title = QStringLiteral("Insert Images...");
     options.prompt = QStringLiteral("Open");

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -294,6 +295,39 @@ TEST_F(ZVDocumentWindowCommands, OptionDownIsNotedInTheSystemLog) {
     spdlog::drop(ZVDocumentWindow::kSystemLoggerName);
     if (previous)
         spdlog::register_logger(previous);
+}
+
+// Insert Images… centres the chosen drawing on (200, 200), or on the canvas's centre when
+// the canvas does not reach that point: there the drawing would be out of sight.
+TEST_F(ZVDocumentWindowCommands, InsertImagesPutsTheDrawingWhereTheCanvasShowsIt) {
+    const QString file = path(QStringLiteral("bar.svg"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+                  "<rect x='10' y='5' width='20' height='10' fill='red'/></svg>");
+    }
+    struct Case {
+        double width, height;
+        cg::Point centre;
+    };
+    for (const Case& c : {Case{1024, 768, {200, 200}}, Case{320, 568, {200, 200}}, Case{200, 200, {200, 200}},
+                          Case{100, 100, {50, 50}}, Case{150, 400, {75, 200}}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+        auto canvas = window->canvas();
+        canvas->_setScale(1);
+        canvas->setFrame({0, 0, c.width, c.height});
+        panels_->answer(file);
+        window->insertImages();
+        ASSERT_EQ(panels_->asked().back().title, QStringLiteral("Insert Images..."));
+        ASSERT_EQ(canvas->roots().size(), 1u);
+        const cg::Rect bounds = canvas->roots().front()->bezierPathBounds();
+        EXPECT_DOUBLE_EQ(cg::rectGetMidX(bounds), c.centre.x);
+        EXPECT_DOUBLE_EQ(cg::rectGetMidY(bounds), c.centre.y);
+        EXPECT_DOUBLE_EQ(bounds.size.width, 20);
+        delete window;
+    }
 }
 
 } // namespace

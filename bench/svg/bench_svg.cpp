@@ -1,4 +1,5 @@
 // SVG import speed. Run pinned to two cores, e.g. `taskset -c 2,3 build/release/bench/svg/bench_svg`.
+// Runs are repeated in a random order and their medians reported (see main).
 //
 // - Load: generated drawings of 1,000, 10,000 and 100,000 elements (shapes, paths with arcs
 //   and curves, groups with transforms, gradients, text) read into a layer tree by our reader,
@@ -25,6 +26,10 @@
 #include <QFile>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -254,6 +259,28 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     registerCorpus();
+    // Our reader and QSvgRenderer are compared run against run, and a virtual machine's speed
+    // can change between two neighbouring runs by more than the difference measured. Unless
+    // told otherwise, every run is repeated in a random order and the medians are reported,
+    // so that a change of speed falls on both readers alike.
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](const char* flag) {
+        return std::any_of(args.begin(), args.end(), [&](const char* a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
+    };
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    static char minTime[] = "--benchmark_min_time=0.1";  // per repetition
+    if (!given("--benchmark_repetitions")) {
+        args.push_back(interleave);
+        args.push_back(repetitions);
+        args.push_back(aggregates);
+        if (!given("--benchmark_min_time"))
+            args.push_back(minTime);
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

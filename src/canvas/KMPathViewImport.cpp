@@ -4,7 +4,6 @@
 #include "canvas/KMPathViewImport.h"
 
 #include "document/ZVDocument.h"
-#include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/UndoManager.h"
@@ -77,10 +76,7 @@ void KMPathView::addImportedFileFromPath(const QString& path) {
     QString why;
     const std::optional<cg::Image> image = cg::Image::imageWithContentsOfFile(path, &why);
     if (!image) {
-        QString text = QStringLiteral("Fail to import \"%1\"").arg(QFileInfo(path).fileName());
-        if (!why.isEmpty())
-            text += QStringLiteral("\n\n") + why;
-        showWarningText(text);
+        warnFailedImport(path, why);
         return;
     }
     const QString name = pictureName(path);

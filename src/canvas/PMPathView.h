@@ -797,6 +797,9 @@ public:
     // An SVG file's layers, centred on lastMouseDragLocation, in one undoable insertion; a
     // file that gives none shows "Fail to import" with the reason.
     virtual void addImportedFileFromPath(const QString& path);
+    // Shows "Fail to import" with the file's name in quotation marks, then the reason when
+    // there is one.
+    static void warnFailedImport(const QString& path, const QString& reason);
     // The file's layers through the SVG reader, or the fallback reader when that refuses the
     // file; nullopt (and *error) when both refuse it. When the fallback reader's layers are
     // answered (none, or only the basic shapes), *error holds why the reader refused the file.

@@ -367,8 +367,9 @@ QString baseNameOfImport(const QString& path) {
     return name;
 }
 
-void warnFailedImport(const QString& path, const QString& reason) {
-    QString text = QStringLiteral("Fail to import \"%1\"").arg(QFileInfo(path).fileName());
+// `headline` with the file's name for its %1, then the reason when there is one.
+void warnImport(const QString& headline, const QString& path, const QString& reason) {
+    QString text = headline.arg(QFileInfo(path).fileName());
     if (!reason.isEmpty())
         text += QStringLiteral("\n\n") + reason;
     showWarningText(text);
@@ -377,13 +378,15 @@ void warnFailedImport(const QString& path, const QString& reason) {
 // A drawing the reader refused whose basic shapes the fallback reader took: what was
 // imported is less than the file holds, and the user is told why.
 void warnPartialImport(const QString& path, const QString& reason) {
-    if (reason.isEmpty())
-        return;
-    showWarningText(QStringLiteral("Only the basic shapes of \"%1\" were imported\n\n%2")
-                        .arg(QFileInfo(path).fileName(), reason));
+    if (!reason.isEmpty())
+        warnImport(QStringLiteral("Only the basic shapes of \"%1\" were imported"), path, reason);
 }
 
 } // namespace
+
+void PMPathView::warnFailedImport(const QString& path, const QString& reason) {
+    warnImport(QStringLiteral("Fail to import \"%1\""), path, reason);
+}
 
 void PMPathView::addImportedFileFromPath(const QString& path) {
     if (QFileInfo(path).suffix().toLower() != QStringLiteral("svg"))

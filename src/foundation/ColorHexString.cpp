@@ -1,5 +1,7 @@
 #include "foundation/ColorHexString.h"
 
+#include "platform/ns/NumberText.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -16,23 +18,12 @@ long hexComponent(double component) {
     return std::min(255L, long(std::floor(std::min(component, 1.0) * 255.0 + 1e-9)));
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // A pair is read from its first character as far as hexadecimal digits go; a pair that
 // opens with no digit reads as 0.
 std::int64_t scanPair(const QString& text, qsizetype at) {
     std::int64_t value = 0;
     for (qsizetype i = at; i < at + 2; ++i) {
-        const int d = hexDigit(text[i]);
+        const int d = ns::hexDigitValue(text[i]);
         if (d < 0)
             break;
         value = value * 16 + d;

@@ -4,8 +4,10 @@
 #include "platform/svg/SVGPathData.h"
 #include "platform/svg/SVGReaderContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace svg {
 
@@ -23,6 +25,41 @@ struct WorkItem {
     std::shared_ptr<const Style> parentStyle;
     std::shared_ptr<const UseLink> uses;
 };
+
+// What an element draws as. The reader asks this of every element more than once, so the
+// name is compared once, by its length first.
+enum class Element { Other, Rect, Circle, Ellipse, Line, Polyline, Polygon, Path, Text, G, A, Switch, Svg, Use };
+
+bool named(QStringView name, std::u16string_view literal) {
+    return std::size_t(name.size()) == literal.size() && std::equal(literal.begin(), literal.end(), name.utf16());
+}
+
+Element elementKind(QStringView name) {
+    switch (name.size()) {
+    case 1:
+        return named(name, u"g") ? Element::G : named(name, u"a") ? Element::A : Element::Other;
+    case 3:
+        return named(name, u"svg") ? Element::Svg : named(name, u"use") ? Element::Use : Element::Other;
+    case 4:
+        return named(name, u"rect")   ? Element::Rect
+               : named(name, u"path") ? Element::Path
+               : named(name, u"text") ? Element::Text
+               : named(name, u"line") ? Element::Line
+                                      : Element::Other;
+    case 6:
+        return named(name, u"circle") ? Element::Circle : named(name, u"switch") ? Element::Switch : Element::Other;
+    case 7:
+        return named(name, u"ellipse") ? Element::Ellipse : named(name, u"polygon") ? Element::Polygon : Element::Other;
+    case 8:
+        return named(name, u"polyline") ? Element::Polyline : Element::Other;
+    default:
+        return Element::Other;
+    }
+}
+
+bool isShape(Element kind) { return kind >= Element::Rect && kind <= Element::Path; }
+
+bool isContainer(Element kind) { return kind >= Element::G && kind <= Element::Use; }
 
 // The transform a view box and preserveAspectRatio give a viewport of w × h.
 cg::AffineTransform viewBoxTransform(const std::vector<double>& box, const QString& aspect, double w, double h) {
@@ -65,11 +102,10 @@ cg::AffineTransform elementTransform(ReadContext& cx, const XmlNode& n, QStringV
 
 // The outline of a basic shape or path in the element's own user space; empty for an
 // element that draws nothing.
-cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, const Style& style) {
+cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, const Style& style) {
     const double w = cx.width, h = cx.height, d = cx.diagonal, fs = style.fontSize;
     const cg::AffineTransform identity;
-    const QString& name = n.name;
-    if (name == u"rect") {
+    if (kind == Element::Rect) {
         const double rw = cx.length(n, u"width", w, fs), rh = cx.length(n, u"height", h, fs);
         if (rw <= 0 || rh <= 0)
             return {};
@@ -82,46 +118,37 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, const Style& styl
         return rectPath(cx.length(n, u"x", w, fs), cx.length(n, u"y", h, fs), rw, rh, std::max(0.0, rx),
                         std::max(0.0, ry), identity);
     }
-    if (name == u"circle") {
+    if (kind == Element::Circle) {
         const double r = cx.length(n, u"r", d, fs);
         if (r <= 0)
             return {};
         return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), r, r, identity);
     }
-    if (name == u"ellipse") {
+    if (kind == Element::Ellipse) {
         const double rx = cx.length(n, u"rx", w, fs), ry = cx.length(n, u"ry", h, fs);
         if (rx <= 0 || ry <= 0)
             return {};
         return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), rx, ry, identity);
     }
-    if (name == u"line") {
+    if (kind == Element::Line) {
         cg::BezierPath path;
         path.moveToPoint({cx.length(n, u"x1", w, fs), cx.length(n, u"y1", h, fs)});
         path.lineToPoint({cx.length(n, u"x2", w, fs), cx.length(n, u"y2", h, fs)});
         return path;
     }
-    if (name == u"polyline" || name == u"polygon") {
+    if (kind == Element::Polyline || kind == Element::Polygon) {
         QString bad;
         const std::vector<double> v = parseNumberList(n.attributeView(u"points"), &bad);
         cx.badNumber(bad);
-        return pointsPath(v, name == u"polygon");
+        return pointsPath(v, kind == Element::Polygon);
     }
-    if (name == u"path") {
+    if (kind == Element::Path) {
         cg::BezierPath path;
         const PathDataResult r = appendPathData(n.attributeView(u"d"), identity, path);
         cx.badNumber(r.badNumber);
         return path;
     }
     return {};
-}
-
-bool isShape(const QString& name) {
-    return name == u"rect" || name == u"circle" || name == u"ellipse" || name == u"line" || name == u"polyline" ||
-           name == u"polygon" || name == u"path";
-}
-
-bool isContainer(const QString& name) {
-    return name == u"g" || name == u"a" || name == u"switch" || name == u"svg" || name == u"use";
 }
 
 // How many layers the drawing would make at most, `use` instances counted each time they
@@ -139,6 +166,7 @@ qint64 expandedLayerCount(const ReadContext& cx, qint64 cap) {
     auto parts = [&](int index, std::vector<int>& out) {
         out.clear();
         const XmlNode& n = nodes[std::size_t(index)];
+        const Element kind = elementKind(n.name);
         auto addChildren = [&](const XmlNode& of, bool firstOnly) {
             for (int c : of.children)
                 if (!nodes[std::size_t(c)].isText()) {
@@ -147,7 +175,7 @@ qint64 expandedLayerCount(const ReadContext& cx, qint64 cap) {
                         return;
                 }
         };
-        if (n.name == u"use") {
+        if (kind == Element::Use) {
             const int target = cx.referenced(n);
             if (target < 0)
                 return;
@@ -155,14 +183,14 @@ qint64 expandedLayerCount(const ReadContext& cx, qint64 cap) {
                 addChildren(nodes[std::size_t(target)], false);
             else
                 out.push_back(target);
-        } else if (isContainer(n.name)) {
-            addChildren(n, n.name == u"switch");
+        } else if (isContainer(kind)) {
+            addChildren(n, kind == Element::Switch);
         }
     };
     // The root element is the tree's root, not a layer below it.
     auto own = [&](int index) -> qint64 {
-        const QString& name = nodes[std::size_t(index)].name;
-        return index != 0 && (isShape(name) || isContainer(name) || name == u"text") ? 1 : 0;
+        const Element kind = elementKind(nodes[std::size_t(index)].name);
+        return index != 0 && (isShape(kind) || isContainer(kind) || kind == Element::Text) ? 1 : 0;
     };
     struct Frame {
         int node;
@@ -223,8 +251,8 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
         WorkItem item = std::move(stack.back());
         stack.pop_back();
         const XmlNode& n = cx.node(item.node);
-        const QString& name = n.name;
-        if (!isShape(name) && !isContainer(name) && name != u"text")
+        const Element kind = elementKind(n.name);
+        if (!isShape(kind) && !isContainer(kind) && kind != Element::Text)
             continue;
         QString bad;
         const std::shared_ptr<const Style> style = resolveStyle(n, item.parentStyle, cx.sheet, cx.diagonal, &bad);
@@ -232,18 +260,18 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
         if (!style->displayed)
             continue;
         cg::AffineTransform ctm = cg::concat(elementTransform(cx, n), item.at.ctm);
-        if (isShape(name)) {
-            emitShape(cx, n, *style, Placement{item.at.parent, ctm, item.at.opacity}, shapeOutline(cx, n, *style));
+        if (isShape(kind)) {
+            emitShape(cx, n, *style, Placement{item.at.parent, ctm, item.at.opacity}, shapeOutline(cx, n, kind, *style));
             continue;
         }
-        if (name == u"text") {
+        if (kind == Element::Text) {
             emitText(cx, item.node, style, Placement{item.at.parent, ctm, item.at.opacity});
             continue;
         }
         // A container: its own layer, holding its children.
         int contentNode = item.node;
         std::shared_ptr<const UseLink> uses = item.uses;
-        if (name == u"use") {
+        if (kind == Element::Use) {
             const int target = cx.referenced(n);
             if (target < 0)
                 continue;
@@ -262,7 +290,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
                                                                   cx.length(n, u"y", cx.height)),
                              ctm);
             contentNode = target;
-        } else if (name == u"svg") {
+        } else if (kind == Element::Svg) {
             const double w = n.hasAttribute(u"width") ? cx.length(n, u"width", cx.width) : cx.width;
             const double h = n.hasAttribute(u"height") ? cx.length(n, u"height", cx.height) : cx.height;
             QString badBox;
@@ -302,7 +330,7 @@ void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg
             }
             continue;
         }
-        pushChildren(contentNode, inner, style, uses, name == u"switch");
+        pushChildren(contentNode, inner, style, uses, kind == Element::Switch);
     }
     if (cx.failed())
         return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace svg {
 
@@ -16,40 +17,42 @@ enum class Property {
     Color, Opacity, Display, StopColor, StopOpacity, Font
 };
 
-// The properties the reader draws with, by their attribute and declaration names.
-const QHash<QString, Property>& properties() {
-    static const QHash<QString, Property> names{
-        {QStringLiteral("fill"), Property::Fill},
-        {QStringLiteral("fill-opacity"), Property::FillOpacity},
-        {QStringLiteral("fill-rule"), Property::FillRule},
-        {QStringLiteral("stroke"), Property::Stroke},
-        {QStringLiteral("stroke-opacity"), Property::StrokeOpacity},
-        {QStringLiteral("stroke-width"), Property::StrokeWidth},
-        {QStringLiteral("stroke-miterlimit"), Property::StrokeMiterLimit},
-        {QStringLiteral("stroke-linecap"), Property::StrokeLineCap},
-        {QStringLiteral("stroke-linejoin"), Property::StrokeLineJoin},
-        {QStringLiteral("stroke-dasharray"), Property::StrokeDashArray},
-        {QStringLiteral("stroke-dashoffset"), Property::StrokeDashOffset},
-        {QStringLiteral("font-family"), Property::FontFamily},
-        {QStringLiteral("font-size"), Property::FontSize},
-        {QStringLiteral("font-weight"), Property::FontWeight},
-        {QStringLiteral("text-anchor"), Property::TextAnchor},
-        {QStringLiteral("visibility"), Property::Visibility},
-        {QStringLiteral("color"), Property::Color},
-        {QStringLiteral("opacity"), Property::Opacity},
-        {QStringLiteral("display"), Property::Display},
-        {QStringLiteral("stop-color"), Property::StopColor},
-        {QStringLiteral("stop-opacity"), Property::StopOpacity},
-        {QStringLiteral("font"), Property::Font}};
-    return names;
-}
-
-std::optional<Property> propertyNamed(const QString& name) {
-    const auto& table = properties();
-    const auto it = table.constFind(name);
-    if (it == table.constEnd())
-        return std::nullopt;
-    return *it;
+// The properties the reader draws with, by their attribute and declaration names. Every
+// attribute of every element is looked up here, so the search compares lengths before
+// characters instead of hashing each name.
+std::optional<Property> propertyNamed(QStringView name) {
+    struct Named {
+        std::u16string_view name;
+        Property property;
+    };
+    static constexpr Named table[] = {
+        {u"fill", Property::Fill},
+        {u"fill-opacity", Property::FillOpacity},
+        {u"fill-rule", Property::FillRule},
+        {u"stroke", Property::Stroke},
+        {u"stroke-opacity", Property::StrokeOpacity},
+        {u"stroke-width", Property::StrokeWidth},
+        {u"stroke-miterlimit", Property::StrokeMiterLimit},
+        {u"stroke-linecap", Property::StrokeLineCap},
+        {u"stroke-linejoin", Property::StrokeLineJoin},
+        {u"stroke-dasharray", Property::StrokeDashArray},
+        {u"stroke-dashoffset", Property::StrokeDashOffset},
+        {u"font-family", Property::FontFamily},
+        {u"font-size", Property::FontSize},
+        {u"font-weight", Property::FontWeight},
+        {u"text-anchor", Property::TextAnchor},
+        {u"visibility", Property::Visibility},
+        {u"color", Property::Color},
+        {u"opacity", Property::Opacity},
+        {u"display", Property::Display},
+        {u"stop-color", Property::StopColor},
+        {u"stop-opacity", Property::StopOpacity},
+        {u"font", Property::Font}};
+    const std::size_t size = std::size_t(name.size());
+    for (const Named& entry : table)
+        if (entry.name.size() == size && std::equal(entry.name.begin(), entry.name.end(), name.utf16()))
+            return entry.property;
+    return std::nullopt;
 }
 
 double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -70,7 +73,7 @@ std::optional<double> parseOpacity(QStringView v, QString* bad) {
 void applyProperty(Style& s, const Style& parent, Property name, QStringView rawValue, double diagonal,
                    QString* bad) {
     const QStringView value = rawValue.trimmed();
-    const bool inherit = value == u"inherit";
+    const bool inherit = value.size() == 7 && value == u"inherit";
     if (name == Property::Fill) {
         if (inherit)
             s.fill = parent.fill;

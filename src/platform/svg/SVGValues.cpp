@@ -1,5 +1,7 @@
 #include "platform/svg/SVGValues.h"
 
+#include "platform/ns/NumberText.h"
+
 #include <QColor>
 
 #include <charconv>
@@ -183,10 +185,6 @@ std::vector<double> parseNumberList(QStringView text, QString* bad) {
 
 namespace {
 
-int hexValue(QChar c) {
-    return c.unicode() > 127 ? -1 : int(QLatin1StringView("0123456789abcdef").indexOf(c.toLower()));
-}
-
 std::optional<cg::Color> parseHex(QStringView hex) {
     // Only #rgb, #rgba, #rrggbb and #rrggbbaa are colours; anything longer is refused before
     // its digits are read.
@@ -194,7 +192,7 @@ std::optional<cg::Color> parseHex(QStringView hex) {
         return std::nullopt;
     int v[8];
     for (qsizetype i = 0; i < hex.size(); ++i)
-        if ((v[i] = hexValue(hex[i])) < 0)
+        if ((v[i] = ns::hexDigitValue(hex[i])) < 0)
             return std::nullopt;
     switch (hex.size()) {
     case 3:
@@ -255,7 +253,7 @@ std::optional<cg::Color> parseColor(QStringView text) {
             return std::nullopt;
         return parseRgbFunction(t.mid(open + 1, t.size() - open - 2));
     }
-    if (t.compare(u"transparent", Qt::CaseInsensitive) == 0)
+    if (t.size() == 11 && t.compare(u"transparent", Qt::CaseInsensitive) == 0)
         return cg::Color::colorWithSRGBRed(0, 0, 0, 0);
     if (t.isEmpty() || t.size() > 24)
         return std::nullopt;
@@ -272,11 +270,20 @@ std::optional<cg::Color> parseColor(QStringView text) {
 std::optional<Paint> parsePaint(QStringView text) {
     const QStringView t = text.trimmed();
     Paint paint;
+    if (t.startsWith(u'#')) {
+        // The form drawing programs write most: a colour and nothing else to look for.
+        if (const auto c = parseColor(t)) {
+            paint.kind = PaintKind::Color;
+            paint.color = *c;
+            return paint;
+        }
+        return std::nullopt;
+    }
     if (t == u"none") {
         paint.kind = PaintKind::None;
         return paint;
     }
-    if (t.compare(u"currentColor", Qt::CaseInsensitive) == 0) {
+    if (t.size() == 12 && t.compare(u"currentColor", Qt::CaseInsensitive) == 0) {
         paint.kind = PaintKind::CurrentColor;
         return paint;
     }

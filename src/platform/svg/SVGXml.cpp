@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -38,7 +39,7 @@ XmlAttributes::Attribute XmlAttributes::at(std::size_t i) const {
 
 QStringView XmlAttributes::value(QStringView key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].name == key)
+        if (entries_[i].name.size() == key.size() && QStringView(entries_[i].name) == key)
             return at(i).value;
     return QStringView();
 }
@@ -50,6 +51,17 @@ QString XmlNode::attribute(QStringView key) const {
 
 namespace {
 
+// FNV-1a over the UTF-16 units: names are a few characters long, and a general string hash
+// costs more than the rest of looking one up.
+std::size_t nameHash(QStringView name) {
+    std::uint32_t h = 2166136261u;
+    for (QChar c : name) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
 // Strings by name in open addressing: at most half the slots are used.
 class NameSlots {
 public:
@@ -57,7 +69,7 @@ public:
     // The stored string equal to `name`, or null.
     const QString* find(QStringView name) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = qHash(name) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = nameHash(name) & mask;; i = (i + 1) & mask) {
             const QString& slot = slots_[i];
             if (slot.isNull())
                 return nullptr;
@@ -70,7 +82,7 @@ public:
         if (used_ >= slots_.size() / 2)
             return nullptr;
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = qHash(name) & mask;
+        std::size_t i = nameHash(name) & mask;
         while (!slots_[i].isNull())
             i = (i + 1) & mask;
         slots_[i] = name.toString();
@@ -153,6 +165,18 @@ QString refusedDeclaration(const QXmlStreamReader& reader) {
     return QString();
 }
 
+// How often `c` occurs in `bytes` (memchr is many times faster than a loop over the bytes).
+qint64 countOf(const QByteArray& bytes, char c) {
+    qint64 n = 0;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end && (p = static_cast<const char*>(std::memchr(p, c, std::size_t(end - p))))) {
+        ++n;
+        ++p;
+    }
+    return n;
+}
+
 } // namespace
 
 const XmlLimits& defaultXmlLimits() {
@@ -181,7 +205,7 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
         NameTable names;
         // One node per element or text run: the tags are an upper bound (comments and CDATA may
         // hold more '<' than there are elements, so the guess is capped; the list grows past it).
-        tree.nodes.reserve(std::size_t(std::min<qint64>({bytes.count('<'), limits.maxElements, qint64(1) << 17})));
+        tree.nodes.reserve(std::size_t(std::min<qint64>({countOf(bytes, '<'), limits.maxElements, qint64(1) << 17})));
         int current = -1;
         int depth = 0;
         bool keepText = false;

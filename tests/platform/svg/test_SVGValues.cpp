@@ -28,7 +28,13 @@ TEST(SVGValues, ColoursTable) {
         {"rgb(300,-20,50%)", true, 1, 0, 0.5, 1},
         {"rgba(0,0,255,0.5)", true, 0, 0, 1, 0.5},
         {"transparent", true, 0, 0, 0, 0},
+        {"Transparent", true, 0, 0, 0, 0},
+        // Digits of either case, mixed.
+        {"#aBcDeF", true, 0xab / 255.0, 0xcd / 255.0, 0xef / 255.0, 1},
+        {"#fFf", true, 1, 1, 1, 1},
         {"#12", false, 0, 0, 0, 0},
+        {"#ggg", false, 0, 0, 0, 0},
+        {"#12345g", false, 0, 0, 0, 0},
         // Too many digits: refused without reading past the eight a colour can have.
         {"#0123456789abcdef0123", false, 0, 0, 0, 0},
         {"#12345", false, 0, 0, 0, 0},
@@ -50,6 +56,9 @@ TEST(SVGValues, ColoursTable) {
 TEST(SVGValues, PaintsAndLengths) {
     EXPECT_EQ(svg::parsePaint(u"none")->kind, svg::PaintKind::None);
     EXPECT_EQ(svg::parsePaint(u"currentColor")->kind, svg::PaintKind::CurrentColor);
+    EXPECT_EQ(svg::parsePaint(u" CURRENTCOLOR ")->kind, svg::PaintKind::CurrentColor);
+    EXPECT_EQ(svg::parsePaint(u" #0f0 ")->color.green, 1);
+    EXPECT_FALSE(svg::parsePaint(u"#0f"));
     const auto url = svg::parsePaint(u"url(#grad) red");
     ASSERT_TRUE(url);
     EXPECT_EQ(url->kind, svg::PaintKind::Url);

@@ -185,6 +185,10 @@ TEST_F(BindingsPanel, MenuTakesArrowsAndReturn) {
     container()->addColor(ns::Value(srgb(1, 0, 0)), QStringLiteral("color"));
     container()->addColor(ns::Value(srgb(0, 0, 1)), QStringLiteral("color1"));
     QMenu* menu = f.well.popupMenu();
+    // Window activations that earlier tests' windows left queued are delivered first: one
+    // that deactivates the application, delivered while the menu is open, makes Qt close
+    // every popup, and the menu would never be shown.
+    QCoreApplication::processEvents();
     menu->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::keyClick(menu, Qt::Key_Down);

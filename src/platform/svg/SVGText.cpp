@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <bit>
 #include <cmath>
 
 namespace svg {
@@ -30,7 +31,10 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
         cx.lastFont.family == style.fontFamily)
         return *cx.lastFont.font;
     const QString weight = bold ? QStringLiteral("Bold") : QString();
-    const QString key = style.fontFamily + QChar(0x1f) + weight + QChar(0x1f) + QString::number(size, 'g', 17);
+    // The size by its bits: the same size always gives the same key, and writing a double out
+    // in full costs more than measuring a run.
+    const QString key = style.fontFamily + QChar(0x1f) + weight + QChar(0x1f) +
+                        QString::number(std::bit_cast<quint64>(size), 16);
     std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[key];
     if (!slot) {
         // On the application's thread, fonts measured by earlier reads are kept (a few dozen

@@ -3,34 +3,34 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/svg/SVGReaderContext.h"
 
-#include <QSet>
-
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace svg {
 
 // A gradient element with what its href chain lends it.
 struct ResolvedGradient {
+    // The attributes an href chain lends.
+    enum Attribute { X1, Y1, X2, Y2, Cx, Cy, R, Fx, Fy, GradientUnits, GradientTransform, kGradientAttributes };
     struct Stop {
         double offset = 0;
         cg::Color color;
     };
     bool radial = false;
-    QHash<QString, QString> attributes;
+    // By Attribute; null where no element of the chain sets it.
+    std::array<QString, kGradientAttributes> attributes;
     std::vector<Stop> stops;
 };
 
 namespace {
 
 using GradientStop = ResolvedGradient::Stop;
+using GradientAttribute = ResolvedGradient::Attribute;
 
-const QStringList& gradientAttributeNames() {
-    static const QStringList names{QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"),
-                                   QStringLiteral("y2"), QStringLiteral("cx"), QStringLiteral("cy"),
-                                   QStringLiteral("r"), QStringLiteral("fx"), QStringLiteral("fy"),
-                                   QStringLiteral("gradientUnits"), QStringLiteral("gradientTransform")};
-    return names;
-}
+constexpr std::array<std::u16string_view, ResolvedGradient::kGradientAttributes> kGradientAttributeNames{
+    u"x1", u"y1", u"x2", u"y2", u"cx", u"cy", u"r", u"fx", u"fy", u"gradientUnits", u"gradientTransform"};
 
 bool isGradient(const XmlNode& n) { return n.name == u"linearGradient" || n.name == u"radialGradient"; }
 
@@ -39,10 +39,11 @@ std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index)
         return std::nullopt;
     ResolvedGradient g;
     g.radial = cx.node(index).name == u"radialGradient";
-    QSet<int> visited;
+    // At most maxGradientChain entries: a list is cheaper than a set.
+    std::vector<int> visited;
     bool haveStops = false;
     for (int step = 0; index >= 0; ++step) {
-        if (visited.contains(index)) {
+        if (std::find(visited.begin(), visited.end(), index) != visited.end()) {
             cx.fail(QStringLiteral("The file's gradients refer to each other in a cycle."));
             return std::nullopt;
         }
@@ -51,13 +52,14 @@ std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index)
                         .arg(cx.limits.maxGradientChain));
             return std::nullopt;
         }
-        visited.insert(index);
+        visited.push_back(index);
         const XmlNode& n = cx.node(index);
         if (!isGradient(n))
             break;
-        for (const QString& key : gradientAttributeNames())
-            if (!g.attributes.contains(key) && n.hasAttribute(key))
-                g.attributes.insert(key, n.attribute(key));
+        for (std::size_t a = 0; a < ResolvedGradient::kGradientAttributes; ++a)
+            if (g.attributes[a].isNull())
+                g.attributes[a] = n.attribute(QStringView(kGradientAttributeNames[a].data(),
+                                                          qsizetype(kGradientAttributeNames[a].size())));
         if (!haveStops) {
             for (int c : n.children) {
                 const XmlNode& stop = cx.node(c);
@@ -101,9 +103,9 @@ std::shared_ptr<const ResolvedGradient> resolveGradient(ReadContext& cx, int ind
 
 // A gradient coordinate: a fraction (number or percentage) of the bounding box, or a length
 // in user space.
-double gradientValue(ReadContext& cx, const ResolvedGradient& g, const QString& key, double fallbackFraction,
+double gradientValue(ReadContext& cx, const ResolvedGradient& g, GradientAttribute key, double fallbackFraction,
                      bool userSpace, double percentBase) {
-    const QString v = g.attributes.value(key);
+    const QString& v = g.attributes[key];
     if (v.isNull())
         return userSpace ? fallbackFraction * percentBase : fallbackFraction;
     QString bad;
@@ -142,11 +144,11 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         *solid = stops.front().color;
         return false;
     }
-    const bool userSpace = g.attributes.value(QStringLiteral("gradientUnits")) == u"userSpaceOnUse";
+    const bool userSpace = g.attributes[ResolvedGradient::GradientUnits] == u"userSpaceOnUse";
     if (!userSpace && (userBox.size.width <= 0 || userBox.size.height <= 0))
         return false;
     cg::AffineTransform gt;
-    if (const QString text = g.attributes.value(QStringLiteral("gradientTransform")); !text.isEmpty()) {
+    if (const QString& text = g.attributes[ResolvedGradient::GradientTransform]; !text.isEmpty()) {
         QString bad;
         gt = parseTransform(text, &bad).value_or(cg::AffineTransform{});
         cx.badNumber(bad);
@@ -164,10 +166,10 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
     }
     const double W = cx.width, H = cx.height;
     if (!g.radial) {
-        const cg::Point p1{gradientValue(cx, g, QStringLiteral("x1"), 0, userSpace, W),
-                           gradientValue(cx, g, QStringLiteral("y1"), 0, userSpace, H)};
-        const cg::Point p2{gradientValue(cx, g, QStringLiteral("x2"), 1, userSpace, W),
-                           gradientValue(cx, g, QStringLiteral("y2"), 0, userSpace, H)};
+        const cg::Point p1{gradientValue(cx, g, ResolvedGradient::X1, 0, userSpace, W),
+                           gradientValue(cx, g, ResolvedGradient::Y1, 0, userSpace, H)};
+        const cg::Point p2{gradientValue(cx, g, ResolvedGradient::X2, 1, userSpace, W),
+                           gradientValue(cx, g, ResolvedGradient::Y2, 0, userSpace, H)};
         const cg::Point v{p2.x - p1.x, p2.y - p1.y};
         // The isolines run along perp(v) in gradient space; after the transform the vector is
         // the part of the mapped vector perpendicular to the mapped isolines.
@@ -198,9 +200,9 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         }
     } else {
         const double base = userSpace ? cx.diagonal : 1;
-        const cg::Point c{gradientValue(cx, g, QStringLiteral("cx"), 0.5, userSpace, W),
-                          gradientValue(cx, g, QStringLiteral("cy"), 0.5, userSpace, H)};
-        const double r = gradientValue(cx, g, QStringLiteral("r"), 0.5, userSpace, base);
+        const cg::Point c{gradientValue(cx, g, ResolvedGradient::Cx, 0.5, userSpace, W),
+                          gradientValue(cx, g, ResolvedGradient::Cy, 0.5, userSpace, H)};
+        const double r = gradientValue(cx, g, ResolvedGradient::R, 0.5, userSpace, base);
         const cg::Point centre = total.transformPoint(c);
         const double radius = r * meanScale(total);
         if (!(radius > 0)) {

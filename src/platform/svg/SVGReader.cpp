@@ -4,10 +4,8 @@
 #include "platform/svg/SVGPathData.h"
 #include "platform/svg/SVGReaderContext.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
-#include <string_view>
 
 namespace svg {
 
@@ -27,31 +25,27 @@ struct WorkItem {
 };
 
 // What an element draws as. The reader asks this of every element more than once, so the
-// name is compared once, by its length first.
+// name is compared once, among the names of its length.
 enum class Element { Other, Rect, Circle, Ellipse, Line, Polyline, Polygon, Path, Text, G, A, Switch, Svg, Use };
-
-bool named(QStringView name, std::u16string_view literal) {
-    return std::size_t(name.size()) == literal.size() && std::equal(literal.begin(), literal.end(), name.utf16());
-}
 
 Element elementKind(QStringView name) {
     switch (name.size()) {
     case 1:
-        return named(name, u"g") ? Element::G : named(name, u"a") ? Element::A : Element::Other;
+        return name == u"g" ? Element::G : name == u"a" ? Element::A : Element::Other;
     case 3:
-        return named(name, u"svg") ? Element::Svg : named(name, u"use") ? Element::Use : Element::Other;
+        return name == u"svg" ? Element::Svg : name == u"use" ? Element::Use : Element::Other;
     case 4:
-        return named(name, u"rect")   ? Element::Rect
-               : named(name, u"path") ? Element::Path
-               : named(name, u"text") ? Element::Text
-               : named(name, u"line") ? Element::Line
-                                      : Element::Other;
+        return name == u"rect"   ? Element::Rect
+               : name == u"path" ? Element::Path
+               : name == u"text" ? Element::Text
+               : name == u"line" ? Element::Line
+                                 : Element::Other;
     case 6:
-        return named(name, u"circle") ? Element::Circle : named(name, u"switch") ? Element::Switch : Element::Other;
+        return name == u"circle" ? Element::Circle : name == u"switch" ? Element::Switch : Element::Other;
     case 7:
-        return named(name, u"ellipse") ? Element::Ellipse : named(name, u"polygon") ? Element::Polygon : Element::Other;
+        return name == u"ellipse" ? Element::Ellipse : name == u"polygon" ? Element::Polygon : Element::Other;
     case 8:
-        return named(name, u"polyline") ? Element::Polyline : Element::Other;
+        return name == u"polyline" ? Element::Polyline : Element::Other;
     default:
         return Element::Other;
     }

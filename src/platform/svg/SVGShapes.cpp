@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
 
 namespace svg {
 
@@ -29,7 +28,7 @@ namespace {
 using GradientStop = ResolvedGradient::Stop;
 using GradientAttribute = ResolvedGradient::Attribute;
 
-constexpr std::array<std::u16string_view, ResolvedGradient::kGradientAttributes> kGradientAttributeNames{
+constexpr std::array<QStringView, ResolvedGradient::kGradientAttributes> kGradientAttributeNames{
     u"x1", u"y1", u"x2", u"y2", u"cx", u"cy", u"r", u"fx", u"fy", u"gradientUnits", u"gradientTransform"};
 
 bool isGradient(const XmlNode& n) { return n.name == u"linearGradient" || n.name == u"radialGradient"; }
@@ -58,8 +57,7 @@ std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index)
             break;
         for (std::size_t a = 0; a < ResolvedGradient::kGradientAttributes; ++a)
             if (g.attributes[a].isNull())
-                g.attributes[a] = n.attribute(QStringView(kGradientAttributeNames[a].data(),
-                                                          qsizetype(kGradientAttributeNames[a].size())));
+                g.attributes[a] = n.attribute(kGradientAttributeNames[a]);
         if (!haveStops) {
             for (int c : n.children) {
                 const XmlNode& stop = cx.node(c);

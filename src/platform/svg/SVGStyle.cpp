@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace svg {
 
@@ -18,11 +17,11 @@ enum class Property {
 };
 
 // The properties the reader draws with, by their attribute and declaration names. Every
-// attribute of every element is looked up here, so the search compares lengths before
-// characters instead of hashing each name.
+// attribute of every element is looked up here: comparing views, which compare lengths
+// first, costs less than hashing each name.
 std::optional<Property> propertyNamed(QStringView name) {
     struct Named {
-        std::u16string_view name;
+        QStringView name;
         Property property;
     };
     static constexpr Named table[] = {
@@ -48,9 +47,8 @@ std::optional<Property> propertyNamed(QStringView name) {
         {u"stop-color", Property::StopColor},
         {u"stop-opacity", Property::StopOpacity},
         {u"font", Property::Font}};
-    const std::size_t size = std::size_t(name.size());
     for (const Named& entry : table)
-        if (entry.name.size() == size && std::equal(entry.name.begin(), entry.name.end(), name.utf16()))
+        if (entry.name == name)
             return entry.property;
     return std::nullopt;
 }
@@ -73,7 +71,7 @@ std::optional<double> parseOpacity(QStringView v, QString* bad) {
 void applyProperty(Style& s, const Style& parent, Property name, QStringView rawValue, double diagonal,
                    QString* bad) {
     const QStringView value = rawValue.trimmed();
-    const bool inherit = value.size() == 7 && value == u"inherit";
+    const bool inherit = value == u"inherit";
     if (name == Property::Fill) {
         if (inherit)
             s.fill = parent.fill;
@@ -99,7 +97,7 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
     } else if (name == Property::StopColor) {
         if (inherit)
             s.stopColor = parent.stopColor;
-        else if (value.compare(u"currentColor", Qt::CaseInsensitive) == 0)
+        else if (isKeyword(value, u"currentColor"))
             s.stopColor = s.color;
         else if (const auto c = parseColor(value))
             s.stopColor = *c;

@@ -249,11 +249,11 @@ std::optional<cg::Color> parseColor(QStringView text) {
         if (open < 0 || !t.endsWith(u')'))
             return std::nullopt;
         const QStringView name = t.left(open).trimmed();
-        if (name.compare(u"rgb", Qt::CaseInsensitive) != 0 && name.compare(u"rgba", Qt::CaseInsensitive) != 0)
+        if (!isKeyword(name, u"rgb") && !isKeyword(name, u"rgba"))
             return std::nullopt;
         return parseRgbFunction(t.mid(open + 1, t.size() - open - 2));
     }
-    if (t.size() == 11 && t.compare(u"transparent", Qt::CaseInsensitive) == 0)
+    if (isKeyword(t, u"transparent"))
         return cg::Color::colorWithSRGBRed(0, 0, 0, 0);
     if (t.isEmpty() || t.size() > 24)
         return std::nullopt;
@@ -270,20 +270,11 @@ std::optional<cg::Color> parseColor(QStringView text) {
 std::optional<Paint> parsePaint(QStringView text) {
     const QStringView t = text.trimmed();
     Paint paint;
-    if (t.startsWith(u'#')) {
-        // The form drawing programs write most: a colour and nothing else to look for.
-        if (const auto c = parseColor(t)) {
-            paint.kind = PaintKind::Color;
-            paint.color = *c;
-            return paint;
-        }
-        return std::nullopt;
-    }
     if (t == u"none") {
         paint.kind = PaintKind::None;
         return paint;
     }
-    if (t.size() == 12 && t.compare(u"currentColor", Qt::CaseInsensitive) == 0) {
+    if (isKeyword(t, u"currentColor")) {
         paint.kind = PaintKind::CurrentColor;
         return paint;
     }

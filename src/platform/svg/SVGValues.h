@@ -20,6 +20,12 @@ namespace svg {
 
 inline constexpr double kMaxMagnitude = 1e7;
 
+// Whether `text` is `keyword` in any case. Texts of another length are told apart without
+// comparing characters, as most values a keyword is checked against are.
+inline bool isKeyword(QStringView text, QStringView keyword) {
+    return text.size() == keyword.size() && text.compare(keyword, Qt::CaseInsensitive) == 0;
+}
+
 // Reads numbers one after the other from a text, skipping white space and single commas.
 class NumberScanner {
 public:

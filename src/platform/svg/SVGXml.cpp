@@ -39,7 +39,7 @@ XmlAttributes::Attribute XmlAttributes::at(std::size_t i) const {
 
 QStringView XmlAttributes::value(QStringView key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].name.size() == key.size() && QStringView(entries_[i].name) == key)
+        if (entries_[i].name == key)
             return at(i).value;
     return QStringView();
 }

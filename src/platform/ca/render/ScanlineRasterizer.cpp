@@ -46,6 +46,10 @@ inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b)
     return (t + (t >> 8) + 0x80) >> 8;
 }
 
+// The largest gradient parameter (table positions per pixel, or at the origin) drawn; a
+// gradient that changes this fast across a pixel is no gradient anyone sees.
+constexpr double kMaxGradientParameter = 1e30;
+
 bool finite(double v)
 {
     return std::isfinite(v);
@@ -489,8 +493,13 @@ void ScanlineRasterizer::fill(const QPainterPath& path, const QTransform& toTarg
                 paint.ox = (cx - rg.center().x()) * k;
                 paint.oy = (cy - rg.center().y()) * k;
             }
-            if (!finite(paint.tx) || !finite(paint.ty) || !finite(paint.t0) || !finite(paint.ux) || !finite(paint.uy)
-                || !finite(paint.vx) || !finite(paint.vy) || !finite(paint.ox) || !finite(paint.oy)) {
+            // Table positions are computed in single precision from these: a parameter that is
+            // finite as a double can still overflow a float, and infinities of opposite sign
+            // in one position make a NaN, which indexes outside the table. Bounded like this,
+            // every position of a target up to 10^5 pixels across stays finite.
+            auto usable = [](double v) { return finite(v) && std::fabs(v) <= kMaxGradientParameter; };
+            if (!usable(paint.tx) || !usable(paint.ty) || !usable(paint.t0) || !usable(paint.ux) || !usable(paint.uy)
+                || !usable(paint.vx) || !usable(paint.vy) || !usable(paint.ox) || !usable(paint.oy)) {
                 paint.kind = Paint::Kind::None;
             }
         }

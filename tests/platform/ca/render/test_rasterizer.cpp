@@ -191,6 +191,25 @@ TEST(ScanlineRasterizer, NonFiniteCoordinatesDrawNothing)
     }
 }
 
+TEST(ScanlineRasterizer, GradientsTooSteepForSinglePrecisionDrawNothing)
+{
+    // Vectors this short give table steps that are finite as doubles but not as floats: the
+    // positions of a span came out NaN, which read outside the colour table.
+    QPainterPath square;
+    square.addRect(10, 10, 100, 80);
+    QLinearGradient linear(0, 0, 1e-40, 1e-40);
+    linear.setColorAt(0, Qt::red);
+    linear.setColorAt(1, Qt::blue);
+    QRadialGradient radial(QPointF(50, 50), 1e-40);
+    radial.setColorAt(0, Qt::red);
+    radial.setColorAt(1, Qt::blue);
+    for (const FillCase& c : {FillCase{"steep linear", square, QTransform(), linear},
+                              FillCase{"steep radial", square, QTransform(), radial}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing_support::compareImages(withRasterizer(c), background()).maxChannelDelta, 0);
+    }
+}
+
 TEST(ScanlineRasterizer, CoordinatesNearTheDoubleRangeStillFill)
 {
     // Paths refuse points beyond 1e128, so a transform takes them there; differences between

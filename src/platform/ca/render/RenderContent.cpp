@@ -226,6 +226,9 @@ QPainterPath trimPath(const QPainterPath& path, double start, double end)
     return out;
 }
 
+// How many times a dash pattern may repeat along one stroke.
+constexpr double kMaxDashRepetitions = 100000;
+
 QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style)
 {
     const QPainterPath trimmed = trimPath(path, style.start, style.end);
@@ -245,7 +248,10 @@ QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style)
         if (pattern.size() % 2) {
             pattern.append(pattern); // an odd pattern repeats with dashes and gaps swapped
         }
-        if (sum > 0) {
+        // A pattern that repeats more often along the path than any picture can show costs
+        // time in proportion to its repetitions, unbounded: drawn solid instead, as a pattern
+        // too fine to see looks.
+        if (sum > 0 && trimmed.length() / sum <= kMaxDashRepetitions) {
             stroker.setDashPattern(pattern);
             stroker.setDashOffset(style.dashPhase / style.width);
         }

@@ -113,6 +113,24 @@ double alphaSum(const QImage& image)
     return sum;
 }
 
+TEST(RenderStroke, DashesTooFineToRepeatAreStrokedSolid)
+{
+    // A 10^6-long line with a pattern of 10^-4: 5 × 10^9 dashes, which took the stroker
+    // minutes; drawn as the solid stroke it looks like.
+    QPainterPath line;
+    line.moveTo(0, 0);
+    line.lineTo(1e6, 0);
+    ca::render::StrokeStyle solid;
+    solid.width = 2;
+    ca::render::StrokeStyle fine = solid;
+    fine.dashes = {1e-4, 1e-4};
+    EXPECT_EQ(ca::render::strokeOutline(line, fine).boundingRect(), ca::render::strokeOutline(line, solid).boundingRect());
+    // A pattern that repeats a few times is still dashed.
+    ca::render::StrokeStyle coarse = solid;
+    coarse.dashes = {1e5, 1e5};
+    EXPECT_GT(ca::render::strokeOutline(line, coarse).elementCount(), ca::render::strokeOutline(line, solid).elementCount());
+}
+
 TEST(RenderBlur, GaussianSpreadsAndKeepsCoverage)
 {
     QImage image = squareImage(64, 20);

@@ -6,14 +6,16 @@
 //    `use` chains and cycles, gradient href chains and cycles, text with tspans.
 // Both readers read it; what the SVG reader makes is converted on a scene canvas, what the
 // fallback reader makes too, and the result is inserted in one undoable step, undone and
-// redone. Must hold: every converted layer's bounds are finite, a refusal carries a reason,
-// and undo removes exactly what the insertion added.
+// redone. Must hold: the SVG reader makes the same layers (or the same refusal) whether it
+// reads the XML on a second thread or not, every converted layer's bounds are finite, a
+// refusal carries a reason, and undo removes exactly what the insertion added.
 #include "FuzzApp.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
 #include "document/JMSVGDocument.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/svg/SVGReader.h"
 
@@ -139,10 +141,23 @@ QByteArray generated(Bytes& in) {
     return out + "</svg>";
 }
 
+// A read's outcome written out whole: equal texts are equal trees.
+QByteArray described(const svg::ReadResult& r) {
+    if (!r.ok())
+        return "refused: " + r.error.toUtf8();
+    ns::Error error;
+    return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(r.root), &error);
+}
+
 void importBytes(const QByteArray& bytes) {
     auto canvas = KMPathView::make({0, 0, 400, 300});
     std::vector<std::shared_ptr<PMPathGroup>> layers;
-    const svg::ReadResult read = svg::SVGReader::readData(bytes);
+    // Made while the XML is read on another thread, the layers are those made from the
+    // whole tree.
+    const svg::ReadResult read = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Always);
+    require(described(read) ==
+                described(svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Never)),
+            "read ahead or not, the same layers");
     if (read.ok()) {
         require(std::isfinite(read.root->bounds().size.width) && std::isfinite(read.root->bounds().size.height),
               "root size finite");

@@ -2,7 +2,8 @@
 // Runs are repeated in a random order and their medians reported (see main).
 //
 // - Load: generated drawings of 1,000, 10,000 and 100,000 elements (shapes, paths with arcs
-//   and curves, groups with transforms, gradients, text) read into a layer tree by our reader,
+//   and curves, groups with transforms, gradients, text) read into a layer tree by our reader
+//   (as the application calls it, and on one thread only), timed by the wall clock,
 //   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
 //   reader; the same for each drawing of the import quality corpus.
 // - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
@@ -97,10 +98,23 @@ const QByteArray& cached(int elements) {
     return it->second;
 }
 
+// Our reader as the application calls it (the XML read on a second thread for files of 2 KB
+// and more), and on one thread only.
 void BM_OurReader(benchmark::State& state) {
     const QByteArray& bytes = cached(int(state.range(0)));
     for (auto _ : state) {
         const svg::ReadResult r = svg::SVGReader::readData(bytes);
+        if (!r.ok())
+            state.SkipWithError(r.error.toUtf8().constData());
+        benchmark::DoNotOptimize(r.root.get());
+    }
+    state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_OurReaderOneThread(benchmark::State& state) {
+    const QByteArray& bytes = cached(int(state.range(0)));
+    for (auto _ : state) {
+        const svg::ReadResult r = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Never);
         if (!r.ok())
             state.SkipWithError(r.error.toUtf8().constData());
         benchmark::DoNotOptimize(r.root.get());
@@ -221,8 +235,11 @@ void BM_Import5000(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OurReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QtSvgRenderer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Loads are timed by the clock on the wall (our reader may use two threads); the CPU column
+// is the whole process's.
+BENCHMARK(BM_OurReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_OurReaderOneThread)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_QtSvgRenderer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_XmlFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtXmlStreamReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FallbackReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -245,13 +262,13 @@ void registerCorpus() {
                     state.SkipWithError(r.error.toUtf8().constData());
                 benchmark::DoNotOptimize(r.root.get());
             }
-        })->Unit(benchmark::kMicrosecond);
+        })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("BM_QtSvgRendererCorpus/" + name).c_str(), [bytes](benchmark::State& state) {
             for (auto _ : state) {
                 QSvgRenderer renderer(bytes);
                 benchmark::DoNotOptimize(renderer.isValid());
             }
-        })->Unit(benchmark::kMicrosecond);
+        })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
     }
 }
 

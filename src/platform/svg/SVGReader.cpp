@@ -4,8 +4,16 @@
 #include "platform/svg/SVGPathData.h"
 #include "platform/svg/SVGReaderContext.h"
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace svg {
 
@@ -15,13 +23,6 @@ struct UseLink {
     int node = -1;
     std::shared_ptr<const UseLink> up;
     int depth = 0;
-};
-
-struct WorkItem {
-    int node = -1;
-    Placement at;
-    std::shared_ptr<const Style> parentStyle;
-    std::shared_ptr<const UseLink> uses;
 };
 
 // What an element draws as. The reader asks this of every element more than once, so the
@@ -150,7 +151,7 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
 // exponentially with its length: counting first (linear in the elements and references)
 // refuses such a file before any of it is built. Elements hidden by their style count too,
 // so this is an upper bound; without uses it is at most the number of elements.
-qint64 expandedLayerCount(const ReadContext& cx, qint64 cap) {
+qint64 expandedLayerCount(ReadContext& cx, qint64 cap) {
     const std::vector<XmlNode>& nodes = cx.tree.nodes;
     enum : signed char { Unvisited, Open, Done };
     std::vector<signed char> state(nodes.size(), Unvisited);
@@ -219,131 +220,477 @@ qint64 expandedLayerCount(const ReadContext& cx, qint64 cap) {
     return count[0];
 }
 
-// Reads the whole drawing under `root`.
-void buildTree(ReadContext& cx, const std::shared_ptr<ca::Layer>& root, const cg::AffineTransform& rootTransform,
-               const Style& rootStyle) {
-    std::vector<WorkItem> stack;
-    std::vector<std::shared_ptr<ca::Layer>> groups;
-    auto rootStylePtr = std::make_shared<const Style>(rootStyle);
-    auto pushChildren = [&](int nodeIndex, const Placement& at, const std::shared_ptr<const Style>& style,
-                            const std::shared_ptr<const UseLink>& uses, bool firstOnly) {
-        const std::vector<int>& children = cx.node(nodeIndex).children;
-        if (firstOnly) {
-            for (int c : children)
-                if (!cx.node(c).isText()) {
-                    stack.push_back({c, at, style, uses});
-                    break;
-                }
+// An element whose children are being drawn.
+struct Frame {
+    int node = -1;
+    Placement at;
+    std::shared_ptr<const Style> style;
+    std::shared_ptr<const UseLink> uses;
+    bool firstOnly = false;  // a switch draws its first element child only
+    bool taken = false;
+};
+
+// Draws the elements in document order, each as soon as the tree has it. The elements are
+// visited in a loop, not by recursion on their depth; a use draws what it names by a walk of
+// its own, and uses nest at most maxUseDepth deep.
+class TreeWalk {
+public:
+    explicit TreeWalk(ReadContext& cx) : cx_(cx), counted_(cx.progress == nullptr) {}
+
+    static QString layerCountError(const ReaderLimits& limits) {
+        return QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers);
+    }
+    // Whether the drawing was counted whole.
+    bool counted() const { return counted_; }
+
+    // Reads the whole drawing under `root`.
+    void drawAll(const std::shared_ptr<ca::Layer>& root, const cg::AffineTransform& rootTransform) {
+        walk(1, -1, Frame{0, Placement{root, rootTransform, 1}, cx_.rootStyle, nullptr});
+        if (cx_.failed())
             return;
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (!cx.node(*it).isText())
-                stack.push_back({*it, at, style, uses});
-    };
-    pushChildren(0, Placement{root, rootTransform, 1}, rootStylePtr, nullptr, false);
-    while (!stack.empty() && !cx.failed()) {
-        WorkItem item = std::move(stack.back());
-        stack.pop_back();
-        const XmlNode& n = cx.node(item.node);
-        const Element kind = elementKind(n.name);
-        if (!isShape(kind) && !isContainer(kind) && kind != Element::Text)
-            continue;
-        QString bad;
-        const std::shared_ptr<const Style> style = resolveStyle(n, item.parentStyle, cx.sheet, cx.diagonal, &bad);
-        cx.badNumber(bad);
-        if (!style->displayed)
-            continue;
-        cg::AffineTransform ctm = cg::concat(elementTransform(cx, n), item.at.ctm);
-        if (isShape(kind)) {
-            emitShape(cx, n, *style, Placement{item.at.parent, ctm, item.at.opacity}, shapeOutline(cx, n, kind, *style));
-            continue;
-        }
-        if (kind == Element::Text) {
-            emitText(cx, item.node, style, Placement{item.at.parent, ctm, item.at.opacity});
-            continue;
-        }
-        // A container: its own layer, holding its children.
-        int contentNode = item.node;
-        std::shared_ptr<const UseLink> uses = item.uses;
-        if (kind == Element::Use) {
-            const int target = cx.referenced(n);
-            if (target < 0)
+        // Group frames from their contents, innermost first; a group with nothing drawn goes.
+        for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) {
+            ca::Layer& g = **it;
+            cg::Rect frame = cg::kRectNull;
+            for (const auto& sub : g.sublayers())
+                frame = cg::rectUnion(frame, sub->frame());
+            if (cg::rectIsNull(frame)) {
+                g.removeFromSuperlayer();
                 continue;
-            for (int a = item.node; a >= 0; a = cx.node(a).parent)
-                if (a == target)
-                    return cx.fail(QStringLiteral("A use element of the file refers to an element that contains it."));
-            for (const UseLink* u = uses.get(); u; u = u->up.get())
-                if (u->node == target)
-                    return cx.fail(QStringLiteral("The file's use elements refer to each other in a cycle."));
-            const int depth = uses ? uses->depth + 1 : 1;
-            if (depth > cx.limits.maxUseDepth)
-                return cx.fail(
-                    QStringLiteral("The file's use elements nest deeper than %1 levels.").arg(cx.limits.maxUseDepth));
-            uses = std::make_shared<const UseLink>(UseLink{target, uses, depth});
-            ctm = cg::concat(cg::AffineTransform::makeTranslation(cx.length(n, u"x", cx.width),
-                                                                  cx.length(n, u"y", cx.height)),
-                             ctm);
-            contentNode = target;
-        } else if (kind == Element::Svg) {
-            const double w = n.hasAttribute(u"width") ? cx.length(n, u"width", cx.width) : cx.width;
-            const double h = n.hasAttribute(u"height") ? cx.length(n, u"height", cx.height) : cx.height;
-            QString badBox;
-            const std::vector<double> box = parseNumberList(n.attributeView(u"viewBox"), &badBox);
-            cx.badNumber(badBox);
-            ctm = cg::concat(cg::concat(viewBoxTransform(box, n.attribute(u"preserveAspectRatio"), w, h),
-                                        cg::AffineTransform::makeTranslation(cx.length(n, u"x", cx.width),
-                                                                             cx.length(n, u"y", cx.height))),
-                             ctm);
-        }
-        if (!cx.countLayer())
-            break;
-        auto group = cx.blocks.make<ca::Layer>();
-        group->setName(n.attribute(u"id"));
-        item.at.parent->addSublayer(group);
-        groups.push_back(group);
-        const Placement inner{group, ctm, item.at.opacity * style->opacity};
-        const XmlNode& content = cx.node(contentNode);
-        if (contentNode != item.node) {
-            // The element a use names is drawn as if it stood in the use's place; a symbol
-            // as a group with its own view box over the use's size.
-            if (content.name == u"symbol") {
-                const double w = n.hasAttribute(u"width") ? cx.length(n, u"width", cx.width) : cx.width;
-                const double h = n.hasAttribute(u"height") ? cx.length(n, u"height", cx.height) : cx.height;
-                QString badBox;
-                const std::vector<double> box = parseNumberList(content.attributeView(u"viewBox"), &badBox);
-                cx.badNumber(badBox);
-                const Placement symbolAt{group,
-                                         cg::concat(viewBoxTransform(box, content.attribute(u"preserveAspectRatio"),
-                                                                     w, h),
-                                                    ctm),
-                                         inner.opacity};
-                auto symbolStyle = resolveStyle(content, style, cx.sheet, cx.diagonal, &badBox);
-                pushChildren(contentNode, symbolAt, symbolStyle, uses, false);
-            } else {
-                stack.push_back({contentNode, inner, style, uses});
             }
-            continue;
+            g.setFrame(frame);
+            g.setBounds(frame);
         }
-        pushChildren(contentNode, inner, style, uses, kind == Element::Switch);
+    }
+
+private:
+    // Draws the nodes from `first` up to `last` (-1: the end of the tree) that lie under the
+    // element `base` stands for.
+    void walk(int first, int last, Frame base) {
+        std::vector<Frame> frames;
+        frames.push_back(std::move(base));
+        for (int j = first; (last < 0 || j < last) && !cx_.failed(); ++j) {
+            if (!cx_.has(j))
+                break;
+            cx_.registerNodes(j + 1);
+            const XmlNode& n = cx_.node(j);
+            if (n.isText() || cx_.failed())
+                continue;
+            while (frames.size() > 1 && !cx_.contains(frames.back().node, j))
+                frames.pop_back();
+            Frame& parent = frames.back();
+            if (n.parent != parent.node)
+                continue;  // inside an element that is not drawn, or drawn whole
+            if (parent.firstOnly) {
+                if (parent.taken)
+                    continue;
+                parent.taken = true;
+            }
+            const Element kind = elementKind(n.name);
+            if (!isShape(kind) && !isContainer(kind) && kind != Element::Text)
+                continue;
+            if (!cx_.rootStyleFinal) {
+                cx_.finalizeRootStyle();
+                frames.front().style = cx_.rootStyle;
+                if (cx_.failed())
+                    break;
+            }
+            const Placement at = parent.at;
+            const std::shared_ptr<const Style> parentStyle = parent.style;
+            std::shared_ptr<const UseLink> uses = parent.uses;
+            QString bad;
+            const std::shared_ptr<const Style> style = resolveStyle(n, parentStyle, cx_.sheet, cx_.diagonal, &bad);
+            cx_.badNumber(bad);
+            if (!style->displayed)
+                continue;
+            cg::AffineTransform ctm = cg::concat(elementTransform(cx_, n), at.ctm);
+            if (isShape(kind)) {
+                emitShape(cx_, n, *style, Placement{at.parent, ctm, at.opacity}, shapeOutline(cx_, n, kind, *style));
+                continue;
+            }
+            if (kind == Element::Text) {
+                cx_.awaitClosed(j);
+                emitText(cx_, j, style, Placement{at.parent, ctm, at.opacity});
+                continue;
+            }
+            // A container: its own layer, holding its children.
+            int contentNode = j;
+            if (kind == Element::Use) {
+                // A use may draw a whole subtree again: the drawing is counted whole first.
+                if (!countLayersOnce())
+                    break;
+                const int target = cx_.referenced(n);
+                if (target < 0)
+                    continue;
+                for (int a = j; a >= 0; a = cx_.node(a).parent)
+                    if (a == target)
+                        return cx_.fail(
+                            QStringLiteral("A use element of the file refers to an element that contains it."));
+                for (const UseLink* u = uses.get(); u; u = u->up.get())
+                    if (u->node == target)
+                        return cx_.fail(QStringLiteral("The file's use elements refer to each other in a cycle."));
+                const int depth = uses ? uses->depth + 1 : 1;
+                if (depth > cx_.limits.maxUseDepth)
+                    return cx_.fail(QStringLiteral("The file's use elements nest deeper than %1 levels.")
+                                        .arg(cx_.limits.maxUseDepth));
+                uses = std::make_shared<const UseLink>(UseLink{target, uses, depth});
+                ctm = cg::concat(cg::AffineTransform::makeTranslation(cx_.length(n, u"x", cx_.width),
+                                                                      cx_.length(n, u"y", cx_.height)),
+                                 ctm);
+                contentNode = target;
+            } else if (kind == Element::Svg) {
+                const double w = n.hasAttribute(u"width") ? cx_.length(n, u"width", cx_.width) : cx_.width;
+                const double h = n.hasAttribute(u"height") ? cx_.length(n, u"height", cx_.height) : cx_.height;
+                QString badBox;
+                const std::vector<double> box = parseNumberList(n.attributeView(u"viewBox"), &badBox);
+                cx_.badNumber(badBox);
+                ctm = cg::concat(cg::concat(viewBoxTransform(box, n.attribute(u"preserveAspectRatio"), w, h),
+                                            cg::AffineTransform::makeTranslation(cx_.length(n, u"x", cx_.width),
+                                                                                 cx_.length(n, u"y", cx_.height))),
+                                 ctm);
+            }
+            if (!cx_.countLayer())
+                break;
+            auto group = cx_.blocks.make<ca::Layer>();
+            group->setName(n.attribute(u"id"));
+            at.parent->addSublayer(group);
+            groups_.push_back(group);
+            const Placement inner{group, ctm, at.opacity * style->opacity};
+            if (contentNode != j) {
+                // The element a use names is drawn as if it stood in the use's place; a symbol
+                // as a group with its own view box over the use's size.
+                const XmlNode& content = cx_.node(contentNode);
+                const int contentEnd = content.end;  // closed: the reference waited for it
+                if (contentEnd < 0)
+                    continue;  // the read stopped inside it: the tree's error is the answer
+                if (content.name == u"symbol") {
+                    const double w = n.hasAttribute(u"width") ? cx_.length(n, u"width", cx_.width) : cx_.width;
+                    const double h = n.hasAttribute(u"height") ? cx_.length(n, u"height", cx_.height) : cx_.height;
+                    QString badBox;
+                    const std::vector<double> box = parseNumberList(content.attributeView(u"viewBox"), &badBox);
+                    cx_.badNumber(badBox);
+                    const Placement symbolAt{
+                        group,
+                        cg::concat(viewBoxTransform(box, content.attribute(u"preserveAspectRatio"), w, h), ctm),
+                        inner.opacity};
+                    auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badBox);
+                    walk(contentNode + 1, contentEnd, Frame{contentNode, symbolAt, symbolStyle, uses});
+                } else {
+                    walk(contentNode, contentEnd, Frame{content.parent, inner, style, uses});
+                }
+                continue;
+            }
+            frames.push_back(Frame{j, inner, style, uses, kind == Element::Switch});
+        }
+    }
+
+    // Counts the layers the whole drawing would make, once; false when there are too many.
+    bool countLayersOnce() {
+        if (counted_)
+            return !cx_.failed();
+        counted_ = true;
+        cx_.awaitFinished();
+        if (!cx_.tree.error.isEmpty() || cx_.failed())
+            return false;
+        if (expandedLayerCount(cx_, qint64(cx_.limits.maxLayers) + 1) > cx_.limits.maxLayers)
+            cx_.fail(layerCountError(cx_.limits));
+        return !cx_.failed();
+    }
+
+    ReadContext& cx_;
+    std::vector<std::shared_ptr<ca::Layer>> groups_;
+    // Read whole, the drawing was counted before the walk.
+    bool counted_;
+};
+
+// What one read ahead shares between the thread that reads the XML and the one that makes
+// the layers from it: whichever lets go last frees it.
+struct ReadAheadJob {
+    ReadAheadJob(const QByteArray& b, const XmlLimits& l) : bytes(b), limits(l) {}
+    QByteArray bytes;
+    XmlLimits limits;
+    XmlTree tree;
+    XmlProgress progress;
+};
+
+// The thread that reads XML ahead of the layers being made, one file at a time: a read that
+// finds it busy reads alone.
+class ReadAheadThread {
+public:
+    static ReadAheadThread& instance() {
+        static ReadAheadThread thread;
+        return thread;
+    }
+
+    bool start(std::shared_ptr<ReadAheadJob> job) {
+        // The thread is free again a moment after a read's XML is finished: a little
+        // patience keeps a run of reads ahead.
+        for (int spin = 0; busy_.exchange(true, std::memory_order_acquire); ++spin) {
+            if (spin == 2048)
+                return false;
+            XmlProgress::pause();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            job_ = std::move(job);
+            posted_.store(true, std::memory_order_release);
+        }
+        wake_.notify_one();
+        return true;
+    }
+
+    ~ReadAheadThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    ReadAheadThread() : thread_([this] { run(); }) {}
+
+    void run() {
+        // The last read's tree, freed here after the next read (or before waiting asleep):
+        // where it was made, and off the path of the thread that made layers from it.
+        std::shared_ptr<ReadAheadJob> previous;
+        for (;;) {
+            // Files tend to come in runs: waiting awake a moment saves being woken.
+            for (int spin = 0; spin < 65536 && !posted_.load(std::memory_order_acquire); ++spin)
+                XmlProgress::pause();
+            std::shared_ptr<ReadAheadJob> job;
+            {
+                std::unique_lock lock(mutex_);
+                if (!job_ && !stop_) {
+                    lock.unlock();
+                    previous.reset();
+                    lock.lock();
+                }
+                wake_.wait(lock, [this] { return job_ != nullptr || stop_; });
+                if (!job_)
+                    return;
+                job = std::move(job_);
+                posted_.store(false, std::memory_order_relaxed);
+            }
+            readXml(job->bytes, job->limits, job->tree, job->progress);
+            busy_.store(false, std::memory_order_release);
+            previous = std::move(job);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::shared_ptr<ReadAheadJob> job_;
+    std::atomic<bool> posted_{false};
+    std::atomic<bool> busy_{false};
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Whether the process may run on two processors at once: on one, the two threads would only
+// take turns (and each wait for the other costs a turn).
+bool twoProcessors() {
+    static const bool two = [] {
+#ifdef __linux__
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return CPU_COUNT(&set) >= 2;
+#endif
+        return std::thread::hardware_concurrency() >= 2;
+    }();
+    return two;
+}
+
+// Files smaller than this (a drawing of an element or two) are read on one thread: handing
+// the reading to the other thread costs more than making their layers alongside it saves.
+constexpr qsizetype kReadAheadBytes = 320;
+
+// The layers of the tree, made as it is read when `progress` follows a read on another
+// thread; the same as making them from the finished tree. Null with `abandoned` set when a
+// style rule came too late for what was made: the caller makes the finished tree again.
+ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const ReaderLimits& limits,
+                      bool* abandoned) {
+    ReadContext cx(tree, limits, progress);
+    // The tree's own error comes before anything made from it.
+    auto treeError = [&]() -> QString {
+        cx.awaitFinished();
+        if (!tree.error.isEmpty())
+            return tree.error;
+        return tree.nodes.empty() ? QStringLiteral("The file could not be read.") : QString();
+    };
+    if (!cx.has(0))
+        return {nullptr, treeError()};
+    const XmlNode& svgNode = cx.node(0);
+    if (svgNode.name != u"svg") {
+        const QString error = treeError();
+        return {nullptr, error.isEmpty() ? QStringLiteral("The file is not an SVG drawing.") : error};
+    }
+    cx.registerNodes(progress ? 1 : int(tree.nodes.size()));
+    QString bad;
+    const std::vector<double> box = parseNumberList(svgNode.attributeView(u"viewBox"), &bad);
+    cx.badNumber(bad);
+    const bool hasBox = box.size() == 4 && box[2] > 0 && box[3] > 0;
+    // Percentages of an unknown window mean the view box's size.
+    auto side = [&](QStringView key, double boxSide) -> double {
+        const QString v = svgNode.attribute(key);
+        if (v.isNull() || v.trimmed().endsWith(u'%'))
+            return hasBox ? boxSide : 0;
+        QString badLength;
+        const auto len = parseLength(v, boxSide, 16, &badLength);
+        cx.badNumber(badLength);
+        return len && *len > 0 ? *len : (hasBox ? boxSide : 0);
+    };
+    cx.width = side(u"width", hasBox ? box[2] : 0);
+    cx.height = side(u"height", hasBox ? box[3] : 0);
+    const bool sizeFromContent = cx.width <= 0 || cx.height <= 0;
+    if (sizeFromContent) {
+        // Neither a size nor a view box: percentages of lengths refer to a nominal window.
+        cx.width = cx.width > 0 ? cx.width : 100;
+        cx.height = cx.height > 0 ? cx.height : 100;
+    }
+    cx.diagonal = std::sqrt((cx.width * cx.width + cx.height * cx.height) / 2);
+    if (cx.failed()) {
+        const QString error = treeError();
+        return {nullptr, error.isEmpty() ? cx.error : error};
+    }
+    const cg::AffineTransform rootTransform =
+        hasBox ? viewBoxTransform(box, svgNode.attribute(u"preserveAspectRatio"), cx.width, cx.height)
+               : cg::AffineTransform{};
+    cx.resolveRootStyle();
+    TreeWalk walk(cx);
+    // Read whole, the drawing is counted before anything is made. Followed, it is counted
+    // before the first use is drawn, or at the end: without uses every element makes at
+    // most one layer.
+    if (!progress && expandedLayerCount(cx, qint64(limits.maxLayers) + 1) > limits.maxLayers)
+        return {nullptr, TreeWalk::layerCountError(limits)};
+    auto root = ca::Layer::layer();
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    root->setFrame({0, 0, cx.width, cx.height});
+    walk.drawAll(root, rootTransform);
+    if (progress) {
+        cx.awaitFinished();
+        if (!cx.abandoned && tree.error.isEmpty())
+            cx.registerNodes(int(tree.nodes.size()));
+    }
+    if (!cx.abandoned && !cx.rootStyleFinal)
+        cx.finalizeRootStyle();
+    if (!cx.failed() && sizeFromContent) {
+        cg::Rect content = cg::kRectNull;
+        for (const auto& sub : root->sublayers())
+            content = cg::rectUnion(content, sub->frame());
+        if (!cg::rectIsNull(content))
+            root->setFrame({0, 0, std::max(1.0, cg::rectGetMaxX(content)), std::max(1.0, cg::rectGetMaxY(content))});
+    }
+    ca::Transaction::commit();
+    if (cx.abandoned) {
+        *abandoned = true;
+        return {};
+    }
+    if (progress) {
+        if (const QString error = treeError(); !error.isEmpty())
+            return {nullptr, error};
+        const bool mayExceed = cx.hasUses || qint64(tree.nodes.size()) - 1 > limits.maxLayers;
+        if (!walk.counted() && mayExceed && expandedLayerCount(cx, qint64(limits.maxLayers) + 1) > limits.maxLayers)
+            return {nullptr, TreeWalk::layerCountError(limits)};
     }
     if (cx.failed())
-        return;
-    // Group frames from their contents, innermost first; a group with nothing drawn goes.
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-        ca::Layer& g = **it;
-        cg::Rect frame = cg::kRectNull;
-        for (const auto& sub : g.sublayers())
-            frame = cg::rectUnion(frame, sub->frame());
-        if (cg::rectIsNull(frame)) {
-            g.removeFromSuperlayer();
-            continue;
-        }
-        g.setFrame(frame);
-        g.setBounds(frame);
-    }
+        return {nullptr, cx.error};
+    return {root, QString()};
 }
 
 } // namespace
+
+bool ReadContext::has(int index) {
+    if (index < known_)
+        return true;
+    if (!progress)
+        return false;
+    progress->waitUntil([&] { return progress->published() > index; });
+    known_ = progress->published();
+    if (!nodes_ && known_ > 0)
+        nodes_ = tree.nodes.data();  // made room for every node before the first was published
+    return index < known_;
+}
+
+void ReadContext::awaitClosed(int index) const {
+    if (!progress)
+        return;
+    const XmlNode& n = node(index);
+    progress->waitUntil([&] { return XmlProgress::endOf(n) >= 0; });
+}
+
+bool ReadContext::contains(int container, int index) const {
+    const XmlNode& c = node(container);
+    const int end = progress ? XmlProgress::endOf(c) : c.end;
+    return end < 0 || index < end;
+}
+
+void ReadContext::awaitFinished() {
+    if (!progress)
+        return;
+    progress->waitUntil([] { return false; });
+    has(progress->published());
+}
+
+void ReadContext::registerNodes(int end) {
+    end = std::min(end, known_);
+    for (; registered_ < end && !abandoned; ++registered_) {
+        const XmlNode& n = node(registered_);
+        if (n.isText())
+            continue;
+        const QString id = n.attribute(u"id");
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.insert(id, registered_);
+        if (n.name == u"use")
+            hasUses = true;
+        if (n.name == u"style") {
+            awaitClosed(registered_);
+            QString css;
+            for (int c : n.children)
+                css += node(c).text;
+            sheet.addRules(css);
+            if (rootStyleFinal) {
+                // The rules apply to what was made before them.
+                abandoned = true;
+                fail(QStringLiteral("The drawing must be made again."));
+            } else if (rootStyle) {
+                resolveRootStyle();
+            }
+        }
+    }
+}
+
+int ReadContext::elementById(const QString& id) {
+    for (;;) {
+        if (const auto found = ids.constFind(id); found != ids.constEnd()) {
+            awaitClosed(*found);
+            return *found;
+        }
+        if (abandoned)
+            return -1;
+        if (registered_ < known_) {
+            registerNodes(known_);
+            continue;
+        }
+        if (!progress || (progress->finished() && known_ == progress->published()))
+            return -1;
+        // Not read yet, or not in the file: read on.
+        has(known_);
+    }
+}
+
+void ReadContext::resolveRootStyle() {
+    rootBadNumber.clear();
+    rootStyle = std::make_shared<const Style>(resolveStyle(node(0), Style{}, sheet, diagonal, &rootBadNumber));
+}
+
+void ReadContext::finalizeRootStyle() {
+    rootStyleFinal = true;
+    badNumber(rootBadNumber);
+}
 
 const ReaderLimits& SVGReader::defaultLimits() {
     static const ReaderLimits limits;
@@ -358,80 +705,33 @@ ReadResult SVGReader::readFile(const QString& path, const ReaderLimits& limits) 
     return readData(bytes, limits);
 }
 
-ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limits) {
+ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limits, ReadAhead ahead) {
+    if (ahead == ReadAhead::Always ||
+        (ahead == ReadAhead::Automatic && bytes.size() >= kReadAheadBytes && twoProcessors())) {
+        auto job = std::make_shared<ReadAheadJob>(bytes, limits.xml);
+        if (ReadAheadThread::instance().start(job)) {
+            try {
+                bool abandoned = false;
+                ReadResult result = makeLayers(job->tree, &job->progress, limits, &abandoned);
+                if (!abandoned)
+                    return result;
+                job->progress.waitUntil([] { return false; });
+                return readTree(job->tree, limits);
+            } catch (const std::bad_alloc&) {
+                job->progress.cancel();
+                return {nullptr, QStringLiteral("There is not enough memory to read the file.")};
+            }
+        }
+    }
     return readTree(readXml(bytes, limits.xml), limits);
 }
 
 ReadResult SVGReader::readTree(const XmlTree& tree, const ReaderLimits& limits) {
     if (!tree.ok())
         return {nullptr, tree.error.isEmpty() ? QStringLiteral("The file could not be read.") : tree.error};
-    const XmlNode& svgNode = tree.nodes[0];
-    if (svgNode.name != u"svg")
-        return {nullptr, QStringLiteral("The file is not an SVG drawing.")};
-    ReadContext cx(tree, limits);
     try {
-        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-            const XmlNode& n = tree.nodes[i];
-            if (n.isText())
-                continue;
-            const QString id = n.attribute(u"id");
-            if (!id.isEmpty() && !cx.ids.contains(id))
-                cx.ids.insert(id, int(i));
-            if (n.name == u"style") {
-                QString css;
-                for (int c : n.children)
-                    css += tree.nodes[std::size_t(c)].text;
-                cx.sheet.addRules(css);
-            }
-        }
-        QString bad;
-        const std::vector<double> box = parseNumberList(svgNode.attributeView(u"viewBox"), &bad);
-        cx.badNumber(bad);
-        const bool hasBox = box.size() == 4 && box[2] > 0 && box[3] > 0;
-        // Percentages of an unknown window mean the view box's size.
-        auto side = [&](QStringView key, double boxSide) -> double {
-            const QString v = svgNode.attribute(key);
-            if (v.isNull() || v.trimmed().endsWith(u'%'))
-                return hasBox ? boxSide : 0;
-            QString badLength;
-            const auto len = parseLength(v, boxSide, 16, &badLength);
-            cx.badNumber(badLength);
-            return len && *len > 0 ? *len : (hasBox ? boxSide : 0);
-        };
-        cx.width = side(u"width", hasBox ? box[2] : 0);
-        cx.height = side(u"height", hasBox ? box[3] : 0);
-        const bool sizeFromContent = cx.width <= 0 || cx.height <= 0;
-        if (sizeFromContent) {
-            // Neither a size nor a view box: percentages of lengths refer to a nominal window.
-            cx.width = cx.width > 0 ? cx.width : 100;
-            cx.height = cx.height > 0 ? cx.height : 100;
-        }
-        cx.diagonal = std::sqrt((cx.width * cx.width + cx.height * cx.height) / 2);
-        if (cx.failed())
-            return {nullptr, cx.error};
-        const cg::AffineTransform rootTransform =
-            hasBox ? viewBoxTransform(box, svgNode.attribute(u"preserveAspectRatio"), cx.width, cx.height)
-                   : cg::AffineTransform{};
-        Style rootStyle = resolveStyle(svgNode, Style{}, cx.sheet, cx.diagonal, &bad);
-        cx.badNumber(bad);
-        if (expandedLayerCount(cx, qint64(limits.maxLayers) + 1) > limits.maxLayers)
-            return {nullptr, QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers)};
-        auto root = ca::Layer::layer();
-        ca::Transaction::begin();
-        ca::Transaction::setDisableActions(true);
-        root->setFrame({0, 0, cx.width, cx.height});
-        buildTree(cx, root, rootTransform, rootStyle);
-        if (!cx.failed() && sizeFromContent) {
-            cg::Rect content = cg::kRectNull;
-            for (const auto& sub : root->sublayers())
-                content = cg::rectUnion(content, sub->frame());
-            if (!cg::rectIsNull(content))
-                root->setFrame({0, 0, std::max(1.0, cg::rectGetMaxX(content)), std::max(1.0, cg::rectGetMaxY(content))});
-        }
-        ca::Transaction::commit();
-        if (cx.failed())
-            return {nullptr, cx.error};
-        return {root, QString()};
+        bool abandoned = false;
+        return makeLayers(tree, nullptr, limits, &abandoned);
     } catch (const std::bad_alloc&) {
         return {nullptr, QStringLiteral("There is not enough memory to read the file.")};
     }

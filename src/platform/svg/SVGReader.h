@@ -58,12 +58,19 @@ struct ReaderLimits {
     int maxGradientChain = 64;
 };
 
+// Whether the XML is read on a second thread while the layers are made from what it has
+// read so far. Automatic does so for files large enough to gain from it; the layers are the
+// same either way.
+enum class ReadAhead { Automatic, Never, Always };
+
 class SVGReader {
 public:
     // The limits above as they stand, made once.
     static const ReaderLimits& defaultLimits();
     static ReadResult readFile(const QString& path, const ReaderLimits& limits = defaultLimits());
-    static ReadResult readData(const QByteArray& bytes, const ReaderLimits& limits = defaultLimits());
+    static ReadResult readData(const QByteArray& bytes, const ReaderLimits& limits = defaultLimits(),
+                               ReadAhead ahead = ReadAhead::Automatic);
+    // `tree` as readXml made it.
     static ReadResult readTree(const XmlTree& tree, const ReaderLimits& limits = defaultLimits());
 };
 

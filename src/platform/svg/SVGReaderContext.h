@@ -30,6 +30,9 @@ struct MeasuringFont {
 struct ReadContext {
     const XmlTree& tree;
     const ReaderLimits& limits;
+    // The read the tree is being made by on another thread, followed as it goes; null when
+    // the tree is complete.
+    const XmlProgress* progress = nullptr;
     StyleSheet sheet;
     QHash<QString, int> ids;  // id → node index (the first element with it)
     // The fonts runs of text were measured with, by family, weight and size: looking a family
@@ -50,8 +53,21 @@ struct ReadContext {
     LayerBlocks blocks;  // where the layers are made
     qint64 pathElements = 0;
     QString error;
+    // The root element's style, and the text of a number in it that was not finite or too
+    // large (reported once the style is final: it is made again while style rules arrive).
+    std::shared_ptr<const Style> rootStyle;
+    QString rootBadNumber;
+    // Set once anything below the root was styled: rules read later would change it.
+    bool rootStyleFinal = false;
+    // A style rule came after what it may style was made: the drawing must be made again
+    // from the whole tree.
+    bool abandoned = false;
+    // The file has use elements (each may draw a whole subtree again).
+    bool hasUses = false;
 
-    ReadContext(const XmlTree& t, const ReaderLimits& l) : tree(t), limits(l) {}
+    ReadContext(const XmlTree& t, const ReaderLimits& l, const XmlProgress* p = nullptr)
+        : tree(t), limits(l), progress(p), known_(p ? 0 : int(t.nodes.size())),
+          nodes_(p ? nullptr : t.nodes.data()) {}
     bool failed() const { return !error.isEmpty(); }
     void fail(const QString& why) {
         if (error.isEmpty())
@@ -70,14 +86,30 @@ struct ReadContext {
         }
         return true;
     }
-    const XmlNode& node(int index) const { return tree.nodes[std::size_t(index)]; }
+    const XmlNode& node(int index) const { return nodes_[index]; }
+    // Whether the tree has node `index`, waiting for the read to reach it.
+    bool has(int index);
+    // Waits until the element at `index` is closed: its children and text are all read.
+    void awaitClosed(int index) const;
+    // Whether node `index` lies in the subtree of element `container` (read so far).
+    bool contains(int container, int index) const;
+    // Waits until the read has finished (and every node is known).
+    void awaitFinished();
+    // Takes in the ids and style rules of the nodes before `end`.
+    void registerNodes(int end);
+    // The closed element with the id, or -1 (waiting for the read when it is not known yet).
+    int elementById(const QString& id);
     // The element an href ("#id") names, or -1.
-    int referenced(const XmlNode& n) const {
+    int referenced(const XmlNode& n) {
         const QStringView href = n.attributeView(u"href").trimmed();
         if (!href.startsWith(u'#'))
             return -1;
-        return ids.value(href.mid(1).toString(), -1);
+        return elementById(href.mid(1).toString());
     }
+    // Resolves the root's style again with the rules known now.
+    void resolveRootStyle();
+    // Makes the root's style final before anything below it is styled.
+    void finalizeRootStyle();
     // A length attribute in user units (0 when absent or unreadable).
     double length(const XmlNode& n, QStringView key, double percentBase, double fontSize = 16) {
         const QStringView v = n.attributeView(key);
@@ -88,6 +120,11 @@ struct ReadContext {
         badNumber(bad);
         return value.value_or(0);
     }
+
+private:
+    int known_ = 0;       // nodes known to be read
+    int registered_ = 0;  // nodes whose ids and rules are taken in
+    const XmlNode* nodes_;
 };
 
 // Where an element's layers go and what it inherits.

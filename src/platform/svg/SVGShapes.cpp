@@ -233,7 +233,7 @@ ResolvedPaint resolvePaint(ReadContext& cx, const Paint& paint, const Style& sty
         out.color = style.color;
         break;
     case PaintKind::Url:
-        out.gradient = resolveGradient(cx, cx.ids.value(paint.reference, -1));
+        out.gradient = resolveGradient(cx, cx.elementById(paint.reference));
         if (!out.gradient && paint.color.alpha > 0)
             out.color = paint.color;
         break;

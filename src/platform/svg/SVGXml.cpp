@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -122,8 +123,12 @@ const NameSlots& commonNames() {
 class NameTable {
 public:
     QString intern(QStringView name) {
+        // A common name is lent, not shared: its copies keep no count. A drawing copies the
+        // same few names thousands of times, and while one read's tree is followed or freed on
+        // one thread and the next read on another, a shared count would pass its memory back
+        // and forth between them at each copy.
         if (const QString* common = commonNames().find(name))
-            return *common;
+            return QString::fromRawData(common->constData(), common->size());
         if (!others_)
             others_ = std::make_unique<NameSlots>(1024);
         if (const QString* known = others_->find(name))
@@ -177,6 +182,12 @@ qint64 countOf(const QByteArray& bytes, char c) {
     return n;
 }
 
+// The most nodes a tree read from `bytes` with a follower has (entities aside): each element
+// has a tag of its own, and each kept run of text ends at a tag.
+std::size_t followedCapacity(const QByteArray& bytes, const XmlLimits& limits) {
+    return std::size_t(std::min<qint64>(2 * countOf(bytes, '<') + 2, qint64(limits.maxElements) + 1));
+}
+
 } // namespace
 
 const XmlLimits& defaultXmlLimits() {
@@ -184,38 +195,109 @@ const XmlLimits& defaultXmlLimits() {
     return limits;
 }
 
-XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
-    XmlTree tree;
-    if (bytes.size() > limits.maxBytes) {
-        tree.error = QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20);
-        return tree;
+// One read of bytes into a tree, told to a follower when there is one.
+class XmlFront {
+public:
+    XmlFront(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, XmlProgress* progress)
+        : bytes_(bytes), limits_(limits), tree_(tree), progress_(progress) {}
+
+    void read() {
+        if (bytes_.size() > limits_.maxBytes) {
+            tree_.error = QStringLiteral("The file is larger than %1 MB.").arg(limits_.maxBytes >> 20);
+            return;
+        }
+        try {
+            readNodes();
+        } catch (const std::bad_alloc&) {
+            refuse(QStringLiteral("There is not enough memory to read the file."));
+        }
     }
-    const qint64 expandedBudget =
-        std::max(limits.expandedCharactersFloor, qint64(bytes.size()) * limits.expandedCharactersPerByte);
-    qint64 expanded = 0;
-    auto refuse = [&tree](const QString& why) {
-        tree.error = why;
-        tree.nodes.clear();
-        return tree;
-    };
-    try {
+
+    // Tells the follower the tree is final.
+    void finish() {
+        if (!progress_)
+            return;
+        progress_->published_.store(int(tree_.nodes.size()), std::memory_order_release);
+        progress_->finished_.store(true, std::memory_order_release);
+        progress_->event();
+    }
+
+private:
+    void refuse(const QString& why) {
+        tree_.error = why;
+        // A follower may be reading the nodes: it drops them itself.
+        if (!progress_)
+            tree_.nodes.clear();
+    }
+
+    // A new node at the end, or false (and a refusal) when a follower may be reading and the
+    // nodes would have to move. The room made before reading holds every node of a file
+    // without entities, so that never happens.
+    bool append(XmlNode&& node) {
+        if (publishing_ && tree_.nodes.size() == tree_.nodes.capacity()) {
+            refuse(QStringLiteral("The file could not be read."));
+            return false;
+        }
+        tree_.nodes.push_back(std::move(node));
+        // Published a batch at a time: each publication costs the follower's copy of the
+        // count, and the follower takes elements faster than they are read.
+        const int size = int(tree_.nodes.size());
+        if (publishing_ && size - unpublished_ >= std::min(kBatch, 1 + size / 8)) {
+            unpublished_ = size;
+            progress_->published_.store(size, std::memory_order_release);
+            progress_->event();
+        }
+        return true;
+    }
+
+    void close(XmlNode& node) {
+        const int end = int(tree_.nodes.size());
+        if (publishing_) {
+            std::atomic_ref<int>(node.end).store(end, std::memory_order_release);
+            if (progress_->sleepers_.load(std::memory_order_relaxed) > 0)
+                progress_->event();
+        } else {
+            node.end = end;
+        }
+    }
+
+    void readNodes() {
+        const QByteArray& bytes = bytes_;
+        const XmlLimits& limits = limits_;
+        XmlTree& tree = tree_;
+        const qint64 expandedBudget =
+            std::max(limits.expandedCharactersFloor, qint64(bytes.size()) * limits.expandedCharactersPerByte);
+        qint64 expanded = 0;
         QXmlStreamReader reader(bytes);
         reader.setNamespaceProcessing(false);
         reader.setEntityExpansionLimit(int(std::min<qint64>(limits.entityExpansionLimit, INT32_MAX)));
         NameTable names;
-        // One node per element or text run: the tags are an upper bound (comments and CDATA may
-        // hold more '<' than there are elements, so the guess is capped; the list grows past it).
-        tree.nodes.reserve(std::size_t(std::min<qint64>({countOf(bytes, '<'), limits.maxElements, qint64(1) << 17})));
+        if (progress_) {
+            tree.nodes.reserve(followedCapacity(bytes, limits));
+            publishing_ = true;
+        } else {
+            // One node per element or text run: the tags are an upper bound (comments and
+            // CDATA may hold more '<' than there are elements, so the guess is capped; the list
+            // grows past it).
+            tree.nodes.reserve(
+                std::size_t(std::min<qint64>({countOf(bytes, '<'), limits.maxElements, qint64(1) << 17})));
+        }
         int current = -1;
         int depth = 0;
         bool keepText = false;
         while (!reader.atEnd()) {
+            if (progress_ && progress_->cancelled_.load(std::memory_order_relaxed))
+                return refuse(QStringLiteral("The reading was cancelled."));
             const QXmlStreamReader::TokenType token = reader.readNext();
             switch (token) {
             case QXmlStreamReader::DTD: {
                 const QString why = refusedDeclaration(reader);
                 if (!why.isEmpty())
                     return refuse(why);
+                // Entities may expand to more elements than the file has tags: the follower
+                // waits for the whole tree.
+                if (!reader.entityDeclarations().isEmpty() && tree.nodes.empty())
+                    publishing_ = false;
                 break;
             }
             case QXmlStreamReader::StartElement: {
@@ -250,16 +332,22 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                     node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
                 }
                 const int index = int(tree.nodes.size());
+                keepText = limits.textElements.contains(node.name);
+                // The parent is open: its children are not read before it closes.
                 if (current >= 0)
                     tree.nodes[std::size_t(current)].children.push_back(index);
-                keepText = limits.textElements.contains(node.name);
-                tree.nodes.push_back(std::move(node));
+                if (!append(std::move(node)))
+                    return;
                 current = index;
                 break;
             }
             case QXmlStreamReader::EndElement:
                 --depth;
-                current = current >= 0 ? tree.nodes[std::size_t(current)].parent : -1;
+                if (current >= 0) {
+                    XmlNode& closed = tree.nodes[std::size_t(current)];
+                    close(closed);
+                    current = closed.parent;
+                }
                 keepText = current >= 0 && limits.textElements.contains(tree.nodes[std::size_t(current)].name);
                 break;
             case QXmlStreamReader::Characters: {
@@ -289,8 +377,10 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                 run.text = reader.text().toString();
                 run.parent = current;
                 const int index = int(tree.nodes.size());
+                run.end = index + 1;
                 parent.children.push_back(index);
-                tree.nodes.push_back(std::move(run));
+                if (!append(std::move(run)))
+                    return;
                 break;
             }
             default:
@@ -307,14 +397,44 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
                              .arg(reader.columnNumber())
                              .arg(reader.errorString());
             tree.malformed = true;
-            return tree;
+            return;
         }
         if (tree.nodes.empty())
             return refuse(QStringLiteral("The file holds no XML element."));
-    } catch (const std::bad_alloc&) {
-        return refuse(QStringLiteral("There is not enough memory to read the file."));
     }
+
+    const QByteArray& bytes_;
+    const XmlLimits& limits_;
+    XmlTree& tree_;
+    XmlProgress* progress_;
+    bool publishing_ = false;
+    static constexpr int kBatch = 16;
+    int unpublished_ = 0;  // the count last published
+};
+
+void XmlProgress::event() {
+    events_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0)
+        events_.notify_all();
+}
+
+void XmlProgress::sleepAfter(unsigned seen) const {
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    if (events_.load(std::memory_order_seq_cst) == seen)
+        events_.wait(seen, std::memory_order_seq_cst);
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
+    XmlTree tree;
+    XmlFront(bytes, limits, tree, nullptr).read();
     return tree;
+}
+
+void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, XmlProgress& progress) {
+    XmlFront front(bytes, limits, tree, &progress);
+    front.read();
+    front.finish();
 }
 
 bool readFileBytes(const QString& path, const XmlLimits& limits, QByteArray* bytes, QString* error) {

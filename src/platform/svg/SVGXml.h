@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -98,6 +99,10 @@ struct XmlNode {
     XmlAttributes attributes;
     int parent = -1;
     std::vector<int> children;
+    // One past the last node of the element's subtree once the element is closed, -1 while
+    // it is open (a text run: one past itself). A reader following the front on another
+    // thread reads it through XmlProgress::endOf.
+    int end = -1;
 
     bool isText() const { return name.isEmpty(); }
     // The value of `key`, or a null string when absent.
@@ -122,6 +127,68 @@ struct XmlTree {
 const XmlLimits& defaultXmlLimits();
 
 XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits = defaultXmlLimits());
+
+// How far a read into a tree has come, for a reader that follows it from another thread and
+// builds from each element as soon as it is read.
+//
+// Nodes below published() are in place and never move: their name, attributes and parent
+// are final. Their children, text and end are final once endOf() gives an end (the element
+// closed), and every node of the tree is final once finished(). The tree's error and
+// malformed flag may be read once finished().
+class XmlProgress {
+public:
+    int published() const { return published_.load(std::memory_order_acquire); }
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    static int endOf(const XmlNode& node) {
+        return std::atomic_ref<int>(const_cast<int&>(node.end)).load(std::memory_order_acquire);
+    }
+    // Waits until `ready()` holds or the read has finished.
+    template <class Ready>
+    void waitUntil(Ready ready) const {
+        for (;;) {
+            // The front reads an element in a few microseconds: looking again a while costs
+            // less than sleeping and being woken.
+            for (int spin = 0; spin < 2048; ++spin) {
+                if (ready() || finished())
+                    return;
+                pause();
+            }
+            const unsigned seen = events_.load(std::memory_order_seq_cst);
+            if (ready() || finished())
+                return;
+            sleepAfter(seen);
+        }
+    }
+    // Asks the read to stop soon: what it made is then incomplete and of no use.
+    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+private:
+    friend class XmlFront;
+    void sleepAfter(unsigned seen) const;
+    void event();
+
+    // Written by the read, a few times per batch of nodes (the follower polls them), apart
+    // from what the follower writes.
+    alignas(64) std::atomic<int> published_{0};
+    std::atomic<bool> finished_{false};
+    mutable std::atomic<unsigned> events_{0};
+    alignas(64) mutable std::atomic<int> sleepers_{0};
+    std::atomic<bool> cancelled_{false};
+};
+
+// Reads `bytes` into `tree`, which must be empty, telling `progress` of each element as it
+// is read. The nodes never move while the read lasts: room for every node is made first
+// (each element has a tag, and each kept run of text ends at one), and a file whose DTD
+// declares entities (whose expansions could hold more elements than the file has tags) is
+// published only when it is finished. On a refusal the nodes read so far stay (the error
+// says the tree is of no use).
+void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, XmlProgress& progress);
 
 // The file's bytes, refusing one larger than limits.maxBytes before reading it.
 bool readFileBytes(const QString& path, const XmlLimits& limits, QByteArray* bytes, QString* error);

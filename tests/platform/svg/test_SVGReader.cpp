@@ -3,7 +3,9 @@
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/ns/KeyedArchiver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -441,6 +443,96 @@ TEST(SVGReader, UseInstancesCountAgainstTheLayerBudgetExactly) {
             EXPECT_FALSE(r.ok());
             EXPECT_TRUE(r.error.contains(QStringLiteral("more than 21 layers"))) << r.error.toStdString();
         }
+    }
+}
+
+// What a read gives, written out whole: equal texts are equal trees.
+QByteArray described(const svg::ReadResult& r) {
+    if (!r.ok())
+        return "refused: " + r.error.toUtf8();
+    ns::Error error;
+    return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(r.root), &error);
+}
+
+QByteArray drawing(const QByteArray& body, const QByteArray& attributes = "width='200' height='100'") {
+    return "<svg xmlns='http://www.w3.org/2000/svg' " + attributes + ">" + body + "</svg>";
+}
+
+// Made while the XML is still being read, the layers are those made from the whole tree: for
+// references to what comes later, style rules after what they style, entities, uses and
+// every kind of refusal, whichever error comes first.
+TEST(SVGReader, LayersMadeWhileReadingEqualThoseMadeFromTheWholeTree) {
+    QByteArray many;
+    for (int i = 0; i < 400; ++i)
+        many += QStringLiteral("<g transform='translate(%1,%2)' opacity='0.9'><rect width='8' height='5' rx='1' "
+                               "fill='url(#lg)' stroke='#333'/><circle cx='3' cy='4' r='2' fill='url(#rg)'/>"
+                               "<text x='1' y='9' font-size='4'>n%1<tspan dy='2'>m</tspan></text></g>")
+                    .arg(i % 40 * 5)
+                    .arg(i / 40 * 10)
+                    .toUtf8();
+    const QByteArray gradients = "<linearGradient id='lg'><stop offset='0' stop-color='#f80'/><stop offset='1' "
+                                 "stop-color='navy'/></linearGradient><radialGradient id='rg' r='0.6'><stop "
+                                 "offset='0' stop-color='white'/><stop offset='1' stop-color='green'/></radialGradient>";
+    svg::ReaderLimits fewLayers;
+    fewLayers.maxLayers = 30;
+    svg::ReaderLimits fewElements;
+    fewElements.xml.maxElements = 300;
+    struct Case {
+        const char* what;
+        QByteArray file;
+        svg::ReaderLimits limits;
+    } cases[] = {
+        {"many elements", drawing("<defs>" + gradients + "</defs>" + many), {}},
+        {"gradients after their shapes", drawing(many + gradients), {}},
+        {"a use of what comes later", drawing("<use href='#later' x='5'/><g id='later'><rect width='3' height='3'/></g>"), {}},
+        {"a symbol", drawing("<symbol id='s' viewBox='0 0 10 10'><circle cx='5' cy='5' r='5'/></symbol>"
+                             "<use href='#s' width='20' height='20'/>"), {}},
+        {"style rules before what they style",
+         drawing("<defs><style>.a{fill:red}#b{stroke:blue} rect{stroke-width:3}</style></defs>"
+                 "<rect class='a' width='5' height='5'/><circle id='b' r='3'/>"), {}},
+        {"style rules after what they style",
+         drawing("<rect class='a' width='5' height='5'/>" + many + "<style>.a{fill:red} svg{opacity:0.5}</style>"), {}},
+        {"rules for the root after it", drawing("<style>svg{fill:blue;stroke-width:1e400}</style><rect width='5' height='5'/>"), {}},
+        {"rules for the root only", drawing("<style>svg{fill:blue}</style><defs/>"), {}},
+        {"a switch and nested drawings",
+         drawing("<switch><g><rect width='1' height='1'/></g><circle r='1'/></switch>"
+                 "<svg x='5' y='5' width='10' height='10' viewBox='0 0 1 1'><rect width='1' height='1'/></svg>"), {}},
+        {"entities", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY r \"<rect width='2' height='2'/>\">]>" +
+                         drawing("&r;&r;" + many), {}},
+        {"no size", "<svg xmlns='http://www.w3.org/2000/svg'>" + many + "</svg>", {}},
+        {"a bad number, then malformed XML", drawing("<rect width='1e400' height='1'/>" + many + "<g>"), {}},
+        {"a bad number, then a late rule", drawing("<rect width='1e400' height='1'/>" + many + "<style>rect{fill:red}</style>"), {}},
+        {"a bad number in the root's style", drawing(many, "width='10' height='10' stroke-width='NaN'"), {}},
+        {"a bad number in the root's size", drawing(many, "width='1e400' height='10'"), {}},
+        {"a bad number, then too many layers",
+         drawing("<rect width='NaN' height='1'/><rect id='r' width='1' height='1'/>" + many.left(2000) +
+                 QByteArray("<use href='#r'/>").repeated(40)), fewLayers},
+        {"too many layers without uses", drawing(many), fewLayers},
+        {"too many elements", drawing(many), fewElements},
+        {"a use cycle late", drawing(many + "<use id='a' href='#b'/><use id='b' href='#a'/>"), {}},
+        {"a gradient cycle late", drawing(many + "<linearGradient id='lg' href='#x'/><linearGradient id='x' href='#lg'/>"), {}},
+        {"not SVG", "<html>" + many + "</html>", {}},
+        {"two roots", drawing(many) + "<svg/>", {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray whole = described(svg::SVGReader::readData(c.file, c.limits, svg::ReadAhead::Never));
+        for (int run = 0; run < 3; ++run) {
+            const QByteArray ahead = described(svg::SVGReader::readData(c.file, c.limits, svg::ReadAhead::Always));
+            EXPECT_TRUE(ahead == whole) << c.what << ": " << ahead.left(120).toStdString() << " / "
+                                        << whole.left(120).toStdString();
+        }
+    }
+    const QDir corpus(QStringLiteral(KELVANE_TEST_DATA_DIR "/../../canvas/svgcorpus"));
+    const QStringList files = corpus.entryList({QStringLiteral("*.svg")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(
+            described(svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Always)) ==
+            described(svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Never)))
+            << name.toStdString();
     }
 }
 

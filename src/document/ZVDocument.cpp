@@ -43,6 +43,11 @@ std::function<void()>& beforeCommitHook() {
     return hook;
 }
 
+// The scale the canvas takes from the options when the window is composed.
+double canvasScale(const ZVDocumentOptions& options) {
+    return (options.scale() > 0 && options.scale() < 10) ? options.scale() : 1;
+}
+
 const ns::Value* entry(const ns::Dictionary& root, const QString& name) {
     auto it = root.find(name);
     return it == root.end() ? nullptr : &it->second;
@@ -418,7 +423,12 @@ bool ZVDocument::readSVGFile(const QString& path, ns::Error* error) {
             cg::Rect u = cg::kRectNull;
             for (const auto& root : *roots)
                 u = cg::rectUnion(u, root->bezierPathBounds());
-            lastFrame_ = {0, 0, std::max(cg::rectGetWidth(u), 1024.0), std::max(cg::rectGetHeight(u), 768.0)};
+            // The frame is the canvas view's, drawn at the options' scale, while the drawing's
+            // bounds are in its own units: scaled, so that a drawing larger than 1024 × 768
+            // points at that scale is not cut off (a new installation draws at 4 times).
+            const double scale = canvasScale(*documentOptions());
+            lastFrame_ = {0, 0, std::max(cg::rectGetWidth(u) * scale, 1024.0),
+                          std::max(cg::rectGetHeight(u) * scale, 768.0)};
             for (const auto& root : *roots) {
                 root->setLockRatioEnabled(true);
                 root->addPositionDisplacement({-cg::rectGetMinX(u), -cg::rectGetMinY(u)});
@@ -628,7 +638,7 @@ void ZVDocument::installInCanvas() {
         return;
     UndoOff off(view->undoManager());
     std::shared_ptr<ZVDocumentOptions> options = documentOptions();
-    const double scale = (options->scale() > 0 && options->scale() < 10) ? options->scale() : 1;
+    const double scale = canvasScale(*options);
     view->_setScale(scale);
     if (!cg::rectIsZero(lastFrame_)) {
         view->setFrame(lastFrame_);

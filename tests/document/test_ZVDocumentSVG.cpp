@@ -41,19 +41,29 @@ TEST_F(ZVDocumentSVG, DrawingsOpenUntitledAtTheOrigin) {
     struct Case {
         const char* name;
         const char* body;
+        double scale;  // the canvas scale of the document's options
         cg::Rect lastFrame;
         cg::Point firstOrigin;  // of the first root's bounds
     } cases[] = {
         // Negative coordinates move to the origin; small drawings get 1024 × 768.
         {"negative.SVG", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-50 -50 100 100' width='100' height='100'>"
                          "<rect x='-50' y='-50' width='20' height='30'/></svg>",
-         {0, 0, 1024, 768}, {0, 0}},
+         1, {0, 0, 1024, 768}, {0, 0}},
         {"large.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='1000'>"
                       "<rect x='10' y='10' width='1500' height='900'/></svg>",
-         {0, 0, 1500, 900}, {0, 0}},
+         1, {0, 0, 1500, 900}, {0, 0}},
+        // The frame is the view's, at the canvas scale: a drawing that fits 1024 × 768 points
+        // at it keeps that frame, a larger one is not cut off.
+        {"small-at-4.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>"
+                           "<rect width='200' height='150'/></svg>",
+         4, {0, 0, 1024, 768}, {0, 0}},
+        {"scene-at-4.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'>"
+                           "<rect width='400' height='300'/></svg>",
+         4, {0, 0, 1600, 1200}, {0, 0}},
     };
     for (const Case& c : cases) {
         ZVDocument document;
+        document.documentOptions()->setScale(c.scale);
         ns::Error error;
         ASSERT_TRUE(document.readFromURL(write(c.name, c.body), ZVDocument::kNativeType, &error))
             << c.name << error.failureReason.toStdString();

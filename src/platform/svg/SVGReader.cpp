@@ -604,15 +604,24 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
 } // namespace
 
 bool ReadContext::has(int index) {
+    if (!progress)
+        return index < known_;
+    // A refused file's answer is its refusal: nothing more is made from it.
+    if (refused())
+        return false;
     if (index < known_)
         return true;
-    if (!progress)
-        return false;
     progress->waitUntil([&] { return progress->published() > index; });
+    learnPublished();
+    return index < known_ && !refused();
+}
+
+bool ReadContext::refused() const { return progress && progress->finished() && !tree.error.isEmpty(); }
+
+void ReadContext::learnPublished() {
     known_ = progress->published();
     if (!nodes_ && known_ > 0)
-        nodes_ = tree.nodes.data();  // made room for every node before the first was published
-    return index < known_;
+        nodes_ = tree.nodes.data();  // room for every node was made before the first was published
 }
 
 void ReadContext::awaitClosed(int index) const {
@@ -632,7 +641,7 @@ void ReadContext::awaitFinished() {
     if (!progress)
         return;
     progress->waitUntil([] { return false; });
-    has(progress->published());
+    learnPublished();
 }
 
 void ReadContext::registerNodes(int end) {
@@ -665,6 +674,8 @@ void ReadContext::registerNodes(int end) {
 
 int ReadContext::elementById(const QString& id) {
     for (;;) {
+        if (refused())
+            return -1;
         if (const auto found = ids.constFind(id); found != ids.constEnd()) {
             awaitClosed(*found);
             return *found;

@@ -122,6 +122,10 @@ struct ReadContext {
     }
 
 private:
+    // The read finished with a refusal.
+    bool refused() const;
+    void learnPublished();
+
     int known_ = 0;       // nodes known to be read
     int registered_ = 0;  // nodes whose ids and rules are taken in
     const XmlNode* nodes_;

@@ -98,7 +98,7 @@ const QByteArray& cached(int elements) {
     return it->second;
 }
 
-// Our reader as the application calls it (the XML read on a second thread for files of 2 KB
+// Our reader as the application calls it (the XML read on a second thread for files of 4 KB
 // and more), and on one thread only.
 void BM_OurReader(benchmark::State& state) {
     const QByteArray& bytes = cached(int(state.range(0)));

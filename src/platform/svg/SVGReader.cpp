@@ -503,9 +503,11 @@ bool twoProcessors() {
     return two;
 }
 
-// Files smaller than this (a drawing of an element or two) are read on one thread: handing
-// the reading to the other thread costs more than making their layers alongside it saves.
-constexpr qsizetype kReadAheadBytes = 320;
+// Files smaller than this (a drawing of a few dozen elements) are read on one thread. The
+// two threads hand every element over from one processor's cache to the other's; for a
+// small drawing that costs about what making its layers alongside the reading saves, and
+// where the two processors lie far apart (as a virtual machine's may) far more.
+constexpr qsizetype kReadAheadBytes = 4096;
 
 // The layers of the tree, made as it is read when `progress` follows a read on another
 // thread; the same as making them from the finished tree. Null with `abandoned` set when a

@@ -29,6 +29,12 @@
 // `use` and gradient references are followed with cycle guards and nesting limits; the
 // number of layers and of path elements made is capped, so reading costs time and memory in
 // proportion to the input. A refused file gives no tree and a reason.
+//
+// Threads: with two processors, the XML of a larger file is read on a second thread while
+// the layers are made (on the calling thread) from each element as soon as it is read. The
+// tree is the same either way: what may change earlier elements (a style rule that comes
+// after them) makes the drawing again from the whole tree, what names a later element (a
+// gradient or use reference) waits for it, and the refusals come in the same order.
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"

@@ -220,6 +220,20 @@ qint64 expandedLayerCount(ReadContext& cx, qint64 cap) {
     return count[0];
 }
 
+// Whether the drawing, use instances counted each time they are drawn, makes more layers
+// than the budget.
+bool exceedsLayerBudget(ReadContext& cx) {
+    return expandedLayerCount(cx, qint64(cx.limits.maxLayers) + 1) > cx.limits.maxLayers;
+}
+
+// The union of the frames of `layer`'s sublayers (null when it has none).
+cg::Rect sublayersFrame(const ca::Layer& layer) {
+    cg::Rect frame = cg::kRectNull;
+    for (const auto& sub : layer.sublayers())
+        frame = cg::rectUnion(frame, sub->frame());
+    return frame;
+}
+
 // An element whose children are being drawn.
 struct Frame {
     int node = -1;
@@ -237,9 +251,6 @@ class TreeWalk {
 public:
     explicit TreeWalk(ReadContext& cx) : cx_(cx), counted_(cx.progress == nullptr) {}
 
-    static QString layerCountError(const ReaderLimits& limits) {
-        return QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers);
-    }
     // Whether the drawing was counted whole.
     bool counted() const { return counted_; }
 
@@ -251,9 +262,7 @@ public:
         // Group frames from their contents, innermost first; a group with nothing drawn goes.
         for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) {
             ca::Layer& g = **it;
-            cg::Rect frame = cg::kRectNull;
-            for (const auto& sub : g.sublayers())
-                frame = cg::rectUnion(frame, sub->frame());
+            const cg::Rect frame = sublayersFrame(g);
             if (cg::rectIsNull(frame)) {
                 g.removeFromSuperlayer();
                 continue;
@@ -334,19 +343,15 @@ private:
                     return cx_.fail(QStringLiteral("The file's use elements nest deeper than %1 levels.")
                                         .arg(cx_.limits.maxUseDepth));
                 uses = std::make_shared<const UseLink>(UseLink{target, uses, depth});
-                ctm = cg::concat(cg::AffineTransform::makeTranslation(cx_.length(n, u"x", cx_.width),
-                                                                      cx_.length(n, u"y", cx_.height)),
-                                 ctm);
+                ctm = cg::concat(offset(n), ctm);
                 contentNode = target;
             } else if (kind == Element::Svg) {
-                const double w = n.hasAttribute(u"width") ? cx_.length(n, u"width", cx_.width) : cx_.width;
-                const double h = n.hasAttribute(u"height") ? cx_.length(n, u"height", cx_.height) : cx_.height;
+                const double w = cx_.viewportLength(n, u"width", cx_.width);
+                const double h = cx_.viewportLength(n, u"height", cx_.height);
                 QString badBox;
                 const std::vector<double> box = parseNumberList(n.attributeView(u"viewBox"), &badBox);
                 cx_.badNumber(badBox);
-                ctm = cg::concat(cg::concat(viewBoxTransform(box, n.attribute(u"preserveAspectRatio"), w, h),
-                                            cg::AffineTransform::makeTranslation(cx_.length(n, u"x", cx_.width),
-                                                                                 cx_.length(n, u"y", cx_.height))),
+                ctm = cg::concat(cg::concat(viewBoxTransform(box, n.attribute(u"preserveAspectRatio"), w, h), offset(n)),
                                  ctm);
             }
             if (!cx_.countLayer())
@@ -364,8 +369,8 @@ private:
                 if (contentEnd < 0)
                     continue;  // the read stopped inside it: the tree's error is the answer
                 if (content.name == u"symbol") {
-                    const double w = n.hasAttribute(u"width") ? cx_.length(n, u"width", cx_.width) : cx_.width;
-                    const double h = n.hasAttribute(u"height") ? cx_.length(n, u"height", cx_.height) : cx_.height;
+                    const double w = cx_.viewportLength(n, u"width", cx_.width);
+                    const double h = cx_.viewportLength(n, u"height", cx_.height);
                     QString badBox;
                     const std::vector<double> box = parseNumberList(content.attributeView(u"viewBox"), &badBox);
                     cx_.badNumber(badBox);
@@ -384,6 +389,11 @@ private:
         }
     }
 
+    // Where a use or nested svg places its content: its x and y.
+    cg::AffineTransform offset(const XmlNode& n) {
+        return cg::AffineTransform::makeTranslation(cx_.length(n, u"x", cx_.width), cx_.length(n, u"y", cx_.height));
+    }
+
     // Counts the layers the whole drawing would make, once; false when there are too many.
     bool countLayersOnce() {
         if (counted_)
@@ -392,8 +402,8 @@ private:
         cx_.awaitFinished();
         if (!cx_.tree.error.isEmpty() || cx_.failed())
             return false;
-        if (expandedLayerCount(cx_, qint64(cx_.limits.maxLayers) + 1) > cx_.limits.maxLayers)
-            cx_.fail(layerCountError(cx_.limits));
+        if (exceedsLayerBudget(cx_))
+            cx_.fail(cx_.tooManyLayers());
         return !cx_.failed();
     }
 
@@ -565,8 +575,8 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     // Read whole, the drawing is counted before anything is made. Followed, it is counted
     // before the first use is drawn, or at the end: without uses every element makes at
     // most one layer.
-    if (!progress && expandedLayerCount(cx, qint64(limits.maxLayers) + 1) > limits.maxLayers)
-        return {nullptr, TreeWalk::layerCountError(limits)};
+    if (!progress && exceedsLayerBudget(cx))
+        return {nullptr, cx.tooManyLayers()};
     auto root = ca::Layer::layer();
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
@@ -580,9 +590,7 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     if (!cx.abandoned && !cx.rootStyleFinal)
         cx.finalizeRootStyle();
     if (!cx.failed() && sizeFromContent) {
-        cg::Rect content = cg::kRectNull;
-        for (const auto& sub : root->sublayers())
-            content = cg::rectUnion(content, sub->frame());
+        const cg::Rect content = sublayersFrame(*root);
         if (!cg::rectIsNull(content))
             root->setFrame({0, 0, std::max(1.0, cg::rectGetMaxX(content)), std::max(1.0, cg::rectGetMaxY(content))});
     }
@@ -595,8 +603,8 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
         if (const QString error = treeError(); !error.isEmpty())
             return {nullptr, error};
         const bool mayExceed = cx.hasUses || qint64(tree.nodes.size()) - 1 > limits.maxLayers;
-        if (!walk.counted() && mayExceed && expandedLayerCount(cx, qint64(limits.maxLayers) + 1) > limits.maxLayers)
-            return {nullptr, TreeWalk::layerCountError(limits)};
+        if (!walk.counted() && mayExceed && exceedsLayerBudget(cx))
+            return {nullptr, cx.tooManyLayers()};
     }
     if (cx.failed())
         return {nullptr, cx.error};
@@ -642,7 +650,7 @@ bool ReadContext::contains(int container, int index) const {
 void ReadContext::awaitFinished() {
     if (!progress)
         return;
-    progress->waitUntil([] { return false; });
+    progress->awaitFinished();
     learnPublished();
 }
 
@@ -728,7 +736,7 @@ ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limi
                 ReadResult result = makeLayers(job->tree, &job->progress, limits, &abandoned);
                 if (!abandoned)
                     return result;
-                job->progress.waitUntil([] { return false; });
+                job->progress.awaitFinished();
                 return readTree(job->tree, limits);
             } catch (const std::bad_alloc&) {
                 job->progress.cancel();

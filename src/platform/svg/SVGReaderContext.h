@@ -78,13 +78,21 @@ struct ReadContext {
             fail(QStringLiteral("The file holds the number \"%1\", which is not finite or too large to draw.")
                      .arg(text));
     }
+    // Why a drawing that makes too many layers is refused.
+    QString tooManyLayers() const {
+        return QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers);
+    }
     // Counts a layer about to be made; false (and the error) past the cap.
     bool countLayer() {
         if (++layers > limits.maxLayers) {
-            fail(QStringLiteral("The drawing makes more than %1 layers.").arg(limits.maxLayers));
+            fail(tooManyLayers());
             return false;
         }
         return true;
+    }
+    // A viewport's width or height (`key`): its attribute, else the root's `whole`.
+    double viewportLength(const XmlNode& n, QStringView key, double whole) {
+        return n.hasAttribute(key) ? length(n, key, whole) : whole;
     }
     const XmlNode& node(int index) const { return nodes_[index]; }
     // Whether the tree has node `index`, waiting for the read to reach it.

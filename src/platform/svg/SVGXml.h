@@ -159,6 +159,10 @@ public:
             sleepAfter(seen);
         }
     }
+    // Waits until the read has finished.
+    void awaitFinished() const {
+        waitUntil([] { return false; });
+    }
     // Asks the read to stop soon: what it made is then incomplete and of no use.
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
 

@@ -240,15 +240,77 @@ void blurReduced(QImage& image, int factor, const QRect& only, Blur&& blur)
     });
 }
 
+// Averages the pixels at `offsets` from each pixel of the image within `only` (all when it is
+// null). Where every offset lands inside the image, each sample is a fixed distance in memory
+// and needs no bounds check; only the edges read through `Pixels`.
+void averageOffsets(QImage& image, const std::vector<QPoint>& offsets, const QRect& only)
+{
+    const QRect rect = only.isNull() ? image.rect() : only & image.rect();
+    if (rect.isEmpty() || offsets.empty()) {
+        return;
+    }
+    const QImage source = image.copy();
+    const Pixels in(source);
+    const auto* sourceBits = reinterpret_cast<const QRgb*>(source.constBits());
+    const qsizetype sourceStride = source.bytesPerLine() / qsizetype(sizeof(QRgb));
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    std::vector<qsizetype> steps;
+    steps.reserve(offsets.size());
+    for (const QPoint& o : offsets) {
+        minX = std::min(minX, o.x());
+        maxX = std::max(maxX, o.x());
+        minY = std::min(minY, o.y());
+        maxY = std::max(maxY, o.y());
+        steps.push_back(qsizetype(o.y()) * sourceStride + o.x());
+    }
+    const int n = int(offsets.size());
+    uchar* bits = image.bits(); // detached once, before the rows are shared out
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    inParts(rect.height(), qint64(rect.width()) * rect.height() * n / 8, [&](int from, int to) {
+        for (int y = rect.top() + from; y < rect.top() + to; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * bytesPerLine);
+            // The pixels of this row whose samples all lie inside the image.
+            const bool rowInside = y + minY >= 0 && y + maxY < in.height;
+            const int insideFrom = rowInside ? std::max(rect.left(), -minX) : rect.right() + 1;
+            const int insideTo = rowInside ? std::min(rect.right(), in.width - 1 - maxX) : rect.right();
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                auto add = [&sum](QRgb p) {
+                    sum[0] += qAlpha(p);
+                    sum[1] += qRed(p);
+                    sum[2] += qGreen(p);
+                    sum[3] += qBlue(p);
+                };
+                if (x >= insideFrom && x <= insideTo) {
+                    const QRgb* at = sourceBits + qsizetype(y) * sourceStride + x;
+                    for (const qsizetype step : steps) {
+                        add(at[step]);
+                    }
+                } else {
+                    for (const QPoint& o : offsets) {
+                        add(in.at(x + o.x(), y + o.y()));
+                    }
+                }
+                row[x] = qRgba(sum[1] / n, sum[2] / n, sum[3] / n, sum[0] / n);
+            }
+        }
+    });
+}
+
 void motionBlurFull(QImage& image, double radius, double angle, const QRect& only)
 {
     const int n = std::clamp(int(std::ceil(radius)) * 2 + 1, 3, 129);
     const double dx = std::cos(angle);
     const double dy = -std::sin(angle);
-    averageSamples(image, n, only, [&](int x, int y, int i) {
+    // The samples lie along the same line from every pixel: the nearest pixel to each is the
+    // same offset everywhere.
+    std::vector<QPoint> offsets;
+    offsets.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
         const double t = -radius + 2 * radius * i / (n - 1);
-        return QPointF(x + dx * t, y + dy * t);
-    });
+        offsets.emplace_back(int(std::floor(dx * t + 0.5)), int(std::floor(dy * t + 0.5)));
+    }
+    averageOffsets(image, offsets, only);
 }
 
 void zoomBlurFull(QImage& image, QPointF center, double amount, const QRect& only)
@@ -266,10 +328,35 @@ void zoomBlurFull(QImage& image, QPointF center, double amount, const QRect& onl
     });
 }
 
-void gaussianBlurFull(QImage& image, double radius)
+void gaussianBlurFull(QImage& image, double radius, const QRect& only)
 {
-    for (int size : boxesForGauss(radius / 2)) {
-        boxBlur(image, (size - 1) / 2);
+    const std::array<int, 3> boxes = boxesForGauss(radius / 2);
+    const QRect rect = only.isNull() ? image.rect() : only & image.rect();
+    if (rect.isEmpty()) {
+        return;
+    }
+    int reach = 0;
+    for (int size : boxes) {
+        reach += (size - 1) / 2;
+    }
+    // The passes change no pixel of `only` through what lies farther from it than they
+    // reach: a group padded for a wide blur after this one need not be filtered whole.
+    const QRect read = rect.adjusted(-reach, -reach, reach, reach) & image.rect();
+    if (read == image.rect()) {
+        for (int size : boxes) {
+            boxBlur(image, (size - 1) / 2);
+        }
+        return;
+    }
+    QImage part = image.copy(read);
+    for (int size : boxes) {
+        boxBlur(part, (size - 1) / 2);
+    }
+    const QPoint from = rect.topLeft() - read.topLeft();
+    for (int y = 0; y < rect.height(); ++y) {
+        std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(rect.top() + y)) + rect.left(),
+                    reinterpret_cast<const QRgb*>(part.constScanLine(from.y() + y)) + from.x(),
+                    sizeof(QRgb) * size_t(rect.width()));
     }
 }
 
@@ -296,11 +383,11 @@ void gaussianBlur(QImage& image, double radius, const QRect& only)
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     if (const int factor = reductionFor(radius); factor > 1) {
         blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
-            gaussianBlurFull(copy, radius * (sx + sy) / 2);
+            gaussianBlurFull(copy, radius * (sx + sy) / 2, {});
         });
         return;
     }
-    gaussianBlurFull(image, radius);
+    gaussianBlurFull(image, radius, only);
 }
 
 void motionBlur(QImage& image, double radius, double angle, const QRect& only)

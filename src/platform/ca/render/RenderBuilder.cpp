@@ -733,7 +733,10 @@ void Builder::drawGroup(LayerPass& pass)
     for (const BlurStep& step : blurs) {
         later -= blurMargin(step);
         const QRect only = seen.adjusted(-later, -later, later, later) & area;
-        if (!only.isEmpty() && takeBlurWork(blurCost(step, qint64(only.width()) * only.height()))) {
+        // A Gaussian's passes also filter the pixels they read around `only`.
+        const int reads = step.type == BlurStep::Type::Gaussian ? blurMargin(step) : 0;
+        const QRect work = only.adjusted(-reads, -reads, reads, reads) & area;
+        if (!only.isEmpty() && takeBlurWork(blurCost(step, qint64(work.width()) * work.height()))) {
             applyBlur(image, step, area.topLeft(), only.translated(-area.topLeft()));
         }
     }

@@ -150,6 +150,75 @@ TEST(RenderBlur, MotionBlursAlongItsAngleOnly)
     EXPECT_EQ(qAlpha(image.pixel(32, 17)), 0);  // not vertically
 }
 
+// Premultiplied pixels that differ everywhere, so that any misplaced sample shows.
+QImage patternImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int a = 55 + (x * 37 + y * 91) % 201;
+            image.setPixel(x, y, qRgba((x * 13) % (a + 1), (y * 29) % (a + 1), ((x + y) * 7) % (a + 1), a));
+        }
+    }
+    return image;
+}
+
+TEST(RenderBlur, GaussianWithinARegionEqualsTheWholeImageBlurred)
+{
+    struct Case {
+        double radius;
+        QRect only;
+    };
+    const Case cases[] = {
+        {3, QRect(40, 30, 20, 10)},  // well inside
+        {8, QRect(0, 0, 16, 16)},    // at a corner
+        {20, QRect(70, 10, 30, 60)}, // at the right edge, wider than the passes reach inwards
+        {40, QRect(30, 20, 1, 1)},   // one pixel
+        {60, QRect(10, 10, 80, 60)}, // reaching past every edge: the whole image
+    };
+    for (const Case& c : cases) {
+        const QImage source = patternImage(100, 80);
+        QImage whole = source;
+        ca::render::gaussianBlur(whole, c.radius);
+        QImage part = source;
+        ca::render::gaussianBlur(part, c.radius, c.only);
+        for (int y = c.only.top(); y <= c.only.bottom(); ++y) {
+            for (int x = c.only.left(); x <= c.only.right(); ++x) {
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << "radius " << c.radius << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(RenderBlur, MotionAveragesTheNearestPixelsAlongItsLine)
+{
+    // Edges included, where samples fall outside the image and count as transparent.
+    const QImage source = patternImage(40, 30);
+    for (const double angle : {0.0, 0.3, M_PI / 2, 2.5}) {
+        const double radius = 4.6;
+        QImage image = source;
+        ca::render::motionBlur(image, radius, angle);
+        const int n = int(std::ceil(radius)) * 2 + 1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    const double t = -radius + 2 * radius * i / (n - 1);
+                    const int sx = x + int(std::floor(std::cos(angle) * t + 0.5));
+                    const int sy = y + int(std::floor(-std::sin(angle) * t + 0.5));
+                    const QRgb p = source.rect().contains(sx, sy) ? source.pixel(sx, sy) : 0;
+                    sum[0] += qRed(p);
+                    sum[1] += qGreen(p);
+                    sum[2] += qBlue(p);
+                    sum[3] += qAlpha(p);
+                }
+                ASSERT_EQ(image.pixel(x, y), qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n))
+                    << "angle " << angle << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(RenderBlur, ZoomBlurStreaksAwayFromTheCentre)
 {
     QImage image = squareImage(64, 20);

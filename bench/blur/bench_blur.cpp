@@ -31,6 +31,7 @@ const Case kCases[] = {
     {"zoom 20", 640, 480, {{"zoomBlur", "inputAmount", 20}}},
     {"motion 20 then 500", 64, 48, {{"motionBlur", "inputRadius", 20}, {"motionBlur", "inputRadius", 500}}},
     {"gaussian 10 then motion 500", 64, 48, {{"gaussianBlur", "inputRadius", 10}, {"motionBlur", "inputRadius", 500}}},
+    {"zoom 20 then gaussian 500", 64, 48, {{"zoomBlur", "inputAmount", 20}, {"gaussianBlur", "inputRadius", 500}}},
 };
 
 void BM_BlurFrame(benchmark::State& state)

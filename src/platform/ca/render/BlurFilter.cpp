@@ -142,27 +142,41 @@ struct Pixels {
     int height;
 };
 
-// Averages `samples(x, y, i)` over n samples into the image's pixels within `only` (all when
-// it is null).
-template <typename Offset>
-void averageSamples(QImage& image, int n, const QRect& only, Offset&& offset)
+// Averages, for each pixel within `only` (all of the image when it is null), the pixels
+// nearest to the points scaled from `center` towards it by each of `scales`. A row's samples
+// of one scale lie on one row of the image, found once per row.
+void averageTowards(QImage& image, QPointF center, const std::vector<double>& scales, const QRect& only)
 {
     const QRect rect = only.isNull() ? image.rect() : only & image.rect();
-    if (rect.isEmpty()) {
+    if (rect.isEmpty() || scales.empty()) {
         return;
     }
     const QImage source = image.copy();
-    const Pixels in(source);
+    const int w = source.width();
+    const int h = source.height();
+    const int n = int(scales.size());
     uchar* bits = image.bits(); // detached once, before the rows are shared out
     const qsizetype bytesPerLine = image.bytesPerLine();
     inParts(rect.height(), qint64(rect.width()) * rect.height() * n / 8, [&](int from, int to) {
+        std::vector<const QRgb*> rows(size_t(n), nullptr);
         for (int y = rect.top() + from; y < rect.top() + to; ++y) {
+            for (int i = 0; i < n; ++i) {
+                const long sy = std::lround(center.y() + (y - center.y()) * scales[size_t(i)]);
+                rows[size_t(i)] = sy >= 0 && sy < h ? reinterpret_cast<const QRgb*>(source.constScanLine(int(sy))) : nullptr;
+            }
             auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * bytesPerLine);
             for (int x = rect.left(); x <= rect.right(); ++x) {
                 int sum[4] = {0, 0, 0, 0};
                 for (int i = 0; i < n; ++i) {
-                    const QPointF at = offset(x, y, i);
-                    const QRgb p = in.at(int(std::lround(at.x())), int(std::lround(at.y())));
+                    const QRgb* line = rows[size_t(i)];
+                    if (!line) {
+                        continue;
+                    }
+                    const long sx = std::lround(center.x() + (x - center.x()) * scales[size_t(i)]);
+                    if (sx < 0 || sx >= w) {
+                        continue;
+                    }
+                    const QRgb p = line[sx];
                     sum[0] += qAlpha(p);
                     sum[1] += qRed(p);
                     sum[2] += qGreen(p);
@@ -321,11 +335,13 @@ void zoomBlurFull(QImage& image, QPointF center, double amount, const QRect& onl
         far = std::max(far, std::hypot(c.x() - center.x(), c.y() - center.y()));
     }
     const int n = std::clamp(int(std::ceil(std::abs(amount))) + 1, 3, 65);
-    averageSamples(image, n, only, [&](int x, int y, int i) {
-        // Samples from the pixel inwards, the farthest pixels reaching `amount` pixels.
-        const double k = 1 - (amount / far) * i / (n - 1);
-        return QPointF(center.x() + (x - center.x()) * k, center.y() + (y - center.y()) * k);
-    });
+    // Samples from the pixel inwards, the farthest pixels reaching `amount` pixels.
+    std::vector<double> scales;
+    scales.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        scales.push_back(1 - (amount / far) * i / (n - 1));
+    }
+    averageTowards(image, center, scales, only);
 }
 
 void gaussianBlurFull(QImage& image, double radius, const QRect& only)

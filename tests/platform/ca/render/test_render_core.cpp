@@ -219,6 +219,43 @@ TEST(RenderBlur, MotionAveragesTheNearestPixelsAlongItsLine)
     }
 }
 
+TEST(RenderBlur, ZoomAveragesTheNearestPixelsTowardsItsCentre)
+{
+    // Centres inside and outside the image, a negative amount, and one past the farthest
+    // corner (samples cross the centre), so that samples fall beyond every edge.
+    const QImage source = patternImage(40, 30);
+    struct Case {
+        QPointF center;
+        double amount;
+    };
+    for (const Case c : {Case{{20, 15}, 6}, Case{{-10, 40}, 9.5}, Case{{35, 2}, -7}, Case{{20, 15}, 30}}) {
+        QImage image = source;
+        ca::render::zoomBlur(image, c.center, c.amount);
+        double far = 1;
+        for (const QPointF corner : {QPointF(0, 0), QPointF(40, 0), QPointF(0, 30), QPointF(40, 30)}) {
+            far = std::max(far, std::hypot(corner.x() - c.center.x(), corner.y() - c.center.y()));
+        }
+        const int n = std::clamp(int(std::ceil(std::abs(c.amount))) + 1, 3, 65);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    const double k = 1 - (c.amount / far) * i / (n - 1);
+                    const long sx = std::lround(c.center.x() + (x - c.center.x()) * k);
+                    const long sy = std::lround(c.center.y() + (y - c.center.y()) * k);
+                    const QRgb p = source.rect().contains(int(sx), int(sy)) ? source.pixel(int(sx), int(sy)) : 0;
+                    sum[0] += qRed(p);
+                    sum[1] += qGreen(p);
+                    sum[2] += qBlue(p);
+                    sum[3] += qAlpha(p);
+                }
+                ASSERT_EQ(image.pixel(x, y), qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n))
+                    << "centre " << c.center.x() << "," << c.center.y() << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(RenderBlur, ZoomBlurStreaksAwayFromTheCentre)
 {
     QImage image = squareImage(64, 20);

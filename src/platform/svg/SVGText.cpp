@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QVarLengthArray>
 
 #include <bit>
 #include <cmath>
@@ -69,9 +70,12 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     return *slot;
 }
 
+// The pen's advance over `text` as it is laid out when drawn: the glyphs' advances, with the
+// font's kerning between them.
 double advanceOf(MeasuringFont& font, const QString& text) {
     double width = 0;
-    for (quint32 glyph : font.raw.glyphIndexesForString(text)) {
+    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    for (quint32 glyph : glyphs) {
         auto it = font.advances.constFind(glyph);
         if (it == font.advances.constEnd()) {
             if (font.advances.size() >= kKeptAdvances)
@@ -79,6 +83,15 @@ double advanceOf(MeasuringFont& font, const QString& text) {
             it = font.advances.insert(glyph, font.font.advancementForGlyph(glyph));
         }
         width += *it;
+    }
+    if (glyphs.size() > 1) {
+        // Kerned pairs ("Tw", "AV") sit closer: what kerning takes off the plain advances.
+        QVarLengthArray<QPointF, 64> plain(glyphs.size()), kerned(glyphs.size());
+        const int count = int(glyphs.size());
+        if (font.raw.advancesForGlyphIndexes(glyphs.constData(), plain.data(), count) &&
+            font.raw.advancesForGlyphIndexes(glyphs.constData(), kerned.data(), count, QRawFont::KernedAdvances))
+            for (int i = 0; i < count; ++i)
+                width += kerned[i].x() - plain[i].x();
     }
     return width;
 }
@@ -99,6 +112,17 @@ std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView 
     const auto value = parseLength(first, percentBase, fontSize, &bad);
     cx.badNumber(bad);
     return value;
+}
+
+// Whether the content of element `index` keeps its spaces: the nearest element that sets
+// xml:space, itself or an ancestor in the file, says (drawing programs set it on the root).
+bool preservesSpace(ReadContext& cx, int index) {
+    for (int i = index; i >= 0; i = cx.node(i).parent) {
+        const QStringView space = cx.node(i).attributeView(u"xml:space");
+        if (!space.isNull())
+            return space == u"preserve";
+    }
+    return false;
 }
 
 bool sameLook(const Style& a, const Style& b) {
@@ -125,16 +149,19 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         if (!run.open)
             return;
         run.open = false;
+        // Spaces at the run's end are not part of its layer, whose frame hugs the glyphs, but
+        // the next run starts after them ("Hello <tspan>world</tspan>" keeps its space).
         QString s = run.text;
         while (s.endsWith(u' '))
             s.chop(1);
-        if (s.trimmed().isEmpty())
-            return;
         const double size = run.style->fontSize * scale;
         MeasuringFont& measuring = measuringFont(cx, *run.style, size);
         const cg::Font& font = measuring.font;
         const double width = advanceOf(measuring, s);
-        pen.x = run.start.x + width / std::max(scale, 1e-9);
+        const double advance = s.size() == run.text.size() ? width : advanceOf(measuring, run.text);
+        pen.x = run.start.x + advance / std::max(scale, 1e-9);
+        if (s.trimmed().isEmpty())
+            return;
         if (!run.style->visible || !cx.countLayer())
             return;
         const cg::Point p = at.ctm.transformPoint(run.start);
@@ -172,10 +199,16 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     struct Level {
         int node;
         std::shared_ptr<const Style> style;
+        bool preserve;  // xml:space="preserve": every space is drawn
         std::size_t next = 0;
     };
+    // xml:space is inherited, and a descendant may set it back to "default".
+    auto preserves = [&](const XmlNode& n, bool inherited) {
+        const QStringView space = n.attributeView(u"xml:space");
+        return space.isNull() ? inherited : space == u"preserve";
+    };
     std::vector<Level> levels;
-    levels.push_back({textNode, textStylePtr, 0});
+    levels.push_back({textNode, textStylePtr, preservesSpace(cx, textNode), 0});
     while (!levels.empty() && !cx.failed()) {
         Level& level = levels.back();
         const XmlNode& n = cx.node(level.node);
@@ -190,6 +223,13 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
             QString piece;
             piece.reserve(child.text.size());
             for (QChar ch : child.text) {
+                if (level.preserve) {
+                    // Line ends and tabs become spaces; none is dropped.
+                    const bool space = ch == u'\n' || ch == u'\r' || ch == u'\t' || ch == u' ';
+                    piece += space ? QChar(u' ') : ch;
+                    lastWasSpace = space;
+                    continue;
+                }
                 if (ch == u'\n' || ch == u'\r')
                     continue;
                 if (ch == u'\t' || ch == u' ') {
@@ -227,7 +267,8 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
             flush();
             pen = {x.value_or(pen.x) + dx.value_or(0), y.value_or(pen.y) + dy.value_or(0)};
         }
-        levels.push_back({childIndex, std::move(childStyle), 0});
+        const bool preserve = preserves(child, level.preserve);
+        levels.push_back({childIndex, std::move(childStyle), preserve, 0});
     }
     flush();
 }

@@ -296,6 +296,60 @@ TEST(SVGReader, TextRunsBecomeTextLayers) {
               QStringLiteral("DejaVuSans-Bold"));
 }
 
+// A space between two runs of different looks stays between them, however it is written:
+// the second run ends where it does when the space leads it.
+TEST(SVGReader, SpacesBetweenRunsKeepTheirWidth) {
+    const char* bodies[] = {
+        "<text x='10' y='50' font-size='20'>Hello<tspan font-weight='bold'> world</tspan></text>",
+        "<text x='10' y='50' font-size='20'>Hello <tspan font-weight='bold'>world</tspan></text>",
+        "<text x='10' y='50' font-size='20'><tspan>Hello</tspan> <tspan font-weight='bold'>world</tspan></text>",
+        "<text x='10' y='50' font-size='20'>Hello  \n <tspan font-weight='bold'>world</tspan></text>",
+    };
+    std::optional<double> end;
+    for (const char* body : bodies) {
+        const auto r = read(QString::fromUtf8(body));
+        ASSERT_TRUE(r.ok()) << body;
+        ASSERT_EQ(r.root->sublayers().size(), 2u) << body;
+        EXPECT_EQ(std::dynamic_pointer_cast<ca::TextLayer>(r.root->sublayers()[0])->plainString(), QStringLiteral("Hello"));
+        const cg::Rect first = r.root->sublayers()[0]->frame();
+        const cg::Rect second = r.root->sublayers()[1]->frame();
+        if (!end) {
+            end = cg::rectGetMaxX(second);
+            continue;
+        }
+        EXPECT_NEAR(cg::rectGetMaxX(second), *end, 1e-9) << body;
+        // The layer hugs the glyphs; the space lies between the two.
+        EXPECT_GT(second.origin.x - cg::rectGetMaxX(first), 0.25 * 20) << body;
+    }
+}
+
+// xml:space="preserve", on the text or inherited from the root as drawing programs write it,
+// keeps every space (line ends and tabs become spaces); "default" collapses them again.
+TEST(SVGReader, PreservedSpacesAreKept) {
+    struct Case {
+        const char* file;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='99' height='20'><text y='9'>a   b</text></svg>", "a b"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='99' height='20' xml:space='preserve'><text y='9'>a   b</text></svg>",
+         "a   b"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='99' height='20'><text y='9' xml:space='preserve'>  a\tb\nc</text></svg>",
+         "  a b c"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='99' height='20' xml:space='preserve'><text y='9' "
+         "xml:space='default'>  a   b</text></svg>",
+         "a b"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='99' height='20' xml:space='preserve'><text y='9'>"
+         "<tspan xml:space='default'>a   b</tspan></text></svg>",
+         "a b"},
+    };
+    for (const Case& c : cases) {
+        const auto text = only<ca::TextLayer>(svg::SVGReader::readData(QByteArray(c.file)));
+        ASSERT_TRUE(text) << c.file;
+        EXPECT_EQ(text->plainString(), QString::fromUtf8(c.shown)) << c.file;
+    }
+}
+
 // Fonts measured by earlier reads are kept for later ones: text lands the same on a first
 // read, on a read after so many other fonts that the kept ones were let go, and on a read
 // from another thread, which measures with fonts of its own.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace ca::render {
@@ -376,6 +377,91 @@ void gaussianBlurFull(QImage& image, double radius, const QRect& only)
     }
 }
 
+double spreadOf(const BlurStep& step)
+{
+    return std::abs(usable(step.radius));
+}
+
+// `step` as it applies to a copy of an image scaled by sx × sy, whose top-left pixel is
+// device pixel `origin`, the copy's top-left pixel being the device's origin.
+BlurStep scaledStep(const BlurStep& step, QPoint origin, double sx, double sy)
+{
+    BlurStep scaled = step;
+    switch (step.type) {
+    case BlurStep::Type::Gaussian:
+        scaled.radius = step.radius * (sx + sy) / 2;
+        break;
+    case BlurStep::Type::Motion: {
+        // The direction keeps its angle on the device when the two ratios differ.
+        const double x = std::cos(step.angle) * sx;
+        const double y = std::sin(step.angle) * sy;
+        scaled.radius = step.radius * std::hypot(x, y);
+        scaled.angle = std::atan2(y, x);
+        break;
+    }
+    case BlurStep::Type::Zoom:
+        scaled.radius = step.radius * (sx + sy) / 2;
+        scaled.center = QPointF((step.center.x() - origin.x()) * sx, (step.center.y() - origin.y()) * sy);
+        break;
+    }
+    return scaled;
+}
+
+// How many of `steps`, from the first, run together on one scaled-down copy: all up to the
+// last one that runs on a copy of its own, when others run before it (none otherwise). A
+// narrow blur before a wide one would otherwise filter the wide one's whole reach at full
+// resolution, detail the wide one then leaves nothing of.
+std::size_t stepsOnCopy(const std::vector<BlurStep>& steps)
+{
+    for (std::size_t i = steps.size(); i > 1; --i) {
+        if (reductionFor(spreadOf(steps[i - 1])) > 1) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// The copy the first `count` steps run on: its scale factor and ratios to the image.
+struct CopyScale {
+    int factor;
+    double sx;
+    double sy;
+    qint64 pixels;
+};
+
+CopyScale copyScale(const std::vector<BlurStep>& steps, std::size_t count, QSize image)
+{
+    CopyScale c;
+    c.factor = reductionFor(spreadOf(steps[count - 1]));
+    const int w = (image.width() + c.factor - 1) / c.factor;
+    const int h = (image.height() + c.factor - 1) / c.factor;
+    c.sx = image.width() > 0 ? double(w) / image.width() : 1;
+    c.sy = image.height() > 0 ? double(h) / image.height() : 1;
+    c.pixels = qint64(w) * h;
+    return c;
+}
+
+// What the first `count` steps cost together on their copy: scaling the image down, the
+// steps over the whole copy, and scaling back into `only`.
+qint64 copyCost(const std::vector<BlurStep>& steps, std::size_t count, QSize image, const QRect& only)
+{
+    const CopyScale c = copyScale(steps, count, image);
+    qint64 cost = qint64(image.width()) * image.height() + qint64(only.width()) * only.height();
+    for (std::size_t i = 0; i < count; ++i) {
+        cost += blurCost(scaledStep(steps[i], QPoint(), c.sx, c.sy), c.pixels);
+    }
+    return cost;
+}
+
+// What one step costs alone over `only`: a Gaussian also filters the pixels its passes read
+// around it.
+qint64 stepCost(const BlurStep& step, const QRect& only, const QRect& image)
+{
+    const int reads = step.type == BlurStep::Type::Gaussian ? blurMargin(step) : 0;
+    const QRect work = only.adjusted(-reads, -reads, reads, reads) & image;
+    return blurCost(step, qint64(work.width()) * work.height());
+}
+
 } // namespace
 
 int gaussianMargin(double radius)
@@ -500,6 +586,56 @@ void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& 
         zoomBlur(image, step.center - QPointF(origin), step.radius, only);
         break;
     }
+}
+
+std::vector<QRect> blurRegions(const std::vector<BlurStep>& steps, const QRect& target, const QRect& bound)
+{
+    int later = 0;
+    for (const BlurStep& step : steps) {
+        later += blurMargin(step);
+    }
+    std::vector<QRect> regions;
+    regions.reserve(steps.size());
+    for (const BlurStep& step : steps) {
+        later -= blurMargin(step);
+        regions.push_back((target.adjusted(-later, -later, later, later) & bound).translated(-bound.topLeft()));
+    }
+    return regions;
+}
+
+void applyBlurs(QImage& image, const std::vector<BlurStep>& steps, QPoint origin, const std::vector<QRect>& only,
+                const std::function<bool(qint64)>& take)
+{
+    const std::size_t together = stepsOnCopy(steps);
+    if (together > 0 && !only[together - 1].isEmpty() &&
+        take(copyCost(steps, together, image.size(), only[together - 1]))) {
+        const CopyScale scale = copyScale(steps, together, image.size());
+        blurReduced(image, scale.factor, only[together - 1], [&](QImage& copy, double sx, double sy) {
+            for (std::size_t i = 0; i < together; ++i) {
+                applyBlur(copy, scaledStep(steps[i], origin, sx, sy), QPoint());
+            }
+        });
+    }
+    for (std::size_t i = together; i < steps.size(); ++i) {
+        if (!only[i].isEmpty() && take(stepCost(steps[i], only[i], image.rect()))) {
+            applyBlur(image, steps[i], origin, only[i]);
+        }
+    }
+}
+
+qint64 blursCost(const std::vector<BlurStep>& steps, QSize image, const std::vector<QRect>& only)
+{
+    const std::size_t together = stepsOnCopy(steps);
+    qint64 cost = 0;
+    if (together > 0 && !only[together - 1].isEmpty()) {
+        cost += copyCost(steps, together, image, only[together - 1]);
+    }
+    for (std::size_t i = together; i < steps.size(); ++i) {
+        if (!only[i].isEmpty()) {
+            cost += stepCost(steps[i], only[i], QRect(QPoint(), image));
+        }
+    }
+    return cost;
 }
 
 } // namespace ca::render

@@ -10,6 +10,8 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace ca::render {
 
@@ -54,5 +56,20 @@ qint64 blurCost(const BlurStep& step, qint64 pixels);
 // Applies the step to `image`, whose top-left pixel is device pixel `origin`. Pixels outside
 // `only` (image coordinates) may be left unfiltered when it is given.
 void applyBlur(QImage& image, const BlurStep& step, QPoint origin, const QRect& only = {});
+
+// Where each of `steps` must be right, in the coordinates of `bound`, for the last to be right
+// within `target`: the target widened by the reach of the steps after it, within the bound.
+std::vector<QRect> blurRegions(const std::vector<BlurStep>& steps, const QRect& target, const QRect& bound);
+
+// Applies `steps` in order to `image`, whose top-left pixel is device pixel `origin`, step i
+// right within only[i]. Each step, or each group run together, is applied only when `take`
+// grants its cost in samples. Steps before the last one that runs on a scaled-down copy run on
+// that copy with it: what a wide blur keeps of them needs no full resolution, and a narrow
+// blur before a wide one would otherwise filter all the wide one reads at full resolution.
+void applyBlurs(QImage& image, const std::vector<BlurStep>& steps, QPoint origin, const std::vector<QRect>& only,
+                const std::function<bool(qint64)>& take);
+
+// What applyBlurs costs in samples for an image of `size` when every step is granted.
+qint64 blursCost(const std::vector<BlurStep>& steps, QSize size, const std::vector<QRect>& only);
 
 } // namespace ca::render

@@ -729,17 +729,8 @@ void Builder::drawGroup(LayerPass& pass)
         const QRectF shadowSeen = QRectF(frame_.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
         seen |= devicePixels(shadowSeen.translated(-shift), area);
     }
-    int later = margin;
-    for (const BlurStep& step : blurs) {
-        later -= blurMargin(step);
-        const QRect only = seen.adjusted(-later, -later, later, later) & area;
-        // A Gaussian's passes also filter the pixels they read around `only`.
-        const int reads = step.type == BlurStep::Type::Gaussian ? blurMargin(step) : 0;
-        const QRect work = only.adjusted(-reads, -reads, reads, reads) & area;
-        if (!only.isEmpty() && takeBlurWork(blurCost(step, qint64(work.width()) * work.height()))) {
-            applyBlur(image, step, area.topLeft(), only.translated(-area.topLeft()));
-        }
-    }
+    applyBlurs(image, blurs, area.topLeft(), blurRegions(blurs, seen, area),
+               [this](qint64 samples) { return takeBlurWork(samples); });
     if (shadow) {
         drawGroupShadow(pass, image, area, shift);
     }
@@ -848,10 +839,7 @@ void Builder::drawBackdrop(const Layer& layer, const QTransform& q, const std::v
         return;
     }
     const QRect read = pixels.adjusted(-m, -m, m, m);
-    qint64 work = 0;
-    for (const BlurStep& step : effect->steps) {
-        work += blurCost(step, qint64(read.width()) * read.height());
-    }
+    const qint64 work = blursCost(effect->steps, read.size(), blurRegions(effect->steps, pixels, read));
     if (!takeBlurWork(work) || !takeOffscreen(read)) {
         return;
     }

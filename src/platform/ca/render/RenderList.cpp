@@ -277,13 +277,10 @@ void applyBackdrop(const RenderItem& item, QImage& image, const RasterOptions& o
     if (copy.isNull()) {
         return;
     }
-    // Each step needs correct pixels only as far as the steps after it read.
-    int reach = m;
-    for (const BlurStep& step : item.backdrop->steps) {
-        reach -= blurMargin(step);
-        const int r = std::max(0, reach);
-        applyBlur(copy, step, read.topLeft(), area.adjusted(-r, -r, r, r).translated(-read.topLeft()));
-    }
+    // Each step needs correct pixels only as far as the steps after it read. The work was
+    // granted when the item was made.
+    applyBlurs(copy, item.backdrop->steps, read.topLeft(), blurRegions(item.backdrop->steps, area, read),
+               [](qint64) { return true; });
     writeBack(item, QPainterPath(*item.path), copy, read.topLeft(), image, options);
 }
 

@@ -46,8 +46,8 @@
 //  - kMaxBlurSteps blurs of a layer's filters, and as many of its background filters, and
 //    kMaxBlurSamplesPerPixel blur samples per frame pixel in all (further blurs are skipped);
 //  - blurs (filters, background filters, shadows) spread at most 500 device pixels; wider
-//    than 64 they are computed on a scaled-down copy, and only the pixels the frame can show
-//    are filtered (see BlurFilter.h).
+//    than 64 they are computed on a scaled-down copy, together with the blurs before them,
+//    and only the pixels the frame can show are filtered (see BlurFilter.h).
 #include "platform/ca/Layer.h"
 
 #include <QColor>

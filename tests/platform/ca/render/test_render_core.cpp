@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <limits>
 #include <mutex>
 
@@ -253,6 +254,44 @@ TEST(RenderBlur, ZoomAveragesTheNearestPixelsTowardsItsCentre)
                     << "centre " << c.center.x() << "," << c.center.y() << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// Blurs before a wide one run with it on its scaled-down copy: the result stays what running
+// each in turn at full resolution gives, within what the copy's resolution changes.
+TEST(RenderBlur, NarrowBlursBeforeAWideOneMatchTheFullResolutionChain)
+{
+    using Step = ca::render::BlurStep;
+    auto gaussian = [](double r) { return Step{Step::Type::Gaussian, r, 0, {}}; };
+    auto motion = [](double r, double a) { return Step{Step::Type::Motion, r, a, {}}; };
+    auto zoom = [](double r, QPointF c) { return Step{Step::Type::Zoom, r, 0, c}; };
+    const std::vector<std::vector<Step>> chains = {
+        {gaussian(6), motion(200, 0.4)},
+        {motion(20, 1.2), gaussian(260)},
+        {zoom(12, {140, 110}), gaussian(6), motion(150, 2.0)},
+        {gaussian(8), zoom(120, {150, 90})},
+    };
+    const QPoint origin(30, 20); // the image's top-left on the device
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        QImage source(240, 180, QImage::Format_ARGB32_Premultiplied);
+        source.fill(Qt::transparent);
+        {
+            QPainter p(&source);
+            p.fillRect(QRect(40, 30, 60, 50), QColor(200, 30, 30));
+            p.fillRect(QRect(130, 90, 70, 60), QColor(20, 90, 220, 200));
+            p.setBrush(QColor(250, 200, 0));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(170, 50), 25, 25);
+        }
+        QImage each = source;
+        for (const Step& step : chains[c]) {
+            ca::render::applyBlur(each, step, origin);
+        }
+        QImage together = source;
+        const std::vector<QRect> whole(chains[c].size(), source.rect());
+        ca::render::applyBlurs(together, chains[c], origin, whole, [](qint64) { return true; });
+        const auto d = testing_support::compareImages(together, each);
+        EXPECT_GE(d.psnr, 40.0) << "chain " << c << ": max delta " << d.maxChannelDelta;
     }
 }
 

@@ -260,16 +260,11 @@ void PMPathGroup::setFontFamilyName(const QString& family, const QString& type) 
             if (type == QLatin1String(w))
                 chosen = type;
     } else {
-        const std::vector<cg::FontMember> members = cg::Font::availableMembersOfFontFamily(family);
+        // The member of that type, else the family's regular face: a type the family lacks
+        // (or none, as imported text has) must not reopen in whichever face is listed first.
         chosen = family;
-        if (!members.empty()) {
-            chosen = members.front().fontName;
-            for (const cg::FontMember& m : members)
-                if (m.styleName == type) {
-                    chosen = m.fontName;
-                    break;
-                }
-        }
+        if (const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(family, type))
+            chosen = member->fontName;
     }
     setFontName(chosen);
     if (system)

@@ -44,6 +44,36 @@ TEST_F(PMPathGroupText, AFontNeverChosenIsHelveticaAtTwelvePoints) {
     EXPECT_TRUE(cg::attributeAs<cg::ParagraphStyle>(layout, QStringLiteral("NSParagraphStyle")));
 }
 
+// A type the family lacks, or none (imported text stores none), takes the family's regular
+// face, not whichever face the font database lists first (often an oblique one): a document
+// reopened must show its text as it was made. Every installed family with a regular face.
+TEST_F(PMPathGroupText, AFamilyWithoutTheTypeTakesItsRegularFace) {
+    auto regularOf = [](const QString& family) -> std::optional<cg::FontMember> {
+        for (const cg::FontMember& m : cg::Font::availableMembersOfFontFamily(family))
+            if (m.styleName == QStringLiteral("Regular") || m.styleName == QStringLiteral("Book"))
+                return m;
+        return std::nullopt;
+    };
+    int checked = 0;
+    for (const QString& family : cg::Font::availableFontFamilies()) {
+        const std::optional<cg::FontMember> regular = regularOf(family);
+        if (!regular)
+            continue;
+        for (const QString& type : {QString(), QStringLiteral("Nope")}) {
+            auto t = PMPathGroup::pathTextWithText(QStringLiteral("Hello"), {0, 0, 200, 100}, {0, 0, 800, 600});
+            t->setFontFamilyName(family, type);
+            EXPECT_EQ(t->fontName().toStdString(), regular->fontName.toStdString()) << qPrintable(family) << ", type \"" << qPrintable(type) << "\"";
+            EXPECT_EQ(t->fontTypeName(), type);
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // A type the family has is taken as before.
+    auto bold = PMPathGroup::pathTextWithText(QStringLiteral("Hello"), {0, 0, 200, 100}, {0, 0, 800, 600});
+    bold->setFontFamilyName(QStringLiteral("DejaVu Sans"), QStringLiteral("Bold"));
+    EXPECT_EQ(bold->fontName(), QStringLiteral("DejaVuSans-Bold"));
+}
+
 TEST_F(PMPathGroupText, TheLayoutFollowsTheTextSetters) {
     auto t = textLayer(QStringLiteral("Hello"), {0, 0, 200, 100}, 20);
     t->setTextAlignment(2);

@@ -139,24 +139,26 @@ std::optional<Font> Font::fontWithName(const QString& name, double size) {
     return f;
 }
 
-std::optional<Font> Font::fontWithFamily(const QString& family, const QString& styleName, double size) {
+std::optional<FontMember> Font::memberOfFamily(const QString& family, const QString& styleName) {
     const std::vector<FontMember> members = availableMembersOfFontFamily(family);
     if (members.empty())
         return std::nullopt;
     // The asked style, else the family's regular face (the font database lists styles in no
     // order that puts it first), else its first member.
-    const FontMember* chosen = nullptr;
     for (const FontMember& m : members)
-        if (m.styleName == styleName) {
-            chosen = &m;
-            break;
-        }
+        if (m.styleName == styleName)
+            return m;
     for (const FontMember& m : members)
-        if (!chosen && isRegularStyle(m.styleName))
-            chosen = &m;
-    if (!chosen)
-        chosen = &members.front();
-    return fontWithName(chosen->fontName, size);
+        if (isRegularStyle(m.styleName))
+            return m;
+    return members.front();
+}
+
+std::optional<Font> Font::fontWithFamily(const QString& family, const QString& styleName, double size) {
+    const std::optional<FontMember> member = memberOfFamily(family, styleName);
+    if (!member)
+        return std::nullopt;
+    return fontWithName(member->fontName, size);
 }
 
 Font Font::systemFontOfSize(double size, FontWeight weight) {

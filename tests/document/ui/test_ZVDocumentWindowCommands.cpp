@@ -326,6 +326,14 @@ TEST_F(ZVDocumentWindowCommands, InsertImagesPutsTheDrawingWhereTheCanvasShowsIt
         EXPECT_DOUBLE_EQ(cg::rectGetMidX(bounds), c.centre.x);
         EXPECT_DOUBLE_EQ(cg::rectGetMidY(bounds), c.centre.y);
         EXPECT_DOUBLE_EQ(bounds.size.width, 20);
+        // One step of the Edit menu's Undo takes it out again.
+        loop_.endOfEvent();
+        QAction* undo = ui::itemWithAction(window->menuNamed(QStringLiteral("Edit")), QStringLiteral("undo:"));
+        ASSERT_TRUE(undo);
+        EXPECT_TRUE(window->responderChain().validate(undo));
+        undo->trigger();
+        loop_.endOfEvent();
+        EXPECT_TRUE(canvas->roots().empty());
         delete window;
     }
 }

@@ -1,13 +1,13 @@
 // Blur filters on a layer, one frame each: a 640 × 480 frame with each filter alone, and a
 // small frame whose layer has a narrow blur before a very wide one, so that the narrow blur
 // runs over the wide one's margin (hundreds of pixels around a 64 × 48 frame).
+#include "../ModelBenchMain.h"
 #include "platform/ca/Filter.h"
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/render/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 namespace {
@@ -64,9 +64,6 @@ BENCHMARK(BM_BlurFrame)->DenseRange(0, int(std::size(kCases)) - 1)->Unit(benchma
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
+    return runModelBenchmarks(argc, argv, loop);
 }

@@ -573,9 +573,10 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     cx.resolveRootStyle();
     TreeWalk walk(cx);
     // Read whole, the drawing is counted before anything is made. Followed, it is counted
-    // before the first use is drawn, or at the end: without uses every element makes at
-    // most one layer.
-    if (!progress && exceedsLayerBudget(cx))
+    // before the first use is drawn, or at the end. Without uses every element makes at most
+    // one layer, so only more elements than the budget need counting.
+    auto mayExceed = [&] { return cx.hasUses || qint64(tree.nodes.size()) - 1 > limits.maxLayers; };
+    if (!progress && mayExceed() && exceedsLayerBudget(cx))
         return {nullptr, cx.tooManyLayers()};
     auto root = ca::Layer::layer();
     ca::Transaction::begin();
@@ -602,8 +603,7 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     if (progress) {
         if (const QString error = treeError(); !error.isEmpty())
             return {nullptr, error};
-        const bool mayExceed = cx.hasUses || qint64(tree.nodes.size()) - 1 > limits.maxLayers;
-        if (!walk.counted() && mayExceed && exceedsLayerBudget(cx))
+        if (!walk.counted() && mayExceed() && exceedsLayerBudget(cx))
             return {nullptr, cx.tooManyLayers()};
     }
     if (cx.failed())

@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include <locale.h>
 #include <stdlib.h>
@@ -24,7 +26,58 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 // a decimal point whatever the user's locale; the C library's strtod reads the locale's own
 // separator (the application takes the user's locale at start), so "12.5" would read as 12
 // where the separator is a comma.
+// A number of at most 15 significant digits scaled by at most 22 powers of ten, as nearly all
+// numbers in drawings are: both parts are exact doubles, so one multiplication or division
+// rounds correctly, as from_chars does. Nothing for any other number.
+std::optional<double> shortDecimal(QStringView text) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    auto digit = [&](QChar c, bool fraction) {
+        if (fraction)
+            --scale;
+        if (mantissa == 0 && c == u'0')
+            return true;  // leading zeros are not significant
+        mantissa = mantissa * 10 + std::uint64_t(c.unicode() - u'0');
+        return ++digits <= 15;
+    };
+    for (; i < n && isDigit(text[i]); ++i)
+        if (!digit(text[i], false))
+            return std::nullopt;
+    if (i < n && text[i] == u'.')
+        for (++i; i < n && isDigit(text[i]); ++i)
+            if (!digit(text[i], true))
+                return std::nullopt;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            negativeExponent = text[i++] == u'-';
+        int exponent = 0;
+        for (int length = 0; i < n && isDigit(text[i]); ++i, ++length) {
+            if (length == 3)
+                return std::nullopt;
+            exponent = exponent * 10 + (text[i].unicode() - u'0');
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (i != n || scale < -22 || scale > 22)
+        return std::nullopt;
+    double value = double(mantissa);
+    value = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
+    return negative ? -value : value;
+}
+
 double toDouble(QStringView text) {
+    if (const std::optional<double> value = shortDecimal(text))
+        return *value;
     char buffer[64];
     const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buffer) - 1);
     for (qsizetype i = 0; i < n; ++i)

@@ -5,7 +5,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <clocale>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -115,6 +120,40 @@ TEST(SVGValues, NumbersReadAlikeInEveryLocale) {
         qunsetenv("LOCPATH");
     else
         qputenv("LOCPATH", oldPath);
+}
+
+// Every number reads as the nearest double, as from_chars reads it, whether it is short (read
+// by one exact multiplication or division) or not: mantissas of up to 18 digits, leading and
+// trailing zeros, and powers of ten up to 30 either way (beyond the largest magnitude a
+// drawing may hold, refused).
+TEST(SVGValues, NumbersReadAsTheNearestDouble) {
+    std::mt19937_64 random(20261214);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        if (random() % 3 == 0)
+            text += random() % 2 ? '-' : '+';
+        const int whole = int(random() % 10);
+        const int fraction = int(random() % 10);
+        for (int i = 0; i < whole; ++i)
+            text += char('0' + random() % 10);
+        if (fraction > 0 || whole == 0) {
+            text += '.';
+            for (int i = 0; i < std::max(fraction, 1); ++i)
+                text += char('0' + random() % 10);
+        }
+        if (random() % 4 == 0)
+            text += 'e' + std::to_string(int(random() % 61) - 30);
+        const char* first = text.c_str() + (text[0] == '+' ? 1 : 0);
+        double expected = 0;
+        ASSERT_EQ(std::from_chars(first, text.c_str() + text.size(), expected).ec, std::errc()) << text;
+        const std::optional<double> read = svg::parseNumber(QString::fromStdString(text));
+        if (std::fabs(expected) > svg::kMaxMagnitude) {
+            EXPECT_FALSE(read) << text;  // absurdly large for a drawing
+            continue;
+        }
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
 }
 
 TEST(SVGValues, TransformListsApplyRightToLeft) {

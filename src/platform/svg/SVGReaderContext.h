@@ -24,7 +24,13 @@ struct MeasuringFont {
     cg::Font font;
     QRawFont raw;  // at the font's size: its glyph indexes
     double ascender = 0, descender = 0;
-    QHash<quint32, double> advances;
+    // By glyph: its advance in the font's design metrics, and in the raw font's, which its
+    // kerned advances are measured against.
+    struct Advance {
+        double design = 0;
+        double raw = 0;
+    };
+    QHash<quint32, Advance> advances;
 };
 
 struct ReadContext {

@@ -70,28 +70,30 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     return *slot;
 }
 
-// The pen's advance over `text` as it is laid out when drawn: the glyphs' advances, with the
-// font's kerning between them.
-double advanceOf(MeasuringFont& font, const QString& text) {
-    double width = 0;
+// The pen's advance over `text`: the glyphs' advances, with the font's kerning between them
+// when `kerned` (as the text is laid out when drawn).
+double advanceOf(MeasuringFont& font, const QString& text, bool kerned) {
     const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
-    for (quint32 glyph : glyphs) {
+    const int count = int(glyphs.size());
+    QVarLengthArray<QPointF, 64> kernedAdvances(kerned ? count : 0);
+    // Kerned pairs ("Tw", "AV") sit closer: what kerning takes off the raw font's advances.
+    const bool kerning = kerned && count > 1 &&
+                         font.raw.advancesForGlyphIndexes(glyphs.constData(), kernedAdvances.data(), count,
+                                                          QRawFont::KernedAdvances);
+    double width = 0;
+    for (int i = 0; i < count; ++i) {
+        const quint32 glyph = glyphs[i];
         auto it = font.advances.constFind(glyph);
         if (it == font.advances.constEnd()) {
             if (font.advances.size() >= kKeptAdvances)
                 font.advances.clear();
-            it = font.advances.insert(glyph, font.font.advancementForGlyph(glyph));
+            QPointF raw;
+            font.raw.advancesForGlyphIndexes(&glyph, &raw, 1);
+            it = font.advances.insert(glyph, {font.font.advancementForGlyph(glyph), raw.x()});
         }
-        width += *it;
-    }
-    if (glyphs.size() > 1) {
-        // Kerned pairs ("Tw", "AV") sit closer: what kerning takes off the plain advances.
-        QVarLengthArray<QPointF, 64> plain(glyphs.size()), kerned(glyphs.size());
-        const int count = int(glyphs.size());
-        if (font.raw.advancesForGlyphIndexes(glyphs.constData(), plain.data(), count) &&
-            font.raw.advancesForGlyphIndexes(glyphs.constData(), kerned.data(), count, QRawFont::KernedAdvances))
-            for (int i = 0; i < count; ++i)
-                width += kerned[i].x() - plain[i].x();
+        width += it->design;
+        if (kerning)
+            width += kernedAdvances[i].x() - it->raw;
     }
     return width;
 }
@@ -145,7 +147,8 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     TextRun run;
     bool lastWasSpace = true;  // leading white space of the element goes
 
-    auto flush = [&] {
+    // `penFollows`: a run continues where this one ends.
+    auto flush = [&](bool penFollows) {
         if (!run.open)
             return;
         run.open = false;
@@ -157,9 +160,15 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const double size = run.style->fontSize * scale;
         MeasuringFont& measuring = measuringFont(cx, *run.style, size);
         const cg::Font& font = measuring.font;
-        const double width = advanceOf(measuring, s);
-        const double advance = s.size() == run.text.size() ? width : advanceOf(measuring, run.text);
-        pen.x = run.start.x + advance / std::max(scale, 1e-9);
+        // Kerning, costly to measure, counts where the run's width places something: the next
+        // run's start, or the run itself when anchored at its middle or end.
+        const bool anchored = anchor == u"middle" || anchor == u"end";
+        const double width = advanceOf(measuring, s, anchored);
+        if (penFollows) {
+            const double advance =
+                anchored && s.size() == run.text.size() ? width : advanceOf(measuring, run.text, true);
+            pen.x = run.start.x + advance / std::max(scale, 1e-9);
+        }
         if (s.trimmed().isEmpty())
             return;
         if (!run.style->visible || !cx.countLayer())
@@ -245,7 +254,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
             if (piece.isEmpty())
                 continue;
             if (run.open && !sameLook(*run.style, *style))
-                flush();
+                flush(true);
             if (!run.open) {
                 run = TextRun{QString(), style, pen, true};
             }
@@ -264,13 +273,13 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const auto dx = firstValue(cx, child, u"dx", cx.width, childStyle->fontSize);
         const auto dy = firstValue(cx, child, u"dy", cx.height, childStyle->fontSize);
         if (x || y || dx || dy) {
-            flush();
+            flush(!x);
             pen = {x.value_or(pen.x) + dx.value_or(0), y.value_or(pen.y) + dy.value_or(0)};
         }
         const bool preserve = preserves(child, level.preserve);
         levels.push_back({childIndex, std::move(childStyle), preserve, 0});
     }
-    flush();
+    flush(false);
 }
 
 } // namespace svg

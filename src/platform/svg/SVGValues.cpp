@@ -4,10 +4,14 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <locale.h>
 #include <stdlib.h>
@@ -313,11 +317,32 @@ std::optional<cg::Color> parseColor(QStringView text) {
     for (QChar ch : t)
         if (!ch.isLetter() || ch.unicode() > 127)
             return std::nullopt;
-    // The SVG colour keywords (Qt's table is the same list).
-    const QColor named = QColor::fromString(t.toString().toLower());
-    if (!named.isValid())
+    // The SVG colour keywords (Qt's table is the same list), looked up without making a
+    // string: drawings name colours often.
+    struct Named {
+        std::string name;
+        cg::Color color;
+    };
+    static const std::vector<Named> table = [] {
+        std::vector<Named> names;
+        for (const QString& name : QColor::colorNames()) {
+            const QColor c = QColor::fromString(name);
+            if (c.isValid() && c.alpha() == 255)
+                names.push_back({name.toLower().toStdString(), cg::Color::colorWithSRGBRed(c.red() / 255.0, c.green() / 255.0,
+                                                                                          c.blue() / 255.0, 1)});
+        }
+        std::sort(names.begin(), names.end(), [](const Named& a, const Named& b) { return a.name < b.name; });
+        return names;
+    }();
+    char lower[24];
+    for (qsizetype i = 0; i < t.size(); ++i)
+        lower[i] = char(t[i].toLower().unicode());
+    const std::string_view key(lower, std::size_t(t.size()));
+    const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const Named& entry, std::string_view k) { return entry.name < k; });
+    if (it == table.end() || it->name != key)
         return std::nullopt;
-    return cg::Color::colorWithSRGBRed(named.red() / 255.0, named.green() / 255.0, named.blue() / 255.0, 1);
+    return it->color;
 }
 
 std::optional<Paint> parsePaint(QStringView text) {

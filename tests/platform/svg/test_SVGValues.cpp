@@ -44,6 +44,11 @@ TEST(SVGValues, ColoursTable) {
         {"#0123456789abcdef0123", false, 0, 0, 0, 0},
         {"#12345", false, 0, 0, 0, 0},
         {"notacolour", false, 0, 0, 0, 0},
+        // The first and last names of the table, and names beyond either end.
+        {"AliceBlue", true, 240 / 255.0, 248 / 255.0, 1, 1},
+        {"yellowgreen", true, 154 / 255.0, 205 / 255.0, 50 / 255.0, 1},
+        {"aaa", false, 0, 0, 0, 0},
+        {"zzz", false, 0, 0, 0, 0},
         {"url(#g)", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {

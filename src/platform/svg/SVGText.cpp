@@ -9,6 +9,8 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace svg {
 
@@ -144,8 +146,29 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     pen.y += firstValue(cx, text, u"dy", cx.height, textStyle.fontSize).value_or(0);
     const double scale = std::sqrt(std::fabs(at.ctm.a * at.ctm.d - at.ctm.b * at.ctm.c));
     const QString anchor = textStyle.textAnchor;
+    const bool anchored = anchor == u"middle" || anchor == u"end";
     TextRun run;
     bool lastWasSpace = true;  // leading white space of the element goes
+    // The runs from one absolute position to the next form a chunk, which the anchor places
+    // as a whole: its layers, where its first run starts and where its last glyph ends (device
+    // x).
+    std::vector<ca::TextLayer*> chunk;
+    std::optional<double> chunkStart;
+    double chunkEnd = 0;
+
+    auto closeChunk = [&] {
+        if (anchored && chunkStart) {
+            const double width = std::max(0.0, chunkEnd - *chunkStart);
+            const double shift = anchor == u"middle" ? -width / 2 : -width;
+            for (ca::TextLayer* layer : chunk) {
+                cg::Rect frame = layer->frame();
+                frame.origin.x += shift;
+                layer->setFrame(frame);
+            }
+        }
+        chunk.clear();
+        chunkStart.reset();
+    };
 
     // `penFollows`: a run continues where this one ends.
     auto flush = [&](bool penFollows) {
@@ -161,25 +184,22 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         MeasuringFont& measuring = measuringFont(cx, *run.style, size);
         const cg::Font& font = measuring.font;
         // Kerning, costly to measure, counts where the run's width places something: the next
-        // run's start, or the run itself when anchored at its middle or end.
-        const bool anchored = anchor == u"middle" || anchor == u"end";
+        // run's start, or its chunk when anchored at its middle or end.
         const double width = advanceOf(measuring, s, anchored);
         if (penFollows) {
             const double advance =
                 anchored && s.size() == run.text.size() ? width : advanceOf(measuring, run.text, true);
             pen.x = run.start.x + advance / std::max(scale, 1e-9);
         }
+        const cg::Point p = at.ctm.transformPoint(run.start);
+        if (!chunkStart)
+            chunkStart = p.x;
         if (s.trimmed().isEmpty())
             return;
+        chunkEnd = p.x + width;
         if (!run.style->visible || !cx.countLayer())
             return;
-        const cg::Point p = at.ctm.transformPoint(run.start);
         const double ascender = measuring.ascender, descender = measuring.descender;
-        double left = p.x;
-        if (anchor == u"middle")
-            left -= width / 2;
-        else if (anchor == u"end")
-            left -= width;
         auto layer = cx.blocks.make<ca::TextLayer>();
         layer->setString(ns::Value(s));
         // The file's family; a bold run names its installed bold face, so that it stays bold.
@@ -198,10 +218,11 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         layer->setAlignmentMode(anchor == u"middle" ? ca::kAlignmentCenter
                                 : anchor == u"end"  ? ca::kAlignmentRight
                                                     : ca::kAlignmentLeft);
-        layer->setFrame({left, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)});
+        layer->setFrame({p.x, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)});
         layer->setOpacity(float(textStyle.opacity * at.opacity));
         layer->setName(text.attribute(u"id"));
         at.parent->addSublayer(layer);
+        chunk.push_back(layer.get());
     };
 
     // Walk the text's content in order without recursion: (node, style, next child).
@@ -274,12 +295,15 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const auto dy = firstValue(cx, child, u"dy", cx.height, childStyle->fontSize);
         if (x || y || dx || dy) {
             flush(!x);
+            if (x || y)
+                closeChunk();
             pen = {x.value_or(pen.x) + dx.value_or(0), y.value_or(pen.y) + dy.value_or(0)};
         }
         const bool preserve = preserves(child, level.preserve);
         levels.push_back({childIndex, std::move(childStyle), preserve, 0});
     }
     flush(false);
+    closeChunk();
 }
 
 } // namespace svg

@@ -323,6 +323,30 @@ TEST(SVGReader, SpacesBetweenRunsKeepTheirWidth) {
     }
 }
 
+// text-anchor places each chunk (the runs from one absolute position to the next) as a whole:
+// its runs follow one another, and together they are centred on, or end at, the position.
+TEST(SVGReader, AnchorsPlaceWholeChunks) {
+    struct Case {
+        const char* anchor;
+        double share;  // of the chunk's width left of the position
+    };
+    for (const Case c : {Case{"start", 0}, Case{"middle", 0.5}, Case{"end", 1}}) {
+        const auto r = read(QStringLiteral("<text x='100' y='30' font-size='14' text-anchor='%1'>Hello <tspan "
+                                           "font-weight='bold'>world</tspan><tspan x='100' y='60'>next</tspan></text>")
+                                .arg(QLatin1String(c.anchor)));
+        ASSERT_TRUE(r.ok()) << c.anchor;
+        ASSERT_EQ(r.root->sublayers().size(), 3u) << c.anchor;
+        const cg::Rect hello = r.root->sublayers()[0]->frame();
+        const cg::Rect world = r.root->sublayers()[1]->frame();
+        const cg::Rect next = r.root->sublayers()[2]->frame();
+        EXPECT_GT(world.origin.x, cg::rectGetMaxX(hello)) << c.anchor;
+        const double width = cg::rectGetMaxX(world) - hello.origin.x;
+        EXPECT_NEAR(hello.origin.x, 100 - c.share * width, 1e-9) << c.anchor;
+        // The next chunk, alone, is placed by itself.
+        EXPECT_NEAR(next.origin.x, 100 - c.share * next.size.width, 1e-9) << c.anchor;
+    }
+}
+
 // xml:space="preserve", on the text or inherited from the root as drawing programs write it,
 // keeps every space (line ends and tabs become spaces); "default" collapses them again.
 TEST(SVGReader, PreservedSpacesAreKept) {

@@ -48,6 +48,7 @@ struct ReadContext {
     struct {
         QString family;
         bool bold = false;
+        bool italic = false;
         double size = -1;
         MeasuringFont* font = nullptr;
     } lastFont;

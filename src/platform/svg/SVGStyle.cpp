@@ -12,7 +12,7 @@ namespace {
 
 enum class Property {
     Fill, FillOpacity, FillRule, Stroke, StrokeOpacity, StrokeWidth, StrokeMiterLimit, StrokeLineCap,
-    StrokeLineJoin, StrokeDashArray, StrokeDashOffset, FontFamily, FontSize, FontWeight, TextAnchor, Visibility,
+    StrokeLineJoin, StrokeDashArray, StrokeDashOffset, FontFamily, FontSize, FontWeight, FontStyle, TextAnchor, Visibility,
     Color, Opacity, Display, StopColor, StopOpacity, Font
 };
 
@@ -39,6 +39,7 @@ std::optional<Property> propertyNamed(QStringView name) {
         {u"font-family", Property::FontFamily},
         {u"font-size", Property::FontSize},
         {u"font-weight", Property::FontWeight},
+        {u"font-style", Property::FontStyle},
         {u"text-anchor", Property::TextAnchor},
         {u"visibility", Property::Visibility},
         {u"color", Property::Color},
@@ -66,6 +67,79 @@ std::optional<double> parseOpacity(QStringView v, QString* bad) {
     if (const auto n = parseNumber(t, bad))
         return clampUnit(*n);
     return std::nullopt;
+}
+
+std::optional<int> fontWeightNamed(QStringView value) {
+    if (value == u"bold" || value == u"bolder")
+        return 700;
+    if (value == u"normal" || value == u"lighter")
+        return 400;
+    // A number alone: "700", not "12px".
+    if (!value.isEmpty() && value.front().isDigit())
+        if (const auto w = parseNumber(value))
+            return int(std::clamp(*w, 1.0, 1000.0));
+    return std::nullopt;
+}
+
+std::optional<bool> fontStyleNamed(QStringView value) {
+    if (value == u"italic" || value == u"oblique")
+        return true;
+    if (value == u"normal")
+        return false;
+    return std::nullopt;
+}
+
+void applyProperty(Style& s, const Style& parent, Property name, QStringView rawValue, double diagonal,
+                   QString* bad);
+
+// The font shorthand: "[style] [variant] [weight] size[/line-height] family, …". Everything it
+// leaves out goes back to its initial value, as the shorthand means; a value without a size
+// (a system font name) changes nothing.
+void applyFontShorthand(Style& s, const Style& parent, QStringView value, double diagonal, QString* bad) {
+    if (value == u"inherit") {
+        s.italic = parent.italic;
+        s.fontWeight = parent.fontWeight;
+        s.fontSize = parent.fontSize;
+        s.fontFamily = parent.fontFamily;
+        return;
+    }
+    bool italic = false;
+    int weight = 400;
+    qsizetype pos = 0;
+    while (pos < value.size()) {
+        while (pos < value.size() && value[pos].isSpace())
+            ++pos;
+        qsizetype end = pos;
+        while (end < value.size() && !value[end].isSpace())
+            ++end;
+        const QStringView token = value.mid(pos, end - pos);
+        if (token.isEmpty())
+            return;
+        if (const std::optional<bool> style = fontStyleNamed(token)) {
+            italic = *style;
+        } else if (const std::optional<int> w = fontWeightNamed(token)) {
+            weight = *w;
+        } else if (token == u"small-caps") {
+            // A variant the text layers do not draw.
+        } else {
+            // The size, then the families.
+            const qsizetype slash = token.indexOf(u'/');
+            QString sizeBad;
+            const auto size = parseLength(slash < 0 ? token : token.left(slash), parent.fontSize, parent.fontSize, &sizeBad);
+            const QStringView families = value.mid(end).trimmed();
+            if (!size || *size <= 0 || families.isEmpty()) {
+                if (bad && !sizeBad.isEmpty())
+                    *bad = sizeBad;
+                return;
+            }
+            s.italic = italic;
+            s.fontWeight = weight;
+            s.fontSize = *size;
+            applyProperty(s, parent, Property::FontFamily, families, diagonal, bad);
+            return;
+        }
+        pos = end;
+    }
 }
 
 void applyProperty(Style& s, const Style& parent, Property name, QStringView rawValue, double diagonal,
@@ -167,12 +241,15 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
     } else if (name == Property::FontWeight) {
         if (inherit)
             s.fontWeight = parent.fontWeight;
-        else if (value == u"bold" || value == u"bolder")
-            s.fontWeight = 700;
-        else if (value == u"normal" || value == u"lighter")
-            s.fontWeight = 400;
-        else if (const auto w = parseNumber(value))
-            s.fontWeight = int(std::clamp(*w, 1.0, 1000.0));
+        else if (const std::optional<int> weight = fontWeightNamed(value))
+            s.fontWeight = *weight;
+    } else if (name == Property::FontStyle) {
+        if (inherit)
+            s.italic = parent.italic;
+        else if (const std::optional<bool> italic = fontStyleNamed(value))
+            s.italic = *italic;
+    } else if (name == Property::Font) {
+        applyFontShorthand(s, parent, value, diagonal, bad);
     } else if (name == Property::TextAnchor) {
         if (inherit)
             s.textAnchor = parent.textAnchor;

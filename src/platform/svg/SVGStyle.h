@@ -29,6 +29,7 @@ struct Style {
     QString fontFamily = QStringLiteral("sans-serif");
     double fontSize = 16;
     int fontWeight = 400;
+    bool italic = false;  // font-style italic or oblique
     QString textAnchor = QStringLiteral("start");
     bool visible = true;
     cg::Color color = cg::Color::colorWithSRGBRed(0, 0, 0, 1);

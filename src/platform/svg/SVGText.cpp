@@ -31,12 +31,16 @@ constexpr qsizetype kKeptAdvances = 16384;
 MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     const bool bold = style.fontWeight >= 600;
     if (cx.lastFont.font && cx.lastFont.size == size && cx.lastFont.bold == bold &&
-        cx.lastFont.family == style.fontFamily)
+        cx.lastFont.italic == style.italic && cx.lastFont.family == style.fontFamily)
         return *cx.lastFont.font;
-    const QString weight = bold ? QStringLiteral("Bold") : QString();
+    // The family's face of that weight and slant, by the names fonts give their styles.
+    static const QStringList kRegular{QString()}, kBold{QStringLiteral("Bold")},
+        kItalic{QStringLiteral("Italic"), QStringLiteral("Oblique")},
+        kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique")};
+    const QStringList& faces = style.italic ? (bold ? kBoldItalic : kItalic) : (bold ? kBold : kRegular);
     // The size by its bits: the same size always gives the same key, and writing a double out
     // in full costs more than measuring a run.
-    const QString key = style.fontFamily + QChar(0x1f) + weight + QChar(0x1f) +
+    const QString key = style.fontFamily + QChar(0x1f) + faces.front() + QChar(0x1f) +
                         QString::number(std::bit_cast<quint64>(size), 16);
     std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[key];
     if (!slot) {
@@ -53,8 +57,15 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
             slot = kept->value(key);
         if (!slot) {
             cg::Font font = cg::Font::systemFontOfSize(size);
-            if (auto f = cg::Font::fontWithFamily(style.fontFamily, weight, size))
-                font = *f;
+            std::optional<cg::Font> face;
+            for (const QString& name : faces)
+                if (const auto member = cg::Font::memberOfFamily(style.fontFamily, name);
+                    member && member->styleName == name && (face = cg::Font::fontWithName(member->fontName, size)))
+                    break;
+            if (!face)
+                face = cg::Font::fontWithFamily(style.fontFamily, bold ? kBold.front() : QString(), size);
+            if (face)
+                font = *face;
             else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
                 font = *named;
             slot = std::make_shared<MeasuringFont>(font);
@@ -68,7 +79,7 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
             }
         }
     }
-    cx.lastFont = {style.fontFamily, bold, size, slot.get()};
+    cx.lastFont = {style.fontFamily, bold, style.italic, size, slot.get()};
     return *slot;
 }
 
@@ -132,6 +143,7 @@ bool preservesSpace(ReadContext& cx, int index) {
 bool sameLook(const Style& a, const Style& b) {
     return a.fill.kind == b.fill.kind && a.fill.color == b.fill.color && a.fill.reference == b.fill.reference &&
            a.fontSize == b.fontSize && a.fontFamily == b.fontFamily && a.fontWeight == b.fontWeight &&
+           a.italic == b.italic &&
            a.fillOpacity == b.fillOpacity && a.visible == b.visible;
 }
 
@@ -202,9 +214,11 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const double ascender = measuring.ascender, descender = measuring.descender;
         auto layer = cx.blocks.make<ca::TextLayer>();
         layer->setString(ns::Value(s));
-        // The file's family; a bold run names its installed bold face, so that it stays bold.
-        const bool boldFace = run.style->fontWeight >= 600 && !font.isSystemFont() && font.fontName() != run.style->fontFamily;
-        layer->setFont(ns::Value(boldFace ? font.fontName() : run.style->fontFamily));
+        // The file's family; a bold or italic run names its installed face, so that it stays
+        // bold or italic.
+        const bool styledFace = (run.style->fontWeight >= 600 || run.style->italic) && !font.isSystemFont() &&
+                                font.fontName() != run.style->fontFamily;
+        layer->setFont(ns::Value(styledFace ? font.fontName() : run.style->fontFamily));
         layer->setFontSize(size);
         cg::Color color = cg::Color::colorWithSRGBRed(0, 0, 0, 0);
         if (run.style->fill.kind == PaintKind::Color)

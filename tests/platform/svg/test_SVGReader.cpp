@@ -3,6 +3,7 @@
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/cg/Font.h"
 #include "platform/ns/KeyedArchiver.h"
 
 #include <QDir>
@@ -345,6 +346,47 @@ TEST(SVGReader, AnchorsPlaceWholeChunks) {
         // The next chunk, alone, is placed by itself.
         EXPECT_NEAR(next.origin.x, 100 - c.share * next.size.width, 1e-9) << c.anchor;
     }
+}
+
+// font-style and the font shorthand reach the text layers: an italic run names the family's
+// italic face (a bold italic one its bold italic face), as a bold run names its bold face.
+TEST(SVGReader, ItalicAndShorthandFontsNameTheirFaces) {
+    const auto face = [](const char* style) -> QString {
+        const auto m = cg::Font::memberOfFamily(QStringLiteral("DejaVu Sans"), QString::fromLatin1(style));
+        return m && m->styleName == QLatin1String(style) ? m->fontName : QString();
+    };
+    if (face("Oblique").isEmpty() || face("Bold Oblique").isEmpty())
+        GTEST_SKIP() << "DejaVu Sans has no oblique faces here";
+    struct Case {
+        const char* body;
+        QString fontName;
+        double fontSize;
+    };
+    const Case cases[] = {
+        {"<text font-family='DejaVu Sans' font-size='10' font-style='italic'>a</text>", face("Oblique"), 10},
+        {"<text font-family='DejaVu Sans' font-size='10' style='font-style:oblique;font-weight:bold'>a</text>",
+         face("Bold Oblique"), 10},
+        {"<text style=\"font: italic bold 20px/1.5 'DejaVu Sans', sans-serif\">a</text>", face("Bold Oblique"), 20},
+        // The shorthand puts back what it leaves out.
+        {"<text font-style='italic' font-weight='bold' style='font: 12px DejaVu Sans'>a</text>",
+         QStringLiteral("DejaVu Sans"), 12},
+        // Without a size it is no font at all.
+        {"<text font-family='DejaVu Sans' font-size='9' style='font: italic caption'>a</text>",
+         QStringLiteral("DejaVu Sans"), 9},
+        {"<text font-family='DejaVu Sans' font-size='10' font-style='italic'><tspan font-style='normal'>a</tspan></text>",
+         QStringLiteral("DejaVu Sans"), 10},
+    };
+    for (const Case& c : cases) {
+        const auto text = only<ca::TextLayer>(read(QString::fromUtf8(c.body)));
+        ASSERT_TRUE(text) << c.body;
+        EXPECT_EQ(text->fontName(), c.fontName) << c.body;
+        EXPECT_EQ(text->fontSize(), c.fontSize) << c.body;
+    }
+    // A change of slant starts a run of its own.
+    const auto r = read(QStringLiteral("<text font-family='DejaVu Sans'>plain <tspan font-style='italic'>slanted</tspan></text>"));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.root->sublayers().size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ca::TextLayer>(r.root->sublayers()[1])->fontName(), face("Oblique"));
 }
 
 // xml:space="preserve", on the text or inherited from the root as drawing programs write it,

@@ -162,21 +162,21 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     TextRun run;
     bool lastWasSpace = true;  // leading white space of the element goes
     // The runs from one absolute position to the next form a chunk, which the anchor places
-    // as a whole: its layers, where its first run starts and where its last glyph ends (device
-    // x).
-    std::vector<ca::TextLayer*> chunk;
+    // as a whole: its layers with their frames from the chunk's start, where its first run
+    // starts and where its last glyph ends (device x).
+    std::vector<std::pair<ca::TextLayer*, cg::Rect>> chunk;
     std::optional<double> chunkStart;
     double chunkEnd = 0;
 
     auto closeChunk = [&] {
+        double shift = 0;
         if (anchored && chunkStart) {
             const double width = std::max(0.0, chunkEnd - *chunkStart);
-            const double shift = anchor == u"middle" ? -width / 2 : -width;
-            for (ca::TextLayer* layer : chunk) {
-                cg::Rect frame = layer->frame();
-                frame.origin.x += shift;
-                layer->setFrame(frame);
-            }
+            shift = anchor == u"middle" ? -width / 2 : -width;
+        }
+        for (auto& [layer, frame] : chunk) {
+            frame.origin.x += shift;
+            layer->setFrame(frame);
         }
         chunk.clear();
         chunkStart.reset();
@@ -232,11 +232,10 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         layer->setAlignmentMode(anchor == u"middle" ? ca::kAlignmentCenter
                                 : anchor == u"end"  ? ca::kAlignmentRight
                                                     : ca::kAlignmentLeft);
-        layer->setFrame({p.x, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)});
         layer->setOpacity(float(textStyle.opacity * at.opacity));
         layer->setName(text.attribute(u"id"));
         at.parent->addSublayer(layer);
-        chunk.push_back(layer.get());
+        chunk.push_back({layer.get(), {p.x, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)}});
     };
 
     // Walk the text's content in order without recursion: (node, style, next child).

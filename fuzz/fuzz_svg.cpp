@@ -3,7 +3,8 @@
 //  - as a drawing built from the bytes: groups nested to any depth, many elements, long path
 //    data in every command form, entities declared in the file's DTD (nested, external,
 //    parameter), element and attribute prefixes, huge and non-finite numbers, style sheets,
-//    `use` chains and cycles, gradient href chains and cycles, text with tspans.
+//    `use` chains and cycles, gradient href chains and cycles, text with tspans (anchors,
+//    kept spaces, weights, slants, the font shorthand).
 // Both readers read it; what the SVG reader makes is converted on a scene canvas, what the
 // fallback reader makes too, and the result is inserted in one undoable step, undone and
 // redone. Must hold: the SVG reader makes the same layers (or the same refusal) whether it
@@ -94,6 +95,30 @@ QByteArray element(Bytes& in, int index) {
     return e;
 }
 
+// A text of a few runs and chunks: anchors, kept or collapsed spaces, weights, slants and the
+// font shorthand, runs moved by dy or placed anew by x.
+QByteArray text(Bytes& in) {
+    static const char* const anchors[] = {"start", "middle", "end"};
+    static const char* const spaces[] = {"", " xml:space='preserve'", " xml:space='default'"};
+    static const char* const looks[] = {"", " font-weight='bold'", " font-style='italic'", " style='font-style:oblique'",
+                                        " style=\"font: italic bold 12px 'DejaVu Sans'\"", " style='font: caption'"};
+    static const char* const texts[] = {"Ab", " Ab ", "  A\tb\n", "", "Tw AV"};
+    QByteArray t = "<text x='" + number(in) + "' y='" + number(in) + "' text-anchor='" + anchors[in.below(3)] + "'" +
+                   spaces[in.below(3)] + looks[in.below(6)] + ">" + texts[in.below(5)];
+    const int runs = int(in.below(5));
+    for (int i = 0; i < runs; ++i) {
+        t += "<tspan";
+        switch (in.below(4)) {
+        case 0: t += " x='" + number(in) + "'"; break;
+        case 1: t += " dy='" + number(in) + "'"; break;
+        default: break;
+        }
+        t += QByteArray(looks[in.below(6)]) + spaces[in.below(3)] + ">" + texts[in.below(5)] + "&amp;c</tspan>" +
+             texts[in.below(5)];
+    }
+    return t + "</text>";
+}
+
 QByteArray generated(Bytes& in) {
     QByteArray out = "<?xml version='1.0'?>";
     switch (in.below(5)) {
@@ -127,7 +152,7 @@ QByteArray generated(Bytes& in) {
             }
             break;
         case 2:
-            out += "<text x='" + number(in) + "' y='" + number(in) + "'>Ab<tspan dy='" + number(in) + "'>&amp;c</tspan></text>";
+            out += text(in);
             break;
         default:
             out += element(in, i) + "/>";

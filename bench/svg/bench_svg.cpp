@@ -100,10 +100,10 @@ const QByteArray& cached(int elements) {
 
 // Our reader as the application calls it (the XML read on a second thread for files of 4 KB
 // and more), and on one thread only.
-void BM_OurReader(benchmark::State& state) {
+void readOurs(benchmark::State& state, svg::ReadAhead ahead) {
     const QByteArray& bytes = cached(int(state.range(0)));
     for (auto _ : state) {
-        const svg::ReadResult r = svg::SVGReader::readData(bytes);
+        const svg::ReadResult r = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), ahead);
         if (!r.ok())
             state.SkipWithError(r.error.toUtf8().constData());
         benchmark::DoNotOptimize(r.root.get());
@@ -111,16 +111,8 @@ void BM_OurReader(benchmark::State& state) {
     state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_OurReaderOneThread(benchmark::State& state) {
-    const QByteArray& bytes = cached(int(state.range(0)));
-    for (auto _ : state) {
-        const svg::ReadResult r = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Never);
-        if (!r.ok())
-            state.SkipWithError(r.error.toUtf8().constData());
-        benchmark::DoNotOptimize(r.root.get());
-    }
-    state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_OurReader(benchmark::State& state) { readOurs(state, svg::ReadAhead::Automatic); }
+void BM_OurReaderOneThread(benchmark::State& state) { readOurs(state, svg::ReadAhead::Never); }
 
 // The guarded XML front alone, and QXmlStreamReader's own pass over the same bytes: what the
 // front adds to parsing.

@@ -263,7 +263,7 @@ void PMPathGroup::setFontFamilyName(const QString& family, const QString& type) 
         // The member of that type, else the family's regular face: a type the family lacks
         // (or none, as imported text has) must not reopen in whichever face is listed first.
         chosen = family;
-        if (const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(family, type))
+        if (const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(family, {type}))
             chosen = member->fontName;
     }
     setFontName(chosen);

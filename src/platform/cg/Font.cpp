@@ -139,15 +139,16 @@ std::optional<Font> Font::fontWithName(const QString& name, double size) {
     return f;
 }
 
-std::optional<FontMember> Font::memberOfFamily(const QString& family, const QString& styleName) {
+std::optional<FontMember> Font::memberOfFamily(const QString& family, const QStringList& styleNames) {
     const std::vector<FontMember> members = availableMembersOfFontFamily(family);
     if (members.empty())
         return std::nullopt;
-    // The asked style, else the family's regular face (the font database lists styles in no
-    // order that puts it first), else its first member.
-    for (const FontMember& m : members)
-        if (m.styleName == styleName)
-            return m;
+    // The first asked style the family has, else its regular face (the font database lists
+    // styles in no order that puts it first), else its first member.
+    for (const QString& styleName : styleNames)
+        for (const FontMember& m : members)
+            if (m.styleName == styleName)
+                return m;
     for (const FontMember& m : members)
         if (isRegularStyle(m.styleName))
             return m;
@@ -155,7 +156,7 @@ std::optional<FontMember> Font::memberOfFamily(const QString& family, const QStr
 }
 
 std::optional<Font> Font::fontWithFamily(const QString& family, const QString& styleName, double size) {
-    const std::optional<FontMember> member = memberOfFamily(family, styleName);
+    const std::optional<FontMember> member = memberOfFamily(family, {styleName});
     if (!member)
         return std::nullopt;
     return fontWithName(member->fontName, size);

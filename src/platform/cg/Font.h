@@ -39,8 +39,8 @@ public:
     // The member of `family` whose style is `styleName` (the regular member when no style
     // matches or none is given, else the first); nothing when the family is not installed.
     static std::optional<Font> fontWithFamily(const QString& family, const QString& styleName, double size);
-    // That member itself.
-    static std::optional<FontMember> memberOfFamily(const QString& family, const QString& styleName);
+    // The member itself, of the first of `styleNames` the family has (else as above).
+    static std::optional<FontMember> memberOfFamily(const QString& family, const QStringList& styleNames);
     // The system font: the default sans family at the given weight.
     static Font systemFontOfSize(double size, FontWeight weight = FontWeight::Regular);
     static Font boldSystemFontOfSize(double size) { return systemFontOfSize(size, FontWeight::Bold); }

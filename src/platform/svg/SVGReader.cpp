@@ -346,13 +346,8 @@ private:
                 ctm = cg::concat(offset(n), ctm);
                 contentNode = target;
             } else if (kind == Element::Svg) {
-                const double w = cx_.viewportLength(n, u"width", cx_.width);
-                const double h = cx_.viewportLength(n, u"height", cx_.height);
-                QString badBox;
-                const std::vector<double> box = parseNumberList(n.attributeView(u"viewBox"), &badBox);
-                cx_.badNumber(badBox);
-                ctm = cg::concat(cg::concat(viewBoxTransform(box, n.attribute(u"preserveAspectRatio"), w, h), offset(n)),
-                                 ctm);
+                const cg::AffineTransform fitted = viewport(n, n);
+                ctm = cg::concat(cg::concat(fitted, offset(n)), ctm);
             }
             if (!cx_.countLayer())
                 break;
@@ -369,16 +364,9 @@ private:
                 if (contentEnd < 0)
                     continue;  // the read stopped inside it: the tree's error is the answer
                 if (content.name == u"symbol") {
-                    const double w = cx_.viewportLength(n, u"width", cx_.width);
-                    const double h = cx_.viewportLength(n, u"height", cx_.height);
-                    QString badBox;
-                    const std::vector<double> box = parseNumberList(content.attributeView(u"viewBox"), &badBox);
-                    cx_.badNumber(badBox);
-                    const Placement symbolAt{
-                        group,
-                        cg::concat(viewBoxTransform(box, content.attribute(u"preserveAspectRatio"), w, h), ctm),
-                        inner.opacity};
-                    auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badBox);
+                    const Placement symbolAt{group, cg::concat(viewport(n, content), ctm), inner.opacity};
+                    QString badStyle;
+                    auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badStyle);
                     walk(contentNode + 1, contentEnd, Frame{contentNode, symbolAt, symbolStyle, uses});
                 } else {
                     walk(contentNode, contentEnd, Frame{content.parent, inner, style, uses});
@@ -387,6 +375,20 @@ private:
             }
             frames.push_back(Frame{j, inner, style, uses, kind == Element::Switch});
         }
+    }
+
+    // The view box of `boxNode` fitted to the viewport of `sizeNode`'s width and height (else
+    // the root's): a nested svg is both, a symbol fits its box to the use's size.
+    cg::AffineTransform viewport(const XmlNode& sizeNode, const XmlNode& boxNode) {
+        auto side = [&](QStringView key, double whole) {
+            return sizeNode.hasAttribute(key) ? cx_.length(sizeNode, key, whole) : whole;
+        };
+        const double w = side(u"width", cx_.width);
+        const double h = side(u"height", cx_.height);
+        QString bad;
+        const std::vector<double> box = parseNumberList(boxNode.attributeView(u"viewBox"), &bad);
+        cx_.badNumber(bad);
+        return viewBoxTransform(box, boxNode.attribute(u"preserveAspectRatio"), w, h);
     }
 
     // Where a use or nested svg places its content: its x and y.

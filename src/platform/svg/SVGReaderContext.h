@@ -97,10 +97,6 @@ struct ReadContext {
         }
         return true;
     }
-    // A viewport's width or height (`key`): its attribute, else the root's `whole`.
-    double viewportLength(const XmlNode& n, QStringView key, double whole) {
-        return n.hasAttribute(key) ? length(n, key, whole) : whole;
-    }
     const XmlNode& node(int index) const { return nodes_[index]; }
     // Whether the tree has node `index`, waiting for the read to reach it.
     bool has(int index);

@@ -33,14 +33,15 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     if (cx.lastFont.font && cx.lastFont.size == size && cx.lastFont.bold == bold &&
         cx.lastFont.italic == style.italic && cx.lastFont.family == style.fontFamily)
         return *cx.lastFont.font;
-    // The family's face of that weight and slant, by the names fonts give their styles.
-    static const QStringList kRegular{QString()}, kBold{QStringLiteral("Bold")},
+    // The family's face of that weight and slant, by the names fonts give their styles (a
+    // family without it gives its bold or regular face).
+    static const QStringList kRegular, kBold{QStringLiteral("Bold")},
         kItalic{QStringLiteral("Italic"), QStringLiteral("Oblique")},
-        kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique")};
+        kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique"), QStringLiteral("Bold")};
     const QStringList& faces = style.italic ? (bold ? kBoldItalic : kItalic) : (bold ? kBold : kRegular);
     // The size by its bits: the same size always gives the same key, and writing a double out
     // in full costs more than measuring a run.
-    const QString key = style.fontFamily + QChar(0x1f) + faces.front() + QChar(0x1f) +
+    const QString key = style.fontFamily + QChar(0x1f) + QChar(bold ? u'b' : u'r') + QChar(style.italic ? u'i' : u'u') +
                         QString::number(std::bit_cast<quint64>(size), 16);
     std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[key];
     if (!slot) {
@@ -57,14 +58,8 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
             slot = kept->value(key);
         if (!slot) {
             cg::Font font = cg::Font::systemFontOfSize(size);
-            std::optional<cg::Font> face;
-            for (const QString& name : faces)
-                if (const auto member = cg::Font::memberOfFamily(style.fontFamily, name);
-                    member && member->styleName == name && (face = cg::Font::fontWithName(member->fontName, size)))
-                    break;
-            if (!face)
-                face = cg::Font::fontWithFamily(style.fontFamily, bold ? kBold.front() : QString(), size);
-            if (face)
+            const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(style.fontFamily, faces);
+            if (auto face = member ? cg::Font::fontWithName(member->fontName, size) : std::nullopt)
                 font = *face;
             else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
                 font = *named;
@@ -129,14 +124,21 @@ std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView 
     return value;
 }
 
+// Whether an element keeps its spaces, by its own xml:space; nothing when it leaves that to
+// its parent.
+std::optional<bool> ownSpace(const XmlNode& n) {
+    const QStringView space = n.attributeView(u"xml:space");
+    if (space.isNull())
+        return std::nullopt;
+    return space == u"preserve";
+}
+
 // Whether the content of element `index` keeps its spaces: the nearest element that sets
 // xml:space, itself or an ancestor in the file, says (drawing programs set it on the root).
 bool preservesSpace(ReadContext& cx, int index) {
-    for (int i = index; i >= 0; i = cx.node(i).parent) {
-        const QStringView space = cx.node(i).attributeView(u"xml:space");
-        if (!space.isNull())
-            return space == u"preserve";
-    }
+    for (int i = index; i >= 0; i = cx.node(i).parent)
+        if (const std::optional<bool> own = ownSpace(cx.node(i)))
+            return *own;
     return false;
 }
 
@@ -245,11 +247,6 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         bool preserve;  // xml:space="preserve": every space is drawn
         std::size_t next = 0;
     };
-    // xml:space is inherited, and a descendant may set it back to "default".
-    auto preserves = [&](const XmlNode& n, bool inherited) {
-        const QStringView space = n.attributeView(u"xml:space");
-        return space.isNull() ? inherited : space == u"preserve";
-    };
     std::vector<Level> levels;
     levels.push_back({textNode, textStylePtr, preservesSpace(cx, textNode), 0});
     while (!levels.empty() && !cx.failed()) {
@@ -312,7 +309,8 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
                 closeChunk();
             pen = {x.value_or(pen.x) + dx.value_or(0), y.value_or(pen.y) + dy.value_or(0)};
         }
-        const bool preserve = preserves(child, level.preserve);
+        // xml:space is inherited, and a descendant may set it back to "default".
+        const bool preserve = ownSpace(child).value_or(level.preserve);
         levels.push_back({childIndex, std::move(childStyle), preserve, 0});
     }
     flush(false);

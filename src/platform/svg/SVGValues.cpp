@@ -26,10 +26,6 @@ bool isSpace(QChar c) {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// Converts the characters of a number already known to match the grammar. SVG numbers have
-// a decimal point whatever the user's locale; the C library's strtod reads the locale's own
-// separator (the application takes the user's locale at start), so "12.5" would read as 12
-// where the separator is a comma.
 // A number of at most 15 significant digits scaled by at most 22 powers of ten, as nearly all
 // numbers in drawings are: both parts are exact doubles, so one multiplication or division
 // rounds correctly, as from_chars does. Nothing for any other number.
@@ -79,6 +75,10 @@ std::optional<double> shortDecimal(QStringView text) {
     return negative ? -value : value;
 }
 
+// Converts the characters of a number already known to match the grammar. SVG numbers have
+// a decimal point whatever the user's locale; the C library's strtod reads the locale's own
+// separator (the application takes the user's locale at start), so "12.5" would read as 12
+// where the separator is a comma.
 double toDouble(QStringView text) {
     if (const std::optional<double> value = shortDecimal(text))
         return *value;

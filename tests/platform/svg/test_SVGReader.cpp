@@ -352,7 +352,7 @@ TEST(SVGReader, AnchorsPlaceWholeChunks) {
 // italic face (a bold italic one its bold italic face), as a bold run names its bold face.
 TEST(SVGReader, ItalicAndShorthandFontsNameTheirFaces) {
     const auto face = [](const char* style) -> QString {
-        const auto m = cg::Font::memberOfFamily(QStringLiteral("DejaVu Sans"), QString::fromLatin1(style));
+        const auto m = cg::Font::memberOfFamily(QStringLiteral("DejaVu Sans"), {QString::fromLatin1(style)});
         return m && m->styleName == QLatin1String(style) ? m->fontName : QString();
     };
     if (face("Oblique").isEmpty() || face("Bold Oblique").isEmpty())

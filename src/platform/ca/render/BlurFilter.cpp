@@ -358,17 +358,18 @@ void gaussianBlurFull(QImage& image, double radius, const QRect& only)
     }
     // The passes change no pixel of `only` through what lies farther from it than they
     // reach: a group padded for a wide blur after this one need not be filtered whole.
+    auto passes = [&boxes](QImage& target) {
+        for (int size : boxes) {
+            boxBlur(target, (size - 1) / 2);
+        }
+    };
     const QRect read = rect.adjusted(-reach, -reach, reach, reach) & image.rect();
     if (read == image.rect()) {
-        for (int size : boxes) {
-            boxBlur(image, (size - 1) / 2);
-        }
+        passes(image);
         return;
     }
     QImage part = image.copy(read);
-    for (int size : boxes) {
-        boxBlur(part, (size - 1) / 2);
-    }
+    passes(part);
     const QPoint from = rect.topLeft() - read.topLeft();
     for (int y = 0; y < rect.height(); ++y) {
         std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(rect.top() + y)) + rect.left(),
@@ -462,6 +463,30 @@ qint64 stepCost(const BlurStep& step, const QRect& only, const QRect& image)
     return blurCost(step, qint64(work.width()) * work.height());
 }
 
+// What applyBlurs does, in order: the steps before `last` together on one scaled-down copy
+// (`onCopy`), or the one step before `last` alone; with its cost in samples. A step whose
+// region is empty does nothing and is left out.
+struct BlurUnit {
+    std::size_t last;
+    bool onCopy;
+    qint64 cost;
+};
+
+std::vector<BlurUnit> blurUnits(const std::vector<BlurStep>& steps, QSize image, const std::vector<QRect>& only)
+{
+    std::vector<BlurUnit> units;
+    const std::size_t together = stepsOnCopy(steps);
+    if (together > 0 && !only[together - 1].isEmpty()) {
+        units.push_back({together, true, copyCost(steps, together, image, only[together - 1])});
+    }
+    for (std::size_t i = together; i < steps.size(); ++i) {
+        if (!only[i].isEmpty()) {
+            units.push_back({i + 1, false, stepCost(steps[i], only[i], QRect(QPoint(), image))});
+        }
+    }
+    return units;
+}
+
 } // namespace
 
 int gaussianMargin(double radius)
@@ -485,7 +510,8 @@ void gaussianBlur(QImage& image, double radius, const QRect& only)
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     if (const int factor = reductionFor(radius); factor > 1) {
         blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
-            gaussianBlurFull(copy, radius * (sx + sy) / 2, {});
+            const BlurStep scaled = scaledStep({BlurStep::Type::Gaussian, radius, 0, {}}, QPoint(), sx, sy);
+            gaussianBlurFull(copy, scaled.radius, {});
         });
         return;
     }
@@ -504,10 +530,8 @@ void motionBlur(QImage& image, double radius, double angle, const QRect& only)
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     if (const int factor = reductionFor(radius); factor > 1) {
         blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
-            // The direction keeps its angle on the device when the two ratios differ.
-            const double x = std::cos(angle) * sx;
-            const double y = std::sin(angle) * sy;
-            motionBlurFull(copy, radius * std::hypot(x, y), std::atan2(y, x), {});
+            const BlurStep scaled = scaledStep({BlurStep::Type::Motion, radius, angle, {}}, QPoint(), sx, sy);
+            motionBlurFull(copy, scaled.radius, scaled.angle, {});
         });
         return;
     }
@@ -526,7 +550,8 @@ void zoomBlur(QImage& image, QPointF center, double amount, const QRect& only)
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     if (const int factor = reductionFor(std::abs(amount)); factor > 1) {
         blurReduced(image, factor, only, [&](QImage& copy, double sx, double sy) {
-            zoomBlurFull(copy, QPointF(center.x() * sx, center.y() * sy), amount * (sx + sy) / 2, {});
+            const BlurStep scaled = scaledStep({BlurStep::Type::Zoom, amount, 0, center}, QPoint(), sx, sy);
+            zoomBlurFull(copy, scaled.center, scaled.radius, {});
         });
         return;
     }
@@ -606,34 +631,28 @@ std::vector<QRect> blurRegions(const std::vector<BlurStep>& steps, const QRect& 
 void applyBlurs(QImage& image, const std::vector<BlurStep>& steps, QPoint origin, const std::vector<QRect>& only,
                 const std::function<bool(qint64)>& take)
 {
-    const std::size_t together = stepsOnCopy(steps);
-    if (together > 0 && !only[together - 1].isEmpty() &&
-        take(copyCost(steps, together, image.size(), only[together - 1]))) {
-        const CopyScale scale = copyScale(steps, together, image.size());
-        blurReduced(image, scale.factor, only[together - 1], [&](QImage& copy, double sx, double sy) {
-            for (std::size_t i = 0; i < together; ++i) {
+    for (const BlurUnit& unit : blurUnits(steps, image.size(), only)) {
+        if (!take(unit.cost)) {
+            continue;
+        }
+        if (!unit.onCopy) {
+            applyBlur(image, steps[unit.last - 1], origin, only[unit.last - 1]);
+            continue;
+        }
+        const CopyScale scale = copyScale(steps, unit.last, image.size());
+        blurReduced(image, scale.factor, only[unit.last - 1], [&](QImage& copy, double sx, double sy) {
+            for (std::size_t i = 0; i < unit.last; ++i) {
                 applyBlur(copy, scaledStep(steps[i], origin, sx, sy), QPoint());
             }
         });
-    }
-    for (std::size_t i = together; i < steps.size(); ++i) {
-        if (!only[i].isEmpty() && take(stepCost(steps[i], only[i], image.rect()))) {
-            applyBlur(image, steps[i], origin, only[i]);
-        }
     }
 }
 
 qint64 blursCost(const std::vector<BlurStep>& steps, QSize image, const std::vector<QRect>& only)
 {
-    const std::size_t together = stepsOnCopy(steps);
     qint64 cost = 0;
-    if (together > 0 && !only[together - 1].isEmpty()) {
-        cost += copyCost(steps, together, image, only[together - 1]);
-    }
-    for (std::size_t i = together; i < steps.size(); ++i) {
-        if (!only[i].isEmpty()) {
-            cost += stepCost(steps[i], only[i], QRect(QPoint(), image));
-        }
+    for (const BlurUnit& unit : blurUnits(steps, image, only)) {
+        cost += unit.cost;
     }
     return cost;
 }

@@ -191,6 +191,30 @@ TEST(RenderBlur, GaussianWithinARegionEqualsTheWholeImageBlurred)
     }
 }
 
+// Whether every pixel of `image` is the average of the n pixels of `source` at `sample(x, y, i)`
+// (transparent beyond its edges).
+template <typename Sample>
+::testing::AssertionResult averagesOf(const QImage& image, const QImage& source, int n, Sample sample)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                const QPoint at = sample(x, y, i);
+                const QRgb p = source.rect().contains(at) ? source.pixel(at) : 0;
+                sum[0] += qRed(p);
+                sum[1] += qGreen(p);
+                sum[2] += qBlue(p);
+                sum[3] += qAlpha(p);
+            }
+            if (image.pixel(x, y) != qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n)) {
+                return ::testing::AssertionFailure() << "at " << x << "," << y;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(RenderBlur, MotionAveragesTheNearestPixelsAlongItsLine)
 {
     // Edges included, where samples fall outside the image and count as transparent.
@@ -200,23 +224,10 @@ TEST(RenderBlur, MotionAveragesTheNearestPixelsAlongItsLine)
         QImage image = source;
         ca::render::motionBlur(image, radius, angle);
         const int n = int(std::ceil(radius)) * 2 + 1;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                int sum[4] = {0, 0, 0, 0};
-                for (int i = 0; i < n; ++i) {
-                    const double t = -radius + 2 * radius * i / (n - 1);
-                    const int sx = x + int(std::floor(std::cos(angle) * t + 0.5));
-                    const int sy = y + int(std::floor(-std::sin(angle) * t + 0.5));
-                    const QRgb p = source.rect().contains(sx, sy) ? source.pixel(sx, sy) : 0;
-                    sum[0] += qRed(p);
-                    sum[1] += qGreen(p);
-                    sum[2] += qBlue(p);
-                    sum[3] += qAlpha(p);
-                }
-                ASSERT_EQ(image.pixel(x, y), qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n))
-                    << "angle " << angle << " at " << x << "," << y;
-            }
-        }
+        EXPECT_TRUE(averagesOf(image, source, n, [&](int x, int y, int i) {
+            const double t = -radius + 2 * radius * i / (n - 1);
+            return QPoint(x + int(std::floor(std::cos(angle) * t + 0.5)), y + int(std::floor(-std::sin(angle) * t + 0.5)));
+        })) << "angle " << angle;
     }
 }
 
@@ -237,23 +248,11 @@ TEST(RenderBlur, ZoomAveragesTheNearestPixelsTowardsItsCentre)
             far = std::max(far, std::hypot(corner.x() - c.center.x(), corner.y() - c.center.y()));
         }
         const int n = std::clamp(int(std::ceil(std::abs(c.amount))) + 1, 3, 65);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                int sum[4] = {0, 0, 0, 0};
-                for (int i = 0; i < n; ++i) {
-                    const double k = 1 - (c.amount / far) * i / (n - 1);
-                    const long sx = std::lround(c.center.x() + (x - c.center.x()) * k);
-                    const long sy = std::lround(c.center.y() + (y - c.center.y()) * k);
-                    const QRgb p = source.rect().contains(int(sx), int(sy)) ? source.pixel(int(sx), int(sy)) : 0;
-                    sum[0] += qRed(p);
-                    sum[1] += qGreen(p);
-                    sum[2] += qBlue(p);
-                    sum[3] += qAlpha(p);
-                }
-                ASSERT_EQ(image.pixel(x, y), qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n))
-                    << "centre " << c.center.x() << "," << c.center.y() << " at " << x << "," << y;
-            }
-        }
+        EXPECT_TRUE(averagesOf(image, source, n, [&](int x, int y, int i) {
+            const double k = 1 - (c.amount / far) * i / (n - 1);
+            return QPoint(int(std::lround(c.center.x() + (x - c.center.x()) * k)),
+                          int(std::lround(c.center.y() + (y - c.center.y()) * k)));
+        })) << "centre " << c.center.x() << "," << c.center.y();
     }
 }
 

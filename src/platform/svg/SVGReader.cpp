@@ -32,21 +32,21 @@ enum class Element { Other, Rect, Circle, Ellipse, Line, Polyline, Polygon, Path
 Element elementKind(QStringView name) {
     switch (name.size()) {
     case 1:
-        return name == u"g" ? Element::G : name == u"a" ? Element::A : Element::Other;
+        return sameName(name, u"g") ? Element::G : sameName(name, u"a") ? Element::A : Element::Other;
     case 3:
-        return name == u"svg" ? Element::Svg : name == u"use" ? Element::Use : Element::Other;
+        return sameName(name, u"svg") ? Element::Svg : sameName(name, u"use") ? Element::Use : Element::Other;
     case 4:
-        return name == u"rect"   ? Element::Rect
-               : name == u"path" ? Element::Path
-               : name == u"text" ? Element::Text
-               : name == u"line" ? Element::Line
+        return sameName(name, u"rect")   ? Element::Rect
+               : sameName(name, u"path") ? Element::Path
+               : sameName(name, u"text") ? Element::Text
+               : sameName(name, u"line") ? Element::Line
                                  : Element::Other;
     case 6:
-        return name == u"circle" ? Element::Circle : name == u"switch" ? Element::Switch : Element::Other;
+        return sameName(name, u"circle") ? Element::Circle : sameName(name, u"switch") ? Element::Switch : Element::Other;
     case 7:
-        return name == u"ellipse" ? Element::Ellipse : name == u"polygon" ? Element::Polygon : Element::Other;
+        return sameName(name, u"ellipse") ? Element::Ellipse : sameName(name, u"polygon") ? Element::Polygon : Element::Other;
     case 8:
-        return name == u"polyline" ? Element::Polyline : Element::Other;
+        return sameName(name, u"polyline") ? Element::Polyline : Element::Other;
     default:
         return Element::Other;
     }
@@ -261,14 +261,15 @@ public:
             return;
         // Group frames from their contents, innermost first; a group with nothing drawn goes.
         for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) {
-            ca::Layer& g = **it;
-            const cg::Rect frame = sublayersFrame(g);
+            ca::Layer& g = *it->layer;
+            const cg::Rect frame = cx_.contents[std::size_t(it->content)];
             if (cg::rectIsNull(frame)) {
                 g.removeFromSuperlayer();
                 continue;
             }
             g.setFrame(frame);
             g.setBounds(frame);
+            cx_.addContent(it->parentContent, frame);
         }
     }
 
@@ -314,12 +315,13 @@ private:
                 continue;
             cg::AffineTransform ctm = cg::concat(elementTransform(cx_, n), at.ctm);
             if (isShape(kind)) {
-                emitShape(cx_, n, *style, Placement{at.parent, ctm, at.opacity}, shapeOutline(cx_, n, kind, *style));
+                emitShape(cx_, n, *style, Placement{at.parent, ctm, at.opacity, at.content},
+                          shapeOutline(cx_, n, kind, *style));
                 continue;
             }
             if (kind == Element::Text) {
                 cx_.awaitClosed(j);
-                emitText(cx_, j, style, Placement{at.parent, ctm, at.opacity});
+                emitText(cx_, j, style, Placement{at.parent, ctm, at.opacity, at.content});
                 continue;
             }
             // A container: its own layer, holding its children.
@@ -354,8 +356,10 @@ private:
             auto group = cx_.blocks.make<ca::Layer>();
             group->setName(n.attribute(u"id"));
             at.parent->addSublayer(group);
-            groups_.push_back(group);
-            const Placement inner{group, ctm, at.opacity * style->opacity};
+            const int content = int(cx_.contents.size());
+            cx_.contents.push_back(cg::kRectNull);
+            groups_.push_back({group, content, at.content});
+            const Placement inner{group, ctm, at.opacity * style->opacity, content};
             if (contentNode != j) {
                 // The element a use names is drawn as if it stood in the use's place; a symbol
                 // as a group with its own view box over the use's size.
@@ -364,7 +368,8 @@ private:
                 if (contentEnd < 0)
                     continue;  // the read stopped inside it: the tree's error is the answer
                 if (content.name == u"symbol") {
-                    const Placement symbolAt{group, cg::concat(viewport(n, content), ctm), inner.opacity};
+                    const Placement symbolAt{group, cg::concat(viewport(n, content), ctm), inner.opacity,
+                                             inner.content};
                     QString badStyle;
                     auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badStyle);
                     walk(contentNode + 1, contentEnd, Frame{contentNode, symbolAt, symbolStyle, uses});
@@ -410,7 +415,13 @@ private:
     }
 
     ReadContext& cx_;
-    std::vector<std::shared_ptr<ca::Layer>> groups_;
+    // The groups made, in the order made, with where their contents' frames are gathered.
+    struct Group {
+        std::shared_ptr<ca::Layer> layer;
+        int content;
+        int parentContent;
+    };
+    std::vector<Group> groups_;
     // Read whole, the drawing was counted before the walk.
     bool counted_;
 };

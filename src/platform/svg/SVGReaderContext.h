@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QRawFont>
 
+#include <array>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -29,9 +31,30 @@ struct MeasuringFont {
     struct Advance {
         double design = 0;
         double raw = 0;
+        bool known = false;
     };
+    // The glyphs of the first few scripts a font holds, by index; the rest by hash.
+    static constexpr quint32 kDenseGlyphs = 1024;
+    std::vector<Advance> dense;
     QHash<quint32, Advance> advances;
 };
+
+// What a run is measured with: the family written, whether bold and italic, and the size.
+struct FontRequest {
+    QString family;
+    bool bold = false;
+    bool italic = false;
+    double size = -1;
+    // Sizes by their bits: the same size is always the same request.
+    bool operator==(const FontRequest& o) const {
+        return std::bit_cast<quint64>(size) == std::bit_cast<quint64>(o.size) && bold == o.bold &&
+               italic == o.italic && family == o.family;
+    }
+};
+
+inline std::size_t qHash(const FontRequest& r, std::size_t seed = 0) {
+    return qHashMulti(seed, r.family, r.bold, r.italic, std::bit_cast<quint64>(r.size));
+}
 
 struct ReadContext {
     const XmlTree& tree;
@@ -43,21 +66,29 @@ struct ReadContext {
     QHash<QString, int> ids;  // id → node index (the first element with it)
     // The fonts runs of text were measured with, by family, weight and size: looking a family
     // up in the font database costs far more than measuring a run.
-    QHash<QString, std::shared_ptr<MeasuringFont>> measuringFonts;
-    // The font the last run was measured with, and what it was asked for by.
-    struct {
-        QString family;
-        bool bold = false;
-        bool italic = false;
-        double size = -1;
+    QHash<FontRequest, std::shared_ptr<MeasuringFont>> measuringFonts;
+    // The fonts the last runs were measured with: a text goes back and forth between a few
+    // (a bold word in a line of regular ones).
+    struct RecentFont {
+        FontRequest request;
         MeasuringFont* font = nullptr;
-    } lastFont;
+    };
+    std::array<RecentFont, 4> recentFonts;
+    std::size_t nextRecentFont = 0;
     // Gradients resolved so far (with their href chains), by element.
     QHash<int, std::shared_ptr<const ResolvedGradient>> gradients;
     double width = 0, height = 0;  // the root's size
     double diagonal = 0;           // sqrt((w² + h²) / 2), for percentages of line widths
     int layers = 0;
     LayerBlocks blocks;  // where the layers are made
+    // The union of the frames of the layers placed in each group so far, by Placement's
+    // content: gathered as each frame is set, a group's frame needs no second pass over its
+    // layers (by then long out of the processor's caches).
+    std::vector<cg::Rect> contents{cg::kRectNull};
+    void addContent(int content, const cg::Rect& frame) {
+        cg::Rect& gathered = contents[std::size_t(content)];
+        gathered = cg::rectUnion(gathered, frame);
+    }
     qint64 pathElements = 0;
     QString error;
     // The root element's style, and the text of a number in it that was not finite or too
@@ -147,6 +178,8 @@ struct Placement {
     std::shared_ptr<ca::Layer> parent;
     cg::AffineTransform ctm;
     double opacity = 1;  // of the groups above
+    // Where the frames of the layers placed in `parent` are gathered (ReadContext::contents).
+    int content = 0;
 };
 
 // A shape's outline (in root coordinates) becomes a shape or gradient layer under `at`.

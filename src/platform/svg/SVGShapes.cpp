@@ -18,8 +18,9 @@ struct ResolvedGradient {
         cg::Color color;
     };
     bool radial = false;
-    // By Attribute; null where no element of the chain sets it.
-    std::array<QString, kGradientAttributes> attributes;
+    // By Attribute; null where no element of the chain sets it. Views of the tree's nodes,
+    // which outlive the read.
+    std::array<QStringView, kGradientAttributes> attributes;
     std::vector<Stop> stops;
 };
 
@@ -57,7 +58,7 @@ std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index)
             break;
         for (std::size_t a = 0; a < ResolvedGradient::kGradientAttributes; ++a)
             if (g.attributes[a].isNull())
-                g.attributes[a] = n.attribute(kGradientAttributeNames[a]);
+                g.attributes[a] = n.attributeView(kGradientAttributeNames[a]);
         if (!haveStops) {
             for (int c : n.children) {
                 const XmlNode& stop = cx.node(c);
@@ -67,10 +68,10 @@ std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index)
                 QString bad;
                 const Style s = resolveStyle(stop, Style{}, cx.sheet, cx.diagonal, &bad);
                 cx.badNumber(bad);
-                QString offsetText = stop.attribute(u"offset").trimmed();
+                const QStringView offsetText = stop.attributeView(u"offset").trimmed();
                 double offset = 0;
                 if (offsetText.endsWith(u'%'))
-                    offset = parseNumber(QStringView(offsetText).chopped(1), &bad).value_or(0) / 100;
+                    offset = parseNumber(offsetText.chopped(1), &bad).value_or(0) / 100;
                 else
                     offset = parseNumber(offsetText, &bad).value_or(0);
                 cx.badNumber(bad);
@@ -103,7 +104,7 @@ std::shared_ptr<const ResolvedGradient> resolveGradient(ReadContext& cx, int ind
 // in user space.
 double gradientValue(ReadContext& cx, const ResolvedGradient& g, GradientAttribute key, double fallbackFraction,
                      bool userSpace, double percentBase) {
-    const QString& v = g.attributes[key];
+    const QStringView v = g.attributes[key];
     if (v.isNull())
         return userSpace ? fallbackFraction * percentBase : fallbackFraction;
     QString bad;
@@ -146,7 +147,7 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
     if (!userSpace && (userBox.size.width <= 0 || userBox.size.height <= 0))
         return false;
     cg::AffineTransform gt;
-    if (const QString& text = g.attributes[ResolvedGradient::GradientTransform]; !text.isEmpty()) {
+    if (const QStringView text = g.attributes[ResolvedGradient::GradientTransform]; !text.isEmpty()) {
         QString bad;
         gt = parseTransform(text, &bad).value_or(cg::AffineTransform{});
         cx.badNumber(bad);
@@ -246,12 +247,12 @@ ResolvedPaint resolvePaint(ReadContext& cx, const Paint& paint, const Style& sty
 void applyStroke(ca::ShapeLayer& layer, const Style& style, const std::optional<cg::Color>& stroke, double scale) {
     layer.setStrokeColor(stroke.value_or(cg::Color::colorWithSRGBRed(0, 0, 0, 0)));
     layer.setLineWidth(style.strokeWidth * scale);
-    layer.setLineCap(style.lineCap == u"round"    ? ca::kLineCapRound
-                     : style.lineCap == u"square" ? ca::kLineCapSquare
-                                                  : ca::kLineCapButt);
-    layer.setLineJoin(style.lineJoin == u"round"   ? ca::kLineJoinRound
-                      : style.lineJoin == u"bevel" ? ca::kLineJoinBevel
-                                                   : ca::kLineJoinMiter);
+    layer.setLineCap(sameName(style.lineCap, u"round")    ? ca::kLineCapRound
+                     : sameName(style.lineCap, u"square") ? ca::kLineCapSquare
+                                                          : ca::kLineCapButt);
+    layer.setLineJoin(sameName(style.lineJoin, u"round")   ? ca::kLineJoinRound
+                      : sameName(style.lineJoin, u"bevel") ? ca::kLineJoinBevel
+                                                           : ca::kLineJoinMiter);
     layer.setMiterLimit(style.miterLimit);
     if (!style.dash.empty()) {
         std::vector<double> dash = style.dash;
@@ -311,6 +312,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
             gradient->setOpacity(opacity);
             gradient->setName(id);
             at.parent->addSublayer(gradient);
+            cx.addContent(at.content, frame);
             return;
         }
         fill.color = solid;
@@ -323,6 +325,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     shape->setOpacity(opacity);
     shape->setName(id);
     at.parent->addSublayer(shape);
+    cx.addContent(at.content, frame);
 }
 
 } // namespace svg

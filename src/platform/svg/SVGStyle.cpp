@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace svg {
@@ -17,8 +18,8 @@ enum class Property {
 };
 
 // The properties the reader draws with, by their attribute and declaration names. Every
-// attribute of every element is looked up here: comparing views, which compare lengths
-// first, costs less than hashing each name.
+// attribute of every element is looked up here: a name is compared only with the few of its
+// length, which costs less than hashing it.
 std::optional<Property> propertyNamed(QStringView name) {
     struct Named {
         QStringView name;
@@ -48,8 +49,16 @@ std::optional<Property> propertyNamed(QStringView name) {
         {u"stop-color", Property::StopColor},
         {u"stop-opacity", Property::StopOpacity},
         {u"font", Property::Font}};
-    for (const Named& entry : table)
-        if (entry.name == name)
+    static const auto byLength = [] {
+        std::array<QVarLengthArray<Named, 4>, 18> lengths;
+        for (const Named& entry : table)
+            lengths.at(std::size_t(entry.name.size())).append(entry);
+        return lengths;
+    }();
+    if (name.size() >= qsizetype(byLength.size()))
+        return std::nullopt;
+    for (const Named& entry : byLength[std::size_t(name.size())])
+        if (sameName(entry.name, name))
             return entry.property;
     return std::nullopt;
 }
@@ -194,7 +203,8 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
         if (inherit)
             s.lineCap = parent.lineCap;
         else if (value == u"butt" || value == u"round" || value == u"square")
-            s.lineCap = value.toString();
+            s.lineCap = value == u"round" ? QStringLiteral("round")
+                                          : value == u"square" ? QStringLiteral("square") : QStringLiteral("butt");
     } else if (name == Property::StrokeLineJoin) {
         if (inherit)
             s.lineJoin = parent.lineJoin;
@@ -227,11 +237,13 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
         if (inherit) {
             s.fontFamily = parent.fontFamily;
         } else {
-            QString first = value.toString().section(u',', 0, 0).trimmed();
+            const qsizetype comma = value.indexOf(u',');
+            QStringView first = (comma < 0 ? value : value.left(comma)).trimmed();
             if (first.size() >= 2 && (first.front() == u'"' || first.front() == u'\'') && first.back() == first.front())
                 first = first.mid(1, first.size() - 2);
-            if (!first.isEmpty())
-                s.fontFamily = first;
+            // Most elements name the family their parent does: the parent's string is shared.
+            if (!first.isEmpty() && first != s.fontFamily)
+                s.fontFamily = first.toString();
         }
     } else if (name == Property::FontSize) {
         if (inherit)
@@ -254,7 +266,8 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
         if (inherit)
             s.textAnchor = parent.textAnchor;
         else if (value == u"start" || value == u"middle" || value == u"end")
-            s.textAnchor = value.toString();
+            s.textAnchor = value == u"middle" ? QStringLiteral("middle")
+                                              : value == u"end" ? QStringLiteral("end") : QStringLiteral("start");
     } else if (name == Property::Visibility) {
         s.visible = inherit ? parent.visible : !(value == u"hidden" || value == u"collapse");
     } else if (name == Property::Display) {

@@ -29,21 +29,11 @@ constexpr qsizetype kKeptAdvances = 16384;
 
 // The font a run is measured with (the name written stays the file's).
 MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
-    const bool bold = style.fontWeight >= 600;
-    if (cx.lastFont.font && cx.lastFont.size == size && cx.lastFont.bold == bold &&
-        cx.lastFont.italic == style.italic && cx.lastFont.family == style.fontFamily)
-        return *cx.lastFont.font;
-    // The family's face of that weight and slant, by the names fonts give their styles (a
-    // family without it gives its bold or regular face).
-    static const QStringList kRegular, kBold{QStringLiteral("Bold")},
-        kItalic{QStringLiteral("Italic"), QStringLiteral("Oblique")},
-        kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique"), QStringLiteral("Bold")};
-    const QStringList& faces = style.italic ? (bold ? kBoldItalic : kItalic) : (bold ? kBold : kRegular);
-    // The size by its bits: the same size always gives the same key, and writing a double out
-    // in full costs more than measuring a run.
-    const QString key = style.fontFamily + QChar(0x1f) + QChar(bold ? u'b' : u'r') + QChar(style.italic ? u'i' : u'u') +
-                        QString::number(std::bit_cast<quint64>(size), 16);
-    std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[key];
+    const FontRequest request{style.fontFamily, style.fontWeight >= 600, style.italic, size};
+    for (const ReadContext::RecentFont& recent : cx.recentFonts)
+        if (recent.font && recent.request == request)
+            return *recent.font;
+    std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[request];
     if (!slot) {
         // On the application's thread, fonts measured by earlier reads are kept (a few dozen
         // at most): most drawings use the same few, and finding and opening a font costs more
@@ -51,12 +41,19 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
         // another thread makes its own. The read holds its own reference, so emptying the
         // cache midway frees nothing it uses; the cache itself is never destroyed, since the
         // fonts in it must not outlive the font system at exit.
-        static auto* kept = new QHash<QString, std::shared_ptr<MeasuringFont>>;
+        static auto* kept = new QHash<FontRequest, std::shared_ptr<MeasuringFont>>;
         const QCoreApplication* app = QCoreApplication::instance();
         const bool share = app && QThread::currentThread() == app->thread();
         if (share)
-            slot = kept->value(key);
+            slot = kept->value(request);
         if (!slot) {
+            // The family's face of that weight and slant, by the names fonts give their
+            // styles (a family without it gives its bold or regular face).
+            static const QStringList kRegular, kBold{QStringLiteral("Bold")},
+                kItalic{QStringLiteral("Italic"), QStringLiteral("Oblique")},
+                kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique"), QStringLiteral("Bold")};
+            const QStringList& faces =
+                request.italic ? (request.bold ? kBoldItalic : kItalic) : (request.bold ? kBold : kRegular);
             cg::Font font = cg::Font::systemFontOfSize(size);
             const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(style.fontFamily, faces);
             if (auto face = member ? cg::Font::fontWithName(member->fontName, size) : std::nullopt)
@@ -70,40 +67,76 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
             if (share) {
                 if (kept->size() >= kKeptMeasuringFonts)
                     kept->clear();
-                kept->insert(key, slot);
+                kept->insert(request, slot);
             }
         }
     }
-    cx.lastFont = {style.fontFamily, bold, style.italic, size, slot.get()};
+    cx.recentFonts[cx.nextRecentFont++ % cx.recentFonts.size()] = {request, slot.get()};
     return *slot;
 }
 
-// The pen's advance over `text`: the glyphs' advances, with the font's kerning between them
-// when `kerned` (as the text is laid out when drawn).
-double advanceOf(MeasuringFont& font, const QString& text, bool kerned) {
-    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
-    const int count = int(glyphs.size());
+// A glyph's advances, asked of the font once.
+const MeasuringFont::Advance& glyphAdvance(MeasuringFont& font, quint32 glyph) {
+    auto measured = [&] {
+        QPointF raw;
+        font.raw.advancesForGlyphIndexes(&glyph, &raw, 1);
+        return MeasuringFont::Advance{font.font.advancementForGlyph(glyph), raw.x(), true};
+    };
+    if (glyph < MeasuringFont::kDenseGlyphs) {
+        if (font.dense.empty())
+            font.dense.resize(MeasuringFont::kDenseGlyphs);
+        MeasuringFont::Advance& advance = font.dense[glyph];
+        if (!advance.known)
+            advance = measured();
+        return advance;
+    }
+    auto it = font.advances.constFind(glyph);
+    if (it == font.advances.constEnd()) {
+        if (font.advances.size() >= kKeptAdvances)
+            font.advances.clear();
+        it = font.advances.insert(glyph, measured());
+    }
+    return *it;
+}
+
+// What a run measures: `width` over its glyphs up to its trailing spaces (where its layer
+// ends), `advance` over all of them (where the pen goes on).
+struct RunMeasure {
+    double width = 0;
+    double advance = 0;
+};
+
+// Measures `text`, whose last `trailingSpaces` characters are spaces: the glyphs' advances,
+// with the font's kerning between them where asked (as the text is laid out when drawn): for
+// the width when `kernWidth`, for the advance when `kernAdvance`.
+RunMeasure measureRun(MeasuringFont& font, const QString& text, int trailingSpaces, bool kernWidth, bool kernAdvance) {
+    QVarLengthArray<quint32, 64> glyphs(text.size());
+    int count = int(glyphs.size());
+    if (!font.raw.glyphIndexesForChars(text.constData(), int(text.size()), glyphs.data(), &count))
+        count = 0;
+    // A space is one glyph.
+    const int visible = std::max(0, count - trailingSpaces);
+    const bool kerned = (kernWidth && visible > 1) || (kernAdvance && count > 1);
     QVarLengthArray<QPointF, 64> kernedAdvances(kerned ? count : 0);
     // Kerned pairs ("Tw", "AV") sit closer: what kerning takes off the raw font's advances.
-    const bool kerning = kerned && count > 1 &&
-                         font.raw.advancesForGlyphIndexes(glyphs.constData(), kernedAdvances.data(), count,
-                                                          QRawFont::KernedAdvances);
-    double width = 0;
+    // A glyph's kerned advance depends only on the glyph after it.
+    const bool kerning = kerned && font.raw.advancesForGlyphIndexes(glyphs.constData(), kernedAdvances.data(),
+                                                                    count, QRawFont::KernedAdvances);
+    RunMeasure m;
     for (int i = 0; i < count; ++i) {
-        const quint32 glyph = glyphs[i];
-        auto it = font.advances.constFind(glyph);
-        if (it == font.advances.constEnd()) {
-            if (font.advances.size() >= kKeptAdvances)
-                font.advances.clear();
-            QPointF raw;
-            font.raw.advancesForGlyphIndexes(&glyph, &raw, 1);
-            it = font.advances.insert(glyph, {font.font.advancementForGlyph(glyph), raw.x()});
+        const MeasuringFont::Advance& advance = glyphAdvance(font, glyphs[i]);
+        const double delta = kerning ? kernedAdvances[i].x() - advance.raw : 0;
+        if (i < visible) {
+            m.width += advance.design;
+            // The last glyph's kerning before a space is not part of the width.
+            if (kernWidth && (i + 1 < visible || visible == count))
+                m.width += delta;
         }
-        width += it->design;
-        if (kerning)
-            width += kernedAdvances[i].x() - it->raw;
+        m.advance += advance.design;
+        if (kernAdvance)
+            m.advance += delta;
     }
-    return width;
+    return m;
 }
 
 // First value of a list attribute ("x", "y", "dx", "dy").
@@ -179,6 +212,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         for (auto& [layer, frame] : chunk) {
             frame.origin.x += shift;
             layer->setFrame(frame);
+            cx.addContent(at.content, frame);
         }
         chunk.clear();
         chunkStart.reset();
@@ -191,20 +225,19 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         run.open = false;
         // Spaces at the run's end are not part of its layer, whose frame hugs the glyphs, but
         // the next run starts after them ("Hello <tspan>world</tspan>" keeps its space).
-        QString s = run.text;
-        while (s.endsWith(u' '))
-            s.chop(1);
+        int trailingSpaces = 0;
+        while (trailingSpaces < run.text.size() && run.text[run.text.size() - 1 - trailingSpaces] == u' ')
+            ++trailingSpaces;
+        const QString s = trailingSpaces ? run.text.first(run.text.size() - trailingSpaces) : run.text;
         const double size = run.style->fontSize * scale;
         MeasuringFont& measuring = measuringFont(cx, *run.style, size);
         const cg::Font& font = measuring.font;
         // Kerning, costly to measure, counts where the run's width places something: the next
         // run's start, or its chunk when anchored at its middle or end.
-        const double width = advanceOf(measuring, s, anchored);
-        if (penFollows) {
-            const double advance =
-                anchored && s.size() == run.text.size() ? width : advanceOf(measuring, run.text, true);
-            pen.x = run.start.x + advance / std::max(scale, 1e-9);
-        }
+        const RunMeasure measured = measureRun(measuring, run.text, trailingSpaces, anchored, penFollows);
+        const double width = measured.width;
+        if (penFollows)
+            pen.x = run.start.x + measured.advance / std::max(scale, 1e-9);
         const cg::Point p = at.ctm.transformPoint(run.start);
         if (!chunkStart)
             chunkStart = p.x;
@@ -260,13 +293,15 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const XmlNode& child = cx.node(childIndex);
         const std::shared_ptr<const Style> style = level.style;
         if (child.isText()) {
-            QString piece;
-            piece.reserve(child.text.size());
+            // Written in place: a piece is never longer than its text.
+            QString piece(child.text.size(), Qt::Uninitialized);
+            QChar* out = piece.data();
+            qsizetype length = 0;
             for (QChar ch : child.text) {
                 if (level.preserve) {
                     // Line ends and tabs become spaces; none is dropped.
                     const bool space = ch == u'\n' || ch == u'\r' || ch == u'\t' || ch == u' ';
-                    piece += space ? QChar(u' ') : ch;
+                    out[length++] = space ? QChar(u' ') : ch;
                     lastWasSpace = space;
                     continue;
                 }
@@ -276,12 +311,13 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
                     if (lastWasSpace)
                         continue;
                     lastWasSpace = true;
-                    piece += u' ';
+                    out[length++] = u' ';
                 } else {
                     lastWasSpace = false;
-                    piece += ch;
+                    out[length++] = ch;
                 }
             }
+            piece.resize(length);
             if (piece.isEmpty())
                 continue;
             if (run.open && !sameLook(*run.style, *style))

@@ -222,6 +222,8 @@ std::optional<double> parseLength(QStringView text, double percentBase, double f
 
 std::vector<double> parseNumberList(QStringView text, QString* bad) {
     std::vector<double> values;
+    // A number and its separator take two characters at least: room for a short list at once.
+    values.reserve(std::size_t(std::min<qsizetype>((text.size() + 1) / 2, 64)));
     NumberScanner scanner(text);
     while (!scanner.atEnd()) {
         const std::optional<double> v = scanner.number();

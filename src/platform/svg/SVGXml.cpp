@@ -24,12 +24,18 @@ XmlAttributes::XmlAttributes(std::initializer_list<std::pair<QString, QString>> 
 
 void XmlAttributes::reserve(std::size_t count, qsizetype characters) {
     entries_.reserve(count);
-    characters_.reserve(characters);
+    if (used_ + characters > characters_.size())
+        characters_.resize(used_ + characters);
 }
 
 void XmlAttributes::append(const QString& name, QStringView value) {
-    entries_.push_back({name, characters_.size(), value.size()});
-    characters_.append(value);
+    // The values are copied into room made beforehand, past what is used.
+    if (used_ + value.size() > characters_.size())
+        characters_.resize(std::max(2 * characters_.size(), used_ + value.size()));
+    if (!value.isEmpty())
+        std::memcpy(characters_.data() + used_, value.data(), std::size_t(value.size()) * sizeof(QChar));
+    entries_.push_back({name, used_, value.size()});
+    used_ += value.size();
 }
 
 XmlAttributes::Attribute XmlAttributes::at(std::size_t i) const {
@@ -40,7 +46,7 @@ XmlAttributes::Attribute XmlAttributes::at(std::size_t i) const {
 
 QStringView XmlAttributes::value(QStringView key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].name == key)
+        if (sameName(entries_[i].name, key))
             return at(i).value;
     return QStringView();
 }
@@ -52,46 +58,65 @@ QString XmlNode::attribute(QStringView key) const {
 
 namespace {
 
-// FNV-1a over the UTF-16 units: names are a few characters long, and a general string hash
-// costs more than the rest of looking one up.
+// A name's length and its first, middle and last characters, mixed: names are a few
+// characters long, and hashing all of them costs more than the rest of looking one up.
 std::size_t nameHash(QStringView name) {
-    std::uint32_t h = 2166136261u;
-    for (QChar c : name) {
+    const qsizetype n = name.size();
+    if (n == 0)
+        return 0;
+    std::uint32_t h = std::uint32_t(n) * 0x9E3779B1u;
+    for (QChar c : {name[0], name[n / 2], name[n - 1]}) {
         h ^= c.unicode();
         h *= 16777619u;
     }
-    return h;
+    return h ^ (h >> 15);
 }
 
-// Strings by name in open addressing: at most half the slots are used.
+// Strings by name in open addressing: at most half the slots are used, and a name is looked
+// for in the few slots from its hash only, so that names made to collide cost no more than
+// others (one that finds no room there is not kept).
 class NameSlots {
 public:
     explicit NameSlots(std::size_t capacity) : slots_(capacity) {}
+    std::size_t capacity() const { return slots_.size(); }
     // The stored string equal to `name`, or null.
     const QString* find(QStringView name) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = nameHash(name) & mask;; i = (i + 1) & mask) {
+        std::size_t i = nameHash(name) & mask;
+        for (int probe = 0; probe < kProbes; ++probe, i = (i + 1) & mask) {
             const QString& slot = slots_[i];
             if (slot.isNull())
                 return nullptr;
-            if (slot == name)
+            if (sameName(slot, name))
                 return &slot;
         }
+        return nullptr;
     }
-    // Stores `name` unless full; the stored string, or null when full.
+    // Stores `name` unless there is no room; the stored string, or null.
     const QString* insert(QStringView name) {
         if (used_ >= slots_.size() / 2)
             return nullptr;
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = nameHash(name) & mask;
-        while (!slots_[i].isNull())
-            i = (i + 1) & mask;
-        slots_[i] = name.toString();
-        ++used_;
-        return &slots_[i];
+        for (int probe = 0; probe < kProbes; ++probe, i = (i + 1) & mask) {
+            if (slots_[i].isNull()) {
+                slots_[i] = name.toString();
+                ++used_;
+                return &slots_[i];
+            }
+        }
+        return nullptr;
+    }
+
+    template <class F>
+    void forEach(F f) const {
+        for (const QString& slot : slots_)
+            if (!slot.isNull())
+                f(slot);
     }
 
 private:
+    static constexpr int kProbes = 8;
     std::vector<QString> slots_;
     std::size_t used_ = 0;
 };
@@ -109,9 +134,12 @@ const NameSlots& commonNames() {
               u"version", u"offset", u"gradientUnits", u"gradientTransform", u"fill", u"fill-opacity",
               u"fill-rule", u"stroke", u"stroke-opacity", u"stroke-width", u"stroke-miterlimit",
               u"stroke-linecap", u"stroke-linejoin", u"stroke-dasharray", u"stroke-dashoffset", u"font-family",
-              u"font-size", u"font-weight", u"text-anchor", u"visibility", u"color", u"opacity", u"display",
-              u"stop-color", u"stop-opacity"})
-            t.insert(QStringView(name));
+              u"font-size", u"font-weight", u"font-style", u"font", u"text-anchor", u"visibility", u"color",
+              u"opacity", u"display", u"stop-color", u"stop-opacity", u"xml:space", u"style", u"clip-path",
+              u"mask", u"filter"}) {
+            [[maybe_unused]] const QString* added = t.insert(QStringView(name));
+            Q_ASSERT(added);
+        }
         return t;
     }();
     return table;
@@ -130,15 +158,25 @@ public:
         if (const QString* common = commonNames().find(name))
             return QString::fromRawData(common->constData(), common->size());
         if (!others_)
-            others_ = std::make_unique<NameSlots>(1024);
+            others_ = std::make_unique<NameSlots>(16);
         if (const QString* known = others_->find(name))
             return *known;
         if (const QString* added = others_->insert(name))
             return *added;
+        // No room: the table doubles up to its bound, with the names it holds; past that, a
+        // new name is a copy of its own.
+        if (others_->capacity() < kMostOthers) {
+            auto larger = std::make_unique<NameSlots>(others_->capacity() * 2);
+            others_->forEach([&](const QString& kept) { larger->insert(kept); });
+            others_ = std::move(larger);
+            if (const QString* added = others_->insert(name))
+                return *added;
+        }
         return name.toString();
     }
 
 private:
+    static constexpr std::size_t kMostOthers = 1024;
     std::unique_ptr<NameSlots> others_;
 };
 
@@ -187,6 +225,45 @@ qint64 countOf(const QByteArray& bytes, char c) {
 std::size_t followedCapacity(const QByteArray& bytes, const XmlLimits& limits) {
     return std::size_t(std::min<qint64>(2 * countOf(bytes, '<') + 2, qint64(limits.maxElements) + 1));
 }
+
+// A stream reader kept from one read to the next on the same thread. Making one costs about
+// a tenth of reading a small drawing (its stacks, its table of predefined entities); emptied,
+// it reads the next file exactly as a new one would. Only a reader whose entity table holds
+// the predefined entities alone is kept: clearing a reader keeps the entities a DTD declared.
+class ReaderLease {
+public:
+    explicit ReaderLease(const QByteArray& bytes) {
+        std::unique_ptr<QXmlStreamReader>& kept = spare();
+        if (kept) {
+            reader_ = std::move(kept);
+            reader_->addData(bytes);
+        } else {
+            reader_ = std::make_unique<QXmlStreamReader>(bytes);
+        }
+    }
+    ~ReaderLease() {
+        // A read given up midway may have left a DTD half read: only a whole read is kept.
+        if (sawDtd_ || !reader_->atEnd() || reader_->hasError())
+            return;
+        // Emptied now, so the thread keeps no file's bytes.
+        reader_->clear();
+        spare() = std::move(reader_);
+    }
+    ReaderLease(const ReaderLease&) = delete;
+    ReaderLease& operator=(const ReaderLease&) = delete;
+
+    QXmlStreamReader& operator*() const { return *reader_; }
+    void sawDtd() { sawDtd_ = true; }
+
+private:
+    static std::unique_ptr<QXmlStreamReader>& spare() {
+        thread_local std::unique_ptr<QXmlStreamReader> reader;
+        return reader;
+    }
+
+    std::unique_ptr<QXmlStreamReader> reader_;
+    bool sawDtd_ = false;
+};
 
 } // namespace
 
@@ -268,7 +345,8 @@ private:
         const qint64 expandedBudget =
             std::max(limits.expandedCharactersFloor, qint64(bytes.size()) * limits.expandedCharactersPerByte);
         qint64 expanded = 0;
-        QXmlStreamReader reader(bytes);
+        ReaderLease lease(bytes);
+        QXmlStreamReader& reader = *lease;
         reader.setNamespaceProcessing(false);
         reader.setEntityExpansionLimit(int(std::min<qint64>(limits.entityExpansionLimit, INT32_MAX)));
         NameTable names;
@@ -284,6 +362,8 @@ private:
         }
         int current = -1;
         int depth = 0;
+        // Whether each open element keeps its text, innermost last.
+        std::vector<bool> keeps;
         bool keepText = false;
         while (!reader.atEnd()) {
             if (progress_ && progress_->cancelled_.load(std::memory_order_relaxed))
@@ -291,6 +371,7 @@ private:
             const QXmlStreamReader::TokenType token = reader.readNext();
             switch (token) {
             case QXmlStreamReader::DTD: {
+                lease.sawDtd();
                 const QString why = refusedDeclaration(reader);
                 if (!why.isEmpty())
                     return refuse(why);
@@ -333,6 +414,7 @@ private:
                 }
                 const int index = int(tree.nodes.size());
                 keepText = limits.textElements.contains(node.name);
+                keeps.push_back(keepText);
                 // The parent is open: its children are not read before it closes.
                 if (current >= 0)
                     tree.nodes[std::size_t(current)].children.push_back(index);
@@ -348,7 +430,9 @@ private:
                     close(closed);
                     current = closed.parent;
                 }
-                keepText = current >= 0 && limits.textElements.contains(tree.nodes[std::size_t(current)].name);
+                if (!keeps.empty())
+                    keeps.pop_back();
+                keepText = current >= 0 && !keeps.empty() && keeps.back();
                 break;
             case QXmlStreamReader::Characters: {
                 const qint64 length = reader.text().size();

@@ -28,6 +28,17 @@
 
 namespace svg {
 
+// Whether two names are the same. Element, attribute and property names are a few
+// characters long: compared in place, they cost less than the call a general comparison is.
+inline bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 struct XmlLimits {
     qint64 maxBytes = qint64(32) << 20;
     int maxElements = 250000;
@@ -90,7 +101,9 @@ private:
         qsizetype length;
     };
     std::vector<Entry> entries_;
+    // The values one after another, in room that may reach past the last.
     QString characters_;
+    qsizetype used_ = 0;
 };
 
 struct XmlNode {

@@ -56,4 +56,53 @@ TEST(SVGXml, AttributesOfAHandMadeNode) {
     EXPECT_TRUE(node.attribute(u"h").isNull());
 }
 
+// A read starts afresh whatever the reads before it declared or left unfinished: the
+// entities one file declares mean nothing in the next, and a file refused midway leaves
+// nothing behind.
+TEST(SVGXml, EachReadStartsAfresh) {
+    const QByteArray declares = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY who 'world'>]>"
+                                "<svg><text>hello &who;</text></svg>";
+    const QByteArray uses = "<svg><text>hello &who;</text></svg>";
+    const QByteArray plain = "<svg><rect x='1'/></svg>";
+    const svg::XmlTree usedAlone = svg::readXml(uses);
+    ASSERT_FALSE(usedAlone.ok());
+
+    ASSERT_TRUE(svg::readXml(declares).ok());
+    const svg::XmlTree after = svg::readXml(uses);
+    EXPECT_FALSE(after.ok());
+    EXPECT_EQ(after.error, usedAlone.error);
+
+    // Refused for its depth halfway through, then a plain file.
+    svg::XmlLimits shallow;
+    shallow.maxDepth = 2;
+    EXPECT_FALSE(svg::readXml("<svg><g><g><rect/></g></g></svg>", shallow).ok());
+    const svg::XmlTree next = svg::readXml(plain);
+    ASSERT_TRUE(next.ok()) << next.error.toStdString();
+    ASSERT_EQ(next.nodes.size(), 2u);
+    EXPECT_EQ(next.nodes[1].attribute(u"x"), QStringLiteral("1"));
+}
+
+// Names read back as written however many distinct ones a file holds, more than the reader
+// keeps one copy of.
+TEST(SVGXml, ManyDistinctNamesReadBackAsWritten) {
+    QByteArray file = "<svg>";
+    for (int e = 0; e < 40; ++e) {
+        file += "<g";
+        for (int a = 0; a < 50; ++a)
+            file += QStringLiteral(" n%1-%2='%3'").arg(e).arg(a).arg(e * 100 + a).toUtf8();
+        file += "/>";
+    }
+    file += "</svg>";
+    const svg::XmlTree tree = svg::readXml(file);
+    ASSERT_TRUE(tree.ok()) << tree.error.toStdString();
+    ASSERT_EQ(tree.nodes.size(), 41u);
+    for (int e = 0; e < 40; ++e) {
+        const svg::XmlNode& g = tree.nodes[std::size_t(e + 1)];
+        for (int a = 0; a < 50; ++a) {
+            const QString name = QStringLiteral("n%1-%2").arg(e).arg(a);
+            EXPECT_EQ(g.attribute(name), QString::number(e * 100 + a)) << name.toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -37,6 +37,10 @@ struct MeasuringFont {
     static constexpr quint32 kDenseGlyphs = 1024;
     std::vector<Advance> dense;
     QHash<quint32, Advance> advances;
+    // By pair of glyphs (the first in the high half): what kerning adds to the first's raw
+    // advance when the second follows it. A font kerns pair by pair, so a run's kerned
+    // advances are its pairs'.
+    QHash<quint64, double> kerning;
 };
 
 // What a run is measured with: the family written, whether bold and italic, and the size.
@@ -64,9 +68,12 @@ struct ReadContext {
     const XmlProgress* progress = nullptr;
     StyleSheet sheet;
     QHash<QString, int> ids;  // id → node index (the first element with it)
-    // The fonts runs of text were measured with, by family, weight and size: looking a family
-    // up in the font database costs far more than measuring a run.
+    // The fonts runs of text were measured with by a read off the application's thread, by
+    // family, weight and size: looking a family up in the font database costs far more than
+    // measuring a run.
     QHash<FontRequest, std::shared_ptr<MeasuringFont>> measuringFonts;
+    // The fonts kept between reads that this read measured with.
+    std::vector<std::shared_ptr<MeasuringFont>> fontsInUse;
     // The fonts the last runs were measured with: a text goes back and forth between a few
     // (a bold word in a line of regular ones).
     struct RecentFont {

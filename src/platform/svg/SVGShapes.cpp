@@ -133,14 +133,17 @@ double meanScale(const cg::AffineTransform& t) { return std::sqrt(std::fabs(t.a 
 bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOpacity, const cg::Rect& userBox,
                        const cg::AffineTransform& ctm, const cg::Rect& frame, ca::GradientLayer& layer,
                        std::optional<cg::Color>* solid) {
-    std::vector<GradientStop> stops = g.stops;
-    for (GradientStop& s : stops)
-        s.color.alpha *= fillOpacity;
+    const std::vector<GradientStop>& stops = g.stops;
+    auto stopColor = [&](const GradientStop& stop) {
+        cg::Color color = stop.color;
+        color.alpha *= fillOpacity;
+        return color;
+    };
     solid->reset();
     if (stops.empty())
         return false;
     if (stops.size() == 1) {
-        *solid = stops.front().color;
+        *solid = stopColor(stops.front());
         return false;
     }
     const bool userSpace = g.attributes[ResolvedGradient::GradientUnits] == u"userSpaceOnUse";
@@ -159,9 +162,11 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
     const cg::AffineTransform total = cg::concat(toUser, ctm);
     std::vector<cg::Color> colors;
     std::vector<double> locations;
-    for (const GradientStop& s : stops) {
-        colors.push_back(s.color);
-        locations.push_back(s.offset);
+    colors.reserve(stops.size());
+    locations.reserve(stops.size());
+    for (const GradientStop& stop : stops) {
+        colors.push_back(stopColor(stop));
+        locations.push_back(stop.offset);
     }
     const double W = cx.width, H = cx.height;
     if (!g.radial) {
@@ -177,13 +182,13 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         const double dd = d.x * d.x + d.y * d.y;
         const cg::Point ab{b.x - a.x, b.y - a.y};
         if ((v.x == 0 && v.y == 0) || dd == 0) {
-            *solid = stops.back().color;
+            *solid = stopColor(stops.back());
             return false;
         }
         const double along = (ab.x * d.x + ab.y * d.y) / dd;
         const cg::Point end{a.x + ab.x - along * d.x, a.y + ab.y - along * d.y};
         if (end.x == a.x && end.y == a.y) {
-            *solid = stops.back().color;
+            *solid = stopColor(stops.back());
             return false;
         }
         layer.setType(ca::kGradientAxial);
@@ -205,7 +210,7 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         const cg::Point centre = total.transformPoint(c);
         const double radius = r * meanScale(total);
         if (!(radius > 0)) {
-            *solid = stops.back().color;
+            *solid = stopColor(stops.back());
             return false;
         }
         layer.setType(ca::kGradientRadial);

@@ -33,44 +33,41 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     for (const ReadContext::RecentFont& recent : cx.recentFonts)
         if (recent.font && recent.request == request)
             return *recent.font;
-    std::shared_ptr<MeasuringFont>& slot = cx.measuringFonts[request];
+    // On the application's thread, fonts measured by earlier reads are kept (a few dozen at
+    // most): most drawings use the same few, and finding and opening a font costs more than
+    // reading a small drawing. Fonts are not shared between threads, so a read on another
+    // thread keeps its own. The read holds a reference to each font it measures with, so
+    // emptying the kept fonts midway frees nothing it uses; the kept fonts themselves are
+    // never destroyed, since they must not outlive the font system at exit.
+    static auto* kept = new QHash<FontRequest, std::shared_ptr<MeasuringFont>>;
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool share = app && QThread::currentThread() == app->thread();
+    QHash<FontRequest, std::shared_ptr<MeasuringFont>>& fonts = share ? *kept : cx.measuringFonts;
+    std::shared_ptr<MeasuringFont> slot = fonts.value(request);
     if (!slot) {
-        // On the application's thread, fonts measured by earlier reads are kept (a few dozen
-        // at most): most drawings use the same few, and finding and opening a font costs more
-        // than reading a small drawing. Fonts are not shared between threads, so a read on
-        // another thread makes its own. The read holds its own reference, so emptying the
-        // cache midway frees nothing it uses; the cache itself is never destroyed, since the
-        // fonts in it must not outlive the font system at exit.
-        static auto* kept = new QHash<FontRequest, std::shared_ptr<MeasuringFont>>;
-        const QCoreApplication* app = QCoreApplication::instance();
-        const bool share = app && QThread::currentThread() == app->thread();
-        if (share)
-            slot = kept->value(request);
-        if (!slot) {
-            // The family's face of that weight and slant, by the names fonts give their
-            // styles (a family without it gives its bold or regular face).
-            static const QStringList kRegular, kBold{QStringLiteral("Bold")},
-                kItalic{QStringLiteral("Italic"), QStringLiteral("Oblique")},
-                kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique"), QStringLiteral("Bold")};
-            const QStringList& faces =
-                request.italic ? (request.bold ? kBoldItalic : kItalic) : (request.bold ? kBold : kRegular);
-            cg::Font font = cg::Font::systemFontOfSize(size);
-            const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(style.fontFamily, faces);
-            if (auto face = member ? cg::Font::fontWithName(member->fontName, size) : std::nullopt)
-                font = *face;
-            else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
-                font = *named;
-            slot = std::make_shared<MeasuringFont>(font);
-            slot->raw = font.rawFont();
-            slot->ascender = font.ascender();
-            slot->descender = font.descender();
-            if (share) {
-                if (kept->size() >= kKeptMeasuringFonts)
-                    kept->clear();
-                kept->insert(request, slot);
-            }
-        }
+        // The family's face of that weight and slant, by the names fonts give their styles
+        // (a family without it gives its bold or regular face).
+        static const QStringList kRegular, kBold{QStringLiteral("Bold")},
+            kItalic{QStringLiteral("Italic"), QStringLiteral("Oblique")},
+            kBoldItalic{QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique"), QStringLiteral("Bold")};
+        const QStringList& faces =
+            request.italic ? (request.bold ? kBoldItalic : kItalic) : (request.bold ? kBold : kRegular);
+        cg::Font font = cg::Font::systemFontOfSize(size);
+        const std::optional<cg::FontMember> member = cg::Font::memberOfFamily(style.fontFamily, faces);
+        if (auto face = member ? cg::Font::fontWithName(member->fontName, size) : std::nullopt)
+            font = *face;
+        else if (auto named = cg::Font::fontWithName(style.fontFamily, size))
+            font = *named;
+        slot = std::make_shared<MeasuringFont>(font);
+        slot->raw = font.rawFont();
+        slot->ascender = font.ascender();
+        slot->descender = font.descender();
+        if (share && kept->size() >= kKeptMeasuringFonts)
+            kept->clear();
+        fonts.insert(request, slot);
     }
+    if (share)
+        cx.fontsInUse.push_back(slot);
     cx.recentFonts[cx.nextRecentFont++ % cx.recentFonts.size()] = {request, slot.get()};
     return *slot;
 }
@@ -99,6 +96,22 @@ const MeasuringFont::Advance& glyphAdvance(MeasuringFont& font, quint32 glyph) {
     return *it;
 }
 
+// What kerning adds to the raw advance of `first` when `second` follows it.
+double pairKerning(MeasuringFont& font, quint32 first, quint32 second, double firstRaw) {
+    const quint64 key = (quint64(first) << 32) | second;
+    auto it = font.kerning.constFind(key);
+    if (it == font.kerning.constEnd()) {
+        if (font.kerning.size() >= kKeptAdvances)
+            font.kerning.clear();
+        const quint32 pair[2] = {first, second};
+        QPointF kerned[2];
+        const double delta =
+            font.raw.advancesForGlyphIndexes(pair, kerned, 2, QRawFont::KernedAdvances) ? kerned[0].x() - firstRaw : 0;
+        it = font.kerning.insert(key, delta);
+    }
+    return *it;
+}
+
 // What a run measures: `width` over its glyphs up to its trailing spaces (where its layer
 // ends), `advance` over all of them (where the pen goes on).
 struct RunMeasure {
@@ -116,16 +129,12 @@ RunMeasure measureRun(MeasuringFont& font, const QString& text, int trailingSpac
         count = 0;
     // A space is one glyph.
     const int visible = std::max(0, count - trailingSpaces);
-    const bool kerned = (kernWidth && visible > 1) || (kernAdvance && count > 1);
-    QVarLengthArray<QPointF, 64> kernedAdvances(kerned ? count : 0);
     // Kerned pairs ("Tw", "AV") sit closer: what kerning takes off the raw font's advances.
-    // A glyph's kerned advance depends only on the glyph after it.
-    const bool kerning = kerned && font.raw.advancesForGlyphIndexes(glyphs.constData(), kernedAdvances.data(),
-                                                                    count, QRawFont::KernedAdvances);
+    const bool kerning = (kernWidth && visible > 1) || (kernAdvance && count > 1);
     RunMeasure m;
     for (int i = 0; i < count; ++i) {
         const MeasuringFont::Advance& advance = glyphAdvance(font, glyphs[i]);
-        const double delta = kerning ? kernedAdvances[i].x() - advance.raw : 0;
+        const double delta = kerning && i + 1 < count ? pairKerning(font, glyphs[i], glyphs[i + 1], advance.raw) : 0;
         if (i < visible) {
             m.width += advance.design;
             // The last glyph's kerning before a space is not part of the width.

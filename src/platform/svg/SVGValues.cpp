@@ -28,60 +28,42 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A number of at most 15 significant digits scaled by at most 22 powers of ten, as nearly all
 // numbers in drawings are: both parts are exact doubles, so one multiplication or division
-// rounds correctly, as from_chars does. Nothing for any other number.
-std::optional<double> shortDecimal(QStringView text) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+// rounds correctly, as from_chars does. Gathered as the number's characters are scanned.
+struct ShortDecimal {
     std::uint64_t mantissa = 0;
     int digits = 0;
     int scale = 0;
-    auto digit = [&](QChar c, bool fraction) {
+    bool fits = true;
+
+    void digit(QChar c, bool fraction) {
         if (fraction)
             --scale;
         if (mantissa == 0 && c == u'0')
-            return true;  // leading zeros are not significant
-        mantissa = mantissa * 10 + std::uint64_t(c.unicode() - u'0');
-        return ++digits <= 15;
-    };
-    for (; i < n && isDigit(text[i]); ++i)
-        if (!digit(text[i], false))
-            return std::nullopt;
-    if (i < n && text[i] == u'.')
-        for (++i; i < n && isDigit(text[i]); ++i)
-            if (!digit(text[i], true))
-                return std::nullopt;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < n && (text[i] == u'+' || text[i] == u'-'))
-            negativeExponent = text[i++] == u'-';
-        int exponent = 0;
-        for (int length = 0; i < n && isDigit(text[i]); ++i, ++length) {
-            if (length == 3)
-                return std::nullopt;
-            exponent = exponent * 10 + (text[i].unicode() - u'0');
+            return;  // leading zeros are not significant
+        if (++digits > 15) {
+            fits = false;
+            return;
         }
-        scale += negativeExponent ? -exponent : exponent;
+        mantissa = mantissa * 10 + std::uint64_t(c.unicode() - u'0');
     }
-    if (i != n || scale < -22 || scale > 22)
-        return std::nullopt;
-    double value = double(mantissa);
-    value = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
-    return negative ? -value : value;
-}
+    // The value, or nothing when the number is not short.
+    std::optional<double> value(bool negative) const {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (!fits || scale < -22 || scale > 22)
+            return std::nullopt;
+        double v = double(mantissa);
+        v = scale < 0 ? v / kPowers[-scale] : v * kPowers[scale];
+        return negative ? -v : v;
+    }
+};
 
 // Converts the characters of a number already known to match the grammar. SVG numbers have
 // a decimal point whatever the user's locale; the C library's strtod reads the locale's own
 // separator (the application takes the user's locale at start), so "12.5" would read as 12
 // where the separator is a comma.
 double toDouble(QStringView text) {
-    if (const std::optional<double> value = shortDecimal(text))
-        return *value;
     char buffer[64];
     const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buffer) - 1);
     for (qsizetype i = 0; i < n; ++i)
@@ -124,29 +106,38 @@ void NumberScanner::skipSeparators() {
 std::optional<double> NumberScanner::number() {
     skipSeparators();
     const qsizetype start = pos_;
+    const qsizetype n = s_.size();
     qsizetype p = pos_;
-    if (p < s_.size() && (s_[p] == u'+' || s_[p] == u'-'))
-        ++p;
+    bool negative = false;
+    if (p < n && (s_[p] == u'+' || s_[p] == u'-'))
+        negative = s_[p++] == u'-';
+    ShortDecimal decimal;
     qsizetype digits = 0;
-    while (p < s_.size() && isDigit(s_[p]))
-        ++p, ++digits;
-    if (p < s_.size() && s_[p] == u'.') {
-        ++p;
-        while (p < s_.size() && isDigit(s_[p]))
-            ++p, ++digits;
+    for (; p < n && isDigit(s_[p]); ++p, ++digits)
+        decimal.digit(s_[p], false);
+    if (p < n && s_[p] == u'.') {
+        for (++p; p < n && isDigit(s_[p]); ++p, ++digits)
+            decimal.digit(s_[p], true);
     }
     if (digits == 0) {
         if (looksNonFinite(s_.mid(start)))
             badNumber_ = s_.mid(start, std::min<qsizetype>(8, s_.size() - start)).toString();
         return std::nullopt;
     }
-    if (p < s_.size() && (s_[p] == u'e' || s_[p] == u'E')) {
+    if (p < n && (s_[p] == u'e' || s_[p] == u'E')) {
         qsizetype q = p + 1;
-        if (q < s_.size() && (s_[q] == u'+' || s_[q] == u'-'))
-            ++q;
-        if (q < s_.size() && isDigit(s_[q])) {
-            while (q < s_.size() && isDigit(s_[q]))
-                ++q;
+        bool negativeExponent = false;
+        if (q < n && (s_[q] == u'+' || s_[q] == u'-'))
+            negativeExponent = s_[q++] == u'-';
+        if (q < n && isDigit(s_[q])) {
+            int exponent = 0;
+            for (int length = 0; q < n && isDigit(s_[q]); ++q, ++length) {
+                if (length == 3)
+                    decimal.fits = false;
+                else
+                    exponent = exponent * 10 + (s_[q].unicode() - u'0');
+            }
+            decimal.scale += negativeExponent ? -exponent : exponent;
             p = q;
         }
     }
@@ -157,7 +148,8 @@ std::optional<double> NumberScanner::number() {
         badNumber_ = text.left(40).toString() + QStringLiteral("…");
         return std::nullopt;
     }
-    const double v = toDouble(text);
+    const std::optional<double> shortValue = decimal.value(negative);
+    const double v = shortValue ? *shortValue : toDouble(text);
     if (!std::isfinite(v) || std::fabs(v) > kMaxMagnitude) {
         badNumber_ = text.toString();
         return std::nullopt;
@@ -303,7 +295,8 @@ std::optional<cg::Color> parseColor(QStringView text) {
     const QStringView t = text.trimmed();
     if (t.startsWith(u'#'))
         return parseHex(t.mid(1));
-    if (t.startsWith(u"rgb", Qt::CaseInsensitive)) {
+    // A case-blind comparison costs far more than a look at the first letter.
+    if (!t.isEmpty() && (t[0] == u'r' || t[0] == u'R') && t.startsWith(u"rgb", Qt::CaseInsensitive)) {
         const qsizetype open = t.indexOf(u'(');
         if (open < 0 || !t.endsWith(u')'))
             return std::nullopt;
@@ -358,7 +351,7 @@ std::optional<Paint> parsePaint(QStringView text) {
         paint.kind = PaintKind::CurrentColor;
         return paint;
     }
-    if (t.startsWith(u"url(")) {
+    if (!t.isEmpty() && t[0] == u'u' && t.startsWith(u"url(")) {
         const qsizetype close = t.indexOf(u')');
         if (close < 0)
             return std::nullopt;

@@ -148,14 +148,12 @@ RunMeasure measureRun(MeasuringFont& font, const QString& text, int trailingSpac
     return m;
 }
 
-// First value of a list attribute ("x", "y", "dx", "dy").
-std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView key, double percentBase,
-                                 double fontSize) {
-    const QStringView v = n.attributeView(key);
+// The first value of a list attribute ("x", "y", "dx", "dy").
+std::optional<double> firstValue(ReadContext& cx, QStringView v, double percentBase, double fontSize) {
     if (v.isNull())
         return std::nullopt;
     // Up to the first blank or comma (a list's first entry).
-    const QStringView trimmed = QStringView(v).trimmed();
+    const QStringView trimmed = v.trimmed();
     qsizetype end = 0;
     while (end < trimmed.size() && !trimmed[end].isSpace() && trimmed[end] != u',')
         ++end;
@@ -164,6 +162,31 @@ std::optional<double> firstValue(ReadContext& cx, const XmlNode& n, QStringView 
     const auto value = parseLength(first, percentBase, fontSize, &bad);
     cx.badNumber(bad);
     return value;
+}
+
+// Where a text or tspan element places its characters: absolute x and y, and relative dx and
+// dy, each when written.
+struct Position {
+    std::optional<double> x, y, dx, dy;
+};
+
+Position positionOf(ReadContext& cx, const XmlNode& n, double fontSize) {
+    // One pass over the element's attributes finds all four.
+    QStringView x, y, dx, dy;
+    for (const auto& [name, value] : n.attributes) {
+        if (name.size() > 2)
+            continue;
+        QStringView* slot = sameName(name, u"x")    ? &x
+                            : sameName(name, u"y")  ? &y
+                            : sameName(name, u"dx") ? &dx
+                            : sameName(name, u"dy") ? &dy
+                                                    : nullptr;
+        // The first of repeated attributes counts, as a lookup by name finds it.
+        if (slot && slot->isNull())
+            *slot = value;
+    }
+    return {firstValue(cx, x, cx.width, fontSize), firstValue(cx, y, cx.height, fontSize),
+            firstValue(cx, dx, cx.width, fontSize), firstValue(cx, dy, cx.height, fontSize)};
 }
 
 // Whether an element keeps its spaces, by its own xml:space; nothing when it leaves that to
@@ -196,10 +219,8 @@ bool sameLook(const Style& a, const Style& b) {
 void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>& textStylePtr, const Placement& at) {
     const Style& textStyle = *textStylePtr;
     const XmlNode& text = cx.node(textNode);
-    cg::Point pen{firstValue(cx, text, u"x", cx.width, textStyle.fontSize).value_or(0),
-                  firstValue(cx, text, u"y", cx.height, textStyle.fontSize).value_or(0)};
-    pen.x += firstValue(cx, text, u"dx", cx.width, textStyle.fontSize).value_or(0);
-    pen.y += firstValue(cx, text, u"dy", cx.height, textStyle.fontSize).value_or(0);
+    const Position start = positionOf(cx, text, textStyle.fontSize);
+    cg::Point pen{start.x.value_or(0) + start.dx.value_or(0), start.y.value_or(0) + start.dy.value_or(0)};
     const double scale = std::sqrt(std::fabs(at.ctm.a * at.ctm.d - at.ctm.b * at.ctm.c));
     const QString anchor = textStyle.textAnchor;
     const bool anchored = anchor == u"middle" || anchor == u"end";
@@ -344,10 +365,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         cx.badNumber(bad);
         if (!childStyle->displayed)
             continue;
-        const auto x = firstValue(cx, child, u"x", cx.width, childStyle->fontSize);
-        const auto y = firstValue(cx, child, u"y", cx.height, childStyle->fontSize);
-        const auto dx = firstValue(cx, child, u"dx", cx.width, childStyle->fontSize);
-        const auto dy = firstValue(cx, child, u"dy", cx.height, childStyle->fontSize);
+        const auto [x, y, dx, dy] = positionOf(cx, child, childStyle->fontSize);
         if (x || y || dx || dy) {
             flush(!x);
             if (x || y)

@@ -307,24 +307,27 @@ private:
             tree_.nodes.clear();
     }
 
-    // A new node at the end, or false (and a refusal) when a follower may be reading and the
-    // nodes would have to move. The room made before reading holds every node of a file
-    // without entities, so that never happens.
-    bool append(XmlNode&& node) {
+    // A new empty node at the end, to be filled in place and then published; null (and a
+    // refusal) when a follower may be reading and the nodes would have to move. The room made
+    // before reading holds every node of a file without entities, so that never happens.
+    XmlNode* newNode() {
         if (publishing_ && tree_.nodes.size() == tree_.nodes.capacity()) {
             refuse(QStringLiteral("The file could not be read."));
-            return false;
+            return nullptr;
         }
-        tree_.nodes.push_back(std::move(node));
-        // Published a batch at a time: each publication costs the follower's copy of the
-        // count, and the follower takes elements faster than they are read.
+        return &tree_.nodes.emplace_back();
+    }
+
+    // Tells the follower of the nodes filled so far, a batch at a time: each publication
+    // costs the follower's copy of the count, and the follower takes elements faster than
+    // they are read.
+    void publish() {
         const int size = int(tree_.nodes.size());
         if (publishing_ && size - unpublished_ >= std::min(kBatch, 1 + size / 8)) {
             unpublished_ = size;
             progress_->published_.store(size, std::memory_order_release);
             progress_->event();
         }
-        return true;
     }
 
     void close(XmlNode& node) {
@@ -393,7 +396,11 @@ private:
                 if (attributes.size() > limits.maxAttributesPerElement)
                     return refuse(QStringLiteral("An element of the file has more than %1 attributes.")
                                       .arg(limits.maxAttributesPerElement));
-                XmlNode node;
+                const int index = int(tree.nodes.size());
+                XmlNode* const added = newNode();
+                if (!added)
+                    return;
+                XmlNode& node = *added;
                 node.name = elementName(names, reader.qualifiedName());
                 node.parent = current;
                 qsizetype characters = 0;
@@ -412,14 +419,12 @@ private:
                                           .arg(expandedBudget));
                     node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
                 }
-                const int index = int(tree.nodes.size());
                 keepText = limits.textElements.contains(node.name);
                 keeps.push_back(keepText);
                 // The parent is open: its children are not read before it closes.
                 if (current >= 0)
                     tree.nodes[std::size_t(current)].children.push_back(index);
-                if (!append(std::move(node)))
-                    return;
+                publish();
                 current = index;
                 break;
             }
@@ -442,7 +447,7 @@ private:
                         QStringLiteral("The file's text expands to more than %1 characters.").arg(expandedBudget));
                 if (!keepText || current < 0)
                     break;
-                XmlNode& parent = tree.nodes[std::size_t(current)];
+                const XmlNode& parent = tree.nodes[std::size_t(current)];
                 // Neighbouring runs (text, CDATA, an expanded entity) are one run.
                 if (!parent.children.empty() && tree.nodes[std::size_t(parent.children.back())].isText()) {
                     QString& run = tree.nodes[std::size_t(parent.children.back())].text;
@@ -457,14 +462,16 @@ private:
                         QStringLiteral("A text of the file is longer than %1 characters.").arg(limits.maxTextLength));
                 if (int(tree.nodes.size()) >= limits.maxElements)
                     return refuse(QStringLiteral("The file holds more than %1 elements.").arg(limits.maxElements));
-                XmlNode run;
-                run.text = reader.text().toString();
-                run.parent = current;
                 const int index = int(tree.nodes.size());
-                run.end = index + 1;
-                parent.children.push_back(index);
-                if (!append(std::move(run)))
+                XmlNode* const run = newNode();
+                if (!run)
                     return;
+                run->text = reader.text().toString();
+                run->parent = current;
+                run->end = index + 1;
+                // Taken again: making the run may have moved the nodes (when nobody follows).
+                tree.nodes[std::size_t(current)].children.push_back(index);
+                publish();
                 break;
             }
             default:

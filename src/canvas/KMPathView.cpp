@@ -413,7 +413,7 @@ void KMPathView::setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAt
     willChangeValueForKey(QStringLiteral("selectedKeyframeAttribute"));
     selectedKeyframeAttribute_ = attribute;
     keytimeObservation_.reset();
-    if (attribute) {
+    if (attribute && followsSelectedKeytime_) {
         std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
         keytimeObservation_ = attribute->observe(QStringLiteral("selectedKeytimeIndex"), ns::ObservingOptionNew,
                                                  [weak](const QString&, ns::Object* object, const ns::Change&) {
@@ -425,6 +425,11 @@ void KMPathView::setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAt
                                                  });
     }
     didChangeValueForKey(QStringLiteral("selectedKeyframeAttribute"));
+}
+
+void KMPathView::removeObserverAddedInInit() {
+    followsSelectedKeytime_ = false;
+    keytimeObservation_.reset();
 }
 
 std::shared_ptr<ZVLayerKeyframeTrack> KMPathView::selectedKeyframeTrack() const {

@@ -149,6 +149,9 @@ public:
     }
     // Clearing it (nil) first clears the previous attribute's selected keytime value.
     void setSelectedKeyframeAttribute(const std::shared_ptr<ZVKeyFrameAttribute>& attribute);
+    // Ends the canvas's following of the keytime selected in its keyframe attribute, which it
+    // observes from when it is made (a canvas made only to convert a file follows nothing).
+    void removeObserverAddedInInit();
     std::int64_t selectedKeytimeIndex() const { return selectedKeytimeIndex_; }
     // Passed on to the selected attribute.
     void setSelectedKeytimeIndex(std::int64_t index);
@@ -405,6 +408,7 @@ private:
     std::shared_ptr<CodeAnimations> codeAnimations_;
     std::shared_ptr<ns::Object::Observation> generatorObservation_;
     std::shared_ptr<ns::Object::Observation> keytimeObservation_;
+    bool followsSelectedKeytime_ = true;
     std::vector<std::shared_ptr<ns::Object::Observation>> defaultsObservations_;
     std::weak_ptr<ZVKeyFrameAttribute> selectedKeyframeAttribute_;
     std::weak_ptr<ZVAnimatorPanelInterface> animatorController_;

@@ -47,6 +47,7 @@ public:
         undo.enableUndoRegistration();
         return layers;
     }
+    void removeObserverAddedInInit() override { canvas_->removeObserverAddedInInit(); }
 
 private:
     std::shared_ptr<KMPathView> canvas_;

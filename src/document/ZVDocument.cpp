@@ -155,7 +155,7 @@ QString ZVDocument::failureReason(int code) {
         "An unknown error occurred.",
         "Open it with the version of Kelvane that saved it; this version would lose what the newer one stored.",
         "The file on disk was left as it was.",
-        "Only Kelvane documents (.zv) and Tremmel documents (.trml) can be opened.",
+        "Only Kelvane documents (.zv), Tremmel documents (.trml) and SVG drawings (.svg) can be opened.",
     };
     const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
     try {

@@ -162,6 +162,22 @@ TEST_F(KMPathViewLive, ClearingTheSelectedKeyframeAttributeClearsItsKeytimeValue
     EXPECT_TRUE(first->selectedKeytimeValue().isNil());
 }
 
+// The canvas follows the keytime selected in its keyframe attribute until told to stop what
+// it observed since it was made (as the temporary canvas of an SVG opening is).
+TEST_F(KMPathViewLive, RemovingTheObserversAddedInInitStopsFollowingTheKeytime) {
+    auto attribute = std::make_shared<ZVKeyFrameAttribute>();
+    canvas->setSelectedKeyframeAttribute(attribute);
+    attribute->setSelectedKeytimeIndex(1);
+    EXPECT_EQ(canvas->selectedKeytimeIndex(), 1);
+    canvas->removeObserverAddedInInit();
+    attribute->setSelectedKeytimeIndex(0);
+    EXPECT_EQ(canvas->selectedKeytimeIndex(), 1);
+    auto later = std::make_shared<ZVKeyFrameAttribute>();
+    canvas->setSelectedKeyframeAttribute(later);
+    later->setSelectedKeytimeIndex(0);
+    EXPECT_EQ(canvas->selectedKeytimeIndex(), 1) << "nor the keytime of an attribute selected later";
+}
+
 // What the layer model asks of the canvas while a gradient is edited: whether a layer is
 // selected, the keyframe attribute selected in the timeline (as one track however often it is
 // asked for), and the colour panel that shows a layer's fill colour on its first gradient fill.

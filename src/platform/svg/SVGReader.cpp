@@ -256,7 +256,7 @@ public:
 
     // Reads the whole drawing under `root`.
     void drawAll(const std::shared_ptr<ca::Layer>& root, const cg::AffineTransform& rootTransform) {
-        walk(1, -1, Frame{0, Placement{root, rootTransform, 1}, cx_.rootStyle, nullptr});
+        walk(1, -1, Frame{0, Placement{root.get(), rootTransform, 1}, cx_.rootStyle, nullptr});
         if (cx_.failed())
             return;
         // Group frames from their contents, innermost first; a group with nothing drawn goes.
@@ -305,11 +305,10 @@ private:
                 if (cx_.failed())
                     break;
             }
-            const Placement at = parent.at;
-            const std::shared_ptr<const Style> parentStyle = parent.style;
-            std::shared_ptr<const UseLink> uses = parent.uses;
+            // The frames do not change until this element's own is added, below.
+            const Placement& at = parent.at;
             QString bad;
-            const std::shared_ptr<const Style> style = resolveStyle(n, parentStyle, cx_.sheet, cx_.diagonal, &bad);
+            const std::shared_ptr<const Style> style = resolveStyle(n, parent.style, cx_.sheet, cx_.diagonal, &bad);
             cx_.badNumber(bad);
             if (!style->displayed)
                 continue;
@@ -325,6 +324,7 @@ private:
                 continue;
             }
             // A container: its own layer, holding its children.
+            std::shared_ptr<const UseLink> uses = parent.uses;
             int contentNode = j;
             if (kind == Element::Use) {
                 // A use may draw a whole subtree again: the drawing is counted whole first.
@@ -359,7 +359,7 @@ private:
             const int content = int(cx_.contents.size());
             cx_.contents.push_back(cg::kRectNull);
             groups_.push_back({group, content, at.content});
-            const Placement inner{group, ctm, at.opacity * style->opacity, content};
+            const Placement inner{group.get(), ctm, at.opacity * style->opacity, content};
             if (contentNode != j) {
                 // The element a use names is drawn as if it stood in the use's place; a symbol
                 // as a group with its own view box over the use's size.
@@ -368,7 +368,7 @@ private:
                 if (contentEnd < 0)
                     continue;  // the read stopped inside it: the tree's error is the answer
                 if (content.name == u"symbol") {
-                    const Placement symbolAt{group, cg::concat(viewport(n, content), ctm), inner.opacity,
+                    const Placement symbolAt{group.get(), cg::concat(viewport(n, content), ctm), inner.opacity,
                                              inner.content};
                     QString badStyle;
                     auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badStyle);

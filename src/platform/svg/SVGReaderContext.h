@@ -182,7 +182,8 @@ private:
 
 // Where an element's layers go and what it inherits.
 struct Placement {
-    std::shared_ptr<ca::Layer> parent;
+    // Kept alive by the tree being made (the root, and each group in its parent).
+    ca::Layer* parent = nullptr;
     cg::AffineTransform ctm;
     double opacity = 1;  // of the groups above
     // Where the frames of the layers placed in `parent` are gathered (ReadContext::contents).

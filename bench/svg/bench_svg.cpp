@@ -5,7 +5,9 @@
 //   and curves, groups with transforms, gradients, text) read into a layer tree by our reader
 //   (as the application calls it, and on one thread only), timed by the wall clock,
 //   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
-//   reader; the same for each drawing of the import quality corpus.
+//   reader; the same for each drawing of the import quality corpus. BM_LoadOursOverQt reads
+//   each drawing both ways in alternating rounds and reports the ratio of the medians, the
+//   figure least moved by the machine's drift.
 // - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
 // - Hostile: the time each refused file of the hostile table takes to be refused.
 // - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
@@ -29,6 +31,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -238,7 +241,56 @@ BENCHMARK(BM_FallbackReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(BM_HostileRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Each corpus drawing read by our reader and by QSvgRenderer, one after the other.
+// Our reader (as the application calls it) and QSvgRenderer read the same bytes in
+// alternating rounds, and the medians of their rounds are reported with their ratio
+// ("ours/qt"). A virtual machine's speed drifts by more than the difference measured over the
+// seconds between two benchmarks, but hardly over one round of a few milliseconds, so each
+// round's pair is compared under the same conditions.
+void registerPaired(const std::string& name, const QByteArray& bytes, int readsPerRound, int rounds) {
+    benchmark::RegisterBenchmark(("BM_LoadOursOverQt/" + name).c_str(), [=](benchmark::State& state) {
+        using Clock = std::chrono::steady_clock;
+        auto timed = [&](auto read) {
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < readsPerRound; ++i)
+                read();
+            return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / readsPerRound;
+        };
+        auto ours = [&] {
+            const svg::ReadResult r = svg::SVGReader::readData(bytes);
+            if (!r.ok())
+                state.SkipWithError(r.error.toUtf8().constData());
+            benchmark::DoNotOptimize(r.root.get());
+        };
+        auto qt = [&] {
+            QSvgRenderer renderer(bytes);
+            benchmark::DoNotOptimize(renderer.isValid());
+        };
+        std::vector<double> oursTimes, qtTimes;
+        for (auto _ : state) {
+            for (int round = 0; round < rounds; ++round) {
+                // Each goes first in every other round.
+                if (round % 2 == 0) {
+                    oursTimes.push_back(timed(ours));
+                    qtTimes.push_back(timed(qt));
+                } else {
+                    qtTimes.push_back(timed(qt));
+                    oursTimes.push_back(timed(ours));
+                }
+            }
+        }
+        auto median = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const double o = median(oursTimes), q = median(qtTimes);
+        state.counters["ours_us"] = o;
+        state.counters["qt_us"] = q;
+        state.counters["ours/qt"] = o / q;
+    })->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+}
+
+// Each corpus drawing read by our reader and by QSvgRenderer, one after the other, and in
+// alternating rounds.
 void registerCorpus() {
     const QDir corpus(QStringLiteral(KELVANE_SVG_CORPUS_DIR));
     for (const QFileInfo& file : corpus.entryInfoList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
@@ -261,7 +313,11 @@ void registerCorpus() {
                 benchmark::DoNotOptimize(renderer.isValid());
             }
         })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+        registerPaired(name, bytes, 100, 41);
     }
+    registerPaired("generated-1000", cached(1000), 10, 41);
+    registerPaired("generated-10000", cached(10000), 1, 41);
+    registerPaired("generated-100000", cached(100000), 1, 9);
 }
 
 int main(int argc, char** argv) {

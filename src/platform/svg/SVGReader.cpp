@@ -40,11 +40,15 @@ Element elementKind(QStringView name) {
                : sameName(name, u"path") ? Element::Path
                : sameName(name, u"text") ? Element::Text
                : sameName(name, u"line") ? Element::Line
-                                 : Element::Other;
+                                         : Element::Other;
     case 6:
-        return sameName(name, u"circle") ? Element::Circle : sameName(name, u"switch") ? Element::Switch : Element::Other;
+        return sameName(name, u"circle")   ? Element::Circle
+               : sameName(name, u"switch") ? Element::Switch
+                                           : Element::Other;
     case 7:
-        return sameName(name, u"ellipse") ? Element::Ellipse : sameName(name, u"polygon") ? Element::Polygon : Element::Other;
+        return sameName(name, u"ellipse")   ? Element::Ellipse
+               : sameName(name, u"polygon") ? Element::Polygon
+                                            : Element::Other;
     case 8:
         return sameName(name, u"polyline") ? Element::Polyline : Element::Other;
     default:

@@ -677,12 +677,14 @@ void ReadContext::registerNodes(int end) {
         const XmlNode& n = node(registered_);
         if (n.isText())
             continue;
-        const QString id = n.attribute(u"id");
-        if (!id.isEmpty() && !ids.contains(id))
-            ids.insert(id, registered_);
-        if (n.name == u"use")
+        if (const QStringView id = n.attributeView(u"id"); !id.isEmpty()) {
+            const QString key = id.toString();
+            if (!ids.contains(key))
+                ids.insert(key, registered_);
+        }
+        if (sameName(n.name, u"use"))
             hasUses = true;
-        if (n.name == u"style") {
+        if (sameName(n.name, u"style")) {
             awaitClosed(registered_);
             QString css;
             for (int c : n.children)

@@ -32,13 +32,13 @@ using GradientAttribute = ResolvedGradient::Attribute;
 constexpr std::array<QStringView, ResolvedGradient::kGradientAttributes> kGradientAttributeNames{
     u"x1", u"y1", u"x2", u"y2", u"cx", u"cy", u"r", u"fx", u"fy", u"gradientUnits", u"gradientTransform"};
 
-bool isGradient(const XmlNode& n) { return n.name == u"linearGradient" || n.name == u"radialGradient"; }
+bool isGradient(const XmlNode& n) { return sameName(n.name, u"linearGradient") || sameName(n.name, u"radialGradient"); }
 
 std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index) {
     if (index < 0 || !isGradient(cx.node(index)))
         return std::nullopt;
     ResolvedGradient g;
-    g.radial = cx.node(index).name == u"radialGradient";
+    g.radial = sameName(cx.node(index).name, u"radialGradient");
     // At most maxGradientChain entries: a list is cheaper than a set.
     std::vector<int> visited;
     bool haveStops = false;
@@ -62,7 +62,7 @@ std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index)
         if (!haveStops) {
             for (int c : n.children) {
                 const XmlNode& stop = cx.node(c);
-                if (stop.name != u"stop")
+                if (!sameName(stop.name, u"stop"))
                     continue;
                 haveStops = true;
                 QString bad;

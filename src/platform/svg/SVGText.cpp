@@ -222,8 +222,8 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     const Position start = positionOf(cx, text, textStyle.fontSize);
     cg::Point pen{start.x.value_or(0) + start.dx.value_or(0), start.y.value_or(0) + start.dy.value_or(0)};
     const double scale = std::sqrt(std::fabs(at.ctm.a * at.ctm.d - at.ctm.b * at.ctm.c));
-    const QString anchor = textStyle.textAnchor;
-    const bool anchored = anchor == u"middle" || anchor == u"end";
+    const bool middle = sameName(textStyle.textAnchor, u"middle"), end = sameName(textStyle.textAnchor, u"end");
+    const bool anchored = middle || end;
     TextRun run;
     bool lastWasSpace = true;  // leading white space of the element goes
     // The runs from one absolute position to the next form a chunk, which the anchor places
@@ -237,7 +237,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         double shift = 0;
         if (anchored && chunkStart) {
             const double width = std::max(0.0, chunkEnd - *chunkStart);
-            shift = anchor == u"middle" ? -width / 2 : -width;
+            shift = middle ? -width / 2 : -width;
         }
         for (auto& [layer, frame] : chunk) {
             frame.origin.x += shift;
@@ -294,9 +294,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
             color = run.style->fill.color.alpha > 0 ? run.style->fill.color : cg::Color::colorWithSRGBRed(0, 0, 0, 1);
         color.alpha *= run.style->fillOpacity;
         layer->setForegroundColor(color);
-        layer->setAlignmentMode(anchor == u"middle" ? ca::kAlignmentCenter
-                                : anchor == u"end"  ? ca::kAlignmentRight
-                                                    : ca::kAlignmentLeft);
+        layer->setAlignmentMode(middle ? ca::kAlignmentCenter : end ? ca::kAlignmentRight : ca::kAlignmentLeft);
         layer->setOpacity(float(textStyle.opacity * at.opacity));
         layer->setName(text.attribute(u"id"));
         at.parent->addSublayer(layer);
@@ -358,7 +356,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
             run.text += piece;
             continue;
         }
-        if (child.name != u"tspan")
+        if (!sameName(child.name, u"tspan"))
             continue;
         QString bad;
         std::shared_ptr<const Style> childStyle = resolveStyle(child, style, cx.sheet, cx.diagonal, &bad);

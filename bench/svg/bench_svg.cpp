@@ -101,16 +101,26 @@ const QByteArray& cached(int elements) {
     return it->second;
 }
 
+// One read of `bytes` by our reader (a refused file ends the benchmark with its reason), and
+// one load by QSvgRenderer.
+void readOnce(benchmark::State& state, const QByteArray& bytes, svg::ReadAhead ahead = svg::ReadAhead::Automatic) {
+    const svg::ReadResult r = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), ahead);
+    if (!r.ok())
+        state.SkipWithError(r.error.toUtf8().constData());
+    benchmark::DoNotOptimize(r.root.get());
+}
+
+void loadOnceWithQt(const QByteArray& bytes) {
+    QSvgRenderer renderer(bytes);
+    benchmark::DoNotOptimize(renderer.isValid());
+}
+
 // Our reader as the application calls it (the XML read on a second thread for files of 4 KB
 // and more), and on one thread only.
 void readOurs(benchmark::State& state, svg::ReadAhead ahead) {
     const QByteArray& bytes = cached(int(state.range(0)));
-    for (auto _ : state) {
-        const svg::ReadResult r = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), ahead);
-        if (!r.ok())
-            state.SkipWithError(r.error.toUtf8().constData());
-        benchmark::DoNotOptimize(r.root.get());
-    }
+    for (auto _ : state)
+        readOnce(state, bytes, ahead);
     state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -141,10 +151,8 @@ void BM_QtXmlStreamReader(benchmark::State& state) {
 
 void BM_QtSvgRenderer(benchmark::State& state) {
     const QByteArray& bytes = cached(int(state.range(0)));
-    for (auto _ : state) {
-        QSvgRenderer renderer(bytes);
-        benchmark::DoNotOptimize(renderer.isValid());
-    }
+    for (auto _ : state)
+        loadOnceWithQt(bytes);
     state.counters["MB/s"] = benchmark::Counter(double(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -255,16 +263,8 @@ void registerPaired(const std::string& name, const QByteArray& bytes, int readsP
                 read();
             return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / readsPerRound;
         };
-        auto ours = [&] {
-            const svg::ReadResult r = svg::SVGReader::readData(bytes);
-            if (!r.ok())
-                state.SkipWithError(r.error.toUtf8().constData());
-            benchmark::DoNotOptimize(r.root.get());
-        };
-        auto qt = [&] {
-            QSvgRenderer renderer(bytes);
-            benchmark::DoNotOptimize(renderer.isValid());
-        };
+        auto ours = [&] { readOnce(state, bytes); };
+        auto qt = [&] { loadOnceWithQt(bytes); };
         std::vector<double> oursTimes, qtTimes;
         for (auto _ : state) {
             for (int round = 0; round < rounds; ++round) {
@@ -300,18 +300,12 @@ void registerCorpus() {
         const QByteArray bytes = f.readAll();
         const std::string name = file.completeBaseName().toStdString();
         benchmark::RegisterBenchmark(("BM_OurReaderCorpus/" + name).c_str(), [bytes](benchmark::State& state) {
-            for (auto _ : state) {
-                const svg::ReadResult r = svg::SVGReader::readData(bytes);
-                if (!r.ok())
-                    state.SkipWithError(r.error.toUtf8().constData());
-                benchmark::DoNotOptimize(r.root.get());
-            }
+            for (auto _ : state)
+                readOnce(state, bytes);
         })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("BM_QtSvgRendererCorpus/" + name).c_str(), [bytes](benchmark::State& state) {
-            for (auto _ : state) {
-                QSvgRenderer renderer(bytes);
-                benchmark::DoNotOptimize(renderer.isValid());
-            }
+            for (auto _ : state)
+                loadOnceWithQt(bytes);
         })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
         registerPaired(name, bytes, 100, 41);
     }

@@ -230,14 +230,6 @@ bool exceedsLayerBudget(ReadContext& cx) {
     return expandedLayerCount(cx, qint64(cx.limits.maxLayers) + 1) > cx.limits.maxLayers;
 }
 
-// The union of the frames of `layer`'s sublayers (null when it has none).
-cg::Rect sublayersFrame(const ca::Layer& layer) {
-    cg::Rect frame = cg::kRectNull;
-    for (const auto& sub : layer.sublayers())
-        frame = cg::rectUnion(frame, sub->frame());
-    return frame;
-}
-
 // An element whose children are being drawn.
 struct Frame {
     int node = -1;
@@ -317,14 +309,14 @@ private:
             if (!style->displayed)
                 continue;
             cg::AffineTransform ctm = cg::concat(elementTransform(cx_, n), at.ctm);
-            if (isShape(kind)) {
-                emitShape(cx_, n, *style, Placement{at.parent, ctm, at.opacity, at.content},
-                          shapeOutline(cx_, n, kind, *style));
-                continue;
-            }
-            if (kind == Element::Text) {
-                cx_.awaitClosed(j);
-                emitText(cx_, j, style, Placement{at.parent, ctm, at.opacity, at.content});
+            if (isShape(kind) || kind == Element::Text) {
+                const Placement here{at.parent, ctm, at.opacity, at.content};
+                if (kind == Element::Text) {
+                    cx_.awaitClosed(j);
+                    emitText(cx_, j, style, here);
+                } else {
+                    emitShape(cx_, n, *style, here, shapeOutline(cx_, n, kind, *style));
+                }
                 continue;
             }
             // A container: its own layer, holding its children.
@@ -608,7 +600,8 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     if (!cx.abandoned && !cx.rootStyleFinal)
         cx.finalizeRootStyle();
     if (!cx.failed() && sizeFromContent) {
-        const cg::Rect content = sublayersFrame(*root);
+        // The root's layers' frames, gathered as they were placed.
+        const cg::Rect content = cx.contents[0];
         if (!cg::rectIsNull(content))
             root->setFrame({0, 0, std::max(1.0, cg::rectGetMaxX(content)), std::max(1.0, cg::rectGetMaxY(content))});
     }

@@ -72,13 +72,12 @@ struct ReadContext {
     // family, weight and size: looking a family up in the font database costs far more than
     // measuring a run.
     QHash<FontRequest, std::shared_ptr<MeasuringFont>> measuringFonts;
-    // The fonts kept between reads that this read measured with.
-    std::vector<std::shared_ptr<MeasuringFont>> fontsInUse;
     // The fonts the last runs were measured with: a text goes back and forth between a few
-    // (a bold word in a line of regular ones).
+    // (a bold word in a line of regular ones). Held here, a font stays while it is in use even
+    // when the fonts kept between reads are emptied.
     struct RecentFont {
         FontRequest request;
-        MeasuringFont* font = nullptr;
+        std::shared_ptr<MeasuringFont> font;
     };
     std::array<RecentFont, 4> recentFonts;
     std::size_t nextRecentFont = 0;

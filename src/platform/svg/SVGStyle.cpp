@@ -65,6 +65,20 @@ std::optional<Property> propertyNamed(QStringView name) {
 
 double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// The one of `words` that `value` is, or null. Styles take the word's own string, made once,
+// rather than a copy of the file's characters for each element.
+template <std::size_t N>
+const QString* keywordIn(QStringView value, const std::array<QString, N>& words) {
+    for (const QString& word : words)
+        if (sameName(word, value))
+            return &word;
+    return nullptr;
+}
+
+const std::array<QString, 3> kLineCaps{QStringLiteral("butt"), QStringLiteral("round"), QStringLiteral("square")};
+const std::array<QString, 3> kLineJoins{QStringLiteral("miter"), QStringLiteral("round"), QStringLiteral("bevel")};
+const std::array<QString, 3> kTextAnchors{QStringLiteral("start"), QStringLiteral("middle"), QStringLiteral("end")};
+
 // An opacity: a number or a percentage.
 std::optional<double> parseOpacity(QStringView v, QString* bad) {
     const QStringView t = v.trimmed();
@@ -202,16 +216,15 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
     } else if (name == Property::StrokeLineCap) {
         if (inherit)
             s.lineCap = parent.lineCap;
-        else if (value == u"butt" || value == u"round" || value == u"square")
-            s.lineCap = value == u"round" ? QStringLiteral("round")
-                                          : value == u"square" ? QStringLiteral("square") : QStringLiteral("butt");
+        else if (const QString* cap = keywordIn(value, kLineCaps))
+            s.lineCap = *cap;
     } else if (name == Property::StrokeLineJoin) {
         if (inherit)
             s.lineJoin = parent.lineJoin;
-        else if (value == u"miter" || value == u"round" || value == u"bevel" || value == u"miter-clip" ||
-                 value == u"arcs")
-            s.lineJoin = value == u"round" ? QStringLiteral("round")
-                                           : value == u"bevel" ? QStringLiteral("bevel") : QStringLiteral("miter");
+        else if (const QString* join = keywordIn(value, kLineJoins))
+            s.lineJoin = *join;
+        else if (value == u"miter-clip" || value == u"arcs")
+            s.lineJoin = kLineJoins[0];  // drawn as miter joins
     } else if (name == Property::StrokeDashArray) {
         if (inherit) {
             s.dash = parent.dash;
@@ -265,9 +278,8 @@ void applyProperty(Style& s, const Style& parent, Property name, QStringView raw
     } else if (name == Property::TextAnchor) {
         if (inherit)
             s.textAnchor = parent.textAnchor;
-        else if (value == u"start" || value == u"middle" || value == u"end")
-            s.textAnchor = value == u"middle" ? QStringLiteral("middle")
-                                              : value == u"end" ? QStringLiteral("end") : QStringLiteral("start");
+        else if (const QString* anchor = keywordIn(value, kTextAnchors))
+            s.textAnchor = *anchor;
     } else if (name == Property::Visibility) {
         s.visible = inherit ? parent.visible : !(value == u"hidden" || value == u"collapse");
     } else if (name == Property::Display) {

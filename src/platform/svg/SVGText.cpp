@@ -36,9 +36,9 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
     // On the application's thread, fonts measured by earlier reads are kept (a few dozen at
     // most): most drawings use the same few, and finding and opening a font costs more than
     // reading a small drawing. Fonts are not shared between threads, so a read on another
-    // thread keeps its own. The read holds a reference to each font it measures with, so
-    // emptying the kept fonts midway frees nothing it uses; the kept fonts themselves are
-    // never destroyed, since they must not outlive the font system at exit.
+    // thread keeps its own. The recent fonts hold the one in use, so emptying the kept fonts
+    // midway frees nothing a run is measured with; the kept fonts themselves are never
+    // destroyed, since they must not outlive the font system at exit.
     static auto* kept = new QHash<FontRequest, std::shared_ptr<MeasuringFont>>;
     const QCoreApplication* app = QCoreApplication::instance();
     const bool share = app && QThread::currentThread() == app->thread();
@@ -66,10 +66,9 @@ MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
             kept->clear();
         fonts.insert(request, slot);
     }
-    if (share)
-        cx.fontsInUse.push_back(slot);
-    cx.recentFonts[cx.nextRecentFont++ % cx.recentFonts.size()] = {request, slot.get()};
-    return *slot;
+    MeasuringFont& font = *slot;
+    cx.recentFonts[cx.nextRecentFont++ % cx.recentFonts.size()] = {request, std::move(slot)};
+    return font;
 }
 
 // A glyph's advances, asked of the font once.

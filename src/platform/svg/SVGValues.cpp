@@ -112,14 +112,14 @@ std::optional<double> NumberScanner::number() {
     if (p < n && (s_[p] == u'+' || s_[p] == u'-'))
         negative = s_[p++] == u'-';
     ShortDecimal decimal;
-    qsizetype digits = 0;
-    for (; p < n && isDigit(s_[p]); ++p, ++digits)
+    qsizetype scanned = 0;  // digits of any kind, leading zeros too
+    for (; p < n && isDigit(s_[p]); ++p, ++scanned)
         decimal.digit(s_[p], false);
     if (p < n && s_[p] == u'.') {
-        for (++p; p < n && isDigit(s_[p]); ++p, ++digits)
+        for (++p; p < n && isDigit(s_[p]); ++p, ++scanned)
             decimal.digit(s_[p], true);
     }
-    if (digits == 0) {
+    if (scanned == 0) {
         if (looksNonFinite(s_.mid(start)))
             badNumber_ = s_.mid(start, std::min<qsizetype>(8, s_.size() - start)).toString();
         return std::nullopt;

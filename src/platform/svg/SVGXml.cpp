@@ -367,7 +367,6 @@ private:
         int depth = 0;
         // Whether each open element keeps its text, innermost last.
         std::vector<bool> keeps;
-        bool keepText = false;
         while (!reader.atEnd()) {
             if (progress_ && progress_->cancelled_.load(std::memory_order_relaxed))
                 return refuse(QStringLiteral("The reading was cancelled."));
@@ -419,8 +418,7 @@ private:
                                           .arg(expandedBudget));
                     node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
                 }
-                keepText = limits.textElements.contains(node.name);
-                keeps.push_back(keepText);
+                keeps.push_back(limits.textElements.contains(node.name));
                 // The parent is open: its children are not read before it closes.
                 if (current >= 0)
                     tree.nodes[std::size_t(current)].children.push_back(index);
@@ -437,7 +435,6 @@ private:
                 }
                 if (!keeps.empty())
                     keeps.pop_back();
-                keepText = current >= 0 && !keeps.empty() && keeps.back();
                 break;
             case QXmlStreamReader::Characters: {
                 const qint64 length = reader.text().size();
@@ -445,7 +442,7 @@ private:
                 if (expanded > expandedBudget)
                     return refuse(
                         QStringLiteral("The file's text expands to more than %1 characters.").arg(expandedBudget));
-                if (!keepText || current < 0)
+                if (keeps.empty() || !keeps.back())
                     break;
                 const XmlNode& parent = tree.nodes[std::size_t(current)];
                 // Neighbouring runs (text, CDATA, an expanded entity) are one run.

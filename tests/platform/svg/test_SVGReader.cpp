@@ -91,6 +91,15 @@ TEST(SVGReader, ViewBoxAndAspectRatioMapIntoTheSize) {
     expectRect(r.root->frame(), 0, 0, 30, 40, "size from view box");
 }
 
+// Neither a size nor a view box: the drawing is as large as what it draws, groups included.
+TEST(SVGReader, SizeFromTheContent) {
+    const auto r = read("<g transform='translate(5,5)'><rect x='10' y='20' width='30' height='40'/></g>"
+                        "<rect width='2' height='2'/>",
+                        QString());
+    ASSERT_TRUE(r.ok());
+    expectRect(r.root->frame(), 0, 0, 45, 65, "size from content");
+}
+
 TEST(SVGReader, StylesCascadeAndInherit) {
     const auto r = read("<style>.a{stroke:blue;stroke-width:3} #b{fill:lime}</style>"
                         "<g fill='red' stroke-linecap='round' opacity='0.5' color='#00f'>"

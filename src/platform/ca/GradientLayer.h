@@ -10,9 +10,9 @@ inline const QString kGradientRadial = QStringLiteral("radial");
 struct GradientState {
     std::vector<cg::Color> colors;
     std::vector<double> locations;  // empty: spread evenly
+    QString type = kGradientAxial;
     cg::Point startPoint{0.5, 0};
     cg::Point endPoint{0.5, 1};
-    QString type = kGradientAxial;
 };
 
 class GradientLayer : public Layer {

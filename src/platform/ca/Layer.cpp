@@ -73,7 +73,7 @@ const AnimatableProperty* Layer::animatableProperty(const QString& key) const {
 Layer::Layer() = default;
 Layer::~Layer() = default;
 
-Layer::Layer(const Layer& other, CopyTag) : ns::Object(), s_(other.s_), extras_(other.extras_) {}
+Layer::Layer(const Layer& other, CopyTag) : ns::Object(), extras_(other.extras_), s_(other.s_) {}
 
 std::shared_ptr<Layer> Layer::makeCopy() const { return std::make_shared<Layer>(*this, CopyTag{}); }
 

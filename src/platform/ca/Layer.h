@@ -68,8 +68,18 @@ inline const QString kGravityResize = QStringLiteral("resize");
 inline const QString kGravityResizeAspect = QStringLiteral("resizeAspect");
 inline const QString kGravityResizeAspectFill = QStringLiteral("resizeAspectFill");
 
-// Every stored base-layer property, copied whole into presentation copies.
+// Every stored base-layer property, copied whole into presentation copies. The members that
+// need destroying come first: a drawing holds thousands of layers, and a layer's destruction
+// then touches a few neighbouring cache lines instead of lines spread over the whole state.
 struct LayerState {
+    QString name;
+    PathRef shadowPath;
+    std::shared_ptr<cg::Image> contents;
+    QString contentsGravity = kGravityResize;
+    ns::Array filters;            // ca::Filter objects
+    ns::Array backgroundFilters;  // ca::Filter objects
+    ns::Value compositingFilter;
+    MediaTiming timing;           // a layer's duration 0 means "forever"
     cg::Rect bounds;
     cg::Point position;
     cg::Point anchorPoint{0.5, 0.5};
@@ -89,20 +99,12 @@ struct LayerState {
     float shadowOpacity = 0;
     double shadowRadius = 3;
     cg::Size shadowOffset{0, -3};
-    PathRef shadowPath;
-    std::shared_ptr<cg::Image> contents;
-    QString contentsGravity = kGravityResize;
     cg::Rect contentsRect{{0, 0}, {1, 1}};
     cg::Rect contentsCenter{{0, 0}, {1, 1}};
     double contentsScale = 1;
     double rasterizationScale = 1;
     bool shouldRasterize = false;
     unsigned autoresizingMask = 0;
-    ns::Array filters;            // ca::Filter objects
-    ns::Array backgroundFilters;  // ca::Filter objects
-    ns::Value compositingFilter;
-    QString name;
-    MediaTiming timing;           // a layer's duration 0 means "forever"
 };
 
 class Layer : public ns::Object {
@@ -366,8 +368,6 @@ protected:
     std::shared_ptr<Animation> implicitActionForKey(const QString& key) const;
     void didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action);
 
-    LayerState s_;
-
 private:
     friend struct LayerKeyPath;
     void attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
@@ -388,6 +388,10 @@ private:
     std::vector<std::shared_ptr<Layer>> chainAncestors_;
     bool isPresentation_ = false;
     bool needsDisplay_ = false;
+
+protected:
+    // After the tree links, so that what a layer's destruction visits lies together.
+    LayerState s_;
 };
 
 // Declares the typed property table and copy of a Layer subclass (inside the class body).

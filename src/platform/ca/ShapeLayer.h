@@ -14,15 +14,16 @@ inline const QString kLineJoinRound = QStringLiteral("round");
 inline const QString kLineJoinBevel = QStringLiteral("bevel");
 
 struct ShapeState {
+    // The members that need destroying first, together (see LayerState).
     PathRef path;
-    cg::Color fillColor{0, 0, 0, 1};
-    cg::Color strokeColor;  // alpha 0: no stroke
     QString fillRule = kFillRuleNonZero;
-    double lineWidth = 1;
     QString lineCap = kLineCapButt;
     QString lineJoin = kLineJoinMiter;
-    double miterLimit = 10;
     std::vector<double> lineDashPattern;
+    cg::Color fillColor{0, 0, 0, 1};
+    cg::Color strokeColor;  // alpha 0: no stroke
+    double lineWidth = 1;
+    double miterLimit = 10;
     double lineDashPhase = 0;
     double strokeStart = 0;
     double strokeEnd = 1;

@@ -17,10 +17,10 @@ inline const QString kTruncationMiddle = QStringLiteral("middle");
 struct TextState {
     ns::Value string;            // a QString or a cg::AttributedString
     ns::Value font;              // a font name (QString) or a cg::Font; nil: Helvetica
-    double fontSize = 36;
-    cg::Color foregroundColor{1, 1, 1, 1};
     QString alignmentMode = kAlignmentNatural;
     QString truncationMode = kTruncationNone;
+    double fontSize = 36;
+    cg::Color foregroundColor{1, 1, 1, 1};
     bool wrapped = false;
 };
 

@@ -304,7 +304,7 @@ private:
             // The frames do not change until this element's own is added, below.
             const Placement& at = parent.at;
             QString bad;
-            const std::shared_ptr<const Style> style = resolveStyle(n, parent.style, cx_.sheet, cx_.diagonal, &bad);
+            const std::shared_ptr<const Style> style = resolveStyle(n, parent.style, cx_.sheet, cx_.diagonal, &bad, &cx_.styles);
             cx_.badNumber(bad);
             if (!style->displayed)
                 continue;
@@ -367,7 +367,7 @@ private:
                     const Placement symbolAt{group.get(), cg::concat(viewport(n, content), ctm), inner.opacity,
                                              inner.content};
                     QString badStyle;
-                    auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badStyle);
+                    auto symbolStyle = resolveStyle(content, style, cx_.sheet, cx_.diagonal, &badStyle, &cx_.styles);
                     walk(contentNode + 1, contentEnd, Frame{contentNode, symbolAt, symbolStyle, uses});
                 } else {
                     walk(contentNode, contentEnd, Frame{content.parent, inner, style, uses});
@@ -683,6 +683,7 @@ void ReadContext::registerNodes(int end) {
             for (int c : n.children)
                 css += node(c).text;
             sheet.addRules(css);
+            styles.clear();
             if (rootStyleFinal) {
                 // The rules apply to what was made before them.
                 abandoned = true;

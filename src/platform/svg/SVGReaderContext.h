@@ -67,6 +67,7 @@ struct ReadContext {
     // the tree is complete.
     const XmlProgress* progress = nullptr;
     StyleSheet sheet;
+    StyleMemo styles;  // emptied whenever the sheet takes more rules
     QHash<QString, int> ids;  // id → node index (the first element with it)
     // The fonts runs of text were measured with by a read off the application's thread, by
     // family, weight and size: looking a family up in the font database costs far more than

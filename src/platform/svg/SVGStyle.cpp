@@ -348,6 +348,7 @@ void StyleSheet::addRules(QStringView css) {
                                 : !rule.classes.isEmpty() ? QStringLiteral(".") + rule.classes.front()
                                 : !rule.element.isEmpty() ? rule.element
                                                           : QStringLiteral("*");
+            hasIdRules_ = hasIdRules_ || !rule.id.isEmpty();
             byKey_[key].push_back(int(rules_.size()));
             rules_.push_back(std::move(rule));
         }
@@ -454,8 +455,85 @@ Style resolveStyle(const XmlNode& node, const Style& parent, const StyleSheet& s
     return s;
 }
 
+namespace {
+
+// What decides an element's own style, written out as the key of a StyleMemo: each part
+// tagged and with its length, so that no two different elements write the same key.
+class OwnStyleKey {
+public:
+    OwnStyleKey(const XmlNode& node, const OwnAttributes& own, const StyleSheet& sheet) {
+        add(1, own.color);
+        for (const auto& [property, value] : own.presentation)
+            add(char16_t(0x100 + int(property)), value, true);
+        add(2, own.style);
+        if (!sheet.isEmpty()) {
+            // What the rules match an element by.
+            add(3, node.name);
+            add(4, node.attributeView(u"class"));
+            if (sheet.hasIdRules())
+                add(5, node.attributeView(u"id"));
+        }
+    }
+    std::u16string_view text() const { return {text_.constData(), std::size_t(text_.size())}; }
+    std::size_t hash(const Style* parent) const { return ::qHash(QStringView(text_.constData(), text_.size()), ::qHash(static_cast<const void*>(parent)));
+    }
+
+private:
+    // Parts that are absent are left out, as resolving leaves them out.
+    void add(char16_t tag, QStringView value, bool evenWhenAbsent = false) {
+        if (value.isNull() && !evenWhenAbsent)
+            return;
+        const char16_t head[3] = {tag, char16_t(value.size() & 0xffff), char16_t(quint64(value.size()) >> 16)};
+        text_.append(head, 3);
+        text_.append(value.utf16(), value.size());
+    }
+    QVarLengthArray<char16_t, 256> text_;
+};
+
+// Keys longer than this (a long style attribute) are not kept: each would cost its copy.
+constexpr std::size_t kLongestMemoKey = 1024;
+constexpr std::size_t kMemoEntries = 64;
+
+} // namespace
+
+struct StyleMemo::Entry {
+    std::shared_ptr<const Style> parent;
+    std::u16string key;
+    std::size_t hash = 0;
+    std::shared_ptr<const Style> style;
+};
+
+StyleMemo::StyleMemo() = default;
+StyleMemo::~StyleMemo() = default;
+
+void StyleMemo::clear() { entries_.clear(); }
+
+std::shared_ptr<const Style> StyleMemo::find(const std::shared_ptr<const Style>& parent, std::u16string_view key,
+                                             std::size_t hash) const {
+    if (entries_.empty())
+        return nullptr;
+    const Entry& e = entries_[hash % kMemoEntries];
+    if (e.hash == hash && e.parent == parent && e.key == key)
+        return e.style;
+    return nullptr;
+}
+
+void StyleMemo::keep(const std::shared_ptr<const Style>& parent, std::u16string_view key, std::size_t hash,
+                     std::shared_ptr<const Style> style) {
+    if (key.size() > kLongestMemoKey)
+        return;
+    if (entries_.empty())
+        entries_.resize(kMemoEntries);
+    Entry& e = entries_[hash % kMemoEntries];
+    e.parent = parent;
+    e.key.assign(key);
+    e.hash = hash;
+    e.style = std::move(style);
+}
+
 std::shared_ptr<const Style> resolveStyle(const XmlNode& node, const std::shared_ptr<const Style>& parent,
-                                          const StyleSheet& sheet, double diagonal, QString* badNumber) {
+                                          const StyleSheet& sheet, double diagonal, QString* badNumber,
+                                          StyleMemo* memo) {
     const OwnAttributes own(node);
     if (own.isEmpty() && sheet.isEmpty()) {
         // Nothing of its own: the parent's style, with what is not inherited at its start.
@@ -465,8 +543,24 @@ std::shared_ptr<const Style> resolveStyle(const XmlNode& node, const std::shared
         resetUninherited(*s);
         return s;
     }
+    if (memo && !memo->worthAsking())
+        memo = nullptr;
+    std::optional<OwnStyleKey> key;
+    std::size_t hash = 0;
+    if (memo) {
+        key.emplace(node, own, sheet);
+        hash = key->hash(parent.get());
+        if (auto kept = memo->find(parent, key->text(), hash))
+            return kept;
+    }
     auto s = std::make_shared<Style>(*parent);
-    applyOwnStyle(*s, node, own, *parent, sheet, diagonal, badNumber);
+    QString bad;
+    applyOwnStyle(*s, node, own, *parent, sheet, diagonal, &bad);
+    // A style with an unreadable number fails the read: it is not kept.
+    if (memo && bad.isEmpty())
+        memo->keep(parent, key->text(), hash, s);
+    if (badNumber && !bad.isEmpty())
+        *badNumber = bad;
     return s;
 }
 

@@ -358,7 +358,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         if (!sameName(child.name, u"tspan"))
             continue;
         QString bad;
-        std::shared_ptr<const Style> childStyle = resolveStyle(child, style, cx.sheet, cx.diagonal, &bad);
+        std::shared_ptr<const Style> childStyle = resolveStyle(child, style, cx.sheet, cx.diagonal, &bad, &cx.styles);
         cx.badNumber(bad);
         if (!childStyle->displayed)
             continue;

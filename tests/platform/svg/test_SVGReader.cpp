@@ -148,6 +148,49 @@ TEST(SVGReader, ElementsWithoutStylesOfTheirOwnInheritOnlyWhatIsInherited) {
     EXPECT_FLOAT_EQ(outside->opacity(), 1.0f);
 }
 
+// Past its first few dozen elements, a drawing's styles are looked up among those it has
+// resolved. Each snippet's layers must come out as when it is read alone, where every style is
+// resolved afresh: elements that say the same under different parents, or differ only in what
+// style rules match them by, in their colour, or in which way they say the same.
+TEST(SVGReader, RepeatedStylesResolveAsTheirOwn) {
+    const QString sheet = QStringLiteral("<style>.x{fill:blue} #y{fill:lime} rect.z{stroke:red}</style>");
+    const QString before = QStringLiteral("<rect width='1' height='1' fill='#010203'/>").repeated(60);
+    const char* snippets[] = {
+        "<g fill='red'><rect class='x' width='1' height='1'/><rect width='1' height='1'/></g>",
+        "<g fill='red'><rect id='y' width='1' height='1'/></g><g fill='red'><rect id='w' width='1' height='1'/></g>",
+        "<rect class='z' width='1' height='1'/><circle class='z' r='1'/><rect class='x z' width='1' height='1'/>",
+        "<g fill='green'><rect fill-opacity='0.5' width='1' height='1'/></g>"
+        "<g fill='blue'><rect fill-opacity='0.5' width='1' height='1'/></g>",
+        "<g color='red'><rect fill='currentColor' width='1' height='1'/></g>"
+        "<g color='blue'><rect fill='currentColor' width='1' height='1'/></g>",
+        "<rect color='red' fill='currentColor' width='1' height='1'/>"
+        "<rect color='blue' fill='currentColor' width='1' height='1'/>",
+        "<rect fill='red' stroke='blue' width='1' height='1'/><rect stroke='red' fill='blue' width='1' height='1'/>",
+        "<rect style='fill:red' stroke='blue' width='1' height='1'/><rect fill='red' style='stroke:blue' width='1' height='1'/>",
+        "<rect fill='' width='1' height='1'/><rect width='1' height='1'/><rect fill='red' width='1' height='1'/>",
+        "<g opacity='0.5'><rect width='1' height='1'/></g><g opacity='0.5'><rect width='1' height='1'/></g>",
+        "<text font-size='9' x='1' y='9'>a<tspan fill='red'>b</tspan></text>"
+        "<text font-size='12' x='1' y='9'>a<tspan fill='red'>b</tspan></text>",
+    };
+    auto archived = [](const std::shared_ptr<ca::Layer>& layer) {
+        ns::Error error;
+        return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(layer), &error);
+    };
+    for (const char* snippet : snippets) {
+        for (const QString& rules : {QString(), sheet}) {
+            const auto alone = read(rules + QString::fromUtf8(snippet));
+            const auto after = read(rules + before + QString::fromUtf8(snippet));
+            ASSERT_TRUE(alone.ok() && after.ok()) << snippet;
+            const auto& mine = alone.root->sublayers();
+            const auto& theirs = after.root->sublayers();
+            ASSERT_EQ(theirs.size(), mine.size() + 60) << snippet;
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                EXPECT_TRUE(archived(theirs[60 + i]) == archived(mine[i]))
+                    << snippet << (rules.isEmpty() ? "" : " (with rules)") << ", layer " << i;
+        }
+    }
+}
+
 // A layer kept from a read stays whole after the rest of its tree is gone, wherever it was made.
 TEST(SVGReader, LayersKeptFromAReadOutliveTheirTree) {
     QString body;

@@ -20,7 +20,7 @@ NS_DEFINE_CLASS_NAMED(Layer, ns::Object, "CALayer") {
     animatable(cls, "anchorPointZ", [](Layer& l) -> auto& { return l.s_.anchorPointZ; }, &Layer::anchorPointZ, &Layer::setAnchorPointZ).archive("anchorPointZ", C::Double);
     animatable(cls, "zPosition", [](Layer& l) -> auto& { return l.s_.zPosition; }, &Layer::zPosition, &Layer::setZPosition).archive("zPosition", C::Double);
     animatable(cls, "transform", [](Layer& l) -> auto& { return l.s_.transform; }, &Layer::transform, &Layer::setTransform).archive("transform", C::Object);
-    animatable(cls, "sublayerTransform", [](Layer& l) -> auto& { return l.s_.sublayerTransform; }, &Layer::sublayerTransform, &Layer::setSublayerTransform).archive("sublayerTransform", C::Object);
+    animatableRare(cls, "sublayerTransform", [](LayerRareState& r) -> auto& { return r.sublayerTransform; }, &Layer::sublayerTransform, &Layer::setSublayerTransform).archive("sublayerTransform", C::Object);
     animatable(cls, "opacity", [](Layer& l) -> auto& { return l.s_.opacity; }, &Layer::opacity, &Layer::setOpacity).archive("opacity", C::Float);
     animatable(cls, "hidden", [](Layer& l) -> auto& { return l.s_.hidden; }, &Layer::isHidden, &Layer::setHidden).archive("hidden", C::Bool);
     animatable(cls, "masksToBounds", [](Layer& l) -> auto& { return l.s_.masksToBounds; }, &Layer::masksToBounds, &Layer::setMasksToBounds).archive("masksToBounds", C::Bool);
@@ -29,31 +29,31 @@ NS_DEFINE_CLASS_NAMED(Layer, ns::Object, "CALayer") {
     animatable(cls, "borderColor", [](Layer& l) -> auto& { return l.s_.borderColor; }, &Layer::borderColor, &Layer::setBorderColor).archive("borderColor", C::Object);
     animatable(cls, "borderWidth", [](Layer& l) -> auto& { return l.s_.borderWidth; }, &Layer::borderWidth, &Layer::setBorderWidth).archive("borderWidth", C::Double);
     animatable(cls, "cornerRadius", [](Layer& l) -> auto& { return l.s_.cornerRadius; }, &Layer::cornerRadius, &Layer::setCornerRadius).archive("cornerRadius", C::Double);
-    animatable(cls, "shadowColor", [](Layer& l) -> auto& { return l.s_.shadowColor; }, &Layer::shadowColor, &Layer::setShadowColor).archive("shadowColor", C::Object);
-    animatable(cls, "shadowOpacity", [](Layer& l) -> auto& { return l.s_.shadowOpacity; }, &Layer::shadowOpacity, &Layer::setShadowOpacity).archive("shadowOpacity", C::Float);
-    animatable(cls, "shadowRadius", [](Layer& l) -> auto& { return l.s_.shadowRadius; }, &Layer::shadowRadius, &Layer::setShadowRadius).archive("shadowRadius", C::Double);
-    animatable(cls, "shadowOffset", [](Layer& l) -> auto& { return l.s_.shadowOffset; }, &Layer::shadowOffset, &Layer::setShadowOffset).archive("shadowOffset", C::Size);
-    animatable(cls, "shadowPath", [](Layer& l) -> auto& { return l.s_.shadowPath; }, &Layer::shadowPath, &Layer::setShadowPath).archive("shadowPath", C::Object);
-    animatable(cls, "contents", [](Layer& l) -> auto& { return l.s_.contents; }, &Layer::contents, &Layer::setContents).archive("contents", C::Object);
-    animatable(cls, "contentsGravity", [](Layer& l) -> auto& { return l.s_.contentsGravity; }, &Layer::contentsGravity, &Layer::setContentsGravity).archive("contentsGravity", C::Object);
-    animatable(cls, "contentsRect", [](Layer& l) -> auto& { return l.s_.contentsRect; }, &Layer::contentsRect, &Layer::setContentsRect).archive("contentsRect", C::Rect);
-    animatable(cls, "contentsCenter", [](Layer& l) -> auto& { return l.s_.contentsCenter; }, &Layer::contentsCenter, &Layer::setContentsCenter).archive("contentsCenter", C::Rect);
-    animatable(cls, "contentsScale", [](Layer& l) -> auto& { return l.s_.contentsScale; }, &Layer::contentsScale, &Layer::setContentsScale).archive("contentsScale", C::Double);
-    animatable(cls, "rasterizationScale", [](Layer& l) -> auto& { return l.s_.rasterizationScale; }, &Layer::rasterizationScale, &Layer::setRasterizationScale).archive("rasterizationScale", C::Double);
-    animatable(cls, "shouldRasterize", [](Layer& l) -> auto& { return l.s_.shouldRasterize; }, &Layer::shouldRasterize, &Layer::setShouldRasterize).archive("shouldRasterize", C::Bool);
-    animatable(cls, "autoresizingMask", [](Layer& l) -> auto& { return l.s_.autoresizingMask; }, &Layer::autoresizingMask, &Layer::setAutoresizingMask).archive("autoresizingMask", C::Int32);
-    animatable(cls, "filters", [](Layer& l) -> auto& { return l.s_.filters; }, &Layer::filters, &Layer::setFilters).archive("filters", C::Object);
-    animatable(cls, "backgroundFilters", [](Layer& l) -> auto& { return l.s_.backgroundFilters; }, &Layer::backgroundFilters, &Layer::setBackgroundFilters).archive("backgroundFilters", C::Object);
-    animatable(cls, "compositingFilter", [](Layer& l) -> auto& { return l.s_.compositingFilter; }, &Layer::compositingFilter, &Layer::setCompositingFilter).archive("compositingFilter", C::Object);
+    animatableRare(cls, "shadowColor", [](LayerRareState& r) -> auto& { return r.shadowColor; }, &Layer::shadowColor, &Layer::setShadowColor).archive("shadowColor", C::Object);
+    animatableRare(cls, "shadowOpacity", [](LayerRareState& r) -> auto& { return r.shadowOpacity; }, &Layer::shadowOpacity, &Layer::setShadowOpacity).archive("shadowOpacity", C::Float);
+    animatableRare(cls, "shadowRadius", [](LayerRareState& r) -> auto& { return r.shadowRadius; }, &Layer::shadowRadius, &Layer::setShadowRadius).archive("shadowRadius", C::Double);
+    animatableRare(cls, "shadowOffset", [](LayerRareState& r) -> auto& { return r.shadowOffset; }, &Layer::shadowOffset, &Layer::setShadowOffset).archive("shadowOffset", C::Size);
+    animatableRare(cls, "shadowPath", [](LayerRareState& r) -> auto& { return r.shadowPath; }, &Layer::shadowPath, &Layer::setShadowPath).archive("shadowPath", C::Object);
+    animatableRare(cls, "contents", [](LayerRareState& r) -> auto& { return r.contents; }, &Layer::contents, &Layer::setContents).archive("contents", C::Object);
+    animatableRare(cls, "contentsGravity", [](LayerRareState& r) -> auto& { return r.contentsGravity; }, &Layer::contentsGravity, &Layer::setContentsGravity).archive("contentsGravity", C::Object);
+    animatableRare(cls, "contentsRect", [](LayerRareState& r) -> auto& { return r.contentsRect; }, &Layer::contentsRect, &Layer::setContentsRect).archive("contentsRect", C::Rect);
+    animatableRare(cls, "contentsCenter", [](LayerRareState& r) -> auto& { return r.contentsCenter; }, &Layer::contentsCenter, &Layer::setContentsCenter).archive("contentsCenter", C::Rect);
+    animatableRare(cls, "contentsScale", [](LayerRareState& r) -> auto& { return r.contentsScale; }, &Layer::contentsScale, &Layer::setContentsScale).archive("contentsScale", C::Double);
+    animatableRare(cls, "rasterizationScale", [](LayerRareState& r) -> auto& { return r.rasterizationScale; }, &Layer::rasterizationScale, &Layer::setRasterizationScale).archive("rasterizationScale", C::Double);
+    animatableRare(cls, "shouldRasterize", [](LayerRareState& r) -> auto& { return r.shouldRasterize; }, &Layer::shouldRasterize, &Layer::setShouldRasterize).archive("shouldRasterize", C::Bool);
+    animatableRare(cls, "autoresizingMask", [](LayerRareState& r) -> auto& { return r.autoresizingMask; }, &Layer::autoresizingMask, &Layer::setAutoresizingMask).archive("autoresizingMask", C::Int32);
+    animatableRare(cls, "filters", [](LayerRareState& r) -> auto& { return r.filters; }, &Layer::filters, &Layer::setFilters).archive("filters", C::Object);
+    animatableRare(cls, "backgroundFilters", [](LayerRareState& r) -> auto& { return r.backgroundFilters; }, &Layer::backgroundFilters, &Layer::setBackgroundFilters).archive("backgroundFilters", C::Object);
+    animatableRare(cls, "compositingFilter", [](LayerRareState& r) -> auto& { return r.compositingFilter; }, &Layer::compositingFilter, &Layer::setCompositingFilter).archive("compositingFilter", C::Object);
     animatable(cls, "name", [](Layer& l) -> auto& { return l.s_.name; }, &Layer::name, &Layer::setName).archive("name", C::Object);
-    animatable(cls, "beginTime", [](Layer& l) -> auto& { return l.s_.timing.beginTime; }, &Layer::beginTime, &Layer::setBeginTime).archive("beginTime", C::Double);
-    animatable(cls, "duration", [](Layer& l) -> auto& { return l.s_.timing.duration; }, &Layer::duration, &Layer::setDuration).archive("duration", C::Double);
-    animatable(cls, "speed", [](Layer& l) -> auto& { return l.s_.timing.speed; }, &Layer::speed, &Layer::setSpeed).archive("speed", C::Float);
-    animatable(cls, "timeOffset", [](Layer& l) -> auto& { return l.s_.timing.timeOffset; }, &Layer::timeOffset, &Layer::setTimeOffset).archive("timeOffset", C::Double);
-    animatable(cls, "repeatCount", [](Layer& l) -> auto& { return l.s_.timing.repeatCount; }, &Layer::repeatCount, &Layer::setRepeatCount).archive("repeatCount", C::Float);
-    animatable(cls, "repeatDuration", [](Layer& l) -> auto& { return l.s_.timing.repeatDuration; }, &Layer::repeatDuration, &Layer::setRepeatDuration).archive("repeatDuration", C::Double);
-    animatable(cls, "autoreverses", [](Layer& l) -> auto& { return l.s_.timing.autoreverses; }, &Layer::autoreverses, &Layer::setAutoreverses).archive("autoreverses", C::Bool);
-    animatable(cls, "fillMode", [](Layer& l) -> auto& { return l.s_.timing.fillMode; }, &Layer::fillMode, &Layer::setFillMode).archive("fillMode", C::Object);
+    animatableRare(cls, "beginTime", [](LayerRareState& r) -> auto& { return r.timing.beginTime; }, &Layer::beginTime, &Layer::setBeginTime).archive("beginTime", C::Double);
+    animatableRare(cls, "duration", [](LayerRareState& r) -> auto& { return r.timing.duration; }, &Layer::duration, &Layer::setDuration).archive("duration", C::Double);
+    animatableRare(cls, "speed", [](LayerRareState& r) -> auto& { return r.timing.speed; }, &Layer::speed, &Layer::setSpeed).archive("speed", C::Float);
+    animatableRare(cls, "timeOffset", [](LayerRareState& r) -> auto& { return r.timing.timeOffset; }, &Layer::timeOffset, &Layer::setTimeOffset).archive("timeOffset", C::Double);
+    animatableRare(cls, "repeatCount", [](LayerRareState& r) -> auto& { return r.timing.repeatCount; }, &Layer::repeatCount, &Layer::setRepeatCount).archive("repeatCount", C::Float);
+    animatableRare(cls, "repeatDuration", [](LayerRareState& r) -> auto& { return r.timing.repeatDuration; }, &Layer::repeatDuration, &Layer::setRepeatDuration).archive("repeatDuration", C::Double);
+    animatableRare(cls, "autoreverses", [](LayerRareState& r) -> auto& { return r.timing.autoreverses; }, &Layer::autoreverses, &Layer::setAutoreverses).archive("autoreverses", C::Bool);
+    animatableRare(cls, "fillMode", [](LayerRareState& r) -> auto& { return r.timing.fillMode; }, &Layer::fillMode, &Layer::setFillMode).archive("fillMode", C::Object);
     cls.property("frame", &Layer::frame, &Layer::setFrame).notCopied().affectedBy({"bounds", "position", "anchorPoint", "transform"});
     cls.property("mask", &Layer::mask, &Layer::setMask).archive("mask", C::Object).notCopied();
     cls.property("sublayers", &Layer::sublayers, &Layer::setSublayers).archive("sublayers", C::Object).notCopied();
@@ -72,6 +72,19 @@ const AnimatableProperty* Layer::animatableProperty(const QString& key) const {
 
 Layer::Layer() = default;
 Layer::~Layer() = default;
+
+const LayerRareState& Layer::initialRareState() {
+    static const LayerRareState initial;
+    return initial;
+}
+
+LayerRareState& Layer::rareForWriting() {
+    if (!s_.rare)
+        s_.rare = std::make_shared<LayerRareState>();
+    else if (s_.rare.use_count() > 1)
+        s_.rare = std::make_shared<LayerRareState>(*s_.rare);
+    return *s_.rare;
+}
 
 Layer::Layer(const Layer& other, CopyTag) : ns::Object(), extras_(other.extras_), s_(other.s_) {}
 
@@ -118,11 +131,11 @@ cg::Rect boundingBox(const cg::Point* pts, int n) {
 
 cg::Transform3D Layer::transformToSuperlayer() const {
     cg::Transform3D m = ownTransformToSuperlayer(s_);
-    if (auto super = superlayer(); super && !tm::isIdentity(super->s_.sublayerTransform)) {
+    if (auto super = superlayer(); super && !tm::isIdentity(super->rare().sublayerTransform)) {
         const LayerState& p = super->s_;
         const double sx = p.bounds.origin.x + p.anchorPoint.x * p.bounds.size.width;
         const double sy = p.bounds.origin.y + p.anchorPoint.y * p.bounds.size.height;
-        m = tm::multiply(m, tm::multiply(tm::multiply(tm::translation(-sx, -sy, 0), p.sublayerTransform),
+        m = tm::multiply(m, tm::multiply(tm::multiply(tm::translation(-sx, -sy, 0), super->rare().sublayerTransform),
                                          tm::translation(sx, sy, 0)));
     }
     return m;
@@ -219,9 +232,10 @@ cg::Rect Layer::convertRectToLayer(const cg::Rect& r, const Layer* toLayer) cons
 // ---- Time ----
 
 double Layer::localTimeFromParent(double parentTime) const {
-    if (s_.timing.duration <= 0)
-        return s_.timing.activeTime(parentTime);
-    return evaluateTiming(s_.timing, s_.timing.duration, parentTime).iterationTime;
+    const MediaTiming& timing = rare().timing;
+    if (timing.duration <= 0)
+        return timing.activeTime(parentTime);
+    return evaluateTiming(timing, timing.duration, parentTime).iterationTime;
 }
 
 const Layer* Layer::timeParent() const {
@@ -238,8 +252,9 @@ double Layer::localTimeAtMediaTime(double mediaTime) const {
 }
 
 double Layer::mediaTimeFromLocal(double t) const {
-    const double parentTime = s_.timing.speed != 0 ? (t - s_.timing.timeOffset) / s_.timing.speed + s_.timing.beginTime
-                                                   : s_.timing.beginTime;
+    const MediaTiming& timing = rare().timing;
+    const double parentTime = timing.speed != 0 ? (t - timing.timeOffset) / timing.speed + timing.beginTime
+                                                : timing.beginTime;
     const Layer* parent = timeParent();
     return parent ? parent->mediaTimeFromLocal(parentTime) : parentTime;
 }

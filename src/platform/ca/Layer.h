@@ -68,11 +68,11 @@ inline const QString kGravityResize = QStringLiteral("resize");
 inline const QString kGravityResizeAspect = QStringLiteral("resizeAspect");
 inline const QString kGravityResizeAspectFill = QStringLiteral("resizeAspectFill");
 
-// Every stored base-layer property, copied whole into presentation copies. The members that
-// need destroying come first: a drawing holds thousands of layers, and a layer's destruction
-// then touches a few neighbouring cache lines instead of lines spread over the whole state.
-struct LayerState {
-    QString name;
+// The base-layer properties most layers leave at their initial values: shadows, contents,
+// filters, timing and the sublayer transform. A layer holds them only once one is set, so a
+// drawing of thousands of plain shapes makes and frees far less memory; a presentation copy
+// shares them with its model until either changes one.
+struct LayerRareState {
     PathRef shadowPath;
     std::shared_ptr<cg::Image> contents;
     QString contentsGravity = kGravityResize;
@@ -80,21 +80,7 @@ struct LayerState {
     ns::Array backgroundFilters;  // ca::Filter objects
     ns::Value compositingFilter;
     MediaTiming timing;           // a layer's duration 0 means "forever"
-    cg::Rect bounds;
-    cg::Point position;
-    cg::Point anchorPoint{0.5, 0.5};
-    double anchorPointZ = 0;
-    double zPosition = 0;
-    cg::Transform3D transform;
     cg::Transform3D sublayerTransform;
-    float opacity = 1;
-    bool hidden = false;
-    bool masksToBounds = false;
-    bool doubleSided = true;
-    cg::Color backgroundColor;  // alpha 0: none
-    cg::Color borderColor{0, 0, 0, 1};
-    double borderWidth = 0;
-    double cornerRadius = 0;
     cg::Color shadowColor{0, 0, 0, 1};
     float shadowOpacity = 0;
     double shadowRadius = 3;
@@ -105,6 +91,30 @@ struct LayerState {
     double rasterizationScale = 1;
     bool shouldRasterize = false;
     unsigned autoresizingMask = 0;
+};
+
+// Every stored base-layer property, copied whole into presentation copies. The members that
+// need destroying come first: a drawing holds thousands of layers, and a layer's destruction
+// then touches a few neighbouring cache lines instead of lines spread over the whole state.
+struct LayerState {
+    QString name;
+    // Null while every rare property has its initial value; shared between copies until one
+    // of them sets one (see Layer::rareForWriting).
+    std::shared_ptr<LayerRareState> rare;
+    cg::Rect bounds;
+    cg::Point position;
+    cg::Point anchorPoint{0.5, 0.5};
+    double anchorPointZ = 0;
+    double zPosition = 0;
+    cg::Transform3D transform;
+    float opacity = 1;
+    bool hidden = false;
+    bool masksToBounds = false;
+    bool doubleSided = true;
+    cg::Color backgroundColor;  // alpha 0: none
+    cg::Color borderColor{0, 0, 0, 1};
+    double borderWidth = 0;
+    double cornerRadius = 0;
 };
 
 class Layer : public ns::Object {
@@ -132,9 +142,9 @@ public:
     void setZPosition(double v) { setLayerProperty(s_.zPosition, v, QStringLiteral("zPosition")); }
     const cg::Transform3D& transform() const { return s_.transform; }
     void setTransform(const cg::Transform3D& v) { setLayerProperty(s_.transform, v, QStringLiteral("transform")); }
-    const cg::Transform3D& sublayerTransform() const { return s_.sublayerTransform; }
+    const cg::Transform3D& sublayerTransform() const { return rare().sublayerTransform; }
     void setSublayerTransform(const cg::Transform3D& v) {
-        setLayerProperty(s_.sublayerTransform, v, QStringLiteral("sublayerTransform"));
+        setRareProperty([](LayerRareState& r) -> auto& { return r.sublayerTransform; }, v, QStringLiteral("sublayerTransform"));
     }
     cg::AffineTransform affineTransform() const;
     void setAffineTransform(const cg::AffineTransform& t);
@@ -163,65 +173,65 @@ public:
     void setCornerRadius(double v) { setLayerProperty(s_.cornerRadius, v, QStringLiteral("cornerRadius")); }
 
     // ---- Shadow ----
-    cg::Color shadowColor() const { return s_.shadowColor; }
-    void setShadowColor(const cg::Color& v) { setLayerProperty(s_.shadowColor, v, QStringLiteral("shadowColor")); }
-    float shadowOpacity() const { return s_.shadowOpacity; }
-    void setShadowOpacity(float v) { setLayerProperty(s_.shadowOpacity, v, QStringLiteral("shadowOpacity")); }
-    double shadowRadius() const { return s_.shadowRadius; }
-    void setShadowRadius(double v) { setLayerProperty(s_.shadowRadius, v, QStringLiteral("shadowRadius")); }
-    cg::Size shadowOffset() const { return s_.shadowOffset; }
-    void setShadowOffset(const cg::Size& v) { setLayerProperty(s_.shadowOffset, v, QStringLiteral("shadowOffset")); }
-    PathRef shadowPath() const { return s_.shadowPath; }
-    void setShadowPath(const PathRef& v) { setLayerProperty(s_.shadowPath, v, QStringLiteral("shadowPath")); }
+    cg::Color shadowColor() const { return rare().shadowColor; }
+    void setShadowColor(const cg::Color& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowColor; }, v, QStringLiteral("shadowColor")); }
+    float shadowOpacity() const { return rare().shadowOpacity; }
+    void setShadowOpacity(float v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowOpacity; }, v, QStringLiteral("shadowOpacity")); }
+    double shadowRadius() const { return rare().shadowRadius; }
+    void setShadowRadius(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowRadius; }, v, QStringLiteral("shadowRadius")); }
+    cg::Size shadowOffset() const { return rare().shadowOffset; }
+    void setShadowOffset(const cg::Size& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowOffset; }, v, QStringLiteral("shadowOffset")); }
+    PathRef shadowPath() const { return rare().shadowPath; }
+    void setShadowPath(const PathRef& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowPath; }, v, QStringLiteral("shadowPath")); }
 
     // ---- Contents ----
-    std::shared_ptr<cg::Image> contents() const { return s_.contents; }
-    void setContents(const std::shared_ptr<cg::Image>& v) { setLayerProperty(s_.contents, v, QStringLiteral("contents")); }
-    QString contentsGravity() const { return s_.contentsGravity; }
-    void setContentsGravity(const QString& v) { setLayerProperty(s_.contentsGravity, v, QStringLiteral("contentsGravity")); }
-    cg::Rect contentsRect() const { return s_.contentsRect; }
-    void setContentsRect(const cg::Rect& v) { setLayerProperty(s_.contentsRect, v, QStringLiteral("contentsRect")); }
-    cg::Rect contentsCenter() const { return s_.contentsCenter; }
-    void setContentsCenter(const cg::Rect& v) { setLayerProperty(s_.contentsCenter, v, QStringLiteral("contentsCenter")); }
-    double contentsScale() const { return s_.contentsScale; }
-    void setContentsScale(double v) { setLayerProperty(s_.contentsScale, v, QStringLiteral("contentsScale")); }
-    double rasterizationScale() const { return s_.rasterizationScale; }
-    void setRasterizationScale(double v) { setLayerProperty(s_.rasterizationScale, v, QStringLiteral("rasterizationScale")); }
-    bool shouldRasterize() const { return s_.shouldRasterize; }
-    void setShouldRasterize(bool v) { setLayerProperty(s_.shouldRasterize, v, QStringLiteral("shouldRasterize")); }
-    unsigned autoresizingMask() const { return s_.autoresizingMask; }
-    void setAutoresizingMask(unsigned v) { setLayerProperty(s_.autoresizingMask, v, QStringLiteral("autoresizingMask")); }
+    std::shared_ptr<cg::Image> contents() const { return rare().contents; }
+    void setContents(const std::shared_ptr<cg::Image>& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contents; }, v, QStringLiteral("contents")); }
+    QString contentsGravity() const { return rare().contentsGravity; }
+    void setContentsGravity(const QString& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsGravity; }, v, QStringLiteral("contentsGravity")); }
+    cg::Rect contentsRect() const { return rare().contentsRect; }
+    void setContentsRect(const cg::Rect& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsRect; }, v, QStringLiteral("contentsRect")); }
+    cg::Rect contentsCenter() const { return rare().contentsCenter; }
+    void setContentsCenter(const cg::Rect& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsCenter; }, v, QStringLiteral("contentsCenter")); }
+    double contentsScale() const { return rare().contentsScale; }
+    void setContentsScale(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsScale; }, v, QStringLiteral("contentsScale")); }
+    double rasterizationScale() const { return rare().rasterizationScale; }
+    void setRasterizationScale(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.rasterizationScale; }, v, QStringLiteral("rasterizationScale")); }
+    bool shouldRasterize() const { return rare().shouldRasterize; }
+    void setShouldRasterize(bool v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shouldRasterize; }, v, QStringLiteral("shouldRasterize")); }
+    unsigned autoresizingMask() const { return rare().autoresizingMask; }
+    void setAutoresizingMask(unsigned v) { setRareProperty([](LayerRareState& r) -> auto& { return r.autoresizingMask; }, v, QStringLiteral("autoresizingMask")); }
 
     // ---- Filters ----
-    const ns::Array& filters() const { return s_.filters; }
-    void setFilters(const ns::Array& v) { setLayerProperty(s_.filters, v, QStringLiteral("filters")); }
-    const ns::Array& backgroundFilters() const { return s_.backgroundFilters; }
-    void setBackgroundFilters(const ns::Array& v) { setLayerProperty(s_.backgroundFilters, v, QStringLiteral("backgroundFilters")); }
-    ns::Value compositingFilter() const { return s_.compositingFilter; }
-    void setCompositingFilter(const ns::Value& v) { setLayerProperty(s_.compositingFilter, v, QStringLiteral("compositingFilter")); }
+    const ns::Array& filters() const { return rare().filters; }
+    void setFilters(const ns::Array& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.filters; }, v, QStringLiteral("filters")); }
+    const ns::Array& backgroundFilters() const { return rare().backgroundFilters; }
+    void setBackgroundFilters(const ns::Array& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.backgroundFilters; }, v, QStringLiteral("backgroundFilters")); }
+    ns::Value compositingFilter() const { return rare().compositingFilter; }
+    void setCompositingFilter(const ns::Value& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.compositingFilter; }, v, QStringLiteral("compositingFilter")); }
 
     // ---- Identity ----
     QString name() const { return s_.name; }
     void setName(const QString& v) { setLayerProperty(s_.name, v, QStringLiteral("name")); }
 
     // ---- Media timing ----
-    const MediaTiming& timing() const { return s_.timing; }
-    double beginTime() const { return s_.timing.beginTime; }
-    void setBeginTime(double v) { setLayerProperty(s_.timing.beginTime, v, QStringLiteral("beginTime")); }
-    double duration() const { return s_.timing.duration; }
-    void setDuration(double v) { setLayerProperty(s_.timing.duration, v, QStringLiteral("duration")); }
-    double speed() const { return s_.timing.speed; }
-    void setSpeed(double v) { setLayerProperty(s_.timing.speed, v, QStringLiteral("speed")); }
-    double timeOffset() const { return s_.timing.timeOffset; }
-    void setTimeOffset(double v) { setLayerProperty(s_.timing.timeOffset, v, QStringLiteral("timeOffset")); }
-    double repeatCount() const { return s_.timing.repeatCount; }
-    void setRepeatCount(double v) { setLayerProperty(s_.timing.repeatCount, v, QStringLiteral("repeatCount")); }
-    double repeatDuration() const { return s_.timing.repeatDuration; }
-    void setRepeatDuration(double v) { setLayerProperty(s_.timing.repeatDuration, v, QStringLiteral("repeatDuration")); }
-    bool autoreverses() const { return s_.timing.autoreverses; }
-    void setAutoreverses(bool v) { setLayerProperty(s_.timing.autoreverses, v, QStringLiteral("autoreverses")); }
-    QString fillMode() const { return s_.timing.fillMode; }
-    void setFillMode(const QString& v) { setLayerProperty(s_.timing.fillMode, v, QStringLiteral("fillMode")); }
+    const MediaTiming& timing() const { return rare().timing; }
+    double beginTime() const { return rare().timing.beginTime; }
+    void setBeginTime(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.beginTime; }, v, QStringLiteral("beginTime")); }
+    double duration() const { return rare().timing.duration; }
+    void setDuration(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.duration; }, v, QStringLiteral("duration")); }
+    double speed() const { return rare().timing.speed; }
+    void setSpeed(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.speed; }, v, QStringLiteral("speed")); }
+    double timeOffset() const { return rare().timing.timeOffset; }
+    void setTimeOffset(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.timeOffset; }, v, QStringLiteral("timeOffset")); }
+    double repeatCount() const { return rare().timing.repeatCount; }
+    void setRepeatCount(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.repeatCount; }, v, QStringLiteral("repeatCount")); }
+    double repeatDuration() const { return rare().timing.repeatDuration; }
+    void setRepeatDuration(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.repeatDuration; }, v, QStringLiteral("repeatDuration")); }
+    bool autoreverses() const { return rare().timing.autoreverses; }
+    void setAutoreverses(bool v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.autoreverses; }, v, QStringLiteral("autoreverses")); }
+    QString fillMode() const { return rare().timing.fillMode; }
+    void setFillMode(const QString& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.fillMode; }, v, QStringLiteral("fillMode")); }
 
     // This layer's local time for a time of its superlayer (or of the media clock for a root):
     // (t − beginTime) × speed + timeOffset, with its repeat and fill rules when it has a duration.
@@ -368,6 +378,45 @@ protected:
     std::shared_ptr<Animation> implicitActionForKey(const QString& key) const;
     void didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action);
 
+    // The same for a rare property, reached by `field` (a captureless lambda answering a
+    // reference to it in a LayerRareState). Setting one to the value it has costs no state
+    // of its own.
+    template <class Field, class T>
+    void setRareProperty(Field field, const T& value, const QString& key) {
+        if (isPresentation_) {
+            if (!(field(const_cast<LayerRareState&>(rare())) == value))
+                field(rareForWriting()) = value;
+            return;
+        }
+        if (field(const_cast<LayerRareState&>(rare())) == value) {
+            T unchanged = value;
+            setProperty(unchanged, value, key);
+            return;
+        }
+        std::shared_ptr<Animation> action = implicitActionForKey(key);
+        // Stored between the announcements, through the state as it is then: an observer may
+        // have copied the layer (sharing its rare state) in the meantime.
+        const bool announced = hasObservers();
+        if (announced)
+            willChangeValueForKey(key);
+        field(rareForWriting()) = value;
+        if (announced)
+            didChangeValueForKey(key);
+        didChangeLayerProperty(key, action);
+    }
+
+public:
+    // The rare properties, at their initial values when none was set.
+    const LayerRareState& rare() const { return s_.rare ? *s_.rare : initialRareState(); }
+    static const LayerRareState& initialRareState();
+
+    // For the typed property tables.
+    static LayerRareState& rareForWritingOf(Layer& layer) { return layer.rareForWriting(); }
+
+protected:
+    // The rare properties of this layer alone, made or unshared first.
+    LayerRareState& rareForWriting();
+
 private:
     friend struct LayerKeyPath;
     void attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
@@ -417,6 +466,19 @@ auto animatable(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter get
     p.name = name;
     p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Field{}(const_cast<L&>(static_cast<const L&>(l)))); };
     p.set = [](Layer& l, const AnimValue& v) { Field{}(static_cast<L&>(l)) = AnimTraits<T>::from(v); };
+    L::animatableTable().add(std::move(p));
+    return cls.property(name, getter, setter);
+}
+
+// The same for a rare property: read from the layer's rare state without making it, and
+// written to the layer's own.
+template <class L, class Field, class Getter, class Setter>
+auto animatableRare(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter getter, Setter setter) {
+    using T = std::decay_t<decltype(Field{}(std::declval<LayerRareState&>()))>;
+    AnimatableProperty p;
+    p.name = name;
+    p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Field{}(const_cast<LayerRareState&>(l.rare()))); };
+    p.set = [](Layer& l, const AnimValue& v) { Field{}(Layer::rareForWritingOf(l)) = AnimTraits<T>::from(v); };
     L::animatableTable().add(std::move(p));
     return cls.property(name, getter, setter);
 }

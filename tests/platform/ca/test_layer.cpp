@@ -354,3 +354,67 @@ TEST(Layer, ChangesAreObservable) {
 }
 
 } // namespace
+
+namespace {
+
+// Shadows, contents, filters, timing and the sublayer transform are kept apart from the rest
+// of a layer and shared with its copies until one of them changes: a change on either side
+// must stay on that side, animated values stay in the presentation, and every set is
+// announced, one to the initial value too.
+TEST(Layer, RarePropertiesStayWithTheLayerThatSetsThem) {
+    struct Case {
+        const char* key;
+        ns::Value first, second, animatedTo;
+        double at;  // the animated value halfway, for numbers
+    } cases[] = {
+        {"shadowOpacity", ns::Value(0.25), ns::Value(0.75), ns::Value(1.0), 0.625},
+        {"shadowRadius", ns::Value(2.0), ns::Value(8.0), ns::Value(4.0), 3.0},
+        {"contentsScale", ns::Value(2.0), ns::Value(3.0), ns::Value(4.0), 3.0},
+        {"beginTime", ns::Value(1.0), ns::Value(2.0), ns::Value(), 0},
+        {"speed", ns::Value(2.0), ns::Value(0.5), ns::Value(), 0},
+        {"fillMode", ns::Value(QStringLiteral("forwards")), ns::Value(QStringLiteral("both")), ns::Value(), 0},
+        {"contentsGravity", ns::Value(QStringLiteral("center")), ns::Value(QStringLiteral("top")), ns::Value(), 0},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        auto layer = ca::ShapeLayer::layer();
+        const ns::Value initial = layer->valueForKey(key);
+        std::vector<QString> seen;
+        auto token = layer->observe(key, 0, [&](const QString& k, ns::Object*, const ns::Change&) { seen.push_back(k); });
+        layer->setValueForKey(initial, key);  // the initial value: announced all the same
+        EXPECT_EQ(seen.size(), 1u) << c.key;
+        layer->setValueForKey(c.first, key);
+        EXPECT_EQ(seen.size(), 2u) << c.key;
+        auto copy = layer->copyAs<ca::ShapeLayer>();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->valueForKey(key), c.first) << c.key;
+        copy->setValueForKey(c.second, key);
+        EXPECT_EQ(layer->valueForKey(key), c.first) << c.key;
+        layer->setValueForKey(initial, key);
+        EXPECT_EQ(copy->valueForKey(key), c.second) << c.key;
+        EXPECT_EQ(layer->valueForKey(key), initial) << c.key;
+        if (c.animatedTo.isNil())
+            continue;
+        layer->setValueForKey(c.first, key);
+        auto a = ca::BasicAnimation::animationWithKeyPath(key);
+        a->setToValue(c.animatedTo);
+        a->setDuration(1);
+        a->setBeginTime(10);
+        layer->addAnimation(a, "a");
+        auto shown = layer->presentationLayer(10.5);
+        EXPECT_DOUBLE_EQ(shown->valueForKey(key).toDouble(), c.at) << c.key;
+        EXPECT_EQ(layer->valueForKey(key), c.first) << c.key;
+        EXPECT_EQ(copy->valueForKey(key), c.second) << c.key;
+    }
+    // A sublayer transform set on a copy moves the copy's sublayers only.
+    auto parent = Layer::layer();
+    parent->setBounds({0, 0, 10, 10});
+    auto child = makeLayer({0, 0, 2, 2});
+    parent->addSublayer(child);
+    auto twin = parent->copyAs<Layer>();
+    twin->setSublayerTransform(cg::Transform3D::makeScale(2, 2, 1));
+    EXPECT_TRUE(ca::tm::isIdentity(parent->sublayerTransform()));
+    EXPECT_EQ(child->convertPointToLayer({1, 1}, parent.get()), (cg::Point{1, 1}));
+}
+
+} // namespace

@@ -144,7 +144,7 @@ public:
     void setTransform(const cg::Transform3D& v) { setLayerProperty(s_.transform, v, QStringLiteral("transform")); }
     const cg::Transform3D& sublayerTransform() const { return rare().sublayerTransform; }
     void setSublayerTransform(const cg::Transform3D& v) {
-        setRareProperty([](LayerRareState& r) -> auto& { return r.sublayerTransform; }, v, QStringLiteral("sublayerTransform"));
+        setRareProperty(&LayerRareState::sublayerTransform, v, QStringLiteral("sublayerTransform"));
     }
     cg::AffineTransform affineTransform() const;
     void setAffineTransform(const cg::AffineTransform& t);
@@ -174,41 +174,41 @@ public:
 
     // ---- Shadow ----
     cg::Color shadowColor() const { return rare().shadowColor; }
-    void setShadowColor(const cg::Color& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowColor; }, v, QStringLiteral("shadowColor")); }
+    void setShadowColor(const cg::Color& v) { setRareProperty(&LayerRareState::shadowColor, v, QStringLiteral("shadowColor")); }
     float shadowOpacity() const { return rare().shadowOpacity; }
-    void setShadowOpacity(float v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowOpacity; }, v, QStringLiteral("shadowOpacity")); }
+    void setShadowOpacity(float v) { setRareProperty(&LayerRareState::shadowOpacity, v, QStringLiteral("shadowOpacity")); }
     double shadowRadius() const { return rare().shadowRadius; }
-    void setShadowRadius(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowRadius; }, v, QStringLiteral("shadowRadius")); }
+    void setShadowRadius(double v) { setRareProperty(&LayerRareState::shadowRadius, v, QStringLiteral("shadowRadius")); }
     cg::Size shadowOffset() const { return rare().shadowOffset; }
-    void setShadowOffset(const cg::Size& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowOffset; }, v, QStringLiteral("shadowOffset")); }
+    void setShadowOffset(const cg::Size& v) { setRareProperty(&LayerRareState::shadowOffset, v, QStringLiteral("shadowOffset")); }
     PathRef shadowPath() const { return rare().shadowPath; }
-    void setShadowPath(const PathRef& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shadowPath; }, v, QStringLiteral("shadowPath")); }
+    void setShadowPath(const PathRef& v) { setRareProperty(&LayerRareState::shadowPath, v, QStringLiteral("shadowPath")); }
 
     // ---- Contents ----
     std::shared_ptr<cg::Image> contents() const { return rare().contents; }
-    void setContents(const std::shared_ptr<cg::Image>& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contents; }, v, QStringLiteral("contents")); }
+    void setContents(const std::shared_ptr<cg::Image>& v) { setRareProperty(&LayerRareState::contents, v, QStringLiteral("contents")); }
     QString contentsGravity() const { return rare().contentsGravity; }
-    void setContentsGravity(const QString& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsGravity; }, v, QStringLiteral("contentsGravity")); }
+    void setContentsGravity(const QString& v) { setRareProperty(&LayerRareState::contentsGravity, v, QStringLiteral("contentsGravity")); }
     cg::Rect contentsRect() const { return rare().contentsRect; }
-    void setContentsRect(const cg::Rect& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsRect; }, v, QStringLiteral("contentsRect")); }
+    void setContentsRect(const cg::Rect& v) { setRareProperty(&LayerRareState::contentsRect, v, QStringLiteral("contentsRect")); }
     cg::Rect contentsCenter() const { return rare().contentsCenter; }
-    void setContentsCenter(const cg::Rect& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsCenter; }, v, QStringLiteral("contentsCenter")); }
+    void setContentsCenter(const cg::Rect& v) { setRareProperty(&LayerRareState::contentsCenter, v, QStringLiteral("contentsCenter")); }
     double contentsScale() const { return rare().contentsScale; }
-    void setContentsScale(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.contentsScale; }, v, QStringLiteral("contentsScale")); }
+    void setContentsScale(double v) { setRareProperty(&LayerRareState::contentsScale, v, QStringLiteral("contentsScale")); }
     double rasterizationScale() const { return rare().rasterizationScale; }
-    void setRasterizationScale(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.rasterizationScale; }, v, QStringLiteral("rasterizationScale")); }
+    void setRasterizationScale(double v) { setRareProperty(&LayerRareState::rasterizationScale, v, QStringLiteral("rasterizationScale")); }
     bool shouldRasterize() const { return rare().shouldRasterize; }
-    void setShouldRasterize(bool v) { setRareProperty([](LayerRareState& r) -> auto& { return r.shouldRasterize; }, v, QStringLiteral("shouldRasterize")); }
+    void setShouldRasterize(bool v) { setRareProperty(&LayerRareState::shouldRasterize, v, QStringLiteral("shouldRasterize")); }
     unsigned autoresizingMask() const { return rare().autoresizingMask; }
-    void setAutoresizingMask(unsigned v) { setRareProperty([](LayerRareState& r) -> auto& { return r.autoresizingMask; }, v, QStringLiteral("autoresizingMask")); }
+    void setAutoresizingMask(unsigned v) { setRareProperty(&LayerRareState::autoresizingMask, v, QStringLiteral("autoresizingMask")); }
 
     // ---- Filters ----
     const ns::Array& filters() const { return rare().filters; }
-    void setFilters(const ns::Array& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.filters; }, v, QStringLiteral("filters")); }
+    void setFilters(const ns::Array& v) { setRareProperty(&LayerRareState::filters, v, QStringLiteral("filters")); }
     const ns::Array& backgroundFilters() const { return rare().backgroundFilters; }
-    void setBackgroundFilters(const ns::Array& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.backgroundFilters; }, v, QStringLiteral("backgroundFilters")); }
+    void setBackgroundFilters(const ns::Array& v) { setRareProperty(&LayerRareState::backgroundFilters, v, QStringLiteral("backgroundFilters")); }
     ns::Value compositingFilter() const { return rare().compositingFilter; }
-    void setCompositingFilter(const ns::Value& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.compositingFilter; }, v, QStringLiteral("compositingFilter")); }
+    void setCompositingFilter(const ns::Value& v) { setRareProperty(&LayerRareState::compositingFilter, v, QStringLiteral("compositingFilter")); }
 
     // ---- Identity ----
     QString name() const { return s_.name; }
@@ -217,21 +217,21 @@ public:
     // ---- Media timing ----
     const MediaTiming& timing() const { return rare().timing; }
     double beginTime() const { return rare().timing.beginTime; }
-    void setBeginTime(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.beginTime; }, v, QStringLiteral("beginTime")); }
+    void setBeginTime(double v) { setRareTiming(&MediaTiming::beginTime, v, QStringLiteral("beginTime")); }
     double duration() const { return rare().timing.duration; }
-    void setDuration(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.duration; }, v, QStringLiteral("duration")); }
+    void setDuration(double v) { setRareTiming(&MediaTiming::duration, v, QStringLiteral("duration")); }
     double speed() const { return rare().timing.speed; }
-    void setSpeed(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.speed; }, v, QStringLiteral("speed")); }
+    void setSpeed(double v) { setRareTiming(&MediaTiming::speed, v, QStringLiteral("speed")); }
     double timeOffset() const { return rare().timing.timeOffset; }
-    void setTimeOffset(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.timeOffset; }, v, QStringLiteral("timeOffset")); }
+    void setTimeOffset(double v) { setRareTiming(&MediaTiming::timeOffset, v, QStringLiteral("timeOffset")); }
     double repeatCount() const { return rare().timing.repeatCount; }
-    void setRepeatCount(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.repeatCount; }, v, QStringLiteral("repeatCount")); }
+    void setRepeatCount(double v) { setRareTiming(&MediaTiming::repeatCount, v, QStringLiteral("repeatCount")); }
     double repeatDuration() const { return rare().timing.repeatDuration; }
-    void setRepeatDuration(double v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.repeatDuration; }, v, QStringLiteral("repeatDuration")); }
+    void setRepeatDuration(double v) { setRareTiming(&MediaTiming::repeatDuration, v, QStringLiteral("repeatDuration")); }
     bool autoreverses() const { return rare().timing.autoreverses; }
-    void setAutoreverses(bool v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.autoreverses; }, v, QStringLiteral("autoreverses")); }
+    void setAutoreverses(bool v) { setRareTiming(&MediaTiming::autoreverses, v, QStringLiteral("autoreverses")); }
     QString fillMode() const { return rare().timing.fillMode; }
-    void setFillMode(const QString& v) { setRareProperty([](LayerRareState& r) -> auto& { return r.timing.fillMode; }, v, QStringLiteral("fillMode")); }
+    void setFillMode(const QString& v) { setRareTiming(&MediaTiming::fillMode, v, QStringLiteral("fillMode")); }
 
     // This layer's local time for a time of its superlayer (or of the media clock for a root):
     // (t − beginTime) × speed + timeOffset, with its repeat and fill rules when it has a duration.
@@ -378,17 +378,27 @@ protected:
     std::shared_ptr<Animation> implicitActionForKey(const QString& key) const;
     void didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action);
 
-    // The same for a rare property, reached by `field` (a captureless lambda answering a
-    // reference to it in a LayerRareState). Setting one to the value it has costs no state
-    // of its own.
-    template <class Field, class T>
-    void setRareProperty(Field field, const T& value, const QString& key) {
+    // The same for a rare property (or one of the rare timing). Setting one to the value it
+    // has makes no rare state of its own.
+    template <class T>
+    void setRareProperty(T LayerRareState::*field, const T& value, const QString& key) {
+        setRare([field](LayerRareState& r) -> T& { return r.*field; }, value, key);
+    }
+    template <class T>
+    void setRareTiming(T MediaTiming::*field, const T& value, const QString& key) {
+        setRare([field](LayerRareState& r) -> T& { return r.timing.*field; }, value, key);
+    }
+
+private:
+    template <class Access, class T>
+    void setRare(Access field, const T& value, const QString& key) {
+        const T& current = field(const_cast<LayerRareState&>(rare()));
         if (isPresentation_) {
-            if (!(field(const_cast<LayerRareState&>(rare())) == value))
+            if (!(current == value))
                 field(rareForWriting()) = value;
             return;
         }
-        if (field(const_cast<LayerRareState&>(rare())) == value) {
+        if (current == value) {
             T unchanged = value;
             setProperty(unchanged, value, key);
             return;

@@ -475,7 +475,8 @@ public:
         }
     }
     std::u16string_view text() const { return {text_.constData(), std::size_t(text_.size())}; }
-    std::size_t hash(const Style* parent) const { return ::qHash(QStringView(text_.constData(), text_.size()), ::qHash(static_cast<const void*>(parent)));
+    std::size_t hash(const Style* parent) const {
+        return ::qHash(QStringView(text_.constData(), text_.size()), ::qHash(static_cast<const void*>(parent)));
     }
 
 private:

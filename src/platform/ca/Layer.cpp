@@ -12,6 +12,21 @@
 
 namespace ca {
 
+template <class Field, class Getter, class Setter>
+ns::ClassBuilder<Layer>::PropertyDeclaration Layer::animatableRare(ns::ClassBuilder<Layer>& cls,
+                                                                   const QString& name, Field, Getter getter,
+                                                                   Setter setter) {
+    using T = std::decay_t<decltype(Field{}(std::declval<LayerRareState&>()))>;
+    AnimatableProperty p;
+    p.name = name;
+    p.get = [](const Layer& l) -> AnimValue {
+        return AnimTraits<T>::to(Field{}(const_cast<LayerRareState&>(l.rare())));
+    };
+    p.set = [](Layer& l, const AnimValue& v) { Field{}(l.rareForWriting()) = AnimTraits<T>::from(v); };
+    animatableTable().add(std::move(p));
+    return cls.property(name, getter, setter);
+}
+
 NS_DEFINE_CLASS_NAMED(Layer, ns::Object, "CALayer") {
     using C = ns::Coder;
     animatable(cls, "bounds", [](Layer& l) -> auto& { return l.s_.bounds; }, &Layer::bounds, &Layer::setBounds).archive("bounds", C::Rect);

@@ -378,8 +378,16 @@ protected:
     std::shared_ptr<Animation> implicitActionForKey(const QString& key) const;
     void didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action);
 
-    // The same for a rare property (or one of the rare timing). Setting one to the value it
-    // has makes no rare state of its own.
+private:
+    friend struct LayerKeyPath;
+
+    // The rare properties, at their initial values when none was set.
+    const LayerRareState& rare() const { return s_.rare ? *s_.rare : initialRareState(); }
+    static const LayerRareState& initialRareState();
+    // The rare properties of this layer alone, made or unshared first.
+    LayerRareState& rareForWriting();
+    // Stores a rare property (or one of the rare timing) as setLayerProperty stores the
+    // others. Setting one to the value it has makes no rare state of its own.
     template <class T>
     void setRareProperty(T LayerRareState::*field, const T& value, const QString& key) {
         setRare([field](LayerRareState& r) -> T& { return r.*field; }, value, key);
@@ -388,47 +396,34 @@ protected:
     void setRareTiming(T MediaTiming::*field, const T& value, const QString& key) {
         setRare([field](LayerRareState& r) -> T& { return r.timing.*field; }, value, key);
     }
-
-private:
     template <class Access, class T>
     void setRare(Access field, const T& value, const QString& key) {
-        const T& current = field(const_cast<LayerRareState&>(rare()));
+        const bool changes = !(field(const_cast<LayerRareState&>(rare())) == value);
         if (isPresentation_) {
-            if (!(current == value))
+            if (changes)
                 field(rareForWriting()) = value;
             return;
         }
-        if (current == value) {
-            T unchanged = value;
-            setProperty(unchanged, value, key);
-            return;
-        }
-        std::shared_ptr<Animation> action = implicitActionForKey(key);
+        std::shared_ptr<Animation> action = changes ? implicitActionForKey(key) : nullptr;
         // Stored between the announcements, through the state as it is then: an observer may
         // have copied the layer (sharing its rare state) in the meantime.
         const bool announced = hasObservers();
         if (announced)
             willChangeValueForKey(key);
-        field(rareForWriting()) = value;
+        if (changes)
+            field(rareForWriting()) = value;
         if (announced)
             didChangeValueForKey(key);
-        didChangeLayerProperty(key, action);
+        if (changes)
+            didChangeLayerProperty(key, action);
     }
+    // Declares a rare property in the class table and the typed table: read from the rare
+    // state without making it, written to the layer's own.
+    template <class Field, class Getter, class Setter>
+    static ns::ClassBuilder<Layer>::PropertyDeclaration animatableRare(ns::ClassBuilder<Layer>& cls,
+                                                                       const QString& name, Field, Getter getter,
+                                                                       Setter setter);
 
-public:
-    // The rare properties, at their initial values when none was set.
-    const LayerRareState& rare() const { return s_.rare ? *s_.rare : initialRareState(); }
-    static const LayerRareState& initialRareState();
-
-    // For the typed property tables.
-    static LayerRareState& rareForWritingOf(Layer& layer) { return layer.rareForWriting(); }
-
-protected:
-    // The rare properties of this layer alone, made or unshared first.
-    LayerRareState& rareForWriting();
-
-private:
-    friend struct LayerKeyPath;
     void attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
     void detachFromParent();
     const Layer* timeParent() const;
@@ -476,19 +471,6 @@ auto animatable(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter get
     p.name = name;
     p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Field{}(const_cast<L&>(static_cast<const L&>(l)))); };
     p.set = [](Layer& l, const AnimValue& v) { Field{}(static_cast<L&>(l)) = AnimTraits<T>::from(v); };
-    L::animatableTable().add(std::move(p));
-    return cls.property(name, getter, setter);
-}
-
-// The same for a rare property: read from the layer's rare state without making it, and
-// written to the layer's own.
-template <class L, class Field, class Getter, class Setter>
-auto animatableRare(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter getter, Setter setter) {
-    using T = std::decay_t<decltype(Field{}(std::declval<LayerRareState&>()))>;
-    AnimatableProperty p;
-    p.name = name;
-    p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Field{}(const_cast<LayerRareState&>(l.rare()))); };
-    p.set = [](Layer& l, const AnimValue& v) { Field{}(Layer::rareForWritingOf(l)) = AnimTraits<T>::from(v); };
     L::animatableTable().add(std::move(p));
     return cls.property(name, getter, setter);
 }

@@ -304,7 +304,8 @@ private:
             // The frames do not change until this element's own is added, below.
             const Placement& at = parent.at;
             QString bad;
-            const std::shared_ptr<const Style> style = resolveStyle(n, parent.style, cx_.sheet, cx_.diagonal, &bad, &cx_.styles);
+            const std::shared_ptr<const Style> style =
+                resolveStyle(n, parent.style, cx_.sheet, cx_.diagonal, &bad, &cx_.styles);
             cx_.badNumber(bad);
             if (!style->displayed)
                 continue;

@@ -132,8 +132,14 @@ QByteArray generated(Bytes& in) {
     out += "<svg xmlns='http://www.w3.org/2000/svg' xmlns:svg='http://www.w3.org/2000/svg' width='" + number(in) +
            "' height='" + number(in) + "'" + (in.below(2) ? " viewBox='0 0 " + number(in) + " " + number(in) + "'" : "") +
            ">";
-    if (in.below(4) == 0)
-        out += "<style>.a{fill:red;stroke:" + attributeValue(in) + "} rect{opacity:0.5}</style>";
+    // Style rules by class, element and id, before what they style or after it (the styles
+    // already resolved then no longer hold).
+    const int rules = int(in.below(8));
+    const QByteArray sheet = rules < 2 ? "<style>.a{fill:red;stroke:" + attributeValue(in) +
+                                             "} rect{opacity:0.5} #g1{stroke-width:3}</style>"
+                                       : QByteArray();
+    if (rules == 0)
+        out += sheet;
     std::vector<QByteArray> open;
     const int n = int(in.below(in.byte() < 8 ? 60000 : 200));
     for (int i = 0; i < n && !in.empty(); ++i) {
@@ -159,6 +165,8 @@ QByteArray generated(Bytes& in) {
             break;
         }
     }
+    if (rules == 1)
+        out += sheet;
     while (!open.empty()) {
         out += "</" + open.back() + ">";
         open.pop_back();

@@ -163,7 +163,8 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     uniqueIdentifier_ = coder.decodeString(archiveKey::identifier);
     prevUniqueIdentifier_ = coder.decodeString(archiveKey::previousIdentifier);
-    PMPathGroup::setStrokeStart(coder.decodeFloat(archiveKey::strokeStart));
+    const double strokeStart = coder.decodeFloat(archiveKey::strokeStart);
+    PMPathGroup::setStrokeStart(std::isfinite(strokeStart) ? strokeStart : 0.0);
     for (const auto& timeline : oldKeypathTimelines_) {
         const QString keypath = timeline->valueForKey(QStringLiteral("keypath")).toString();
         if (keypath == u"transform")
@@ -171,7 +172,9 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         if (keypath == u"position" || keypath == u"emitterPosition")
             hasPositionAnimKeypath_ = true;
     }
-    PMPathGroup::setStrokeEnd(coder.containsValueForKey(archiveKey::strokeEnd) ? double(coder.decodeFloat(archiveKey::strokeEnd)) : 1.0);
+    const double strokeEnd =
+        coder.containsValueForKey(archiveKey::strokeEnd) ? double(coder.decodeFloat(archiveKey::strokeEnd)) : 1.0;
+    PMPathGroup::setStrokeEnd(std::isfinite(strokeEnd) ? strokeEnd : 1.0);
     {
         auto x = announceChange(QStringLiteral("xAnchorPoint"));
         auto y = announceChange(QStringLiteral("yAnchorPoint"));

@@ -328,6 +328,12 @@ TEST_F(ZVDocumentRepairsTest, NumbersThatAreNotFiniteAreRepairedAndListed) {
              e.set(e.layer(QStringLiteral("c")), QStringLiteral("ZVPathAnchorPointKey"), ns::PropertyList::uid(e.addString(QStringLiteral("{nan, 1}"))));
              return withEntry(file, "paths", ns::Value(e.bytes()));
          }},
+        {"a stroke start that is not finite, and a stroke end beyond single precision",
+         [&](EditableArchive& e, const ns::Dictionary& file) {
+             e.set(e.layer(QStringLiteral("c")), QStringLiteral("ZVPathStrokeStartKey"), ns::Value(nan));
+             e.set(e.layer(QStringLiteral("c")), QStringLiteral("ZVPathStrokeEndKey"), ns::Value(-1e300));
+             return withEntry(file, "paths", ns::Value(e.bytes()));
+         }},
         {"a canvas frame and scale that are not finite", [&](EditableArchive& e, const ns::Dictionary& file) {
              ns::Dictionary damaged = file;
              damaged[QStringLiteral("ZVDocumentScaleKey")] = ns::Value(inf);
@@ -354,6 +360,8 @@ TEST_F(ZVDocumentRepairsTest, NumbersThatAreNotFiniteAreRepairedAndListed) {
             EXPECT_TRUE(std::isfinite(scene->opacity()));
             EXPECT_TRUE(std::isfinite(scene->rotation()));
             EXPECT_TRUE(cg::pointIsFinite(scene->anchorPoint()));
+            EXPECT_TRUE(std::isfinite(scene->strokeStart()));
+            EXPECT_TRUE(std::isfinite(scene->strokeEnd()));
         }
         EXPECT_EQ(std::dynamic_pointer_cast<ZVPathGroup>(view->roots()[1]->children()[0])->opacity(),
                   std::make_shared<ZVPathGroup>()->opacity())

@@ -9,6 +9,7 @@
 #include "platform/ns/ValueCoding.h"
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -572,6 +573,18 @@ bool numberOf(const Reader::Object& o, Number* n) {
     }
 }
 
+// A real read for a single-precision field. One beyond the float range would be infinite as
+// a float: it is as unusable as one that is not finite, and noted the same way (the model then
+// keeps its default, and nothing infinite is written back).
+float narrowed(double v) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (std::isfinite(v) && std::fabs(v) > kLargest) {
+        DecodeRepairs::note(DecodeRepairs::nonFiniteNumber());
+        return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return float(v);
+}
+
 } // namespace
 
 Value KeyedUnarchiver::objectItem(std::uint64_t item, const QString& key) {
@@ -729,7 +742,7 @@ double KeyedUnarchiver::decodeDouble(const QString& key) {
 }
 
 float KeyedUnarchiver::decodeFloat(const QString& key) {
-    return float(decodeDouble(key));
+    return narrowed(decodeDouble(key));
 }
 
 cg::Point KeyedUnarchiver::decodePoint(const QString& key) {
@@ -763,7 +776,7 @@ bool KeyedUnarchiver::decodeIfPresent(const QString& key, Coder coder, Value* ou
     case Coder::Bool: *out = Value(number().integer != 0); break;
     case Coder::Integer: *out = Value(static_cast<long long>(number().integer)); break;
     case Coder::Int32: *out = Value(std::int32_t(number().integer)); break;
-    case Coder::Float: *out = Value(float(number().real)); break;
+    case Coder::Float: *out = Value(narrowed(number().real)); break;
     case Coder::Double: *out = Value(number().real); break;
     case Coder::Point: *out = Value(geometryItem<cg::Point>(item, key, &coding::pointFromText)); break;
     case Coder::Size: *out = Value(geometryItem<cg::Size>(item, key, &coding::sizeFromText)); break;
@@ -818,7 +831,7 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
         else if (coder == Coder::Int32)
             *out = Value(std::int32_t(n.integer));
         else if (coder == Coder::Float)
-            *out = Value(float(n.real));
+            *out = Value(narrowed(n.real));
         else
             *out = Value(n.real);
         return Usable::Decoded;

@@ -39,8 +39,16 @@ struct MeasuringFont {
     QHash<quint32, Advance> advances;
     // By pair of glyphs (the first in the high half): what kerning adds to the first's raw
     // advance when the second follows it. A font kerns pair by pair, so a run's kerned
-    // advances are its pairs'.
-    QHash<quint64, double> kerning;
+    // advances are its pairs'. Each pair has one slot, by a hash of the two, which holds the
+    // pair last measured there: a text's pairs repeat, and asking the font again for one
+    // that was put out costs what a table that grows would.
+    struct KernedPair {
+        quint64 pair = 0;
+        double delta = 0;
+        bool known = false;
+    };
+    static constexpr std::size_t kKerningSlots = 512;
+    std::vector<KernedPair> kerning;
 };
 
 // What a run is measured with: the family written, whether bold and italic, and the size.

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -97,18 +98,20 @@ const MeasuringFont::Advance& glyphAdvance(MeasuringFont& font, quint32 glyph) {
 
 // What kerning adds to the raw advance of `first` when `second` follows it.
 double pairKerning(MeasuringFont& font, quint32 first, quint32 second, double firstRaw) {
-    const quint64 key = (quint64(first) << 32) | second;
-    auto it = font.kerning.constFind(key);
-    if (it == font.kerning.constEnd()) {
-        if (font.kerning.size() >= kKeptAdvances)
-            font.kerning.clear();
-        const quint32 pair[2] = {first, second};
+    const quint64 pair = (quint64(first) << 32) | second;
+    if (font.kerning.empty())
+        font.kerning.resize(MeasuringFont::kKerningSlots);
+    const std::uint32_t hash = (first * 0x9E3779B1u) ^ (second * 0x85EBCA77u);
+    MeasuringFont::KernedPair& slot = font.kerning[(hash ^ (hash >> 16)) % MeasuringFont::kKerningSlots];
+    if (!slot.known || slot.pair != pair) {
+        const quint32 glyphs[2] = {first, second};
         QPointF kerned[2];
-        const double delta =
-            font.raw.advancesForGlyphIndexes(pair, kerned, 2, QRawFont::KernedAdvances) ? kerned[0].x() - firstRaw : 0;
-        it = font.kerning.insert(key, delta);
+        slot.delta =
+            font.raw.advancesForGlyphIndexes(glyphs, kerned, 2, QRawFont::KernedAdvances) ? kerned[0].x() - firstRaw : 0;
+        slot.pair = pair;
+        slot.known = true;
     }
-    return *it;
+    return slot.delta;
 }
 
 // What a run measures: `width` over its glyphs up to its trailing spaces (where its layer
@@ -270,7 +273,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const cg::Point p = at.ctm.transformPoint(run.start);
         if (!chunkStart)
             chunkStart = p.x;
-        if (s.trimmed().isEmpty())
+        if (QStringView(s).trimmed().isEmpty())
             return;
         chunkEnd = p.x + width;
         if (!run.style->visible || !cx.countLayer())
@@ -321,7 +324,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const std::shared_ptr<const Style> style = level.style;
         if (child.isText()) {
             // Written in place: a piece is never longer than its text.
-            QString piece(child.text.size(), Qt::Uninitialized);
+            QVarLengthArray<QChar, 256> piece(child.text.size());
             QChar* out = piece.data();
             qsizetype length = 0;
             for (QChar ch : child.text) {
@@ -344,15 +347,14 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
                     out[length++] = ch;
                 }
             }
-            piece.resize(length);
-            if (piece.isEmpty())
+            if (length == 0)
                 continue;
             if (run.open && !sameLook(*run.style, *style))
                 flush(true);
             if (!run.open) {
                 run = TextRun{QString(), style, pen, true};
             }
-            run.text += piece;
+            run.text.append(piece.constData(), length);
             continue;
         }
         if (!sameName(child.name, u"tspan"))

@@ -13,41 +13,53 @@
 
 namespace svg {
 
+void* XmlStorage::allocate(std::size_t bytes) {
+    bytes = (bytes + 7) & ~std::size_t(7);
+    if (bytes > left_) {
+        // Blocks grow with the drawing, so that a large one takes a few dozen; a request
+        // larger than a block has one of its own.
+        const std::size_t size = std::max(bytes, blockBytes_);
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(size / 8));
+        blockBytes_ = std::min<std::size_t>(2 * blockBytes_, std::size_t(1) << 18);
+        next_ = reinterpret_cast<std::byte*>(blocks_.back().get());
+        left_ = size;
+    }
+    void* const room = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return room;
+}
+
+QStringView XmlStorage::keep(QStringView text) {
+    auto* room = static_cast<QChar*>(allocate(std::size_t(text.size()) * sizeof(QChar)));
+    if (!text.isEmpty())
+        std::memcpy(room, text.data(), std::size_t(text.size()) * sizeof(QChar));
+    return QStringView(room, text.size());
+}
+
 XmlAttributes::XmlAttributes(std::initializer_list<std::pair<QString, QString>> list) {
     qsizetype characters = 0;
     for (const auto& a : list)
         characters += a.second.size();
-    reserve(list.size(), characters);
+    own_ = std::make_unique<XmlStorage>();
+    reserve(*own_, int(list.size()), characters);
     for (const auto& [name, value] : list)
-        append(name, value);
+        append(own_->keep(name), value);
 }
 
-void XmlAttributes::reserve(std::size_t count, qsizetype characters) {
-    entries_.reserve(count);
-    if (used_ + characters > characters_.size())
-        characters_.resize(used_ + characters);
-}
-
-void XmlAttributes::append(const QString& name, QStringView value) {
-    // The values are copied into room made beforehand, past what is used.
-    if (used_ + value.size() > characters_.size())
-        characters_.resize(std::max(2 * characters_.size(), used_ + value.size()));
-    if (!value.isEmpty())
-        std::memcpy(characters_.data() + used_, value.data(), std::size_t(value.size()) * sizeof(QChar));
-    entries_.push_back({name, used_, value.size()});
-    used_ += value.size();
-}
-
-XmlAttributes::Attribute XmlAttributes::at(std::size_t i) const {
-    const Entry& e = entries_[i];
-    // An empty value is still present: a view of no characters that is not null.
-    return {e.name, e.length == 0 ? QStringView(u"", 0) : QStringView(characters_).mid(e.offset, e.length)};
+void XmlAttributes::reserve(XmlStorage& storage, int count, qsizetype characters) {
+    entries_ = static_cast<Entry*>(storage.allocate(std::size_t(count) * sizeof(Entry) +
+                                                    std::size_t(characters) * sizeof(QChar)));
+    count_ = 0;
+    free_ = reinterpret_cast<QChar*>(entries_ + count);
 }
 
 QStringView XmlAttributes::value(QStringView key) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (sameName(entries_[i].name, key))
+    for (int i = 0; i < count_; ++i) {
+        const Entry& e = entries_[i];
+        if (sameName(QStringView(e.name, qsizetype(e.nameLength)), key))
             return at(i).value;
+    }
     return QStringView();
 }
 
@@ -72,52 +84,53 @@ std::size_t nameHash(QStringView name) {
     return h ^ (h >> 15);
 }
 
-// Strings by name in open addressing: at most half the slots are used, and a name is looked
-// for in the few slots from its hash only, so that names made to collide cost no more than
-// others (one that finds no room there is not kept).
+// Names in open addressing: at most half the slots are used, and a name is looked for in the
+// few slots from its hash only, so that names made to collide cost no more than others (one
+// that finds no room there is not kept). The table holds views: the characters live as long
+// as whoever made the table keeps them.
 class NameSlots {
 public:
     explicit NameSlots(std::size_t capacity) : slots_(capacity) {}
     std::size_t capacity() const { return slots_.size(); }
-    // The stored string equal to `name`, or null.
-    const QString* find(QStringView name) const {
+    // The stored name equal to `name`, or a null view.
+    QStringView find(QStringView name) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = nameHash(name) & mask;
         for (int probe = 0; probe < kProbes; ++probe, i = (i + 1) & mask) {
-            const QString& slot = slots_[i];
+            const QStringView slot = slots_[i];
             if (slot.isNull())
-                return nullptr;
+                return QStringView();
             if (sameName(slot, name))
-                return &slot;
+                return slot;
         }
-        return nullptr;
+        return QStringView();
     }
-    // Stores `name` unless there is no room; the stored string, or null.
-    const QString* insert(QStringView name) {
+    // Stores `name` unless there is no room; whether it was stored.
+    bool insert(QStringView name) {
         if (used_ >= slots_.size() / 2)
-            return nullptr;
+            return false;
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = nameHash(name) & mask;
         for (int probe = 0; probe < kProbes; ++probe, i = (i + 1) & mask) {
             if (slots_[i].isNull()) {
-                slots_[i] = name.toString();
+                slots_[i] = name;
                 ++used_;
-                return &slots_[i];
+                return true;
             }
         }
-        return nullptr;
+        return false;
     }
 
     template <class F>
     void forEach(F f) const {
-        for (const QString& slot : slots_)
+        for (const QStringView slot : slots_)
             if (!slot.isNull())
                 f(slot);
     }
 
 private:
     static constexpr int kProbes = 8;
-    std::vector<QString> slots_;
+    std::vector<QStringView> slots_;
     std::size_t used_ = 0;
 };
 
@@ -135,9 +148,9 @@ const NameSlots& commonNames() {
               u"fill-rule", u"stroke", u"stroke-opacity", u"stroke-width", u"stroke-miterlimit",
               u"stroke-linecap", u"stroke-linejoin", u"stroke-dasharray", u"stroke-dashoffset", u"font-family",
               u"font-size", u"font-weight", u"font-style", u"font", u"text-anchor", u"visibility", u"color",
-              u"opacity", u"display", u"stop-color", u"stop-opacity", u"xml:space", u"style", u"clip-path",
+              u"opacity", u"display", u"stop-color", u"stop-opacity", u"xml:space", u"clip-path",
               u"mask", u"filter"}) {
-            [[maybe_unused]] const QString* added = t.insert(QStringView(name));
+            [[maybe_unused]] const bool added = t.insert(QStringView(name));
             Q_ASSERT(added);
         }
         return t;
@@ -145,49 +158,49 @@ const NameSlots& commonNames() {
     return table;
 }
 
-// Element and attribute names, one string per distinct name: a drawing repeats a few dozen
-// names thousands of times. The common ones are shared by every read; a read keeps the
-// others it meets, up to a bound past which each is a fresh copy.
+// Element and attribute names, each kept once: a drawing repeats a few dozen names thousands
+// of times. The common ones are shared by every read; a read keeps the others it meets in the
+// tree's storage, looked up to a bound past which each is a copy of its own.
 class NameTable {
 public:
-    QString intern(QStringView name) {
-        // A common name is lent, not shared: its copies keep no count. A drawing copies the
-        // same few names thousands of times, and while one read's tree is followed or freed on
-        // one thread and the next read on another, a shared count would pass its memory back
-        // and forth between them at each copy.
-        if (const QString* common = commonNames().find(name))
-            return QString::fromRawData(common->constData(), common->size());
+    explicit NameTable(XmlStorage& storage) : storage_(storage) {}
+
+    // The name as kept: it lives as long as the tree's storage.
+    QStringView intern(QStringView name) {
+        if (const QStringView common = commonNames().find(name); !common.isNull())
+            return common;
         if (!others_)
             others_ = std::make_unique<NameSlots>(16);
-        if (const QString* known = others_->find(name))
-            return *known;
-        if (const QString* added = others_->insert(name))
-            return *added;
+        if (const QStringView known = others_->find(name); !known.isNull())
+            return known;
+        const QStringView kept = storage_.keep(name);
+        if (others_->insert(kept))
+            return kept;
         // No room: the table doubles up to its bound, with the names it holds; past that, a
         // new name is a copy of its own.
         if (others_->capacity() < kMostOthers) {
             auto larger = std::make_unique<NameSlots>(others_->capacity() * 2);
-            others_->forEach([&](const QString& kept) { larger->insert(kept); });
+            others_->forEach([&](QStringView k) { larger->insert(k); });
             others_ = std::move(larger);
-            if (const QString* added = others_->insert(name))
-                return *added;
+            others_->insert(kept);
         }
-        return name.toString();
+        return kept;
     }
 
 private:
     static constexpr std::size_t kMostOthers = 1024;
+    XmlStorage& storage_;
     std::unique_ptr<NameSlots> others_;
 };
 
-QString elementName(NameTable& names, QStringView qualified) {
-    if (qualified.startsWith(u"svg:"))
+QStringView elementName(NameTable& names, QStringView qualified) {
+    if (qualified.size() > 4 && qualified[3] == u':' && qualified.startsWith(u"svg:"))
         return names.intern(qualified.mid(4));
     return names.intern(qualified);
 }
 
-QString attributeName(NameTable& names, QStringView qualified) {
-    if (qualified == u"xlink:href")
+QStringView attributeName(NameTable& names, QStringView qualified) {
+    if (qualified.size() == 10 && qualified == u"xlink:href")
         return names.intern(u"href");
     return names.intern(qualified);
 }
@@ -352,7 +365,7 @@ private:
         QXmlStreamReader& reader = *lease;
         reader.setNamespaceProcessing(false);
         reader.setEntityExpansionLimit(int(std::min<qint64>(limits.entityExpansionLimit, INT32_MAX)));
-        NameTable names;
+        NameTable names(tree.storage);
         if (progress_) {
             tree.nodes.reserve(followedCapacity(bytes, limits));
             publishing_ = true;
@@ -400,12 +413,10 @@ private:
                 if (!added)
                     return;
                 XmlNode& node = *added;
-                node.name = elementName(names, reader.qualifiedName());
+                const QStringView name = elementName(names, reader.qualifiedName());
+                node.name = QString::fromRawData(name.data(), name.size());
                 node.parent = current;
                 qsizetype characters = 0;
-                for (const QXmlStreamAttribute& a : attributes)
-                    characters += a.value().size();
-                node.attributes.reserve(std::size_t(attributes.size()), std::min(characters, limits.maxAttributeLength));
                 for (const QXmlStreamAttribute& a : attributes) {
                     const qint64 length = a.value().size();
                     if (length > limits.maxAttributeLength)
@@ -416,8 +427,11 @@ private:
                     if (expanded > expandedBudget)
                         return refuse(QStringLiteral("The file's text expands to more than %1 characters.")
                                           .arg(expandedBudget));
-                    node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
+                    characters += length;
                 }
+                node.attributes.reserve(tree.storage, int(attributes.size()), characters);
+                for (const QXmlStreamAttribute& a : attributes)
+                    node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
                 keeps.push_back(limits.textElements.contains(node.name));
                 // The parent is open: its children are not read before it closes.
                 if (current >= 0)

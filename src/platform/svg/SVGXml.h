@@ -21,7 +21,10 @@
 #include <QStringView>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -31,10 +34,24 @@ namespace svg {
 // Whether two names are the same. Element, attribute and property names are a few
 // characters long: compared in place, they cost less than the call a general comparison is.
 inline bool sameName(QStringView a, QStringView b) {
-    if (a.size() != b.size())
+    const qsizetype n = a.size();
+    if (n != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
+    const char16_t* p = a.utf16();
+    const char16_t* q = b.utf16();
+    // Kept names are often the very characters looked for; else four characters at a time.
+    if (p == q)
+        return true;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + i, sizeof x);
+        std::memcpy(&y, q + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != q[i])
             return false;
     return true;
 }
@@ -58,18 +75,42 @@ struct XmlLimits {
                                QStringLiteral("textPath")};
 };
 
-// An element's attributes in the order written. The values share one string per element:
-// a drawing holds a handful of attributes on each of its many thousands of elements, and a
-// string of its own for each value made reading it cost twice what parsing it does.
+// Room for one tree's attributes and for the names that are not among the common ones, in
+// blocks that never move. A drawing holds a handful of attributes on each of its many
+// thousands of elements: room of their own for each element cost more than reading them, and
+// scattered them over memory that the thread making layers from the tree then reads.
+class XmlStorage {
+public:
+    XmlStorage() = default;
+    XmlStorage(XmlStorage&&) = default;
+    XmlStorage& operator=(XmlStorage&&) = default;
+    XmlStorage(const XmlStorage&) = delete;
+    XmlStorage& operator=(const XmlStorage&) = delete;
+
+    // Room for `bytes`, aligned for pointers.
+    void* allocate(std::size_t bytes);
+    // A copy of `text` that lives as long as the storage.
+    QStringView keep(QStringView text);
+
+private:
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t blockBytes_ = 4096;
+};
+
+// An element's attributes in the order written: their names, and their values one after
+// another, in room made once for all of them. In a tree the room is the tree's storage; a node
+// made on its own (as tests make them) holds its own.
 class XmlAttributes {
 public:
     struct Attribute {
-        const QString& name;
+        QStringView name;
         QStringView value;
     };
     class Iterator {
     public:
-        Iterator(const XmlAttributes* owner, std::size_t i) : owner_(owner), i_(i) {}
+        Iterator(const XmlAttributes* owner, int i) : owner_(owner), i_(i) {}
         Attribute operator*() const { return owner_->at(i_); }
         Iterator& operator++() {
             ++i_;
@@ -79,39 +120,63 @@ public:
 
     private:
         const XmlAttributes* owner_;
-        std::size_t i_;
+        int i_;
     };
 
     XmlAttributes() = default;
     XmlAttributes(std::initializer_list<std::pair<QString, QString>> list);
+    // Not copied: a tree's attributes stay in the tree's storage, which a copy could outlive.
+    XmlAttributes(const XmlAttributes&) = delete;
+    XmlAttributes& operator=(const XmlAttributes&) = delete;
+    XmlAttributes(XmlAttributes&&) noexcept = default;
+    XmlAttributes& operator=(XmlAttributes&&) noexcept = default;
 
-    // Room for `count` attributes whose values hold `characters` in all.
-    void reserve(std::size_t count, qsizetype characters);
-    void append(const QString& name, QStringView value);
-    Attribute at(std::size_t i) const;
+    // Room in `storage` for `count` attributes whose values hold `characters` in all. The
+    // names appended must outlive the storage too.
+    void reserve(XmlStorage& storage, int count, qsizetype characters);
+    // Appends within the room reserved.
+    void append(QStringView name, QStringView value) {
+        Entry& e = entries_[count_++];
+        e.name = name.data();
+        e.nameLength = std::uint32_t(name.size());
+        e.value = free_;
+        e.valueLength = std::uint32_t(value.size());
+        if (!value.isEmpty())
+            std::memcpy(free_, value.data(), std::size_t(value.size()) * sizeof(QChar));
+        free_ += value.size();
+    }
+    Attribute at(int i) const {
+        const Entry& e = entries_[i];
+        // An empty value is still present: a view of no characters that is not null.
+        return {QStringView(e.name, qsizetype(e.nameLength)),
+                e.valueLength == 0 ? QStringView(u"", 0) : QStringView(e.value, qsizetype(e.valueLength))};
+    }
+    int size() const { return count_; }
     Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, entries_.size()}; }
+    Iterator end() const { return {this, count_}; }
     // The value of `key` (empty but not null when written empty), or a null view when absent.
     QStringView value(QStringView key) const;
 
 private:
     struct Entry {
-        QString name;
-        qsizetype offset;
-        qsizetype length;
+        const QChar* name;
+        const QChar* value;
+        std::uint32_t nameLength;
+        std::uint32_t valueLength;
     };
-    std::vector<Entry> entries_;
-    // The values one after another, in room that may reach past the last.
-    QString characters_;
-    qsizetype used_ = 0;
+    Entry* entries_ = nullptr;
+    int count_ = 0;
+    QChar* free_ = nullptr;  // where the next value goes
+    // The room of a node made on its own.
+    std::unique_ptr<XmlStorage> own_;
 };
 
 struct XmlNode {
     QString name;  // empty for a run of text
     QString text;  // a text run's characters
     XmlAttributes attributes;
-    int parent = -1;
     std::vector<int> children;
+    int parent = -1;
     // One past the last node of the element's subtree once the element is closed, -1 while
     // it is open (a text run: one past itself). A reader following the front on another
     // thread reads it through XmlProgress::endOf.
@@ -128,6 +193,8 @@ struct XmlNode {
 struct XmlTree {
     // nodes[0] is the document element when reading succeeded.
     std::vector<XmlNode> nodes;
+    // Where the nodes' attributes and uncommon names lie.
+    XmlStorage storage;
     // Why the file was refused; empty on success.
     QString error;
     // The error is a fault of the XML itself, and `nodes` holds what was read before it

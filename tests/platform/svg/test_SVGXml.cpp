@@ -18,7 +18,7 @@ TEST(SVGXml, AttributesReadBackAsWritten) {
     const svg::XmlNode& use = tree.nodes[1];
     QStringList written;
     for (const auto& [name, value] : use.attributes)
-        written << name + u'=' + value.toString();
+        written << name.toString() + u'=' + value.toString();
     EXPECT_EQ(written, (QStringList{QStringLiteral("href=#a"), QStringLiteral("class="),
                                     QStringLiteral("fill=red & blue"), QStringLiteral("x=1")}));
 

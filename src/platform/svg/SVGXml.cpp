@@ -51,7 +51,9 @@ void XmlAttributes::reserve(XmlStorage& storage, int count, qsizetype characters
     entries_ = static_cast<Entry*>(storage.allocate(std::size_t(count) * sizeof(Entry) +
                                                     std::size_t(characters) * sizeof(QChar)));
     count_ = 0;
+    capacity_ = count;
     free_ = reinterpret_cast<QChar*>(entries_ + count);
+    end_ = free_ + characters;
 }
 
 QStringView XmlAttributes::value(QStringView key) const {

@@ -136,6 +136,7 @@ public:
     void reserve(XmlStorage& storage, int count, qsizetype characters);
     // Appends within the room reserved.
     void append(QStringView name, QStringView value) {
+        Q_ASSERT(count_ < capacity_ && value.size() <= end_ - free_);
         Entry& e = entries_[count_++];
         e.name = name.data();
         e.nameLength = std::uint32_t(name.size());
@@ -151,7 +152,6 @@ public:
         return {QStringView(e.name, qsizetype(e.nameLength)),
                 e.valueLength == 0 ? QStringView(u"", 0) : QStringView(e.value, qsizetype(e.valueLength))};
     }
-    int size() const { return count_; }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, count_}; }
     // The value of `key` (empty but not null when written empty), or a null view when absent.
@@ -166,7 +166,9 @@ private:
     };
     Entry* entries_ = nullptr;
     int count_ = 0;
+    int capacity_ = 0;
     QChar* free_ = nullptr;  // where the next value goes
+    QChar* end_ = nullptr;   // the end of the room reserved
     // The room of a node made on its own.
     std::unique_ptr<XmlStorage> own_;
 };

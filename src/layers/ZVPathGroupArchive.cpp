@@ -56,6 +56,13 @@ void resetTiming(T& timed) {
     timed.setTimeOffset(0);
 }
 
+// A single-precision number of the archive. One that is not finite keeps `fallback`, a new
+// layer's value (the unarchiver notes it).
+double finiteFloat(ns::KeyedUnarchiver& coder, const QString& key, double fallback) {
+    const double v = coder.decodeFloat(key);
+    return std::isfinite(v) ? v : fallback;
+}
+
 std::function<std::shared_ptr<ns::Object>(ZVPathGroup&)>& groupTimelineMaker() {
     static std::function<std::shared_ptr<ns::Object>(ZVPathGroup&)> maker;
     return maker;
@@ -143,17 +150,14 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     // View layers keep their kind: read back as basic layers they would lose their view
     // timelines ("center", "alpha", "frame") to a kind that cannot play them.
     layerType_ = (kind < ZVLayerKindBasic || kind > ZVLayerKindMask) ? ZVLayerKindBasic : ZVLayerKind(kind);
-    // Numbers that are not finite keep the value of a new layer (the unarchiver notes them).
-    const double opacity = coder.decodeFloat(archiveKey::opacity);
-    opacity_ = std::isfinite(opacity) ? opacity : 0.0;
+    opacity_ = finiteFloat(coder, archiveKey::opacity, 0.0);
     groupTimeline_.reset();
     if (coder.containsValueForKey(archiveKey::groupTimeline))
         groupTimeline_ = unarchivedObject(coder.decodeObject(archiveKey::groupTimeline).toData()).toObject();
     copiedPathViewUniqueId_ = coder.decodeString(archiveKey::copiedFrom);
     const std::int64_t filter = coder.decodeInteger(archiveKey::filterType);
     filterType_ = (filter >= ZVLayerFilterNone && filter <= ZVLayerFilterZoom) ? ZVLayerFilterType(filter) : ZVLayerFilterNone;
-    const double filterValue = coder.decodeFloat(archiveKey::filterValue);
-    filterValue_ = std::isfinite(filterValue) ? filterValue : 0.0;
+    filterValue_ = finiteFloat(coder, archiveKey::filterValue, 0.0);
     oldKeypathTimelines_.clear();
     if (coder.containsValueForKey(archiveKey::legacyTimelines)) {
         const ns::Value legacy = unarchivedObject(coder.decodeObject(archiveKey::legacyTimelines).toData());
@@ -163,8 +167,7 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     uniqueIdentifier_ = coder.decodeString(archiveKey::identifier);
     prevUniqueIdentifier_ = coder.decodeString(archiveKey::previousIdentifier);
-    const double strokeStart = coder.decodeFloat(archiveKey::strokeStart);
-    PMPathGroup::setStrokeStart(std::isfinite(strokeStart) ? strokeStart : 0.0);
+    PMPathGroup::setStrokeStart(finiteFloat(coder, archiveKey::strokeStart, 0.0));
     for (const auto& timeline : oldKeypathTimelines_) {
         const QString keypath = timeline->valueForKey(QStringLiteral("keypath")).toString();
         if (keypath == u"transform")
@@ -172,9 +175,8 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         if (keypath == u"position" || keypath == u"emitterPosition")
             hasPositionAnimKeypath_ = true;
     }
-    const double strokeEnd =
-        coder.containsValueForKey(archiveKey::strokeEnd) ? double(coder.decodeFloat(archiveKey::strokeEnd)) : 1.0;
-    PMPathGroup::setStrokeEnd(std::isfinite(strokeEnd) ? strokeEnd : 1.0);
+    PMPathGroup::setStrokeEnd(
+        coder.containsValueForKey(archiveKey::strokeEnd) ? finiteFloat(coder, archiveKey::strokeEnd, 1.0) : 1.0);
     {
         auto x = announceChange(QStringLiteral("xAnchorPoint"));
         auto y = announceChange(QStringLiteral("yAnchorPoint"));

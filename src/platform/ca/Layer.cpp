@@ -16,15 +16,9 @@ template <class Field, class Getter, class Setter>
 ns::ClassBuilder<Layer>::PropertyDeclaration Layer::animatableRare(ns::ClassBuilder<Layer>& cls,
                                                                    const QString& name, Field, Getter getter,
                                                                    Setter setter) {
-    using T = std::decay_t<decltype(Field{}(std::declval<LayerRareState&>()))>;
-    AnimatableProperty p;
-    p.name = name;
-    p.get = [](const Layer& l) -> AnimValue {
-        return AnimTraits<T>::to(Field{}(const_cast<LayerRareState&>(l.rare())));
-    };
-    p.set = [](Layer& l, const AnimValue& v) { Field{}(l.rareForWriting()) = AnimTraits<T>::from(v); };
-    animatableTable().add(std::move(p));
-    return cls.property(name, getter, setter);
+    return animatableThrough(
+        cls, name, [](const Layer& l) -> const auto& { return Field{}(const_cast<LayerRareState&>(l.rare())); },
+        [](Layer& l) -> auto& { return Field{}(l.rareForWriting()); }, getter, setter);
 }
 
 NS_DEFINE_CLASS_NAMED(Layer, ns::Object, "CALayer") {

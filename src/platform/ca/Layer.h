@@ -462,17 +462,26 @@ public:                                                                         
         return std::make_shared<Class>(*this, CopyTag{});                                          \
     }
 
-// Declares a property in the class table and, typed, in the animatable table. `field` is a
-// captureless lambda answering a reference to the stored value.
-template <class L, class Field, class Getter, class Setter>
-auto animatable(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter getter, Setter setter) {
-    using T = std::decay_t<decltype(Field{}(std::declval<L&>()))>;
+// Declares a property in the class table and, typed, in the animatable table: the typed value
+// is read through `Read` and written through `Write`, captureless lambdas answering a reference
+// to the stored value of a const layer and of a layer.
+template <class L, class Read, class Write, class Getter, class Setter>
+auto animatableThrough(ns::ClassBuilder<L>& cls, const QString& name, Read, Write, Getter getter, Setter setter) {
+    using T = std::decay_t<decltype(Read{}(std::declval<const L&>()))>;
     AnimatableProperty p;
     p.name = name;
-    p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Field{}(const_cast<L&>(static_cast<const L&>(l)))); };
-    p.set = [](Layer& l, const AnimValue& v) { Field{}(static_cast<L&>(l)) = AnimTraits<T>::from(v); };
+    p.get = [](const Layer& l) -> AnimValue { return AnimTraits<T>::to(Read{}(static_cast<const L&>(l))); };
+    p.set = [](Layer& l, const AnimValue& v) { Write{}(static_cast<L&>(l)) = AnimTraits<T>::from(v); };
     L::animatableTable().add(std::move(p));
     return cls.property(name, getter, setter);
+}
+
+// The same for a value stored in the layer itself: `Field` answers a reference to it.
+template <class L, class Field, class Getter, class Setter>
+auto animatable(ns::ClassBuilder<L>& cls, const QString& name, Field, Getter getter, Setter setter) {
+    return animatableThrough(
+        cls, name, [](const L& l) -> const auto& { return Field{}(const_cast<L&>(l)); },
+        [](L& l) -> auto& { return Field{}(l); }, getter, setter);
 }
 
 } // namespace ca

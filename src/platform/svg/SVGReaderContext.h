@@ -33,6 +33,9 @@ struct MeasuringFont {
         double raw = 0;
         bool known = false;
     };
+    // The glyph of each Latin-1 character, asked of the font once: one more than the glyph's
+    // index, 0 until known.
+    std::array<quint32, 256> latin{};
     // The glyphs of the first few scripts a font holds, by index; the rest by hash.
     static constexpr quint32 kDenseGlyphs = 1024;
     std::vector<Advance> dense;

@@ -81,7 +81,7 @@ const std::array<QString, 3> kTextAnchors{QStringLiteral("start"), QStringLitera
 
 // An opacity: a number or a percentage.
 std::optional<double> parseOpacity(QStringView v, QString* bad) {
-    const QStringView t = v.trimmed();
+    const QStringView t = trimmedView(v);
     if (t.endsWith(u'%')) {
         if (const auto n = parseNumber(t.left(t.size() - 1), bad))
             return clampUnit(*n / 100);
@@ -167,7 +167,7 @@ void applyFontShorthand(Style& s, const Style& parent, QStringView value, double
 
 void applyProperty(Style& s, const Style& parent, Property name, QStringView rawValue, double diagonal,
                    QString* bad) {
-    const QStringView value = rawValue.trimmed();
+    const QStringView value = trimmedView(rawValue);
     const bool inherit = value == u"inherit";
     if (name == Property::Fill) {
         if (inherit)

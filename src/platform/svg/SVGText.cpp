@@ -124,10 +124,31 @@ struct RunMeasure {
 // Measures `text`, whose last `trailingSpaces` characters are spaces: the glyphs' advances,
 // with the font's kerning between them where asked (as the text is laid out when drawn): for
 // the width when `kernWidth`, for the advance when `kernAdvance`.
+// The glyphs of `text` when all its characters are Latin-1 (one glyph each), from the font's
+// table of them; false for any other text.
+bool latinGlyphs(MeasuringFont& font, const QString& text, quint32* glyphs) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= font.latin.size())
+            return false;
+        if (font.latin[c] == 0) {
+            const QChar ch(c);
+            quint32 glyph = 0;
+            int one = 1;
+            if (!font.raw.glyphIndexesForChars(&ch, 1, &glyph, &one) || one != 1)
+                return false;
+            font.latin[c] = glyph + 1;
+        }
+        glyphs[i] = font.latin[c] - 1;
+    }
+    return true;
+}
+
 RunMeasure measureRun(MeasuringFont& font, const QString& text, int trailingSpaces, bool kernWidth, bool kernAdvance) {
     QVarLengthArray<quint32, 64> glyphs(text.size());
     int count = int(glyphs.size());
-    if (!font.raw.glyphIndexesForChars(text.constData(), int(text.size()), glyphs.data(), &count))
+    if (!latinGlyphs(font, text, glyphs.data()) &&
+        !font.raw.glyphIndexesForChars(text.constData(), int(text.size()), glyphs.data(), &count))
         count = 0;
     // A space is one glyph.
     const int visible = std::max(0, count - trailingSpaces);
@@ -155,11 +176,13 @@ std::optional<double> firstValue(ReadContext& cx, QStringView v, double percentB
     if (v.isNull())
         return std::nullopt;
     // Up to the first blank or comma (a list's first entry).
-    const QStringView trimmed = v.trimmed();
-    qsizetype end = 0;
-    while (end < trimmed.size() && !trimmed[end].isSpace() && trimmed[end] != u',')
+    qsizetype start = 0;
+    while (start < v.size() && v[start].isSpace())
+        ++start;
+    qsizetype end = start;
+    while (end < v.size() && !v[end].isSpace() && v[end] != u',')
         ++end;
-    const QStringView first = trimmed.left(end);
+    const QStringView first = v.sliced(start, end - start);
     QString bad;
     const auto value = parseLength(first, percentBase, fontSize, &bad);
     cx.badNumber(bad);
@@ -273,7 +296,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const cg::Point p = at.ctm.transformPoint(run.start);
         if (!chunkStart)
             chunkStart = p.x;
-        if (QStringView(s).trimmed().isEmpty())
+        if (trimmedView(s).isEmpty())
             return;
         chunkEnd = p.x + width;
         if (!run.style->visible || !cx.countLayer())

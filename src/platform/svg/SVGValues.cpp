@@ -35,7 +35,7 @@ struct ShortDecimal {
     int scale = 0;
     bool fits = true;
 
-    void digit(QChar c, bool fraction) {
+    void digit(char16_t c, bool fraction) {
         if (fraction)
             --scale;
         if (mantissa == 0 && c == u'0')
@@ -44,7 +44,7 @@ struct ShortDecimal {
             fits = false;
             return;
         }
-        mantissa = mantissa * 10 + std::uint64_t(c.unicode() - u'0');
+        mantissa = mantissa * 10 + std::uint64_t(c - u'0');
     }
     // The value, or nothing when the number is not short.
     std::optional<double> value(bool negative) const {
@@ -107,51 +107,53 @@ std::optional<double> NumberScanner::number() {
     skipSeparators();
     const qsizetype start = pos_;
     const qsizetype n = s_.size();
+    const char16_t* const d = s_.utf16();
+    const auto digitAt = [&](qsizetype i) { return i < n && d[i] >= u'0' && d[i] <= u'9'; };
     qsizetype p = pos_;
     bool negative = false;
-    if (p < n && (s_[p] == u'+' || s_[p] == u'-'))
-        negative = s_[p++] == u'-';
+    if (p < n && (d[p] == u'+' || d[p] == u'-'))
+        negative = d[p++] == u'-';
     ShortDecimal decimal;
     qsizetype scanned = 0;  // digits of any kind, leading zeros too
-    for (; p < n && isDigit(s_[p]); ++p, ++scanned)
-        decimal.digit(s_[p], false);
-    if (p < n && s_[p] == u'.') {
-        for (++p; p < n && isDigit(s_[p]); ++p, ++scanned)
-            decimal.digit(s_[p], true);
+    for (; digitAt(p); ++p, ++scanned)
+        decimal.digit(d[p], false);
+    if (p < n && d[p] == u'.') {
+        for (++p; digitAt(p); ++p, ++scanned)
+            decimal.digit(d[p], true);
     }
     if (scanned == 0) {
         if (looksNonFinite(s_.mid(start)))
             badNumber_ = s_.mid(start, std::min<qsizetype>(8, s_.size() - start)).toString();
         return std::nullopt;
     }
-    if (p < n && (s_[p] == u'e' || s_[p] == u'E')) {
+    if (p < n && (d[p] == u'e' || d[p] == u'E')) {
         qsizetype q = p + 1;
         bool negativeExponent = false;
-        if (q < n && (s_[q] == u'+' || s_[q] == u'-'))
-            negativeExponent = s_[q++] == u'-';
-        if (q < n && isDigit(s_[q])) {
+        if (q < n && (d[q] == u'+' || d[q] == u'-'))
+            negativeExponent = d[q++] == u'-';
+        if (digitAt(q)) {
             int exponent = 0;
-            for (int length = 0; q < n && isDigit(s_[q]); ++q, ++length) {
+            for (int length = 0; digitAt(q); ++q, ++length) {
                 if (length == 3)
                     decimal.fits = false;
                 else
-                    exponent = exponent * 10 + (s_[q].unicode() - u'0');
+                    exponent = exponent * 10 + (d[q] - u'0');
             }
             decimal.scale += negativeExponent ? -exponent : exponent;
             p = q;
         }
     }
-    const QStringView text = s_.mid(start, p - start);
+    const qsizetype length = p - start;
     pos_ = p;
     // Longer than any number a writer prints: refused rather than cut.
-    if (text.size() > 40) {
-        badNumber_ = text.left(40).toString() + QStringLiteral("…");
+    if (length > 40) {
+        badNumber_ = s_.mid(start, 40).toString() + QStringLiteral("…");
         return std::nullopt;
     }
     const std::optional<double> shortValue = decimal.value(negative);
-    const double v = shortValue ? *shortValue : toDouble(text);
+    const double v = shortValue ? *shortValue : toDouble(s_.mid(start, length));
     if (!std::isfinite(v) || std::fabs(v) > kMaxMagnitude) {
-        badNumber_ = text.toString();
+        badNumber_ = s_.mid(start, length).toString();
         return std::nullopt;
     }
     return v;
@@ -181,7 +183,9 @@ std::optional<double> parseLength(QStringView text, double percentBase, double f
         *bad = scanner.badNumber();
     if (!v)
         return std::nullopt;
-    const QStringView unit = text.mid(scanner.position()).trimmed();
+    // Most lengths are a bare number: no unit to look at.
+    const QStringView unit =
+        scanner.position() == text.size() ? QStringView() : text.mid(scanner.position()).trimmed();
     double factor = 1;
     if (unit.isEmpty() || unit == u"px")
         factor = 1;
@@ -292,7 +296,7 @@ std::optional<cg::Color> parseRgbFunction(QStringView args) {
 } // namespace
 
 std::optional<cg::Color> parseColor(QStringView text) {
-    const QStringView t = text.trimmed();
+    const QStringView t = trimmedView(text);
     if (t.startsWith(u'#'))
         return parseHex(t.mid(1));
     // A case-blind comparison costs far more than a look at the first letter.
@@ -341,7 +345,7 @@ std::optional<cg::Color> parseColor(QStringView text) {
 }
 
 std::optional<Paint> parsePaint(QStringView text) {
-    const QStringView t = text.trimmed();
+    const QStringView t = trimmedView(text);
     Paint paint;
     if (t == u"none") {
         paint.kind = PaintKind::None;

@@ -51,6 +51,14 @@ private:
     QString badNumber_;
 };
 
+// `text` without white space at either end; most values have none, and this answers them
+// without a call.
+inline QStringView trimmedView(QStringView text) {
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
+    return text.trimmed();
+}
+
 // A number alone (surrounding white space allowed); `bad` receives the text of an
 // out-of-range number.
 std::optional<double> parseNumber(QStringView text, QString* bad = nullptr);

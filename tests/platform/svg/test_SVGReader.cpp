@@ -376,6 +376,25 @@ TEST(SVGReader, SpacesBetweenRunsKeepTheirWidth) {
     }
 }
 
+// A run's width is the same whether its font was measured before or not, whatever its
+// characters: Latin-1 ones, others, or both in one run.
+TEST(SVGReader, RunWidthsDoNotDependOnWhatWasMeasuredBefore) {
+    const auto width = [](const QString& text) {
+        // A size no other test uses, so that the first read meets a font measured by no one.
+        const auto r = read(QStringLiteral("<text font-family='DejaVu Sans' font-size='13.25'>%1</text>").arg(text));
+        EXPECT_TRUE(r.ok() && r.root->sublayers().size() == 1) << qPrintable(text);
+        return r.ok() && !r.root->sublayers().empty() ? r.root->sublayers()[0]->frame().size.width : 0.0;
+    };
+    for (const QString& text : {QStringLiteral("Hello"), QString::fromUtf8("na\u00efve \u03a9mega"),
+                               QString::fromUtf8("\u03a9 and a")}) {
+        const double first = width(text);
+        EXPECT_GT(first, 0) << qPrintable(text);
+        EXPECT_EQ(width(text), first) << qPrintable(text);
+    }
+    // A character outside Latin-1 counts within a run as much as on its own.
+    EXPECT_GT(width(QString::fromUtf8("a\u03a9b")), width(QStringLiteral("ab")) + 0.5 * width(QString::fromUtf8("\u03a9")));
+}
+
 // text-anchor places each chunk (the runs from one absolute position to the next) as a whole:
 // its runs follow one another, and together they are centred on, or end at, the position.
 TEST(SVGReader, AnchorsPlaceWholeChunks) {

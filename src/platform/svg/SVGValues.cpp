@@ -24,8 +24,6 @@ bool isSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
 // A number of at most 15 significant digits scaled by at most 22 powers of ten, as nearly all
 // numbers in drawings are: both parts are exact doubles, so one multiplication or division
 // rounds correctly, as from_chars does. Gathered as the number's characters are scanned.
@@ -35,16 +33,15 @@ struct ShortDecimal {
     int scale = 0;
     bool fits = true;
 
-    void digit(char16_t c, bool fraction) {
-        if (fraction)
-            --scale;
-        if (mantissa == 0 && c == u'0')
+    // One more digit (0 to 9); a digit after the point also takes one off the scale.
+    void digit(unsigned value) {
+        if (mantissa == 0 && value == 0)
             return;  // leading zeros are not significant
         if (++digits > 15) {
             fits = false;
             return;
         }
-        mantissa = mantissa * 10 + std::uint64_t(c - u'0');
+        mantissa = mantissa * 10 + value;
     }
     // The value, or nothing when the number is not short.
     std::optional<double> value(bool negative) const {
@@ -90,19 +87,6 @@ bool looksNonFinite(QStringView text) {
 
 } // namespace
 
-void NumberScanner::skipSpaces() {
-    while (pos_ < s_.size() && isSpace(s_[pos_]))
-        ++pos_;
-}
-
-void NumberScanner::skipSeparators() {
-    skipSpaces();
-    if (pos_ < s_.size() && s_[pos_] == u',') {
-        ++pos_;
-        skipSpaces();
-    }
-}
-
 std::optional<double> NumberScanner::number() {
     skipSeparators();
     const qsizetype start = pos_;
@@ -114,12 +98,23 @@ std::optional<double> NumberScanner::number() {
     if (p < n && (d[p] == u'+' || d[p] == u'-'))
         negative = d[p++] == u'-';
     ShortDecimal decimal;
-    qsizetype scanned = 0;  // digits of any kind, leading zeros too
-    for (; digitAt(p); ++p, ++scanned)
-        decimal.digit(d[p], false);
+    // The digits from p on, into the decimal; how many there were, leading zeros too.
+    const auto digits = [&](bool fraction) {
+        const qsizetype first = p;
+        for (; p < n; ++p) {
+            const unsigned digit = unsigned(d[p]) - u'0';
+            if (digit > 9)
+                break;
+            decimal.digit(digit);
+        }
+        if (fraction)
+            decimal.scale -= int(p - first);
+        return p - first;
+    };
+    qsizetype scanned = digits(false);
     if (p < n && d[p] == u'.') {
-        for (++p; digitAt(p); ++p, ++scanned)
-            decimal.digit(d[p], true);
+        ++p;
+        scanned += digits(true);
     }
     if (scanned == 0) {
         if (looksNonFinite(s_.mid(start)))

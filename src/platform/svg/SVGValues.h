@@ -35,8 +35,18 @@ public:
     std::optional<double> number();
     // An arc flag: "0" or "1", which may be written without separators.
     std::optional<bool> flag();
-    void skipSeparators();
-    void skipSpaces();
+    // White space, then a comma and white space when there is one.
+    void skipSeparators() {
+        skipSpaces();
+        if (pos_ < s_.size() && s_[pos_] == u',') {
+            ++pos_;
+            skipSpaces();
+        }
+    }
+    void skipSpaces() {
+        while (pos_ < s_.size() && isSpace(s_[pos_].unicode()))
+            ++pos_;
+    }
     bool atEnd() { skipSpaces(); return pos_ >= s_.size(); }
     QChar peek() const { return pos_ < s_.size() ? s_[pos_] : QChar(); }
     void advance() { ++pos_; }
@@ -46,6 +56,8 @@ public:
     const QString& badNumber() const { return badNumber_; }
 
 private:
+    static bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
     QStringView s_;
     qsizetype pos_ = 0;
     QString badNumber_;

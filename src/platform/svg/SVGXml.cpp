@@ -479,7 +479,10 @@ private:
                 XmlNode* const run = newNode();
                 if (!run)
                     return;
-                run->text = reader.text().toString();
+                // Kept in the tree's storage, as names and attributes are; a run that grows by
+                // a neighbour below becomes a string of its own.
+                const QStringView kept = tree.storage.keep(reader.text());
+                run->text = QString::fromRawData(kept.data(), kept.size());
                 run->parent = current;
                 run->end = index + 1;
                 // Taken again: making the run may have moved the nodes (when nobody follows).

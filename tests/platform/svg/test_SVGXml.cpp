@@ -59,6 +59,22 @@ TEST(SVGXml, AttributesOfAHandMadeNode) {
 // A read starts afresh whatever the reads before it declared or left unfinished: the
 // entities one file declares mean nothing in the next, and a file refused midway leaves
 // nothing behind.
+// A text's neighbouring runs (plain text, CDATA, expanded entities) are one run, read back as
+// written, and each text read back whole, the tree's other texts and names untouched.
+TEST(SVGXml, NeighbouringTextRunsAreOne) {
+    const svg::XmlTree tree = svg::readXml(
+        "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY who 'world'>]>"
+        "<svg><text>one <![CDATA[<two>]]> three &amp; &who;</text><text>alone</text><text>&who;!</text></svg>");
+    ASSERT_TRUE(tree.ok()) << tree.error.toStdString();
+    QStringList texts;
+    for (const svg::XmlNode& node : tree.nodes)
+        if (node.isText())
+            texts << node.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("one <two> three & world"), QStringLiteral("alone"),
+                                  QStringLiteral("world!")}));
+    EXPECT_EQ(tree.nodes[0].name, QStringLiteral("svg"));
+}
+
 TEST(SVGXml, EachReadStartsAfresh) {
     const QByteArray declares = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY who 'world'>]>"
                                 "<svg><text>hello &who;</text></svg>";

@@ -121,9 +121,6 @@ struct RunMeasure {
     double advance = 0;
 };
 
-// Measures `text`, whose last `trailingSpaces` characters are spaces: the glyphs' advances,
-// with the font's kerning between them where asked (as the text is laid out when drawn): for
-// the width when `kernWidth`, for the advance when `kernAdvance`.
 // The glyphs of `text` when all its characters are Latin-1 (one glyph each), from the font's
 // table of them; false for any other text.
 bool latinGlyphs(MeasuringFont& font, const QString& text, quint32* glyphs) {
@@ -144,6 +141,9 @@ bool latinGlyphs(MeasuringFont& font, const QString& text, quint32* glyphs) {
     return true;
 }
 
+// Measures `text`, whose last `trailingSpaces` characters are spaces: the glyphs' advances,
+// with the font's kerning between them where asked (as the text is laid out when drawn): for
+// the width when `kernWidth`, for the advance when `kernAdvance`.
 RunMeasure measureRun(MeasuringFont& font, const QString& text, int trailingSpaces, bool kernWidth, bool kernAdvance) {
     QVarLengthArray<quint32, 64> glyphs(text.size());
     int count = int(glyphs.size());

@@ -20,10 +20,6 @@ namespace svg {
 
 namespace {
 
-bool isSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 // A number of at most 15 significant digits scaled by at most 22 powers of ten, as nearly all
 // numbers in drawings are: both parts are exact doubles, so one multiplication or division
 // rounds correctly, as from_chars does. Gathered as the number's characters are scanned.
@@ -33,7 +29,8 @@ struct ShortDecimal {
     int scale = 0;
     bool fits = true;
 
-    // One more digit (0 to 9); a digit after the point also takes one off the scale.
+    // One more digit (0 to 9), of the whole part or the fraction (whose digits the scanner
+    // takes off the scale).
     void digit(unsigned value) {
         if (mantissa == 0 && value == 0)
             return;  // leading zeros are not significant
@@ -380,7 +377,7 @@ std::optional<cg::AffineTransform> parseTransform(QStringView text, QString* bad
     qsizetype pos = 0;
     const qsizetype n = text.size();
     while (true) {
-        while (pos < n && (isSpace(text[pos]) || text[pos] == u','))
+        while (pos < n && (isValueSpace(text[pos].unicode()) || text[pos] == u','))
             ++pos;
         if (pos >= n)
             break;
@@ -388,7 +385,7 @@ std::optional<cg::AffineTransform> parseTransform(QStringView text, QString* bad
         while (pos < n && text[pos].isLetter())
             ++pos;
         const QStringView name = text.mid(nameStart, pos - nameStart);
-        while (pos < n && isSpace(text[pos]))
+        while (pos < n && isValueSpace(text[pos].unicode()))
             ++pos;
         if (pos >= n || text[pos] != u'(')
             return std::nullopt;

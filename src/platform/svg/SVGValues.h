@@ -26,6 +26,9 @@ inline bool isKeyword(QStringView text, QStringView keyword) {
     return text.size() == keyword.size() && text.compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
+// The white space between values: spaces, tabs, line ends and form feeds.
+inline bool isValueSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
 // Reads numbers one after the other from a text, skipping white space and single commas.
 class NumberScanner {
 public:
@@ -44,7 +47,7 @@ public:
         }
     }
     void skipSpaces() {
-        while (pos_ < s_.size() && isSpace(s_[pos_].unicode()))
+        while (pos_ < s_.size() && isValueSpace(s_[pos_].unicode()))
             ++pos_;
     }
     bool atEnd() { skipSpaces(); return pos_ >= s_.size(); }
@@ -56,8 +59,6 @@ public:
     const QString& badNumber() const { return badNumber_; }
 
 private:
-    static bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
-
     QStringView s_;
     qsizetype pos_ = 0;
     QString badNumber_;

@@ -175,9 +175,7 @@ std::optional<double> parseLength(QStringView text, double percentBase, double f
         *bad = scanner.badNumber();
     if (!v)
         return std::nullopt;
-    // Most lengths are a bare number: no unit to look at.
-    const QStringView unit =
-        scanner.position() == text.size() ? QStringView() : text.mid(scanner.position()).trimmed();
+    const QStringView unit = trimmedView(text.mid(scanner.position()));
     double factor = 1;
     if (unit.isEmpty() || unit == u"px")
         factor = 1;

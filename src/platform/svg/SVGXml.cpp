@@ -196,13 +196,13 @@ private:
 };
 
 QStringView elementName(NameTable& names, QStringView qualified) {
-    if (qualified.size() > 4 && qualified[3] == u':' && qualified.startsWith(u"svg:"))
+    if (qualified.size() > 4 && sameName(qualified.first(4), u"svg:"))
         return names.intern(qualified.mid(4));
     return names.intern(qualified);
 }
 
 QStringView attributeName(NameTable& names, QStringView qualified) {
-    if (qualified.size() == 10 && qualified == u"xlink:href")
+    if (sameName(qualified, u"xlink:href"))
         return names.intern(u"href");
     return names.intern(qualified);
 }

@@ -75,8 +75,8 @@ struct XmlLimits {
                                QStringLiteral("textPath")};
 };
 
-// Room for one tree's attributes and for the names that are not among the common ones, in
-// blocks that never move. A drawing holds a handful of attributes on each of its many
+// Room for one tree's attributes, its runs of text and the names that are not among the
+// common ones, in blocks that never move. A drawing holds a handful of attributes on each of its many
 // thousands of elements: room of their own for each element cost more than reading them, and
 // scattered them over memory that the thread making layers from the tree then reads.
 class XmlStorage {
@@ -174,6 +174,7 @@ private:
 };
 
 struct XmlNode {
+    // In a tree both lie in the tree's storage (a copy made of them must not outlive it).
     QString name;  // empty for a run of text
     QString text;  // a text run's characters
     XmlAttributes attributes;
@@ -195,7 +196,7 @@ struct XmlNode {
 struct XmlTree {
     // nodes[0] is the document element when reading succeeded.
     std::vector<XmlNode> nodes;
-    // Where the nodes' attributes and uncommon names lie.
+    // Where the nodes' attributes, runs of text and uncommon names lie.
     XmlStorage storage;
     // Why the file was refused; empty on success.
     QString error;

@@ -4,7 +4,8 @@
 //    data in every command form, entities declared in the file's DTD (nested, external,
 //    parameter), element and attribute prefixes, huge and non-finite numbers, style sheets,
 //    `use` chains and cycles, gradient href chains and cycles, text with tspans (anchors,
-//    kept spaces, weights, slants, the font shorthand).
+//    kept spaces, weights, slants, the font shorthand, CDATA beside plain text, characters
+//    of Latin-1 and beyond).
 // Both readers read it; what the SVG reader makes is converted on a scene canvas, what the
 // fallback reader makes too, and the result is inserted in one undoable step, undone and
 // redone. Must hold: the SVG reader makes the same layers (or the same refusal) whether it
@@ -102,9 +103,13 @@ QByteArray text(Bytes& in) {
     static const char* const spaces[] = {"", " xml:space='preserve'", " xml:space='default'"};
     static const char* const looks[] = {"", " font-weight='bold'", " font-style='italic'", " style='font-style:oblique'",
                                         " style=\"font: italic bold 12px 'DejaVu Sans'\"", " style='font: caption'"};
-    static const char* const texts[] = {"Ab", " Ab ", "  A\tb\n", "", "Tw AV"};
+    // Plain, spaced, kerned, CDATA beside plain text (one run), Latin-1 beyond ASCII, other
+    // scripts, both in one run, and a character reference.
+    static const char* const texts[] = {"Ab",  " Ab ", "  A\tb\n", "", "Tw AV", "A<![CDATA[ <b> ]]>b",
+                                        "na\xc3\xafve \xc2\xa0", "\xce\xa9\xd0\x96", "a\xce\xa9" "b\xc3\xa9", "&#x3A9;&#233;x"};
+    constexpr unsigned kTexts = std::size(texts);
     QByteArray t = "<text x='" + number(in) + "' y='" + number(in) + "' text-anchor='" + anchors[in.below(3)] + "'" +
-                   spaces[in.below(3)] + looks[in.below(6)] + ">" + texts[in.below(5)];
+                   spaces[in.below(3)] + looks[in.below(6)] + ">" + texts[in.below(kTexts)];
     const int runs = int(in.below(5));
     for (int i = 0; i < runs; ++i) {
         t += "<tspan";
@@ -113,8 +118,8 @@ QByteArray text(Bytes& in) {
         case 1: t += " dy='" + number(in) + "'"; break;
         default: break;
         }
-        t += QByteArray(looks[in.below(6)]) + spaces[in.below(3)] + ">" + texts[in.below(5)] + "&amp;c</tspan>" +
-             texts[in.below(5)];
+        t += QByteArray(looks[in.below(6)]) + spaces[in.below(3)] + ">" + texts[in.below(kTexts)] + "&amp;c</tspan>" +
+             texts[in.below(kTexts)];
     }
     return t + "</text>";
 }

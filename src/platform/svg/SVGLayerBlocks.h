@@ -3,9 +3,15 @@
 // layer. A layer is larger than the sizes the heap keeps ready, so each of the thousands a
 // drawing makes would otherwise cost a search of the heap's bins to make and to free.
 //
-// Each layer (with its shared count) lies in one block; a block goes back to the heap when the
-// reader has moved on from it and the last layer in it is gone. A layer kept long after the
-// rest of its tree keeps its block alive too, so blocks are small.
+// Each layer (with its shared count) lies in one block; a block is given up when the reader has
+// moved on from it and the last layer in it is gone. A layer kept long after the rest of its
+// tree keeps its block alive too, so blocks are small.
+//
+// A block given up is kept for the next read, up to a bound, rather than returned to the heap.
+// The layers of one drawing are freed together, so their blocks left the heap with a free
+// stretch at its top large enough to be handed back to the system; the next read then took
+// every page of it again, each at the cost of a page fault: for a drawing of a thousand
+// elements, a tenth of the time of the whole read.
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -28,7 +34,7 @@ public:
         // Room for the object, its shared count and the allocator the count keeps.
         constexpr std::size_t need = sizeof(T) + 64;
         if (!block_ || block_->used + need > Block::kSize)
-            block_ = need <= Block::kSize / 4 ? std::make_shared<Block>() : nullptr;
+            block_ = need <= Block::kSize / 4 ? newBlock() : nullptr;
         if (!block_)
             return std::make_shared<T>(std::forward<Args>(args)...);
         return std::allocate_shared<T>(Allocator<T>(block_), std::forward<Args>(args)...);
@@ -60,7 +66,15 @@ public:
         }
     };
 
+    // Blocks kept for the next read at most: 16 MB, which hold the layers of a drawing of ten
+    // thousand elements.
+    static constexpr std::size_t kMaxSpareBlocks = 256;
+
 private:
+    // A block from those kept, or a new one; given up, it is kept while fewer than
+    // kMaxSpareBlocks are.
+    static std::shared_ptr<Block> newBlock();
+
     std::shared_ptr<Block> block_;
 };
 

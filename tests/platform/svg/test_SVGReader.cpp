@@ -192,7 +192,7 @@ TEST(SVGReader, RepeatedStylesResolveAsTheirOwn) {
 }
 
 // A layer kept from a read stays whole after the rest of its tree is gone, wherever it was made.
-TEST(SVGReader, LayersKeptFromAReadOutliveTheirTree) {
+TEST(SVGReader, LayersKeptFromAReadOutliveTheirTreeAndLaterReads) {
     QString body;
     for (int i = 0; i < 300; ++i)
         body += QStringLiteral("<rect id='r%1' x='%1' width='2' height='3' fill='#0f0'/>").arg(i);
@@ -203,6 +203,26 @@ TEST(SVGReader, LayersKeptFromAReadOutliveTheirTree) {
         ASSERT_EQ(r.root->sublayers().size(), 300u);
         for (std::size_t i : {0u, 150u, 299u})
             kept.push_back(r.root->sublayers()[i]);
+    }
+    // Later reads make their layers in the memory the dropped ones left, none in that of the
+    // kept ones.
+    std::vector<svg::ReadResult> later;
+    for (int n = 0; n < 3; ++n) {
+        QString other;
+        for (int i = 0; i < 300; ++i)
+            other += QStringLiteral("<rect x='%1' y='5' width='1' height='4' fill='#f00'/>").arg(i + n);
+        later.push_back(read(other, QStringLiteral("width='400' height='10'")));
+        ASSERT_TRUE(later.back().ok()) << later.back().error.toStdString();
+    }
+    for (int n = 0; n < 3; ++n) {
+        const auto& layers = later[std::size_t(n)].root->sublayers();
+        ASSERT_EQ(layers.size(), 300u);
+        for (std::size_t i : {0u, 150u, 299u}) {
+            const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layers[i]);
+            ASSERT_TRUE(shape);
+            EXPECT_EQ(shape->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+            expectRect(shape->frame(), double(i) + n, 5, 1, 4, "later layer");
+        }
     }
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const int i = k == 0 ? 0 : k == 1 ? 150 : 299;

@@ -1,0 +1,52 @@
+#include "platform/svg/SVGLayerBlocks.h"
+
+#include <mutex>
+#include <vector>
+
+namespace svg {
+
+namespace {
+
+// The memory of the blocks given up, shared by the threads that read and those that free the
+// layers. Never destroyed: layers may be freed after the statics are.
+struct SpareBlocks {
+    std::mutex mutex;
+    std::vector<void*> memory;
+};
+
+SpareBlocks& spareBlocks() {
+    static auto* spare = new SpareBlocks;
+    return *spare;
+}
+
+void giveUp(LayerBlocks::Block* block) {
+    block->~Block();
+    SpareBlocks& spare = spareBlocks();
+    {
+        const std::lock_guard lock(spare.mutex);
+        if (spare.memory.size() < LayerBlocks::kMaxSpareBlocks) {
+            spare.memory.push_back(block);
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
+} // namespace
+
+std::shared_ptr<LayerBlocks::Block> LayerBlocks::newBlock() {
+    void* memory = nullptr;
+    SpareBlocks& spare = spareBlocks();
+    {
+        const std::lock_guard lock(spare.mutex);
+        if (!spare.memory.empty()) {
+            memory = spare.memory.back();
+            spare.memory.pop_back();
+        }
+    }
+    if (!memory)
+        memory = ::operator new(sizeof(Block));
+    return std::shared_ptr<Block>(new (memory) Block, giveUp);
+}
+
+} // namespace svg

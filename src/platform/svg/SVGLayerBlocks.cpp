@@ -3,6 +3,9 @@
 #include <mutex>
 #include <vector>
 
+// Both do nothing unless the address sanitizer is built in.
+#include <sanitizer/asan_interface.h>
+
 namespace svg {
 
 namespace {
@@ -26,6 +29,9 @@ void giveUp(LayerBlocks::Block* block) {
         const std::lock_guard lock(spare.mutex);
         if (spare.memory.size() < LayerBlocks::kMaxSpareBlocks) {
             spare.memory.push_back(block);
+            // Out of bounds to the address sanitizer until handed out again, so that a layer
+            // used after its block was given up is still caught.
+            ASAN_POISON_MEMORY_REGION(block, sizeof(LayerBlocks::Block));
             return;
         }
     }
@@ -44,7 +50,9 @@ std::shared_ptr<LayerBlocks::Block> LayerBlocks::newBlock() {
             spare.memory.pop_back();
         }
     }
-    if (!memory)
+    if (memory)
+        ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(Block));
+    else
         memory = ::operator new(sizeof(Block));
     return std::shared_ptr<Block>(new (memory) Block, giveUp);
 }

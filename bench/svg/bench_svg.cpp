@@ -7,7 +7,7 @@
 //   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
 //   reader; the same for each drawing of the import quality corpus. BM_LoadOursOverQt reads
 //   each drawing both ways in alternating rounds and reports the ratio of the medians, the
-//   figure least moved by the machine's drift.
+//   figure least moved by the machine's drift (its "_median" line: see registerPaired).
 // - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
 // - Hostile: the time each refused file of the hostile table takes to be refused.
 // - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
@@ -254,6 +254,14 @@ BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 // ("ours/qt"). A virtual machine's speed drifts by more than the difference measured over the
 // seconds between two benchmarks, but hardly over one round of a few milliseconds, so each
 // round's pair is compared under the same conditions.
+//
+// The rounds of one drawing are made in five repetitions, spread at random over the whole run
+// among those of the other drawings, and the median of the repetitions' ratios is reported
+// (the "_median" line). The machine's slower phases last a second or two and may favour
+// either reader (one that uses two processors suffers most when they share a core): taken in
+// one stretch, a drawing's rounds could all fall into one such phase.
+constexpr int kPairedRepetitions = 5;
+
 void registerPaired(const std::string& name, const QByteArray& bytes, int readsPerRound, int rounds) {
     benchmark::RegisterBenchmark(("BM_LoadOursOverQt/" + name).c_str(), [=](benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
@@ -286,7 +294,7 @@ void registerPaired(const std::string& name, const QByteArray& bytes, int readsP
         state.counters["ours_us"] = o;
         state.counters["qt_us"] = q;
         state.counters["ours/qt"] = o / q;
-    })->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+    })->Iterations(1)->Repetitions(kPairedRepetitions)->Unit(benchmark::kMillisecond);
 }
 
 // Each corpus drawing read by our reader and by QSvgRenderer, one after the other, and in
@@ -307,11 +315,11 @@ void registerCorpus() {
             for (auto _ : state)
                 loadOnceWithQt(bytes);
         })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
-        registerPaired(name, bytes, 100, 41);
+        registerPaired(name, bytes, 100, 9);
     }
-    registerPaired("generated-1000", cached(1000), 10, 41);
-    registerPaired("generated-10000", cached(10000), 1, 41);
-    registerPaired("generated-100000", cached(100000), 1, 9);
+    registerPaired("generated-1000", cached(1000), 10, 9);
+    registerPaired("generated-10000", cached(10000), 1, 9);
+    registerPaired("generated-100000", cached(100000), 1, 3);
 }
 
 int main(int argc, char** argv) {

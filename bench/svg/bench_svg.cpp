@@ -257,9 +257,10 @@ BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 //
 // The rounds of one drawing are made in five repetitions, spread at random over the whole run
 // among those of the other drawings, and the median of the repetitions' ratios is reported
-// (the "_median" line). The machine's slower phases last a second or two and may favour
-// either reader (one that uses two processors suffers most when they share a core): taken in
-// one stretch, a drawing's rounds could all fall into one such phase.
+// (the "_median" line). The machine's uneven phases last a second or two and may favour
+// either reader (while one processor runs slower than the other, a reader is slow when the
+// thread that sets its pace runs there): taken in one stretch, a drawing's rounds could all
+// fall into one such phase.
 constexpr int kPairedRepetitions = 5;
 
 void registerPaired(const std::string& name, const QByteArray& bytes, int readsPerRound, int rounds) {

@@ -176,13 +176,11 @@ std::optional<double> firstValue(ReadContext& cx, QStringView v, double percentB
     if (v.isNull())
         return std::nullopt;
     // Up to the first blank or comma (a list's first entry).
-    qsizetype start = 0;
-    while (start < v.size() && v[start].isSpace())
-        ++start;
-    qsizetype end = start;
-    while (end < v.size() && !v[end].isSpace() && v[end] != u',')
+    const QStringView trimmed = trimmedView(v);
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed[end].isSpace() && trimmed[end] != u',')
         ++end;
-    const QStringView first = v.sliced(start, end - start);
+    const QStringView first = trimmed.first(end);
     QString bad;
     const auto value = parseLength(first, percentBase, fontSize, &bad);
     cx.badNumber(bad);

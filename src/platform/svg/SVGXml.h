@@ -76,9 +76,9 @@ struct XmlLimits {
 };
 
 // Room for one tree's attributes, its runs of text and the names that are not among the
-// common ones, in blocks that never move. A drawing holds a handful of attributes on each of its many
-// thousands of elements: room of their own for each element cost more than reading them, and
-// scattered them over memory that the thread making layers from the tree then reads.
+// common ones, in blocks that never move. A drawing holds a handful of attributes on each of
+// its many thousands of elements: room of their own for each element cost more than reading
+// them, and scattered them over memory that the thread making layers from the tree then reads.
 class XmlStorage {
 public:
     XmlStorage() = default;

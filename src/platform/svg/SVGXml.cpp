@@ -335,9 +335,11 @@ private:
 
     // Tells the follower of the nodes filled so far, a batch at a time: each publication
     // costs the follower's copy of the count, and the follower takes elements faster than
-    // they are read.
+    // they are read. The last few nodes are held back: the front is still writing beside
+    // them (the next node, the attributes after theirs, a leaf's end), and a follower that
+    // read them at once would take those cache lines from under it.
     void publish() {
-        const int size = int(tree_.nodes.size());
+        const int size = int(tree_.nodes.size()) - kHeldBack;
         if (publishing_ && size - unpublished_ >= std::min(kBatch, 1 + size / 8)) {
             unpublished_ = size;
             progress_->published_.store(size, std::memory_order_release);
@@ -516,6 +518,7 @@ private:
     XmlProgress* progress_;
     bool publishing_ = false;
     static constexpr int kBatch = 16;
+    static constexpr int kHeldBack = 4;
     int unpublished_ = 0;  // the count last published
 };
 

@@ -529,6 +529,11 @@ bool twoProcessors() {
 // where the two processors lie far apart (as a virtual machine's may) far more.
 constexpr qsizetype kReadAheadBytes = 4096;
 
+// Files from this size on (a drawing of some hundreds of elements, read in a millisecond or
+// more) are followed napping: the few dozen microseconds a nap may last past the read's end
+// cost less than looking on slows the read. A smaller file's read is over in about a nap.
+constexpr qsizetype kNappingBytes = 65536;
+
 // The layers of the tree, made as it is read when `progress` follows a read on another
 // thread; the same as making them from the finished tree. Null with `abandoned` set when a
 // style rule came too late for what was made: the caller makes the finished tree again.
@@ -744,6 +749,7 @@ ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limi
     if (ahead == ReadAhead::Always ||
         (ahead == ReadAhead::Automatic && bytes.size() >= kReadAheadBytes && twoProcessors())) {
         auto job = std::make_shared<ReadAheadJob>(bytes, limits.xml);
+        job->progress.setNapping(bytes.size() >= kNappingBytes);
         if (ReadAheadThread::instance().start(job)) {
             try {
                 bool abandoned = false;

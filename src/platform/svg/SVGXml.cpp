@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace svg {
 
@@ -526,6 +528,11 @@ void XmlProgress::event() {
     events_.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0)
         events_.notify_all();
+}
+
+void XmlProgress::nap() {
+    // A few dozen microseconds (with the system's slack): a batch of elements or more.
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 void XmlProgress::sleepAfter(unsigned seen) const {

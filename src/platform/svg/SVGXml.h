@@ -231,10 +231,14 @@ public:
         for (;;) {
             // The front reads an element in a few microseconds: looking again a while costs
             // less than sleeping and being woken.
-            for (int spin = 0; spin < 2048; ++spin) {
+            for (int spin = 0; spin < (napping_ ? kNapAfter : 2048); ++spin) {
                 if (ready() || finished())
                     return;
                 pause();
+            }
+            if (napping_) {
+                nap();
+                continue;
             }
             const unsigned seen = events_.load(std::memory_order_seq_cst);
             if (ready() || finished())
@@ -248,6 +252,11 @@ public:
     }
     // Asks the read to stop soon: what it made is then incomplete and of no use.
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // Makes the follower of a long read wait between looks in short sleeps of its own instead
+    // of looking on: on a virtual machine the two processors may share one core, where a
+    // follower that keeps looking slows the read it waits for. The front is then never asked
+    // to wake it. Set before the follower first waits.
+    void setNapping(bool napping) { napping_ = napping; }
 
     static void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -257,7 +266,11 @@ public:
 
 private:
     friend class XmlFront;
+    // Looks taken before a napping follower sleeps: about what a batch of elements takes to
+    // arrive when it is already on its way.
+    static constexpr int kNapAfter = 64;
     void sleepAfter(unsigned seen) const;
+    static void nap();
     void event();
 
     // Written by the read, a few times per batch of nodes (the follower polls them), apart
@@ -267,6 +280,7 @@ private:
     mutable std::atomic<unsigned> events_{0};
     alignas(64) mutable std::atomic<int> sleepers_{0};
     std::atomic<bool> cancelled_{false};
+    bool napping_ = false;
 };
 
 // Reads `bytes` into `tree`, which must be empty, telling `progress` of each element as it

@@ -228,10 +228,11 @@ public:
     // Waits until `ready()` holds or the read has finished.
     template <class Ready>
     void waitUntil(Ready ready) const {
+        // The front reads an element in a few microseconds: looking again a while costs
+        // less than sleeping and being woken.
+        const int looks = napping_ ? kLooksBeforeNap : kLooksBeforeSleep;
         for (;;) {
-            // The front reads an element in a few microseconds: looking again a while costs
-            // less than sleeping and being woken.
-            for (int spin = 0; spin < (napping_ ? kNapAfter : 2048); ++spin) {
+            for (int spin = 0; spin < looks; ++spin) {
                 if (ready() || finished())
                     return;
                 pause();
@@ -253,9 +254,8 @@ public:
     // Asks the read to stop soon: what it made is then incomplete and of no use.
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     // Makes the follower of a long read wait between looks in short sleeps of its own instead
-    // of looking on: on a virtual machine the two processors may share one core, where a
-    // follower that keeps looking slows the read it waits for. The front is then never asked
-    // to wake it. Set before the follower first waits.
+    // of looking on: on a virtual machine a follower that keeps looking slows the read it
+    // waits for. The front is then never asked to wake it. Set before the follower first waits.
     void setNapping(bool napping) { napping_ = napping; }
 
     static void pause() {
@@ -266,9 +266,10 @@ public:
 
 private:
     friend class XmlFront;
-    // Looks taken before a napping follower sleeps: about what a batch of elements takes to
-    // arrive when it is already on its way.
-    static constexpr int kNapAfter = 64;
+    // Looks taken before the follower sleeps until woken, and before a napping follower
+    // naps: about what a batch of elements takes to arrive when it is already on its way.
+    static constexpr int kLooksBeforeSleep = 2048;
+    static constexpr int kLooksBeforeNap = 64;
     void sleepAfter(unsigned seen) const;
     static void nap();
     void event();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <Qt>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/cg/BezierPath.h"
@@ -28,18 +29,36 @@ inline Qt::PenJoinStyle toQtJoin(LineJoinStyle s) {
     return Qt::SvgMiterJoin;
 }
 
+// Qt's dasher never finishes a pattern with an infinite or undefined entry, or one whose
+// length overflows, in user units or in line widths (an infinitely wide line, a hair-thin one
+// under long dashes): such a stroke is drawn solid, as a dash that never ends looks.
+inline constexpr double kShortestQtDash = 1e-4;
+
+inline bool isDashable(const std::vector<double>& dash, double lineWidth) {
+    const double unit = lineWidth > 0 ? lineWidth : 1.0;
+    double length = 0;
+    for (double d : dash)
+        length += std::max(std::abs(d), kShortestQtDash);
+    // An odd pattern is laid twice; an undefined entry leaves the sum undefined.
+    return std::isfinite(2 * length) && std::isfinite(2 * length / unit) && std::isfinite(unit);
+}
+
 // Qt measures dashes in line widths; ours are in user units. An odd pattern repeats once
 // more so that dashes and gaps alternate, as the platform draws it.
 inline QList<qreal> toQtDashPattern(const std::vector<double>& dash, double lineWidth) {
     const double unit = lineWidth > 0 ? lineWidth : 1.0;
     QList<qreal> pattern;
     for (double d : dash)
-        pattern.append(std::max(d, 1e-4) / unit);
+        pattern.append(std::max(d, kShortestQtDash) / unit);
     if (pattern.size() % 2)
         pattern.append(pattern);
     return pattern;
 }
 
-inline qreal toQtDashOffset(double phase, double lineWidth) { return phase / (lineWidth > 0 ? lineWidth : 1.0); }
+// An infinite or undefined phase would keep the dasher seeking its start forever: none instead.
+inline qreal toQtDashOffset(double phase, double lineWidth) {
+    const double offset = phase / (lineWidth > 0 ? lineWidth : 1.0);
+    return std::isfinite(offset) ? offset : 0.0;
+}
 
 } // namespace cg

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -421,11 +422,21 @@ TEST(BezierPath, QPainterPathRoundTrip) {
     EXPECT_EQ(back.windingRule(), WindingRule::EvenOdd);
 }
 
-TEST(BezierPath, StrokedOutlineContainsTheLine) {
+namespace {
+
+// A line from the origin 100 long and 10 wide.
+BezierPath wideLine() {
     BezierPath line;
     line.moveToPoint({0, 0});
     line.lineToPoint({100, 0});
     line.setLineWidth(10);
+    return line;
+}
+
+} // namespace
+
+TEST(BezierPath, StrokedOutlineContainsTheLine) {
+    BezierPath line = wideLine();
     const BezierPath stroke = line.bezierPathByStrokingPath();
     EXPECT_TRUE(stroke.containsPoint({50, 4.5}));
     EXPECT_FALSE(stroke.containsPoint({50, 5.5}));
@@ -439,4 +450,20 @@ TEST(BezierPath, StrokedOutlineContainsTheLine) {
     const BezierPath dashed = line.bezierPathByStrokingPath();
     EXPECT_TRUE(dashed.containsPoint({5, 0}));
     EXPECT_FALSE(dashed.containsPoint({15, 0}));
+}
+
+TEST(BezierPath, DashesThatNeverEndStrokeSolid) {
+    // A dash or phase Qt's dasher cannot finish (it looped forever) strokes the line solid.
+    BezierPath line = wideLine();
+    const BezierPath solid = line.bezierPathByStrokingPath();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double never[] = {inf, 10};
+    line.setLineDash(never, 2, 0);
+    EXPECT_EQ(line.bezierPathByStrokingPath().points(), solid.points());
+
+    const double dash[] = {10, 10};
+    line.setLineDash(dash, 2, 0);
+    const BezierPath dashed = line.bezierPathByStrokingPath();
+    line.setLineDash(dash, 2, -inf);
+    EXPECT_EQ(line.bezierPathByStrokingPath().points(), dashed.points());
 }

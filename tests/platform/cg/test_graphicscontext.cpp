@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <limits>
 
 #include "platform/cg/Gradient.h"
 #include "platform/cg/GraphicsContext.h"
@@ -84,6 +85,20 @@ TEST(GraphicsContext, StrokesWithDashesAndWidth) {
     EXPECT_EQ(pixelUp(img, 12, 5).alpha(), 0);
     EXPECT_EQ(pixelUp(img, 20, 5).alpha(), 255);
     EXPECT_EQ(pixelUp(img, 4, 8).alpha(), 0);  // beyond half the width
+}
+
+TEST(GraphicsContext, StrokesSolidWhereTheDashesNeverEnd) {
+    auto ctx = GraphicsContext::bitmapContext(40, 10);
+    ctx->setStrokeColor(Color::blackColor());
+    ctx->setLineWidth(4);
+    const double dash[] = {8, std::numeric_limits<double>::infinity()};
+    ctx->setLineDash(0, dash, 2);
+    ctx->moveToPoint({0, 5});
+    ctx->addLineToPoint({40, 5});
+    ctx->strokePath();
+    const QImage img = ctx->makeImage();
+    EXPECT_EQ(pixelUp(img, 12, 5).alpha(), 255);
+    EXPECT_EQ(pixelUp(img, 36, 5).alpha(), 255);
 }
 
 TEST(GraphicsContext, ReplacePathWithStrokedPath) {

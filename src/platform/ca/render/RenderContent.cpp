@@ -4,6 +4,7 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Image.h"
+#include "platform/cg/QtStyles.h"
 
 #include <QLinearGradient>
 #include <QPainterPathStroker>
@@ -237,7 +238,7 @@ QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style)
     stroker.setCapStyle(style.cap);
     stroker.setJoinStyle(style.join);
     stroker.setMiterLimit(style.miterLimit);
-    if (!style.dashes.empty() && style.width > 0) {
+    if (!style.dashes.empty() && style.width > 0 && cg::isDashable(style.dashes, style.width)) {
         // Qt measures dashes in line widths; a pattern of zeros would never advance.
         QList<qreal> pattern;
         double sum = 0;
@@ -253,7 +254,7 @@ QPainterPath strokeOutline(const QPainterPath& path, const StrokeStyle& style)
         // too fine to see looks.
         if (sum > 0 && trimmed.length() / sum <= kMaxDashRepetitions) {
             stroker.setDashPattern(pattern);
-            stroker.setDashOffset(style.dashPhase / style.width);
+            stroker.setDashOffset(cg::toQtDashOffset(style.dashPhase, style.width));
         }
     }
     QPainterPath outline = stroker.createStroke(trimmed);

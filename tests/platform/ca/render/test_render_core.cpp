@@ -114,13 +114,19 @@ double alphaSum(const QImage& image)
     return sum;
 }
 
+QPainterPath horizontalLine(double length)
+{
+    QPainterPath line;
+    line.moveTo(0, 0);
+    line.lineTo(length, 0);
+    return line;
+}
+
 TEST(RenderStroke, DashesTooFineToRepeatAreStrokedSolid)
 {
     // A 10^6-long line with a pattern of 10^-4: 5 × 10^9 dashes, which took the stroker
     // minutes; drawn as the solid stroke it looks like.
-    QPainterPath line;
-    line.moveTo(0, 0);
-    line.lineTo(1e6, 0);
+    const QPainterPath line = horizontalLine(1e6);
     ca::render::StrokeStyle solid;
     solid.width = 2;
     ca::render::StrokeStyle fine = solid;
@@ -130,6 +136,58 @@ TEST(RenderStroke, DashesTooFineToRepeatAreStrokedSolid)
     ca::render::StrokeStyle coarse = solid;
     coarse.dashes = {1e5, 1e5};
     EXPECT_GT(ca::render::strokeOutline(line, coarse).elementCount(), ca::render::strokeOutline(line, solid).elementCount());
+}
+
+TEST(RenderStroke, PatternsTheDasherCannotFinishAreStrokedSolid)
+{
+    // Each of these kept Qt's dasher looping forever: a dash that never ends, a pattern whose
+    // length overflows, one that overflows once measured in a hair-thin line's widths, and an
+    // infinitely wide line.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double max = std::numeric_limits<double>::max();
+    struct Case {
+        std::vector<double> dashes;
+        double width;
+    };
+    const Case cases[] = {
+        {{inf}, 8}, {{inf, 1}, 8}, {{1, inf}, 8}, {{-inf, 2}, 8}, {{nan, 2}, 8},
+        {{max, max}, 8}, {{max}, 8}, {{1e300, 1e300}, 1e-300}, {{4, 4}, inf},
+    };
+    QPainterPath path;
+    path.moveTo(60.5, 130.5);
+    path.cubicTo(60.5, 143, 60.5, 153.5, 60.5, 153.5);
+    path.lineTo(60.5, 107.5);
+    path.lineTo(200, 300);
+    for (const Case& c : cases) {
+        ca::render::StrokeStyle solid;
+        solid.width = c.width;
+        ca::render::StrokeStyle dashed = solid;
+        dashed.dashes = c.dashes;
+        EXPECT_EQ(ca::render::strokeOutline(path, dashed).boundingRect(),
+                  ca::render::strokeOutline(path, solid).boundingRect())
+            << c.dashes.front() << " along a line " << c.width << " wide";
+    }
+}
+
+TEST(RenderStroke, AnUnboundedPhaseIsNone)
+{
+    const QPainterPath line = horizontalLine(100);
+    ca::render::StrokeStyle style;
+    style.width = 2;
+    style.dashes = {10, 5};
+    const QPainterPath unshifted = ca::render::strokeOutline(line, style);
+    for (const double phase : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        style.dashPhase = phase;
+        EXPECT_EQ(ca::render::strokeOutline(line, style), unshifted) << phase;
+    }
+    // A finite phase too long for the line's widths is none as well.
+    style.width = 1e-300;
+    style.dashPhase = 1e300;
+    const QPainterPath thin = ca::render::strokeOutline(line, style);
+    style.dashPhase = 0;
+    EXPECT_EQ(thin, ca::render::strokeOutline(line, style));
 }
 
 TEST(RenderBlur, GaussianSpreadsAndKeepsCoverage)

@@ -29,11 +29,12 @@ inline Qt::PenJoinStyle toQtJoin(LineJoinStyle s) {
     return Qt::SvgMiterJoin;
 }
 
+// The shortest dash or gap handed to Qt: a pattern of zeros would never advance.
+inline constexpr double kShortestQtDash = 1e-4;
+
 // Qt's dasher never finishes a pattern with an infinite or undefined entry, or one whose
 // length overflows, in user units or in line widths (an infinitely wide line, a hair-thin one
 // under long dashes): such a stroke is drawn solid, as a dash that never ends looks.
-inline constexpr double kShortestQtDash = 1e-4;
-
 inline bool isDashable(const std::vector<double>& dash, double lineWidth) {
     const double unit = lineWidth > 0 ? lineWidth : 1.0;
     double length = 0;

@@ -5,7 +5,7 @@
 //    parameter), element and attribute prefixes, huge and non-finite numbers, style sheets,
 //    `use` chains and cycles, gradient href chains and cycles, text with tspans (anchors,
 //    kept spaces, weights, slants, the font shorthand, CDATA beside plain text, characters
-//    of Latin-1 and beyond).
+//    of Latin-1 and beyond), and the whole laid many times over into a large drawing.
 // Both readers read it; what the SVG reader makes is converted on a scene canvas, what the
 // fallback reader makes too, and the result is inserted in one undoable step, undone and
 // redone. Must hold: the SVG reader makes the same layers (or the same refusal) whether it
@@ -22,6 +22,7 @@
 #include "platform/svg/SVGReader.h"
 
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -146,6 +147,7 @@ QByteArray generated(Bytes& in) {
     if (rules == 0)
         out += sheet;
     std::vector<QByteArray> open;
+    const qsizetype bodyStart = out.size();
     const int n = int(in.below(in.byte() < 8 ? 60000 : 200));
     for (int i = 0; i < n && !in.empty(); ++i) {
         switch (in.below(6)) {
@@ -175,6 +177,15 @@ QByteArray generated(Bytes& in) {
     while (!open.empty()) {
         out += "</" + open.back() + ">";
         open.pop_back();
+    }
+    // A large set: the body laid again and again (ids, uses and gradients repeated with it),
+    // so that a small input makes a drawing of some hundred kilobytes, read as large files
+    // are (the layers made while the XML is read, their maker waiting in naps). Asked for by
+    // a byte after the body, so that an input that ends with its body keeps its meaning.
+    if (in.below(2) == 1) {
+        constexpr qsizetype kLargeDrawing = 128 * 1024;
+        const QByteArray body = out.mid(bodyStart);
+        out += body.repeated(kLargeDrawing / std::max<qsizetype>(body.size(), 1));
     }
     return out + "</svg>";
 }

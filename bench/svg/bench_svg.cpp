@@ -255,15 +255,16 @@ BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 // seconds between two benchmarks, but hardly over one round of a few milliseconds, so each
 // round's pair is compared under the same conditions.
 //
-// The rounds of one drawing are made in five repetitions, spread at random over the whole run
-// among those of the other drawings, and the median of the repetitions' ratios is reported
-// (the "_median" line). The machine's uneven phases last a second or two and may favour
-// either reader (while one processor runs slower than the other, a reader is slow when the
-// thread that sets its pace runs there): taken in one stretch, a drawing's rounds could all
-// fall into one such phase.
-constexpr int kPairedRepetitions = 5;
-
-void registerPaired(const std::string& name, const QByteArray& bytes, int readsPerRound, int rounds) {
+// The rounds of one drawing are made in several repetitions, spread at random over the whole
+// run among those of the other drawings, and the median of the repetitions' ratios is
+// reported (the "_median" line). The machine's uneven phases last a second or two, now and
+// then a whole run, and may favour either reader (while one processor runs slower than the
+// other, a reader is slow when the thread that sets its pace runs there): taken in one
+// stretch, a drawing's rounds could all fall into one such phase. A small drawing's
+// repetition lasts a few dozen milliseconds and so lies within one phase: its median is taken
+// over more of them, which cost little.
+void registerPaired(const std::string& name, const QByteArray& bytes, int readsPerRound, int rounds,
+                    int repetitions) {
     benchmark::RegisterBenchmark(("BM_LoadOursOverQt/" + name).c_str(), [=](benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
         auto timed = [&](auto read) {
@@ -295,7 +296,7 @@ void registerPaired(const std::string& name, const QByteArray& bytes, int readsP
         state.counters["ours_us"] = o;
         state.counters["qt_us"] = q;
         state.counters["ours/qt"] = o / q;
-    })->Iterations(1)->Repetitions(kPairedRepetitions)->Unit(benchmark::kMillisecond);
+    })->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond);
 }
 
 // Each corpus drawing read by our reader and by QSvgRenderer, one after the other, and in
@@ -316,11 +317,11 @@ void registerCorpus() {
             for (auto _ : state)
                 loadOnceWithQt(bytes);
         })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
-        registerPaired(name, bytes, 100, 9);
+        registerPaired(name, bytes, 100, 9, 15);
     }
-    registerPaired("generated-1000", cached(1000), 10, 9);
-    registerPaired("generated-10000", cached(10000), 1, 9);
-    registerPaired("generated-100000", cached(100000), 1, 3);
+    registerPaired("generated-1000", cached(1000), 10, 9, 9);
+    registerPaired("generated-10000", cached(10000), 1, 9, 9);
+    registerPaired("generated-100000", cached(100000), 1, 3, 5);
 }
 
 int main(int argc, char** argv) {

@@ -355,7 +355,8 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
             try {
                 openingWarning_.clear();
                 if (!readAll(&data) || !readSiblingDocument(data)) {
-                    openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty.");
+                    if (openingWarning_.isEmpty())
+                        openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty.");
                     pathContainers_ = std::vector<std::shared_ptr<PMPathGroup>>{};
                 }
             } catch (const std::bad_alloc&) {
@@ -585,7 +586,8 @@ void ZVDocument::resetupUniqueIdsOfPathContainers(const std::vector<std::shared_
 }
 
 // The sibling product's documents hold plain path groups; they open converted, untitled.
-// False when the bytes are no property list dictionary or its layers cannot be read.
+// False when the bytes are no property list dictionary or its layers cannot be read, or are
+// nested deeper than a document may hold (the opening warning then says so).
 bool ZVDocument::readSiblingDocument(const QByteArray& data) {
     const ns::Value plist = ns::PropertyList::read(data);
     std::vector<std::shared_ptr<PMPathGroup>> converted;
@@ -597,17 +599,31 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
         if (const ns::Value* v = entry(root, fileKey::paths); v && v->kind() == ns::ValueKind::Data) {
             const ns::Value list = ns::KeyedUnarchiver::unarchivedValueWithData(v->toData());
             std::vector<std::shared_ptr<PMPathGroup>> groups;
+            std::uint64_t strangers = 0;
             if (list.kind() == ns::ValueKind::Array)
-                for (const ns::Value& item : list.toArray())
+                for (const ns::Value& item : list.toArray()) {
                     if (auto group = std::dynamic_pointer_cast<PMPathGroup>(item.toObject()))
                         groups.push_back(group);
+                    else
+                        ++strangers;
+                }
+            if (strangers > 0)
+                ns::DecodeRepairs::note(QStringLiteral("Entries of the list of layers that were not layers were left out."),
+                                        strangers);
+            readable = list.kind() == ns::ValueKind::Array;
             // Converted as a tree: a group shared by several parents would be converted once
             // per path to it (exponentially many for chains of shared groups).
-            if (PMPathGroup::makeTree(groups).depth <= PMPathGroup::kMaxTreeDepth)
+            if (const int depth = PMPathGroup::makeTree(groups).depth; depth > PMPathGroup::kMaxTreeDepth) {
+                openingWarning_ = QStringLiteral("The Tremmel document's layers are nested %1 levels deep; documents may "
+                                                 "nest layers up to %2 levels, so it opens empty.")
+                                      .arg(depth)
+                                      .arg(PMPathGroup::kMaxTreeDepth);
+                readable = false;
+            } else {
                 for (const auto& group : groups)
                     if (auto layer = ZVPathGroup::pathGroupFromPMPathGroup(*group))
                         converted.push_back(layer);
-            readable = list.kind() == ns::ValueKind::Array;
+            }
         }
         // A frame or scale that is not finite, also in single precision as the canvas and the
         // settings keep them, is left out.

@@ -137,6 +137,41 @@ TEST_F(ZVDocumentSVG, UnreadableTrmlFilesOpenEmptyWithAWarning) {
     EXPECT_FALSE(document.openingWarning().isEmpty());
 }
 
+// A trml file's layers nested deeper than a document may hold open as nothing, with a warning
+// that says why; entries of its list that are not layers are left out and the repair says so.
+TEST_F(ZVDocumentSVG, TrmlLayersTooDeepOpenEmptyAndStrangersAreLeftOutWithANote) {
+    auto trmlOf = [](const ns::Array& groups) {
+        return ns::PropertyList::write(ns::Value(ns::Dictionary{
+            {QStringLiteral("paths"), ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(groups)))}}));
+    };
+    auto square = [] { return PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, {0, 0, 100, 100}); };
+    auto root = square();
+    std::shared_ptr<PMPathGroup> deepest = root;
+    for (int i = 1; i <= PMPathGroup::kMaxTreeDepth; ++i) {
+        auto child = square();
+        deepest->addChild(child);
+        deepest = child;
+    }
+    ZVDocument deep;
+    ASSERT_TRUE(deep.readFromURL(write("deep.trml", trmlOf({ns::Value(std::static_pointer_cast<ns::Object>(root))})),
+                                 ZVDocument::kSiblingType));
+    ASSERT_TRUE(deep.pathContainers());
+    EXPECT_TRUE(deep.pathContainers()->empty());
+    EXPECT_TRUE(deep.openingWarning().contains(QString::number(PMPathGroup::kMaxTreeDepth)))
+        << deep.openingWarning().toStdString();
+
+    ZVDocument mixed;
+    ASSERT_TRUE(mixed.readFromURL(write("mixed.trml", trmlOf({ns::Value(QStringLiteral("no layer")),
+                                                               ns::Value(std::static_pointer_cast<ns::Object>(square())),
+                                                               ns::Value(42)})),
+                                  ZVDocument::kSiblingType));
+    ASSERT_TRUE(mixed.pathContainers());
+    EXPECT_EQ(mixed.pathContainers()->size(), 1u);
+    EXPECT_TRUE(mixed.openingWarning().isEmpty());
+    ASSERT_EQ(mixed.repairs().size(), 1u);
+    EXPECT_EQ(mixed.repairs()[0].count, 2u);
+}
+
 // A trml file's scale or frame that is no finite number (NaN, an infinity, or a number too
 // large for the single precision it is kept in) is left out: nothing that is not finite reaches the document, and what it saves reads
 // back with nothing to repair.

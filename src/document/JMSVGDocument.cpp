@@ -1,5 +1,6 @@
 #include "document/JMSVGDocument.h"
 
+#include "platform/cg/QtStyles.h"
 #include "platform/ns/Bundle.h"
 #include "platform/svg/SVGPathData.h"
 #include "platform/svg/SVGValues.h"
@@ -70,21 +71,22 @@ void JMStyledPath::drawStyledPath(QPainter& painter) const {
     if (fillColor_)
         painter.fillPath(qpath, fillColor_->toQColor());
     if (strokeColor_ && path_.lineWidth() > 0) {
-        QPen pen(strokeColor_->toQColor(), path_.lineWidth());
+        QPen pen(QBrush(strokeColor_->toQColor()), path_.lineWidth(), Qt::SolidLine, cg::toQtCap(path_.lineCapStyle()),
+                 cg::toQtJoin(path_.lineJoinStyle()));
         pen.setMiterLimit(path_.miterLimit());
-        pen.setCapStyle(path_.lineCapStyle() == cg::LineCapStyle::Round    ? Qt::RoundCap
-                        : path_.lineCapStyle() == cg::LineCapStyle::Square ? Qt::SquareCap
-                                                                           : Qt::FlatCap);
-        pen.setJoinStyle(path_.lineJoinStyle() == cg::LineJoinStyle::Round   ? Qt::RoundJoin
-                         : path_.lineJoinStyle() == cg::LineJoinStyle::Bevel ? Qt::BevelJoin
-                                                                             : Qt::SvgMiterJoin);
+        // The path's own dash, as stroking the path draws it.
+        const std::vector<double>& dash = path_.lineDash();
+        if (!dash.empty() && cg::isDashable(dash, path_.lineWidth())) {
+            pen.setDashPattern(cg::toQtDashPattern(dash, path_.lineWidth()));
+            pen.setDashOffset(cg::toQtDashOffset(path_.lineDashPhase(), path_.lineWidth()));
+        }
         painter.strokePath(qpath, pen);
     }
 }
 
 // ---- JMStyledPathFactory ----
 
-std::optional<cg::Color> JMStyledPathFactory::colorFromString(const QString& text) {
+std::optional<cg::Color> JMStyledPathFactory::colorFromHexString(const QString& text) {
     if (text.isNull() || text.trimmed() == u"none")
         return std::nullopt;
     return svg::parseColor(text);
@@ -102,7 +104,7 @@ std::optional<cg::Color> JMStyledPathFactory::fillColorForKey(const svg::XmlNode
 }
 
 std::optional<cg::Color> JMStyledPathFactory::strokeColorForKey(const svg::XmlNode& element, const QString& key) {
-    return colorFromString(element.attribute(key));
+    return colorFromHexString(element.attribute(key));
 }
 
 double JMStyledPathFactory::strokeWeightForKey(const svg::XmlNode& element, const QString& key, QString* bad) {

@@ -61,8 +61,9 @@ public:
     static std::shared_ptr<JMStyledPath> createStyledPath(cg::BezierPath path, const svg::XmlNode& element,
                                                           QString* badNumber = nullptr);
 
-    // Colour helpers of the element's attributes.
-    static std::optional<cg::Color> colorFromString(const QString& text);
+    // Colour helpers of the element's attributes. A colour's text may also be a name or
+    // rgb(), not only hexadecimal; none for an absent text, "none", or no colour.
+    static std::optional<cg::Color> colorFromHexString(const QString& text);
     static std::optional<cg::Color> fillColorForKey(const svg::XmlNode& element, const QString& key);
     static std::optional<cg::Color> strokeColorForKey(const svg::XmlNode& element, const QString& key);
     // Numbers of the element's attributes, with their defaults when absent (1, 10 and 0); an

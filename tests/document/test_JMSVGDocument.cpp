@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 namespace {
 
 std::shared_ptr<JMSVGDocument> documentOf(const QByteArray& body, const QByteArray& svgAttributes = "viewBox='0 0 100 50'") {
@@ -145,6 +148,22 @@ TEST(JMSVGDocument, FaultsAndRefusals) {
         "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1e309' height='1'/></svg>", &why));
     EXPECT_TRUE(why.contains(QStringLiteral("1e309")));
     EXPECT_FALSE(JMSVGDocument::documentWithPath(QStringLiteral("/nonexistent/file.svg"), &why));
+}
+
+// Drawing strokes each path with its own dash, and fills before stroking.
+TEST(JMSVGDocument, DrawingKeepsTheDash) {
+    auto doc = documentOf("<line x1='0' y1='10' x2='100' y2='10' stroke='#f00' stroke-width='4' "
+                          "stroke-dasharray='10,10'/>");
+    ASSERT_TRUE(doc);
+    QImage image(100, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        doc->drawInCurrentContext(painter);
+    }
+    EXPECT_EQ(image.pixelColor(5, 10), QColor(Qt::red)) << "a dash";
+    EXPECT_EQ(image.pixelColor(15, 10), QColor(Qt::white)) << "a gap";
+    EXPECT_EQ(image.pixelColor(25, 10), QColor(Qt::red)) << "the next dash";
 }
 
 } // namespace

@@ -18,9 +18,6 @@ public:
     const QString& keypath() const { return keypath_; }
     void setKeypath(const QString& v) { setProperty(keypath_, v, QStringLiteral("keypath")); }
 
-    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
-    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
-
 private:
     QString imagePath_;
     QString keypath_;
@@ -34,15 +31,13 @@ public:
     static std::shared_ptr<SPImagePathContainer> initWithOwner(const std::shared_ptr<ns::Object>& owner);
 
     std::shared_ptr<ns::Object> owner() const { return owner_.lock(); }
+    // Archived under "cells"; an archive whose list holds anything but cells is refused.
     const Cells& cells() const { return cells_; }
+    void setCells(const Cells& v) { setProperty(cells_, v, QStringLiteral("cells")); }
     // The first cell with that key path, or none.
     std::shared_ptr<SPImagePathCell> cellWithKeypath(const QString& keypath) const;
     // Sets the image path of the key path's cell, or appends a new cell.
     void setupCellWithKeypath(const QString& keypath, const QString& imagePath);
-
-    // "cells": the list; elements of other classes read back are dropped.
-    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
-    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
 
 private:
     std::weak_ptr<ns::Object> owner_;

@@ -3,6 +3,7 @@
 #include "document/ShapeUtilities.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,44 @@ TEST(SPImagePathContainer, CellsAreSetFoundAndArchived) {
     EXPECT_EQ(read->cells()[1]->keypath(), QStringLiteral("mask"));
     EXPECT_EQ(read->cells()[1]->imagePath(), QStringLiteral("/b.png"));
     EXPECT_FALSE(read->owner());  // the owner is not archived
+}
+
+// An archive whose cell holds no text where a path belongs, or whose list holds something
+// that is not a cell, is refused with an error rather than read as empty or shorter.
+TEST(SPImagePathContainer, ArchivesOfTheWrongTypesAreRefused) {
+    auto container = SPImagePathContainer::initWithOwner(nullptr);
+    container->setupCellWithKeypath(QStringLiteral("contents"), QStringLiteral("/a.png"));
+    const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(container));
+    // The archive with its first object that holds `key` edited (the edit may add objects).
+    auto edited = [&](const QString& key, auto edit) {
+        ns::Dictionary top = ns::PropertyList::read(data).toDictionary();
+        ns::Array objects = top.at(QStringLiteral("$objects")).toArray();
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (objects[i].kind() != ns::ValueKind::Dictionary || !objects[i].toDictionary().count(key))
+                continue;
+            ns::Dictionary d = objects[i].toDictionary();
+            edit(d, objects);
+            objects[i] = ns::Value(std::move(d));
+            break;
+        }
+        top[QStringLiteral("$objects")] = ns::Value(objects);
+        return ns::PropertyList::write(ns::Value(top));
+    };
+    const QByteArray numberForPath = edited(QStringLiteral("imagePath"), [](ns::Dictionary& cell, ns::Array&) {
+        cell[QStringLiteral("imagePath")] = ns::Value(std::int64_t(5));
+    });
+    const QByteArray textInList = edited(QStringLiteral("NS.objects"), [](ns::Dictionary& list, ns::Array& objects) {
+        objects.push_back(ns::Value(QStringLiteral("no cell")));
+        list[QStringLiteral("NS.objects")] = ns::Value(ns::Array{ns::PropertyList::uid(objects.size() - 1)});
+    });
+    const std::pair<const char*, QByteArray> cases[] = {{"a number for the path", numberForPath},
+                                                         {"text in the list", textInList}};
+    for (const auto& [what, bad] : cases) {
+        SCOPED_TRACE(what);
+        ns::Error error;
+        EXPECT_FALSE(ns::KeyedUnarchiver::unarchivedValueWithData(bad, &error).toObjectOf<SPImagePathContainer>());
+        EXPECT_TRUE(error.isSet());
+    }
 }
 
 } // namespace

@@ -67,6 +67,13 @@ NS_DEFINE_CLASS(PMPathView, ns::Object) {
            return out.empty() ? ns::Value() : ns::Value(std::move(out));
        }).manual();
     cls.readOnly("selectedPathContainer", &V::selectedPathContainer).manual();
+    // The root layers; announced where a whole scene takes their place.
+    cls.boxed("pathContainers", ns::ValueKind::Array, [](const V& v) {
+           ns::Array out;
+           for (const auto& layer : v.roots())
+               out.emplace_back(layer);
+           return ns::Value(std::move(out));
+       }).manual();
     cls.property("scale", &V::scale, &V::setScale).manual();
     cls.property("width", &V::width, &V::setWidth).manual().affectedBy({QStringLiteral("frame")});
     cls.property("height", &V::height, &V::setHeight).manual().affectedBy({QStringLiteral("frame")});

@@ -440,6 +440,9 @@ void PMPathView::importSVGPath(const QString& path) {
     if (!canNestLayers(*read, nullptr))
         return;
     setupInitialStateForPathContainers(*read);
-    _setPathContainers(*read);
+    {
+        ChangeAnnouncement announce = announceChange(QStringLiteral("pathContainers"));
+        _setPathContainers(*read);
+    }
     warnPartialImport(path, reason);
 }

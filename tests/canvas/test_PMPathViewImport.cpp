@@ -333,6 +333,22 @@ TEST_F(PMPathViewImport, NamesAreValidated) {
     }
 }
 
+// Opening a drawing as the whole scene replaces every layer, grows the canvas to hold the
+// drawing and announces the new list.
+TEST_F(PMPathViewImport, ImportingAnSVGReplacesTheSceneAndAnnouncesIt) {
+    install({"existing"});
+    const QString file = svgFile(QStringLiteral("wide.svg"), "<rect id='wide' x='0' y='0' width='3000' height='20'/>",
+                                 "width='3000' height='100'");
+    int announced = 0;
+    auto watch = canvas->observe(QStringLiteral("pathContainers"), ns::ObservingOptionNew,
+                                 [&](const QString&, ns::Object*, const ns::Change&) { ++announced; });
+    canvas->importSVGPath(file);
+    EXPECT_EQ(rootNames(), (std::vector<QString>{QStringLiteral("wide")}));
+    EXPECT_EQ(announced, 1);
+    EXPECT_GE(canvas->frame().size.width, 3000);
+    EXPECT_TRUE(canvas->roots()[0]->lockRatioEnabled());
+}
+
 TEST_F(PMPathViewImport, SVGDropsAreCentredAndOneUndoStep) {
     install({"existing"});
     canvas->undoManager()->removeAllActions();

@@ -61,19 +61,13 @@ NS_DEFINE_CLASS(PMPathView, ns::Object) {
               [](V& v, const ns::Value& paths) { v.setSelectedIndexPaths(indexPathsFromValue(paths)); })
         .manual();
     cls.boxed("selectedPathContainers", ns::ValueKind::Array, [](const V& v) {
-           ns::Array out;
-           for (const auto& layer : v.selectedPathContainers())
-               out.emplace_back(layer);
+           ns::Array out = objectsOf(v.selectedPathContainers());
            return out.empty() ? ns::Value() : ns::Value(std::move(out));
        }).manual();
     cls.readOnly("selectedPathContainer", &V::selectedPathContainer).manual();
     // The root layers; announced where a whole scene takes their place.
-    cls.boxed("pathContainers", ns::ValueKind::Array, [](const V& v) {
-           ns::Array out;
-           for (const auto& layer : v.roots())
-               out.emplace_back(layer);
-           return ns::Value(std::move(out));
-       }).manual();
+    cls.boxed("pathContainers", ns::ValueKind::Array, [](const V& v) { return ns::Value(objectsOf(v.roots())); })
+        .manual();
     cls.property("scale", &V::scale, &V::setScale).manual();
     cls.property("width", &V::width, &V::setWidth).manual().affectedBy({QStringLiteral("frame")});
     cls.property("height", &V::height, &V::setHeight).manual().affectedBy({QStringLiteral("frame")});
@@ -89,6 +83,14 @@ NS_DEFINE_CLASS(PMPathView, ns::Object) {
     cls.boxed("vertexesSelected", ns::ValueKind::Array, [](const V& v) { return ns::Value(v.vertexesSelectedValue()); })
         .manual();
     cls.property("vertexHandleMoveBehaviour", &V::vertexHandleMoveBehaviour, &V::setVertexHandleMoveBehaviour).manual();
+}
+
+ns::Array PMPathView::objectsOf(const GroupList& layers) {
+    ns::Array out;
+    out.reserve(layers.size());
+    for (const auto& layer : layers)
+        out.emplace_back(layer);
+    return out;
 }
 
 void PMPathView::setSelectedBezierElement(const std::shared_ptr<PMBezierElement>& element) {

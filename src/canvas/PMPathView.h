@@ -95,6 +95,8 @@ class PMPathView : public ns::Object,
     NS_DECLARE_CLASS(PMPathView)
 public:
     using GroupList = std::vector<std::shared_ptr<PMPathGroup>>;
+    // Layers as key-value coding and notifications hand them: an array of objects.
+    static ns::Array objectsOf(const GroupList& layers);
     using IndexPaths = std::vector<ns::IndexPath>;
     static inline const QString kLayerBaseName = QStringLiteral("layer");
     static inline const QString kMainResponderChangedNotification = QStringLiteral("PMMainResponderChangedNotification");

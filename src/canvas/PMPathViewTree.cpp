@@ -18,13 +18,6 @@ ns::Array namesOf(const PMPathView::GroupList& layers) {
     return names;
 }
 
-ns::Array objectsOf(const PMPathView::GroupList& layers) {
-    ns::Array out;
-    for (const auto& layer : layers)
-        out.emplace_back(layer);
-    return out;
-}
-
 // Tree notifications and undo registration off for the scope; the remembered notification
 // setting comes back at its end.
 class QuietTreeScope {

@@ -75,11 +75,7 @@ void JMStyledPath::drawStyledPath(QPainter& painter) const {
                  cg::toQtJoin(path_.lineJoinStyle()));
         pen.setMiterLimit(path_.miterLimit());
         // The path's own dash, as stroking the path draws it.
-        const std::vector<double>& dash = path_.lineDash();
-        if (!dash.empty() && cg::isDashable(dash, path_.lineWidth())) {
-            pen.setDashPattern(cg::toQtDashPattern(dash, path_.lineWidth()));
-            pen.setDashOffset(cg::toQtDashOffset(path_.lineDashPhase(), path_.lineWidth()));
-        }
+        cg::setQtDash(pen, path_.lineDash(), path_.lineDashPhase(), path_.lineWidth());
         painter.strokePath(qpath, pen);
     }
 }

@@ -93,6 +93,13 @@ std::optional<std::vector<std::shared_ptr<PMPathGroup>>> rootsFromArchive(const 
     return roots;
 }
 
+// Why a layer tree of `depth` levels is not opened, for the sentence that names the file's layers.
+QString nestedTooDeep(int depth) {
+    return QStringLiteral("nested %1 levels deep; documents may nest layers up to %2 levels")
+        .arg(depth)
+        .arg(PMPathGroup::kMaxTreeDepth);
+}
+
 // Whether a layer of the tree still carries the timelines of a version-2 file.
 bool holdsVersion2Timelines(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
     std::vector<const PMPathGroup*> work;
@@ -539,10 +546,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         if (roots) {
             const PMPathGroup::TreeRepairs tree = PMPathGroup::makeTree(*roots);
             if (tree.depth > PMPathGroup::kMaxTreeDepth)
-                return unreadable(QStringLiteral("Its layers are nested %1 levels deep; documents may nest layers up to %2 "
-                                                 "levels.")
-                                      .arg(tree.depth)
-                                      .arg(PMPathGroup::kMaxTreeDepth));
+                return unreadable(QStringLiteral("Its layers are %1.").arg(nestedTooDeep(tree.depth)));
         }
 
         std::int64_t version = kDocumentVersion;
@@ -614,10 +618,8 @@ bool ZVDocument::readSiblingDocument(const QByteArray& data) {
             // Converted as a tree: a group shared by several parents would be converted once
             // per path to it (exponentially many for chains of shared groups).
             if (const int depth = PMPathGroup::makeTree(groups).depth; depth > PMPathGroup::kMaxTreeDepth) {
-                openingWarning_ = QStringLiteral("The Tremmel document's layers are nested %1 levels deep; documents may "
-                                                 "nest layers up to %2 levels, so it opens empty.")
-                                      .arg(depth)
-                                      .arg(PMPathGroup::kMaxTreeDepth);
+                openingWarning_ =
+                    QStringLiteral("The Tremmel document's layers are %1, so it opens empty.").arg(nestedTooDeep(depth));
                 readable = false;
             } else {
                 for (const auto& group : groups)

@@ -524,10 +524,7 @@ BezierPath BezierPath::bezierPathByStrokingPath() const {
     stroker.setJoinStyle(toQtJoin(lineJoin_));
     stroker.setMiterLimit(miterLimit_);
     stroker.setCurveThreshold(std::max(flatness_, 0.01) / 2);
-    if (!dash_.empty() && isDashable(dash_, lineWidth_)) {
-        stroker.setDashPattern(toQtDashPattern(dash_, lineWidth_));
-        stroker.setDashOffset(toQtDashOffset(dashPhase_, lineWidth_));
-    }
+    setQtDash(stroker, dash_, dashPhase_, lineWidth_);
     BezierPath out = fromQPainterPath(stroker.createStroke(toQPainterPath()));
     out.lineWidth_ = lineWidth_;
     out.lineCap_ = lineCap_;

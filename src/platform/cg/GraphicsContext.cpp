@@ -392,10 +392,7 @@ QPen GraphicsContext::pen() const {
     const State& s = state();
     QPen pen(QBrush(s.stroke.toQColor()), s.lineWidth, Qt::SolidLine, toQtCap(s.cap), toQtJoin(s.join));
     pen.setMiterLimit(s.miterLimit);
-    if (!s.dash.empty() && isDashable(s.dash, s.lineWidth)) {
-        pen.setDashPattern(toQtDashPattern(s.dash, s.lineWidth));
-        pen.setDashOffset(toQtDashOffset(s.dashPhase, s.lineWidth));
-    }
+    setQtDash(pen, s.dash, s.dashPhase, s.lineWidth);
     return pen;
 }
 

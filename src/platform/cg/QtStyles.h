@@ -62,4 +62,14 @@ inline qreal toQtDashOffset(double phase, double lineWidth) {
     return std::isfinite(offset) ? offset : 0.0;
 }
 
+// Gives a Qt pen or stroker a dash pattern and phase in user units. An empty pattern, or one
+// Qt's dasher could never finish, leaves the line solid.
+template <class PenOrStroker>
+void setQtDash(PenOrStroker& target, const std::vector<double>& dash, double phase, double lineWidth) {
+    if (dash.empty() || !isDashable(dash, lineWidth))
+        return;
+    target.setDashPattern(toQtDashPattern(dash, lineWidth));
+    target.setDashOffset(toQtDashOffset(phase, lineWidth));
+}
+
 } // namespace cg

@@ -76,7 +76,8 @@ TEST(SPImagePathContainer, CellsAreSetFoundAndArchived) {
 }
 
 // An archive whose cell holds no text where a path belongs, or whose list holds something
-// that is not a cell, is refused with an error rather than read as empty or shorter.
+// that is not a cell (nothing among it), is refused with an error rather than read as empty,
+// shorter or with a hole.
 TEST(SPImagePathContainer, ArchivesOfTheWrongTypesAreRefused) {
     auto container = SPImagePathContainer::initWithOwner(nullptr);
     container->setupCellWithKeypath(QStringLiteral("contents"), QStringLiteral("/a.png"));
@@ -103,8 +104,12 @@ TEST(SPImagePathContainer, ArchivesOfTheWrongTypesAreRefused) {
         objects.push_back(ns::Value(QStringLiteral("no cell")));
         list[QStringLiteral("NS.objects")] = ns::Value(ns::Array{ns::PropertyList::uid(objects.size() - 1)});
     });
+    const QByteArray nothingInList = edited(QStringLiteral("NS.objects"), [](ns::Dictionary& list, ns::Array&) {
+        list[QStringLiteral("NS.objects")] = ns::Value(ns::Array{ns::PropertyList::uid(0)});  // "$null"
+    });
     const std::pair<const char*, QByteArray> cases[] = {{"a number for the path", numberForPath},
-                                                         {"text in the list", textInList}};
+                                                         {"text in the list", textInList},
+                                                         {"nothing in the list", nothingInList}};
     for (const auto& [what, bad] : cases) {
         SCOPED_TRACE(what);
         ns::Error error;

@@ -52,10 +52,13 @@ std::size_t elementCount(const Value& v) {
 // Whether a property's store keeps a decoded container shared or copies it.
 enum class Store { Unknown, KeepsShared, Copies };
 
+// Nil elements of a collection. A decoded collection holds the null placeholder, never nil,
+// where the archive holds "$null"; a typed store of objects turns that placeholder, like an
+// object of a class it does not take, into nil (a hole its users would dereference).
 std::size_t nilCount(const Value& v) {
     std::size_t n = 0;
     for (const Value& e : v.toArray())
-        n += e.isNilOrNull() ? 1 : 0;
+        n += e.isNil() ? 1 : 0;
     return n;
 }
 

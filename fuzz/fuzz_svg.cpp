@@ -6,11 +6,14 @@
 //    `use` chains and cycles, gradient href chains and cycles, text with tspans (anchors,
 //    kept spaces, weights, slants, the font shorthand, CDATA beside plain text, characters
 //    of Latin-1 and beyond), and the whole laid many times over into a large drawing.
-// Both readers read it; what the SVG reader makes is converted on a scene canvas, what the
-// fallback reader makes too, and the result is inserted in one undoable step, undone and
-// redone. Must hold: the SVG reader makes the same layers (or the same refusal) whether it
-// reads the XML on a second thread or not, every converted layer's bounds are finite, a
-// refusal carries a reason, and undo removes exactly what the insertion added.
+// Both readers read it, and the fallback reader's shapes are drawn; what the SVG reader makes
+// is converted on a scene canvas (what the fallback reader makes when the SVG reader refuses),
+// and the result is inserted in one undoable step, undone and redone. When a byte after the
+// drawing asks, the file is also opened as a canvas's whole scene. Must hold: the SVG reader
+// makes the same layers (or the same refusal) whether it reads the XML on a second thread or
+// not, every converted layer's bounds are finite, a refusal carries a reason, undo removes
+// exactly what the insertion added, and a scene that took the file's layers announced them
+// once.
 #include "FuzzApp.h"
 #include "FuzzBytes.h"
 
@@ -21,6 +24,10 @@
 #include "platform/ns/UndoManager.h"
 #include "platform/svg/SVGReader.h"
 
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -198,9 +205,39 @@ QByteArray described(const svg::ReadResult& r) {
     return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(r.root), &error);
 }
 
+// The fallback reader's shapes drawn, as its document draws them, into a small picture.
+void drawFallback(const JMSVGDocument& document) {
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    document.drawInCurrentContext(painter);
+}
+
+// The file opened as the whole scene of a new canvas: the layers it takes are announced, once.
+void importAsScene(const QByteArray& bytes) {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("scene.svg"));
+    QFile file(path);
+    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+            "the drawing is written");
+    file.close();
+    auto scene = KMPathView::make({0, 0, 400, 300});
+    int announced = 0;
+    auto watch = scene->observe(QStringLiteral("pathContainers"), ns::ObservingOptionNew,
+                                [&](const QString&, ns::Object*, const ns::Change&) { ++announced; });
+    scene->importSVGPath(path);
+    // Empty groups among the layers are dropped as the layers take their place, so an
+    // announced scene may end empty; one that holds layers was announced.
+    require(announced <= 1 && (announced == 1 || scene->roots().empty()), "a scene that took layers announced them once");
+}
+
 void importBytes(const QByteArray& bytes) {
     auto canvas = KMPathView::make({0, 0, 400, 300});
     std::vector<std::shared_ptr<PMPathGroup>> layers;
+    QString why;
+    const std::shared_ptr<JMSVGDocument> fallback = JMSVGDocument::documentWithData(bytes, &why);
+    if (fallback)
+        drawFallback(*fallback);
     // Made while the XML is read on another thread, the layers are those made from the
     // whole tree.
     const svg::ReadResult read = svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Always);
@@ -213,9 +250,8 @@ void importBytes(const QByteArray& bytes) {
         layers = canvas->pathContainersFromSVGImage(*read.root);
     } else {
         require(!read.error.isEmpty(), "a refusal has a reason");
-        QString why;
-        if (auto document = JMSVGDocument::documentWithData(bytes, &why))
-            layers = canvas->pathContainersFromLayers(document->layers());
+        if (fallback)
+            layers = canvas->pathContainersFromLayers(fallback->layers());
     }
     std::vector<std::shared_ptr<PMPathGroup>> work(layers.begin(), layers.end());
     while (!work.empty()) {
@@ -256,6 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes = generated(in);
     }
     importBytes(bytes);
+    // Asked for by a byte after the drawing, so that an input that ends there keeps its meaning.
+    if (in.below(4) == 3)
+        importAsScene(bytes);
     fuzzapp::loop().advance(2.0);
     return 0;
 }

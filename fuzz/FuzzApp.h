@@ -32,6 +32,18 @@ inline void start(int* argc, char*** argv) {
     std::atexit([] { std::_Exit(0); });
 }
 
+} // namespace fuzzapp
+
+// Defines libFuzzer's start-up hook of a target that builds scenes (once per file, at file
+// scope): it starts the application above.
+#define FUZZAPP_INITIALIZE()                                                                       \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {                                 \
+        fuzzapp::start(argc, argv);                                                                \
+        return 0;                                                                                  \
+    }
+
+namespace fuzzapp {
+
 // Crashes, saying which check of which target broke, when `holds` is false.
 inline void require(bool holds, const char* what = "", int line = __builtin_LINE(), const char* file = __builtin_FILE()) {
     if (holds)

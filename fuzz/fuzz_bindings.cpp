@@ -117,10 +117,7 @@ void readAndConnect(const QByteArray& data, Scene& scene) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzapp::start(argc, argv);
-    return 0;
-}
+FUZZAPP_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Scene scene;

@@ -68,10 +68,7 @@ QByteArray rewiredArchive(Bytes& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzapp::start(argc, argv);
-    return 0;
-}
+FUZZAPP_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);

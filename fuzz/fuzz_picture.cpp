@@ -43,10 +43,7 @@ QByteArray encoded(Bytes& in, const char* format) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzapp::start(argc, argv);
-    return 0;
-}
+FUZZAPP_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);

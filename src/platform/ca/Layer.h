@@ -250,6 +250,9 @@ public:
     void setSublayers(const std::vector<std::shared_ptr<Layer>>& layers);
     std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
     void addSublayer(const std::shared_ptr<Layer>& layer);
+    // Room for `count` sublayers in all, for a caller about to add about that many: growing
+    // one at a time costs a copy of the list at each doubling.
+    void reserveSublayers(std::size_t count) { sublayers_.reserve(count); }
     void insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
     void insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer* sibling);
     void insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling);

@@ -352,6 +352,10 @@ private:
                 break;
             auto group = cx_.blocks.make<ca::Layer>();
             group->setName(n.attribute(u"id"));
+            // Most children of a group make a layer each. Only a tree read whole is looked at
+            // here: a followed one is still being written.
+            if (contentNode == j && !cx_.progress)
+                group->reserveSublayers(n.children.size());
             at.parent->addSublayer(group);
             const int content = int(cx_.contents.size());
             cx_.contents.push_back(cg::kRectNull);
@@ -597,6 +601,8 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
     root->setFrame({0, 0, cx.width, cx.height});
+    if (!progress)
+        root->reserveSublayers(tree.nodes.front().children.size());
     walk.drawAll(root, rootTransform);
     if (progress) {
         cx.awaitFinished();

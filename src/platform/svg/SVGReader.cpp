@@ -751,6 +751,9 @@ ReadResult SVGReader::readFile(const QString& path, const ReaderLimits& limits) 
     return readData(bytes, limits);
 }
 
+// The most nodes a tree kept for the next read may have room for.
+constexpr std::size_t kSpareTreeNodes = 1024;
+
 ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limits, ReadAhead ahead) {
     if (ahead == ReadAhead::Always ||
         (ahead == ReadAhead::Automatic && bytes.size() >= kReadAheadBytes && twoProcessors())) {
@@ -770,7 +773,16 @@ ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limi
             }
         }
     }
-    return readTree(readXml(bytes, limits.xml), limits);
+    // The tree's room is kept from one read to the next on the same thread: making it costs
+    // a small drawing about as much as reading one of its elements does.
+    thread_local std::unique_ptr<XmlTree> spare;
+    std::unique_ptr<XmlTree> tree = spare ? std::move(spare) : std::make_unique<XmlTree>();
+    readXml(bytes, limits.xml, *tree);
+    ReadResult result = readTree(*tree, limits);
+    tree->clear();
+    if (tree->nodes.capacity() <= kSpareTreeNodes)
+        spare = std::move(tree);
+    return result;
 }
 
 ReadResult SVGReader::readTree(const XmlTree& tree, const ReaderLimits& limits) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ void* XmlStorage::allocate(std::size_t bytes) {
         // larger than a block has one of its own.
         const std::size_t size = std::max(bytes, blockBytes_);
         blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(size / 8));
+        if (blocks_.size() == 1)
+            firstBlockBytes_ = size;
         blockBytes_ = std::min<std::size_t>(2 * blockBytes_, std::size_t(1) << 18);
         next_ = reinterpret_cast<std::byte*>(blocks_.back().get());
         left_ = size;
@@ -37,6 +40,29 @@ QStringView XmlStorage::keep(QStringView text) {
     if (!text.isEmpty())
         std::memcpy(room, text.data(), std::size_t(text.size()) * sizeof(QChar));
     return QStringView(room, text.size());
+}
+
+void XmlStorage::clear() {
+    // A first block made larger for one long value is not kept; later blocks are larger
+    // still, and the next ones grow from the first again.
+    if (blocks_.empty() || firstBlockBytes_ != kFirstBlockBytes) {
+        blocks_.clear();
+        next_ = nullptr;
+        left_ = 0;
+        blockBytes_ = kFirstBlockBytes;
+        return;
+    }
+    blocks_.resize(1);
+    next_ = reinterpret_cast<std::byte*>(blocks_.front().get());
+    left_ = kFirstBlockBytes;
+    blockBytes_ = 2 * kFirstBlockBytes;
+}
+
+void XmlTree::clear() {
+    nodes.clear();
+    storage.clear();
+    error.clear();
+    malformed = false;
 }
 
 XmlAttributes::XmlAttributes(std::initializer_list<std::pair<QString, QString>> list) {
@@ -302,6 +328,13 @@ public:
         }
         try {
             readNodes();
+            // Elements a fault or a refusal left open keep the children read so far (the
+            // fallback reader takes what came before a fault).
+            while (!open_.isEmpty()) {
+                if (std::size_t(open_.back().node) < tree_.nodes.size())
+                    setChildren(tree_.nodes[std::size_t(open_.back().node)]);
+                open_.pop_back();
+            }
         } catch (const std::bad_alloc&) {
             refuse(QStringLiteral("There is not enough memory to read the file."));
         }
@@ -349,7 +382,17 @@ private:
         }
     }
 
+    // Gives the innermost open element, `node`, the children read since it opened.
+    void setChildren(XmlNode& node) {
+        const qsizetype first = open_.back().firstChild;
+        if (openChildren_.size() > first)
+            node.children.assign(openChildren_.cbegin() + first, openChildren_.cend());
+        openChildren_.resize(first);
+    }
+
     void close(XmlNode& node) {
+        setChildren(node);
+        open_.pop_back();
         const int end = int(tree_.nodes.size());
         if (publishing_) {
             std::atomic_ref<int>(node.end).store(end, std::memory_order_release);
@@ -384,8 +427,6 @@ private:
         }
         int current = -1;
         int depth = 0;
-        // Whether each open element keeps its text, innermost last.
-        std::vector<bool> keeps;
         while (!reader.atEnd()) {
             if (progress_ && progress_->cancelled_.load(std::memory_order_relaxed))
                 return refuse(QStringLiteral("The reading was cancelled."));
@@ -438,10 +479,10 @@ private:
                 node.attributes.reserve(tree.storage, int(attributes.size()), characters);
                 for (const QXmlStreamAttribute& a : attributes)
                     node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
-                keeps.push_back(limits.textElements.contains(node.name));
                 // The parent is open: its children are not read before it closes.
                 if (current >= 0)
-                    tree.nodes[std::size_t(current)].children.push_back(index);
+                    openChildren_.append(index);
+                open_.append({index, openChildren_.size(), limits.textElements.contains(node.name)});
                 publish();
                 current = index;
                 break;
@@ -453,8 +494,6 @@ private:
                     close(closed);
                     current = closed.parent;
                 }
-                if (!keeps.empty())
-                    keeps.pop_back();
                 break;
             case QXmlStreamReader::Characters: {
                 const qint64 length = reader.text().size();
@@ -462,12 +501,12 @@ private:
                 if (expanded > expandedBudget)
                     return refuse(
                         QStringLiteral("The file's text expands to more than %1 characters.").arg(expandedBudget));
-                if (keeps.empty() || !keeps.back())
+                if (open_.isEmpty() || !open_.back().keepsText)
                     break;
-                const XmlNode& parent = tree.nodes[std::size_t(current)];
                 // Neighbouring runs (text, CDATA, an expanded entity) are one run.
-                if (!parent.children.empty() && tree.nodes[std::size_t(parent.children.back())].isText()) {
-                    QString& run = tree.nodes[std::size_t(parent.children.back())].text;
+                if (openChildren_.size() > open_.back().firstChild &&
+                    tree.nodes[std::size_t(openChildren_.back())].isText()) {
+                    QString& run = tree.nodes[std::size_t(openChildren_.back())].text;
                     if (run.size() + length > limits.maxTextLength)
                         return refuse(QStringLiteral("A text of the file is longer than %1 characters.")
                                           .arg(limits.maxTextLength));
@@ -489,8 +528,7 @@ private:
                 run->text = QString::fromRawData(kept.data(), kept.size());
                 run->parent = current;
                 run->end = index + 1;
-                // Taken again: making the run may have moved the nodes (when nobody follows).
-                tree.nodes[std::size_t(current)].children.push_back(index);
+                openChildren_.append(index);
                 publish();
                 break;
             }
@@ -518,6 +556,16 @@ private:
     const XmlLimits& limits_;
     XmlTree& tree_;
     XmlProgress* progress_;
+    // The open elements, innermost last, and the children read so far of each, one list
+    // after another: an element is given its list whole when it closes, where a list of its
+    // own grew a child at a time (a copy at each doubling).
+    struct OpenElement {
+        int node;
+        qsizetype firstChild;  // where its children start in openChildren_
+        bool keepsText;
+    };
+    QVarLengthArray<OpenElement, 32> open_;
+    QVarLengthArray<int, 256> openChildren_;
     bool publishing_ = false;
     static constexpr int kBatch = 16;
     static constexpr int kHeldBack = 4;
@@ -546,6 +594,10 @@ XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
     XmlTree tree;
     XmlFront(bytes, limits, tree, nullptr).read();
     return tree;
+}
+
+void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree) {
+    XmlFront(bytes, limits, tree, nullptr).read();
 }
 
 void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, XmlProgress& progress) {

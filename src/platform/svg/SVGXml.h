@@ -91,12 +91,16 @@ public:
     void* allocate(std::size_t bytes);
     // A copy of `text` that lives as long as the storage.
     QStringView keep(QStringView text);
+    // Forgets all that was kept, keeping the first block's room for what comes next.
+    void clear();
 
 private:
     std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+    static constexpr std::size_t kFirstBlockBytes = 4096;
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;
-    std::size_t blockBytes_ = 4096;
+    std::size_t blockBytes_ = kFirstBlockBytes;
+    std::size_t firstBlockBytes_ = 0;
 };
 
 // An element's attributes in the order written: their names, and their values one after
@@ -178,6 +182,8 @@ struct XmlNode {
     QString name;  // empty for a run of text
     QString text;  // a text run's characters
     XmlAttributes attributes;
+    // The indexes of the element's children: set when the element closes (or when the read
+    // ends with it open), in one piece rather than grown a child at a time.
     std::vector<int> children;
     int parent = -1;
     // One past the last node of the element's subtree once the element is closed, -1 while
@@ -204,12 +210,16 @@ struct XmlTree {
     // (refusals for what the file asks of the reader keep nothing).
     bool malformed = false;
     bool ok() const { return error.isEmpty() && !nodes.empty(); }
+    // Empties the tree, keeping the room of its list of nodes and of its storage's first block.
+    void clear();
 };
 
 // The limits above as they stand (made once: a set of names is not free to make per read).
 const XmlLimits& defaultXmlLimits();
 
 XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits = defaultXmlLimits());
+// The same into `tree`, which must be empty (it may keep room from an earlier read).
+void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree);
 
 // How far a read into a tree has come, for a reader that follows it from another thread and
 // builds from each element as soon as it is read.

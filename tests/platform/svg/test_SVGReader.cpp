@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -744,6 +745,46 @@ TEST(SVGReader, LayersMadeWhileReadingEqualThoseMadeFromTheWholeTree) {
             described(svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Always)) ==
             described(svg::SVGReader::readData(bytes, svg::SVGReader::defaultLimits(), svg::ReadAhead::Never)))
             << name.toStdString();
+    }
+}
+
+// Reads on one thread keep room from one to the next: whatever came before, a file reads as it
+// does on a thread that never read one (after a long value, a large file, a broken one and a
+// refused one, in either order).
+TEST(SVGReader, EachReadOnAThreadIsAsItsFirst) {
+    QByteArray large = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>";
+    for (int i = 0; i < 1500; ++i)
+        large += "<g><rect x='" + QByteArray::number(i % 90) + "' width='3' height='4' fill='#08f'/></g>";
+    large += "</svg>";
+    const QByteArray files[] = {
+        "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'><rect id='" + QByteArray(20000, 'n') +
+            "' width='5' height='6'/><circle cx='4' cy='4' r='2' stroke='red'/></svg>",
+        large,
+        "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'><g opacity='0.5'><rect width='5' "
+        "height='6'/><linearGradient id='l'><stop offset='0' stop-color='red'/><stop offset='1'/>"
+        "</linearGradient><ellipse rx='3' ry='2' fill='url(#l)'/></g></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg'><g><rect width='5' height='6'/><g>",
+        "<svg xmlns='http://www.w3.org/2000/svg'><g><g><g><rect width='1' height='1'/></g></g></g></svg>",
+    };
+    svg::ReaderLimits shallow = svg::SVGReader::defaultLimits();
+    shallow.xml.maxDepth = 3;
+    auto readFile = [&](const QByteArray& file) {
+        return described(svg::SVGReader::readData(file, &file == &files[4] ? shallow : svg::SVGReader::defaultLimits(),
+                                                  svg::ReadAhead::Never));
+    };
+    std::vector<QByteArray> first;
+    for (const QByteArray& file : files) {
+        QByteArray d;
+        std::thread([&] { d = readFile(file); }).join();
+        first.push_back(d);
+    }
+    EXPECT_TRUE(first[3].startsWith("refused: ")) << first[3].constData();
+    EXPECT_TRUE(first[4].startsWith("refused: ")) << first[4].constData();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < std::size(files); ++k) {
+            const std::size_t i = pass == 0 ? k : std::size(files) - 1 - k;
+            EXPECT_EQ(readFile(files[i]), first[i]) << "file " << i << ", pass " << pass;
+        }
     }
 }
 

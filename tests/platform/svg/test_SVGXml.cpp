@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // An element's attributes read back as written: in order, an empty value present but empty,
@@ -96,6 +98,32 @@ TEST(SVGXml, EachReadStartsAfresh) {
     ASSERT_TRUE(next.ok()) << next.error.toStdString();
     ASSERT_EQ(next.nodes.size(), 2u);
     EXPECT_EQ(next.nodes[1].attribute(u"x"), QStringLiteral("1"));
+}
+
+// Each element lists its children in document order (text runs among them), whether it was
+// closed or the read ended with it open: a file that breaks off midway keeps what came before
+// the fault for a reader that takes it.
+TEST(SVGXml, ChildrenAreListedInOrderClosedOrLeftOpen) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool malformed;
+        std::vector<std::vector<int>> children;  // of each node
+    };
+    const Case cases[] = {
+        {"closed", "<svg><g><rect/><text>a<tspan>b</tspan>c</text></g><circle/></svg>", false,
+         {{1, 8}, {2, 3}, {}, {4, 5, 7}, {}, {6}, {}, {}, {}}},
+        {"broken off inside", "<svg><g><rect/><g><circle/>", true, {{1}, {2, 3}, {}, {4}, {}}},
+        {"broken off after a close", "<svg><g><rect/></g><line/><g>", true, {{1, 3, 4}, {2}, {}, {}, {}}},
+        {"an error midway", "<svg><g><rect/><bad =/></g></svg>", true, {{1}, {2}, {}}},
+    };
+    for (const Case& c : cases) {
+        const svg::XmlTree tree = svg::readXml(c.file);
+        EXPECT_EQ(tree.malformed, c.malformed) << c.name;
+        ASSERT_EQ(tree.nodes.size(), c.children.size()) << c.name << ": " << tree.error.toStdString();
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+            EXPECT_EQ(tree.nodes[i].children, c.children[i]) << c.name << ", node " << i;
+    }
 }
 
 // Names read back as written however many distinct ones a file holds, more than the reader

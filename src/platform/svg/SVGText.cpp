@@ -252,7 +252,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     // The runs from one absolute position to the next form a chunk, which the anchor places
     // as a whole: its layers with their frames from the chunk's start, where its first run
     // starts and where its last glyph ends (device x).
-    std::vector<std::pair<ca::TextLayer*, cg::Rect>> chunk;
+    QVarLengthArray<std::pair<ca::TextLayer*, cg::Rect>, 8> chunk;
     std::optional<double> chunkStart;
     double chunkEnd = 0;
 
@@ -331,7 +331,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         bool preserve;  // xml:space="preserve": every space is drawn
         std::size_t next = 0;
     };
-    std::vector<Level> levels;
+    QVarLengthArray<Level, 8> levels;
     levels.push_back({textNode, textStylePtr, preservesSpace(cx, textNode), 0});
     while (!levels.empty() && !cx.failed()) {
         Level& level = levels.back();

@@ -382,8 +382,30 @@ private:
         }
     }
 
-    // Gives the innermost open element, `node`, the children read since it opened.
+    // Adds the element or run `child` to the children of the open element `parent`.
+    void addChild(int parent, int child) {
+        // A follower's read is of large files, where lists grown a child at a time measured
+        // faster than lists given whole (the two threads' allocations interleave otherwise).
+        if (publishing_)
+            tree_.nodes[std::size_t(parent)].children.push_back(child);
+        else
+            openChildren_.append(child);
+    }
+
+    // The last child read so far of the innermost open element, or -1.
+    int lastChild() const {
+        if (publishing_) {
+            const std::vector<int>& children = tree_.nodes[std::size_t(open_.back().node)].children;
+            return children.empty() ? -1 : children.back();
+        }
+        return openChildren_.size() > open_.back().firstChild ? openChildren_.back() : -1;
+    }
+
+    // Gives the innermost open element, `node`, the children read since it opened (a
+    // follower's read has given them one at a time).
     void setChildren(XmlNode& node) {
+        if (publishing_)
+            return;
         const qsizetype first = open_.back().firstChild;
         if (openChildren_.size() > first)
             node.children.assign(openChildren_.cbegin() + first, openChildren_.cend());
@@ -481,7 +503,7 @@ private:
                     node.attributes.append(attributeName(names, a.qualifiedName()), a.value());
                 // The parent is open: its children are not read before it closes.
                 if (current >= 0)
-                    openChildren_.append(index);
+                    addChild(current, index);
                 open_.append({index, openChildren_.size(), limits.textElements.contains(node.name)});
                 publish();
                 current = index;
@@ -504,9 +526,8 @@ private:
                 if (open_.isEmpty() || !open_.back().keepsText)
                     break;
                 // Neighbouring runs (text, CDATA, an expanded entity) are one run.
-                if (openChildren_.size() > open_.back().firstChild &&
-                    tree.nodes[std::size_t(openChildren_.back())].isText()) {
-                    QString& run = tree.nodes[std::size_t(openChildren_.back())].text;
+                if (const int last = lastChild(); last >= 0 && tree.nodes[std::size_t(last)].isText()) {
+                    QString& run = tree.nodes[std::size_t(last)].text;
                     if (run.size() + length > limits.maxTextLength)
                         return refuse(QStringLiteral("A text of the file is longer than %1 characters.")
                                           .arg(limits.maxTextLength));
@@ -528,7 +549,7 @@ private:
                 run->text = QString::fromRawData(kept.data(), kept.size());
                 run->parent = current;
                 run->end = index + 1;
-                openChildren_.append(index);
+                addChild(current, index);
                 publish();
                 break;
             }
@@ -556,9 +577,9 @@ private:
     const XmlLimits& limits_;
     XmlTree& tree_;
     XmlProgress* progress_;
-    // The open elements, innermost last, and the children read so far of each, one list
-    // after another: an element is given its list whole when it closes, where a list of its
-    // own grew a child at a time (a copy at each doubling).
+    // The open elements, innermost last, and (read alone) the children read so far of each,
+    // one list after another: an element is given its list whole when it closes, where a list
+    // of its own grew a child at a time (a copy at each doubling).
     struct OpenElement {
         int node;
         qsizetype firstChild;  // where its children start in openChildren_

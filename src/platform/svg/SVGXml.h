@@ -182,8 +182,9 @@ struct XmlNode {
     QString name;  // empty for a run of text
     QString text;  // a text run's characters
     XmlAttributes attributes;
-    // The indexes of the element's children: set when the element closes (or when the read
-    // ends with it open), in one piece rather than grown a child at a time.
+    // The indexes of the element's children, in order. Read alone, an element is given them
+    // when it closes (or when the read ends with it open); read with a follower, they are
+    // added as they come. Either way they are final once the element closes.
     std::vector<int> children;
     int parent = -1;
     // One past the last node of the element's subtree once the element is closed, -1 while

@@ -611,14 +611,14 @@ void XmlProgress::sleepAfter(unsigned seen) const {
     sleepers_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
-    XmlTree tree;
-    XmlFront(bytes, limits, tree, nullptr).read();
-    return tree;
-}
-
 void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree) {
     XmlFront(bytes, limits, tree, nullptr).read();
+}
+
+XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits) {
+    XmlTree tree;
+    readXml(bytes, limits, tree);
+    return tree;
 }
 
 void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, XmlProgress& progress) {

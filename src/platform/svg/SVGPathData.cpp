@@ -237,17 +237,30 @@ cg::BezierPath ellipsePath(double cx, double cy, double rx, double ry, const cg:
 
 namespace svg {
 
-cg::BezierPath pointsPath(const std::vector<double>& v, bool close) {
+namespace {
+
+template <typename Map>
+cg::BezierPath mappedPointsPath(const std::vector<double>& v, bool close, Map map) {
     cg::BezierPath path;
     for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
         if (i == 0)
-            path.moveToPoint({v[0], v[1]});
+            path.moveToPoint(map({v[0], v[1]}));
         else
-            path.lineToPoint({v[i], v[i + 1]});
+            path.lineToPoint(map({v[i], v[i + 1]}));
     }
     if (close && !path.isEmpty())
         path.closePath();
     return path;
+}
+
+} // namespace
+
+cg::BezierPath pointsPath(const std::vector<double>& v, bool close) {
+    return mappedPointsPath(v, close, [](cg::Point p) { return p; });
+}
+
+cg::BezierPath pointsPath(const std::vector<double>& v, bool close, const cg::AffineTransform& t) {
+    return mappedPointsPath(v, close, [&t](cg::Point p) { return t.transformPoint(p); });
 }
 
 } // namespace svg

@@ -34,8 +34,10 @@ void arcToCubics(cg::Point from, double rx, double ry, double xAxisRotationDegre
 // A parsed path element's outline (the basic shapes too), transformed.
 cg::BezierPath rectPath(double x, double y, double w, double h, double rx, double ry, const cg::AffineTransform& t);
 cg::BezierPath ellipsePath(double cx, double cy, double rx, double ry, const cg::AffineTransform& t);
-// A polyline (or, closed, a polygon) through x, y pairs; an odd last number is dropped.
+// A polyline (or, closed, a polygon) through x, y pairs; an odd last number is dropped. The
+// points are mapped by `t` when one is given.
 cg::BezierPath pointsPath(const std::vector<double>& coordinates, bool close);
+cg::BezierPath pointsPath(const std::vector<double>& coordinates, bool close, const cg::AffineTransform& t);
 
 } // namespace svg
 

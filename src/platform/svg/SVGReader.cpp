@@ -99,11 +99,11 @@ cg::AffineTransform elementTransform(ReadContext& cx, const XmlNode& n, QStringV
     return t.value_or(cg::AffineTransform{});
 }
 
-// The outline of a basic shape or path in the element's own user space; empty for an
-// element that draws nothing.
-cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, const Style& style) {
+// The outline of a basic shape or path, its points mapped by `t` as they are made (one pass
+// over them less than mapping the finished outline); empty for an element that draws nothing.
+cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, const Style& style,
+                            const cg::AffineTransform& t) {
     const double w = cx.width, h = cx.height, d = cx.diagonal, fs = style.fontSize;
-    const cg::AffineTransform identity;
     if (kind == Element::Rect) {
         const double rw = cx.length(n, u"width", w, fs), rh = cx.length(n, u"height", h, fs);
         if (rw <= 0 || rh <= 0)
@@ -115,35 +115,35 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
         else if (hasRy && !hasRx)
             rx = ry;
         return rectPath(cx.length(n, u"x", w, fs), cx.length(n, u"y", h, fs), rw, rh, std::max(0.0, rx),
-                        std::max(0.0, ry), identity);
+                        std::max(0.0, ry), t);
     }
     if (kind == Element::Circle) {
         const double r = cx.length(n, u"r", d, fs);
         if (r <= 0)
             return {};
-        return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), r, r, identity);
+        return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), r, r, t);
     }
     if (kind == Element::Ellipse) {
         const double rx = cx.length(n, u"rx", w, fs), ry = cx.length(n, u"ry", h, fs);
         if (rx <= 0 || ry <= 0)
             return {};
-        return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), rx, ry, identity);
+        return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), rx, ry, t);
     }
     if (kind == Element::Line) {
         cg::BezierPath path;
-        path.moveToPoint({cx.length(n, u"x1", w, fs), cx.length(n, u"y1", h, fs)});
-        path.lineToPoint({cx.length(n, u"x2", w, fs), cx.length(n, u"y2", h, fs)});
+        path.moveToPoint(t.transformPoint({cx.length(n, u"x1", w, fs), cx.length(n, u"y1", h, fs)}));
+        path.lineToPoint(t.transformPoint({cx.length(n, u"x2", w, fs), cx.length(n, u"y2", h, fs)}));
         return path;
     }
     if (kind == Element::Polyline || kind == Element::Polygon) {
         QString bad;
         const std::vector<double> v = parseNumberList(n.attributeView(u"points"), &bad);
         cx.badNumber(bad);
-        return pointsPath(v, kind == Element::Polygon);
+        return pointsPath(v, kind == Element::Polygon, t);
     }
     if (kind == Element::Path) {
         cg::BezierPath path;
-        const PathDataResult r = appendPathData(n.attributeView(u"d"), identity, path);
+        const PathDataResult r = appendPathData(n.attributeView(u"d"), t, path);
         cx.badNumber(r.badNumber);
         return path;
     }
@@ -316,7 +316,16 @@ private:
                     cx_.awaitClosed(j);
                     emitText(cx_, j, style, here);
                 } else {
-                    emitShape(cx_, n, *style, here, shapeOutline(cx_, n, kind, *style));
+                    // A gradient fill is placed by the outline's box in the element's own
+                    // space; otherwise the outline is made in root coordinates at once.
+                    if (style->fill.kind == PaintKind::Url) {
+                        cg::BezierPath outline = shapeOutline(cx_, n, kind, *style, cg::AffineTransform{});
+                        const cg::Rect userBox = outline.bounds();
+                        outline.transformUsingAffineTransform(ctm);
+                        emitShape(cx_, n, *style, here, std::move(outline), userBox);
+                    } else {
+                        emitShape(cx_, n, *style, here, shapeOutline(cx_, n, kind, *style, ctm), cg::Rect{});
+                    }
                 }
                 continue;
             }

@@ -201,9 +201,11 @@ struct Placement {
     int content = 0;
 };
 
-// A shape's outline (in root coordinates) becomes a shape or gradient layer under `at`.
+// A shape's outline, in root coordinates, becomes a shape or gradient layer under `at`;
+// `userBox` is the outline's box in the element's own user space, which places a gradient
+// fill (unused otherwise).
 void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const Placement& at,
-               cg::BezierPath userPath);
+               cg::BezierPath path, const cg::Rect& userBox);
 // A text element becomes text layers under `at`.
 void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>& style, const Placement& at);
 

@@ -272,18 +272,14 @@ void applyStroke(ca::ShapeLayer& layer, const Style& style, const std::optional<
 } // namespace
 
 void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const Placement& at,
-               cg::BezierPath userPath) {
-    if (userPath.isEmpty() || cx.failed())
+               cg::BezierPath path, const cg::Rect& userBox) {
+    if (path.isEmpty() || cx.failed())
         return;
-    cx.pathElements += userPath.elementCount();
+    cx.pathElements += path.elementCount();
     if (cx.pathElements > cx.limits.maxPathElements)
         return cx.fail(QStringLiteral("The drawing's paths hold more than %1 points.").arg(cx.limits.maxPathElements));
     if (!style.visible)
         return;
-    // The box in user space only places a gradient fill.
-    const cg::Rect userBox = style.fill.kind == PaintKind::Url ? userPath.bounds() : cg::Rect{};
-    cg::BezierPath path = std::move(userPath);
-    path.transformUsingAffineTransform(at.ctm);
     const cg::Rect frame = path.bounds();
     if (!cg::rectIsFinite(frame) || std::fabs(frame.origin.x) + frame.size.width > 1e8 ||
         std::fabs(frame.origin.y) + frame.size.height > 1e8)

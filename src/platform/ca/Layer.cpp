@@ -305,8 +305,10 @@ void Layer::attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
     keep->detachFromParent();
     index = std::min(index, sublayers_.size());
     willChangeValueForKey(QStringLiteral("sublayers"));
-    sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), keep);
-    keep->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
+    // Moved in rather than copied: each copy of a shared pointer is an atomic operation.
+    Layer* const added = keep.get();
+    sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), std::move(keep));
+    added->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
     didChangeValueForKey(QStringLiteral("sublayers"));
 }
 

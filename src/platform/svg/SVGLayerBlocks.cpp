@@ -40,7 +40,7 @@ void giveUp(LayerBlocks::Block* block) {
 
 } // namespace
 
-std::shared_ptr<LayerBlocks::Block> LayerBlocks::newBlock() {
+LayerBlocks::Block* LayerBlocks::newBlock() {
     void* memory = nullptr;
     SpareBlocks& spare = spareBlocks();
     {
@@ -54,7 +54,13 @@ std::shared_ptr<LayerBlocks::Block> LayerBlocks::newBlock() {
         ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(Block));
     else
         memory = ::operator new(sizeof(Block));
-    return std::shared_ptr<Block>(new (memory) Block, giveUp);
+    return new (memory) Block;
+}
+
+void LayerBlocks::release(Block* block, std::int64_t count) {
+    // Acquire and release: whoever gives the block up sees every layer's end before it.
+    if (block->balance.fetch_sub(count, std::memory_order_acq_rel) == count)
+        giveUp(block);
 }
 
 } // namespace svg

@@ -12,7 +12,9 @@
 // stretch at its top large enough to be handed back to the system; the next read then took
 // every page of it again, each at the cost of a page fault: for a drawing of a thousand
 // elements, a tenth of the time of the whole read.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -22,10 +24,25 @@ class LayerBlocks {
 public:
     struct Block {
         static constexpr std::size_t kSize = std::size_t(64) << 10;
+        // Stands for the reader's own hold on the block while it places layers there: far more
+        // than the layers a block can hold.
+        static constexpr std::int64_t kReaderHold = std::int64_t(1) << 40;
         alignas(std::max_align_t) std::byte bytes[kSize];
         std::size_t used = 0;
+        // Layers placed here: counted by the reader alone, without an atomic operation.
+        std::int64_t placed = 0;
+        // kReaderHold less the layers freed, until the reader lets go; then the layers placed
+        // and not yet freed. Whoever brings it to zero gives the block up. Counting this way,
+        // a layer costs one atomic operation (when it is freed) where a shared count of the
+        // block cost several for each copy of the allocator that making a layer takes.
+        std::atomic<std::int64_t> balance{kReaderHold};
         Block() {}  // the bytes are left as they are: each layer constructs its own
     };
+
+    LayerBlocks() = default;
+    LayerBlocks(const LayerBlocks&) = delete;
+    LayerBlocks& operator=(const LayerBlocks&) = delete;
+    ~LayerBlocks() { letGo(); }
 
     // Makes a T (constructed with `args`) in the current block, or in a new one when the
     // current block has no room for it.
@@ -33,8 +50,10 @@ public:
     std::shared_ptr<T> make(Args&&... args) {
         // Room for the object, its shared count and the allocator the count keeps.
         constexpr std::size_t need = sizeof(T) + 64;
-        if (!block_ || block_->used + need > Block::kSize)
+        if (!block_ || block_->used + need > Block::kSize) {
+            letGo();
             block_ = need <= Block::kSize / 4 ? newBlock() : nullptr;
+        }
         if (!block_)
             return std::make_shared<T>(std::forward<Args>(args)...);
         return std::allocate_shared<T>(Allocator<T>(block_), std::forward<Args>(args)...);
@@ -43,11 +62,12 @@ public:
     template <class T>
     struct Allocator {
         using value_type = T;
-        std::shared_ptr<Block> block;
-        explicit Allocator(std::shared_ptr<Block> b) : block(std::move(b)) {}
+        Block* block;
+        explicit Allocator(Block* b) : block(b) {}
         template <class U>
         Allocator(const Allocator<U>& other) : block(other.block) {}
 
+        // Called on the reader's thread only, while the reader holds the block.
         T* allocate(std::size_t n) {
             const std::size_t align = alignof(T) < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignof(T);
             const std::size_t start = (block->used + align - 1) / align * align;
@@ -55,10 +75,11 @@ public:
             if (start + bytes > Block::kSize)
                 throw std::bad_alloc();  // `make` leaves room, so this is never reached
             block->used = start + bytes;
+            ++block->placed;
             return reinterpret_cast<T*>(block->bytes + start);
         }
-        // The memory goes back with its block.
-        void deallocate(T*, std::size_t) noexcept {}
+        // The memory goes back with its block, on whichever thread frees the last layer.
+        void deallocate(T*, std::size_t) noexcept { release(block, 1); }
 
         template <class U>
         bool operator==(const Allocator<U>& other) const {
@@ -71,11 +92,19 @@ public:
     static constexpr std::size_t kMaxSpareBlocks = 256;
 
 private:
-    // A block from those kept, or a new one; given up, it is kept while fewer than
-    // kMaxSpareBlocks are.
-    static std::shared_ptr<Block> newBlock();
+    // A block from those kept, or a new one.
+    static Block* newBlock();
+    // Takes `count` from the block's balance; the one that brings it to zero gives the block
+    // up (kept while fewer than kMaxSpareBlocks are).
+    static void release(Block* block, std::int64_t count);
+    // The reader's hold on the current block ends: the block goes when its layers have.
+    void letGo() {
+        if (block_)
+            release(block_, Block::kReaderHold - block_->placed);
+        block_ = nullptr;
+    }
 
-    std::shared_ptr<Block> block_;
+    Block* block_ = nullptr;
 };
 
 } // namespace svg

@@ -312,7 +312,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
             gradient->setFrame(frame);
             gradient->setOpacity(opacity);
             gradient->setName(id);
-            at.parent->addSublayer(gradient);
+            at.parent->addSublayer(std::move(gradient));
             cx.addContent(at.content, frame);
             return;
         }
@@ -325,7 +325,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     shape->setFrame(frame);
     shape->setOpacity(opacity);
     shape->setName(id);
-    at.parent->addSublayer(shape);
+    at.parent->addSublayer(std::move(shape));
     cx.addContent(at.content, frame);
 }
 

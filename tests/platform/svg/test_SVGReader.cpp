@@ -241,6 +241,63 @@ TEST(SVGReader, LayersKeptFromAReadOutliveTheirTreeAndLaterReads) {
     }
 }
 
+// Layers of one read freed on several threads at once, while later reads go on: each block of
+// memory goes back once, when its last layer has gone, and no later read makes its layers in
+// memory a kept layer still uses.
+TEST(SVGReader, LayersFreedOnOtherThreadsGiveTheirMemoryBackOnce) {
+    auto rects = [](int count, int y, const char* fill) {
+        QString body;
+        for (int i = 0; i < count; ++i)
+            body += QStringLiteral("<rect x='%1' y='%2' width='1' height='2' fill='%3'/>").arg(i).arg(y).arg(QLatin1String(fill));
+        return body;
+    };
+    const QString size = QStringLiteral("width='3000' height='10'");
+    auto expectRects = [](const ca::Layer& root, double y, const cg::Color& fill) {
+        const auto& layers = root.sublayers();
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layers[i]);
+            ASSERT_TRUE(shape) << i;
+            EXPECT_EQ(shape->fillColor(), fill) << i;
+            expectRect(shape->frame(), double(i), y, 1, 2, "rect");
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Dealt out to four threads, a few layers kept back.
+        std::vector<std::vector<std::shared_ptr<ca::Layer>>> shares(4);
+        std::vector<std::shared_ptr<ca::Layer>> kept;
+        {
+            const auto r = read(rects(2000, 0, "#0f0"), size);
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            const auto layers = r.root->sublayers();
+            ASSERT_EQ(layers.size(), 2000u);
+            for (std::size_t i = 0; i < layers.size(); ++i)
+                (i % 97 == 0 ? kept : shares[i % 4]).push_back(layers[i]);
+        }
+        std::vector<std::thread> freeing;
+        for (auto& share : shares)
+            freeing.emplace_back([&share] { share.clear(); });
+        std::vector<svg::ReadResult> later;
+        for (int n = 0; n < 3; ++n) {
+            later.push_back(read(rects(1000, 5, "#f00"), size));
+            ASSERT_TRUE(later.back().ok()) << later.back().error.toStdString();
+        }
+        for (std::thread& t : freeing)
+            t.join();
+        later.push_back(read(rects(1000, 5, "#f00"), size));
+        for (const svg::ReadResult& r : later) {
+            ASSERT_TRUE(r.ok());
+            ASSERT_EQ(r.root->sublayers().size(), 1000u);
+            expectRects(*r.root, 5, cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+        }
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(kept[k]);
+            ASSERT_TRUE(shape);
+            EXPECT_EQ(shape->fillColor(), cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+            expectRect(shape->frame(), double(k * 97), 0, 1, 2, "kept rect");
+        }
+    }
+}
+
 TEST(SVGReader, HiddenAndUndisplayedElementsDrawNothing) {
     // visibility in a style attribute, display:none on a group, and an empty group.
     const auto r = read("<rect width='5' height='5' style='visibility:hidden'/>"

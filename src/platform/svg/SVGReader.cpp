@@ -318,14 +318,15 @@ private:
                 } else {
                     // A gradient fill is placed by the outline's box in the element's own
                     // space; otherwise the outline is made in root coordinates at once.
-                    if (style->fill.kind == PaintKind::Url) {
-                        cg::BezierPath outline = shapeOutline(cx_, n, kind, *style, cg::AffineTransform{});
-                        const cg::Rect userBox = outline.bounds();
+                    const bool placesGradient = style->fill.kind == PaintKind::Url;
+                    cg::BezierPath outline =
+                        shapeOutline(cx_, n, kind, *style, placesGradient ? cg::AffineTransform{} : ctm);
+                    cg::Rect userBox;
+                    if (placesGradient) {
+                        userBox = outline.bounds();
                         outline.transformUsingAffineTransform(ctm);
-                        emitShape(cx_, n, *style, here, std::move(outline), userBox);
-                    } else {
-                        emitShape(cx_, n, *style, here, shapeOutline(cx_, n, kind, *style, ctm), cg::Rect{});
                     }
+                    emitShape(cx_, n, *style, here, std::move(outline), userBox);
                 }
                 continue;
             }

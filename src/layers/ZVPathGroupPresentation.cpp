@@ -144,7 +144,7 @@ std::optional<cg::BezierPath> ZVPathGroup::presentationLayerToCanvasBezierpathWi
     // (Placing the unmapped outline at the presented frame's corner would put a turned, scaled
     // or projected layer's outline where it is not drawn.)
     const ca::Layer* root = canvasRootLayer().get();
-    std::vector<cg::Point> points = path.points();
+    std::vector<cg::Point> points(path.points().begin(), path.points().end());
     for (cg::Point& q : points)
         q = shown->convertPointToLayer(q, root);
     cg::BezierPath mapped;

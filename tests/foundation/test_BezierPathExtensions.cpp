@@ -61,7 +61,7 @@ TEST(BezierPathExtensions, SmoothingWithGranularityOneRunsThroughEveryPoint)
     p.lineToPoint({10, 10});
     p.lineToPoint({0, 10});
     const cg::BezierPath smooth = smoothedPath(p, 1);
-    const std::vector<cg::Point> expected = {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}};
+    const std::pmr::vector<cg::Point> expected = {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}};
     EXPECT_EQ(smooth.points(), expected);
     const cg::BezierPath fine = smoothedPath(p, 4);
     // Move and two lines, then per later point three in-betweens and the point itself, then

@@ -81,7 +81,8 @@ TEST_F(PMPathGroupLegacy, SettingAPointMovesItsSegment) {
     g->setPoint({70, 20}, 3);
     EXPECT_EQ(g->legacyPathContainers()[1]->controlPoints()[1], (cg::Point{70, 20}));
     EXPECT_EQ(g->controlPoints()[3], (cg::Point{70, 20}));
-    const std::vector<cg::Point> drawn = g->bezierPath().points();
+    const cg::BezierPath path = g->bezierPath();
+    const auto& drawn = path.points();
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), cg::Point{70, 20}), drawn.end());
 }
 

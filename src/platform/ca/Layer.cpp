@@ -434,12 +434,6 @@ void Layer::drawInContext(QPainter&) const {}
 
 std::shared_ptr<Animation> Layer::actionForKey(const QString&) const { return nullptr; }
 
-std::shared_ptr<Animation> Layer::implicitActionForKey(const QString& key) const {
-    if (Transaction::disableActions())
-        return nullptr;
-    return actionForKey(key);
-}
-
 void Layer::didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action) {
     if (needsDisplayForKey(key))
         needsDisplay_ = true;

@@ -12,6 +12,7 @@
 // so evaluation reads and writes typed fields without boxing.
 #include "platform/ca/AnimValue.h"
 #include "platform/ca/MediaTiming.h"
+#include "platform/ca/Transaction.h"
 #include "platform/cg/Color.h"
 #include "platform/cg/Geometry.h"
 #include "platform/cg/Transform.h"
@@ -371,14 +372,19 @@ protected:
             return;
         }
         if (storage == value) {
-            setProperty(storage, value, key);
+            // Announced all the same, without comparing again.
+            if (hasObservers())
+                setProperty(storage, value, key);
             return;
         }
         std::shared_ptr<Animation> action = implicitActionForKey(key);
         setProperty(storage, value, key);
         didChangeLayerProperty(key, action);
     }
-    std::shared_ptr<Animation> implicitActionForKey(const QString& key) const;
+    // Asked before every change: most changes are made with actions disabled.
+    std::shared_ptr<Animation> implicitActionForKey(const QString& key) const {
+        return Transaction::disableActions() ? nullptr : actionForKey(key);
+    }
     void didChangeLayerProperty(const QString& key, const std::shared_ptr<Animation>& action);
 
 private:

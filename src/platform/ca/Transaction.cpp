@@ -18,12 +18,22 @@ struct Level {
 
 struct State {
     std::vector<Level> levels;
+    // Whether the innermost level that says so disables actions: asked on every layer change,
+    // so kept as the levels change rather than looked up through them.
+    bool actionsDisabled = false;
     std::vector<std::function<void()>> pending;
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+bool innermostDisablesActions(const State& s) {
+    for (auto it = s.levels.rbegin(); it != s.levels.rend(); ++it)
+        if (it->hasDisableActions)
+            return it->disableActions;
+    return false;
 }
 
 void runPending(State& s) {
@@ -44,6 +54,7 @@ void Transaction::commit() {
     std::function<void()> completion = std::move(s.levels.back().completion);
     std::vector<std::shared_ptr<Animation>> added = std::move(s.levels.back().added);
     s.levels.pop_back();
+    s.actionsDisabled = innermostDisablesActions(s);
     if (completion) {
         // Called when the last of the level's animations stops.
         auto remaining = std::make_shared<std::size_t>(0);
@@ -78,13 +89,7 @@ void Transaction::flush() {
 
 int Transaction::depth() { return int(state().levels.size()); }
 
-bool Transaction::disableActions() {
-    const State& s = state();
-    for (auto it = s.levels.rbegin(); it != s.levels.rend(); ++it)
-        if (it->hasDisableActions)
-            return it->disableActions;
-    return false;
-}
+bool Transaction::disableActions() { return state().actionsDisabled; }
 
 void Transaction::setDisableActions(bool disable) {
     State& s = state();
@@ -92,6 +97,7 @@ void Transaction::setDisableActions(bool disable) {
         return; // outside a transaction the setting would last for nothing
     s.levels.back().disableActions = disable;
     s.levels.back().hasDisableActions = true;
+    s.actionsDisabled = disable;
 }
 
 double Transaction::animationDuration() {

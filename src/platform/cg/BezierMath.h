@@ -21,7 +21,8 @@ struct Box {
 };
 
 // The box of a non-empty list of points.
-inline Rect boxOfPoints(const std::vector<Point>& points) {
+template <class Points>
+Rect boxOfPoints(const Points& points) {
     Box box(points.front());
     for (const Point& p : points)
         box.add(p);
@@ -61,14 +62,15 @@ inline int cubicExtremaOneAxis(double p0, double p1, double p2, double p3, doubl
 inline void addCubicExtremes(Box& box, Point p0, Point p1, Point p2, Point p3) {
     box.add(p0);
     box.add(p3);
-    // Control points inside the end points' box cannot push the curve out of it.
-    const bool inside = p1.x >= box.x1 && p1.x <= box.x2 && p1.y >= box.y1 && p1.y <= box.y2 &&
-                        p2.x >= box.x1 && p2.x <= box.x2 && p2.y >= box.y1 && p2.y <= box.y2;
-    if (inside)
-        return;
+    // A coordinate of the curve lies between the least and the greatest of its control
+    // points' (each point is a weighted mean of them): an axis on which both inner control
+    // points lie within the box cannot take the curve out of it, and is not solved.
     double ts[4];
-    int n = cubicExtremaOneAxis(p0.x, p1.x, p2.x, p3.x, ts);
-    n += cubicExtremaOneAxis(p0.y, p1.y, p2.y, p3.y, ts + n);
+    int n = 0;
+    if (!(p1.x >= box.x1 && p1.x <= box.x2 && p2.x >= box.x1 && p2.x <= box.x2))
+        n += cubicExtremaOneAxis(p0.x, p1.x, p2.x, p3.x, ts);
+    if (!(p1.y >= box.y1 && p1.y <= box.y2 && p2.y >= box.y1 && p2.y <= box.y2))
+        n += cubicExtremaOneAxis(p0.y, p1.y, p2.y, p3.y, ts + n);
     for (int i = 0; i < n; ++i)
         box.add(cubicAt(p0, p1, p2, p3, ts[i]));
 }

@@ -26,9 +26,14 @@ constexpr double kDegrees = std::numbers::pi / 180.0;
 
 } // namespace
 
-BezierPath::BezierPath()
-    : lineWidth_(gDefaultLineWidth), miterLimit_(gDefaultMiterLimit), flatness_(gDefaultFlatness),
-      lineCap_(gDefaultCap), lineJoin_(gDefaultJoin), windingRule_(gDefaultWinding) {}
+BezierPath::BezierPath() : BezierPath(nullptr) {}
+
+BezierPath::BezierPath(std::pmr::memory_resource* memory)
+    : kinds_(memory ? memory : std::pmr::get_default_resource()),
+      firstPoint_(memory ? memory : std::pmr::get_default_resource()),
+      points_(memory ? memory : std::pmr::get_default_resource()), lineWidth_(gDefaultLineWidth),
+      miterLimit_(gDefaultMiterLimit), flatness_(gDefaultFlatness), lineCap_(gDefaultCap), lineJoin_(gDefaultJoin),
+      windingRule_(gDefaultWinding) {}
 
 double BezierPath::defaultFlatness() { return gDefaultFlatness; }
 void BezierPath::setDefaultFlatness(double f) { gDefaultFlatness = f; }
@@ -58,6 +63,12 @@ void BezierPath::append(BezierPathElement kind, const Point* pts, int count) {
     kinds_.push_back(kind);
     firstPoint_.push_back(static_cast<std::uint32_t>(points_.size()));
     points_.insert(points_.end(), pts, pts + count);
+}
+
+void BezierPath::reserve(int elements, int points) {
+    kinds_.reserve(std::size_t(std::max(0, elements)));
+    firstPoint_.reserve(std::size_t(std::max(0, elements)));
+    points_.reserve(std::size_t(std::max(0, points)));
 }
 
 bool BezierPath::needsImplicitMove() const {
@@ -155,9 +166,10 @@ void BezierPath::appendBezierPath(const BezierPath& other) {
     // The other path starts with a move, so it joins as whole subpaths.
     const auto base = static_cast<std::uint32_t>(points_.size());
     const int baseElement = elementCount();
-    const std::vector<Point> otherPoints = other.points_;  // `other` may be *this
-    const std::vector<std::uint32_t> otherFirst = other.firstPoint_;
-    const std::vector<BezierPathElement> otherKinds = other.kinds_;
+    // `other` may be *this.
+    const std::vector<Point> otherPoints(other.points_.begin(), other.points_.end());
+    const std::vector<std::uint32_t> otherFirst(other.firstPoint_.begin(), other.firstPoint_.end());
+    const std::vector<BezierPathElement> otherKinds(other.kinds_.begin(), other.kinds_.end());
     kinds_.insert(kinds_.end(), otherKinds.begin(), otherKinds.end());
     for (std::uint32_t f : otherFirst)
         firstPoint_.push_back(f + base);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "platform/cg/Geometry.h"
@@ -38,6 +39,9 @@ public:
     static constexpr int kMaxDashCount = 16;
 
     BezierPath();
+    // A path whose lists of elements and points take their memory from `memory` (the heap's
+    // when null). A copy of the path takes the heap's.
+    explicit BezierPath(std::pmr::memory_resource* memory);
 
     // --- The platform's constructors (element sequences in y-up coordinates) ---
     // Rect (standardised): move (minX, minY), line (maxX, minY), line (maxX, maxY),
@@ -163,9 +167,11 @@ public:
 
     // --- Raw storage, for the geometry kernel and archivers ---
     // kinds()[i] is element i; its points start at points()[pointIndex(i)].
-    const std::vector<BezierPathElement>& kinds() const { return kinds_; }
-    const std::vector<Point>& points() const { return points_; }
+    const std::pmr::vector<BezierPathElement>& kinds() const { return kinds_; }
+    const std::pmr::vector<Point>& points() const { return points_; }
     int pointIndex(int element) const { return static_cast<int>(firstPoint_[element]); }
+    // Room for this many elements and points in all, for a maker that knows them beforehand.
+    void reserve(int elements, int points);
 
     BezierPath copy() const { return *this; }
     bool isEqual(const BezierPath& other) const { return *this == other; }
@@ -178,9 +184,9 @@ private:
     Point subpathStart(int index) const;
     bool needsImplicitMove() const;
 
-    std::vector<BezierPathElement> kinds_;
-    std::vector<std::uint32_t> firstPoint_;
-    std::vector<Point> points_;
+    std::pmr::vector<BezierPathElement> kinds_;
+    std::pmr::vector<std::uint32_t> firstPoint_;
+    std::pmr::vector<Point> points_;
     int lastMove_ = -1;  // element index of the current subpath's move
     double lineWidth_;
     double miterLimit_;

@@ -57,6 +57,61 @@ LayerBlocks::Block* LayerBlocks::newBlock() {
     return new (memory) Block;
 }
 
+void* LayerBlocks::placeHeaded(std::size_t bytes) {
+    const std::size_t need = kHeader + (bytes + kHeader - 1) / kHeader * kHeader;
+    if (need > Block::kSize / 4)
+        return nullptr;
+    std::size_t start = block_ ? (block_->used + kHeader - 1) / kHeader * kHeader : 0;
+    if (!block_ || start + need > Block::kSize) {
+        letGo();
+        block_ = newBlock();
+        start = 0;
+    }
+    std::byte* at = block_->bytes + start;
+    *reinterpret_cast<Block**>(at) = block_;
+    block_->used = start + need;
+    ++block_->placed;
+    return at + kHeader;
+}
+
+namespace {
+thread_local LayerBlocks* tCurrentBlocks = nullptr;
+}
+
+PathMemory* PathMemory::instance() {
+    // Never destroyed: lists may be freed after the statics are.
+    static auto* memory = new PathMemory;
+    return memory;
+}
+
+PathMemory::Scope::Scope(LayerBlocks& blocks) : previous_(tCurrentBlocks) { tCurrentBlocks = &blocks; }
+
+PathMemory::Scope::~Scope() { tCurrentBlocks = previous_; }
+
+void* PathMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
+    if (alignment > LayerBlocks::kHeader)
+        return ::operator new(bytes, std::align_val_t(alignment));
+    if (tCurrentBlocks)
+        if (void* p = tCurrentBlocks->placeHeaded(bytes))
+            return p;
+    auto* at = static_cast<std::byte*>(::operator new(LayerBlocks::kHeader + bytes));
+    *reinterpret_cast<LayerBlocks::Block**>(at) = nullptr;
+    return at + LayerBlocks::kHeader;
+}
+
+void PathMemory::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
+    if (alignment > LayerBlocks::kHeader) {
+        ::operator delete(p, bytes, std::align_val_t(alignment));
+        return;
+    }
+    std::byte* at = static_cast<std::byte*>(p) - LayerBlocks::kHeader;
+    if (*reinterpret_cast<LayerBlocks::Block**>(at)) {
+        LayerBlocks::releaseHeaded(p);
+        return;
+    }
+    ::operator delete(at, LayerBlocks::kHeader + bytes);
+}
+
 void LayerBlocks::release(Block* block, std::int64_t count) {
     // Acquire and release: whoever gives the block up sees every layer's end before it.
     if (block->balance.fetch_sub(count, std::memory_order_acq_rel) == count)

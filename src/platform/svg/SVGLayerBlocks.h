@@ -1,11 +1,14 @@
 #pragma once
-// Memory for the layers one read makes, taken from blocks rather than one heap allocation per
-// layer. A layer is larger than the sizes the heap keeps ready, so each of the thousands a
-// drawing makes would otherwise cost a search of the heap's bins to make and to free.
+// Memory for the layers one read makes, and for their shapes' paths, taken from blocks rather
+// than one heap allocation per layer. A layer is larger than the sizes the heap keeps ready,
+// so each of the thousands a drawing makes would otherwise cost a search of the heap's bins to
+// make and to free; a drawing's thousands of paths, all made before any is freed, find the
+// heap's ready pieces spent as well.
 //
-// Each layer (with its shared count) lies in one block; a block is given up when the reader has
-// moved on from it and the last layer in it is gone. A layer kept long after the rest of its
-// tree keeps its block alive too, so blocks are small.
+// Each layer (with its shared count), path or list of a path's points lies in one block; a
+// block is given up when the reader has moved on from it and the last thing in it is gone. A
+// layer or path kept long after the rest of its tree keeps its block alive too, so blocks are
+// small.
 //
 // A block given up is kept for the next read, up to a bound, rather than returned to the heap.
 // The layers of one drawing are freed together, so their blocks left the heap with a free
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <new>
 
 namespace svg {
@@ -91,6 +95,15 @@ public:
     // thousand elements.
     static constexpr std::size_t kMaxSpareBlocks = 256;
 
+    // Room for `bytes` in the current block (or a new one), aligned for any type and headed by
+    // a pointer to its block, for PathMemory; null when it is more than a block takes.
+    void* placeHeaded(std::size_t bytes);
+    static constexpr std::size_t kHeader = alignof(std::max_align_t);
+    // Frees room that placeHeaded gave, on any thread.
+    static void releaseHeaded(void* p) {
+        release(*reinterpret_cast<Block**>(static_cast<std::byte*>(p) - kHeader), 1);
+    }
+
 private:
     // A block from those kept, or a new one.
     static Block* newBlock();
@@ -105,6 +118,37 @@ private:
     }
 
     Block* block_ = nullptr;
+};
+
+// The memory of the point and element lists of the paths a read makes: from the reader's
+// blocks while a read on the same thread has said so (see Scope), from the heap otherwise. A
+// shape's path is made and freed with its layer; from the heap its three lists cost more to
+// make and free than anything else in the shape but the layer itself.
+//
+// Lists keep a pointer to the resource for as long as they live, and may grow or be freed
+// long after the read, on any thread: there is one resource, never destroyed, and each piece
+// of memory it gives is headed by the block it lies in (null for the heap).
+class PathMemory final : public std::pmr::memory_resource {
+public:
+    static PathMemory* instance();
+
+    // While a scope lives, lists made through the resource on this thread take their memory
+    // from `blocks`.
+    class Scope {
+    public:
+        explicit Scope(LayerBlocks& blocks);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        LayerBlocks* previous_;
+    };
+
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 };
 
 } // namespace svg

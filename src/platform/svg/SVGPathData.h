@@ -31,7 +31,8 @@ template <typename Curve>
 void arcToCubics(cg::Point from, double rx, double ry, double xAxisRotationDegrees, bool largeArc, bool sweep,
                  cg::Point to, Curve&& curve);
 
-// A parsed path element's outline (the basic shapes too), transformed.
+// A parsed path element's outline (the basic shapes too), transformed. The outlines made with
+// a transform take their lists' memory from PathMemory.
 cg::BezierPath rectPath(double x, double y, double w, double h, double rx, double ry, const cg::AffineTransform& t);
 cg::BezierPath ellipsePath(double cx, double cy, double rx, double ry, const cg::AffineTransform& t);
 // A polyline (or, closed, a polygon) through x, y pairs; an odd last number is dropped. The

@@ -130,7 +130,8 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
         return ellipsePath(cx.length(n, u"cx", w, fs), cx.length(n, u"cy", h, fs), rx, ry, t);
     }
     if (kind == Element::Line) {
-        cg::BezierPath path;
+        cg::BezierPath path(PathMemory::instance());
+        path.reserve(2, 2);
         path.moveToPoint(t.transformPoint({cx.length(n, u"x1", w, fs), cx.length(n, u"y1", h, fs)}));
         path.lineToPoint(t.transformPoint({cx.length(n, u"x2", w, fs), cx.length(n, u"y2", h, fs)}));
         return path;
@@ -142,8 +143,14 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
         return pointsPath(v, kind == Element::Polygon, t);
     }
     if (kind == Element::Path) {
-        cg::BezierPath path;
-        const PathDataResult r = appendPathData(n.attributeView(u"d"), t, path);
+        cg::BezierPath path(PathMemory::instance());
+        // About what the data holds (a point takes five characters or more, an element a
+        // dozen), so that a path of a few dozen elements is made without growing; longer
+        // ones grow as they go.
+        const QStringView data = n.attributeView(u"d");
+        path.reserve(int(std::min<qsizetype>(data.size() / 12 + 4, 1024)),
+                     int(std::min<qsizetype>(data.size() / 5 + 4, 4096)));
+        const PathDataResult r = appendPathData(data, t, path);
         cx.badNumber(r.badNumber);
         return path;
     }
@@ -554,6 +561,8 @@ constexpr qsizetype kNappingBytes = 65536;
 ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const ReaderLimits& limits,
                       bool* abandoned) {
     ReadContext cx(tree, limits, progress);
+    // The lists of the paths made take their memory beside the layers.
+    const PathMemory::Scope pathMemory(cx.blocks);
     // The tree's own error comes before anything made from it.
     auto treeError = [&]() -> QString {
         cx.awaitFinished();

@@ -297,7 +297,8 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     if (!cx.countLayer())
         return;
     path.transformUsingAffineTransform(cg::AffineTransform::makeTranslation(-frame.origin.x, -frame.origin.y));
-    auto pathRef = std::make_shared<cg::BezierPath>(std::move(path));
+    // Made beside the layers, and freed with them.
+    auto pathRef = cx.blocks.make<cg::BezierPath>(std::move(path));
     const float opacity = float(style.opacity * at.opacity);
     const QString id = node.attribute(u"id");
     if (fill.gradient) {

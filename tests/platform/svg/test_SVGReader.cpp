@@ -259,6 +259,10 @@ TEST(SVGReader, LayersFreedOnOtherThreadsGiveTheirMemoryBackOnce) {
             ASSERT_TRUE(shape) << i;
             EXPECT_EQ(shape->fillColor(), fill) << i;
             expectRect(shape->frame(), double(i), y, 1, 2, "rect");
+            // The outline lies beside the layer: overwritten, it would no longer be the rect's.
+            ASSERT_TRUE(shape->path()) << i;
+            EXPECT_EQ(shape->path()->elementCount(), 5) << i;
+            expectRect(shape->path()->bounds(), 0, 0, 1, 2, "outline");
         }
     };
     for (int round = 0; round < 3; ++round) {
@@ -296,6 +300,49 @@ TEST(SVGReader, LayersFreedOnOtherThreadsGiveTheirMemoryBackOnce) {
             expectRect(shape->frame(), double(k * 97), 0, 1, 2, "kept rect");
         }
     }
+}
+
+// A shape's outline kept after its drawing is gone reads, copies, grows and is freed like any
+// path, on any thread, while later reads make theirs in the memory the drawing left.
+TEST(SVGReader, OutlinesKeptFromAReadChangeLikeAnyPath) {
+    std::shared_ptr<cg::BezierPath> kept;
+    {
+        const auto r = read("<polygon points='0,0 40,0 40,30 0,30'/><path d='M0,0 L5,5 10,0'/>");
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(r.root->sublayers().front());
+        ASSERT_TRUE(shape && shape->path());
+        kept = shape->path();
+    }
+    const std::vector<cg::Point> before(kept->points().begin(), kept->points().end());
+    ASSERT_EQ(before.size(), 5u);
+    std::vector<svg::ReadResult> later;
+    for (int n = 0; n < 3; ++n) {
+        QString body;
+        for (int i = 0; i < 200; ++i)
+            body += QStringLiteral("<path d='M%1,1 l3,4 5,-2 1,1 2,2 z'/>").arg(i + n);
+        later.push_back(read(body, QStringLiteral("width='300' height='10'")));
+        ASSERT_TRUE(later.back().ok());
+    }
+    EXPECT_EQ(std::vector<cg::Point>(kept->points().begin(), kept->points().end()), before);
+    std::thread([&] {
+        const cg::BezierPath copy = *kept;
+        EXPECT_EQ(copy, *kept);
+        // Grown far past the room it was made with.
+        for (int i = 0; i < 500; ++i)
+            kept->lineToPoint({double(i), double(i % 7)});
+        // The polygon is closed: the first line starts a subpath with a move of its own.
+        EXPECT_EQ(kept->elementCount(), copy.elementCount() + 501);
+        EXPECT_EQ(std::vector<cg::Point>(kept->points().begin(), kept->points().begin() + 5), before);
+        EXPECT_EQ(kept->points().back(), (cg::Point{499, 499 % 7}));
+        EXPECT_EQ(copy.points().size(), before.size());
+        kept.reset();
+    }).join();
+    later.clear();
+    const auto again = read("<path d='M0,0 l3,4 5,-2 z'/>");
+    ASSERT_TRUE(again.ok());
+    const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(again.root->sublayers().front());
+    ASSERT_TRUE(shape && shape->path());
+    EXPECT_EQ(shape->path()->elementCount(), 4);
 }
 
 TEST(SVGReader, HiddenAndUndisplayedElementsDrawNothing) {

@@ -99,9 +99,9 @@ void* PathMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
     return at + LayerBlocks::kHeader;
 }
 
-void PathMemory::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
+void PathMemory::do_deallocate(void* p, std::size_t, std::size_t alignment) {
     if (alignment > LayerBlocks::kHeader) {
-        ::operator delete(p, bytes, std::align_val_t(alignment));
+        ::operator delete(p, std::align_val_t(alignment));
         return;
     }
     std::byte* at = static_cast<std::byte*>(p) - LayerBlocks::kHeader;
@@ -109,7 +109,7 @@ void PathMemory::do_deallocate(void* p, std::size_t bytes, std::size_t alignment
         LayerBlocks::releaseHeaded(p);
         return;
     }
-    ::operator delete(at, LayerBlocks::kHeader + bytes);
+    ::operator delete(at);
 }
 
 void LayerBlocks::release(Block* block, std::int64_t count) {

@@ -65,12 +65,6 @@ void BezierPath::append(BezierPathElement kind, const Point* pts, int count) {
     points_.insert(points_.end(), pts, pts + count);
 }
 
-void BezierPath::reserve(int elements, int points) {
-    kinds_.reserve(std::size_t(std::max(0, elements)));
-    firstPoint_.reserve(std::size_t(std::max(0, elements)));
-    points_.reserve(std::size_t(std::max(0, points)));
-}
-
 bool BezierPath::needsImplicitMove() const {
     return !kinds_.empty() && kinds_.back() == BezierPathElement::ClosePath;
 }

@@ -170,8 +170,6 @@ public:
     const std::pmr::vector<BezierPathElement>& kinds() const { return kinds_; }
     const std::pmr::vector<Point>& points() const { return points_; }
     int pointIndex(int element) const { return static_cast<int>(firstPoint_[element]); }
-    // Room for this many elements and points in all, for a maker that knows them beforehand.
-    void reserve(int elements, int points);
 
     BezierPath copy() const { return *this; }
     bool isEqual(const BezierPath& other) const { return *this == other; }

@@ -59,12 +59,13 @@ LayerBlocks::Block* LayerBlocks::newBlock() {
 
 void* LayerBlocks::placeHeaded(std::size_t bytes) {
     const std::size_t need = kHeader + (bytes + kHeader - 1) / kHeader * kHeader;
-    if (need > Block::kSize / 4)
+    if (need > Block::kSize / 4 || blocksMade_ >= kMostPathBlocks)
         return nullptr;
     std::size_t start = block_ ? (block_->used + kHeader - 1) / kHeader * kHeader : 0;
     if (!block_ || start + need > Block::kSize) {
         letGo();
         block_ = newBlock();
+        ++blocksMade_;
         start = 0;
     }
     std::byte* at = block_->bytes + start;

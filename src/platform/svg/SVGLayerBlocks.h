@@ -57,6 +57,7 @@ public:
         if (!block_ || block_->used + need > Block::kSize) {
             letGo();
             block_ = need <= Block::kSize / 4 ? newBlock() : nullptr;
+            blocksMade_ += block_ ? 1 : 0;
         }
         if (!block_)
             return std::make_shared<T>(std::forward<Args>(args)...);
@@ -96,8 +97,15 @@ public:
     static constexpr std::size_t kMaxSpareBlocks = 256;
 
     // Room for `bytes` in the current block (or a new one), aligned for any type and headed by
-    // a pointer to its block, for PathMemory; null when it is more than a block takes.
+    // a pointer to its block, for PathMemory; null when it is more than a block takes, or once
+    // the read has made kMostPathBlocks blocks.
     void* placeHeaded(std::size_t bytes);
+    // Past this many blocks a read's paths take the heap's memory. A drawing that needs more
+    // blocks than are kept for the next read gives the others back to the heap, which hands
+    // them back to the system; a large drawing read again then took every page of its paths
+    // anew too (two and a half times as long for a drawing of 100,000 elements, read on two
+    // threads), where paths in the heap's small pieces are kept for it.
+    static constexpr int kMostPathBlocks = int(kMaxSpareBlocks / 2);
     static constexpr std::size_t kHeader = alignof(std::max_align_t);
     // Frees room that placeHeaded gave, on any thread.
     static void releaseHeaded(void* p) {
@@ -118,6 +126,7 @@ private:
     }
 
     Block* block_ = nullptr;
+    int blocksMade_ = 0;
 };
 
 // The memory of the point and element lists of the paths a read makes: from the reader's

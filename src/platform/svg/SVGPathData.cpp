@@ -199,8 +199,6 @@ cg::BezierPath rectPath(double x, double y, double w, double h, double rx, doubl
     PathSink sink(t, path);
     rx = std::min(rx, w / 2);
     ry = std::min(ry, h / 2);
-    // Four corners of a line and a curve each, then the close.
-    path.reserve(10, 18);
     if (rx <= 0 || ry <= 0) {
         sink.moveTo({x, y});
         sink.lineTo({x + w, y});
@@ -226,7 +224,6 @@ cg::BezierPath rectPath(double x, double y, double w, double h, double rx, doubl
 cg::BezierPath ellipsePath(double cx, double cy, double rx, double ry, const cg::AffineTransform& t) {
     cg::BezierPath path(PathMemory::instance());
     PathSink sink(t, path);
-    path.reserve(6, 14);
     constexpr double k = 0.5522847498;
     sink.moveTo({cx + rx, cy});
     sink.cubicTo({cx + rx, cy + k * ry}, {cx + k * rx, cy + ry}, {cx, cy + ry});
@@ -247,7 +244,6 @@ template <typename Map>
 cg::BezierPath mappedPointsPath(const std::vector<double>& v, bool close, Map map,
                                 std::pmr::memory_resource* memory) {
     cg::BezierPath path(memory);
-    path.reserve(int(v.size() / 2) + 1, int(v.size() / 2) + 1);
     for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
         if (i == 0)
             path.moveToPoint(map({v[0], v[1]}));

@@ -131,7 +131,6 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
     }
     if (kind == Element::Line) {
         cg::BezierPath path(PathMemory::instance());
-        path.reserve(2, 2);
         path.moveToPoint(t.transformPoint({cx.length(n, u"x1", w, fs), cx.length(n, u"y1", h, fs)}));
         path.lineToPoint(t.transformPoint({cx.length(n, u"x2", w, fs), cx.length(n, u"y2", h, fs)}));
         return path;
@@ -144,13 +143,7 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
     }
     if (kind == Element::Path) {
         cg::BezierPath path(PathMemory::instance());
-        // About what the data holds (a point takes five characters or more, an element a
-        // dozen), so that a path of a few dozen elements is made without growing; longer
-        // ones grow as they go.
-        const QStringView data = n.attributeView(u"d");
-        path.reserve(int(std::min<qsizetype>(data.size() / 12 + 4, 1024)),
-                     int(std::min<qsizetype>(data.size() / 5 + 4, 4096)));
-        const PathDataResult r = appendPathData(data, t, path);
+        const PathDataResult r = appendPathData(n.attributeView(u"d"), t, path);
         cx.badNumber(r.badNumber);
         return path;
     }

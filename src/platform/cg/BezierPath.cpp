@@ -29,9 +29,8 @@ constexpr double kDegrees = std::numbers::pi / 180.0;
 BezierPath::BezierPath() : BezierPath(nullptr) {}
 
 BezierPath::BezierPath(std::pmr::memory_resource* memory)
-    : kinds_(memory ? memory : std::pmr::get_default_resource()),
-      firstPoint_(memory ? memory : std::pmr::get_default_resource()),
-      points_(memory ? memory : std::pmr::get_default_resource()), lineWidth_(gDefaultLineWidth),
+    : kinds_(memory ? memory : std::pmr::get_default_resource()), firstPoint_(kinds_.get_allocator()),
+      points_(kinds_.get_allocator()), lineWidth_(gDefaultLineWidth),
       miterLimit_(gDefaultMiterLimit), flatness_(gDefaultFlatness), lineCap_(gDefaultCap), lineJoin_(gDefaultJoin),
       windingRule_(gDefaultWinding) {}
 

@@ -57,26 +57,32 @@ LayerBlocks::Block* LayerBlocks::newBlock() {
     return new (memory) Block;
 }
 
-void* LayerBlocks::placeHeaded(std::size_t bytes) {
-    const std::size_t need = kHeader + (bytes + kHeader - 1) / kHeader * kHeader;
-    if (need > Block::kSize / 4 || blocksMade_ >= kMostPathBlocks)
-        return nullptr;
-    std::size_t start = block_ ? (block_->used + kHeader - 1) / kHeader * kHeader : 0;
-    if (!block_ || start + need > Block::kSize) {
-        letGo();
-        block_ = newBlock();
-        ++blocksMade_;
-        start = 0;
-    }
-    std::byte* at = block_->bytes + start;
-    *reinterpret_cast<Block**>(at) = block_;
-    block_->used = start + need;
-    ++block_->placed;
-    return at + kHeader;
+namespace {
+
+std::size_t roundUpToHeader(std::size_t bytes) {
+    return (bytes + LayerBlocks::kHeader - 1) / LayerBlocks::kHeader * LayerBlocks::kHeader;
 }
 
-namespace {
+// Writes the block a piece lies in (null for the heap) at its head; the piece follows.
+void* headed(std::byte* at, LayerBlocks::Block* block) {
+    *reinterpret_cast<LayerBlocks::Block**>(at) = block;
+    return at + LayerBlocks::kHeader;
+}
+
 thread_local LayerBlocks* tCurrentBlocks = nullptr;
+
+} // namespace
+
+void* LayerBlocks::placeHeaded(std::size_t bytes) {
+    const std::size_t need = kHeader + roundUpToHeader(bytes);
+    if (need > Block::kSize / 4 || blocksMade_ >= kMostPathBlocks)
+        return nullptr;
+    // Room for the piece wherever the used part ends, aligned.
+    makeRoom(need + kHeader);
+    const std::size_t start = roundUpToHeader(block_->used);
+    block_->used = start + need;
+    ++block_->placed;
+    return headed(block_->bytes + start, block_);
 }
 
 PathMemory* PathMemory::instance() {
@@ -95,9 +101,7 @@ void* PathMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
     if (tCurrentBlocks)
         if (void* p = tCurrentBlocks->placeHeaded(bytes))
             return p;
-    auto* at = static_cast<std::byte*>(::operator new(LayerBlocks::kHeader + bytes));
-    *reinterpret_cast<LayerBlocks::Block**>(at) = nullptr;
-    return at + LayerBlocks::kHeader;
+    return headed(static_cast<std::byte*>(::operator new(LayerBlocks::kHeader + bytes)), nullptr);
 }
 
 void PathMemory::do_deallocate(void* p, std::size_t, std::size_t alignment) {
@@ -106,11 +110,10 @@ void PathMemory::do_deallocate(void* p, std::size_t, std::size_t alignment) {
         return;
     }
     std::byte* at = static_cast<std::byte*>(p) - LayerBlocks::kHeader;
-    if (*reinterpret_cast<LayerBlocks::Block**>(at)) {
-        LayerBlocks::releaseHeaded(p);
-        return;
-    }
-    ::operator delete(at);
+    if (LayerBlocks::Block* block = *reinterpret_cast<LayerBlocks::Block**>(at))
+        LayerBlocks::release(block, 1);
+    else
+        ::operator delete(at);
 }
 
 void LayerBlocks::release(Block* block, std::int64_t count) {

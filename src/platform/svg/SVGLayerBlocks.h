@@ -54,13 +54,9 @@ public:
     std::shared_ptr<T> make(Args&&... args) {
         // Room for the object, its shared count and the allocator the count keeps.
         constexpr std::size_t need = sizeof(T) + 64;
-        if (!block_ || block_->used + need > Block::kSize) {
-            letGo();
-            block_ = need <= Block::kSize / 4 ? newBlock() : nullptr;
-            blocksMade_ += block_ ? 1 : 0;
-        }
-        if (!block_)
+        if constexpr (need > Block::kSize / 4)
             return std::make_shared<T>(std::forward<Args>(args)...);
+        makeRoom(need);
         return std::allocate_shared<T>(Allocator<T>(block_), std::forward<Args>(args)...);
     }
 
@@ -107,12 +103,18 @@ public:
     // threads), where paths in the heap's small pieces are kept for it.
     static constexpr int kMostPathBlocks = int(kMaxSpareBlocks / 2);
     static constexpr std::size_t kHeader = alignof(std::max_align_t);
-    // Frees room that placeHeaded gave, on any thread.
-    static void releaseHeaded(void* p) {
-        release(*reinterpret_cast<Block**>(static_cast<std::byte*>(p) - kHeader), 1);
-    }
 
 private:
+    friend class PathMemory;
+    // Makes the current block one with `bytes` free past what it has used, counting the blocks
+    // the read has made.
+    void makeRoom(std::size_t bytes) {
+        if (block_ && block_->used + bytes <= Block::kSize)
+            return;
+        letGo();
+        block_ = newBlock();
+        ++blocksMade_;
+    }
     // A block from those kept, or a new one.
     static Block* newBlock();
     // Takes `count` from the block's balance; the one that brings it to zero gives the block

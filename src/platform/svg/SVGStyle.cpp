@@ -493,7 +493,12 @@ private:
 
 // Keys longer than this (a long style attribute) are not kept: each would cost its copy.
 constexpr std::size_t kLongestMemoKey = 1024;
-constexpr std::size_t kMemoEntries = 64;
+// The memo's room: a few hundred entries, each element's style looked for among a few
+// neighbouring ones. A drawing's styles under their parents number some dozens to hundreds;
+// with one place each, which of them put each other out would turn on where their parents
+// lie in memory, and a read could repeat five times the work of the same read before it.
+constexpr std::size_t kMemoEntries = 256;
+constexpr std::size_t kMemoWays = 4;
 
 } // namespace
 
@@ -513,9 +518,11 @@ std::shared_ptr<const Style> StyleMemo::find(const std::shared_ptr<const Style>&
                                              std::size_t hash) const {
     if (entries_.empty())
         return nullptr;
-    const Entry& e = entries_[hash % kMemoEntries];
-    if (e.hash == hash && e.parent == parent && e.key == key)
-        return e.style;
+    for (std::size_t way = 0; way < kMemoWays; ++way) {
+        const Entry& e = entries_[(hash + way) % kMemoEntries];
+        if (e.hash == hash && e.parent == parent && e.key == key)
+            return e.style;
+    }
     return nullptr;
 }
 
@@ -525,7 +532,13 @@ void StyleMemo::keep(const std::shared_ptr<const Style>& parent, std::u16string_
         return;
     if (entries_.empty())
         entries_.resize(kMemoEntries);
-    Entry& e = entries_[hash % kMemoEntries];
+    // A free place among the neighbours, else each in turn.
+    std::size_t way = 0;
+    while (way < kMemoWays && entries_[(hash + way) % kMemoEntries].style)
+        ++way;
+    if (way == kMemoWays)
+        way = replaced_++ % kMemoWays;
+    Entry& e = entries_[(hash + way) % kMemoEntries];
     e.parent = parent;
     e.key.assign(key);
     e.hash = hash;

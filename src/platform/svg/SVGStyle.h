@@ -88,6 +88,7 @@ private:
     struct Entry;
     std::vector<Entry> entries_;
     int asked_ = 0;
+    std::size_t replaced_ = 0;  // which of a full set of neighbours the next style puts out
 };
 
 // The style of `node` given its parent's: presentation attributes, then the sheet's rules,

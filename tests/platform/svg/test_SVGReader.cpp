@@ -192,6 +192,26 @@ TEST(SVGReader, RepeatedStylesResolveAsTheirOwn) {
     }
 }
 
+// More styles than the lookup holds, met again and again in turns: each element still gets
+// its own, whichever styles put which out.
+TEST(SVGReader, StylesBeyondWhatIsLookedUpStayTheirOwn) {
+    constexpr int kStyles = 300;
+    QString body;
+    for (int i = 0; i < 4 * kStyles; ++i) {
+        const int k = (i * 7) % kStyles;
+        body += QStringLiteral("<rect width='1' height='1' fill='rgb(%1,%2,0)'/>").arg(k % 256).arg(k / 256);
+    }
+    const auto r = read(body);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.root->sublayers().size(), std::size_t(4 * kStyles));
+    for (int i = 0; i < 4 * kStyles; ++i) {
+        const int k = (i * 7) % kStyles;
+        const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(r.root->sublayers()[std::size_t(i)]);
+        ASSERT_TRUE(shape) << i;
+        ASSERT_EQ(shape->fillColor(), cg::Color::colorWithSRGBRed((k % 256) / 255.0, (k / 256) / 255.0, 0, 1)) << i;
+    }
+}
+
 // A layer kept from a read stays whole after the rest of its tree is gone, wherever it was made.
 TEST(SVGReader, LayersKeptFromAReadOutliveTheirTreeAndLaterReads) {
     QString body;

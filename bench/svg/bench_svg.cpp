@@ -7,7 +7,9 @@
 //   loaded by QSvgRenderer from the same bytes in the same process, and read by the fallback
 //   reader; the same for each drawing of the import quality corpus. BM_LoadOursOverQt reads
 //   each drawing both ways in alternating rounds and reports the ratio of the medians, the
-//   figure least moved by the machine's drift (its "_median" line: see registerPaired).
+//   figure least moved by the machine's drift (its "_median" line: see registerPaired);
+//   BM_LoadOneThreadOverQt does the same for the generated drawings with our reader on one
+//   thread.
 // - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
 // - Hostile: the time each refused file of the hostile table takes to be refused.
 // - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
@@ -263,9 +265,13 @@ BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 // stretch, a drawing's rounds could all fall into one such phase. A small drawing's
 // repetition lasts a few dozen milliseconds and so lies within one phase: its median is taken
 // over more of them, which cost little.
+//
+// BM_LoadOneThreadOverQt pairs the same way our reader held to one thread, which is what a
+// read comes to when the second processor is taken by something else.
 void registerPaired(const std::string& name, const QByteArray& bytes, int readsPerRound, int rounds,
-                    int repetitions) {
-    benchmark::RegisterBenchmark(("BM_LoadOursOverQt/" + name).c_str(), [=](benchmark::State& state) {
+                    int repetitions, svg::ReadAhead ahead = svg::ReadAhead::Automatic) {
+    const std::string family = ahead == svg::ReadAhead::Never ? "BM_LoadOneThreadOverQt/" : "BM_LoadOursOverQt/";
+    benchmark::RegisterBenchmark((family + name).c_str(), [=](benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
         auto timed = [&](auto read) {
             const Clock::time_point start = Clock::now();
@@ -273,7 +279,7 @@ void registerPaired(const std::string& name, const QByteArray& bytes, int readsP
                 read();
             return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / readsPerRound;
         };
-        auto ours = [&] { readOnce(state, bytes); };
+        auto ours = [&] { readOnce(state, bytes, ahead); };
         auto qt = [&] { loadOnceWithQt(bytes); };
         std::vector<double> oursTimes, qtTimes;
         for (auto _ : state) {
@@ -322,6 +328,9 @@ void registerCorpus() {
     registerPaired("generated-1000", cached(1000), 10, 9, 9);
     registerPaired("generated-10000", cached(10000), 1, 9, 9);
     registerPaired("generated-100000", cached(100000), 1, 3, 5);
+    registerPaired("generated-1000", cached(1000), 10, 9, 5, svg::ReadAhead::Never);
+    registerPaired("generated-10000", cached(10000), 1, 9, 5, svg::ReadAhead::Never);
+    registerPaired("generated-100000", cached(100000), 1, 3, 3, svg::ReadAhead::Never);
 }
 
 int main(int argc, char** argv) {

@@ -75,7 +75,7 @@ thread_local LayerBlocks* tCurrentBlocks = nullptr;
 
 void* LayerBlocks::placeHeaded(std::size_t bytes) {
     const std::size_t need = kHeader + roundUpToHeader(bytes);
-    if (need > Block::kSize / 4 || blocksMade_ >= kMostPathBlocks)
+    if (need > Block::kLargestPiece || blocksMade_ >= kMostPathBlocks)
         return nullptr;
     // Room for the piece wherever the used part ends, aligned.
     makeRoom(need + kHeader);

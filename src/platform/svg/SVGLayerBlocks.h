@@ -28,6 +28,8 @@ class LayerBlocks {
 public:
     struct Block {
         static constexpr std::size_t kSize = std::size_t(64) << 10;
+        // The most one layer or path list takes of a block; a larger one takes the heap's memory.
+        static constexpr std::size_t kLargestPiece = kSize / 4;
         // Stands for the reader's own hold on the block while it places layers there: far more
         // than the layers a block can hold.
         static constexpr std::int64_t kReaderHold = std::int64_t(1) << 40;
@@ -54,10 +56,12 @@ public:
     std::shared_ptr<T> make(Args&&... args) {
         // Room for the object, its shared count and the allocator the count keeps.
         constexpr std::size_t need = sizeof(T) + 64;
-        if constexpr (need > Block::kSize / 4)
+        if constexpr (need > Block::kLargestPiece) {
             return std::make_shared<T>(std::forward<Args>(args)...);
-        makeRoom(need);
-        return std::allocate_shared<T>(Allocator<T>(block_), std::forward<Args>(args)...);
+        } else {
+            makeRoom(need);
+            return std::allocate_shared<T>(Allocator<T>(block_), std::forward<Args>(args)...);
+        }
     }
 
     template <class T>

@@ -500,6 +500,9 @@ constexpr std::size_t kLongestMemoKey = 1024;
 constexpr std::size_t kMemoEntries = 256;
 constexpr std::size_t kMemoWays = 4;
 
+// Where a style of `hash` may be kept: one of kMemoWays places from the hash on.
+std::size_t memoPlace(std::size_t hash, std::size_t way) { return (hash + way) % kMemoEntries; }
+
 } // namespace
 
 struct StyleMemo::Entry {
@@ -519,7 +522,7 @@ std::shared_ptr<const Style> StyleMemo::find(const std::shared_ptr<const Style>&
     if (entries_.empty())
         return nullptr;
     for (std::size_t way = 0; way < kMemoWays; ++way) {
-        const Entry& e = entries_[(hash + way) % kMemoEntries];
+        const Entry& e = entries_[memoPlace(hash, way)];
         if (e.hash == hash && e.parent == parent && e.key == key)
             return e.style;
     }
@@ -534,11 +537,11 @@ void StyleMemo::keep(const std::shared_ptr<const Style>& parent, std::u16string_
         entries_.resize(kMemoEntries);
     // A free place among the neighbours, else each in turn.
     std::size_t way = 0;
-    while (way < kMemoWays && entries_[(hash + way) % kMemoEntries].style)
+    while (way < kMemoWays && entries_[memoPlace(hash, way)].style)
         ++way;
     if (way == kMemoWays)
         way = replaced_++ % kMemoWays;
-    Entry& e = entries_[(hash + way) % kMemoEntries];
+    Entry& e = entries_[memoPlace(hash, way)];
     e.parent = parent;
     e.key.assign(key);
     e.hash = hash;

@@ -1,6 +1,10 @@
 #include "platform/svg/SVGLayerBlocks.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // Both do nothing unless the address sanitizer is built in.
@@ -10,11 +14,41 @@ namespace svg {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The memory of the blocks given up, shared by the threads that read and those that free the
-// layers. Never destroyed: layers may be freed after the statics are.
+// layers. Never destroyed: layers may be freed after the statics are, and the thread that
+// frees the surplus waits on it to the end.
 struct SpareBlocks {
     std::mutex mutex;
+    // Kept for good.
     std::vector<void*> memory;
+    // Kept until no block has been taken for kSurplusKept.
+    std::vector<void*> surplus;
+    Clock::time_point lastTaken;
+    std::condition_variable surplusAdded;
+    bool freeingSurplus = false;
+
+    // Frees the surplus once reads have stopped taking blocks for a while.
+    [[noreturn]] void freeSurplus() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            surplusAdded.wait(lock, [this] { return !surplus.empty(); });
+            const Clock::time_point due = lastTaken + LayerBlocks::kSurplusKept;
+            if (Clock::now() < due) {
+                surplusAdded.wait_until(lock, due);
+                continue;
+            }
+            std::vector<void*> freed;
+            freed.swap(surplus);
+            lock.unlock();
+            for (void* block : freed) {
+                ASAN_UNPOISON_MEMORY_REGION(block, sizeof(LayerBlocks::Block));
+                ::operator delete(block);
+            }
+            lock.lock();
+        }
+    }
 };
 
 SpareBlocks& spareBlocks() {
@@ -22,16 +56,39 @@ SpareBlocks& spareBlocks() {
     return *spare;
 }
 
+// Whether the thread that frees the surplus runs (started here the first time). Without it no
+// surplus is kept.
+bool startFreeingSurplus(SpareBlocks& spare) {
+    if (!spare.freeingSurplus) {
+        try {
+            std::thread([&spare] { spare.freeSurplus(); }).detach();
+            spare.freeingSurplus = true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void giveUp(LayerBlocks::Block* block) {
     block->~Block();
     SpareBlocks& spare = spareBlocks();
+    // Out of bounds to the address sanitizer until handed out again, so that a layer used
+    // after its block was given up is still caught.
+    auto keep = [&](std::vector<void*>& list) {
+        list.push_back(block);
+        ASAN_POISON_MEMORY_REGION(block, sizeof(LayerBlocks::Block));
+    };
     {
         const std::lock_guard lock(spare.mutex);
         if (spare.memory.size() < LayerBlocks::kMaxSpareBlocks) {
-            spare.memory.push_back(block);
-            // Out of bounds to the address sanitizer until handed out again, so that a layer
-            // used after its block was given up is still caught.
-            ASAN_POISON_MEMORY_REGION(block, sizeof(LayerBlocks::Block));
+            keep(spare.memory);
+            return;
+        }
+        if (spare.surplus.size() < LayerBlocks::kMaxSurplusBlocks && startFreeingSurplus(spare)) {
+            keep(spare.surplus);
+            if (spare.surplus.size() == 1)
+                spare.surplusAdded.notify_one();
             return;
         }
     }
@@ -45,10 +102,13 @@ LayerBlocks::Block* LayerBlocks::newBlock() {
     SpareBlocks& spare = spareBlocks();
     {
         const std::lock_guard lock(spare.mutex);
-        if (!spare.memory.empty()) {
-            memory = spare.memory.back();
-            spare.memory.pop_back();
-        }
+        spare.lastTaken = Clock::now();
+        for (std::vector<void*>* list : {&spare.memory, &spare.surplus})
+            if (!list->empty()) {
+                memory = list->back();
+                list->pop_back();
+                break;
+            }
     }
     if (memory)
         ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(Block));
@@ -114,6 +174,12 @@ void PathMemory::do_deallocate(void* p, std::size_t, std::size_t alignment) {
         LayerBlocks::release(block, 1);
     else
         ::operator delete(at);
+}
+
+std::size_t LayerBlocks::keptBlocks() {
+    SpareBlocks& spare = spareBlocks();
+    const std::lock_guard lock(spare.mutex);
+    return spare.memory.size() + spare.surplus.size();
 }
 
 void LayerBlocks::release(Block* block, std::int64_t count) {

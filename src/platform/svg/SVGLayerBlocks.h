@@ -16,6 +16,7 @@
 // every page of it again, each at the cost of a page fault: for a drawing of a thousand
 // elements, a tenth of the time of the whole read.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -95,6 +96,16 @@ public:
     // Blocks kept for the next read at most: 16 MB, which hold the layers of a drawing of ten
     // thousand elements.
     static constexpr std::size_t kMaxSpareBlocks = 256;
+    // Blocks kept past those while reads follow one another, at most: 256 MB more, the layers
+    // of a drawing of some 200,000 elements. They go back to the heap once no block has been
+    // taken for kSurplusKept. Given back at once, the blocks of a large drawing left a free
+    // stretch at the heap's top, which the heap handed back to the system; reading a large
+    // drawing again then took each of their pages anew, at the cost of a page fault apiece
+    // (a drawing of 100,000 elements read in up to twice its time).
+    static constexpr std::size_t kMaxSurplusBlocks = 4096;
+    static constexpr std::chrono::milliseconds kSurplusKept{1000};
+    // The blocks kept now, surplus included.
+    static std::size_t keptBlocks();
 
     // Room for `bytes` in the current block (or a new one), aligned for any type and headed by
     // a pointer to its block, for PathMemory; null when it is more than a block takes, or once

@@ -2,18 +2,12 @@
 
 #include "platform/ca/Transaction.h"
 #include "platform/svg/SVGPathData.h"
+#include "platform/svg/SVGReadAhead.h"
 #include "platform/svg/SVGReaderContext.h"
 
-#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <new>
-#include <thread>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 namespace svg {
 
@@ -437,106 +431,6 @@ private:
     bool counted_;
 };
 
-// What one read ahead shares between the thread that reads the XML and the one that makes
-// the layers from it: whichever lets go last frees it.
-struct ReadAheadJob {
-    ReadAheadJob(const QByteArray& b, const XmlLimits& l) : bytes(b), limits(l) {}
-    QByteArray bytes;
-    XmlLimits limits;
-    XmlTree tree;
-    XmlProgress progress;
-};
-
-// The thread that reads XML ahead of the layers being made, one file at a time: a read that
-// finds it busy reads alone.
-class ReadAheadThread {
-public:
-    static ReadAheadThread& instance() {
-        static ReadAheadThread thread;
-        return thread;
-    }
-
-    bool start(std::shared_ptr<ReadAheadJob> job) {
-        // The thread is free again a moment after a read's XML is finished: a little
-        // patience keeps a run of reads ahead.
-        for (int spin = 0; busy_.exchange(true, std::memory_order_acquire); ++spin) {
-            if (spin == 2048)
-                return false;
-            XmlProgress::pause();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            job_ = std::move(job);
-            posted_.store(true, std::memory_order_release);
-        }
-        wake_.notify_one();
-        return true;
-    }
-
-    ~ReadAheadThread() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    ReadAheadThread() : thread_([this] { run(); }) {}
-
-    void run() {
-        // The last read's tree, freed here after the next read (or before waiting asleep):
-        // where it was made, and off the path of the thread that made layers from it.
-        std::shared_ptr<ReadAheadJob> previous;
-        for (;;) {
-            // Files tend to come in runs: waiting awake a moment saves being woken.
-            for (int spin = 0; spin < 65536 && !posted_.load(std::memory_order_acquire); ++spin)
-                XmlProgress::pause();
-            std::shared_ptr<ReadAheadJob> job;
-            {
-                std::unique_lock lock(mutex_);
-                if (!job_ && !stop_) {
-                    lock.unlock();
-                    previous.reset();
-                    lock.lock();
-                }
-                wake_.wait(lock, [this] { return job_ != nullptr || stop_; });
-                if (!job_)
-                    return;
-                job = std::move(job_);
-                posted_.store(false, std::memory_order_relaxed);
-            }
-            readXml(job->bytes, job->limits, job->tree, job->progress);
-            busy_.store(false, std::memory_order_release);
-            previous = std::move(job);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::shared_ptr<ReadAheadJob> job_;
-    std::atomic<bool> posted_{false};
-    std::atomic<bool> busy_{false};
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-// Whether the process may run on two processors at once: on one, the two threads would only
-// take turns (and each wait for the other costs a turn).
-bool twoProcessors() {
-    static const bool two = [] {
-#ifdef __linux__
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof set, &set) == 0)
-            return CPU_COUNT(&set) >= 2;
-#endif
-        return std::thread::hardware_concurrency() >= 2;
-    }();
-    return two;
-}
-
 // Files smaller than this (a drawing of a few dozen elements) are read on one thread. The
 // two threads hand every element over from one processor's cache to the other's; for a
 // small drawing that costs about what making its layers alongside the reading saves, and
@@ -768,17 +662,30 @@ constexpr std::size_t kSpareTreeNodes = 1024;
 
 ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limits, ReadAhead ahead) {
     if (ahead == ReadAhead::Always ||
-        (ahead == ReadAhead::Automatic && bytes.size() >= kReadAheadBytes && twoProcessors())) {
-        auto job = std::make_shared<ReadAheadJob>(bytes, limits.xml);
+        (ahead == ReadAhead::Automatic && bytes.size() >= kReadAheadBytes && twoProcessors() &&
+         ReadAheadPolicy::instance().twoThreads(bytes.size()))) {
+        const bool measured = ahead == ReadAhead::Automatic && bytes.size() >= ReadAheadPolicy::kMeasuredBytes;
+        auto job = std::make_shared<ReadAheadJob>(bytes, limits.xml, measured);
         job->progress.setNapping(bytes.size() >= kNappingBytes);
+        const auto start = std::chrono::steady_clock::now();
+        const qint64 waited = measured ? threadRunDelay() : -1;
         if (ReadAheadThread::instance().start(job)) {
             try {
                 bool abandoned = false;
                 ReadResult result = makeLayers(job->tree, &job->progress, limits, &abandoned);
-                if (!abandoned)
-                    return result;
-                job->progress.awaitFinished();
-                return readTree(job->tree, limits);
+                if (abandoned) {
+                    job->progress.awaitFinished();
+                    result = readTree(job->tree, limits);
+                }
+                if (measured) {
+                    const qint64 waitedAfter = threadRunDelay();
+                    job->layers.total = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count();
+                    job->layers.waiting = waited < 0 || waitedAfter < 0 ? -1 : waitedAfter - waited;
+                    ReadAheadPolicy::instance().tell(*job);
+                }
+                return result;
             } catch (const std::bad_alloc&) {
                 job->progress.cancel();
                 return {nullptr, QStringLiteral("There is not enough memory to read the file.")};

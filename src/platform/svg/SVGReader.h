@@ -31,8 +31,9 @@
 // proportion to the input. A refused file gives no tree and a reason.
 //
 // Threads: with two processors, the XML of a larger file is read on a second thread while
-// the layers are made (on the calling thread) from each element as soon as it is read. The
-// tree is the same either way: what may change earlier elements (a style rule that comes
+// the layers are made (on the calling thread) from each element as soon as it is read, unless
+// other programs were last found crowding the processors (see SVGReadAhead.h). The tree is
+// the same either way: what may change earlier elements (a style rule that comes
 // after them) makes the drawing again from the whole tree, what names a later element (a
 // gradient or use reference) waits for it, and the refusals come in the same order.
 #include "platform/ca/GradientLayer.h"
@@ -65,8 +66,8 @@ struct ReaderLimits {
 };
 
 // Whether the XML is read on a second thread while the layers are made from what it has
-// read so far. Automatic does so for files large enough to gain from it; the layers are the
-// same either way.
+// read so far. Automatic does so for files large enough to gain from it while the two
+// processors were last found free for it; the layers are the same either way.
 enum class ReadAhead { Automatic, Never, Always };
 
 class SVGReader {

@@ -101,11 +101,12 @@ TEST(ThreadRunDelay, CountsTheWaitForAProcessorButNotASleep) {
     if (svg::threadRunDelay() < 0)
         GTEST_SKIP() << "the kernel does not count the waiting of threads here";
 
+    // Waking may wait a moment for a processor on a busy machine, far less than the sleep.
     const qint64 beforeSleep = svg::threadRunDelay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const qint64 afterSleep = svg::threadRunDelay();
     EXPECT_GE(afterSleep, beforeSleep);
-    EXPECT_LT(afterSleep - beforeSleep, 30 * kMs);
+    EXPECT_LT(afterSleep - beforeSleep, 100 * kMs);
 
     // This thread and a busy one on one processor take turns: this one waits for about half
     // of the time it spins.

@@ -43,6 +43,14 @@ qint64 threadRunDelay() {
 #endif
 }
 
+SpentTimer::SpentTimer() : start_(std::chrono::steady_clock::now()), waited_(threadRunDelay()) {}
+
+ReadAheadJob::Spent SpentTimer::spent() const {
+    const qint64 waited = threadRunDelay();
+    return {std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count(),
+            waited_ < 0 || waited < 0 ? -1 : waited - waited_};
+}
+
 ReadAheadPolicy& ReadAheadPolicy::instance() {
     static ReadAheadPolicy policy;
     return policy;
@@ -143,12 +151,9 @@ void ReadAheadThread::run() {
             posted_.store(false, std::memory_order_relaxed);
         }
         if (job->measured) {
-            const auto start = std::chrono::steady_clock::now();
-            const qint64 waited = threadRunDelay();
+            const SpentTimer timer;
             readXml(job->bytes, job->limits, job->tree, job->progress);
-            const qint64 waitedAfter = threadRunDelay();
-            job->xml.total = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-            job->xml.waiting = waited < 0 || waitedAfter < 0 ? -1 : waitedAfter - waited;
+            job->xml = timer.spent();
             busy_.store(false, std::memory_order_release);
             ReadAheadPolicy::instance().tell(*job);
         } else {

@@ -16,6 +16,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,18 @@ struct ReadAheadJob {
     Spent xml;
     Spent layers;
     std::atomic<int> told{0};
+};
+
+// Times one thread's part in a read from its making: how long, and how much of it the thread
+// waited for a processor.
+class SpentTimer {
+public:
+    SpentTimer();
+    ReadAheadJob::Spent spent() const;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    qint64 waited_;
 };
 
 // Which reads go on two threads (see the header comment).

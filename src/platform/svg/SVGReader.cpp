@@ -5,9 +5,9 @@
 #include "platform/svg/SVGReadAhead.h"
 #include "platform/svg/SVGReaderContext.h"
 
-#include <chrono>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace svg {
 
@@ -667,8 +667,9 @@ ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limi
         const bool measured = ahead == ReadAhead::Automatic && bytes.size() >= ReadAheadPolicy::kMeasuredBytes;
         auto job = std::make_shared<ReadAheadJob>(bytes, limits.xml, measured);
         job->progress.setNapping(bytes.size() >= kNappingBytes);
-        const auto start = std::chrono::steady_clock::now();
-        const qint64 waited = measured ? threadRunDelay() : -1;
+        std::optional<SpentTimer> timer;
+        if (measured)
+            timer.emplace();
         if (ReadAheadThread::instance().start(job)) {
             try {
                 bool abandoned = false;
@@ -677,12 +678,8 @@ ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limi
                     job->progress.awaitFinished();
                     result = readTree(job->tree, limits);
                 }
-                if (measured) {
-                    const qint64 waitedAfter = threadRunDelay();
-                    job->layers.total = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                            std::chrono::steady_clock::now() - start)
-                                            .count();
-                    job->layers.waiting = waited < 0 || waitedAfter < 0 ? -1 : waitedAfter - waited;
+                if (timer) {
+                    job->layers = timer->spent();
                     ReadAheadPolicy::instance().tell(*job);
                 }
                 return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -61,7 +62,7 @@ bool ReadAheadPolicy::twoThreads(qsizetype bytes) {
         return true;
     // A smaller file follows the spell without counting it down: it is not measured, so it
     // could not end it.
-    if (bytes < kMeasuredBytes)
+    if (!measures(bytes))
         return false;
     for (int left = left_.load(std::memory_order_relaxed); left > 0;)
         if (left_.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
@@ -150,16 +151,15 @@ void ReadAheadThread::run() {
             job = std::move(job_);
             posted_.store(false, std::memory_order_relaxed);
         }
-        if (job->measured) {
-            const SpentTimer timer;
-            readXml(job->bytes, job->limits, job->tree, job->progress);
-            job->xml = timer.spent();
-            busy_.store(false, std::memory_order_release);
+        std::optional<SpentTimer> timer;
+        if (job->measured)
+            timer.emplace();
+        readXml(job->bytes, job->limits, job->tree, job->progress);
+        if (timer)
+            job->xml = timer->spent();
+        busy_.store(false, std::memory_order_release);
+        if (timer)
             ReadAheadPolicy::instance().tell(*job);
-        } else {
-            readXml(job->bytes, job->limits, job->tree, job->progress);
-            busy_.store(false, std::memory_order_release);
-        }
         previous = std::move(job);
     }
 }

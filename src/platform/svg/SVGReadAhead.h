@@ -73,6 +73,7 @@ public:
     bool twoThreads(qsizetype bytes);
     // Files from this size on are measured when read on two threads, and count down a spell.
     static constexpr qsizetype kMeasuredBytes = 65536;
+    static bool measures(qsizetype bytes) { return bytes >= kMeasuredBytes; }
 
     // What `job`'s thread spent; called once by each thread of a measured read.
     void tell(ReadAheadJob& job);

@@ -664,7 +664,7 @@ ReadResult SVGReader::readData(const QByteArray& bytes, const ReaderLimits& limi
     if (ahead == ReadAhead::Always ||
         (ahead == ReadAhead::Automatic && bytes.size() >= kReadAheadBytes && twoProcessors() &&
          ReadAheadPolicy::instance().twoThreads(bytes.size()))) {
-        const bool measured = ahead == ReadAhead::Automatic && bytes.size() >= ReadAheadPolicy::kMeasuredBytes;
+        const bool measured = ahead == ReadAhead::Automatic && ReadAheadPolicy::measures(bytes.size());
         auto job = std::make_shared<ReadAheadJob>(bytes, limits.xml, measured);
         job->progress.setNapping(bytes.size() >= kNappingBytes);
         std::optional<SpentTimer> timer;

@@ -111,12 +111,13 @@ public:
     // a pointer to its block, for PathMemory; null when it is more than a block takes, or once
     // the read has made kMostPathBlocks blocks.
     void* placeHeaded(std::size_t bytes);
-    // Past this many blocks a read's paths take the heap's memory. A drawing that needs more
-    // blocks than are kept for the next read gives the others back to the heap, which hands
-    // them back to the system; a large drawing read again then took every page of its paths
-    // anew too (two and a half times as long for a drawing of 100,000 elements, read on two
-    // threads), where paths in the heap's small pieces are kept for it.
-    static constexpr int kMostPathBlocks = int(kMaxSpareBlocks / 2);
+    // Past this many blocks, as many as are kept while reads follow one another, a read's
+    // paths take the heap's memory: blocks past those go back to the heap when freed, which
+    // hands them back to the system, and a large drawing read again would take every page of
+    // its paths anew. Within them, a path's lists cost no search of the heap to make or free,
+    // and leave no small pieces among the blocks that keep the heap from handing them back
+    // once the surplus goes.
+    static constexpr int kMostPathBlocks = int(kMaxSpareBlocks + kMaxSurplusBlocks);
     static constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 private:

@@ -24,9 +24,9 @@ public:
     static std::shared_ptr<GradientLayer> layer() { return std::make_shared<GradientLayer>(); }
 
     const std::vector<cg::Color>& colors() const { return gradient_.colors; }
-    void setColors(const std::vector<cg::Color>& v) { setLayerProperty(gradient_.colors, v, QStringLiteral("colors")); }
+    void setColors(std::vector<cg::Color> v) { setLayerProperty(gradient_.colors, std::move(v), QStringLiteral("colors")); }
     const std::vector<double>& locations() const { return gradient_.locations; }
-    void setLocations(const std::vector<double>& v) { setLayerProperty(gradient_.locations, v, QStringLiteral("locations")); }
+    void setLocations(std::vector<double> v) { setLayerProperty(gradient_.locations, std::move(v), QStringLiteral("locations")); }
     cg::Point startPoint() const { return gradient_.startPoint; }
     void setStartPoint(const cg::Point& v) { setLayerProperty(gradient_.startPoint, v, QStringLiteral("startPoint")); }
     cg::Point endPoint() const { return gradient_.endPoint; }

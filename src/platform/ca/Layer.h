@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -367,19 +368,12 @@ protected:
     // transaction disables actions.
     template <class T>
     void setLayerProperty(T& storage, const T& value, const QString& key) {
-        if (isPresentation_) {
-            storage = value;
-            return;
-        }
-        if (storage == value) {
-            // Announced all the same, without comparing again.
-            if (hasObservers())
-                setProperty(storage, value, key);
-            return;
-        }
-        std::shared_ptr<Animation> action = implicitActionForKey(key);
-        setProperty(storage, value, key);
-        didChangeLayerProperty(key, action);
+        storeLayerProperty(storage, value, key);
+    }
+    // A value the caller gives up is moved in rather than copied.
+    template <class T>
+    void setLayerProperty(T& storage, T&& value, const QString& key) {
+        storeLayerProperty(storage, std::move(value), key);
     }
     // Asked before every change: most changes are made with actions disabled.
     std::shared_ptr<Animation> implicitActionForKey(const QString& key) const {
@@ -389,6 +383,23 @@ protected:
 
 private:
     friend struct LayerKeyPath;
+
+    template <class T, class V>
+    void storeLayerProperty(T& storage, V&& value, const QString& key) {
+        if (isPresentation_) {
+            storage = std::forward<V>(value);
+            return;
+        }
+        if (storage == value) {
+            // Announced all the same, without comparing again.
+            if (hasObservers())
+                setProperty(storage, std::as_const(value), key);
+            return;
+        }
+        std::shared_ptr<Animation> action = implicitActionForKey(key);
+        setProperty(storage, std::forward<V>(value), key);
+        didChangeLayerProperty(key, action);
+    }
 
     // The rare properties, at their initial values when none was set.
     const LayerRareState& rare() const { return s_.rare ? *s_.rare : initialRareState(); }

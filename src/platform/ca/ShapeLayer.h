@@ -57,7 +57,7 @@ public:
     double miterLimit() const { return shape_.miterLimit; }
     void setMiterLimit(double v) { setLayerProperty(shape_.miterLimit, v, QStringLiteral("miterLimit")); }
     const std::vector<double>& lineDashPattern() const { return shape_.lineDashPattern; }
-    void setLineDashPattern(const std::vector<double>& v) { setLayerProperty(shape_.lineDashPattern, v, QStringLiteral("lineDashPattern")); }
+    void setLineDashPattern(std::vector<double> v) { setLayerProperty(shape_.lineDashPattern, std::move(v), QStringLiteral("lineDashPattern")); }
     double lineDashPhase() const { return shape_.lineDashPhase; }
     void setLineDashPhase(double v) { setLayerProperty(shape_.lineDashPhase, v, QStringLiteral("lineDashPhase")); }
     double strokeStart() const { return shape_.strokeStart; }

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace ns {
 
@@ -195,15 +196,26 @@ protected:
     // value belongs to a property declared manual().
     template <class T>
     bool setProperty(T& storage, const T& value, const QString& key) {
+        return storeProperty(storage, value, key);
+    }
+    // A value the caller gives up is moved in rather than copied.
+    template <class T>
+    bool setProperty(T& storage, T&& value, const QString& key) {
+        return storeProperty(storage, std::move(value), key);
+    }
+
+private:
+    template <class T, class V>
+    bool storeProperty(T& storage, V&& value, const QString& key) {
         const bool changed = !(storage == value);
         if (!observationInfo_) {
             if (changed)
-                storage = value;
+                storage = std::forward<V>(value);
             return changed;
         }
         willChangeValueForKey(key);
         if (changed)
-            storage = value;
+            storage = std::forward<V>(value);
         didChangeValueForKey(key);
         return changed;
     }

@@ -217,8 +217,8 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         layer.setStartPoint(centre);
         layer.setEndPoint({(centre.x + radius) / W, centre.y / H});
     }
-    layer.setColors(colors);
-    layer.setLocations(locations);
+    layer.setColors(std::move(colors));
+    layer.setLocations(std::move(locations));
     return true;
 }
 
@@ -263,7 +263,7 @@ void applyStroke(ca::ShapeLayer& layer, const Style& style, const std::optional<
         std::vector<double> dash = style.dash;
         for (double& d : dash)
             d *= scale;
-        layer.setLineDashPattern(dash);
+        layer.setLineDashPattern(std::move(dash));
         layer.setLineDashPhase(style.dashOffset * scale);
     }
     layer.setFillRule(style.evenOdd ? ca::kFillRuleEvenOdd : ca::kFillRuleNonZero);

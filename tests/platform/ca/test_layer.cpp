@@ -353,6 +353,31 @@ TEST(Layer, ChangesAreObservable) {
     EXPECT_EQ(seen, (std::vector<QString>{"opacity=0.5", "opacity=0.5", "frame"}));
 }
 
+// A list handed over to a setter is moved in, and observed as a copied one is: each set is
+// announced, an equal one too, and a copied list stays the caller's.
+TEST(Layer, ListsHandedOverAreObservedAsCopiedOnesAre) {
+    auto g = ca::GradientLayer::layer();
+    std::vector<std::size_t> seen;
+    auto token = g->observe("colors", 0, [&](const QString&, ns::Object*, const ns::Change&) { seen.push_back(g->colors().size()); });
+    const std::vector<cg::Color> two{{1, 0, 0, 1}, {0, 0, 1, 1}};
+    std::vector<cg::Color> copied = two;
+    g->setColors(copied);
+    g->setColors(std::vector<cg::Color>(two));
+    g->setColors({{0, 1, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}});
+    EXPECT_EQ(copied, two);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{2, 2, 3}));
+    EXPECT_EQ(g->colors().back(), (cg::Color{0, 0, 0, 1}));
+
+    // Set on a presentation copy, a list is stored there alone.
+    auto shape = ca::ShapeLayer::layer();
+    shape->setLineDashPattern({4, 2});
+    auto presentation = std::dynamic_pointer_cast<ca::ShapeLayer>(shape->presentationLayer(0));
+    ASSERT_TRUE(presentation);
+    presentation->setLineDashPattern({1, 1, 1});
+    EXPECT_EQ(presentation->lineDashPattern(), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(shape->lineDashPattern(), (std::vector<double>{4, 2}));
+}
+
 } // namespace
 
 namespace {

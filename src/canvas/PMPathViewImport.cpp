@@ -57,18 +57,8 @@ void setTransparentFill(PMPathGroup& group) {
     group.setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1, 0));
 }
 
-void applyShapeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
-    if (hasColor(layer.fillColor()))
-        group.setFillColor(layer.fillColor());
-    else
-        setTransparentFill(group);
-    if (hasColor(layer.strokeColor())) {
-        group.setBorderColor(layer.strokeColor());
-        if (layer.lineWidth() > 0)
-            group.setBorderWidth(layer.lineWidth());
-    } else {
-        group.setBorderWidth(0);
-    }
+// The caps, joins and dashes of a shape's stroke (a gradient's stroke is its mask's).
+void applyStrokeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
     if (layer.lineCap() == ca::kLineCapButt)
         group.setLineCapStyle(0);
     else if (layer.lineCap() == ca::kLineCapRound)
@@ -81,8 +71,6 @@ void applyShapeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
         group.setLineJoinStyle(0);
     else if (layer.lineJoin() == ca::kLineJoinRound)
         group.setLineJoinStyle(1);
-    group.setFillColorOpacity(layer.opacity());
-    group.setFillRule(layer.fillRule() == ca::kFillRuleEvenOdd ? 1 : 0);
     const std::vector<double>& dash = layer.lineDashPattern();
     if (dash.size() >= 2) {
         // A longer list (dash, gap, dash, gap…) is kept whole for the drawing; its first pair
@@ -93,6 +81,23 @@ void applyShapeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
         group.setLineGap(float(dash[1]));
         group.setLinePhase(layer.lineDashPhase());
     }
+}
+
+void applyShapeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
+    if (hasColor(layer.fillColor()))
+        group.setFillColor(layer.fillColor());
+    else
+        setTransparentFill(group);
+    if (hasColor(layer.strokeColor())) {
+        group.setBorderColor(layer.strokeColor());
+        if (layer.lineWidth() > 0)
+            group.setBorderWidth(layer.lineWidth());
+    } else {
+        group.setBorderWidth(0);
+    }
+    applyStrokeStyle(group, layer);
+    group.setFillColorOpacity(layer.opacity());
+    group.setFillRule(layer.fillRule() == ca::kFillRuleEvenOdd ? 1 : 0);
 }
 
 } // namespace
@@ -172,6 +177,9 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromGradientLayer(const ca::Gr
         group->setBorderWidth(0);
     }
     group->setMiterLimit(mask->miterLimit());
+    // Its caps, joins and dashes too, as a shape's: a dashed outline filled with a gradient
+    // came in solid otherwise.
+    applyStrokeStyle(*group, *mask);
     if (!layer.name().isEmpty())
         group->setNameWithoutNotification(validatedLayerName(layer.name()));
     group->setFillColorOpacity(layer.opacity());

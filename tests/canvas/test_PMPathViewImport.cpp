@@ -349,6 +349,34 @@ TEST_F(PMPathViewImport, ImportingAnSVGReplacesTheSceneAndAnnouncesIt) {
     EXPECT_TRUE(canvas->roots()[0]->lockRatioEnabled());
 }
 
+// A gradient's outline is stroked as a plain shape's is: its caps, joins and dashes come in
+// with it, as drawn, whichever the fill.
+TEST_F(PMPathViewImport, AGradientFilledOutlineKeepsItsCapsJoinsAndDashes) {
+    const QByteArray stroke = "stroke='black' stroke-width='2' stroke-linecap='round' stroke-linejoin='bevel' "
+                              "stroke-dasharray='6 2 1 2' stroke-dashoffset='3'";
+    const QString file = svgFile(QStringLiteral("dashed.svg"),
+                                 "<defs><linearGradient id='lg'><stop offset='0' stop-color='red'/>"
+                                 "<stop offset='1' stop-color='blue'/></linearGradient></defs>"
+                                 "<rect id='gradient' x='10' y='10' width='60' height='40' fill='url(#lg)' " +
+                                     stroke + "/><rect id='plain' x='100' y='10' width='60' height='40' fill='red' " +
+                                     stroke + "/>");
+    canvas->importSVGPath(file);
+    ASSERT_EQ(rootNames(), (std::vector<QString>{QStringLiteral("gradient"), QStringLiteral("plain")}));
+    for (const auto& root : canvas->roots()) {
+        auto g = std::dynamic_pointer_cast<ZVPathGroup>(root);
+        ASSERT_TRUE(g);
+        const QString name = g->storedName();
+        EXPECT_EQ(g->fillColorType(), name == u"gradient" ? 1 : 0) << name.toStdString();
+        EXPECT_EQ(g->borderWidth(), 2) << name.toStdString();
+        EXPECT_EQ(g->lineCapStyle(), 1) << name.toStdString();
+        EXPECT_EQ(g->lineJoinStyle(), 2) << name.toStdString();
+        EXPECT_EQ(g->lineDash(), 6) << name.toStdString();
+        EXPECT_EQ(g->lineGap(), 2) << name.toStdString();
+        EXPECT_EQ(g->linePhase(), 3) << name.toStdString();
+        EXPECT_EQ(g->lineDashArray(), (std::vector<double>{6, 2, 1, 2})) << name.toStdString();
+    }
+}
+
 TEST_F(PMPathViewImport, SVGDropsAreCentredAndOneUndoStep) {
     install({"existing"});
     canvas->undoManager()->removeAllActions();

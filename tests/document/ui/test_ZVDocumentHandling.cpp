@@ -8,11 +8,13 @@
 #include "bindings/ZVBindContainer.h"
 #include "bindings/ZVBindProperty.h"
 #include "canvas/KMPathView.h"
+#include "canvas/KMPathViewImport.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
+#include "pathmodel/PMPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/UndoManager.h"
@@ -147,6 +149,48 @@ TEST_F(ZVDocumentHandling, SaveAsAsksWhereStartingFromTheLastFolderAndAFailedSav
     EXPECT_TRUE(window->isDocumentEdited());
     EXPECT_EQ(alerts_->asked().size(), alerts + 1);
     EXPECT_EQ(window->document().fileURL(), path(QStringLiteral("scene.zv")));
+}
+
+// A drawing opened from an SVG or a Tremmel file is saved as a new scene document under a name
+// the user gives: the file it came from is never written, and a cancelled panel writes nothing.
+TEST_F(ZVDocumentHandling, SavingADrawingOpenedFromAnotherFormatAsksForANameAndLeavesItsFileAlone) {
+    registerCanvasImporters();
+    ns::Array groups{ns::Value(std::static_pointer_cast<ns::Object>(PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, {0, 0, 100, 100})))};
+    const struct Case {
+        QString file;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("drawing.svg"),
+         "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='80'><rect id='box' width='40' height='30' "
+         "fill='red'/></svg>"},
+        {QStringLiteral("drawing.trml"),
+         ns::PropertyList::write(ns::Value(ns::Dictionary{
+             {QStringLiteral("paths"), ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(groups)))}}))},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.file.toStdString();
+        QFile f(path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << what;
+        f.write(c.bytes);
+        f.close();
+        ZVDocumentWindow* window = ZVDocumentController::sharedController().openDocument(path(c.file));
+        ASSERT_TRUE(window) << what;
+        ASSERT_EQ(window->canvas()->roots().size(), 1u) << what;
+        window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+        loop_.endOfEvent();
+        const std::size_t asked = panels_->asked().size();
+        panels_->cancel();
+        EXPECT_FALSE(window->save()) << what;
+        EXPECT_TRUE(window->isDocumentEdited()) << what;
+        panels_->answer(path(QStringLiteral("scene from ") + c.file));
+        EXPECT_TRUE(window->save()) << what;
+        ASSERT_EQ(panels_->asked().size(), asked + 2) << what;
+        EXPECT_EQ(panels_->asked().back().kind, ui::FilePanelOptions::Kind::Save) << what;
+        EXPECT_EQ(bytes(path(c.file)), c.bytes) << what;
+        EXPECT_EQ(window->document().fileURL(), path(QStringLiteral("scene from ") + c.file + QStringLiteral(".zv")))
+            << what;
+        EXPECT_FALSE(window->isDocumentEdited()) << what;
+    }
 }
 
 TEST_F(ZVDocumentHandling, AFileAlreadyOpenBringsItsWindowForward) {

@@ -220,7 +220,6 @@ private:
         return changed;
     }
 
-private:
     friend class ObservationInfo;
     std::unique_ptr<ObservationInfo> observationInfo_;
 };

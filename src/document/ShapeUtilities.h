@@ -12,6 +12,7 @@ public:
     // its end, f close. An operator's numbers fill six places in order, past the sixth they
     // are ignored; a place an operator leaves unfilled keeps the number the operators before
     // it left there. Numbers are read in single precision: a word that is not one (one out of
-    // its range too) is passed over, and "inf" or "nan" is read as 0.
+    // its range too) is passed over, and "nan" is read as 0. An operator's letter ends the
+    // numbers wherever it stands: "inf" is the word "in" and a close.
     static cg::CGPath createCGPathRefFromEPSString(QStringView text);
 };

@@ -1,9 +1,9 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
 #include "canvas/KMPathViewImport.h"
-#include "document/ui/PMExportViewController.h"
-#include "document/ui/ZVAppDelegate.h"
-#include "document/ui/ZVDocumentController.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/PMExportViewController.h"
+#include "shell/ZVAppDelegate.h"
+#include "shell/ZVDocumentController.h"
+#include "shell/ZVDocumentWindow.h"
 #include "foundation/ValueTransformers.h"
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"

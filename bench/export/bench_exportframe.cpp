@@ -11,7 +11,7 @@
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVImageExport.h"
-#include "document/ui/PMExportViewController.h"
+#include "shell/PMExportViewController.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ui/Event.h"
 

@@ -7,7 +7,7 @@
 #include "codeemit/ui/PMExportCodeWindowController.h"
 #include "document/ZVGifExporter.h"
 #include "document/ZVVideoCapture.h"
-#include "document/ui/PMExportViewController.h"
+#include "shell/PMExportViewController.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"

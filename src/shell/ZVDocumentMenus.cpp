@@ -1,7 +1,7 @@
-#include "document/ui/ZVDocumentMenus.h"
+#include "shell/ZVDocumentMenus.h"
 
-#include "document/ui/ZVDocumentController.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentController.h"
+#include "shell/ZVDocumentWindow.h"
 
 #include <QAction>
 #include <QApplication>

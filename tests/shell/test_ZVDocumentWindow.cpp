@@ -2,7 +2,7 @@
 // animations and gives up the main place when it closes.
 #include "animation/ZVAnimationListController.h"
 #include "canvas/KMPathView.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentWindow.h"
 #include "document/ZVDocument.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Event.h"

@@ -9,7 +9,7 @@
 #include "canvas/ZVAnimationListPanel.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
-#include "document/ui/ZVDocumentMenus.h"
+#include "shell/ZVDocumentMenus.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/ClassInfo.h"
 #include "platform/ns/UserDefaults.h"

@@ -6,7 +6,7 @@
 #include "canvas/KMPathView.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "document/ZVDocument.h"
-#include "document/ui/PMExportViewController.h"
+#include "shell/PMExportViewController.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ui/Event.h"
 

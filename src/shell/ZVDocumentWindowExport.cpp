@@ -1,13 +1,13 @@
 // ZVDocumentWindow: the code export of the File menu — Export Code, Export Code Again and
 // Export Helper Files — asking for folders and confirmations, and writing through
 // ZVCodeExport's file sets.
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentWindow.h"
 
 #include "canvas/KMPathView.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "document/ZVCodeExport.h"
 #include "document/ZVDocument.h"
-#include "document/ui/ZVExportFileWriting.h"
+#include "shell/ZVExportFileWriting.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ui/FilePanel.h"
 

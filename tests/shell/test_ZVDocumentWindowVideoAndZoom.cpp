@@ -1,7 +1,7 @@
 // The window's "Load Video" and its zoom actions on the canvas's zoom table.
 #include "DocumentUiTestSupport.h"
 
-#include "../../canvas/FakeMediaPlayer.h"
+#include "../canvas/FakeMediaPlayer.h"
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZTVideoPlayer.h"

@@ -5,7 +5,7 @@
 #include "animation/ZVAnimationListController.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVAnimationListPanel.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentWindow.h"
 #include "document/ZVDocument.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"

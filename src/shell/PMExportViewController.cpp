@@ -1,4 +1,4 @@
-#include "document/ui/PMExportViewController.h"
+#include "shell/PMExportViewController.h"
 
 #include "canvas/KMPathView.h"
 #include "codeemit/ui/PMExportCodeWindowController.h"
@@ -6,7 +6,7 @@
 #include "document/ZVGifExporter.h"
 #include "document/ZVImageExport.h"
 #include "document/ZVVideoCapture.h"
-#include "document/ui/ZVExportFileWriting.h"
+#include "shell/ZVExportFileWriting.h"
 #include "foundation/ColorHexString.h"
 #include "foundation/PMGlobalHelper.h"
 #include "pathmodel/PMPathGroup.h"

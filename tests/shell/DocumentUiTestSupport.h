@@ -1,8 +1,8 @@
 #pragma once
 // Document window tests run with scripted panels and alerts, the model's run loop on a virtual
 // clock, preferences in Qt's test location and recovery copies in a folder of their own.
-#include "document/ui/ZVDocumentController.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentController.h"
+#include "shell/ZVDocumentWindow.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/FilePanel.h"

@@ -1,10 +1,10 @@
-#include "document/ui/ZVDocumentController.h"
+#include "shell/ZVDocumentController.h"
 
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
 #include "document/ZVDocumentSaveFile.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentWindow.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"

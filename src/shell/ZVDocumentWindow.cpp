@@ -1,4 +1,4 @@
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentWindow.h"
 
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
@@ -19,9 +19,9 @@
 #include "document/SVGWriter.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
-#include "document/ui/ZVAppDelegate.h"
-#include "document/ui/ZVDocumentController.h"
-#include "document/ui/ZVDocumentMenus.h"
+#include "shell/ZVAppDelegate.h"
+#include "shell/ZVDocumentController.h"
+#include "shell/ZVDocumentMenus.h"
 #include "foundation/PMGlobalHelper.h"
 #include "foundation/ui/PMToolbar.h"
 #include "foundation/ui/ZVPopoverHelpViewController.h"

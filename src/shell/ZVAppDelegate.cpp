@@ -1,8 +1,8 @@
-#include "document/ui/ZVAppDelegate.h"
+#include "shell/ZVAppDelegate.h"
 
-#include "document/ui/ZVDocumentController.h"
-#include "document/ui/ZVDocumentMenus.h"
-#include "document/ui/ZVDocumentWindow.h"
+#include "shell/ZVDocumentController.h"
+#include "shell/ZVDocumentMenus.h"
+#include "shell/ZVDocumentWindow.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/FilePanel.h"

@@ -5,8 +5,8 @@
 
 #include "canvas/KMPathView.h"
 #include "canvas/KMPathViewCodeSettings.h"
-#include "document/ui/ZVAppDelegate.h"
-#include "document/ui/ZVDocumentMenus.h"
+#include "shell/ZVAppDelegate.h"
+#include "shell/ZVDocumentMenus.h"
 #include "layers/ZVDrawableLayer.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/UserDefaults.h"

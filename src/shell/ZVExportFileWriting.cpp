@@ -1,4 +1,4 @@
-#include "document/ui/ZVExportFileWriting.h"
+#include "shell/ZVExportFileWriting.h"
 
 #include "platform/ui/FilePanel.h"
 

@@ -8,7 +8,7 @@
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
-#include "document/ui/ZVAppDelegate.h"
+#include "shell/ZVAppDelegate.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/UserDefaults.h"
 

@@ -161,7 +161,7 @@ QString ZVDocument::failureReason(int code) {
         "An unknown error occurred.",
         "An unknown error occurred.",
         "Open it with the version of Kelvane that saved it; this version would lose what the newer one stored.",
-        "The file on disk was left as it was.",
+        "Its contents could not be written out.",
         "Only Kelvane documents (.zv), Tremmel documents (.trml) and SVG drawings (.svg) can be opened.",
     };
     const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
@@ -247,8 +247,7 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
     if (PMPathGroup::treeDepth(view->rootPathContainers()) > PMPathGroup::kMaxTreeDepth) {
         if (error)
             *error = documentError(kErrorCannotSave, QStringLiteral("Its layers are nested more than %1 levels deep, so it "
-                                                                    "could not be opened again. The file on disk was left "
-                                                                    "as it was.")
+                                                                    "could not be opened again.")
                                                          .arg(PMPathGroup::kMaxTreeDepth));
         return std::nullopt;
     }
@@ -266,10 +265,7 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
         const QByteArray codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
         if (paths.isEmpty() || frame.isEmpty() || options.isEmpty() || codeOptions.isEmpty()) {
             if (error) {
-                *error = documentError(kErrorCannotSave, archiveError.description.isEmpty()
-                                                             ? QString()
-                                                             : archiveError.description + QLatin1Char(' ') +
-                                                                   failureReason(kErrorCannotSave));
+                *error = documentError(kErrorCannotSave, archiveError.description);
             }
             return std::nullopt;
         }
@@ -294,40 +290,101 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
         return parts;
     } catch (const std::bad_alloc&) {
         if (error)
-            *error = documentError(kErrorCannotSave);
+            *error = documentError(kErrorCannotSave, QStringLiteral("There is not enough memory to save it."));
         return std::nullopt;
     }
 }
 
 void ZVDocument::setBeforeCommitHookForTesting(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
 
+namespace {
+
+// A reason as a sentence of its own: the system's words ("No space left on device") end
+// without a full stop.
+QString sentence(const QString& words) {
+    const QString text = words.trimmed();
+    return text.isEmpty() || text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
+} // namespace
+
 bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error* error) {
-    std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, error);
-    if (!parts)
+    QByteArray hash;
+    if (!writeBytesToURL(path, type, &hash, error))
         return false;
+    fileURL_ = path;
+    fileStamp_.take(path, hash);
+    return true;
+}
+
+bool ZVDocument::writeCopyToURL(const QString& path, const QString& type, ns::Error* error) {
+    return writeBytesToURL(path, type, nullptr, error);
+}
+
+bool ZVDocument::writeBytesToURL(const QString& path, const QString& type, QByteArray* hash, ns::Error* error) {
+    // Whatever stopped the save, a file that was there is as it was; one that was not is
+    // not spoken of.
+    auto fail = [&](const QString& why) {
+        if (error) {
+            QString reason = sentence(why);
+            if (QFileInfo(path).isFile())
+                reason += (reason.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("The file on disk was left as it was.");
+            *error = documentError(kErrorCannotSave, reason);
+        }
+        return false;
+    };
+    ns::Error partsError;
+    std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, &partsError);
+    if (!parts)
+        return fail(partsError.failureReason);
     // What earlier saves of this document left when they were stopped goes first.
     ZVDocumentSaveFile::removeLeftovers(path);
     ZVDocumentSaveFile file(path);
     QString why;
-    auto fail = [&] {
-        if (error)
-            *error = documentError(kErrorCannotSave, why + QLatin1Char(' ') + failureReason(kErrorCannotSave));
-        return false;
-    };
     if (!file.open(&why))
-        return fail();
+        return fail(why);
     for (const QByteArray& part : *parts)
         if (!file.write(part, &why))
-            return fail();
+            return fail(why);
     if (beforeCommitHook())
         beforeCommitHook()();
     if (!file.commit(&why))
-        return fail();
-    fileURL_ = path;
+        return fail(why);
+    if (hash)
+        *hash = ZVDocumentFileStamp::hashOf(*parts);
     return true;
 }
 
+ZVDocumentFileStamp::Check ZVDocument::checkFileOnDisk() const {
+    if (fileURL_.isEmpty())
+        return {};
+    return fileStamp_.check(fileURL_);
+}
+
+void ZVDocument::followMovedFile(const QString& path) { fileURL_ = path; }
+
 // ---- Reading ----
+
+QString ZVDocument::fileReadingProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("The file is a folder.");
+    if (!info.exists())
+        return QStringLiteral("The file no longer exists.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return sentence(file.errorString());
+    if (!info.isFile() || file.size() == 0) {
+        // A device or a pipe tells its size only by being read.
+        char byte = 0;
+        if (file.read(&byte, 1) != 1)
+            return QStringLiteral("The file is empty.");
+        if (!info.isFile())
+            return QStringLiteral("The file is not a Kelvane document.");
+    }
+    return {};
+}
 
 bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error* error) {
     // Memory running out anywhere while the file is opened refuses the file; nothing of it
@@ -346,14 +403,18 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
         };
         QByteArray data;
         if (extension == QStringLiteral("zv")) {
-            if (!readAll(&data)) {
+            QString problem = fileReadingProblem(path);
+            if (problem.isEmpty() && !readAll(&data))
+                problem = QStringLiteral("The file could not be read.");
+            if (!problem.isEmpty()) {
                 if (error)
-                    *error = documentError(kErrorUnreadable, QStringLiteral("The file could not be read."));
+                    *error = documentError(kErrorUnreadable, problem);
                 return false;
             }
             if (!readFromData(data, type, error))
                 return false;
             fileURL_ = path;
+            fileStamp_.take(path, ZVDocumentFileStamp::hashOf({data}));
             ZVDocumentSaveFile::removeLeftovers(path);
             return true;
         }
@@ -373,6 +434,7 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
             }
             repairs_ = repairs.entries();
             fileURL_.clear();
+            fileStamp_.clear();
             return true;
         }
         if (extension.toLower() == QStringLiteral("svg"))
@@ -382,6 +444,7 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
         return false;
     } catch (const std::bad_alloc&) {
         fileURL_.clear();
+        fileStamp_.clear();
         if (error)
             *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
         return false;
@@ -403,6 +466,7 @@ bool ZVDocument::hasTemporaryCanvasFactory() { return bool(temporaryCanvasFactor
 
 bool ZVDocument::readSVGFile(const QString& path, ns::Error* error) {
     fileURL_.clear();
+    fileStamp_.clear();
     openingWarning_.clear();
     if (!temporaryCanvasFactory()) {
         if (error)
@@ -471,10 +535,11 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         // Everything the archives and the tree check mend is collected here and, once the file
         // is read, kept for the window to list.
         ns::DecodeRepairs repairs;
+        if (data.isEmpty())
+            return unreadable(QStringLiteral("The file is empty."));
         const ns::Value plist = ns::PropertyList::read(data);
         if (plist.kind() != ns::ValueKind::Dictionary)
-            return unreadable(plist.isNil() ? QStringLiteral("The file is not a property list.")
-                                            : QStringLiteral("The file does not hold a document."));
+            return unreadable(QStringLiteral("The file is not a Kelvane document."));
         const ns::Dictionary& root = plist.toDictionary();
 
         // Only a stored whole number names a version; anything else is noted below and read
@@ -724,6 +789,7 @@ bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type,
     documentOptions_ = reread.documentOptions_;
     codeGeneratorOptions_ = reread.codeGeneratorOptions_;
     repairs_ = reread.repairs_;
+    fileStamp_ = std::move(reread.fileStamp_);
     fileURL_ = path;
     if (!view)
         return true;

@@ -30,6 +30,7 @@
 // save or opening of the document. An archive that cannot be made, or a tree nested deeper
 // than a document may be, refuses the save.
 #include "document/ZVDocumentCanvasInterface.h"
+#include "document/ZVDocumentFileStamp.h"
 #include "document/ZVSVGImporting.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/DecodeRepairs.h"
@@ -76,7 +77,11 @@ public:
     // cannot be made or there is no canvas.
     std::optional<QByteArray> dataOfType(const QString& type, ns::Error* error = nullptr);
     // dataOfType written atomically to `path`; on success the document's file becomes `path`.
+    // A failure's reason is the system's words ("No space left on device."), followed, when
+    // there was a file at `path`, by the assurance that it was left as it was.
     bool writeToURL(const QString& path, const QString& type, ns::Error* error = nullptr);
+    // The same written to another file (a recovery copy): the document stays bound to its own.
+    bool writeCopyToURL(const QString& path, const QString& type, ns::Error* error = nullptr);
     // Called after the bytes are written and before the temporary file replaces the document
     // (tests stop the process there).
     static void setBeforeCommitHookForTesting(std::function<void()> hook);
@@ -88,6 +93,10 @@ public:
     // the SVG readers refuse fails with their reason, one that draws nothing opens empty.
     bool readFromURL(const QString& path, const QString& type, ns::Error* error = nullptr);
     bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
+    // Why the file at `path` cannot be read as a document at all, in plain words ("The file is
+    // empty.", "The file is a folder.", the system's words for a file it refuses to open);
+    // empty when it can be read.
+    static QString fileReadingProblem(const QString& path);
     // What the last successful read mended rather than refused (a layer listed twice, a
     // cycle, numbers that were not finite, a missing version), one line each, for the
     // warning the window shows; empty when the file was whole. A document opened with
@@ -124,7 +133,18 @@ public:
 
     // ---- State ----
     const QString& fileURL() const { return fileURL_; }
-    void setFileURL(const QString& path) { fileURL_ = path; }
+    // Another file (or none): what was known of the old one's state on disk goes.
+    void setFileURL(const QString& path) {
+        if (path != fileURL_)
+            fileStamp_.clear();
+        fileURL_ = path;
+    }
+    // ---- The file on disk ----
+    // The document's file compared with what it last read or wrote there: changed by another
+    // program, renamed or moved (followed with followMovedFile), deleted, or lost with its
+    // folder. Unchanged for a document without a file.
+    ZVDocumentFileStamp::Check checkFileOnDisk() const;
+    void followMovedFile(const QString& path);
     const std::optional<std::vector<std::shared_ptr<PMPathGroup>>>& pathContainers() const { return pathContainers_; }
     const QString& exportClassName() const { return exportClassName_; }
     std::int64_t documentVersion() const { return documentVersion_; }
@@ -150,12 +170,14 @@ private:
     // is a part of its own rather than copied into the file's list).
     std::optional<std::vector<QByteArray>> filePartsOfType(const QString& type, ns::Error* error);
 
+    bool writeBytesToURL(const QString& path, const QString& type, QByteArray* hash, ns::Error* error);
     bool readSiblingDocument(const QByteArray& data);
     bool readSVGFile(const QString& path, ns::Error* error);
     void installAnimations(ZVDocumentOptions& options, const std::shared_ptr<ZVDocumentCanvasInterface>& view);
 
     std::weak_ptr<ZVDocumentCanvasInterface> canvas_;
     QString fileURL_;
+    ZVDocumentFileStamp fileStamp_;
     std::optional<std::vector<std::shared_ptr<PMPathGroup>>> pathContainers_;
     QString exportClassName_;
     std::int64_t documentVersion_ = 0;

@@ -13,9 +13,7 @@
 
 namespace {
 
-const QString kMarker = QStringLiteral(".kvsave-");
-
-QString temporaryPrefix(const QString& documentName) { return QLatin1Char('.') + documentName + kMarker; }
+const QString kPrefix = QStringLiteral(".kvsave-");
 
 bool processHasEnded(std::int64_t pid) {
     if (pid <= 0)
@@ -46,12 +44,11 @@ ZVDocumentSaveFile::~ZVDocumentSaveFile() {
         QFile::remove(temporaryPath_);
 }
 
-bool ZVDocumentSaveFile::isTemporaryFileOf(const QString& fileName, const QString& documentName, std::int64_t* pid) {
-    const QString prefix = temporaryPrefix(documentName);
-    if (!fileName.startsWith(prefix))
+bool ZVDocumentSaveFile::isTemporaryFile(const QString& fileName, std::int64_t* pid) {
+    if (!fileName.startsWith(kPrefix))
         return false;
     // "<pid>-<eight hexadecimal digits>"
-    const QString rest = fileName.mid(prefix.size());
+    const QString rest = fileName.mid(kPrefix.size());
     const qsizetype dash = rest.indexOf(QLatin1Char('-'));
     if (dash <= 0 || rest.size() - dash - 1 != 8)
         return false;
@@ -65,47 +62,27 @@ bool ZVDocumentSaveFile::isTemporaryFileOf(const QString& fileName, const QStrin
     return true;
 }
 
-namespace {
+int ZVDocumentSaveFile::removeLeftovers(const QString& documentPath) {
+    return removeLeftoversInFolder(QFileInfo(documentPath).absolutePath());
+}
 
-// Removes each file of `folder` matching `pattern` that is the temporary file of an ended
-// save of the document `documentNameOf` names for it; a save under way in a running program
-// (this one included) keeps its file. Answers how many went.
-template <class DocumentNameOf>
-int removeEndedSaves(QDir folder, const QString& pattern, DocumentNameOf documentNameOf) {
+// A save under way in a running program (this one included) keeps its file.
+int ZVDocumentSaveFile::removeLeftoversInFolder(const QString& folderPath) {
+    QDir folder(folderPath);
     int removed = 0;
-    for (const QString& entry : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& entry : folder.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
         std::int64_t pid = 0;
-        const QString documentName = documentNameOf(entry);
-        if (!documentName.isEmpty() && ZVDocumentSaveFile::isTemporaryFileOf(entry, documentName, &pid) &&
-            processHasEnded(pid) && folder.remove(entry))
+        if (isTemporaryFile(entry, &pid) && processHasEnded(pid) && folder.remove(entry))
             ++removed;
     }
     return removed;
-}
-
-} // namespace
-
-int ZVDocumentSaveFile::removeLeftovers(const QString& documentPath) {
-    const QFileInfo document(documentPath);
-    const QString name = document.fileName();
-    return removeEndedSaves(document.absoluteDir(), temporaryPrefix(name) + QLatin1Char('*'),
-                            [&name](const QString&) { return name; });
-}
-
-int ZVDocumentSaveFile::removeLeftoversInFolder(const QString& folderPath) {
-    return removeEndedSaves(QDir(folderPath), QStringLiteral(".*") + kMarker + QLatin1Char('*'), [](const QString& entry) {
-        // ".<document name>.kvsave-…": the document's name may itself hold the marker, so the
-        // last one ends it.
-        const qsizetype marker = entry.lastIndexOf(kMarker);
-        return marker <= 1 ? QString() : entry.mid(1, marker - 1);
-    });
 }
 
 bool ZVDocumentSaveFile::open(QString* why) {
     const QFileInfo document(documentPath_);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate =
-            document.absoluteDir().filePath(temporaryPrefix(document.fileName()) + QString::number(::getpid()) +
+            document.absoluteDir().filePath(kPrefix + QString::number(::getpid()) +
                                             QLatin1Char('-') +
                                             QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         file_.setFileName(candidate);
@@ -117,7 +94,9 @@ bool ZVDocumentSaveFile::open(QString* why) {
         if (file_.error() != QFileDevice::OpenError || QFile::exists(candidate) == false)
             break;
     }
-    *why = file_.errorString();
+    // The system's "No such file or directory" would name the document, which may well not
+    // exist yet: what is missing is its folder.
+    *why = document.absoluteDir().exists() ? file_.errorString() : QStringLiteral("The folder no longer exists.");
     return false;
 }
 

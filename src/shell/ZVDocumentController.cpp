@@ -181,9 +181,11 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
     ns::Error error;
     const QString type = QFileInfo(path).suffix().toLower() == QStringLiteral("trml") ? ZVDocument::kSiblingType
                                                                                       : ZVDocument::kNativeType;
-    if (!QFileInfo(path).isFile() || !document->readFromURL(path, type, &error)) {
-        if (!QFileInfo(path).isFile())
-            error = ZVDocument::documentError(ZVDocument::kErrorUnreadable);
+    // The application's first line, then what the file is not.
+    const QString problem = ZVDocument::fileReadingProblem(path);
+    if (!problem.isEmpty() || !document->readFromURL(path, type, &error)) {
+        if (!problem.isEmpty())
+            error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
         alert.messageText = QObject::tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
         alert.informativeText = error.description;
@@ -215,10 +217,15 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
 ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QWidget* errorParent) {
     auto document = std::make_unique<ZVDocument>();
     ns::Error error;
-    if (!QFileInfo(path).isFile() || !document->readFromURL(path, ZVDocument::kNativeType, &error)) {
+    const QString problem = ZVDocument::fileReadingProblem(path);
+    if (!problem.isEmpty() || !document->readFromURL(path, ZVDocument::kNativeType, &error)) {
+        if (!problem.isEmpty())
+            error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
         alert.messageText = QObject::tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName());
-        alert.informativeText = ZVDocument::documentError(ZVDocument::kErrorUnreadable).description;
+        alert.informativeText = error.description;
+        if (!error.failureReason.isEmpty())
+            alert.informativeText += QLatin1Char('\n') + error.failureReason;
         ui::alerts().runModal(alert, errorParent);
         return nullptr;
     }

@@ -1252,9 +1252,12 @@ void ZVDocumentWindow::stopAnimation() {
 }
 
 bool ZVDocumentWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         windowDidBecomeMain();
-    else if (event->type() == QEvent::WindowDeactivate)
+        // Another program may have changed the file while the window was in the background
+        // (looked at once the activation is done: it may ask).
+        QMetaObject::invokeMethod(this, &ZVDocumentWindow::fileOnDiskMayHaveChanged, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::WindowDeactivate)
         windowDidResignMain();
     return QMainWindow::event(event);
 }
@@ -1351,6 +1354,7 @@ void ZVDocumentWindow::updateTitle() {
     setWindowTitle(QStringLiteral("%1[*] — %2").arg(displayName(), kApplicationName));
     setWindowFilePath(path);
     setWindowModified(isDocumentEdited());
+    watchFile();
 }
 
 void ZVDocumentWindow::showError(const QString& action, const QString& description, const QString& reason) {
@@ -1364,8 +1368,13 @@ bool ZVDocumentWindow::saveTo(const QString& path) {
     ns::Error error;
     resaveDocumentSettings();
     if (!document_->writeToURL(path, ZVDocument::kNativeType, &error)) {
-        showError(tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()), error.description,
-                  ZVDocument::failureReason(error.code));
+        // Why, in the system's words, and another place to save it in the same alert.
+        ui::AlertOptions alert;
+        alert.messageText = tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName());
+        alert.informativeText = error.failureReason.isEmpty() ? error.description : error.failureReason;
+        alert.buttons = {tr("Save As…"), tr("Cancel")};
+        if (ui::alerts().runModal(alert, this) == 0)
+            return saveAs();
         return false;
     }
     removeRecoveryCopy();
@@ -1374,13 +1383,6 @@ bool ZVDocumentWindow::saveTo(const QString& path) {
     updateTitle();
     ZVDocumentController::sharedController().noteNewRecentDocumentURL(path);
     return true;
-}
-
-bool ZVDocumentWindow::save() {
-    const QString path = document_->fileURL();
-    if (path.isEmpty() || QFileInfo(path).suffix() != QStringLiteral("zv"))
-        return saveAs();
-    return saveTo(path);
 }
 
 bool ZVDocumentWindow::saveAs() {
@@ -1406,7 +1408,9 @@ bool ZVDocumentWindow::saveAs() {
     return saveTo(path);
 }
 
-bool ZVDocumentWindow::revert() {
+bool ZVDocumentWindow::revert() { return reloadFromDisk(); }
+
+bool ZVDocumentWindow::reloadFromDisk() {
     const QString path = document_->fileURL();
     if (path.isEmpty())
         return false;
@@ -1432,7 +1436,7 @@ bool ZVDocumentWindow::revert() {
     composing_ = false;
     if (!ok) {
         showError(tr("The document “%1” could not be reverted.").arg(QFileInfo(path).fileName()), error.description,
-                  ZVDocument::failureReason(error.code));
+                  error.failureReason.isEmpty() ? ZVDocument::failureReason(error.code) : error.failureReason);
         return false;
     }
     canvasWidget_->updateSizeFromCanvas();
@@ -1485,8 +1489,7 @@ bool ZVDocumentWindow::autosave() {
     const QString fileURL = document_->fileURL();
     ns::Error error;
     resaveDocumentSettings();
-    const bool ok = document_->writeToURL(recoveryPath_, ZVDocument::kNativeType, &error);
-    document_->setFileURL(fileURL);
+    const bool ok = document_->writeCopyToURL(recoveryPath_, ZVDocument::kNativeType, &error);
     if (ok)
         controller.noteRecoveryCopy(recoveryPath_, fileURL);
     return ok;

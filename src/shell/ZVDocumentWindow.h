@@ -37,6 +37,7 @@ class KMPathCanvasWidget;
 class KMPathView;
 class QComboBox;
 class QDockWidget;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -246,10 +247,23 @@ public:
     // An edit that has no undo step (or any edit: +1), a save (clean).
     void noteEdit() { setChangeCount(changeCount_ + 1); }
     void markClean() { setChangeCount(0); }
+    // Save asks before writing over a file another program changed since the document read
+    // or wrote it (Save Anyway, Revert, Cancel), follows a file renamed or moved, writes a
+    // deleted one again at its place with a notice, and asks where when the file cannot be
+    // followed. A failed save says why and offers Save As… in the same alert.
     bool save();
     bool saveAs();
     bool saveTo(const QString& path);
     bool revert();
+    // Reads the file again, without asking: the window shows what the file holds, in every
+    // panel, and the undo history is cleared.
+    bool reloadFromDisk();
+    // ---- The file on disk (ZVDocumentWindowDisk.cpp) ----
+    // Compares the file with what the document last read or wrote: a moved file is followed
+    // (the title too); a changed one is offered for reloading while the window has no changes
+    // of its own, once for each new version. Runs when the window becomes active and shortly
+    // after the file or its folder changes.
+    void fileOnDiskMayHaveChanged();
     // The close prompt ("Save", "Don't Save", "Cancel") when the document has changes:
     // true when the window may close.
     bool canClose();
@@ -301,6 +315,12 @@ private:
     void updateTitle();
     void becomeMainCanvas();
     void showError(const QString& action, const QString& description, const QString& reason);
+    // Before saving over the document's own file.
+    enum class DiskCheck { Proceed, Cancelled, Reverted, AskWhere, WriteAgain };
+    DiskCheck checkBeforeSaving();
+    void followMovedFile(const QString& path);
+    // Watches the document's file and folder (again after each save, move or reload).
+    void watchFile();
     QDockWidget* addPanelDock(ZVPanelRole role, Qt::DockWidgetArea area);
 
     std::unique_ptr<ZVDocument> document_;
@@ -339,6 +359,11 @@ private:
     int untitledNumber_ = 0;
     QString recoveryPath_;
     bool closingConfirmed_ = false;
+    QFileSystemWatcher* fileWatcher_ = nullptr;
+    QTimer* fileCheckTimer_ = nullptr;
+    // The file's state on disk when the user last chose to keep this window's version.
+    QByteArray declinedDiskSignature_;
+    bool checkingFile_ = false;
 
     ui::ResponderChain* chain_ = nullptr;
     class ToolbarValidator;

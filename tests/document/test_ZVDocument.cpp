@@ -332,12 +332,12 @@ TEST_F(ZVDocumentTest, ASaveKilledBeforeTheRenameLeavesTheOldFile) {
     auto leftovers = [&] {
         QStringList mine;
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
-            if (ZVDocumentSaveFile::isTemporaryFileOf(name, QStringLiteral("work.zv"), nullptr))
+            if (ZVDocumentSaveFile::isTemporaryFile(name, nullptr))
                 mine.append(name);
         return mine;
     };
     EXPECT_EQ(leftovers().size(), 1);
-    QFile other(path(".work.zv.kvsave-backup"));
+    QFile other(path(".kvsave-backup"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
     ZVDocument check;
@@ -349,10 +349,36 @@ TEST_F(ZVDocumentTest, ASaveKilledBeforeTheRenameLeavesTheOldFile) {
     EXPECT_EQ(leftovers().size(), 1);
     ASSERT_TRUE(document.writeToURL(path("work.zv"), ZVDocument::kNativeType));
     EXPECT_TRUE(leftovers().isEmpty()) << "the next save removes what the stopped one left";
-    EXPECT_TRUE(QFile::exists(path(".work.zv.kvsave-backup"))) << "and nothing else";
+    EXPECT_TRUE(QFile::exists(path(".kvsave-backup"))) << "and nothing else";
     ZVDocument after;
     ASSERT_TRUE(after.readFromURL(path("work.zv"), ZVDocument::kNativeType));
     EXPECT_EQ(after.pathContainers()->size(), 1u);
+}
+
+// A name as long as the file system allows (255 bytes) less a few saves and reads back: the
+// temporary file beside it has a short name of its own.
+TEST_F(ZVDocumentTest, ADocumentWithANameOf250BytesSaves) {
+    buildScene();
+    const struct Case {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"ASCII", QString(247, QLatin1Char('a')) + QStringLiteral(".zv")},
+        {"82 CJK characters", QString(82, QChar(0x6587)) + QStringLiteral("a.zv")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(QFile::encodeName(c.name).size(), 250);
+        const QString file = dir.filePath(c.name);
+        ns::Error error;
+        ASSERT_TRUE(document.writeToURL(file, ZVDocument::kNativeType, &error)) << error.failureReason.toStdString();
+        ZVDocument again;
+        ASSERT_TRUE(again.readFromURL(file, ZVDocument::kNativeType));
+        EXPECT_EQ(again.pathContainers()->size(), 2u);
+        // Saved a second time over itself, and nothing left beside it.
+        ASSERT_TRUE(document.writeToURL(file, ZVDocument::kNativeType, &error));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".kvsave")), QStringList());
+    }
 }
 
 TEST_F(ZVDocumentTest, RevertRestoresEverythingTheFileHolds) {

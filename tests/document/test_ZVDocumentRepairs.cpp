@@ -413,7 +413,7 @@ TEST_F(ZVDocumentRepairsTest, ErrorsCarryTheirDescriptionAndAReason) {
     ZVDocument reader;
     EXPECT_FALSE(reader.readFromData(QByteArray("not a document"), ZVDocument::kNativeType, &error));
     EXPECT_EQ(error.description, QStringLiteral("Zozaro could not complete the operation because an unknown error occurred."));
-    EXPECT_EQ(error.failureReason, QStringLiteral("The file is not a property list."));
+    EXPECT_EQ(error.failureReason, QStringLiteral("The file is not a Kelvane document."));
 
     ns::Dictionary file = fileOf(savedScene());
     file[QStringLiteral("documentVersion")] = ns::Value(static_cast<long long>(7));

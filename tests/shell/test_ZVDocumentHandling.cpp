@@ -394,12 +394,12 @@ TEST_F(ZVDocumentHandling, TheNextStartRemovesWhatStoppedSavesLeft) {
     auto hidden = [](const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     };
-    ASSERT_EQ(hidden(folder_.path()).filter(QStringLiteral(".kept.zv.kvsave-")).size(), 1);
+    ASSERT_EQ(hidden(folder_.path()).filter(QStringLiteral(".kvsave-")).size(), 1);
     ASSERT_EQ(hidden(recovery).size(), 1) << hidden(recovery).join(QLatin1Char(' ')).toStdString();
     // Beside them: another program's file that looks alike, and the file of a save under way
     // in this (running) process.
-    const QString others = path(QStringLiteral(".kept.zv.kvsave-backup"));
-    const QString underWay = path(QStringLiteral(".kept.zv.kvsave-%1-0badf00d").arg(getpid()));
+    const QString others = path(QStringLiteral(".kvsave-backup"));
+    const QString underWay = path(QStringLiteral(".kvsave-%1-0badf00d").arg(getpid()));
     for (const QString& file : {others, underWay}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -408,7 +408,7 @@ TEST_F(ZVDocumentHandling, TheNextStartRemovesWhatStoppedSavesLeft) {
     EXPECT_EQ(ZVDocumentController::sharedController().removeLeftoverSaveFiles(), 2);
     EXPECT_TRUE(hidden(recovery).isEmpty());
     EXPECT_EQ(hidden(folder_.path()),
-              (QStringList{QStringLiteral(".kept.zv.kvsave-%1-0badf00d").arg(getpid()), QStringLiteral(".kept.zv.kvsave-backup"),
+              (QStringList{QStringLiteral(".kvsave-%1-0badf00d").arg(getpid()), QStringLiteral(".kvsave-backup"),
                            QStringLiteral("kept.zv")}));
     EXPECT_EQ(bytes(path(QStringLiteral("kept.zv"))), saved);
 }

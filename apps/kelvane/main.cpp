@@ -4,6 +4,7 @@
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVDocumentController.h"
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVEndOfSession.h"
 #include "foundation/ValueTransformers.h"
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
 
     ZVDocumentController& controller = ZVDocumentController::sharedController();
+    // Logout and termination keep every changed document in a recovery copy.
+    ZVEndOfSession::install(app);
     // What saves stopped by a crash or a kill left beside the documents goes first.
     controller.removeLeftoverSaveFiles();
     // Documents named on the command line open (the desktop's way of handing files over);

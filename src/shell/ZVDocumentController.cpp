@@ -4,6 +4,7 @@
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
 #include "document/ZVDocumentSaveFile.h"
+#include "document/ZVRecoveryOwners.h"
 #include "shell/ZVDocumentWindow.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
@@ -14,8 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
-#include <QUuid>
 
 namespace {
 
@@ -306,17 +307,38 @@ QString ZVDocumentController::recoveryFolder() const {
 }
 
 QString ZVDocumentController::newRecoveryPath() const {
-    return recoveryFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".zv");
+    const QString folder = recoveryFolder();
+    return folder + QLatin1Char('/') + ZVRecoveryOwners::newCopyName(folder);
 }
 
+namespace {
+
+// Beside each copy, the path of its document's file (empty for an untitled one): a file of its
+// own rather than an entry in the preferences, which another running Kelvane would write over.
+QString originRecordOf(const QString& recoveryPath) { return recoveryPath + QStringLiteral(".origin"); }
+
+} // namespace
+
 void ZVDocumentController::noteRecoveryCopy(const QString& recoveryPath, const QString& originalPath) {
-    std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
-    ns::Dictionary index = defaults->dictionaryForKey(kRecoveryIndexKey);
-    index[QFileInfo(recoveryPath).fileName()] = ns::Value(originalPath);
-    defaults->setObject(ns::Value(index), kRecoveryIndexKey);
+    QSaveFile record(originRecordOf(recoveryPath));
+    if (record.open(QIODevice::WriteOnly)) {
+        record.write(originalPath.toUtf8());
+        record.commit();
+    }
+}
+
+QString ZVDocumentController::originalPathOfRecoveryCopy(const QString& recoveryPath) const {
+    QFile record(originRecordOf(recoveryPath));
+    if (record.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(record.read(64 * 1024));
+    // Copies written before their record was kept beside them are listed in the preferences.
+    const ns::Dictionary index = ns::UserDefaults::standardUserDefaults()->dictionaryForKey(kRecoveryIndexKey);
+    auto it = index.find(QFileInfo(recoveryPath).fileName());
+    return it != index.end() ? it->second.toString() : QString();
 }
 
 void ZVDocumentController::forgetRecoveryCopy(const QString& recoveryPath) {
+    QFile::remove(originRecordOf(recoveryPath));
     std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
     ns::Dictionary index = defaults->dictionaryForKey(kRecoveryIndexKey);
     if (index.erase(QFileInfo(recoveryPath).fileName()))
@@ -327,14 +349,17 @@ int ZVDocumentController::removeLeftoverSaveFiles() const {
     int removed = 0;
     for (const QString& path : recentDocumentURLs())
         removed += ZVDocumentSaveFile::removeLeftovers(path);
-    return removed + ZVDocumentSaveFile::removeLeftoversInFolder(recoveryFolder());
+    removed += ZVDocumentSaveFile::removeLeftoversInFolder(recoveryFolder());
+    ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
+    return removed;
 }
 
 QStringList ZVDocumentController::leftoverRecoveryCopies() const {
     QStringList copies;
     const QDir folder(recoveryFolder());
     for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.zv")}, QDir::Files, QDir::Time)) {
-        bool ours = false;
+        // A running Kelvane's copies are its unsaved work, not leftovers.
+        bool ours = !ZVRecoveryOwners::isLeftByEndedProgram(folder.path(), info.fileName());
         for (const auto& window : documents_)
             if (window && canonical(window->recoveryPath()) == info.canonicalFilePath())
                 ours = true;
@@ -349,12 +374,11 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
     const QStringList copies = leftoverRecoveryCopies();
     if (copies.isEmpty())
         return opened;
-    const ns::Dictionary index = ns::UserDefaults::standardUserDefaults()->dictionaryForKey(kRecoveryIndexKey);
+    QStringList originals;
     QStringList names;
     for (const QString& copy : copies) {
-        auto it = index.find(QFileInfo(copy).fileName());
-        const QString original = it != index.end() ? it->second.toString() : QString();
-        names << (original.isEmpty() ? QObject::tr("an untitled document") : QFileInfo(original).fileName());
+        originals << originalPathOfRecoveryCopy(copy);
+        names << (originals.back().isEmpty() ? QObject::tr("an untitled document") : QFileInfo(originals.back()).fileName());
     }
     ui::AlertOptions alert;
     alert.style = ui::AlertOptions::Style::Informational;
@@ -362,9 +386,9 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
     alert.informativeText = QObject::tr("Recovered changes were found for %1. Reopen them?").arg(names.join(QStringLiteral(", ")));
     alert.buttons = {QObject::tr("Reopen"), QObject::tr("Discard")};
     const bool reopen = ui::alerts().runModal(alert, parent) == 0;
-    for (const QString& copy : copies) {
-        auto it = index.find(QFileInfo(copy).fileName());
-        const QString original = it != index.end() ? it->second.toString() : QString();
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const QString& copy = copies[i];
+        const QString& original = originals[i];
         if (reopen) {
             // The copy is read like any document (the same checks), then bound to its original
             // file (or untitled) and marked changed: nothing is written until the user saves.
@@ -380,6 +404,7 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
         QFile::remove(copy);
         forgetRecoveryCopy(copy);
     }
+    ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return opened;
 }
 

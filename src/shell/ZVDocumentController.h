@@ -80,16 +80,19 @@ public:
     // Where recovery copies are written (the application's data folder, "Recovery").
     QString recoveryFolder() const;
     void setRecoveryFolder(const QString& folder) { recoveryFolder_ = folder; }
-    // A new file name in the recovery folder for a document.
+    // A new file name in the recovery folder for a document, naming this process as the
+    // copy's owner (ZVRecoveryOwners.h).
     QString newRecoveryPath() const;
-    // The copy's original file (empty for an untitled document), kept in the preferences.
+    // The copy's original file (empty for an untitled document), kept beside the copy.
     void noteRecoveryCopy(const QString& recoveryPath, const QString& originalPath);
+    QString originalPathOfRecoveryCopy(const QString& recoveryPath) const;
     void forgetRecoveryCopy(const QString& recoveryPath);
     // At start: removes the temporary files that saves stopped by a crash or a kill left
     // beside the recent documents and in the recovery folder (those of a program still
-    // running stay); answers how many.
+    // running stay), and the records of ended owners without copies; answers how many files of saves.
     int removeLeftoverSaveFiles() const;
-    // Copies left by an earlier run (their documents were open when it ended).
+    // Copies left by programs that have ended (their documents were open when they ended);
+    // those of a Kelvane still running are its unsaved work and never listed.
     QStringList leftoverRecoveryCopies() const;
     // Offers them (one prompt): "Reopen" opens each as a changed document bound to its
     // original file, or untitled; "Discard" removes them. Answers the windows opened.

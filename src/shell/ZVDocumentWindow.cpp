@@ -1478,7 +1478,13 @@ void ZVDocumentWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool ZVDocumentWindow::autosave() {
-    if (!isDocumentEdited() || !PMGlobalHelper::sharedInstance().canAutosave())
+    if (!PMGlobalHelper::sharedInstance().canAutosave())
+        return false;
+    return writeRecoveryCopy();
+}
+
+bool ZVDocumentWindow::writeRecoveryCopy() {
+    if (!isDocumentEdited())
         return false;
     ZVDocumentController& controller = ZVDocumentController::sharedController();
     if (recoveryPath_.isEmpty())

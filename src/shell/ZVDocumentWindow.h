@@ -272,7 +272,11 @@ public:
 
     // The recovery copy written while autosaving is on: it never replaces the user's file.
     QString recoveryPath() const { return recoveryPath_; }
+    // The recovery copy, while autosaving is on.
     bool autosave();
+    // The recovery copy of a changed document, whether autosaving is on or not (the process
+    // is ending without the user's word).
+    bool writeRecoveryCopy();
     void removeRecoveryCopy();
 
 signals:

@@ -395,7 +395,8 @@ TEST_F(ZVDocumentHandling, TheNextStartRemovesWhatStoppedSavesLeft) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     };
     ASSERT_EQ(hidden(folder_.path()).filter(QStringLiteral(".kvsave-")).size(), 1);
-    ASSERT_EQ(hidden(recovery).size(), 1) << hidden(recovery).join(QLatin1Char(' ')).toStdString();
+    // (and the stopped autosave's owner record, which goes with it)
+    ASSERT_EQ(hidden(recovery).filter(QStringLiteral(".kvsave-")).size(), 1) << hidden(recovery).join(QLatin1Char(' ')).toStdString();
     // Beside them: another program's file that looks alike, and the file of a save under way
     // in this (running) process.
     const QString others = path(QStringLiteral(".kvsave-backup"));
@@ -421,22 +422,22 @@ TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenCh
     loop_.endOfEvent();
     ASSERT_TRUE(window->autosave());
     const QString copy = window->recoveryPath();
-    // The application ends with the window open: the copy stays behind.
-    const QString saved = QFile(copy).exists() ? copy : QString();
-    ASSERT_FALSE(saved.isEmpty());
-    QFile::copy(copy, copy + QStringLiteral(".keep"));
+    ASSERT_TRUE(QFile::exists(copy));
+    // The copy as an earlier run left it: under the name of an owner that has ended.
+    const QString left = QFileInfo(copy).absolutePath() + QStringLiteral("/4194303-0badf00d~left.zv");
+    ASSERT_TRUE(QFile::copy(copy, left));
     alerts_->answer(1); // Don't Save
     window->close();
     QApplication::processEvents();
-    QFile::rename(copy + QStringLiteral(".keep"), copy);
-    ZVDocumentController::sharedController().noteRecoveryCopy(copy, path(QStringLiteral("left.zv")));
+    ZVDocumentController::sharedController().noteRecoveryCopy(left, path(QStringLiteral("left.zv")));
     alerts_->answer(0); // Reopen
     std::vector<ZVDocumentWindow*> reopened = ZVDocumentController::sharedController().offerRecovery();
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(reopened.front()->canvas()->roots().size(), 2u);
     EXPECT_TRUE(reopened.front()->isDocumentEdited());
     EXPECT_EQ(reopened.front()->document().fileURL(), path(QStringLiteral("left.zv")));
-    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral(".origin")));
 }
 
 } // namespace

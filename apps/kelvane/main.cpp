@@ -2,6 +2,7 @@
 #include "canvas/KMPathViewImport.h"
 #include "shell/PMExportViewController.h"
 #include "shell/ZVAppDelegate.h"
+#include "shell/ZVApplicationInstance.h"
 #include "shell/ZVDocumentController.h"
 #include "shell/ZVDocumentWindow.h"
 #include "shell/ZVEndOfSession.h"
@@ -15,6 +16,7 @@
 #include "timeline/ZVAnimatorPanelViewController.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char** argv) {
     ns::keepFreedMemoryForReuse();
@@ -22,6 +24,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    // The documents named on the command line (the desktop's way of handing files over), as
+    // absolute paths: a Kelvane already running for this user and display takes them, opens
+    // them and comes to the front, and this process ends.
+    QStringList documents;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        if (!argument.isEmpty())
+            documents << QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+    ZVApplicationInstance instance;
+    if (instance.handOverOrListen(documents))
+        return 0;
     // Closing the last window ends the application; each window asks about its own changes
     // as it closes, and Quit asks about every changed document first.
     QApplication::setQuitOnLastWindowClosed(true);
@@ -49,10 +62,13 @@ int main(int argc, char** argv) {
     ZVEndOfSession::install(app);
     // What saves stopped by a crash or a kill left beside the documents goes first.
     controller.removeLeftoverSaveFiles();
-    // Documents named on the command line open (the desktop's way of handing files over);
-    // changes recovered from an earlier run are offered; otherwise a new document.
+    // Later starts' documents open here.
+    QObject::connect(&instance, &ZVApplicationInstance::openRequested, &controller,
+                     [&controller](const QStringList& paths) { controller.openHandedOverDocuments(paths); });
+    // The command line's documents open; changes recovered from an earlier run are offered;
+    // otherwise a new document.
     int opened = 0;
-    for (const QString& path : QApplication::arguments().mid(1))
+    for (const QString& path : documents)
         if (controller.openDocument(path))
             ++opened;
     opened += int(controller.offerRecovery().size());

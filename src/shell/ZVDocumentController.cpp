@@ -234,6 +234,24 @@ ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QW
     return showNewWindow(std::move(document));
 }
 
+void ZVDocumentController::openHandedOverDocuments(const QStringList& paths) {
+    ZVDocumentWindow* front = nullptr;
+    for (const QString& path : paths)
+        if (ZVDocumentWindow* window = openDocument(path))
+            front = window;
+    if (!front)
+        front = currentDocument();
+    if (!front) {
+        newDocument();
+        return;
+    }
+    // Brought forward from its minimised state too: the user asked for it.
+    front->setWindowState((front->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    front->show();
+    front->raise();
+    front->activateWindow();
+}
+
 void ZVDocumentController::openDocumentWithPanel(QWidget* parent) {
     ui::FilePanelOptions options;
     options.kind = ui::FilePanelOptions::Kind::Open;

@@ -58,6 +58,10 @@ public:
     ZVDocumentWindow* openDocument(const QString& path, QWidget* errorParent = nullptr);
     // The file read into a new untitled document (examples): saving asks for a new place.
     ZVDocumentWindow* openUntitledCopy(const QString& path, QWidget* errorParent = nullptr);
+    // The documents a later start handed over (ZVApplicationInstance): each opens (one already
+    // open comes forward), and the last of them, or the current document when none opened, comes
+    // to the front; without any document a new one opens.
+    void openHandedOverDocuments(const QStringList& paths);
     // Open…: the open panel over `parent` (zv, trml, svg), then openDocument for each choice.
     void openDocumentWithPanel(QWidget* parent);
     ZVDocumentWindow* documentForPath(const QString& path) const;

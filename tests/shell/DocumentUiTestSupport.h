@@ -1,6 +1,10 @@
 #pragma once
 // Document window tests run with scripted panels and alerts, the model's run loop on a virtual
 // clock, preferences in Qt's test location and recovery copies in a folder of their own.
+#include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "layers/ZVPathGroup.h"
+#include "pathmodel/PMPathGroup.h"
 #include "shell/ZVDocumentController.h"
 #include "shell/ZVDocumentWindow.h"
 #include "foundation/PMGlobalHelper.h"
@@ -8,6 +12,7 @@
 #include "platform/ui/FilePanel.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,6 +20,25 @@
 
 // Preferences of these tests never reach the user's own.
 inline const bool kDocumentUiTestPaths = (QStandardPaths::setTestModeEnabled(true), true);
+
+// The bytes of a document of `layers` rectangles, as another program (or an earlier session)
+// would have written them.
+inline QByteArray documentWithLayers(int layers) {
+    std::shared_ptr<KMPathView> canvas = KMPathView::make({0, 0, 400, 300});
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    for (int i = 0; i < layers; ++i)
+        roots.push_back(ZVPathGroup::makeRect());
+    canvas->_setPathContainers(roots);
+    ZVDocument document;
+    document.setCanvas(canvas);
+    return document.dataOfType(ZVDocument::kNativeType).value_or(QByteArray());
+}
+
+// `bytes` written over `file`, in place.
+inline bool writeFile(const QString& file, const QByteArray& bytes) {
+    QFile target(file);
+    return target.open(QIODevice::WriteOnly | QIODevice::Truncate) && target.write(bytes) == bytes.size();
+}
 
 class DocumentWindowTest : public ::testing::Test {
 protected:

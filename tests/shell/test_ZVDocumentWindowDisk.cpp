@@ -38,18 +38,7 @@ protected:
     }
     // Another program writes a document of `layers` layers over `file`, in place.
     static void writtenByAnotherProgram(const QString& file, int layers) {
-        std::shared_ptr<KMPathView> canvas = KMPathView::make({0, 0, 400, 300});
-        std::vector<std::shared_ptr<PMPathGroup>> roots;
-        for (int i = 0; i < layers; ++i)
-            roots.push_back(ZVPathGroup::makeRect());
-        canvas->_setPathContainers(roots);
-        ZVDocument document;
-        document.setCanvas(canvas);
-        std::optional<QByteArray> data = document.dataOfType(ZVDocument::kNativeType);
-        ASSERT_TRUE(data);
-        QFile target(file);
-        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        target.write(*data);
+        ASSERT_TRUE(writeFile(file, documentWithLayers(layers)));
     }
     static QByteArray bytes(const QString& file) {
         QFile f(file);

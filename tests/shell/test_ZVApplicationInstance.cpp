@@ -1,0 +1,152 @@
+// One Kelvane per user and display: a second start of the application hands its documents to
+// the one running (this test program, listening as the application does), which opens them
+// and brings them to the front, and the second process ends. What else arrives on the socket
+// opens nothing.
+#include "DocumentUiTestSupport.h"
+
+#include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "layers/ZVPathGroup.h"
+#include "shell/ZVApplicationInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class ZVApplicationInstanceTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        // A runtime folder of the test's own, as the user's would be (private).
+        previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    }
+    void TearDown() override {
+        qputenv("XDG_RUNTIME_DIR", previousRuntime_);
+        DocumentWindowTest::TearDown();
+    }
+    // The application started again, as a file manager starts it, in `folder` with `arguments`;
+    // answers its exit code (-1 when it did not end by itself within the time a hand-over takes).
+    int secondStart(const QStringList& arguments) {
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+        // Were it to start as a Kelvane of its own, its settings stay in the test's folder.
+        environment.insert(QStringLiteral("HOME"), folder_.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.path() + QStringLiteral("/data"));
+        start.setProcessEnvironment(environment);
+        start.setWorkingDirectory(folder_.path());
+        start.start(QStringLiteral(KELVANE_APPLICATION), arguments);
+        if (!start.waitForStarted(10000))
+            return -1;
+        // The running Kelvane answers from its event loop: keep it turning meanwhile.
+        const bool ended = QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 60000);
+        if (!ended) {
+            start.kill();
+            start.waitForFinished();
+            return -1;
+        }
+        return start.exitStatus() == QProcess::NormalExit ? start.exitCode() : -1;
+    }
+
+    QTemporaryDir runtime_;
+    QByteArray previousRuntime_;
+};
+
+TEST_F(ZVApplicationInstanceTest, ASecondStartHandsItsDocumentsToTheRunningKelvane) {
+    ZVApplicationInstance instance;
+    ASSERT_FALSE(instance.handOverOrListen({})) << "nothing runs yet: this process is the running Kelvane";
+    ASSERT_TRUE(instance.isListening());
+    EXPECT_TRUE(QFileInfo(ZVApplicationInstance::socketPath()).absolutePath() == QFileInfo(runtime_.path()).absoluteFilePath());
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    QObject::connect(&instance, &ZVApplicationInstance::openRequested, &controller,
+                     [&controller](const QStringList& paths) { controller.openHandedOverDocuments(paths); });
+    ZVDocumentWindow* first = controller.newDocument();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("handed over.zv")), documentWithLayers(3)));
+
+    // A relative name, as a terminal gives it: the second start makes it absolute.
+    EXPECT_EQ(secondStart({QStringLiteral("handed over.zv")}), 0);
+    ZVDocumentWindow* opened = controller.documentForPath(path(QStringLiteral("handed over.zv")));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->canvas()->roots().size(), 3u);
+    EXPECT_EQ(controller.documents().size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opened; }, 5000));
+
+    // Again, and a bare start: nothing opens twice, the documents come to the front.
+    first->activateWindow();
+    QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, 5000);
+    EXPECT_EQ(secondStart({path(QStringLiteral("handed over.zv"))}), 0);
+    EXPECT_EQ(controller.documents().size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opened; }, 5000));
+    EXPECT_EQ(secondStart({}), 0);
+    EXPECT_EQ(controller.documents().size(), 2u);
+}
+
+// A socket left by a Kelvane that ended is taken over by the next start.
+TEST_F(ZVApplicationInstanceTest, ASocketLeftByAnEndedKelvaneIsTakenOver) {
+    {
+        QFile stale(ZVApplicationInstance::socketPath());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    ZVApplicationInstance instance;
+    EXPECT_FALSE(instance.handOverOrListen({path(QStringLiteral("a.zv"))}));
+    EXPECT_TRUE(instance.isListening());
+    QLocalSocket client;
+    client.connectToServer(ZVApplicationInstance::socketPath());
+    EXPECT_TRUE(client.waitForConnected(5000));
+}
+
+// What arrives on the socket is untrusted: anything but a whole request within bounds opens
+// nothing, and names that are not absolute paths are dropped.
+TEST_F(ZVApplicationInstanceTest, WhatIsNotARequestOpensNothing) {
+    ZVApplicationInstance instance;
+    ASSERT_FALSE(instance.handOverOrListen({}));
+    QSignalSpy requests(&instance, &ZVApplicationInstance::openRequested);
+    auto number = [](quint32 n) {
+        const char bytes[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return QByteArray(bytes, 4);
+    };
+    auto entry = [&](const QByteArray& utf8) { return number(quint32(utf8.size())) + utf8; };
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool answered;
+        QStringList paths;
+    } cases[] = {
+        {"another program's greeting", QByteArrayLiteral("GET / HTTP/1.1\r\n\r\n"), false, {}},
+        {"a length past the limit", QByteArrayLiteral("KVOPEN1") + number(0x7fffffff), false, {}},
+        {"a path longer than the request", QByteArrayLiteral("KVOPEN1") + number(8) + number(1000) + "abcd", false, {}},
+        {"a relative name among absolute paths",
+         QByteArrayLiteral("KVOPEN1") + number(2 * 4 + 6 + 9) + entry("/a.zv/") + entry("../b.zv/x"), true,
+         {QStringLiteral("/a.zv")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        requests.clear();
+        QLocalSocket socket;
+        socket.connectToServer(ZVApplicationInstance::socketPath());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(c.bytes);
+        socket.flush();
+        const bool answered = QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 || requests.size() > 0; }, 1000);
+        QTest::qWait(50);
+        EXPECT_EQ(answered, c.answered);
+        if (c.answered) {
+            ASSERT_EQ(requests.size(), 1);
+            EXPECT_EQ(requests.front().front().toStringList(), c.paths);
+        } else {
+            EXPECT_EQ(requests.size(), 0);
+        }
+    }
+}
+
+} // namespace

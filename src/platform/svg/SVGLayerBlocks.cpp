@@ -23,9 +23,10 @@ struct SpareBlocks {
     std::mutex mutex;
     // Kept for good.
     std::vector<void*> memory;
-    // Kept until no block has been taken for kSurplusKept.
+    // Kept until no block has been taken for `surplusKept`.
     std::vector<void*> surplus;
     Clock::time_point lastTaken;
+    std::chrono::milliseconds surplusKept = LayerBlocks::kSurplusKept;
     std::condition_variable surplusAdded;
     bool freeingSurplus = false;
 
@@ -34,7 +35,7 @@ struct SpareBlocks {
         std::unique_lock lock(mutex);
         for (;;) {
             surplusAdded.wait(lock, [this] { return !surplus.empty(); });
-            const Clock::time_point due = lastTaken + LayerBlocks::kSurplusKept;
+            const Clock::time_point due = lastTaken + surplusKept;
             if (Clock::now() < due) {
                 surplusAdded.wait_until(lock, due);
                 continue;
@@ -174,6 +175,14 @@ void PathMemory::do_deallocate(void* p, std::size_t, std::size_t alignment) {
         LayerBlocks::release(block, 1);
     else
         ::operator delete(at);
+}
+
+void LayerBlocks::setSurplusKept(std::chrono::milliseconds kept) {
+    SpareBlocks& spare = spareBlocks();
+    const std::lock_guard lock(spare.mutex);
+    spare.surplusKept = kept;
+    // The thread that frees the surplus may be waiting for the time the old length gave.
+    spare.surplusAdded.notify_one();
 }
 
 std::size_t LayerBlocks::keptBlocks() {

@@ -104,6 +104,9 @@ public:
     // (a drawing of 100,000 elements read in up to twice its time).
     static constexpr std::size_t kMaxSurplusBlocks = 4096;
     static constexpr std::chrono::milliseconds kSurplusKept{1000};
+    // How long the surplus outlasts the last block taken: kSurplusKept unless a test, which
+    // cannot know how long a read takes on a loaded machine, holds it longer or shorter.
+    static void setSurplusKept(std::chrono::milliseconds kept);
     // The blocks kept now, surplus included.
     static std::size_t keptBlocks();
 

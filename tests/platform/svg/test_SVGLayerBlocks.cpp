@@ -23,6 +23,9 @@ TEST(SVGLayerBlocks, ALargeDrawingsBlocksAreKeptWhileReadsFollowAndGivenBackAfte
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         ASSERT_EQ(result.root->sublayers().size(), 30000u);
     };
+    // A sanitizer build on a loaded machine can take longer between two reads than the surplus
+    // is kept for; what is tested is the keeping, not how long a read takes.
+    LayerBlocks::setSurplusKept(std::chrono::minutes(10));
     read();
     const std::size_t kept = LayerBlocks::keptBlocks();
     EXPECT_GT(kept, LayerBlocks::kMaxSpareBlocks);
@@ -30,6 +33,7 @@ TEST(SVGLayerBlocks, ALargeDrawingsBlocksAreKeptWhileReadsFollowAndGivenBackAfte
     read();
     EXPECT_EQ(LayerBlocks::keptBlocks(), kept);
 
+    LayerBlocks::setSurplusKept(LayerBlocks::kSurplusKept);
     const auto start = std::chrono::steady_clock::now();
     while (LayerBlocks::keptBlocks() > LayerBlocks::kMaxSpareBlocks &&
            std::chrono::steady_clock::now() - start < 10 * LayerBlocks::kSurplusKept)

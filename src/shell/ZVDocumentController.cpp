@@ -6,6 +6,7 @@
 #include "document/ZVDocumentSaveFile.h"
 #include "document/ZVRecoveryOwners.h"
 #include "shell/ZVDocumentWindow.h"
+#include "shell/ZVWindowPlacement.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"
@@ -144,8 +145,15 @@ int ZVDocumentController::nextUntitledNumber() const {
 ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document) {
     ZVDocumentWindow* current = currentDocument();
     auto* window = new ZVDocumentWindow(std::move(document));
-    if (current)
-        window->move(current->pos() + QPoint(50, 30));
+    // The current window's frame, moved beside it — or to the screen's top-left corner when
+    // that would leave the screen.
+    if (current && !current->isMaximized() && !current->isFullScreen()) {
+        const QRect frame = current->frameGeometry();
+        const QRect placed =
+            ZVWindowPlacement::cascadedFrame(frame, frame.size(), ZVWindowPlacement::availableGeometry(current));
+        window->resize(placed.size().shrunkBy(ZVWindowPlacement::frameMargins(current)));
+        window->move(placed.topLeft());
+    }
     window->show();
     return window;
 }

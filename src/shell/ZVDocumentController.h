@@ -44,8 +44,9 @@ public:
     ZVDocumentWindow* currentDocument() const;
 
     // newDocument: a new untitled document; with a current document, it takes a copy of its
-    // settings and code settings (both refreshed from its window first) and opens offset by
-    // (+50, +30) on screen from it.
+    // settings and code settings (both refreshed from its window first) and opens with its
+    // window's frame moved by (+50, +30) on screen — at the screen's top-left corner when
+    // that would leave the screen (ZVWindowPlacement). Opened files are placed the same way.
     ZVDocumentWindow* newDocument();
     // The documents' settings operations under the same names: a settings message that reaches
     // the controller instead of a document is dropped, and nothing is handed back.

@@ -22,6 +22,7 @@
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVDocumentController.h"
 #include "shell/ZVDocumentMenus.h"
+#include "shell/ZVWindowPlacement.h"
 #include "foundation/PMGlobalHelper.h"
 #include "foundation/ui/PMToolbar.h"
 #include "foundation/ui/ZVPopoverHelpViewController.h"
@@ -77,6 +78,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <spdlog/spdlog.h>
 
@@ -489,11 +492,9 @@ void ZVDocumentWindow::compose() {
     composing_ = false;
     changeCount_ = 0;
     updateTitle();
-    // Wide enough for the side docks and the whole button bar, within the screen.
-    QSize initial(1440, 900);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        initial = initial.boundedTo(screen->availableSize());
-    resize(initial);
+    // Wide enough for the side docks and the whole button bar, its frame within the screen.
+    resize(ZVWindowPlacement::fittedSize(kInitialSize, ZVWindowPlacement::frameMargins(this),
+                                         ZVWindowPlacement::availableGeometry(this)));
     // The side docks start at the widths their contents read well in; the canvas takes the rest.
     resizeDocks({dock(ZVPanelRole::LayerOutline), dock(ZVPanelRole::PropertyInspector)}, {kLeftDockWidth, kRightDockWidth},
                 Qt::Horizontal);
@@ -1259,7 +1260,27 @@ bool ZVDocumentWindow::event(QEvent* event) {
         QMetaObject::invokeMethod(this, &ZVDocumentWindow::fileOnDiskMayHaveChanged, Qt::QueuedConnection);
     } else if (event->type() == QEvent::WindowDeactivate)
         windowDidResignMain();
-    return QMainWindow::event(event);
+    const bool result = QMainWindow::event(event);
+    // The window's first placement keeps its frame on the screen: when it shows, and again once
+    // the window manager has framed it (the frame's size is known only then).
+    if (!framePlaced_ && isVisible() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        framePlaced_ = windowHandle() && !windowHandle()->frameMargins().isNull();
+        keepFrameOnScreen();
+    }
+    return result;
+}
+
+void ZVDocumentWindow::keepFrameOnScreen() {
+    if (isMaximized() || isFullScreen())
+        return;
+    const QMargins margins = ZVWindowPlacement::frameMargins(this);
+    const QRect frame(pos(), size().grownBy(margins));
+    const QRect inside = ZVWindowPlacement::frameInside(frame, ZVWindowPlacement::availableGeometry(this));
+    if (inside == frame)
+        return;
+    resize(inside.size().shrunkBy(margins));
+    move(inside.topLeft());
 }
 
 void ZVDocumentWindow::flagsChanged(const ui::Event& event) {

@@ -79,6 +79,9 @@ public:
     static constexpr int kLeftDockWidth = 240;
     static constexpr int kRightDockWidth = 320;
     static constexpr int kLayerSplitSectionMinimum = 80;
+    // The size a window opens at: room for the side docks and the whole button bar (smaller
+    // where the screen is: the frame stays on the screen).
+    static constexpr QSize kInitialSize{1440, 900};
 
     // A window composed around `document` (read already, or new). Prefer the document
     // controller's newDocument / openDocument, which keep the list of open documents.
@@ -233,6 +236,10 @@ public:
     static inline const std::string kSystemLoggerName = "kelvane.system";
     void flagsChanged(const ui::Event& event);
 
+    // Moves and shrinks the window the least that keeps its frame inside the screen's
+    // available area (done at its first placement; the user may move it anywhere later).
+    void keepFrameOnScreen();
+
     // ---- Playback ----
     void togglePlayback();
     // windowDidResignMain: a preview still running 60 s later is stopped.
@@ -368,6 +375,10 @@ private:
     // The file's state on disk when the user last chose to keep this window's version.
     QByteArray declinedDiskSignature_;
     bool checkingFile_ = false;
+    // The frame's place was checked with the window manager's frame known.
+    bool framePlaced_ = false;
+    // What the wheel turned short of a notch (smooth wheels and touchpads send parts).
+    int wheelZoomRemainder_ = 0;
 
     ui::ResponderChain* chain_ = nullptr;
     class ToolbarValidator;

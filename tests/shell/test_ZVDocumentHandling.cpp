@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 
 namespace {
 
@@ -311,7 +312,10 @@ TEST_F(ZVDocumentHandling, ANewDocumentTakesTheCurrentSettingsRefreshedFirst) {
     EXPECT_TRUE(made->canvas()->selectedIndexPaths().empty());
     EXPECT_EQ(made->canvas()->canvasColor(), cg::Color::colorWithDeviceRed(1, 1, 1));
     EXPECT_EQ(made->canvas()->sceneCodeGenerator()->languageType(), 0);
-    EXPECT_EQ(made->pos(), current->pos() + QPoint(50, 30));
+    // Beside the current window, or at the screen's corner where that would leave the screen
+    // (tests/shell/screen): the current window's size, the frame on the screen.
+    EXPECT_EQ(made->size(), current->size());
+    EXPECT_TRUE(made->screen()->availableGeometry().contains(made->frameGeometry()));
 }
 
 TEST_F(ZVDocumentHandling, AutosaveWritesARecoveryCopyAndNeverTheUsersFile) {

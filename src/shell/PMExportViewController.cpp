@@ -581,14 +581,10 @@ void PMExportViewController::refreshFields() {
 // ---- Exports ----
 
 void PMExportViewController::warn(const QString& informative) {
-    ui::AlertOptions options;
-    options.style = ui::AlertOptions::Style::Informational;
-    options.messageText = QObject::tr("Warning");
-    options.informativeText = informative;
-    ui::alerts().beginSheet(options, view_ ? view_->window() : window_, [](int) {});
+    ZVShowExportWarning(informative, view_ ? view_->window() : window_);
 }
 
-void PMExportViewController::handleEmptyObjectToExport() { warn(QObject::tr("No object(s) to export.")); }
+void PMExportViewController::handleEmptyObjectToExport() { ZVShowNothingToExport(view_ ? view_->window() : window_); }
 
 bool PMExportViewController::checkExportable() {
     std::shared_ptr<KMPathView> canvas = pathView();

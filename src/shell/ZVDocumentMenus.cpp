@@ -104,7 +104,7 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     item(file, QObject::tr("Export Code…"), "exportCodeFile:", QKeySequence(QStringLiteral("Ctrl+E")));
     item(file, QObject::tr("Export Code Again"), "exportCodeAgain:", QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     item(file, QObject::tr("Export Helper Files…"), "exportHelperFile:");
-    item(file, QObject::tr("Export Images…"), "generalExportButtonClicked:");
+    item(file, QObject::tr("Export Images…"), "showExportPanel:");
     item(file, QObject::tr("Save Selection as SVG…"), "saveXML:");
     item(file, QObject::tr("Preview Selection as SVG"), "reloadSVGWebview:");
     file->addSeparator();
@@ -137,7 +137,12 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     item(edit, QObject::tr("Create Path from Vertices"), "createPathFromCurrentSelectedVertexes:");
 
     QMenu* view = menu(QStringLiteral("View"), QObject::tr("&View"));
-    item(view, QObject::tr("Zoom &In"), "zoomIn:", QKeySequence::ZoomIn);
+    // Ctrl+= as well as the desktop's Ctrl++: on keyboards without a keypad "+" is Shift+=.
+    QAction* zoomIn = item(view, QObject::tr("Zoom &In"), "zoomIn:");
+    QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    if (!zoomInKeys.contains(QKeySequence(QStringLiteral("Ctrl+="))))
+        zoomInKeys.append(QKeySequence(QStringLiteral("Ctrl+=")));
+    zoomIn->setShortcuts(zoomInKeys);
     item(view, QObject::tr("Zoom &Out"), "zoomOut:", QKeySequence::ZoomOut);
     item(view, QObject::tr("Actual Size"), "zoomActualSize:", QKeySequence(QStringLiteral("Ctrl+0")));
     view->addSeparator();
@@ -147,6 +152,11 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     item(view, QObject::tr("Free Transform"), "showHideTransform:", QKeySequence(QStringLiteral("Ctrl+Shift+T")));
     item(view, QObject::tr("Show Button Bar"), "toggleAlignToolbar:");
     item(view, QObject::tr("Show Code"), "toggleCodeView:", QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+    // Every panel, checked while it shows: a closed panel comes back from here.
+    QMenu* panels = view->addMenu(QObject::tr("Panels"));
+    panels->setObjectName(QStringLiteral("Panels"));
+    for (int i = 0; i < ZVDocumentWindow::kPanelCount; ++i)
+        item(panels, ZVDocumentWindow::panelTitle(ZVDocumentWindow::Panel(i)), "togglePanel:", {}, kPanelTagBase + i);
     view->addSeparator();
     item(view, QObject::tr("Focus to Timeline"), "changeFirstResponderFocus:", QKeySequence(QStringLiteral("Ctrl+T")),
          kFocusToggleTag);

@@ -21,6 +21,8 @@ inline constexpr int kCopyTextCode2Tag = 201;
 inline constexpr int kEffectLayerTag = 501;
 inline constexpr int kTextToPathTag = 502;
 inline constexpr int kUseAsMaskTag = 503;
+// View > Panels: the item of panel p carries kPanelTagBase + p (ZVDocumentWindow::Panel).
+inline constexpr int kPanelTagBase = 300;
 
 void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& chain);
 // The application's responder (made on first use).

@@ -817,10 +817,10 @@ void ZVDocumentWindow::setRightPanelType(int type) {
 // The export panel's button is the control that turns export-frame mode on: the canvas frames
 // what it exports while the panel shows, and turning to the inspector leaves the mode.
 void ZVDocumentWindow::generalExportButtonClicked() {
-    const int type = rightPanelType_ == 0 ? 1 : 0;
-    if (type == 1)
-        canvas_->setExportMode(true);
-    setRightPanelType(type);
+    if (rightPanelType_ == 0)
+        showExportPanel();
+    else
+        setRightPanelType(0);
 }
 
 // ---- Settings ----
@@ -1331,6 +1331,18 @@ bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
         ui::SplitViewNotifications::defaultCenter().postDidResizeSubviews(splitView());
         return false;
     }
+    // Ctrl with the wheel over the canvas or around it zooms (without Ctrl the view scrolls).
+    if (event->type() == QEvent::Wheel && scroll_ && (watched == canvasWidget_ || watched == scroll_->viewport())) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier))
+            return false;
+        const QPointF at = watched == canvasWidget_ ? QPointF(canvasWidget_->mapTo(scroll_->viewport(), QPoint(0, 0))) +
+                                                          wheel->position()
+                                                    : wheel->position();
+        wheelZoom(wheel->angleDelta().y(), at);
+        wheel->accept();
+        return true;
+    }
     // Space plays on whichever pane of this window has the keyboard focus — a list, a table,
     // a button — except where it types (a text field, a name being edited). The canvas
     // handles its own Space.
@@ -1541,6 +1553,18 @@ void ZVDocumentWindow::setupDocumentActions() {
                            item->setChecked(isAlignToolbarShown());
                            return true;
                        });
+    // View > Panels: one item per panel, told apart by its tag, checked while it shows.
+    auto panelOf = [](const QAction* item) { return Panel(ui::actionTag(item) - ZVDocumentMenus::kPanelTagBase); };
+    windowActions_.add(QStringLiteral("togglePanel:"),
+                       [this, panelOf](QAction* sender) {
+                           if (sender)
+                               setPanelShown(panelOf(sender), !isPanelShown(panelOf(sender)));
+                       },
+                       [this, panelOf](QAction* item) {
+                           item->setCheckable(true);
+                           item->setChecked(isPanelShown(panelOf(item)));
+                           return hasPanel(panelOf(item));
+                       });
     windowActions_.add(QStringLiteral("toggleCodeView:"), [this](QAction*) { setCodeViewShown(!codeViewShown()); },
                        [this](QAction* item) {
                            item->setCheckable(true);
@@ -1703,6 +1727,8 @@ void ZVDocumentWindow::setupDocumentActions() {
     });
     // The right panel, the code settings.
     d.add(QStringLiteral("generalExportButtonClicked:"), [this](QAction*) { generalExportButtonClicked(); },
+          [this](QAction*) { return panel(ZVPanelRole::ExportPanel) != nullptr; });
+    d.add(QStringLiteral("showExportPanel:"), [this](QAction*) { showExportPanel(); },
           [this](QAction*) { return panel(ZVPanelRole::ExportPanel) != nullptr; });
     d.add(QStringLiteral("refreshCode:"), [this](QAction*) { canvas_->updateCodeTextForceUpdate(true, false); });
     d.add(QStringLiteral("showCodeGeneratorWindow:"), [this](QAction*) { showCodeGeneratorWindow(); });

@@ -165,7 +165,24 @@ public:
     void showRepairSheet();
     int rightPanelType() const { return rightPanelType_; }
     void setRightPanelType(int type);
+    // The toolbar's Export button: the export panel in place of the inspector, or back.
     void generalExportButtonClicked();
+    // File > Export Images…: the export panel in the right dock (the dock opened if it was
+    // closed); a panel already showing stays.
+    void showExportPanel();
+
+    // ---- Panels ----
+    // The panels View > Panels lists: each can be closed and brought back from there.
+    // "Layers" and "Animations" are the two sections of the left dock's split view, and the
+    // dock closes with the last of them; "Inspector" and "Export" share the right dock (the
+    // export panel shows in place of the inspector).
+    enum class Panel { Layers, Animations, Bindings, Inspector, Keyframe, Timeline, Code, Export };
+    static constexpr int kPanelCount = 8;
+    static QString panelTitle(Panel panel);
+    bool isPanelShown(Panel panel) const;
+    void setPanelShown(Panel panel, bool shown);
+    // Whether the panel's library provides it (an item for a missing one is disabled).
+    bool hasPanel(Panel panel) const;
 
     // ---- Code export (ZVDocumentWindowExport.cpp) ----
     // The class name typed is applied first; a folder is asked for (it becomes the document's
@@ -225,6 +242,10 @@ public:
     const QFont& fontPanelFont() const { return fontPanelFont_; }
     void zoomIn();
     void zoomOut();
+    // Ctrl with the wheel over the canvas: a step of the zoom table per notch (up zooms in),
+    // about the point under the pointer (`viewportPosition`, in the scroll view's viewport);
+    // the zoom field follows. `angleDelta` in eighths of a degree (a notch is 120).
+    void wheelZoom(int angleDelta, QPointF viewportPosition);
     // The zoom pop-up's title: the canvas scale in percent, truncated.
     void refreshZoomPopup();
     void setCodeViewShown(bool shown);

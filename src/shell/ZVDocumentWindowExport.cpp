@@ -62,6 +62,11 @@ void ZVDocumentWindow::exportCodeFile() {
     std::shared_ptr<ZVCodeGenerator> generator = canvas_->sceneCodeGenerator();
     if (!generator)
         return;
+    // A document without layers has no code to export: said before any folder is asked for.
+    if (canvas_->roots().empty()) {
+        ZVShowNothingToExport(this);
+        return;
+    }
     // The name typed counts even when the export is then cancelled.
     if (classNameTextField_) {
         const QString typed = classNameTextField_->text().trimmed();
@@ -96,6 +101,11 @@ void ZVDocumentWindow::exportCodeAgain() {
     std::shared_ptr<ZVCodeGenerator> generator = canvas_->sceneCodeGenerator();
     if (!generator)
         return;
+    // The last export's files are not replaced by those of an empty scene.
+    if (canvas_->roots().empty()) {
+        ZVShowNothingToExport(this);
+        return;
+    }
     // A folder named by the document file (perhaps someone else's) is written into only once
     // the user has agreed to it.
     if (!isTrustedExportFolder(folder)) {

@@ -29,3 +29,13 @@ bool ZVWriteExportFiles(ZVExportFileSet& files, QWidget* parent, bool askBeforeR
     ui::alerts().runModal(options, parent);
     return false;
 }
+
+void ZVShowExportWarning(const QString& informativeText, QWidget* window) {
+    ui::AlertOptions options;
+    options.style = ui::AlertOptions::Style::Informational;
+    options.messageText = QObject::tr("Warning");
+    options.informativeText = informativeText;
+    ui::alerts().beginSheet(options, window, [](int) {});
+}
+
+void ZVShowNothingToExport(QWidget* window) { ZVShowExportWarning(QObject::tr("No object(s) to export."), window); }

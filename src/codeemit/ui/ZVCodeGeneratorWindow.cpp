@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,6 +49,17 @@ ZVCodeGeneratorWindow::ZVCodeGeneratorWindow(QWidget* parent)
             showFileOfTab(tab);
     });
     relabelFileTabs();
+    // The window closes as the desktop's windows do: Ctrl+W (and the desktop's own Close key)
+    // or Escape.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence& key : {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(Qt::Key_Escape)})
+        if (!closeKeys.contains(key))
+            closeKeys.append(key);
+    for (const QKeySequence& key : closeKeys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 ZVCodeGeneratorWindow::~ZVCodeGeneratorWindow() = default;

@@ -7,7 +7,7 @@
 //
 // Which text a tab shows: the view class implementation, its header, then the helper class's
 // implementation and header (Swift: the view class file, then the helper class file), all as
-// the generator's last run left them, coloured.
+// the generator's last run left them, coloured. Ctrl+W and Escape close the window.
 #include "codegen/CodeAttributedText.h"
 #include "platform/ns/Object.h"
 

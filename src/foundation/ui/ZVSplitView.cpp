@@ -97,10 +97,20 @@ void ZVSplitView::setDividerColor(const QColor& color) {
 
 QSplitterHandle* ZVSplitView::createHandle() { return new ZVSplitViewHandle(orientation(), this); }
 
+int ZVSplitView::firstShownSection() const {
+    for (int i = 0; i < count(); ++i)
+        if (!widget(i)->isHidden())
+            return i;
+    return -1;
+}
+
 QRect ZVSplitView::titleBarRectForIndex(int index) const {
-    if (index <= 0)
+    // The first section shown has the strip at the top (its divider is not shown); a hidden
+    // section has no bar.
+    const int first = firstShownSection();
+    if (index == first || (index <= 0 && first < 0))
         return QRect(0, 0, width(), kDividerThickness);
-    if (index >= count())
+    if (index < 0 || index >= count() || widget(index)->isHidden())
         return {};
     const QRect handleRect = handle(index)->geometry();
     return QRect(0, handleRect.y(), width(), kDividerThickness);
@@ -190,10 +200,11 @@ void ZVSplitView::drawDividerInRect(QPainter& painter, const QRect& rect, int in
 
 void ZVSplitView::paintEvent(QPaintEvent* event) {
     QSplitter::paintEvent(event);
-    if (titles_.isEmpty() || count() == 0)
+    const int first = firstShownSection();
+    if (titles_.isEmpty() || first < 0)
         return;
     QPainter painter(this);
-    drawDividerInRect(painter, titleBarRectForIndex(0), 0);
+    drawDividerInRect(painter, titleBarRectForIndex(first), first);
 }
 
 void ZVSplitView::mousePressEvent(QMouseEvent* event) {

@@ -5,7 +5,7 @@
 //
 // Sections are stacked top to bottom. Section 0's title bar is a strip at the top of the view;
 // the bar of every later section is the divider above it, so dragging a bar resizes the
-// sections around it. A press on an add button's square goes to the delegate (whichever
+// sections around it. A section can be hidden: the next one shown takes the top strip. A press on an add button's square goes to the delegate (whichever
 // section's square it is, shown or not) and does not move the divider.
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -46,8 +46,11 @@ public:
     // The divider colour of the current appearance ("#DCDCDC", dark "#2D2E30").
     static QColor defaultDividerColor();
 
-    // A section's title bar and add-button square, in the view's coordinates.
+    // A section's title bar and add-button square, in the view's coordinates. A hidden
+    // section has none; the first section shown has the strip at the top.
     QRect titleBarRectForIndex(int index) const;
+    // The first section not hidden, or -1.
+    int firstShownSection() const;
     QRect addKeypathRectForIndex(int index) const;
     // The section whose add-button square holds `point` (view coordinates), or -1.
     int addButtonIndexAt(QPoint point) const;

@@ -82,3 +82,39 @@ TEST(ZVSplitViewNotifications, ResizingAndDraggingPostDidResizeSubviews) {
 }
 
 } // namespace
+
+namespace {
+
+// A hidden section has no bar; the first section shown takes the strip at the top, with its
+// title and its add button, and presses there reach the delegate for it.
+struct RecordingSplitDelegate : ZVSplitViewDelegate {
+    void splitViewPressedAddButton(ZVSplitView&, int index, QWidget*) override { pressed.push_back(index); }
+    std::vector<int> pressed;
+};
+
+TEST(ZVSplitViewSections, TheFirstSectionShownTakesTheTopBar) {
+    ZVSplitView split;
+    makeSplit(split, 300);
+    RecordingSplitDelegate delegate;
+    split.setDelegate2(&delegate);
+    const QRect top = split.titleBarRectForIndex(0);
+    ASSERT_GT(split.titleBarRectForIndex(1).top(), top.top());
+
+    split.widget(0)->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(split.firstShownSection(), 1);
+    EXPECT_TRUE(split.titleBarRectForIndex(0).isNull());
+    EXPECT_EQ(split.titleBarRectForIndex(1), top);
+    EXPECT_EQ(split.displayedTitleForIndex(1), QStringLiteral("Animations"));
+    EXPECT_TRUE(split.pressAt(split.addKeypathRectForIndex(1).center()));
+    EXPECT_EQ(delegate.pressed, std::vector<int>{1});
+
+    split.widget(0)->show();
+    split.widget(1)->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(split.titleBarRectForIndex(0), top);
+    EXPECT_TRUE(split.titleBarRectForIndex(1).isNull());
+    EXPECT_TRUE(split.addKeypathRectForIndex(1).isNull()) << "a hidden section's button takes no presses";
+}
+
+} // namespace

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(ZVAppDelegate::applicationVersion());
 
     // The documents named on the command line (the desktop's way of handing files over), as
     // absolute paths: a Kelvane already running for this user and display takes them, opens

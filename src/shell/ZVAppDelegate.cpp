@@ -8,6 +8,8 @@
 #include "platform/ui/FilePanel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -39,7 +41,9 @@ QString utf8Resource(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
-QDialog* textWindow(const QString& title, QPlainTextEdit*& view) {
+// A window of text that wraps with the window (the texts keep each paragraph on one line) and
+// closes with its Close button; `buttons` is where callers add theirs.
+QDialog* textWindow(const QString& title, QPlainTextEdit*& view, QDialogButtonBox*& buttons) {
     auto* dialog = new QDialog;
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -47,7 +51,11 @@ QDialog* textWindow(const QString& title, QPlainTextEdit*& view) {
     view = new QPlainTextEdit;
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::NoTextInteraction);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     layout->addWidget(view);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    layout->addWidget(buttons);
     dialog->resize(560, 480);
     return dialog;
 }
@@ -122,7 +130,8 @@ void ZVAppDelegate::setupThirdPartyLicenseTextView() {
         return;
     if (!thirdPartyLicenseTV_) {
         QPlainTextEdit* view = nullptr;
-        licenseWindow_ = textWindow(tr("Legal Notices"), view);
+        QDialogButtonBox* buttons = nullptr;
+        licenseWindow_ = textWindow(tr("Legal Notices"), view, buttons);
         thirdPartyLicenseTV_ = view;
     }
     thirdPartyLicenseTV_->setPlainText(text);
@@ -146,15 +155,15 @@ bool ZVAppDelegate::loadExample(const QString& title) {
 void ZVAppDelegate::show() {
     if (!releaseNoteWindow_) {
         QPlainTextEdit* view = nullptr;
-        releaseNoteWindow_ = textWindow(tr("Release Notes"), view);
+        QDialogButtonBox* buttons = nullptr;
+        releaseNoteWindow_ = textWindow(tr("Release Notes"), view, buttons);
         releaseNoteTextView_ = view;
         dontShowAgain_ = new QCheckBox(tr("Don't show again"));
         dontShowAgain_->setChecked(defaults_->integerForKey(kReleaseNoteKey) != 0);
         connect(dontShowAgain_, &QCheckBox::toggled, this, [this](bool on) { dontshowagain(on); });
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-        connect(buttons, &QDialogButtonBox::accepted, this, [this] { OK(); });
-        releaseNoteWindow_->layout()->addWidget(dontShowAgain_);
-        releaseNoteWindow_->layout()->addWidget(buttons);
+        // The check box above the buttons.
+        auto* layout = static_cast<QVBoxLayout*>(releaseNoteWindow_->layout());
+        layout->insertWidget(layout->indexOf(buttons), dontShowAgain_);
         releaseNoteTextView_->setPlainText(releaseNoteText());
     }
     releaseNoteWindow_->show();
@@ -191,15 +200,61 @@ QUrl ZVAppDelegate::mailURL(const QString& address, const QString& subject, cons
 }
 
 void ZVAppDelegate::sendEmailWithMail(const QString& address, const QString& subject, const QString& body) {
-    ui::workspace().openURL(mailURL(address, subject, body));
+    openAddress(mailURL(address, subject, body));
+}
+
+QString ZVAppDelegate::addressToCopy(const QUrl& url) {
+    return url.scheme() == QStringLiteral("mailto") ? url.path() : url.toString(QUrl::FullyEncoded);
+}
+
+ui::AlertOptions ZVAppDelegate::addressNotOpenedAlert(const QUrl& url) {
+    ui::AlertOptions alert;
+    alert.style = ui::AlertOptions::Style::Informational;
+    const QString address = addressToCopy(url);
+    if (url.scheme() == QStringLiteral("mailto")) {
+        const QString subject = QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
+        alert.messageText = tr("No mail program was found to write the message.");
+        alert.informativeText = subject.isEmpty()
+                                    ? tr("Write to this address from your mail program:\n%1").arg(address)
+                                    : tr("Write to this address from your mail program, with the subject “%1”:\n%2")
+                                          .arg(subject, address);
+    } else {
+        alert.messageText = tr("No web browser was found to open the page.");
+        alert.informativeText = tr("Open this address in a web browser:\n%1").arg(address);
+    }
+    alert.buttons = {tr("Copy Address"), tr("OK")};
+    return alert;
+}
+
+void ZVAppDelegate::openAddress(const QUrl& url) {
+    ui::workspace().openURL(url, [url] {
+        if (ui::alerts().runModal(addressNotOpenedAlert(url), QApplication::activeWindow()) == 0)
+            QGuiApplication::clipboard()->setText(addressToCopy(url));
+    });
 }
 
 void ZVAppDelegate::provideFeedback() { sendEmailWithMail(kSupportAddress, QStringLiteral("Kelvane Support"), {}); }
 
 void ZVAppDelegate::submitBugReports() {
-    const QString version = QApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
-                                                                         : QApplication::applicationVersion();
-    sendEmailWithMail(kSupportAddress, QStringLiteral("Kelvane v%1 Bug Reports").arg(version), {});
+    sendEmailWithMail(kSupportAddress, QStringLiteral("Kelvane v%1 Bug Reports").arg(applicationVersion()), {});
+}
+
+QString ZVAppDelegate::applicationVersion() { return QStringLiteral(KELVANE_VERSION); }
+
+QString ZVAppDelegate::aboutText() {
+    return tr("Version %1").arg(applicationVersion()) + QStringLiteral("\n\n") +
+           tr("Builds animated layer scenes, plays them and turns them into source code.") + QStringLiteral("\n\n") +
+           tr("Copyright © the Kelvane developers.") + QLatin1Char('\n') +
+           tr("Kelvane is free software under the GNU General Public License, version 3 or later, and comes with no "
+              "warranty. Help > Legal Notices names the libraries it uses and their licences.");
+}
+
+void ZVAppDelegate::showAbout() {
+    ui::AlertOptions about;
+    about.style = ui::AlertOptions::Style::Informational;
+    about.messageText = QStringLiteral("Kelvane");
+    about.informativeText = aboutText();
+    ui::alerts().runModal(about, QApplication::activeWindow());
 }
 
 void ZVAppDelegate::testCrash() {
@@ -211,15 +266,13 @@ void ZVAppDelegate::testCrash() {
 
 PMReleaseNoteWindowController::PMReleaseNoteWindowController(QWidget* parent) : QObject(parent) {
     QPlainTextEdit* view = nullptr;
-    window_ = textWindow(tr("Release Notes"), view);
+    QDialogButtonBox* buttons = nullptr;
+    window_ = textWindow(tr("Release Notes"), view, buttons);
     window_->setParent(parent, Qt::Window);
     textView_ = view;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     QPushButton* feedback = buttons->addButton(tr("Send Feedback…"), QDialogButtonBox::ActionRole);
     feedback->setObjectName(QStringLiteral("sendFeedback"));
     connect(feedback, &QPushButton::clicked, this, [this] { sendFeedback(); });
-    connect(buttons, &QDialogButtonBox::rejected, window_, &QDialog::close);
-    window_->layout()->addWidget(buttons);
     windowDidLoad();
 }
 
@@ -239,7 +292,7 @@ void PMReleaseNoteWindowController::sendFeedback() {
 
 void PMReleaseNoteWindowController::sendEmailWithMail(const QString& address, const QString& subject,
                                                       const QString& body) {
-    ui::workspace().openURL(ZVAppDelegate::mailURL(address, subject, body));
+    ZVAppDelegate::openAddress(ZVAppDelegate::mailURL(address, subject, body));
 }
 
 void ZVAppDelegate::registerActions() {
@@ -252,17 +305,9 @@ void ZVAppDelegate::registerActions() {
              [](QAction*) { return !licenseText().isEmpty(); });
     app->add(QStringLiteral("provideFeedback:"), [this](QAction*) { provideFeedback(); });
     app->add(QStringLiteral("submitBugReports:"), [this](QAction*) { submitBugReports(); });
-    app->add(QStringLiteral("openDocumentation:"),
-             [](QAction*) { ui::workspace().openURL(QUrl(QStringLiteral("https://kelvane.org/docs/"))); });
-    app->add(QStringLiteral("openWebsite:"), [](QAction*) { ui::workspace().openURL(QUrl(QStringLiteral("https://kelvane.org/"))); });
-    app->add(QStringLiteral("orderFrontStandardAboutPanel:"), [](QAction*) {
-        ui::AlertOptions about;
-        about.style = ui::AlertOptions::Style::Informational;
-        about.messageText = QStringLiteral("Kelvane");
-        about.informativeText = tr("Animated layer scenes and their source code.\nFree software under the GNU GPL, "
-                                   "version 3 or later.");
-        ui::alerts().runModal(about, nullptr);
-    });
+    app->add(QStringLiteral("openDocumentation:"), [](QAction*) { openAddress(QUrl(kDocumentationAddress)); });
+    app->add(QStringLiteral("openWebsite:"), [](QAction*) { openAddress(QUrl(kWebsiteAddress)); });
+    app->add(QStringLiteral("orderFrontStandardAboutPanel:"), [this](QAction*) { showAbout(); });
 #ifndef NDEBUG
     app->add(QStringLiteral("testCrash:"), [this](QAction*) { testCrash(); });
 #endif

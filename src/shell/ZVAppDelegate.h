@@ -8,9 +8,13 @@
 //     loggers (system log, console, a daily file keeping 7), the legal notices and release
 //     notes (read as UTF-8), and "Load Example" from the example documents among the bundle's
 //     resources, which open as untitled copies.
-// It also answers the application's Help actions: release notes and legal notices, support
-// and bug-report mail (addresses built with proper escaping), a review request (none here)
-// and, in debug builds only, a test crash.
+// It also answers the application's Help actions: release notes and legal notices (windows
+// whose text wraps with them, with a Close button), About (the build's version and the
+// licence), the documentation and web site, support and bug-report mail (addresses built with
+// proper escaping; where no browser or mail program is found a message gives the address to
+// copy), a review request (none here) and, in debug builds only, a test crash.
+#include "platform/ui/FilePanel.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QObject>
@@ -84,6 +88,21 @@ public:
     // Opens the example of that title as an untitled document; false when there is none.
     bool loadExample(const QString& title);
 
+    // The build's version number: the one About, bug reports and the generated code show.
+    static QString applicationVersion();
+    // About Kelvane: the version and the licence.
+    static QString aboutText();
+    void showAbout();
+    static inline const QString kDocumentationAddress = QStringLiteral("https://kelvane.org/docs/");
+    static inline const QString kWebsiteAddress = QStringLiteral("https://kelvane.org/");
+    // A web page in the browser or a mail link in the mail program; where none is found, a
+    // message says so with the address (the web address, or the mail's recipient) and a
+    // "Copy Address" button.
+    static void openAddress(const QUrl& url);
+    // That message's texts for `url` (tests read them).
+    static ui::AlertOptions addressNotOpenedAlert(const QUrl& url);
+    static QString addressToCopy(const QUrl& url);
+
     // Release notes and legal notices, read as UTF-8; empty when the resource is missing.
     static QString releaseNoteText();
     static QString licenseText();
@@ -93,6 +112,7 @@ public:
     void dontshowagain(bool on);
     void showLegalNotices();
     QDialog* releaseNoteWindow() const { return releaseNoteWindow_; }
+    QDialog* legalNoticesWindow() const { return licenseWindow_; }
     QPlainTextEdit* thirdPartyLicenseTV() const { return thirdPartyLicenseTV_; }
 
     // A mail link with the subject and body escaped as a URL needs.

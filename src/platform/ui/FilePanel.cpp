@@ -2,13 +2,16 @@
 
 #include "platform/ns/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace ui {
 
@@ -26,9 +29,37 @@ std::shared_ptr<AlertService>& alertSlot() {
     return service;
 }
 
+// Addresses open through the desktop's opener (xdg-open) where there is one: it answers, by
+// its exit status, whether a program took the address, which Qt's own opening does not tell
+// (it reports success once the opener starts). Without it, Qt looks for a browser itself.
 class DesktopWorkspace : public WorkspaceService {
 public:
     bool openURL(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    void openURL(const QUrl& url, std::function<void()> notOpened) override {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty() || url.isLocalFile()) {
+            WorkspaceService::openURL(url, std::move(notOpened));
+            return;
+        }
+        auto* process = new QProcess(QCoreApplication::instance());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        auto failed = std::make_shared<std::function<void()>>(std::move(notOpened));
+        QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+            if ((status != QProcess::NormalExit || code != 0) && *failed)
+                (*failed)();
+            process->deleteLater();
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            if (*failed)
+                (*failed)();
+            process->deleteLater();
+        });
+        // The address is one argument: no shell reads it.
+        process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    }
 };
 
 std::shared_ptr<WorkspaceService>& workspaceSlot() {
@@ -191,6 +222,8 @@ std::vector<QPushButton*> setUpAlertBox(QMessageBox& box, const AlertOptions& op
                                                                     : QMessageBox::Warning);
     box.setText(options.messageText);
     box.setInformativeText(options.informativeText);
+    // What an alert says can be selected and copied (a file name, an address).
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QStringList titles = options.buttons.isEmpty() ? QStringList{QObject::tr("OK")} : options.buttons;
     std::vector<QPushButton*> buttons;
     for (int i = 0; i < titles.size(); ++i) {
@@ -203,6 +236,9 @@ std::vector<QPushButton*> setUpAlertBox(QMessageBox& box, const AlertOptions& op
             box.setEscapeButton(buttons.back());
     }
     box.setDefaultButton(buttons.front());
+    // Escape answers "Cancel", or a last "OK" that only dismisses.
+    if (!box.escapeButton() && titles.size() > 1 && titles.back() == QObject::tr("OK"))
+        box.setEscapeButton(buttons.back());
     return buttons;
 }
 

@@ -141,7 +141,14 @@ private:
 class WorkspaceService {
 public:
     virtual ~WorkspaceService() = default;
+    // False when nothing could be started to open the address.
     virtual bool openURL(const QUrl& url) = 0;
+    // `notOpened` runs (on the main thread, perhaps later) when no program opens the address:
+    // none is found, or the desktop's opener reports that it failed.
+    virtual void openURL(const QUrl& url, std::function<void()> notOpened) {
+        if (!openURL(url) && notOpened)
+            notOpened();
+    }
 };
 
 WorkspaceService& workspace();
@@ -149,11 +156,14 @@ std::shared_ptr<WorkspaceService> setWorkspace(std::shared_ptr<WorkspaceService>
 
 class RecordingWorkspace : public WorkspaceService {
 public:
+    using WorkspaceService::openURL;
     bool openURL(const QUrl& url) override {
         opened.push_back(url);
-        return true;
+        return opens;
     }
     std::vector<QUrl> opened;
+    // false: as a desktop without a browser or mail program.
+    bool opens = true;
 };
 
 } // namespace ui

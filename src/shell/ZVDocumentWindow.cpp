@@ -804,6 +804,9 @@ void ZVDocumentWindow::showRightPanel(int type) {
     stack->setCurrentWidget(view);
     rightPanelShown_ = view;
     rightPanelType_ = type;
+    // The dock is titled for what it shows (as View > Panels names it).
+    if (QDockWidget* right = dock(ZVPanelRole::PropertyInspector))
+        right->setWindowTitle(panelTitle(type == 1 ? Panel::Export : Panel::Inspector));
     if (type == 0)
         canvas_->setExportMode(false);
 }

@@ -11,8 +11,12 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/FilePanel.h"
 
+#include "canvas/ZVPanelInterfaces.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -66,4 +70,20 @@ protected:
     std::shared_ptr<ui::ScriptedAlerts> alerts_ = std::make_shared<ui::ScriptedAlerts>();
     std::shared_ptr<ui::FilePanelService> previousPanels_;
     std::shared_ptr<ui::AlertService> previousAlerts_;
+};
+
+// A stand-in panel of a role (of the role's interface), as a panel library would register
+// it: a label for its view, and the canvas it is given.
+template <class Interface = ZVPanelInterface>
+class LabelPanel : public Interface {
+public:
+    explicit LabelPanel(const QString& text = QStringLiteral("fake")) : view_(new QLabel(text)) {}
+    ~LabelPanel() override { delete view_.data(); }
+    QWidget* view() const override { return view_; }
+    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
+    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
+
+private:
+    QPointer<QWidget> view_;
+    std::weak_ptr<KMPathView> canvas_;
 };

@@ -35,18 +35,7 @@ namespace {
 class ZVDocumentWindowComposition : public DocumentWindowTest {};
 
 // A stand-in panel of a role, as a panel library would register it.
-class FakePanel : public ZVPanelInterface {
-public:
-    FakePanel() : view_(new QLabel(QStringLiteral("fake"))) {}
-    ~FakePanel() override { delete view_.data(); }
-    QWidget* view() const override { return view_; }
-    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
-    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
-
-private:
-    QPointer<QWidget> view_;
-    std::weak_ptr<KMPathView> canvas_;
-};
+using FakePanel = LabelPanel<>;
 
 TEST_F(ZVDocumentWindowComposition, ANewDocumentWithoutADefaultSizeIsA100PointCanvasAtScale4) {
     std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();

@@ -24,19 +24,6 @@
 
 namespace {
 
-class ViewTestBindingPanel : public ZVPanelInterface {
-public:
-    ViewTestBindingPanel() : view_(new QLabel(QStringLiteral("bindings"))) {}
-    ~ViewTestBindingPanel() override { delete view_.data(); }
-    QWidget* view() const override { return view_; }
-    void setPathView(const std::shared_ptr<KMPathView>& canvas) override { canvas_ = canvas; }
-    std::shared_ptr<KMPathView> pathView() const override { return canvas_.lock(); }
-
-private:
-    QPointer<QWidget> view_;
-    std::weak_ptr<KMPathView> canvas_;
-};
-
 using Panel = ZVDocumentWindow::Panel;
 
 class ZVDocumentWindowView : public DocumentWindowTest {
@@ -45,7 +32,7 @@ protected:
         DocumentWindowTest::SetUp();
         registerExportPanel();
         ZVPanelRegistry::setFactory(ZVPanelRole::BindingPanel,
-                                    [](const ZVPanelContext&) { return std::make_shared<ViewTestBindingPanel>(); });
+                                    [](const ZVPanelContext&) { return std::make_shared<LabelPanel<>>(QStringLiteral("bindings")); });
         window = ZVDocumentController::sharedController().newDocument();
     }
     void TearDown() override {
@@ -150,12 +137,15 @@ TEST_F(ZVDocumentWindowView, TheLeftDockClosesWithItsLastSection) {
 // the inspector, and closing it brings the inspector back.
 TEST_F(ZVDocumentWindowView, InspectorAndExportShareTheRightDock) {
     QDockWidget* right = window->dock(ZVPanelRole::PropertyInspector);
+    EXPECT_EQ(right->windowTitle(), QStringLiteral("Inspector"));
     panelItem(Panel::Export)->trigger();
     EXPECT_EQ(window->rightPanelType(), 1);
     EXPECT_TRUE(window->canvas()->exportMode());
     EXPECT_TRUE(itemChecked(Panel::Export));
     EXPECT_FALSE(itemChecked(Panel::Inspector));
+    EXPECT_EQ(right->windowTitle(), QStringLiteral("Export")) << "the dock is titled for what it shows";
     panelItem(Panel::Export)->trigger();
+    EXPECT_EQ(right->windowTitle(), QStringLiteral("Inspector"));
     EXPECT_EQ(window->rightPanelType(), 0);
     EXPECT_FALSE(window->canvas()->exportMode());
     EXPECT_TRUE(right->isVisible());

@@ -11,7 +11,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:strict_string_checks=1:detect_stack_use_af
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps run build test bench fuzz clean
+.PHONY: deps run build install test bench fuzz clean
 
 deps:
 	@./scripts/install-deps
@@ -22,6 +22,12 @@ build: deps
 
 run: build
 	./$(RELEASE_DIR)/apps/kelvane/kelvane
+
+# For the current user by default: the program, its resources, desktop entry, document types
+# and icon under ~/.local.
+PREFIX ?= $(HOME)/.local
+install: build
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 # Every suite runs twice: in the sanitizer build, and in an optimised build without
 # sanitizers, compiled as `make run` compiles the application (the sanitizers keep freed

@@ -24,14 +24,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvane"));
     QApplication::setApplicationVersion(ZVAppDelegate::applicationVersion());
+    // The desktop entry the windows belong to (kelvane.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvane"));
 
     // The documents named on the command line (the desktop's way of handing files over), as
     // absolute paths: a Kelvane already running for this user and display takes them, opens
     // them and comes to the front, and this process ends.
-    QStringList documents;
-    for (const QString& argument : QApplication::arguments().mid(1))
-        if (!argument.isEmpty())
-            documents << QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+    const QStringList documents = ZVAppDelegate::documentsToOpen(QApplication::arguments(), QDir::currentPath());
     ZVApplicationInstance instance;
     if (instance.handOverOrListen(documents))
         return 0;
@@ -67,10 +66,7 @@ int main(int argc, char** argv) {
                      [&controller](const QStringList& paths) { controller.openHandedOverDocuments(paths); });
     // The command line's documents open; changes recovered from an earlier run are offered;
     // otherwise a new document.
-    int opened = 0;
-    for (const QString& path : documents)
-        if (controller.openDocument(path))
-            ++opened;
+    int opened = ZVAppDelegate::openDocuments(documents);
     opened += int(controller.offerRecovery().size());
     if (opened == 0)
         controller.newDocument();

@@ -91,6 +91,40 @@ void ZVAppDelegate::applicationWillFinishLaunching() {
     defaults_->setBool(true, QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints"));
     // The binding-aware copying and archiving belong to the binding classes themselves.
     releaseStr_ = kReleaseNoteKey;
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+QIcon ZVAppDelegate::applicationIcon() {
+    QIcon icon;
+    const ns::Bundle& bundle = ns::Bundle::mainBundle();
+    for (const QString& png : bundle.pathsForResourcesOfType(QStringLiteral("png"), QStringLiteral("icons")))
+        if (QFileInfo(png).completeBaseName().startsWith(QStringLiteral("kelvane-")))
+            icon.addFile(png);
+    const QString drawing = bundle.pathForResource(QStringLiteral("kelvane"), QStringLiteral("svg"), QStringLiteral("icons"));
+    if (!drawing.isEmpty())
+        icon.addFile(drawing);
+    return icon;
+}
+
+QStringList ZVAppDelegate::documentsToOpen(const QStringList& arguments, const QString& workingDirectory) {
+    QStringList paths;
+    const QDir base(workingDirectory);
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.isEmpty())
+            continue;
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths << QDir::cleanPath(base.absoluteFilePath(path));
+    }
+    return paths;
+}
+
+int ZVAppDelegate::openDocuments(const QStringList& paths) {
+    int opened = 0;
+    for (const QString& path : paths)
+        if (ZVDocumentController::sharedController().openDocument(path))
+            ++opened;
+    return opened;
 }
 
 void ZVAppDelegate::applicationDidFinishLaunching() {

@@ -3,7 +3,7 @@
 //  1. Made: the shared document controller; "codeCompletionEnabled" set on every launch;
 //     "ZVAutosaveEnabled" (on) and "ZVTimelineInOutSelect" (off) only where absent.
 //  2. applicationWillFinishLaunching: "ZVAutoHideLocked" (on) only where absent, the layout
-//     debugging switch, the release-note check box's key ("dont3").
+//     debugging switch, the release-note check box's key ("dont3"), the windows' icon.
 //  3. applicationDidFinishLaunching: the crash-reporting client (none: a no-op), the three
 //     loggers (system log, console, a daily file keeping 7), the legal notices and release
 //     notes (read as UTF-8), and "Load Example" from the example documents among the bundle's
@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QIcon>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -90,6 +91,17 @@ public:
 
     // The build's version number: the one About, bug reports and the generated code show.
     static QString applicationVersion();
+    // The application's icon (the bundle's "icons": the drawing and its pictures from 16 to
+    // 256 pixels), which every window shows from phase 2 on.
+    static QIcon applicationIcon();
+
+    // The documents named on the command line, as a file manager's "Open with" hands them
+    // over: every argument after the program's name, a path (made absolute against
+    // `workingDirectory`) or a file: URL. The one place arguments are read.
+    static QStringList documentsToOpen(const QStringList& arguments, const QString& workingDirectory);
+    // Opens each (a file already open comes forward; one that cannot be read says so);
+    // answers how many windows opened.
+    static int openDocuments(const QStringList& paths);
     // About Kelvane: the version and the licence.
     static QString aboutText();
     void showAbout();

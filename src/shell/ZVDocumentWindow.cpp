@@ -1265,9 +1265,13 @@ bool ZVDocumentWindow::event(QEvent* event) {
         windowDidResignMain();
     const bool result = QMainWindow::event(event);
     // The window's first placement keeps its frame on the screen: when it shows, and again once
-    // the window manager has framed it (the frame's size is known only then).
+    // the window manager has framed it (the frame's size is known only then). A window manager
+    // that draws no frame has had its say a second after the window showed; from then on the
+    // user places the window where they like.
     if (!framePlaced_ && isVisible() &&
         (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(1000, this, [this] { framePlaced_ = true; });
         framePlaced_ = windowHandle() && !windowHandle()->frameMargins().isNull();
         keepFrameOnScreen();
     }

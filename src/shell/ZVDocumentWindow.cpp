@@ -1256,21 +1256,24 @@ void ZVDocumentWindow::stopAnimation() {
 }
 
 bool ZVDocumentWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate) {
         windowDidBecomeMain();
         // Another program may have changed the file while the window was in the background
         // (looked at once the activation is done: it may ask).
         QMetaObject::invokeMethod(this, &ZVDocumentWindow::fileOnDiskMayHaveChanged, Qt::QueuedConnection);
-    } else if (event->type() == QEvent::WindowDeactivate)
+    } else if (type == QEvent::WindowDeactivate)
         windowDidResignMain();
+    // Other events may end the window (a deferred delete does): nothing of it is read after them.
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+        return QMainWindow::event(event);
     const bool result = QMainWindow::event(event);
     // The window's first placement keeps its frame on the screen: when it shows, and again once
     // the window manager has framed it (the frame's size is known only then). A window manager
     // that draws no frame has had its say a second after the window showed; from then on the
     // user places the window where they like.
-    if (!framePlaced_ && isVisible() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        if (event->type() == QEvent::Show)
+    if (!framePlaced_ && isVisible()) {
+        if (type == QEvent::Show)
             QTimer::singleShot(1000, this, [this] { framePlaced_ = true; });
         framePlaced_ = windowHandle() && !windowHandle()->frameMargins().isNull();
         keepFrameOnScreen();

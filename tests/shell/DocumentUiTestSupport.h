@@ -2,6 +2,7 @@
 // Document window tests run with scripted panels and alerts, the model's run loop on a virtual
 // clock, preferences in Qt's test location and recovery copies in a folder of their own.
 #include "canvas/KMPathView.h"
+#include "canvas/ZVPanelInterfaces.h"
 #include "document/ZVDocument.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
@@ -10,8 +11,6 @@
 #include "foundation/PMGlobalHelper.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/FilePanel.h"
-
-#include "canvas/ZVPanelInterfaces.h"
 
 #include <QApplication>
 #include <QFile>

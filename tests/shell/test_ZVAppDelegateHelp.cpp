@@ -155,12 +155,12 @@ bool anyNames(const QSet<QString>& named, const QString& library) {
 }
 
 TEST(LegalNotices, NameEveryLibraryTheProgramIsLinkedWith) {
-#ifndef KELVANE_APP_PATH
+#ifndef KELVANE_APPLICATION
     GTEST_SKIP() << "the application is not built (KELVANE_APP off)";
 #else
     KELVANE_REQUIRE_TOOL(readelf, "readelf", "binutils");
     KELVANE_REQUIRE_TOOL(ldd, "ldd", "libc-bin");
-    const QString app = QStringLiteral(KELVANE_APP_PATH);
+    const QString app = QStringLiteral(KELVANE_APPLICATION);
     ASSERT_TRUE(QFileInfo::exists(app)) << app.toStdString();
     const QSet<QString> named = namedLibraries(ZVAppDelegate::licenseText());
     ASSERT_GE(named.size(), 10);

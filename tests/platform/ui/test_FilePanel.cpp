@@ -3,6 +3,12 @@
 // (Cancel in the prompts), so a test that forgets an answer never discards work.
 #include "platform/ui/FilePanel.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 TEST(FilePanel, ScriptedPanelsAnswerInOrderAndRecordTheOptions) {
@@ -43,4 +49,38 @@ TEST(FilePanel, AnEmptyAlertQueueAnswersTheLastButton) {
     EXPECT_EQ(alerts.runModal(prompt, nullptr), 1);
     EXPECT_EQ(alerts.runModal(prompt, nullptr), 2);
     EXPECT_EQ(alerts.asked().size(), 2u);
+}
+
+// The desktop's opener tells by its exit status whether a program took the address (xdg-open
+// without a browser or mail program fails): a failure reports the address as not opened, on
+// the main thread once the opener has ended. The address reaches it as one argument.
+TEST(Workspace, TheDesktopOpenersFailureReportsTheAddressAsNotOpened) {
+    QTemporaryDir bin;
+    const QString asked = bin.path() + QStringLiteral("/asked");
+    const QByteArray path = qgetenv("PATH");
+    struct Case {
+        int status;
+        bool notOpened;
+    };
+    for (const Case& c : {Case{0, false}, Case{3, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.status);
+        QFile::remove(asked);
+        QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$#:$1\" > '%1'\nexit %2\n").arg(asked).arg(c.status).toUtf8());
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        std::shared_ptr<ui::WorkspaceService> previous = ui::setWorkspace(nullptr); // the desktop's
+        bool reported = false;
+        ui::workspace().openURL(QUrl(QStringLiteral("https://kelvane.org/docs/?a=1&b=two words")), [&reported] { reported = true; });
+        // Until the opener has ended and its process is gone.
+        EXPECT_TRUE(QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }, 20000));
+        qputenv("PATH", path);
+        ui::setWorkspace(previous);
+        EXPECT_EQ(reported, c.notOpened);
+        QFile argument(asked);
+        ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+        EXPECT_EQ(argument.readAll(), QByteArray("1:https://kelvane.org/docs/?a=1&b=two%20words"));
+    }
 }

@@ -5,7 +5,11 @@
 //    parameter), element and attribute prefixes, huge and non-finite numbers, style sheets,
 //    `use` chains and cycles, gradient href chains and cycles, text with tspans (anchors,
 //    kept spaces, weights, slants, the font shorthand, CDATA beside plain text, characters
-//    of Latin-1 and beyond), and the whole laid many times over into a large drawing.
+//    of Latin-1 and beyond), switches and the conditions their children are chosen by, an
+//    entity of up to 64 KB referenced again and again (in text and in values), start tags
+//    with floods of attributes, single values of up to some megabytes (styles, transforms,
+//    ids, path data, references) and transform lists of many items, and the whole laid many
+//    times over into a large drawing.
 // Both readers read it, and the fallback reader's shapes are drawn; what the SVG reader makes
 // is converted on a scene canvas (what the fallback reader makes when the SVG reader refuses),
 // and the result is inserted in one undoable step, undone and redone. When a byte after the
@@ -75,6 +79,12 @@ QByteArray attributeValue(Bytes& in) {
     case 3: return "currentColor";
     case 4: return "&e" + QByteArray::number(in.below(4)) + ";";
     case 5: return "translate(" + number(in) + ") scale(" + number(in) + ") rotate(" + number(in) + " 1 2)";
+    case 6: {
+        static const char* const conditions[] = {"http://www.w3.org/TR/SVG11/feature#Shape",
+                                                 "http://www.w3.org/TR/SVG11/feature#Animation", "", "en", "fr, en-GB",
+                                                 "zz", "http://ns.example.com/Extensibility/1.0/"};
+        return conditions[in.below(std::size(conditions))];
+    }
     default: return number(in);
     }
 }
@@ -82,11 +92,13 @@ QByteArray attributeValue(Bytes& in) {
 QByteArray element(Bytes& in, int index) {
     static const char* const names[] = {"rect", "circle", "ellipse", "line", "polyline", "polygon", "path",
                                         "g", "use", "text", "linearGradient", "radialGradient", "stop",
-                                        "svg", "symbol", "image", "style", "svg:rect", "defs", "switch"};
+                                        "svg", "symbol", "image", "style", "svg:rect", "defs", "switch",
+                                        "foreignObject", "desc"};
     static const char* const attributes[] = {"x", "y", "width", "height", "r", "rx", "ry", "cx", "cy", "x1", "y1",
                                              "x2", "y2", "fill", "stroke", "stroke-width", "opacity", "transform",
                                              "stroke-dasharray", "viewBox", "gradientUnits", "offset", "stop-color",
-                                             "font-size", "text-anchor", "class", "fx", "gradientTransform"};
+                                             "font-size", "text-anchor", "class", "fx", "gradientTransform",
+                                             "requiredFeatures", "requiredExtensions", "systemLanguage"};
     const char* name = names[in.below(sizeof names / sizeof names[0])];
     QByteArray e = QByteArray("<") + name + " id='g" + QByteArray::number(index % 8) + "'";
     const int count = int(in.below(6));
@@ -132,10 +144,40 @@ QByteArray text(Bytes& in) {
     return t + "</text>";
 }
 
+// A value of `length` characters made of one piece over and over: a style, a transform list,
+// path data, a point list, an id or a picture's data.
+QByteArray longValue(Bytes& in, qsizetype length, QByteArray* name) {
+    static const char* const names[] = {"style", "transform", "d", "points", "id", "href", "class", "x", "fill"};
+    static const char* const pieces[] = {"fill:red;", "scale(1) ", " L1,1", "1,1 ", "i", "QUJD", "a ", "1 ", " "};
+    const std::uint32_t pick = in.below(std::size(names));
+    *name = names[pick];
+    const QByteArray piece = pieces[pick];
+    QByteArray value = pick == 2 ? QByteArray("M0,0") : QByteArray();
+    value += piece.repeated(std::max<qsizetype>(1, length / piece.size()));
+    return value;
+}
+
+// A start tag with `count` attributes, written as they come.
+QByteArray floodOfAttributes(int count) {
+    QByteArray e = "<rect width='1' height='1'";
+    for (int i = 0; i < count; ++i)
+        e += " a" + QByteArray::number(i) + "='" + QByteArray::number(i % 10) + "'";
+    return e + "/>";
+}
+
 QByteArray generated(Bytes& in) {
     QByteArray out = "<?xml version='1.0'?>";
-    switch (in.below(5)) {
+    // An entity of up to 64 KB that the body may reference again and again.
+    bool big = false;
+    switch (in.below(6)) {
     case 0: out += "<!DOCTYPE svg [<!ENTITY e0 'red'><!ENTITY e1 '&e0;&e0;'><!ENTITY e2 '&e1;&e1;&e1;'>]>"; break;
+    case 4: {
+        const int size = int(in.below(65536));
+        out += "<!DOCTYPE svg [<!ENTITY big '" + QByteArray(size, 'x') + "'><!ENTITY twice '&big;&big;'>"
+               "<!ENTITY ns_svg 'http://www.w3.org/2000/svg'>]>";
+        big = true;
+        break;
+    }
     case 1: out += "<!DOCTYPE svg [<!ENTITY e0 SYSTEM 'file:///etc/passwd'>]>"; break;
     case 2: out += "<!DOCTYPE svg [<!ENTITY % p 'x'>]>"; break;
     case 3: out += "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>";
@@ -157,7 +199,26 @@ QByteArray generated(Bytes& in) {
     const qsizetype bodyStart = out.size();
     const int n = int(in.below(in.byte() < 8 ? 60000 : 200));
     for (int i = 0; i < n && !in.empty(); ++i) {
-        switch (in.below(6)) {
+        switch (in.below(9)) {
+        case 6: // an entity referenced again and again, in text or in a value
+            if (big) {
+                const QByteArray references = QByteArray(in.below(2) ? "&big;" : "&twice;").repeated(1 + in.below(60000));
+                out += in.below(2) ? "<text>" + references + "</text>" : "<rect width='1' height='1' class='" + references + "'/>";
+            }
+            break;
+        case 7: // a flood of attributes: around the cap, or far past it
+            out += floodOfAttributes(in.below(4) == 0 ? int(in.below(200000)) : 250 + int(in.below(12)));
+            break;
+        case 8: { // one long value
+            QByteArray name;
+            const qsizetype length = in.below(4) == 0 ? qsizetype(in.below(1 << 22)) : qsizetype(60000 + in.below(12000));
+            const QByteArray value = longValue(in, length, &name);
+            out += QByteArray("<path") + (name == "id" ? "" : " id='long'") + (name == "d" ? "" : " d='M0,0 L1,1'") + " " +
+                   name + "='" + value + "'/>";
+            if (in.below(2))
+                out += QByteArray("<use href='#long'/>").repeated(1 + in.below(2000));
+            break;
+        }
         case 0: // deeper
             if (open.size() < 300) {
                 const QByteArray e = element(in, i);

@@ -11,7 +11,9 @@
 //   BM_LoadOneThreadOverQt does the same for the generated drawings with our reader on one
 //   thread.
 // - XML front: the guarded front both readers read through, against QXmlStreamReader's own pass.
-// - Hostile: the time each refused file of the hostile table takes to be refused.
+// - Hostile: the time each refused file of the hostile table takes to be refused (entity
+//   expansion, nesting, elements, path size, use chains, entity reuse, attribute floods, long
+//   values, long transform lists, gradient href chains, uses that read long values again).
 // - Import: a 5,000-element drawing converted, inserted as one undo step and drawn by the
 //   renderer.
 #include "canvas/KMPathView.h"
@@ -92,6 +94,71 @@ QByteArray drawing(int elements) {
     }
     while (open-- > 0)
         out += "</g>";
+    return out + "</svg>";
+}
+
+// A labelled diagram as drawing programs write one: of its elements about a tenth are runs of
+// text (text elements of one run or of two, a word and a bold or italic one after it, in four
+// families at sizes set by style classes and scaled by the texts' own transforms, words of
+// many letters), the rest shapes and groups.
+QByteArray textDrawing(int elements) {
+    static const char* const words[] = {"Temperature", "Pressure",  "Valve",    "Outlet",   "Inlet",     "Pump",
+                                        "Reservoir",   "Flow rate", "Sensor 4", "AVERAGE",  "Tower",     "Wave",
+                                        "Kilowatt",    "Gauge",     "Feed",     "Return",   "Bypass",    "Filter",
+                                        "Heat",        "Exchanger", "Level",    "Overflow", "Compressor", "Dryer"};
+    constexpr int kWords = int(std::size(words));
+    static const char* const scales[] = {"1", "0.75", "1.3333", "0.9", "1.5"};
+    QByteArray out = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000' viewBox='0 0 1000 1000'>"
+                     "<style>.t0{font-family:'DejaVu Sans';font-size:12px}"
+                     ".t1{font-family:Helvetica,Arial,sans-serif;font-size:9.5px}"
+                     ".t2{font-family:'DejaVu Serif';font-size:14px;font-weight:bold}"
+                     ".t3{font-family:sans-serif;font-size:10.5833px;font-style:italic}"
+                     ".s0{fill:#e8eef4;stroke:#34495e;stroke-width:1.2}.s1{fill:none;stroke:#888;stroke-width:0.8}"
+                     "</style>";
+    int runs = 0;
+    for (int i = 0; i < elements;) {
+        const int x = (i * 37) % 950, y = (i * 91) % 950;
+        // A tenth of the elements are runs: a text of two runs counts two.
+        if (runs * 10 < i) {
+            const QByteArray scale = scales[i % std::size(scales)];
+            out += "<text class='t" + QByteArray::number(i % 4) + "' transform='matrix(" + scale + " 0 0 " + scale + " " +
+                   QByteArray::number(x) + " " + QByteArray::number(y) + ")'>";
+            if (i % 3 == 0) {
+                out += "<tspan x='0' y='0'>" + QByteArray(words[i % kWords]) + " </tspan><tspan font-weight='bold'>" +
+                       words[(i / 3) % kWords] + "</tspan>";
+                runs += 2;
+                i += 3;
+            } else {
+                out += words[i % kWords] + QByteArray(" ") + QByteArray::number(i % 97);
+                runs += 1;
+                i += 1;
+            }
+            out += "</text>";
+            continue;
+        }
+        switch (i % 5) {
+        case 0:
+            out += "<rect class='s0' x='" + QByteArray::number(x) + "' y='" + QByteArray::number(y) +
+                   "' width='40' height='18' rx='3'/>";
+            break;
+        case 1:
+            out += "<path class='s1' d='M" + QByteArray::number(x) + "," + QByteArray::number(y) + " h30 v12 h-30 z'/>";
+            break;
+        case 2:
+            out += "<circle cx='" + QByteArray::number(x) + "' cy='" + QByteArray::number(y) + "' r='6' fill='#c0392b'/>";
+            break;
+        case 3:
+            out += "<line class='s1' x1='" + QByteArray::number(x) + "' y1='" + QByteArray::number(y) + "' x2='" +
+                   QByteArray::number(x + 40) + "' y2='" + QByteArray::number(y + 8) + "'/>";
+            break;
+        default:
+            out += "<polyline class='s1' points='" + QByteArray::number(x) + "," + QByteArray::number(y) + " " +
+                   QByteArray::number(x + 10) + "," + QByteArray::number(y + 10) + " " + QByteArray::number(x + 20) + "," +
+                   QByteArray::number(y) + "'/>";
+            break;
+        }
+        ++i;
+    }
     return out + "</svg>";
 }
 
@@ -197,7 +264,39 @@ void BM_HostileRefused(benchmark::State& state) {
         file = head + "<path d='M0,0" + repeated(" L1,1", 20000000) + "'/></svg>";
         state.SetLabel("100 MB path");
         break;
-    default: {
+    case 5:
+        file = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY big '" + QByteArray(40000, 'x') + "'>]>" + head + "<text>" +
+               repeated("&big;", 40000) + "</text></svg>";
+        state.SetLabel("40 KB entity referenced 40,000 times");
+        break;
+    case 6:
+        file = head + "<rect";
+        for (int i = 0; i < 100000; ++i)
+            file += " a" + QByteArray::number(i) + "=''";
+        file += "/></svg>";
+        state.SetLabel("100,000 attributes");
+        break;
+    case 7:
+        file = head + "<rect width='1' height='1' style='" + repeated("fill:red;", 1200000) + "'/></svg>";
+        state.SetLabel("10 MB style");
+        break;
+    case 8:
+        file = head + "<rect width='1' height='1' transform='" + repeated("translate(1)", 1000000) + "'/></svg>";
+        state.SetLabel("transform of 10^6 items");
+        break;
+    case 9:
+        file = head + "<linearGradient id='g0'><stop offset='0'/><stop offset='1' stop-color='red'/></linearGradient>";
+        for (int i = 1; i < 200000; ++i)
+            file += "<linearGradient id='g" + QByteArray::number(i) + "' href='#g" + QByteArray::number(i - 1) + "'/>";
+        file += "<rect width='1' height='1' fill='url(#g199999)'/></svg>";
+        state.SetLabel("gradient href chain of 200,000");
+        break;
+    case 10:
+        file = head + "<defs><rect id='r' width='1' height='1' style='" + repeated("fill:red;", 7000) + "'/></defs>" +
+               repeated("<use href='#r'/>", 100000) + "</svg>";
+        state.SetLabel("60 KB style used 100,000 times");
+        break;
+    case 4: {
         file = head + "<defs><rect id='u0' width='1' height='1'/>";
         for (int i = 1; i < 10; ++i) {
             file += QStringLiteral("<g id='u%1'>").arg(i).toUtf8();
@@ -248,7 +347,7 @@ BENCHMARK(BM_QtSvgRenderer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark:
 BENCHMARK(BM_XmlFront)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtXmlStreamReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FallbackReader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostileRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileRefused)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Our reader (as the application calls it) and QSvgRenderer read the same bytes in
@@ -325,6 +424,7 @@ void registerCorpus() {
         })->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
         registerPaired(name, bytes, 100, 9, 15);
     }
+    registerPaired("text-10000", textDrawing(10000), 1, 9, 9);
     registerPaired("generated-1000", cached(1000), 10, 9, 9);
     registerPaired("generated-10000", cached(10000), 1, 9, 9);
     registerPaired("generated-100000", cached(100000), 1, 3, 5);

@@ -39,11 +39,12 @@ class TemporaryImportCanvas : public ZVSVGImportCanvas {
 public:
     TemporaryImportCanvas() : canvas_(KMPathView::make()) {}
     std::optional<std::vector<std::shared_ptr<PMPathGroup>>> pathContainersfromSVGPath(const QString& path,
-                                                                                      QString* error) override {
+                                                                                      QString* error,
+                                                                                      bool* readWhole) override {
         // Nothing of the conversion is an edit the user could undo.
         ns::UndoManager& undo = *canvas_->undoManager();
         undo.disableUndoRegistration();
-        auto layers = canvas_->pathContainersfromSVGPath(path, error);
+        auto layers = canvas_->pathContainersfromSVGPath(path, error, readWhole);
         undo.enableUndoRegistration();
         return layers;
     }

@@ -804,8 +804,11 @@ public:
     static void warnFailedImport(const QString& path, const QString& reason);
     // The file's layers through the SVG reader, or the fallback reader when that refuses the
     // file; nullopt (and *error) when both refuse it. When the fallback reader's layers are
-    // answered (none, or only the basic shapes), *error holds why the reader refused the file.
-    std::optional<GroupList> pathContainersfromSVGPath(const QString& path, QString* error = nullptr);
+    // answered (none, or only the basic shapes), *error holds why the reader refused the file;
+    // when the reader's are answered and there are none, *error says why the drawing makes
+    // none. *readWhole tells the two apart: set when the reader's layers are answered.
+    std::optional<GroupList> pathContainersfromSVGPath(const QString& path, QString* error = nullptr,
+                                                       bool* readWhole = nullptr);
     GroupList pathContainersFromSVGImage(const ca::Layer& root);
     // The scene layers of `layer`'s sublayers, groups holding theirs (without recursion).
     GroupList pathsFromSVGLayer(const ca::Layer& layer, const ca::Layer* root);

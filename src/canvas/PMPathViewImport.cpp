@@ -38,7 +38,9 @@ bool hasColor(const cg::Color& c) { return c.alpha > 0; }
 
 // A name as imports give it: every composed character holding ":", "-" or a blank becomes
 // "_" first (the identifier sanitiser would drop them), then the name is made an identifier.
-QString validatedLayerName(const QString& name) {
+QString validatedLayerName(const QString& whole) {
+    // A name no longer than a layer's may be (an id of megabytes is cut first).
+    const QString name = svg::layerNameFrom(whole);
     QString replaced;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     qsizetype start = 0;
@@ -302,11 +304,23 @@ PMPathView::GroupList PMPathView::pathContainersFromLayers(const std::vector<std
     return result;
 }
 
-std::optional<PMPathView::GroupList> PMPathView::pathContainersfromSVGPath(const QString& path, QString* error) {
+std::optional<PMPathView::GroupList> PMPathView::pathContainersfromSVGPath(const QString& path, QString* error,
+                                                                          bool* readWhole) {
+    if (readWhole)
+        *readWhole = false;
     try {
         const svg::ReadResult read = svg::SVGReader::readFile(path);
-        if (read.ok())
-            return pathContainersFromSVGImage(*read.root);
+        if (read.ok()) {
+            if (readWhole)
+                *readWhole = true;
+            GroupList layers = pathContainersFromSVGImage(*read.root);
+            // A drawing that makes nothing says why.
+            if (layers.empty() && error)
+                *error = read.emptyReason.isEmpty()
+                             ? QStringLiteral("The drawing makes no layer that can be imported.")
+                             : read.emptyReason;
+            return layers;
+        }
         // The fallback reader takes the basic shapes of what the reader refused; what the
         // guarded XML front refuses it refuses too, and the reader's reason is the one shown.
         QString fallbackWhy;

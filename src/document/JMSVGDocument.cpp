@@ -188,6 +188,12 @@ bool JMSVGParser::parseData(const QByteArray& bytes) {
         refused_ = true;
         return false;
     }
+    // Only an SVG drawing: another document's shapes are no drawing of the user's.
+    if (tree.nodes.empty() || tree.nodes.front().name != u"svg") {
+        error_ = tree.error.isEmpty() ? QStringLiteral("The file is not an SVG drawing.") : tree.error;
+        refused_ = true;
+        return false;
+    }
     error_ = tree.error;
     bool haveSize = false;
     QString bad;

@@ -482,7 +482,9 @@ bool ZVDocument::readSVGFile(const QString& path, ns::Error* error) {
         }
         tempPathView_->removeObserverAddedInInit();
         QString reason;
-        std::optional<std::vector<std::shared_ptr<PMPathGroup>>> roots = tempPathView_->pathContainersfromSVGPath(path, &reason);
+        bool readWhole = false;
+        std::optional<std::vector<std::shared_ptr<PMPathGroup>>> roots =
+            tempPathView_->pathContainersfromSVGPath(path, &reason, &readWhole);
         if (!roots) {
             if (error)
                 *error = documentError(kErrorUnreadable, reason);
@@ -507,11 +509,12 @@ bool ZVDocument::readSVGFile(const QString& path, ns::Error* error) {
             }
         }
         // A drawing the reader refused opens with what the fallback reader could take of it,
-        // and says so.
+        // and says so; one that makes no layer opens empty and says why.
         if (!reason.isEmpty())
-            openingWarning_ = (roots->empty() ? QStringLiteral("The SVG drawing could not be read, so it opens empty.")
-                                              : QStringLiteral("The SVG drawing could not be read whole, so only its "
-                                                               "basic shapes open.")) +
+            openingWarning_ = (readWhole         ? QStringLiteral("The SVG drawing holds nothing to open, so it opens empty.")
+                               : roots->empty() ? QStringLiteral("The SVG drawing could not be read, so it opens empty.")
+                                                : QStringLiteral("The SVG drawing could not be read whole, so only its "
+                                                                 "basic shapes open.")) +
                               QStringLiteral("\n\n") + reason;
         pathContainers_ = std::move(*roots);
         repairs_.clear();

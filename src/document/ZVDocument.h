@@ -90,7 +90,8 @@ public:
     // Dispatches on the extension: "zv" exactly (case-sensitive), "trml" and "svg" in any case.
     // An SVG file is converted on a temporary canvas (see setTemporaryCanvasFactory) and opens
     // untitled, its drawing moved to the canvas origin on a canvas at least 1024 × 768; a file
-    // the SVG readers refuse fails with their reason, one that draws nothing opens empty.
+    // the SVG readers refuse fails with their reason, one that draws nothing opens empty with a
+    // warning that says why.
     bool readFromURL(const QString& path, const QString& type, ns::Error* error = nullptr);
     bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
     // Why the file at `path` cannot be read as a document at all, in plain words ("The file is

@@ -16,9 +16,11 @@ public:
     virtual ~ZVSVGImportCanvas() = default;
     // The file's layers (empty when it draws nothing), or nullopt with *error when the file
     // was refused. Layers with *error set are what could be read of a file that could not be
-    // read whole.
+    // read whole, unless *readWhole is set: then the drawing was read and *error says why it
+    // makes no layer.
     virtual std::optional<std::vector<std::shared_ptr<PMPathGroup>>> pathContainersfromSVGPath(const QString& path,
-                                                                                              QString* error) = 0;
+                                                                                              QString* error,
+                                                                                              bool* readWhole) = 0;
     // Stops what the canvas observes since it was made: a temporary canvas reacts to nothing.
     virtual void removeObserverAddedInInit() {}
 };

@@ -418,10 +418,38 @@ TEST_F(PMPathViewImport, FilesThatGiveNothingWarnWithTheReason) {
     canvas->addImportedFileFromPath(empty);
     canvas->addImportedFileFromPath(bomb);
     ASSERT_EQ(warnings->texts.size(), 2u);
-    EXPECT_EQ(warnings->texts[0], QStringLiteral("Fail to import \"empty.svg\""));
+    // A drawing that makes no layer says why.
+    EXPECT_EQ(warnings->texts[0],
+              QStringLiteral("Fail to import \"empty.svg\"\n\nThe drawing holds no shape, text or group."));
     EXPECT_TRUE(warnings->texts[1].startsWith(QStringLiteral("Fail to import \"bomb.svg\"")));
     EXPECT_TRUE(warnings->texts[1].contains(QStringLiteral("external entity")));
     EXPECT_EQ(canvas->roots().size(), 1u);
+}
+
+// The form illustration programs export, a switch whose first child is a foreign object that
+// only they read, imports its drawing; one whose drawing is left out says so.
+TEST_F(PMPathViewImport, ASwitchImportsTheDrawingItChooses) {
+    install({"a"});
+    canvas->addImportedFileFromPath(svgFile(
+        QStringLiteral("exported.svg"),
+        "<switch><foreignObject requiredExtensions='http://ns.example.com/Extensibility/1.0/' width='200' "
+        "height='100'/><g id='drawing'><rect width='20' height='10' fill='red'/><circle cx='50' cy='50' r='5'/></g>"
+        "</switch>"));
+    endEvent();
+    // The switch's group holds the drawing's.
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    ASSERT_EQ(canvas->roots().back()->children().size(), 1u);
+    EXPECT_EQ(canvas->roots().back()->children().front()->children().size(), 2u);
+    EXPECT_TRUE(warnings->texts.empty());
+
+    canvas->addImportedFileFromPath(svgFile(QStringLiteral("foreign.svg"),
+                                            "<switch><foreignObject width='20' height='10'/><g><rect width='20' "
+                                            "height='10'/></g></switch>"));
+    ASSERT_EQ(warnings->texts.size(), 1u);
+    EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Fail to import \"foreign.svg\"\n\n")));
+    EXPECT_TRUE(warnings->texts[0].contains(QStringLiteral("foreignObject elements are not imported")))
+        << warnings->texts[0].toStdString();
+    EXPECT_EQ(canvas->roots().size(), 2u);
 }
 
 TEST_F(PMPathViewImport, TheFallbackReaderTakesWhatTheReaderRefuses) {

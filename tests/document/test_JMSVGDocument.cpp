@@ -148,6 +148,14 @@ TEST(JMSVGDocument, FaultsAndRefusals) {
         "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1e309' height='1'/></svg>", &why));
     EXPECT_TRUE(why.contains(QStringLiteral("1e309")));
     EXPECT_FALSE(JMSVGDocument::documentWithPath(QStringLiteral("/nonexistent/file.svg"), &why));
+    // Only a drawing whose root element is svg: another document's shapes are not taken, also
+    // when it is malformed.
+    for (const QByteArray& other : {QByteArray("<html><svg viewBox='0 0 9 9'><rect width='1' height='1'/></svg></html>"),
+                                    QByteArray("<page><rect width='1' height='1'/><g></page>")}) {
+        why.clear();
+        EXPECT_FALSE(JMSVGDocument::documentWithData(other, &why)) << other.toStdString();
+        EXPECT_FALSE(why.isEmpty()) << other.toStdString();
+    }
 }
 
 // Drawing strokes each path with its own dash, and fills before stroking.

@@ -92,6 +92,27 @@ TEST_F(ZVDocumentSVG, RefusedFilesFailWithTheirReasonAndEmptyOnesOpenEmpty) {
     ASSERT_TRUE(empty.pathContainers());
     EXPECT_TRUE(empty.pathContainers()->empty());
     EXPECT_TRUE(cg::rectIsZero(empty.lastFrame()));
+    // It says why it opens empty.
+    EXPECT_EQ(empty.openingWarning(), QStringLiteral("The SVG drawing holds nothing to open, so it opens empty.\n\n"
+                                                     "The drawing holds no shape, text or group."));
+}
+
+// The form illustration programs export opens with its drawing: a switch whose first child is
+// a foreign object only they read.
+TEST_F(ZVDocumentSVG, ASwitchOpensWithTheDrawingItChooses) {
+    ZVDocument document;
+    ASSERT_TRUE(document.readFromURL(
+        write("exported.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><switch>"
+              "<foreignObject requiredExtensions='http://ns.example.com/Extensibility/1.0/' width='100' height='100'/>"
+              "<g><rect width='20' height='10' fill='red'/><circle cx='50' cy='50' r='5'/></g></switch></svg>"),
+        QString()));
+    ASSERT_TRUE(document.pathContainers());
+    // The switch's group holds the drawing's.
+    ASSERT_EQ(document.pathContainers()->size(), 1u);
+    ASSERT_EQ(document.pathContainers()->front()->children().size(), 1u);
+    EXPECT_EQ(document.pathContainers()->front()->children().front()->children().size(), 2u);
+    EXPECT_TRUE(document.openingWarning().isEmpty()) << document.openingWarning().toStdString();
 }
 
 // A drawing the reader refuses opens with what the fallback reader takes of it, and a

@@ -5,6 +5,7 @@
 #include "platform/svg/SVGReadAhead.h"
 #include "platform/svg/SVGReaderContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -54,6 +55,19 @@ bool isShape(Element kind) { return kind >= Element::Rect && kind <= Element::Pa
 
 bool isContainer(Element kind) { return kind >= Element::G && kind <= Element::Use; }
 
+// Characters counted past this stay here (far past any budget, never overflowing).
+constexpr qint64 kSaturatedCharacters = qint64(1) << 60;
+
+// The child a switch draws: the first that may be chosen whose conditions hold; -1 for none.
+int switchChoice(ReadContext& cx, const XmlNode& sw) {
+    for (int c : sw.children) {
+        const XmlNode& child = cx.node(c);
+        if (!child.isText() && mayBeChosenBySwitch(child.name) && cx.conditionsHold(child))
+            return c;
+    }
+    return -1;
+}
+
 // The transform a view box and preserveAspectRatio give a viewport of w × h.
 cg::AffineTransform viewBoxTransform(const std::vector<double>& box, const QString& aspect, double w, double h) {
     if (box.size() != 4 || box[2] <= 0 || box[3] <= 0)
@@ -84,13 +98,7 @@ cg::AffineTransform viewBoxTransform(const std::vector<double>& box, const QStri
 }
 
 cg::AffineTransform elementTransform(ReadContext& cx, const XmlNode& n, QStringView key = u"transform") {
-    const QStringView text = n.attributeView(key);
-    if (text.isEmpty())
-        return {};
-    QString bad;
-    const auto t = parseTransform(text, &bad);
-    cx.badNumber(bad);
-    return t.value_or(cg::AffineTransform{});
+    return cx.transform(n.attributeView(key));
 }
 
 // The outline of a basic shape or path, its points mapped by `t` as they are made (one pass
@@ -144,40 +152,64 @@ cg::BezierPath shapeOutline(ReadContext& cx, const XmlNode& n, Element kind, con
     return {};
 }
 
-// How many layers the drawing would make at most, `use` instances counted each time they
-// are drawn, saturating past `cap`. A chain of uses that each repeat the one before grows
-// exponentially with its length: counting first (linear in the elements and references)
-// refuses such a file before any of it is built. Elements hidden by their style count too,
-// so this is an upper bound; without uses it is at most the number of elements.
-qint64 expandedLayerCount(ReadContext& cx, qint64 cap) {
+// The characters of an element's attributes; for a text, of its whole content too.
+qint64 charactersRead(const std::vector<XmlNode>& nodes, int index, Element kind) {
+    auto attributes = [](const XmlNode& n) {
+        qint64 c = 0;
+        for (const auto& a : n.attributes)
+            c += a.value.size();
+        return c;
+    };
+    const XmlNode& n = nodes[std::size_t(index)];
+    qint64 total = attributes(n);
+    if (kind == Element::Text && n.end > index)
+        for (std::size_t j = std::size_t(index) + 1; j < std::size_t(n.end) && j < nodes.size(); ++j)
+            total += nodes[j].isText() ? nodes[j].text.size() : attributes(nodes[j]);
+    return total;
+}
+
+// What drawing the drawing takes, `use` instances counted each time they are drawn: the
+// layers made (at most), and the characters of attributes and text read. A chain of uses
+// that each repeat the one before grows exponentially with its length: counting first
+// (linear in the elements and references) refuses such a file before any of it is built.
+// Elements hidden by their style count too, so these are upper bounds; without uses the
+// layers are at most the elements and the characters are those of the file's elements.
+struct DrawingCount {
+    qint64 layers = 0;
+    qint64 characters = 0;      // with every instance
+    qint64 charactersOnce = 0;  // of each element drawn, once
+};
+
+DrawingCount countDrawing(ReadContext& cx, qint64 layerCap, qint64 characterCap) {
     const std::vector<XmlNode>& nodes = cx.tree.nodes;
     enum : signed char { Unvisited, Open, Done };
     std::vector<signed char> state(nodes.size(), Unvisited);
-    std::vector<qint64> count(nodes.size(), 0);
+    std::vector<qint64> count(nodes.size(), 0), characters(nodes.size(), 0);
+    DrawingCount result;
     // The elements whose layers an element's own count includes: a container's children (a
-    // switch draws its first only), the element a use draws (a symbol's children).
+    // switch draws the one it chooses), the element a use draws (a symbol's children).
     auto parts = [&](int index, std::vector<int>& out) {
         out.clear();
         const XmlNode& n = nodes[std::size_t(index)];
         const Element kind = elementKind(n.name);
-        auto addChildren = [&](const XmlNode& of, bool firstOnly) {
+        auto addChildren = [&](const XmlNode& of) {
             for (int c : of.children)
-                if (!nodes[std::size_t(c)].isText()) {
+                if (!nodes[std::size_t(c)].isText())
                     out.push_back(c);
-                    if (firstOnly)
-                        return;
-                }
         };
         if (kind == Element::Use) {
             const int target = cx.referenced(n);
             if (target < 0)
                 return;
             if (nodes[std::size_t(target)].name == u"symbol")
-                addChildren(nodes[std::size_t(target)], false);
+                addChildren(nodes[std::size_t(target)]);
             else
                 out.push_back(target);
+        } else if (kind == Element::Switch) {
+            if (const int chosen = switchChoice(cx, n); chosen >= 0)
+                out.push_back(chosen);
         } else if (isContainer(kind)) {
-            addChildren(n, kind == Element::Switch);
+            addChildren(n);
         }
     };
     // The root element is the tree's root, not a layer below it.
@@ -207,21 +239,36 @@ qint64 expandedLayerCount(ReadContext& cx, qint64 cap) {
             }
             continue;
         }
+        const qint64 read = charactersRead(nodes, f.node, elementKind(nodes[std::size_t(f.node)].name));
+        result.charactersOnce = std::min(characterCap, result.charactersOnce + read);
         qint64 total = own(f.node);
+        qint64 chars = read;
         for (int part : f.parts)
-            if (state[std::size_t(part)] == Done)
-                total = std::min(cap, total + count[std::size_t(part)]);
+            if (state[std::size_t(part)] == Done) {
+                total = std::min(layerCap, total + count[std::size_t(part)]);
+                chars = std::min(characterCap, chars + characters[std::size_t(part)]);
+            }
         count[std::size_t(f.node)] = total;
+        characters[std::size_t(f.node)] = chars;
         state[std::size_t(f.node)] = Done;
         stack.pop_back();
     }
-    return count[0];
+    result.layers = count[0];
+    result.characters = characters[0];
+    return result;
 }
 
-// Whether the drawing, use instances counted each time they are drawn, makes more layers
-// than the budget.
-bool exceedsLayerBudget(ReadContext& cx) {
-    return expandedLayerCount(cx, qint64(cx.limits.maxLayers) + 1) > cx.limits.maxLayers;
+// Why the drawing, use instances counted each time they are drawn, is refused: it makes
+// more layers than the budget, or its uses read more characters again than the budget; empty
+// when it is within both.
+QString drawingBudgetExceeded(ReadContext& cx) {
+    const qint64 repeated = cx.limits.maxRepeatedCharacters;
+    const DrawingCount c = countDrawing(cx, qint64(cx.limits.maxLayers) + 1, kSaturatedCharacters);
+    if (c.layers > cx.limits.maxLayers)
+        return cx.tooManyLayers();
+    if (c.characters - c.charactersOnce > repeated)
+        return QStringLiteral("The drawing's use elements read more than %1 characters of the file again.").arg(repeated);
+    return QString();
 }
 
 // An element whose children are being drawn.
@@ -230,7 +277,7 @@ struct Frame {
     Placement at;
     std::shared_ptr<const Style> style;
     std::shared_ptr<const UseLink> uses;
-    bool firstOnly = false;  // a switch draws its first element child only
+    bool firstOnly = false;  // a switch: draws the first child it may choose whose conditions hold
     bool taken = false;
 };
 
@@ -281,14 +328,18 @@ private:
             Frame& parent = frames.back();
             if (n.parent != parent.node)
                 continue;  // inside an element that is not drawn, or drawn whole
-            if (parent.firstOnly) {
-                if (parent.taken)
-                    continue;
-                parent.taken = true;
-            }
-            const Element kind = elementKind(n.name);
-            if (!isShape(kind) && !isContainer(kind) && kind != Element::Text)
+            if (parent.firstOnly && (parent.taken || !mayBeChosenBySwitch(n.name)))
                 continue;
+            if (!cx_.conditionsHold(n)) {
+                ++cx_.undrawn.conditional;
+                continue;
+            }
+            parent.taken = true;
+            const Element kind = elementKind(n.name);
+            if (!isShape(kind) && !isContainer(kind) && kind != Element::Text) {
+                noteNotImported(n.name);
+                continue;
+            }
             if (!cx_.rootStyleFinal) {
                 cx_.finalizeRootStyle();
                 frames.front().style = cx_.rootStyle;
@@ -301,10 +352,13 @@ private:
             const std::shared_ptr<const Style> style =
                 resolveStyle(n, parent.style, cx_.sheet, cx_.diagonal, &bad, &cx_.styles);
             cx_.badNumber(bad);
-            if (!style->displayed)
+            if (!style->displayed) {
+                ++cx_.undrawn.hidden;
                 continue;
+            }
             cg::AffineTransform ctm = cg::concat(elementTransform(cx_, n), at.ctm);
             if (isShape(kind) || kind == Element::Text) {
+                ++cx_.undrawn.drawable;
                 const Placement here{at.parent, ctm, at.opacity, at.content};
                 if (kind == Element::Text) {
                     cx_.awaitClosed(j);
@@ -355,7 +409,7 @@ private:
             if (!cx_.countLayer())
                 break;
             auto group = cx_.blocks.make<ca::Layer>();
-            group->setName(n.attribute(u"id"));
+            group->setName(layerNameFrom(n.attributeView(u"id")));
             // Most children of a group make a layer each. Only a tree read whole is looked at
             // here: a followed one is still being written.
             if (contentNode == j && !cx_.progress)
@@ -406,7 +460,7 @@ private:
         return cg::AffineTransform::makeTranslation(cx_.length(n, u"x", cx_.width), cx_.length(n, u"y", cx_.height));
     }
 
-    // Counts the layers the whole drawing would make, once; false when there are too many.
+    // Counts what the whole drawing would take, once; false when it is too much.
     bool countLayersOnce() {
         if (counted_)
             return !cx_.failed();
@@ -414,9 +468,18 @@ private:
         cx_.awaitFinished();
         if (!cx_.tree.error.isEmpty() || cx_.failed())
             return false;
-        if (exceedsLayerBudget(cx_))
-            cx_.fail(cx_.tooManyLayers());
+        if (const QString why = drawingBudgetExceeded(cx_); !why.isEmpty())
+            cx_.fail(why);
         return !cx_.failed();
+    }
+
+    // Notes a drawing element that is not imported, by its name.
+    void noteNotImported(const QString& name) {
+        static const QStringList kDrawingElements{QStringLiteral("image"), QStringLiteral("foreignObject"),
+                                                  QStringLiteral("flowRoot"), QStringLiteral("video"),
+                                                  QStringLiteral("textArea")};
+        if (kDrawingElements.contains(name) && !cx_.undrawn.notImported.contains(name))
+            cx_.undrawn.notImported.append(name);
     }
 
     ReadContext& cx_;
@@ -430,6 +493,26 @@ private:
     // Read whole, the drawing was counted before the walk.
     bool counted_;
 };
+
+// Why a drawing made no layer, from what it held that made none.
+QString emptyDrawingReason(const ReadContext::Undrawn& undrawn) {
+    auto elements = [](int n) {
+        return n == 1 ? QStringLiteral("1 element") : QStringLiteral("%1 elements").arg(n);
+    };
+    QStringList why;
+    if (!undrawn.notImported.isEmpty())
+        why << QStringLiteral("its %1 elements are not imported").arg(undrawn.notImported.join(QStringLiteral(" and ")));
+    if (undrawn.conditional > 0)
+        why << QStringLiteral("%1 whose requiredFeatures, requiredExtensions or systemLanguage do not hold here")
+                   .arg(elements(undrawn.conditional));
+    if (undrawn.hidden > 0)
+        why << QStringLiteral("%1 not displayed").arg(elements(undrawn.hidden));
+    if (undrawn.drawable > 0)
+        why << QStringLiteral("its shapes and text draw nothing (they have no size, or are invisible)");
+    if (why.isEmpty())
+        return QStringLiteral("The drawing holds no shape, text or group.");
+    return QStringLiteral("The drawing holds nothing that can be imported: %1.").arg(why.join(QStringLiteral("; ")));
+}
 
 // Files smaller than this (a drawing of a few dozen elements) are read on one thread. The
 // two threads hand every element over from one processor's cache to the other's; for a
@@ -501,8 +584,9 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     // before the first use is drawn, or at the end. Without uses every element makes at most
     // one layer, so only more elements than the budget need counting.
     auto mayExceed = [&] { return cx.hasUses || qint64(tree.nodes.size()) - 1 > limits.maxLayers; };
-    if (!progress && mayExceed() && exceedsLayerBudget(cx))
-        return {nullptr, cx.tooManyLayers()};
+    if (!progress && mayExceed())
+        if (const QString why = drawingBudgetExceeded(cx); !why.isEmpty())
+            return {nullptr, why};
     auto root = ca::Layer::layer();
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
@@ -531,12 +615,13 @@ ReadResult makeLayers(const XmlTree& tree, const XmlProgress* progress, const Re
     if (progress) {
         if (const QString error = treeError(); !error.isEmpty())
             return {nullptr, error};
-        if (!walk.counted() && mayExceed() && exceedsLayerBudget(cx))
-            return {nullptr, cx.tooManyLayers()};
+        if (!walk.counted() && mayExceed())
+            if (const QString why = drawingBudgetExceeded(cx); !why.isEmpty())
+                return {nullptr, why};
     }
     if (cx.failed())
         return {nullptr, cx.error};
-    return {root, QString()};
+    return {root, QString(), root->sublayers().empty() ? emptyDrawingReason(cx.undrawn) : QString()};
 }
 
 } // namespace
@@ -634,6 +719,19 @@ int ReadContext::elementById(const QString& id) {
     }
 }
 
+cg::AffineTransform ReadContext::transform(QStringView text) {
+    if (text.isEmpty())
+        return {};
+    if (std::count(text.begin(), text.end(), u'(') > kMostTransforms) {
+        fail(QStringLiteral("A transform of the file lists more than %1 transforms.").arg(kMostTransforms));
+        return {};
+    }
+    QString bad;
+    const std::optional<cg::AffineTransform> t = parseTransform(text, &bad);
+    badNumber(bad);
+    return t.value_or(cg::AffineTransform{});
+}
+
 void ReadContext::resolveRootStyle() {
     rootBadNumber.clear();
     rootStyle = std::make_shared<const Style>(resolveStyle(node(0), Style{}, sheet, diagonal, &rootBadNumber));
@@ -642,6 +740,15 @@ void ReadContext::resolveRootStyle() {
 void ReadContext::finalizeRootStyle() {
     rootStyleFinal = true;
     badNumber(rootBadNumber);
+}
+
+QString layerNameFrom(QStringView name) {
+    if (name.size() <= kLongestLayerName)
+        return name.toString();
+    qsizetype cut = kLongestLayerName;
+    if (name[cut - 1].isHighSurrogate())
+        --cut;
+    return name.first(cut).toString();
 }
 
 const ReaderLimits& SVGReader::defaultLimits() {

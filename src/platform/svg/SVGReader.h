@@ -51,6 +51,9 @@ namespace svg {
 struct ReadResult {
     std::shared_ptr<ca::Layer> root;
     QString error;
+    // Why a drawing that was read makes no layer (what it held that made none), when it
+    // makes none.
+    QString emptyReason = QString();
     bool ok() const { return root != nullptr; }
 };
 
@@ -63,7 +66,18 @@ struct ReaderLimits {
     // Nested use instances and gradient href chains.
     int maxUseDepth = 32;
     int maxGradientChain = 64;
+    // Characters of attributes and text that use instances read again (past reading each
+    // element once): what a file without uses could hold at most.
+    qint64 maxRepeatedCharacters = qint64(32) << 20;
 };
+
+// The longest name a layer takes from its element's id: an exported layer picture is named
+// after its layer, and a file name no longer than this fits any file system. A longer id is
+// cut to it.
+constexpr qsizetype kLongestLayerName = 200;
+
+// `name` cut to kLongestLayerName characters, never within a character.
+QString layerNameFrom(QStringView name);
 
 // Whether the XML is read on a second thread while the layers are made from what it has
 // read so far. Automatic does so for files large enough to gain from it while the two

@@ -2,6 +2,7 @@
 // The state of one read, shared by the reader's shape, gradient and text parts.
 #include "platform/ca/Layer.h"
 #include "platform/cg/Font.h"
+#include "platform/svg/SVGConditions.h"
 #include "platform/svg/SVGLayerBlocks.h"
 #include "platform/svg/SVGReader.h"
 #include "platform/svg/SVGStyle.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace svg {
@@ -71,6 +73,9 @@ inline std::size_t qHash(const FontRequest& r, std::size_t seed = 0) {
     return qHashMulti(seed, r.family, r.bold, r.italic, std::bit_cast<quint64>(r.size));
 }
 
+// The most items one transform list may hold: drawings write a few.
+constexpr int kMostTransforms = 256;
+
 struct ReadContext {
     const XmlTree& tree;
     const ReaderLimits& limits;
@@ -120,6 +125,15 @@ struct ReadContext {
     bool abandoned = false;
     // The file has use elements (each may draw a whole subtree again).
     bool hasUses = false;
+    // The user's languages, found when an element first asks for them.
+    std::optional<QStringList> languages;
+    // What the drawing held that made no layer, to say why a drawing that makes none does.
+    struct Undrawn {
+        QStringList notImported;  // names of drawing elements the reader does not import
+        int hidden = 0;           // elements not displayed
+        int conditional = 0;      // elements whose conditions do not hold
+        int drawable = 0;         // shapes and texts met
+    } undrawn;
 
     ReadContext(const XmlTree& t, const ReaderLimits& l, const XmlProgress* p = nullptr)
         : tree(t), limits(l), progress(p), known_(p ? 0 : int(t.nodes.size())),
@@ -170,6 +184,18 @@ struct ReadContext {
     void resolveRootStyle();
     // Makes the root's style final before anything below it is styled.
     void finalizeRootStyle();
+    // Whether the element's requiredFeatures, requiredExtensions and systemLanguage hold.
+    bool conditionsHold(const XmlNode& n) {
+        if (!hasConditions(n))
+            return true;
+        if (!languages)
+            languages = userLanguages();
+        return svg::conditionsHold(n, *languages);
+    }
+    // A transform list (the identity when absent or unreadable); a list of more than
+    // kMostTransforms items fails the read: it would be read again for each use of its
+    // element.
+    cg::AffineTransform transform(QStringView text);
     // A length attribute in user units (0 when absent or unreadable).
     double length(const XmlNode& n, QStringView key, double percentBase, double fontSize = 16) {
         const QStringView v = n.attributeView(key);

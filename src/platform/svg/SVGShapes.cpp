@@ -18,6 +18,7 @@ struct ResolvedGradient {
         cg::Color color;
     };
     bool radial = false;
+    int depth = 1;  // gradients in its href chain, itself included
     // By Attribute; null where no element of the chain sets it. Views of the tree's nodes,
     // which outlive the read.
     std::array<QStringView, kGradientAttributes> attributes;
@@ -34,70 +35,84 @@ constexpr std::array<QStringView, ResolvedGradient::kGradientAttributes> kGradie
 
 bool isGradient(const XmlNode& n) { return sameName(n.name, u"linearGradient") || sameName(n.name, u"radialGradient"); }
 
-std::optional<ResolvedGradient> resolveGradientChain(ReadContext& cx, int index) {
-    if (index < 0 || !isGradient(cx.node(index)))
-        return std::nullopt;
-    ResolvedGradient g;
-    g.radial = sameName(cx.node(index).name, u"radialGradient");
-    // At most maxGradientChain entries: a list is cheaper than a set.
-    std::vector<int> visited;
-    bool haveStops = false;
-    for (int step = 0; index >= 0; ++step) {
-        if (std::find(visited.begin(), visited.end(), index) != visited.end()) {
-            cx.fail(QStringLiteral("The file's gradients refer to each other in a cycle."));
-            return std::nullopt;
-        }
-        if (step >= cx.limits.maxGradientChain) {
-            cx.fail(QStringLiteral("The file's gradients refer to one another more than %1 deep.")
-                        .arg(cx.limits.maxGradientChain));
-            return std::nullopt;
-        }
-        visited.push_back(index);
-        const XmlNode& n = cx.node(index);
-        if (!isGradient(n))
-            break;
-        for (std::size_t a = 0; a < ResolvedGradient::kGradientAttributes; ++a)
-            if (g.attributes[a].isNull())
-                g.attributes[a] = n.attributeView(kGradientAttributeNames[a]);
-        if (!haveStops) {
-            for (int c : n.children) {
-                const XmlNode& stop = cx.node(c);
-                if (!sameName(stop.name, u"stop"))
-                    continue;
-                haveStops = true;
-                QString bad;
-                const Style s = resolveStyle(stop, Style{}, cx.sheet, cx.diagonal, &bad);
-                cx.badNumber(bad);
-                const QStringView offsetText = stop.attributeView(u"offset").trimmed();
-                double offset = 0;
-                if (offsetText.endsWith(u'%'))
-                    offset = parseNumber(offsetText.chopped(1), &bad).value_or(0) / 100;
-                else
-                    offset = parseNumber(offsetText, &bad).value_or(0);
-                cx.badNumber(bad);
-                offset = std::clamp(offset, 0.0, 1.0);
-                if (!g.stops.empty())
-                    offset = std::max(offset, g.stops.back().offset);
-                cg::Color color = s.stopColor;
-                color.alpha *= s.stopOpacity;
-                g.stops.push_back({offset, color});
-            }
-        }
-        index = cx.referenced(n);
+// A gradient element's own attributes and stops over what the gradient it names lends it
+// (`lent`, resolved before; null when it names none).
+std::shared_ptr<const ResolvedGradient> resolveOne(ReadContext& cx, int index, const ResolvedGradient* lent) {
+    const XmlNode& n = cx.node(index);
+    auto g = std::make_shared<ResolvedGradient>();
+    g->radial = sameName(n.name, u"radialGradient");
+    g->depth = lent ? lent->depth + 1 : 1;
+    for (std::size_t a = 0; a < ResolvedGradient::kGradientAttributes; ++a) {
+        g->attributes[a] = n.attributeView(kGradientAttributeNames[a]);
+        if (g->attributes[a].isNull() && lent)
+            g->attributes[a] = lent->attributes[a];
     }
+    bool haveStops = false;
+    for (int c : n.children) {
+        const XmlNode& stop = cx.node(c);
+        if (!sameName(stop.name, u"stop"))
+            continue;
+        haveStops = true;
+        QString bad;
+        const Style s = resolveStyle(stop, Style{}, cx.sheet, cx.diagonal, &bad);
+        cx.badNumber(bad);
+        const QStringView offsetText = stop.attributeView(u"offset").trimmed();
+        double offset = 0;
+        if (offsetText.endsWith(u'%'))
+            offset = parseNumber(offsetText.chopped(1), &bad).value_or(0) / 100;
+        else
+            offset = parseNumber(offsetText, &bad).value_or(0);
+        cx.badNumber(bad);
+        offset = std::clamp(offset, 0.0, 1.0);
+        if (!g->stops.empty())
+            offset = std::max(offset, g->stops.back().offset);
+        cg::Color color = s.stopColor;
+        color.alpha *= s.stopOpacity;
+        g->stops.push_back({offset, color});
+    }
+    if (!haveStops && lent)
+        g->stops = lent->stops;
     return g;
 }
 
-// Each gradient is resolved once per read: every shape that paints with it shares the result.
+// Each gradient is resolved once per read, and what its href chain lends it is taken from
+// the gradient it names, itself resolved once: every shape that paints with a gradient shares
+// the result, and the gradients of a long chain cost one step each.
 std::shared_ptr<const ResolvedGradient> resolveGradient(ReadContext& cx, int index) {
-    if (const auto known = cx.gradients.constFind(index); known != cx.gradients.constEnd())
-        return *known;
-    std::optional<ResolvedGradient> resolved = resolveGradientChain(cx, index);
-    std::shared_ptr<const ResolvedGradient> shared =
-        resolved ? std::make_shared<const ResolvedGradient>(std::move(*resolved)) : nullptr;
-    if (!cx.failed())
-        cx.gradients.insert(index, shared);
-    return shared;
+    // The chain from `index` to the first gradient resolved before (or to its end).
+    std::vector<int> chain;
+    std::shared_ptr<const ResolvedGradient> lent;
+    for (int at = index;;) {
+        if (const auto known = cx.gradients.constFind(at); known != cx.gradients.constEnd()) {
+            lent = *known;
+            break;
+        }
+        if (at < 0 || !isGradient(cx.node(at)))
+            break;
+        // At most maxGradientChain entries: a list is cheaper than a set.
+        if (std::find(chain.begin(), chain.end(), at) != chain.end()) {
+            cx.fail(QStringLiteral("The file's gradients refer to each other in a cycle."));
+            return nullptr;
+        }
+        chain.push_back(at);
+        if (int(chain.size()) > cx.limits.maxGradientChain)
+            break;
+        at = cx.referenced(cx.node(at));
+    }
+    // Resolved from the far end back to `index`.
+    for (auto it = chain.rbegin(); it != chain.rend() && !cx.failed(); ++it) {
+        lent = resolveOne(cx, *it, lent.get());
+        if (lent->depth > cx.limits.maxGradientChain) {
+            cx.fail(QStringLiteral("The file's gradients refer to one another more than %1 deep.")
+                        .arg(cx.limits.maxGradientChain));
+            return nullptr;
+        }
+        if (!cx.failed())
+            cx.gradients.insert(*it, lent);
+    }
+    if (cx.failed())
+        return nullptr;
+    return chain.empty() && (index < 0 || !isGradient(cx.node(index))) ? nullptr : lent;
 }
 
 // A gradient coordinate: a fraction (number or percentage) of the bounding box, or a length
@@ -151,9 +166,7 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         return false;
     cg::AffineTransform gt;
     if (const QStringView text = g.attributes[ResolvedGradient::GradientTransform]; !text.isEmpty()) {
-        QString bad;
-        gt = parseTransform(text, &bad).value_or(cg::AffineTransform{});
-        cx.badNumber(bad);
+        gt = cx.transform(text);
     }
     cg::AffineTransform toUser = gt;
     if (!userSpace)
@@ -300,7 +313,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     // Made beside the layers, and freed with them.
     auto pathRef = cx.blocks.make<cg::BezierPath>(std::move(path));
     const float opacity = float(style.opacity * at.opacity);
-    const QString id = node.attribute(u"id");
+    const QString id = layerNameFrom(node.attributeView(u"id"));
     if (fill.gradient) {
         auto gradient = cx.blocks.make<ca::GradientLayer>();
         std::optional<cg::Color> solid;

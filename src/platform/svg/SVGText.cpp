@@ -319,7 +319,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         layer->setForegroundColor(color);
         layer->setAlignmentMode(middle ? ca::kAlignmentCenter : end ? ca::kAlignmentRight : ca::kAlignmentLeft);
         layer->setOpacity(float(textStyle.opacity * at.opacity));
-        layer->setName(text.attribute(u"id"));
+        layer->setName(layerNameFrom(text.attributeView(u"id")));
         ca::TextLayer* const placed = layer.get();  // kept by its parent from here on
         at.parent->addSublayer(std::move(layer));
         chunk.push_back({placed, {p.x, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)}});

@@ -1,5 +1,7 @@
 #include "platform/svg/SVGXml.h"
 
+#include "platform/svg/SVGXmlScan.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -310,6 +312,14 @@ private:
 
 } // namespace
 
+bool mayHoldLongValue(QStringView name) {
+    static constexpr QStringView kLong[] = {u"d", u"points", u"href", u"x", u"y", u"dx", u"dy", u"rotate"};
+    for (QStringView n : kLong)
+        if (sameName(name, n))
+            return true;
+    return (name.contains(u':') && !sameName(name, u"xml:space")) || name.startsWith(u"data-");
+}
+
 const XmlLimits& defaultXmlLimits() {
     static const XmlLimits limits;
     return limits;
@@ -327,6 +337,9 @@ public:
             return;
         }
         try {
+            // What would hold the XML reader far longer than the file's size is refused first.
+            if (const QString why = refusalBeforeReading(bytes_, limits_); !why.isEmpty())
+                return refuse(why);
             readNodes();
             // Elements a fault or a refusal left open keep the children read so far (the
             // fallback reader takes what came before a fault).
@@ -429,8 +442,7 @@ private:
         const QByteArray& bytes = bytes_;
         const XmlLimits& limits = limits_;
         XmlTree& tree = tree_;
-        const qint64 expandedBudget =
-            std::max(limits.expandedCharactersFloor, qint64(bytes.size()) * limits.expandedCharactersPerByte);
+        const qint64 expandedBudget = expandedCharacterBudget(bytes.size(), limits);
         qint64 expanded = 0;
         ReaderLease lease(bytes);
         QXmlStreamReader& reader = *lease;
@@ -488,10 +500,14 @@ private:
                 qsizetype characters = 0;
                 for (const QXmlStreamAttribute& a : attributes) {
                     const qint64 length = a.value().size();
-                    if (length > limits.maxAttributeLength)
-                        return refuse(QStringLiteral("The attribute \"%1\" is longer than %2 characters.")
-                                          .arg(a.qualifiedName().toString())
-                                          .arg(limits.maxAttributeLength));
+                    if (length > limits.maxValueLength) {
+                        const qint64 most = mayHoldLongValue(a.qualifiedName()) ? limits.maxAttributeLength
+                                                                                : limits.maxValueLength;
+                        if (length > most)
+                            return refuse(QStringLiteral("The attribute \"%1\" is longer than %2 characters.")
+                                              .arg(a.qualifiedName().left(64).toString())
+                                              .arg(most));
+                    }
                     expanded += length;
                     if (expanded > expandedBudget)
                         return refuse(QStringLiteral("The file's text expands to more than %1 characters.")

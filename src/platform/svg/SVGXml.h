@@ -62,7 +62,13 @@ struct XmlLimits {
     // Deeper than a document's layer tree may be nested, refused: what imports can be saved.
     int maxDepth = 128;
     int maxAttributesPerElement = 256;
+    // The values that may be long: path data, point lists, references (a picture's data),
+    // positions given per character, and what other programs keep under their own prefixes
+    // or in data attributes (see mayHoldLongValue).
     qint64 maxAttributeLength = qint64(16) << 20;
+    // Every other value (a style, a transform, an id, a colour …): the reader interprets each
+    // of them, some again for each use of their element, and drawings write them short.
+    qint64 maxValueLength = qint64(64) << 10;
     qint64 maxTextLength = qint64(1) << 20;
     // Characters one entity reference may expand to.
     qint64 entityExpansionLimit = 64 * 1024;
@@ -217,6 +223,10 @@ struct XmlTree {
 
 // The limits above as they stand (made once: a set of names is not free to make per read).
 const XmlLimits& defaultXmlLimits();
+
+// Whether the attribute (by its name as written) may hold a value of up to maxAttributeLength
+// characters; any other is held to maxValueLength.
+bool mayHoldLongValue(QStringView name);
 
 XmlTree readXml(const QByteArray& bytes, const XmlLimits& limits = defaultXmlLimits());
 // The same into `tree`, which must be empty (it may keep room from an earlier read).

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,6 +26,10 @@ svg::ReadResult read(const QString& body, const QString& svgAttributes = QString
                                         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" %1>%2</svg>")
                              .arg(svgAttributes, body);
     return svg::SVGReader::readData(text.toUtf8());
+}
+
+QByteArray drawingOf(const QString& body) {
+    return QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>%1</svg>").arg(body).toUtf8();
 }
 
 template <typename T>
@@ -400,6 +405,189 @@ TEST(SVGReader, UseInstancesAndSymbols) {
     expectRect(r.root->sublayers()[1]->frame(), 100, 0, 20, 20, "use of a symbol");
 }
 
+// The names of the layers of a tree, depth first.
+QStringList layerNames(const ca::Layer& root) {
+    QStringList names;
+    std::vector<const ca::Layer*> stack{&root};
+    while (!stack.empty()) {
+        const ca::Layer* l = stack.back();
+        stack.pop_back();
+        if (l != &root && !l->name().isEmpty())
+            names << l->name();
+        const auto& subs = l->sublayers();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    return names;
+}
+
+class SVGReaderConditions : public ::testing::Test {
+protected:
+    SVGReaderConditions() : saved_(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~SVGReaderConditions() override { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+// A switch draws the first of its children that may be drawn whose requiredFeatures,
+// requiredExtensions and systemLanguage hold; elsewhere an element whose conditions do not
+// hold is not drawn.
+TEST_F(SVGReaderConditions, ASwitchDrawsItsFirstChildWhoseConditionsHold) {
+    const QString shape = QStringLiteral("http://www.w3.org/TR/SVG11/feature#Shape");
+    struct Case {
+        const char* what;
+        QString body;
+        QStringList drawn;
+    } cases[] = {
+        {"the export form of illustration programs",
+         QStringLiteral("<switch><foreignObject requiredExtensions='http://ns.example.com/Extensibility/1.0/' "
+                        "width='10' height='10'/><g id='drawing'><rect id='r' width='5' height='5'/></g></switch>"),
+         {QStringLiteral("drawing"), QStringLiteral("r")}},
+        {"descriptions are not chosen",
+         QStringLiteral("<switch><desc>d</desc><title>t</title><rect id='r' width='5' height='5'/></switch>"),
+         {QStringLiteral("r")}},
+        {"a feature not drawn",
+         QStringLiteral("<switch><rect id='a' requiredFeatures='http://www.w3.org/TR/SVG11/feature#Animation' "
+                        "width='5' height='5'/><rect id='b' requiredFeatures='%1' width='5' height='5'/></switch>")
+             .arg(shape),
+         {QStringLiteral("b")}},
+        {"the user's language",
+         QStringLiteral("<switch><rect id='fr' systemLanguage='fr' width='5' height='5'/>"
+                        "<rect id='en' systemLanguage='de, en-GB' width='5' height='5'/>"
+                        "<rect id='other' width='5' height='5'/></switch>"),
+         {QStringLiteral("en")}},
+        {"only the first that holds",
+         QStringLiteral("<switch><rect id='first' width='5' height='5'/><rect id='second' width='5' height='5'/>"
+                        "</switch>"),
+         {QStringLiteral("first")}},
+        {"none holds", QStringLiteral("<switch><rect id='fr' systemLanguage='fr' width='5' height='5'/></switch>"), {}},
+        {"the one chosen is not imported",
+         QStringLiteral("<switch><image width='5' height='5'/><rect id='after' width='5' height='5'/></switch>"), {}},
+        {"switches within switches",
+         QStringLiteral("<switch><switch requiredExtensions='x'><rect id='no' width='5' height='5'/></switch>"
+                        "<switch><rect id='fr' systemLanguage='fr' width='5' height='5'/>"
+                        "<rect id='yes' width='5' height='5'/></switch></switch>"),
+         {QStringLiteral("yes")}},
+        {"conditions outside a switch",
+         QStringLiteral("<rect id='zz' systemLanguage='zz' width='5' height='5'/>"
+                        "<g id='ext' requiredExtensions='x'><rect width='5' height='5'/></g>"
+                        "<rect id='shown' systemLanguage='en' width='5' height='5'/>"),
+         {QStringLiteral("shown")}},
+    };
+    for (const Case& c : cases) {
+        for (const svg::ReadAhead ahead : {svg::ReadAhead::Never, svg::ReadAhead::Always}) {
+            const auto r = svg::SVGReader::readData(drawingOf(c.body), svg::SVGReader::defaultLimits(), ahead);
+            ASSERT_TRUE(r.ok()) << c.what << ": " << r.error.toStdString();
+            EXPECT_EQ(layerNames(*r.root), c.drawn) << c.what << ": " << layerNames(*r.root).join(u' ').toStdString();
+        }
+    }
+}
+
+// The layer budget counts what a switch draws: a use of a switch counts its chosen child
+// only.
+TEST_F(SVGReaderConditions, TheLayerBudgetCountsWhatASwitchChooses) {
+    svg::ReaderLimits limits;
+    limits.maxLayers = 30;
+    QString body = QStringLiteral("<defs><switch id='s'><g systemLanguage='fr'>");
+    for (int i = 0; i < 20; ++i)
+        body += QStringLiteral("<rect width='1' height='1'/>");
+    body += QStringLiteral("</g><rect width='1' height='1'/></switch></defs>");
+    for (int i = 0; i < 5; ++i)
+        body += QStringLiteral("<use href='#s'/>");
+    // Each use: its group, the switch's group and the rect chosen.
+    const auto r = svg::SVGReader::readData(drawingOf(body), limits);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.root->sublayers().size(), 5u);
+}
+
+// A drawing that makes no layer says why.
+TEST_F(SVGReaderConditions, ADrawingThatMakesNoLayerSaysWhy) {
+    struct Case {
+        const char* what;
+        QString body;
+        QStringList words;
+    } cases[] = {
+        {"nothing", QString(), {QStringLiteral("no shape, text or group")}},
+        {"a switch whose drawing is not chosen",
+         QStringLiteral("<switch><foreignObject width='5' height='5'/><g><rect width='5' height='5'/></g></switch>"),
+         {QStringLiteral("foreignObject elements are not imported")}},
+        {"pictures and hidden shapes",
+         QStringLiteral("<image width='5' height='5'/><rect display='none' width='5' height='5'/>"
+                        "<g style='display:none'><rect width='5' height='5'/></g>"),
+         {QStringLiteral("image elements are not imported"), QStringLiteral("2 elements not displayed")}},
+        {"conditions that do not hold",
+         QStringLiteral("<rect systemLanguage='zz' width='5' height='5'/>"),
+         {QStringLiteral("1 element whose requiredFeatures, requiredExtensions or systemLanguage do not hold")}},
+        {"shapes without size", QStringLiteral("<rect width='0' height='5'/><circle r='0'/>"),
+         {QStringLiteral("shapes and text draw nothing")}},
+    };
+    for (const Case& c : cases) {
+        const auto r = svg::SVGReader::readData(drawingOf(c.body));
+        ASSERT_TRUE(r.ok()) << c.what;
+        EXPECT_TRUE(r.root->sublayers().empty()) << c.what;
+        for (const QString& word : c.words)
+            EXPECT_TRUE(r.emptyReason.contains(word)) << c.what << ": " << r.emptyReason.toStdString();
+    }
+    const auto drawn = svg::SVGReader::readData(drawingOf(QStringLiteral("<rect width='5' height='5'/>")));
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_TRUE(drawn.emptyReason.isEmpty());
+}
+
+// An id longer than a layer's name may be is cut where it becomes one, never within a
+// character.
+TEST(SVGReader, LongIdsAreCutToALayersName) {
+    const QString longId = QString(QStringLiteral("i")).repeated(svg::kLongestLayerName - 1) + QStringLiteral("\U0001F600") +
+                           QString(QStringLiteral("j")).repeated(5000);
+    const auto r = read(QStringLiteral("<g id='%1'><rect id='%1' width='5' height='5'/>"
+                                       "<text id='%1' y='10'>t</text></g>").arg(longId));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QStringList names = layerNames(*r.root);
+    ASSERT_EQ(names.size(), 3);
+    for (const QString& name : names)
+        EXPECT_EQ(name, longId.left(svg::kLongestLayerName - 1));
+    EXPECT_EQ(svg::layerNameFrom(QStringLiteral("short")), QStringLiteral("short"));
+}
+
+// Gradients lend along their href chains, each resolved once, in whatever order shapes ask for
+// them; a chain as deep as the limit is read, one deeper refused.
+TEST(SVGReader, GradientChainsLendAlongThemInAnyOrder) {
+    auto chain = [](int length) {
+        QString g = QStringLiteral("<linearGradient id='g0' x2='0' y2='1'><stop offset='0' stop-color='red'/>"
+                                   "<stop offset='1' stop-color='blue'/></linearGradient>");
+        for (int i = 1; i < length; ++i)
+            g += QStringLiteral("<linearGradient id='g%1' href='#g%2'%3/>")
+                     .arg(i)
+                     .arg(i - 1)
+                     .arg(i == length / 2 ? QStringLiteral(" x2='1' y2='0'") : QString());
+        return g;
+    };
+    const int deepest = svg::SVGReader::defaultLimits().maxGradientChain;
+    // The middle first, then the end (lent from the middle), then the start.
+    const auto r = read(chain(deepest) + QStringLiteral("<rect width='10' height='10' fill='url(#g%1)'/>"
+                                                        "<rect width='10' height='10' fill='url(#g%2)'/>"
+                                                        "<rect width='10' height='10' fill='url(#g0)'/>")
+                                             .arg(deepest / 2)
+                                             .arg(deepest - 1));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.root->sublayers().size(), 3u);
+    std::vector<std::shared_ptr<ca::GradientLayer>> layers;
+    for (const auto& l : r.root->sublayers())
+        layers.push_back(std::dynamic_pointer_cast<ca::GradientLayer>(l));
+    ASSERT_TRUE(layers[0] && layers[1] && layers[2]);
+    EXPECT_EQ(layers[0]->colors().front(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    // Horizontal from the middle on, vertical at the start.
+    EXPECT_EQ(layers[0]->startPoint().y, layers[0]->endPoint().y);
+    EXPECT_EQ(layers[1]->startPoint().y, layers[1]->endPoint().y);
+    EXPECT_EQ(layers[2]->startPoint().x, layers[2]->endPoint().x);
+    EXPECT_EQ(layers[1]->colors(), layers[0]->colors());
+
+    const auto deeper = read(chain(deepest + 1) +
+                             QStringLiteral("<rect width='10' height='10' fill='url(#g%1)'/>").arg(deepest));
+    EXPECT_FALSE(deeper.ok());
+    EXPECT_TRUE(deeper.error.contains(QStringLiteral("more than %1 deep").arg(deepest))) << deeper.error.toStdString();
+}
+
 TEST(SVGReader, GradientReportsTable) {
     // Each gradient form and the report it gives (root 200 × 100, y down).
     struct Case {
@@ -705,6 +893,12 @@ TEST(SVGReader, HostileFilesAreRefusedWithAReason) {
     QByteArray deep = head + repeated("<g>", 10000) + repeated("</g>", 10000) + "</svg>";
     QByteArray many = head + repeated("<rect/>", 1000000) + "</svg>";
     QByteArray hugePath = head + "<path d='M0,0" + repeated(" L1,1", 20 * 1000 * 1000) + "'/></svg>";
+    QByteArray floodOfAttributes;
+    for (int i = 0; i < 100000; ++i)
+        floodOfAttributes += " a" + QByteArray::number(i) + "=''";
+    QByteArray gradientChain = "<linearGradient id='g0'/>";
+    for (int i = 1; i < 100000; ++i)
+        gradientChain += "<linearGradient id='g" + QByteArray::number(i) + "' href='#g" + QByteArray::number(i - 1) + "'/>";
     struct Case {
         const char* what;
         QByteArray file;
@@ -733,6 +927,30 @@ TEST(SVGReader, HostileFilesAreRefusedWithAReason) {
         {"not SVG", "<html/>", "not an SVG"},
         {"not XML", "<svg><rect></svg>", "well-formed"},
         {"empty", "", "well-formed"},
+        {"an entity of 40 KB referenced 40,000 times",
+         "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY big '" + QByteArray(40000, 'x') + "'>]>" + head + "<text>" +
+             repeated("&big;", 40000) + "</text></svg>",
+         "entity references expand"},
+        {"100,000 attributes", head + "<rect" + floodOfAttributes + "/></svg>", "more than 256 attributes"},
+        {"a style of 10 MB", head + "<rect style='" + repeated("fill:red;", 1200000) + "'/></svg>",
+         "\"style\" is longer than"},
+        {"a transform list of a million items",
+         head + "<rect width='1' height='1' transform='" + repeated("scale(1)", 1000000) + "'/></svg>",
+         "\"transform\" is longer than"},
+        {"a transform list of 300 items",
+         head + "<rect width='1' height='1' transform='" + repeated("scale(1)", 300) + "'/></svg>",
+         "more than 256 transforms"},
+        {"a gradient transform list of 300 items",
+         head + "<linearGradient id='g' gradientTransform='" + repeated("scale(1)", 300) +
+             "'><stop offset='0'/><stop offset='1' stop-color='red'/></linearGradient>"
+             "<rect width='1' height='1' fill='url(#g)'/></svg>",
+         "more than 256 transforms"},
+        {"a gradient href chain of 100,000", head + gradientChain + "<rect width='1' height='1' fill='url(#g99999)'/></svg>",
+         "more than 64 deep"},
+        {"uses reading a long style again", head + "<defs><rect id='r' width='1' height='1' style='" +
+                                                repeated("fill:red;", 7000) + "'/></defs>" +
+                                                repeated("<use href='#r'/>", 600) + "</svg>",
+         "read more than"},
     };
     for (const Case& c : cases) {
         const auto r = svg::SVGReader::readData(c.file);
@@ -787,7 +1005,7 @@ QByteArray described(const svg::ReadResult& r) {
     if (!r.ok())
         return "refused: " + r.error.toUtf8();
     ns::Error error;
-    return ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(r.root), &error);
+    return r.emptyReason.toUtf8() + ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(r.root), &error);
 }
 
 QByteArray drawing(const QByteArray& body, const QByteArray& attributes = "width='200' height='100'") {
@@ -847,6 +1065,14 @@ TEST(SVGReader, LayersMadeWhileReadingEqualThoseMadeFromTheWholeTree) {
         {"too many elements", drawing(many), fewElements},
         {"a use cycle late", drawing(many + "<use id='a' href='#b'/><use id='b' href='#a'/>"), {}},
         {"a gradient cycle late", drawing(many + "<linearGradient id='lg' href='#x'/><linearGradient id='x' href='#lg'/>"), {}},
+        {"conditions",
+         drawing("<switch><foreignObject requiredExtensions='x' width='1' height='1'/><g systemLanguage='zz'>"
+                 "<rect width='1' height='1'/></g><g requiredFeatures='http://www.w3.org/TR/SVG11/feature#Shape'>"
+                 "<rect width='2' height='2'/></g></switch>" + many), {}},
+        {"uses that read too much again",
+         drawing("<rect id='r' width='1' height='1' style='" + QByteArray("fill:red;").repeated(7000) + "'/>" + many +
+                 QByteArray("<use href='#r'/>").repeated(600)), {}},
+        {"nothing drawn", drawing("<image width='1' height='1'/>" + QByteArray("<g display='none'/>").repeated(900)), {}},
         {"not SVG", "<html>" + many + "</html>", {}},
         {"two roots", drawing(many) + "<svg/>", {}},
     };

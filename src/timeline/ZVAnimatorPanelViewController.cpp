@@ -142,9 +142,11 @@ void ZVAnimatorPanelViewController::composeView() {
     split->setSizes({220, 800});
     column->addWidget(split, 1);
 
+    // Only the user's moves reach the table: the slider showing a zoom outside its range (clamped
+    // to an end) must not write that end back over the document's zoom.
     QObject::connect(zoom, &QSlider::valueChanged, table, [weak](int v) {
         auto panel = weak.lock();
-        if (!panel || !panel->tableView_)
+        if (!panel || !panel->tableView_ || panel->showingTableZoom_)
             return;
         const double s = double(v) / kZoomSteps;
         if (std::abs(panel->tableView_->timeScale() - s) * kZoomSteps >= 0.5)
@@ -173,11 +175,20 @@ void ZVAnimatorPanelViewController::composeView() {
             auto panel = weak.lock();
             if (!panel || !panel->zoomSlider_ || !panel->tableView_)
                 return;
-            const int v = int(std::lround(std::clamp(panel->tableView_->timeScale(), 0.0, 1.0) * kZoomSteps));
-            if (panel->zoomSlider_->value() != v)
-                panel->zoomSlider_->setValue(v);
+            panel->showTableZoom();
         }));
-    zoom->setValue(int(std::lround(std::clamp(table->timeScale(), 0.0, 1.0) * kZoomSteps)));
+    showTableZoom();
+}
+
+void ZVAnimatorPanelViewController::showTableZoom() {
+    if (!zoomSlider_ || !tableView_)
+        return;
+    const int v = int(std::lround(std::clamp(tableView_->timeScale(), 0.0, 1.0) * kZoomSteps));
+    if (zoomSlider_->value() == v)
+        return;
+    showingTableZoom_ = true;
+    zoomSlider_->setValue(v);
+    showingTableZoom_ = false;
 }
 
 QWidget* ZVAnimatorPanelViewController::view() const { return view_.data(); }

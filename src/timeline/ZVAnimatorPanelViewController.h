@@ -230,6 +230,8 @@ public:
     void pauseAnimation() {}
     QToolButton* addKeypathPopupButton() const;
     QSlider* zoomSlider() const;
+    // The zoom slider shows the table's zoom (clamped to its range) without writing it back.
+    void showTableZoom();
     // The panel's popover for a timeline's details, handed to every key-path and layer cell.
     ui::Popover* timelineInspectorPopover() const;
 
@@ -391,6 +393,7 @@ private:
     QPointer<ZVSliderTableView> keypathTableView_;
     QPointer<QToolButton> addKeypathPopupButton_;
     QPointer<QSlider> zoomSlider_;
+    bool showingTableZoom_ = false; // the slider is being set to the table's zoom, not moved by the user
     QPointer<QLabel> modeLabel_;
     QPointer<QWidget> outlineView_;
     QPointer<QWidget> selectedKeytimeSegmentedCtrl_;

@@ -155,4 +155,27 @@ TEST_F(PanelWidgetTest, TheZoomSliderFollowsAndSetsTheTableZoom) {
     EXPECT_EQ(zoom->value(), int(std::lround(panel->timelineTable()->timeScale() * 1000)));
 }
 
+// A zoom the slider cannot show (further out or in than its ends) stays the table's zoom while the
+// slider merely shows it; the user's own move of the slider still sets it.
+TEST_F(PanelWidgetTest, AZoomBeyondTheSlidersEndsIsKeptUntilTheUserMovesTheSlider) {
+    makePanel();
+    QSlider* zoom = panel->zoomSlider();
+    ASSERT_TRUE(zoom);
+    ZVSliderTableView* table = panel->timelineTable();
+    const double r = table->sliderReferenceScaleValue();
+    struct Case {
+        double secondTimePerCentimeter;
+        int sliderEnd;
+    };
+    for (const Case& c : {Case{r / 30 + 1.5 * r, 0}, Case{r / 60, 1000}}) {
+        table->setSecondTimePerCentimeter(c.secondTimePerCentimeter);
+        EXPECT_EQ(zoom->value(), c.sliderEnd);
+        EXPECT_DOUBLE_EQ(table->secondTimePerCentimeter(), c.secondTimePerCentimeter);
+    }
+    zoom->setFocus();
+    QTest::keyClick(zoom, Qt::Key_PageDown);
+    EXPECT_LT(zoom->value(), 1000);
+    EXPECT_NEAR(table->timeScale(), zoom->value() / 1000.0, 1e-9);
+}
+
 } // namespace

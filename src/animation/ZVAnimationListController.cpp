@@ -739,6 +739,7 @@ void ZVAnimationListController::startPlaying() {
     setCanShowHandles(false);
     const double longest = playOwnersFrom(currentTime_);
     lastAnimationDurationBeforeCompleted_ = longest;
+    runBeginTime_ = currentTime_;
     startPlayAnimationDate_ = now();
     ns::RunLoop& loop = zvRunLoop();
     std::weak_ptr<ZVAnimationListController> weak = self();
@@ -784,6 +785,7 @@ void ZVAnimationListController::restartPlayAnimation() {
     currentTime_ = 0;
     const double longest = playOwnersFrom(0);
     lastAnimationDurationBeforeCompleted_ = longest;
+    runBeginTime_ = 0;
     ns::RunLoop& loop = zvRunLoop();
     std::weak_ptr<ZVAnimationListController> weak = self();
     if (replayAnimationAutomatically_) {
@@ -809,7 +811,9 @@ void ZVAnimationListController::restartPlayAnimation() {
 }
 
 void ZVAnimationListController::updateCurrentTimeBasedOnDurationBeforeCompleted() {
-    setCurrentTime(currentTime_ + lastAnimationDurationBeforeCompleted_);
+    // The end of the run: where it began plus its longest animation (the time brought up to
+    // date while it played is already past that beginning).
+    setCurrentTime(runBeginTime_ + lastAnimationDurationBeforeCompleted_);
 }
 
 void ZVAnimationListController::setCurrentTime(double t) {

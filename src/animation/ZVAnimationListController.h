@@ -253,6 +253,9 @@ private:
     bool noNeedUpdateDuration_ = false;
     double startPlayAnimationDate_ = 0;
     double lastAnimationDurationBeforeCompleted_ = 0;
+    // The time the current run started from: its end lies the longest run time after it, however
+    // often the time is brought up to the shown time while it plays.
+    double runBeginTime_ = 0;
     QString animatorInfoString_;
     std::shared_ptr<ns::Timer> frameTimer_;
     std::vector<ns::NotificationCenter::Token> observations_;

@@ -251,7 +251,23 @@ void ZVSliderTableView::setAnimationSpeed(double speed) {
 void ZVSliderTableView::setReplayAnimation(bool replay) {
     if (!replay)
         return;
-    setCurrentTime(0);
+    // The animation list began its run again from 0 by itself: the playhead goes back there to
+    // run along, without announcing the time. The list follows the table's time, and a time
+    // set here would reach it as a scrub, which stops the run it just began (leaving the
+    // playhead running on alone).
+    state_->currentTime_ = 0;
+    if (std::shared_ptr<ca::Layer> line = timeIndicatorLayer()) {
+        const double x = xLocationForTime(0);
+        ca::Transaction::begin();
+        ca::Transaction::setDisableActions(true);
+        line->removeAllAnimations();
+        const cg::Rect frame = line->frame();
+        line->setFrame({x, 0, frame.size.width, frame.size.height});
+        header_->setIndicatorHandleAtPoint({x, 0});
+        if (auto handle = header_->indicatorHandleLayer())
+            handle->removeAllAnimations();
+        ca::Transaction::commit();
+    }
     setPlayingAnimation(true);
 }
 

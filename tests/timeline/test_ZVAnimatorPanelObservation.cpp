@@ -6,7 +6,10 @@
 #include "bindings/ZVBindContainer.h"
 #include "bindings/ZVBindProperty.h"
 #include "layers/ZVGradientHolder.h"
+#include "platform/ca/Layer.h"
+#include "platform/ca/MediaClock.h"
 #include "platform/ns/NotificationCenter.h"
+#include "timeline/ZVSliderTableView.h"
 
 #include <QApplication>
 
@@ -154,3 +157,53 @@ TEST_F(PanelTest, GradientHandlesOfTheSelectedKeytimeReachTheLayer) {
 }
 
 } // namespace
+
+namespace {
+
+// Playback as the clock and the run loop move together, in frame-sized steps; the table's
+// frame ticks run as its timer would run them.
+void runFor(PanelTest& test, ca::VirtualMediaClock& clock, ZVSliderTableView& table, double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) {
+        clock.advance(0.05);
+        test.loop.advance(0.05);
+        if (table.frameTicksActive())
+            table.frameTick();
+    }
+}
+
+} // namespace
+
+// A run of finite animations ends at the end of the longest one: the playhead stops there and
+// nothing is left running (no playhead animation, no frame ticks), so the application is idle.
+TEST_F(PanelTest, APlaybackOfFiniteAnimationsEndsAtTheLongestAndLeavesNothingRunning) {
+    ca::VirtualMediaClock clock{100};
+    auto a = addLayer("a");
+    addTimeline(a, "opacity", 0, 1);
+    addTimeline(a, "position", 0.5, 1.5);
+    makePanel();
+    ZVSliderTableView* table = panel->timelineTable();
+    ASSERT_TRUE(table);
+    list->setPlayingAnimation(true);
+    EXPECT_TRUE(table->playingAnimation());
+    runFor(*this, clock, *table, 1.0);
+    EXPECT_TRUE(list->playingAnimation()) << "still within the run";
+    runFor(*this, clock, *table, 2.0);
+    EXPECT_FALSE(list->playingAnimation());
+    EXPECT_FALSE(table->playingAnimation());
+    EXPECT_NEAR(list->currentTime(), 1.5, 1e-6);
+    EXPECT_NEAR(table->currentTime(), 1.5, 1e-6) << "the playhead rests at the end of the longest animation";
+    runFor(*this, clock, *table, 1.0);
+    EXPECT_NEAR(table->timeForLocation({table->timeIndicatorLayer()->presentationLayerAlone()->frame().origin.x, 0}), 1.5,
+                table->secondPerPoint() * 1.5)
+        << "the shown playhead stays there";
+    EXPECT_FALSE(table->frameTicksActive());
+    EXPECT_TRUE(table->timeIndicatorLayer()->animations().empty());
+    // Space (the list's toggle) now plays again from the start, and stops when pressed again.
+    list->setPlayingAnimation(true);
+    runFor(*this, clock, *table, 0.3);
+    EXPECT_TRUE(list->playingAnimation());
+    list->setPlayingAnimation(false);
+    runFor(*this, clock, *table, 0.5);
+    EXPECT_FALSE(table->frameTicksActive());
+    EXPECT_TRUE(table->timeIndicatorLayer()->animations().empty());
+}

@@ -148,6 +148,24 @@ std::int64_t vertexPartcodeOfPoint(const cg::BezierPath& path, std::int64_t pc) 
     return pc;
 }
 
+// The point a press picks on a layer. An unselected on-path point under the press is picked
+// before its handles, even where they lie on it (a corner's handles do): the press selects and
+// moves the point. A handle is picked with Command held, or from a point already selected (so
+// a handle lying on its point can still be pulled out of it).
+std::int64_t pressedPartcode(const PMPathGroup& layer, const cg::BezierPath& shown, cg::Point p, std::uint64_t modifiers) {
+    const std::uint64_t handlesFirst = modifiers & ~kPMCommandKeyMask;
+    if (!(modifiers & kPMCommandKeyMask)) {
+        std::int64_t point = layer.hitPart(p, modifiers | kPMCommandKeyMask);
+        if (point >= 4 && point != kPartcodeNotFound) {
+            point = vertexPartcodeOfPoint(shown, point);
+            if (BezierPathPartcode::isOnPathPartcode(shown, point) && !layer.selectedPartCodes().containsIndex(std::size_t(point)))
+                return point;
+        }
+    }
+    const std::int64_t pc = layer.hitPart(p, handlesFirst);
+    return pc >= 4 && pc != kPartcodeNotFound ? vertexPartcodeOfPoint(shown, pc) : pc;
+}
+
 } // namespace
 
 std::shared_ptr<PMKnobsInterface> PMPathView::knobs() {
@@ -177,11 +195,10 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
     bool snapToTargets = false;
     bool onSelectedPoint = false;
     for (const auto& layer : modifiable) {
-        std::int64_t pc = layer->hitPart(p, event.modifierFlags);
+        const cg::BezierPath shown = vertexCanvasPathOf(*layer);
+        std::int64_t pc = pressedPartcode(*layer, shown, p, event.modifierFlags);
         if (pc < 4 || pc == kPartcodeNotFound)
             continue;
-        const cg::BezierPath shown = vertexCanvasPathOf(*layer);
-        pc = vertexPartcodeOfPoint(shown, pc);
         const bool onPath = BezierPathPartcode::isOnPathPartcode(shown, pc);
         if (!onPath || !layer->selectedPartCodes().containsIndex(std::size_t(pc))) {
             layer->setSelectedPartCodes(ns::IndexSet(std::size_t(pc)));

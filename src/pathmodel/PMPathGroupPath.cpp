@@ -221,7 +221,9 @@ std::int64_t PMPathGroup::hitSelectedPart(cg::Point p, bool forSnapDetection, st
     double tolerance = knob / scale;
     if (forSnapDetection)
         tolerance *= 2;
-    const PMPartcode code = BezierPathPartcode::partcodeHitByPoint(path, p, tolerance, (modifiers & kPMCommandKeyMask) != 0);
+    // From the first element; Command puts on-path points before the handles lying on them.
+    const PMPartcode code =
+        BezierPathPartcode::partcodeHitByPoint(path, p, tolerance, 0, (modifiers & kPMCommandKeyMask) != 0);
     if (forSnapDetection) {
         if (code != kPartcodeNotFound && code >= 4 && BezierPathPartcode::isOnPathPartcode(path, code))
             return code;

@@ -109,6 +109,40 @@ TEST_P(PMPathViewVertex, AVertexSnapsToAnotherWithinTenScreenPointsUnlessCommand
     EXPECT_NEAR(canvas->controlPointPosition().x, x, 1e-4) << "Command drags unsnapped";
 }
 
+// A path of curves whose handles lie on their points (as a traced or imported corner has them):
+// a press on such a point moves the point; the handle comes out with Command, or from a point
+// already selected.
+TEST_P(PMPathViewVertex, APressOnAnUnselectedPointWhoseHandlesLieOnItMovesThePoint) {
+    cg::BezierPath corners;
+    corners.moveToPoint({10, 10});
+    corners.curveToPoint({50, 10}, {10, 10}, {50, 10});
+    corners.curveToPoint({50, 40}, {50, 10}, {50, 40});
+    corners.closePath();
+    struct Case {
+        const char* name;
+        std::uint64_t modifiers;
+        bool selectFirst;
+        bool pointMoves;
+    };
+    for (const Case& c : {Case{"plain press on an unselected point", 0, false, true},
+                          Case{"Command pulls a handle", ui::kCommandKeyMask, false, false},
+                          Case{"a press on the selected point pulls a handle", 0, true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto layer = ZVPathGroup::pathWithBezierPath(corners, {0, 0, 400, 300});
+        canvas->_setPathContainers({layer});
+        canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+        canvas->setScale(zoom());
+        canvas->setVertexMode(true);
+        endEvent();
+        if (c.selectFirst)
+            press(at(50, 10));
+        ASSERT_TRUE(hasPoint(layer->bezierPath(), {50, 10}));
+        press(at(50, 10), stepsTo({50, 10}, {90, 80}), c.modifiers);
+        EXPECT_EQ(hasPoint(layer->bezierPath(), {90, 80}, 1e-3), c.pointMoves);
+        EXPECT_EQ(hasPoint(layer->bezierPath(), {50, 10}, 1e-3), !c.pointMoves);
+    }
+}
+
 TEST_P(PMPathViewVertex, APressOnNothingFallsThroughToTheMarquee) {
     auto box = vertexBox();
     const cg::BezierPath before = box->bezierPath();

@@ -147,6 +147,14 @@ void ZTGradientColorWell::setColor(const std::optional<cg::Color>& color) {
         setColor(*color);
 }
 
+void ZTGradientColorWell::clearColor() {
+    if (!color_)
+        return;
+    color_.reset();
+    theColor_.reset();
+    redraw();
+}
+
 void ZTGradientColorWell::_setHiddenColorWellColor(const std::optional<cg::Color>& color) {
     if (color)
         hiddenColorWell_.setColor(*color);
@@ -238,7 +246,8 @@ void ZTGradientColorWell::drawCellInsideRect(QPainter& painter, const cg::Rect& 
     path.addRoundedRect(r, 2, 2);
     painter.strokePath(path, QPen(hex("#8A8A8A"), 1));
     if (fillType_ == 0) {
-        painter.fillPath(path, color().toQColor());
+        if (color_)
+            painter.fillPath(path, color_->toQColor());
     } else if (fillType_ == 1 && gradient_) {
         // Unit points: (0, 0) the rectangle's minimum corner, y up.
         auto at = [&](cg::Point p) {

@@ -91,6 +91,8 @@ public:
     const std::optional<cg::Color>& storedColor() const { return color_; }
     void setColor(const cg::Color& color);
     void setColor(const std::optional<cg::Color>& color);
+    // Shows no colour (an empty swatch), as for a value that is not there.
+    void clearColor();
     cg::Color cgColor() const { return color(); }
     void setCgColor(const std::optional<cg::Color>& color) { setColor(color); }
     const std::optional<cg::Color>& theColor() const { return theColor_; }

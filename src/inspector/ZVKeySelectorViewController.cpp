@@ -13,6 +13,7 @@
 #include "bindings/ZVBindProperty.h"
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
+#include "foundation/ui/PMTextField.h"
 #include "inspector/InspectorBindings.h"
 #include "inspector/PMSelectorCellBuilder.h"
 #include "inspector/ZVTimingFunctionPopoverController.h"
@@ -110,6 +111,7 @@ void ZVKeySelectorViewController::startObserving() {
         "pathView.selectedKeyframeAttribute.selectedKeytimeGradient.endPoint",
         "pathView.selectedPathContainer.currentSelectedGradientLocationIndex",
         "pathView.selectedPathContainer",
+        "pathView.selectedKeyframeAttribute.selectedKeytimeIndex",
     };
     for (const char* path : paths)
         observations_.push_back(observe(QString::fromLatin1(path), 0,
@@ -133,6 +135,13 @@ void ZVKeySelectorViewController::observed(const QString& keyPath) {
         return;
     if (keyPath.contains(QStringLiteral("selectedKeytimeGradient."))) {
         refreshCurrentGradientWell();
+        return;
+    }
+    if (keyPath == QLatin1String("pathView.selectedKeyframeAttribute.selectedKeytimeIndex")) {
+        // Once the change is announced everywhere (the fields' own bindings show the old
+        // keytime's values as it goes): only a change between no keytime and a keytime
+        // changes what the rows show; otherwise the fields follow the keytime's values.
+        showKeytimeFieldsAtEndOfEvent();
         return;
     }
     if (keyPath.contains(kAttribute))
@@ -231,6 +240,58 @@ void ZVKeySelectorViewController::rebuildRows() {
 void ZVKeySelectorViewController::reload() {
     if (tableView())
         tableView()->reloadData();
+    showKeytimeFields();
+    showKeytimeFieldsAtEndOfEvent();
+}
+
+void ZVKeySelectorViewController::showKeytimeFieldsAtEndOfEvent() {
+    std::weak_ptr<ZVKeySelectorViewController> weak = selfKey();
+    PMGlobalHelper::sharedInstance().runLoop().performAtEndOfEvent([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->showsNoKeytime_ && !self->noKeytimeSelected())
+            self->rebuildRows();
+        else
+            self->showKeytimeFields();
+    });
+}
+
+bool ZVKeySelectorViewController::noKeytimeSelected() const {
+    std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
+    if (!a)
+        return false;
+    const std::int64_t i = a->selectedKeytimeIndex();
+    return i < 0 || i == ns::NotFound;
+}
+
+void ZVKeySelectorViewController::showKeytimeFields() {
+    // Without a selected keytime there is no keytime value to show or edit: the keytime's
+    // fields are empty and the colour well shows no colour, until a keytime is selected.
+    const bool wasEmpty = showsNoKeytime_;
+    showsNoKeytime_ = noKeytimeSelected();
+    if (!showsNoKeytime_ && !wasEmpty)
+        return;
+    for (PMSelectorTableCellView* cell : cells()) {
+        if (!cell)
+            continue;
+        for (PMTextField* field : cell->findChildren<PMTextField*>()) {
+            if (!field->objectName().startsWith(QLatin1String("selectedKeytime")))
+                continue;
+            field->setEnabled(!showsNoKeytime_);
+            if (showsNoKeytime_) {
+                field->setText(QString());
+            } else if (const auto info = field->infoForBinding(PMTextField::kValueBinding)) {
+                // Bound again, the field reads the keytime's value afresh.
+                field->bindValue(info->observedObject.lock(), info->keyPath, info->options);
+            }
+        }
+    }
+    if (currentColorWell_) {
+        currentColorWell_->setEnabled(!showsNoKeytime_);
+        if (showsNoKeytime_)
+            currentColorWell_->clearColor();
+    }
 }
 
 PMSelectorTableCellView* ZVKeySelectorViewController::cellForIdentifier(const QString& identifier) const {

@@ -111,6 +111,13 @@ private:
     }
     void startObserving();
     void reload();
+    // Whether the selected attribute has no keytime selected.
+    bool noKeytimeSelected() const;
+    // Empties and disables the keytime's fields while no keytime is selected.
+    void showKeytimeFields();
+    // The same once the current event's announcements are all made (the fields' bindings show
+    // values while they go round).
+    void showKeytimeFieldsAtEndOfEvent();
     void makeTimingPopover();
     void fillLayerPopup(PMSelectorTableCellView* cell);
     // The first row's text: the selected attribute's display name, or what stands for none.
@@ -129,6 +136,7 @@ private:
     QPointer<ZVColorBindedWell> currentColorWell_;
     std::weak_ptr<ZVKeyFrameAttribute> prevSelectedAttrForGradient_;
     std::int64_t prevSelectedKeytimeIndexForGradient_ = -1;
+    bool showsNoKeytime_ = false;
     MenuPresenter menuPresenter_;
     std::vector<std::shared_ptr<ns::Object::Observation>> observations_;
     ns::NotificationCenter::Token nameChangedToken_;

@@ -814,6 +814,12 @@ std::shared_ptr<ZV3DTransform> ZVPathGroup::zvInstanceTransform() {
                                               QStringLiteral("instanceTransform"));
 }
 
+std::shared_ptr<ZV3DTransform> ZVPathGroup::zvMaskTransform() {
+    std::shared_ptr<ca::ShapeLayer> mask = maskLayer();
+    return ZV3DTransform::initWith3DTransfrom(mask ? mask->transform() : cg::Transform3D(), selfLayer(), mask,
+                                              QStringLiteral("transform"));
+}
+
 // ---- Live layer ----
 
 std::shared_ptr<ca::Layer> ZVPathGroup::layer() {

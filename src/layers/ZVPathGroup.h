@@ -249,6 +249,9 @@ public:
     // The live replicator's instance transform as components: a new value on every call. A
     // layer without a replicator layer gives the identity, so nothing reading it collapses.
     std::shared_ptr<ZV3DTransform> zvInstanceTransform();
+    // The mask layer's transform as components: a new value on every call (the identity for a
+    // layer without a mask layer). Mask transform keyframes start from it.
+    std::shared_ptr<ZV3DTransform> zvMaskTransform();
 
     // ================= Setters that reach the live layer =================
     // Each stores the model value (with undo), gives the live layer the matching property

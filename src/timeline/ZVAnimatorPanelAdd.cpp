@@ -68,7 +68,9 @@ std::pair<ns::Value, QString> ZVAnimatorPanelViewController::startValueForKeypat
     } else if (is({"Zoom Amount"})) {
         value = ns::Value(layer.filterValue());
         key = QStringLiteral("backgroundFilters.filter.inputAmount");
-    } else if (is({"Motion Angle", "Zoom Center", "Mask Transform"})) {
+    } else if (is({"Mask Transform"})) {
+        value = ns::Value(layer.zvMaskTransform());
+    } else if (is({"Motion Angle", "Zoom Center"})) {
         // No start value: the keyframe starts empty.
     } else if (live) {
         value = live->valueForKeyPath(keypath);

@@ -217,7 +217,10 @@ TEST_F(KeyInspectorTest, TheValueFieldWritesTheSelectedKeytimeWithUndo) {
     EXPECT_DOUBLE_EQ(opacity->values()[1].toDouble(), 1.0);
 }
 
-TEST_F(KeyInspectorTest, WithNoKeytimeSelectedTheRowsShowTheKeytimeLastSelected) {
+// Without a selected keytime there is no keytime value: the point fields are empty and the
+// colour well shows no colour (not the numbers of the keytime selected before, nor black),
+// and selecting a keytime shows its value again.
+TEST_F(KeyInspectorTest, WithNoKeytimeSelectedTheFieldsAreEmptyAndTheWellHasNoColour) {
     auto a = addLayer("a");
     const cg::Color blue = cg::Color::colorWithCalibratedRed(0.1, 0.3, 0.9);
     auto position = timeline(a, "position", ns::Value(cg::Point{10, 20}), ns::Value(cg::Point{200, 120}), 1);
@@ -230,26 +233,35 @@ TEST_F(KeyInspectorTest, WithNoKeytimeSelectedTheRowsShowTheKeytimeLastSelected)
                     out << field->text();
         return out;
     };
-    QStringList shown;
-    for (const auto& attribute : {position, color}) {
-        // Keytime 1 selected, then the selection cleared (which clears the attribute's value)
-        // and the attribute chosen again without a keytime, as a click on its row does.
-        attribute->setSelectedKeytimeIndex(1);
-        select(attribute);
-        if (attribute == position)
-            shown = fields();
-        select(nullptr);
-        attribute->setSelectedKeytimeIndex(ns::NotFound);
-        select(attribute);
-        ASSERT_EQ(attribute->selectedKeytimeIndex(), ns::NotFound);
-    }
+    position->setSelectedKeytimeIndex(1);
     select(position);
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_DOUBLE_EQ(shown[0].toDouble(), 200);
-    EXPECT_EQ(fields(), shown) << "the point of keytime 1, not the no-value mark";
+    ASSERT_EQ(fields().size(), 2);
+    EXPECT_DOUBLE_EQ(fields()[0].toDouble(), 200);
+    // The keytime deselected while the attribute shows, and the attribute chosen again
+    // without a keytime, as a click on its row does.
+    position->setSelectedKeytimeIndex(ns::NotFound);
+    loop.endOfEvent();
+    EXPECT_EQ(fields(), (QStringList{QString(), QString()}));
+    select(nullptr);
+    select(position);
+    EXPECT_EQ(fields(), (QStringList{QString(), QString()}));
+    position->setSelectedKeytimeIndex(0);
+    loop.endOfEvent();
+    ASSERT_EQ(fields().size(), 2);
+    EXPECT_EQ(fields()[0], QStringLiteral("10"));
+    EXPECT_FALSE(fields()[1].isEmpty());
+
+    color->setSelectedKeytimeIndex(1);
     select(color);
     ASSERT_TRUE(inspector->currentColorWell());
-    EXPECT_EQ(inspector->currentColorWell()->color(), blue);
+    EXPECT_EQ(inspector->currentColorWell()->storedColor(), std::optional<cg::Color>(blue));
+    color->setSelectedKeytimeIndex(ns::NotFound);
+    loop.endOfEvent();
+    EXPECT_EQ(inspector->currentColorWell()->storedColor(), std::nullopt);
+    select(nullptr);
+    select(color);
+    ASSERT_TRUE(inspector->currentColorWell());
+    EXPECT_EQ(inspector->currentColorWell()->storedColor(), std::nullopt);
     EXPECT_EQ(color->selectedKeytimeIndex(), ns::NotFound) << "showing is not selecting";
 }
 

@@ -314,6 +314,9 @@ TEST_F(PanelTest, SelectingAnAttributeMakesThePanelItsDelegateAndFocusesItsLayer
 TEST_F(PanelTest, StartValuesAndKeyPathsByKeyPath) {
     auto a = addLayer("a");
     a->layer()->setOpacity(0.25f);
+    if (!a->maskLayer())
+        a->setMaskLayer(ca::ShapeLayer::layer());
+    a->maskLayer()->setTransform(cg::Transform3D::makeTranslation(5, 7, 0));
     struct Case {
         const char* keypath;
         const char* storedAs;
@@ -328,6 +331,13 @@ TEST_F(PanelTest, StartValuesAndKeyPathsByKeyPath) {
         {"Motion Radius", "backgroundFilters.filter.inputRadius", [](const ns::Value& v) { EXPECT_TRUE(v.isNumber()); }},
         {"Zoom Amount", "backgroundFilters.filter.inputAmount", [](const ns::Value& v) { EXPECT_TRUE(v.isNumber()); }},
         {"Motion Angle", "Motion Angle", [](const ns::Value& v) { EXPECT_TRUE(v.isNil()); }},
+        {"Mask Transform", "Mask Transform",
+         [](const ns::Value& v) {
+             auto t = v.toObjectOf<ZV3DTransform>();
+             ASSERT_TRUE(t);
+             EXPECT_DOUBLE_EQ(t->xTranslation(), 5);
+             EXPECT_DOUBLE_EQ(t->yTranslation(), 7);
+         }},
         {"opacity", "opacity", [](const ns::Value& v) { EXPECT_FLOAT_EQ(float(v.toDouble()), 0.25f); }},
     };
     for (const Case& c : cases) {

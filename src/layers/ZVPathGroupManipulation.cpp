@@ -354,6 +354,7 @@ void ZVPathGroup::setAnchorPoint(cg::Point p) {
         });
     }
     { ChangeAnnouncement xPos = announceChange(QStringLiteral("xPos")); }
+    { ChangeAnnouncement yPos = announceChange(QStringLiteral("yPos")); }
     { ChangeAnnouncement yPos = announceChange(QStringLiteral("yPosInvertIfIOS")); }
     updateLayerPath();
     if (std::shared_ptr<ZVPathViewInterface> canvas = zvServices(pathView()))

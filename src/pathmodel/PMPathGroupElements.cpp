@@ -392,7 +392,7 @@ void PMPathGroup::addPositionDisplacement(cg::Point d) {
     PMPathContainer::addPositionDisplacement(d);
     for (const auto& e : pathContainers_)
         e->addPositionDisplacement(d);
-    updateKeys({QStringLiteral("xPos"), QStringLiteral("yPosInvertIfIOS")}, 0.3);
+    updateKeys({QStringLiteral("xPos"), QStringLiteral("yPos"), QStringLiteral("yPosInvertIfIOS")}, 0.3);
     if (shapeType_ == PMShapeTypeOval)
         lastCircleFrame_.origin = ZVPointAdd(lastCircleFrame_.origin, d);
     _setNeedUpdateBezierPath();

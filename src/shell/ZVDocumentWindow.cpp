@@ -41,6 +41,7 @@
 #include "platform/ui/FilePanel.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/SplitViewNotifications.h"
+#include "platform/ui/WheelGuard.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -310,6 +311,9 @@ void ZVDocumentWindow::loadInterface() {
     new QVBoxLayout(rightBottomInspectorPanel_);
     rightBottomInspectorPanel_->layout()->setContentsMargins(0, 0, 0, 0);
     keyframeDock->setWidget(rightBottomInspectorPanel_);
+    // Over the inspectors and the export panel the wheel scrolls; only a focused field takes it.
+    ui::guardWheel(rightInspectorPanel_);
+    ui::guardWheel(rightBottomInspectorPanel_);
     splitDockWidget(rightDock, keyframeDock, Qt::Vertical);
 
     // Bottom: the timeline and the code view beside it; the binding panel on the left.
@@ -1903,6 +1907,7 @@ void ZVDocumentWindow::canvasClicked() {
         canvasExplanation_->view()->setObjectName(QStringLiteral("canvasExplainationTextView"));
         layout->addWidget(canvasExplanation_->view());
         canvasPopover_->setContentWidget(content);
+        ui::guardWheel(content);
     }
     // The explanation matters only for relative offsets (distance type 2).
     canvasExplanation_->view()->setVisible(PMGlobalHelper::sharedInstance().defaultAttributeDistanceType() == 2);

@@ -1,0 +1,133 @@
+// The window as the application composes it, with the real inspectors, keyframe inspector and
+// timeline in its docks: the wheel over the panels scrolls them and changes no value unless a
+// field has the keyboard focus.
+#include "DocumentUiTestSupport.h"
+
+#include "inspector/InspectorPanels.h"
+#include "inspector/PMStepTextField.h"
+#include "timeline/ZVAnimatorPanelViewController.h"
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+class ZVDocumentWindowPanels : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        registerInspectorPanels();
+        registerTimelinePanel();
+        window = ZVDocumentController::sharedController().newDocument();
+        window->resize(1200, 700);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void TearDown() override {
+        DocumentWindowTest::TearDown();
+        for (int role = 0; role < kPanelRoleCount; ++role)
+            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            loop_.advance(1.0);
+        }
+        QApplication::processEvents();
+    }
+    std::shared_ptr<PMPathGroup> selectedRect() {
+        auto layer = ZVPathGroup::makeRect();
+        window->canvas()->addPathContainerss({layer});
+        window->canvas()->changeSelectionIndexPaths({ns::IndexPath{0}});
+        settle();
+        return layer;
+    }
+    // The shown field of the property inspector bound to `key`.
+    PMStepTextField* inspectorField(const QString& key) const {
+        for (auto* field : window->findChildren<PMStepTextField*>(key))
+            if (field->isVisible())
+                return field;
+        return nullptr;
+    }
+    // Notches of the wheel over a widget's centre, as the window system delivers them.
+    static void wheel(QWidget* over, int notches) {
+        const QPointF at(over->width() / 2.0, over->height() / 2.0);
+        QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &event);
+    }
+
+    ZVDocumentWindow* window = nullptr;
+};
+
+TEST_F(ZVDocumentWindowPanels, TheWheelOverAnInspectorFieldScrollsThePanelAndMovesNoLayer) {
+    auto layer = selectedRect();
+    PMStepTextField* x = inspectorField(QStringLiteral("xPos"));
+    ASSERT_NE(x, nullptr);
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* p = x->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(p);
+    ASSERT_NE(area, nullptr);
+
+    // With the keyboard focus the field takes the wheel: a notch up steps X by one.
+    const double before = layer->xPos();
+    x->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), x);
+    wheel(x, 1);
+    settle();
+    EXPECT_DOUBLE_EQ(layer->xPos(), before + 1);
+
+    // Without it, three notches over the field scroll the panel (made shorter than its rows)
+    // and leave the layer where it was.
+    area->setFixedHeight(120);
+    settle();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    window->canvasWidget()->setFocus();
+    const double placed = layer->xPos();
+    wheel(x, -3);
+    settle();
+    EXPECT_DOUBLE_EQ(layer->xPos(), placed);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the panel scrolled";
+}
+
+// The position fields follow a move made on the canvas (a drag moves the layer by its
+// displacement) without the layer being selected again.
+TEST_F(ZVDocumentWindowPanels, ThePositionFieldsFollowALayerMovedOnTheCanvas) {
+    auto layer = selectedRect();
+    PMStepTextField* x = inspectorField(QStringLiteral("xPos"));
+    PMStepTextField* y = inspectorField(QStringLiteral("yPos"));
+    ASSERT_TRUE(x && y);
+    auto shows = [](PMStepTextField* field, const QString& key, const std::shared_ptr<PMPathGroup>& l) {
+        return field->text() == field->textForValue(l->valueForKey(key));
+    };
+    ASSERT_TRUE(shows(x, QStringLiteral("xPos"), layer));
+    const QString yBefore = y->text();
+    layer->addPositionDisplacement({12, 34});
+    settle();
+    EXPECT_TRUE(shows(x, QStringLiteral("xPos"), layer)) << x->text().toStdString();
+    EXPECT_TRUE(shows(y, QStringLiteral("yPos"), layer)) << y->text().toStdString();
+    EXPECT_NE(y->text(), yBefore);
+}
+
+TEST_F(ZVDocumentWindowPanels, TheWheelGivesNoPanelPopUpTheFocus) {
+    selectedRect();
+    const auto popups = window->findChildren<QComboBox*>();
+    int inPanels = 0;
+    for (QComboBox* popup : popups) {
+        bool inDock = false;
+        for (QWidget* p = popup; p && !inDock; p = p->parentWidget())
+            inDock = p->objectName() == QLatin1String("rightInspectorPanel") ||
+                     p->objectName() == QLatin1String("rightBottomInspectorPanel");
+        if (!inDock)
+            continue;
+        ++inPanels;
+        EXPECT_NE(popup->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << popup->objectName().toStdString();
+    }
+    EXPECT_GT(inPanels, 0);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // field has the keyboard focus.
 #include "DocumentUiTestSupport.h"
 
+#include "canvas/KMPathCanvasWidget.h"
 #include "inspector/InspectorPanels.h"
 #include "inspector/PMStepTextField.h"
 #include "timeline/ZVAnimatorPanelViewController.h"

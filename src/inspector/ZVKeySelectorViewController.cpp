@@ -23,6 +23,7 @@
 #include "layers/ZVShadowHolder.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/RunLoop.h"
 #include "platform/cg/Gradient.h"
 #include "platform/ca/MediaTimingFunction.h"
 #include "platform/ui/Popover.h"

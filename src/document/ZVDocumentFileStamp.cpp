@@ -1,13 +1,15 @@
 #include "document/ZVDocumentFileStamp.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -16,14 +18,68 @@ std::int64_t modifiedNanoseconds(const struct stat& st) {
     return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// The stamp's hash: it tells the bytes this process wrote or read from bytes another program
+// wrote, with no one choosing bytes to defeat it, so a fast 128-bit hash serves (a SHA-256 of a
+// 27 MB document took a quarter of a second of every save and every open). Two chains of
+// seeded hashes over blocks of 64 KiB of the bytes taken as one stream, so the same bytes hash
+// alike however they are cut into parts or read.
+class ContentHash {
+public:
+    void add(const char* bytes, qsizetype size) {
+        if (!pending_.isEmpty()) {
+            const qsizetype take = std::min(size, kBlock - pending_.size());
+            pending_.append(bytes, take);
+            bytes += take;
+            size -= take;
+            if (pending_.size() < kBlock)
+                return;
+            block(pending_.constData(), kBlock);
+            pending_.clear();
+        }
+        for (; size >= kBlock; bytes += kBlock, size -= kBlock)
+            block(bytes, kBlock);
+        if (size > 0)
+            pending_.append(bytes, size);
+    }
+    QByteArray result() {
+        if (!pending_.isEmpty())
+            block(pending_.constData(), pending_.size());
+        pending_.clear();
+        QByteArray out(2 * int(sizeof(std::size_t)) + int(sizeof(total_)), Qt::Uninitialized);
+        std::memcpy(out.data(), &first_, sizeof first_);
+        std::memcpy(out.data() + sizeof first_, &second_, sizeof second_);
+        std::memcpy(out.data() + 2 * sizeof first_, &total_, sizeof total_);
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 64 * 1024;
+    void block(const char* bytes, qsizetype size) {
+        first_ = qHashBits(bytes, std::size_t(size), first_);
+        second_ = qHashBits(bytes, std::size_t(size), second_ ^ 0x9e3779b97f4a7c15u);
+        total_ += std::uint64_t(size);
+    }
+    std::size_t first_ = 0x243f6a8885a308d3u;
+    std::size_t second_ = 0x13198a2e03707344u;
+    std::uint64_t total_ = 0;
+    QByteArray pending_;
+};
+
 // The bytes of the file at `path` hashed as the stamp hashes them; empty when unreadable.
 QByteArray hashOfFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
+    ContentHash hash;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        hash.add(buffer.constData(), qsizetype(n));
+    }
     return hash.result();
 }
 
@@ -61,9 +117,9 @@ ZVDocumentFileStamp& ZVDocumentFileStamp::operator=(ZVDocumentFileStamp&& other)
 }
 
 QByteArray ZVDocumentFileStamp::hashOf(const std::vector<QByteArray>& parts) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    ContentHash hash;
     for (const QByteArray& part : parts)
-        hash.addData(part);
+        hash.add(part.constData(), part.size());
     return hash.result();
 }
 

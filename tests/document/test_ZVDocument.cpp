@@ -5,6 +5,7 @@
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
+#include "document/ZVDocumentFileStamp.h"
 #include "document/ZVDocumentSaveFile.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "layers/ZVPathGroup.h"
@@ -404,4 +405,31 @@ TEST_F(ZVDocumentTest, RevertRestoresEverythingTheFileHolds) {
     EXPECT_EQ(canvas->canvasColor(), cg::Color::colorWithDeviceRed(0, 0.5, 0)) << "the options are applied again";
     EXPECT_FALSE(canvas->undoManager()->canUndo());
     EXPECT_FALSE(document.revertToContentsOfURL(QString(), ZVDocument::kNativeType));
+}
+
+// The file stamp's hash takes the bytes as one stream: a save's parts and the file read back
+// in other pieces hash alike, and any byte changed anywhere changes it.
+TEST(ZVDocumentFileStampHash, TheSameBytesHashAlikeHoweverTheyAreCut) {
+    QByteArray bytes(200 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131) ^ (i >> 9));
+    const QByteArray whole = ZVDocumentFileStamp::hashOf({bytes});
+    const std::vector<qsizetype> cuts[] = {{1}, {65535}, {65536}, {65537}, {100, 70000, 140000}, {131072, 131073}};
+    for (const auto& at : cuts) {
+        std::vector<QByteArray> parts;
+        qsizetype from = 0;
+        for (qsizetype cut : at) {
+            parts.push_back(bytes.mid(from, cut - from));
+            from = cut;
+        }
+        parts.push_back(bytes.mid(from));
+        EXPECT_EQ(ZVDocumentFileStamp::hashOf(parts), whole) << "cut first at " << at.front();
+    }
+    for (qsizetype changed : {qsizetype(0), qsizetype(65536), bytes.size() - 1}) {
+        QByteArray other = bytes;
+        other[changed] = char(other[changed] ^ 1);
+        EXPECT_NE(ZVDocumentFileStamp::hashOf({other}), whole) << "byte " << changed;
+    }
+    EXPECT_NE(ZVDocumentFileStamp::hashOf({bytes.left(bytes.size() - 1)}), whole);
+    EXPECT_NE(ZVDocumentFileStamp::hashOf({bytes + QByteArray(1, '\0')}), whole) << "a zero byte more";
 }

@@ -1,6 +1,7 @@
 #include "platform/ns/BinaryPropertyListWriter.h"
 
 #include <QHashFunctions>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -153,8 +154,15 @@ int BinaryPropertyListWriter::countedMarker(unsigned char type, std::uint64_t co
 }
 
 void BinaryPropertyListWriter::writeBigEndian(std::uint64_t value, int width, char* out) {
-    for (int i = 0; i < width; ++i)
-        out[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+    switch (width) {
+    case 1: out[0] = char(value); return;
+    case 2: qToBigEndian(std::uint16_t(value), out); return;
+    case 4: qToBigEndian(std::uint32_t(value), out); return;
+    case 8: qToBigEndian(value, out); return;
+    default:
+        for (int i = 0; i < width; ++i)
+            out[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+    }
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addBool(bool value) {
@@ -199,11 +207,13 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addReal(double value) {
 }
 
 int BinaryPropertyListWriter::encodeString(const QString& value, QByteArray* out) {
-    const QChar* chars = value.constData();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(value.constData());
     const qsizetype n = value.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = chars[i].unicode() < 0x80;
+    // Whether every character is ASCII, in one pass without an early exit (it vectorises).
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= chars[i];
+    const bool ascii = any < 0x80;
     // One byte a character when ASCII, else UTF-16 big endian.
     char header[kMaxMarker];
     const int headerLength = countedMarker(ascii ? 0x5 : 0x6, std::uint64_t(n), header);
@@ -211,14 +221,12 @@ int BinaryPropertyListWriter::encodeString(const QString& value, QByteArray* out
     char* p = out->data();
     std::memcpy(p, header, std::size_t(headerLength));
     p += headerLength;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = chars[i].unicode();
-        if (ascii) {
-            p[i] = char(c);
-        } else {
-            p[2 * i] = char(c >> 8);
-            p[2 * i + 1] = char(c & 0xFF);
-        }
+    if (ascii) {
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = char(chars[i]);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            qToBigEndian(std::uint16_t(chars[i]), p + 2 * i);
     }
     return headerLength;
 }
@@ -234,21 +242,11 @@ bool BinaryPropertyListWriter::RecentString::holds(const QString& value) const {
     if (headerLength == 0 || text.constData() != value.constData() || text.size() != value.size())
         return false;
     // The copy kept holds counted storage alive, so nothing else can live there meanwhile;
-    // text without storage of its own (literals, raw data) is compared with what was written.
+    // text without storage of its own (literals, raw data) is compared with a copy of what
+    // was written.
     if (text.data_ptr().isMutable()) // counted storage
         return true;
-    const qsizetype n = value.size();
-    const bool ascii = (static_cast<unsigned char>(object.at(0)) >> 4) == 0x5;
-    if (object.size() - headerLength != (ascii ? n : 2 * n))
-        return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(object.constData()) + headerLength;
-    const QChar* chars = value.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = chars[i].unicode();
-        if (ascii ? c != bytes[i] : c != char16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]))
-            return false;
-    }
-    return true;
+    return std::memcmp(copy.constData(), value.constData(), std::size_t(value.size()) * sizeof(QChar)) == 0;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QString& value) {
@@ -256,6 +254,8 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QS
     if (!recent.holds(value)) {
         // Not met lately: encoded and hashed once, for this list and the next ones.
         recent.text = value;
+        if (!value.data_ptr().isMutable())
+            recent.copy = QString(value.constData(), value.size());
         recent.headerLength = encodeString(value, &recent.object);
         recent.hash = hashOf(recent.object.constData(), recent.headerLength, recent.object.constData() + recent.headerLength,
                              recent.object.size() - recent.headerLength);
@@ -353,11 +353,15 @@ void BinaryPropertyListWriter::narrowReferences(int refSize) {
             std::memmove(bytes + write, bytes + read, c.header);
             write += c.header;
             const unsigned char* from = reinterpret_cast<const unsigned char*>(bytes) + read + c.header;
-            for (std::uint64_t k = 0; k < c.refs; ++k, from += kRefSize) {
-                const std::uint32_t r = std::uint32_t(from[0]) << 24 | std::uint32_t(from[1]) << 16 |
-                                        std::uint32_t(from[2]) << 8 | from[3];
-                for (int b = refSize - 1; b >= 0; --b)
-                    bytes[write++] = char((r >> (8 * b)) & 0xFF);
+            // The references are written big endian: narrowed, each keeps its last bytes.
+            if (refSize == 1) {
+                for (std::uint64_t k = 0; k < c.refs; ++k, from += kRefSize)
+                    bytes[write++] = char(from[3]);
+            } else {
+                for (std::uint64_t k = 0; k < c.refs; ++k, from += kRefSize) {
+                    bytes[write++] = char(from[2]);
+                    bytes[write++] = char(from[3]);
+                }
             }
         } else {
             std::memmove(bytes + write, bytes + read, objectEnd - read);

@@ -110,6 +110,7 @@ private:
     // yet holds nothing (its empty text shares the address of every empty string).
     struct RecentString {
         QString text;
+        QString copy; // of text without storage of its own
         QByteArray object;
         int headerLength = 0;
         std::size_t hash = 0;

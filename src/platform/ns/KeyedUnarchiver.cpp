@@ -12,6 +12,7 @@
 #include <limits>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -146,6 +147,70 @@ struct KeyedUnarchiver::Impl {
 
     // The object a UID of the archive names, or Invalid.
     Reader::Object archived(std::uint64_t uid) const { return plist.object(plist.reference(objects, uid)); }
+
+    // ---- Keys found by number ----
+    // A field looked up out of the order it was written in (or absent) scans the object's
+    // keys. Each key's text is numbered once per archive, by the property-list object that
+    // holds it, so that a scan compares numbers instead of reading every key's object again
+    // (a layer has dozens of keys, and most objects leave some of their fields out).
+    static constexpr std::uint32_t kUnnumbered = 0;
+    static constexpr std::uint32_t kNotAscii = 0xFFFFFFFFu; // compared as text
+    std::vector<std::uint32_t> keyNumberOfObject;           // by property-list object
+    std::unordered_map<std::string_view, std::uint32_t> keyNumberOfText;
+
+    std::uint32_t keyNumber(std::uint64_t object) {
+        if (keyNumberOfObject.empty())
+            keyNumberOfObject.assign(plist.objectCount(), kUnnumbered);
+        if (object >= keyNumberOfObject.size())
+            return kNotAscii;
+        std::uint32_t& number = keyNumberOfObject[object];
+        if (number == kUnnumbered) {
+            const Reader::Object o = plist.object(object);
+            if (o.type != PType::AsciiString) {
+                number = kNotAscii;
+            } else {
+                const std::string_view text(reinterpret_cast<const char*>(o.payload), std::size_t(o.count));
+                number = keyNumberOfText.try_emplace(text, std::uint32_t(keyNumberOfText.size() + 1)).first->second;
+            }
+        }
+        return number;
+    }
+
+    // The index of `key` among the current dictionary's keys, or its count when it holds none.
+    std::uint64_t keyIndex(const QString& key) {
+        const std::uint64_t n = current.count;
+        constexpr qsizetype kLongest = 256;
+        char ascii[kLongest];
+        const qsizetype length = key.size();
+        bool plain = length <= kLongest;
+        for (qsizetype i = 0; plain && i < length; ++i) {
+            const char16_t c = key.at(i).unicode();
+            plain = c < 0x80;
+            ascii[i] = char(c);
+        }
+        if (!plain) {
+            for (std::uint64_t i = 0; i < n; ++i)
+                if (Reader::stringEquals(plist.object(plist.reference(current, i)), key))
+                    return i;
+            return n;
+        }
+        const std::string_view text(ascii, std::size_t(length));
+        auto wanted = keyNumberOfText.find(text);
+        if (wanted == keyNumberOfText.end()) {
+            // Not met yet in this archive: the keys of this dictionary are numbered first.
+            for (std::uint64_t i = 0; i < n; ++i)
+                (void)keyNumber(plist.reference(current, i));
+            wanted = keyNumberOfText.find(text);
+        }
+        const std::uint32_t number = wanted == keyNumberOfText.end() ? kUnnumbered : wanted->second;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint64_t object = plist.reference(current, i);
+            const std::uint32_t k = keyNumber(object);
+            if (k == kNotAscii ? Reader::stringEquals(plist.object(object), key) : k == number)
+                return i;
+        }
+        return n;
+    }
 };
 
 struct UnarchiverAccess {
@@ -527,14 +592,12 @@ std::uint64_t KeyedUnarchiver::itemForKey(const QString& key, bool consume) {
             ++d.cursor;
         return hit;
     }
-    for (std::uint64_t i = 0; i < n; ++i) {
-        if (Reader::stringEquals(d.plist.object(d.plist.reference(d.current, i)), key)) {
-            if (consume)
-                d.cursor = i + 1;
-            return d.plist.reference(d.current, n + i);
-        }
-    }
-    return kNoItem;
+    const std::uint64_t i = d.keyIndex(key);
+    if (i >= n)
+        return kNoItem;
+    if (consume)
+        d.cursor = i + 1;
+    return d.plist.reference(d.current, n + i);
 }
 
 void KeyedUnarchiver::wrongType(const QString& key, std::uint64_t item, const char* expected) {

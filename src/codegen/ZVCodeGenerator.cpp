@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <new>
 #include <limits>
 
 using codegen::CodeText;
@@ -357,47 +358,70 @@ std::optional<QString> ZVCodeGenerator::generateAttributeTextFromPathContainers(
 
     ++inCount_;
     RunScope scope(*this);
-    resetVariables();
-    setAsSelectionCopy(false);
+    auto run = [&]() -> std::optional<QString> {
+        resetVariables();
+        setAsSelectionCopy(false);
 
-    const QString implementation = generateImplementationFileFromPathContainers2(roots);
-    const QString header = generateHeaderFileFromPathContainers(roots);
+        const QString implementation = generateImplementationFileFromPathContainers2(roots);
+        const QString header = generateHeaderFileFromPathContainers(roots);
 
-    // The classes of the script-drawn layers the set-up met (a class met inside another's
-    // set-up is written too).
-    drawableMStrings_.clear();
-    drawableHStrings_.clear();
-    drawableClassNames_.clear();
-    if (sceneWriter_)
-        for (std::size_t i = 0; i < needLayerClassPointers_.size(); ++i) {
-            const auto layer = needLayerClassPointers_[i].lock();
-            if (!layer)
-                continue;
-            const QString name = drawableClassNameForLayer(layer.get());
-            if (drawableClassNames_.contains(name))
-                continue;
-            const std::optional<QString> m = sceneWriter_->generateImplementationFileFromDrawableLayerPathGroup(layer.get());
-            if (!m || m->isEmpty())
-                continue;
-            drawableMStrings_.append(*m);
-            drawableClassNames_.append(name);
-            const QString h = sceneWriter_->generateHeaderFileFromDrawableLayerPathGroup(*layer);
-            if (!h.isEmpty())
-                drawableHStrings_.append(h);
+        // The classes of the script-drawn layers the set-up met (a class met inside another's
+        // set-up is written too).
+        drawableMStrings_.clear();
+        drawableHStrings_.clear();
+        drawableClassNames_.clear();
+        if (sceneWriter_)
+            for (std::size_t i = 0; i < needLayerClassPointers_.size(); ++i) {
+                const auto layer = needLayerClassPointers_[i].lock();
+                if (!layer)
+                    continue;
+                const QString name = drawableClassNameForLayer(layer.get());
+                if (drawableClassNames_.contains(name))
+                    continue;
+                const std::optional<QString> m = sceneWriter_->generateImplementationFileFromDrawableLayerPathGroup(layer.get());
+                if (!m || m->isEmpty())
+                    continue;
+                drawableMStrings_.append(*m);
+                drawableClassNames_.append(name);
+                const QString h = sceneWriter_->generateHeaderFileFromDrawableLayerPathGroup(*layer);
+                if (!h.isEmpty())
+                    drawableHStrings_.append(h);
+            }
+        implementationFileString_ = implementation;
+        headerFileString_ = header;
+        implementationAttributedText_ = codegen::CodeAttributedText(implementation);
+        setupAttributedString(implementationAttributedText_);
+        headerAttributedText_ = codegen::CodeAttributedText(header);
+        setupAttributedString(headerAttributedText_);
+        ++outCount_;
+
+        if (fileType == 0)
+            return implementation;
+        if (fileType == 1)
+            return header;
+        return std::nullopt;
+    };
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        // A scene whose code takes more memory than there is: the run's partial texts are let
+        // go and the code view says so; the editor goes on, and the next refresh tries again.
+        static const QString notice = QStringLiteral("The code could not be generated: not enough memory.");
+        try {
+            resetVariables();
+            drawableMStrings_.clear();
+            drawableHStrings_.clear();
+            drawableClassNames_.clear();
+            implementationFileString_ = notice;
+            headerFileString_ = notice;
+            implementationAttributedText_ = codegen::CodeAttributedText(notice);
+            headerAttributedText_ = codegen::CodeAttributedText(notice);
+        } catch (const std::bad_alloc&) {
         }
-    implementationFileString_ = implementation;
-    headerFileString_ = header;
-    implementationAttributedText_ = codegen::CodeAttributedText(implementation);
-    setupAttributedString(implementationAttributedText_);
-    headerAttributedText_ = codegen::CodeAttributedText(header);
-    setupAttributedString(headerAttributedText_);
-    ++outCount_;
-
-    if (fileType == 0)
-        return implementation;
-    if (fileType == 1)
-        return header;
-    return std::nullopt;
+        if (fileType == 0 || fileType == 1)
+            return notice;
+        return std::nullopt;
+    }
 }
 
 // ---- Colouring ----

@@ -102,7 +102,8 @@ public:
     // ---- Entry points ----
     // The implementation (fileType 0) or header (1) of the view class; nothing for other file
     // types, for no roots, and while a run is building. Every accepted run stores both files
-    // and the script-drawn class texts.
+    // and the script-drawn class texts. A run that runs out of memory stores and answers the
+    // notice "The code could not be generated: not enough memory." instead.
     std::optional<QString> generateAttributeTextFromPathContainers(const Roots& roots, std::int32_t fileType);
     bool canUseAttributedString() const { return currentCodeLine_ < 10001; }
     std::int64_t currentCodeLineCount() const { return currentCodeLine_; }

@@ -25,6 +25,8 @@ namespace {
 // Allocations on this thread left before they start failing; negative: none fail.
 thread_local long allocationsBeforeFailure = -1;
 thread_local bool allocationFailed = false;
+// Only the one allocation fails (a large block refused), the later ones succeed.
+thread_local bool onlyOneFails = false;
 
 // From `n` allocations on, every allocation of this thread fails until the scope ends.
 class MemoryRunsOutAfter {
@@ -33,7 +35,10 @@ public:
         allocationFailed = false;
         allocationsBeforeFailure = n;
     }
-    ~MemoryRunsOutAfter() { allocationsBeforeFailure = -1; }
+    ~MemoryRunsOutAfter() {
+        allocationsBeforeFailure = -1;
+        onlyOneFails = false;
+    }
     MemoryRunsOutAfter(const MemoryRunsOutAfter&) = delete;
     MemoryRunsOutAfter& operator=(const MemoryRunsOutAfter&) = delete;
 };
@@ -41,6 +46,8 @@ public:
 void* allocateOrThrow(std::size_t size) {
     if (allocationsBeforeFailure == 0) {
         allocationFailed = true;
+        if (onlyOneFails)
+            allocationsBeforeFailure = -1;
         throw std::bad_alloc();
     }
     if (allocationsBeforeFailure > 0)
@@ -201,4 +208,44 @@ TEST_F(ZVDocumentOutOfMemoryTest, OpeningAFileRefusesItWhenMemoryRunsOut) {
         EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable) << "after " << n;
         EXPECT_TRUE(reader.fileURL().isEmpty());
     }
+}
+
+// Memory running out while the code view's code is generated (one allocation refused, at
+// points all through the run): the refresh answers with a notice in the code view instead of
+// ending the program, and the next refresh generates the code again.
+TEST_F(ZVDocumentOutOfMemoryTest, TheCodeRefreshShowsANoticeWhenMemoryRunsOut) {
+    auto canvas = KMPathView::make({0, 0, 400, 300});
+    ZVDocument document;
+    document.setCanvas(canvas);
+    ASSERT_TRUE(document.readFromData(savedScene(), ZVDocument::kNativeType));
+    document.installInCanvas();
+    canvas->setCodeTextViewVisible(true);
+    canvas->updateCodeTextForceUpdate(true, false);
+    const QString whole = canvas->codeAttributedText();
+    ASSERT_TRUE(whole.contains(QStringLiteral("CustomView"))) << whole.toStdString();
+
+    // The allocations of one refresh.
+    allocationsBeforeFailure = 1L << 40;
+    canvas->updateCodeTextForceUpdate(true, false);
+    const long count = (1L << 40) - allocationsBeforeFailure;
+    allocationsBeforeFailure = -1;
+    ASSERT_GT(count, 100);
+
+    const QString notice = QStringLiteral("The code could not be generated: not enough memory.");
+    int notices = 0;
+    for (long n = count / 20; n < count - count / 20; n += count / 25) {
+        SCOPED_TRACE(n);
+        {
+            MemoryRunsOutAfter scope(n);
+            onlyOneFails = true;
+            EXPECT_NO_THROW(canvas->updateCodeTextForceUpdate(true, false));
+            EXPECT_TRUE(allocationFailed);
+        }
+        const QString shown = canvas->codeAttributedText();
+        EXPECT_TRUE(shown == notice || shown == whole) << shown.left(200).toStdString();
+        notices += shown == notice;
+        canvas->updateCodeTextForceUpdate(true, false);
+        EXPECT_EQ(canvas->codeAttributedText(), whole) << "the next refresh generates the code again";
+    }
+    EXPECT_GT(notices, 0);
 }

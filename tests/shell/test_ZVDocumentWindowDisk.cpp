@@ -239,7 +239,7 @@ TEST_F(ZVDocumentWindowDisk, AFailedSaveSaysWhyAndOffersSaveAs) {
         const ui::AlertOptions& alert = alerts_->asked().back();
         const QString name = c.file.isEmpty() ? QStringLiteral("kept.zv") : QStringLiteral("new.zv");
         EXPECT_EQ(alert.messageText, QStringLiteral("The document “%1” could not be saved.").arg(name));
-        EXPECT_EQ(alert.informativeText, c.reason);
+        EXPECT_EQ(alert.informativeText, QStringLiteral("Kelvane could not save the document.\n") + c.reason);
         EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Save As…"), QStringLiteral("Cancel")}));
         EXPECT_EQ(c.window->document().fileURL(), rescue);
         EXPECT_FALSE(c.window->isDocumentEdited());

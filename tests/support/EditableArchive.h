@@ -49,6 +49,12 @@ public:
             list.push_back(ns::PropertyList::uid(u));
         set(rootList(), QStringLiteral("NS.objects"), ns::Value(std::move(list)));
     }
+    // Every string object equal to `from` becomes `to`.
+    void replaceString(const QString& from, const QString& to) {
+        for (ns::Value& v : objects_)
+            if (v.kind() == ns::ValueKind::String && v.toString() == from)
+                v = ns::Value(to);
+    }
     // A new string object; its UID.
     std::uint64_t addString(const QString& s) {
         objects_.push_back(ns::Value(s));

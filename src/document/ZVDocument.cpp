@@ -134,17 +134,11 @@ ZVDocument::ZVDocument() { ZVLayerTimelines::installGroupTimelineMaker(); }
 ZVDocument::~ZVDocument() = default;
 
 ns::Error ZVDocument::documentError(int code, const QString& reason) {
-    // The first is the text the strings table falls back to for any code it does not name.
-    static const char* const builtIn[] = {
-        "Zozaro could not complete the operation because an unknown error occurred.",
-        "Zozaro could not complete the operation because an unknown error occurred.",
-        "This document was saved by a newer version of Kelvane.",
-        "The document could not be saved.",
-        "Kelvane cannot open files of this type.",
-    };
-    const QString fallback = QString::fromUtf8(code >= 1 && code <= 4 ? builtIn[code] : builtIn[0]);
-    // The error of a reading stopped because memory ran out is made with little memory left:
-    // the built-in text stands when the strings table cannot be read.
+    // The strings table names this application and what happened; a code it does not list
+    // (or a table that cannot be read: the error of a reading stopped because memory ran out
+    // is made with little memory left) has the general text.
+    static const QString fallback =
+        QStringLiteral("Zozaro could not complete the operation because an unknown error occurred.");
     QString text = fallback;
     try {
         text = ns::Bundle::mainBundle().localizedString(QStringLiteral("description%1").arg(code), fallback,
@@ -160,7 +154,7 @@ QString ZVDocument::failureReason(int code) {
     static const char* const builtIn[] = {
         "An unknown error occurred.",
         "An unknown error occurred.",
-        "Open it with the version of Kelvane that saved it; this version would lose what the newer one stored.",
+        "It was saved by a newer version of Kelvane; this version would lose what the newer one stored.",
         "Its contents could not be written out.",
         "Only Kelvane documents (.zv), Tremmel documents (.trml) and SVG drawings (.svg) can be opened.",
     };

@@ -1415,10 +1415,12 @@ bool ZVDocumentWindow::saveTo(const QString& path) {
     ns::Error error;
     resaveDocumentSettings();
     if (!document_->writeToURL(path, ZVDocument::kNativeType, &error)) {
-        // Why, in the system's words, and another place to save it in the same alert.
+        // What happened, why in the system's words, and another place to save it in the same
+        // alert.
         ui::AlertOptions alert;
         alert.messageText = tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName());
-        alert.informativeText = error.failureReason.isEmpty() ? error.description : error.failureReason;
+        alert.informativeText = error.failureReason.isEmpty() ? error.description
+                                                               : error.description + QLatin1Char('\n') + error.failureReason;
         alert.buttons = {tr("Save As…"), tr("Cancel")};
         if (ui::alerts().runModal(alert, this) == 0)
             return saveAs();

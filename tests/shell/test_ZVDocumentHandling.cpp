@@ -218,8 +218,9 @@ TEST_F(ZVDocumentHandling, AnUnreadableFileShowsTheDocumentError) {
     EXPECT_FALSE(ZVDocumentController::sharedController().openDocument(bad.fileName()));
     ASSERT_EQ(alerts_->asked().size(), 1u);
     EXPECT_TRUE(alerts_->asked().front().messageText.contains(QStringLiteral("bad.zv")));
-    EXPECT_EQ(alerts_->asked().front().informativeText.section(QLatin1Char('\n'), 0, 0),
-              ZVDocument::documentError(ZVDocument::kErrorUnreadable).description);
+    // What happened, in the application's name, then why.
+    EXPECT_EQ(alerts_->asked().front().informativeText,
+              QStringLiteral("Kelvane could not open the document.\nThe file is not a Kelvane document."));
     EXPECT_TRUE(ZVDocumentController::sharedController().documents().empty());
 }
 

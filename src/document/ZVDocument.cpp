@@ -6,6 +6,7 @@
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocumentOptions.h"
+#include "document/ZVDocumentReadRepairs.h"
 #include "document/ZVDocumentSaveFile.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "foundation/PMGlobalHelper.h"
@@ -634,6 +635,9 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         exportPath_ = exportFolder;
         if (version < kDocumentVersion && pathContainers_)
             resetupUniqueIdsOfPathContainers(*pathContainers_);
+        zv::repairReadScene(pathContainers_ ? *pathContainers_ : std::vector<std::shared_ptr<PMPathGroup>>{},
+                            documentOptions_.get(), codeGeneratorOptions_.get(), &exportClassName_,
+                            version >= kDocumentVersion);
         // Generated code declares each layer by its name: a file in which two layers share
         // one (written by hand or by an older version) opens with the later one renamed.
         if (pathContainers_)

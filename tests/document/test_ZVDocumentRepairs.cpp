@@ -4,6 +4,8 @@
 // repairs listed, or is refused with the document error; what opens saves and reopens alike.
 #include "support/EditableArchive.h"
 
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
@@ -22,6 +24,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -451,3 +455,122 @@ TEST_F(ZVDocumentRepairsTest, OneKeyframeListedManyTimesIsOneKeyframe) {
     EXPECT_EQ(repairs.entries()[0].count, kTimes - 1);
 }
 
+namespace {
+
+std::shared_ptr<ZVKeyPathTimeline> timelineOf(const std::shared_ptr<ZVPathGroup>& layer, const QString& keypath,
+                                              double from, double to) {
+    auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keypath, layer);
+    timeline->setKeyframes(
+        {ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 1, ns::Value(from), ns::Value(to), timeline)});
+    return timeline;
+}
+
+} // namespace
+
+// Two layers that share one identifier (a file joined by hand, or written by an older
+// version) open with identifiers of their own, listed: each is found by its own identifier
+// (a mask found by identifier is drawn with its own layer), and where the animation holds a
+// timeline of one key path for each of them, each layer keeps its own.
+TEST_F(ZVDocumentRepairsTest, LayersSharingAnIdentifierKeepTheirOwnTimelinesAndSaySo) {
+    auto a = box(QStringLiteral("a"), 10);
+    auto b = box(QStringLiteral("b"), 60);
+    auto c = box(QStringLiteral("c"), 110);
+    b->setUniqueIdentifier(a->uniqueIdentifier());
+    canvas->_setPathContainers({a, b, c});
+    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+    animation->addTimeline(timelineOf(a, QStringLiteral("opacity"), 1.0, 0.25));
+    animation->addTimeline(timelineOf(b, QStringLiteral("opacity"), 1.0, 0.75));
+    animation->addTimeline(timelineOf(c, QStringLiteral("opacity"), 0.0, 1.0));
+    document.documentOptions()->setAnimations({ns::Value(animation)});
+    const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
+
+    ZVDocument opened;
+    auto view = KMPathView::make({0, 0, 400, 300});
+    opened.setCanvas(view);
+    ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
+    EXPECT_TRUE(mentions(opened, QStringLiteral("Layers that shared one identifier were given identifiers of their own.")))
+        << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+    opened.installInCanvas();
+    ASSERT_EQ(view->roots().size(), 3u);
+    std::set<QString> identifiers;
+    for (const auto& root : view->roots()) {
+        auto layer = std::dynamic_pointer_cast<ZVPathGroup>(root);
+        EXPECT_TRUE(identifiers.insert(layer->uniqueIdentifier()).second) << layer->storedName().toStdString();
+        EXPECT_EQ(view->pathGroupWithUniqueId(layer->uniqueIdentifier()), layer) << layer->storedName().toStdString();
+    }
+    ASSERT_EQ(opened.animationListController()->animations().size(), 1u);
+    const auto& timelines = opened.animationListController()->animations().front()->timelines();
+    ASSERT_EQ(timelines.size(), 3u) << "no timeline is dropped";
+    std::map<QString, double> endOpacity;
+    for (const auto& t : timelines) {
+        ASSERT_TRUE(t->ownerPathGroup());
+        endOpacity[t->ownerPathGroup()->storedName()] = t->firstKeyframeAttribute()->values().back().toDouble();
+    }
+    EXPECT_EQ(endOpacity, (std::map<QString, double>{{QStringLiteral("a"), 0.25}, {QStringLiteral("b"), 0.75},
+                                                       {QStringLiteral("c"), 1.0}}));
+
+    // What is saved now opens without repairs.
+    ZVDocument again;
+    ASSERT_TRUE(again.readFromData(*opened.dataOfType(ZVDocument::kNativeType), ZVDocument::kNativeType));
+    EXPECT_TRUE(again.repairs().empty()) << again.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+}
+
+// A timeline whose layer is not in the file is left out, and listed.
+TEST_F(ZVDocumentRepairsTest, ATimelineWhoseLayerIsMissingIsListed) {
+    auto a = box(QStringLiteral("a"), 10);
+    auto gone = box(QStringLiteral("gone"), 60);
+    canvas->_setPathContainers({a});
+    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+    animation->addTimeline(timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0));
+    animation->addTimeline(timelineOf(gone, QStringLiteral("opacity"), 1.0, 0.0));
+    document.documentOptions()->setAnimations({ns::Value(animation)});
+    const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
+
+    ZVDocument opened;
+    auto view = KMPathView::make({0, 0, 400, 300});
+    opened.setCanvas(view);
+    ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
+    ASSERT_EQ(opened.repairs().size(), 1u) << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(opened.repairs()[0].what, QStringLiteral("Timelines of layers that are not in the document were left out."));
+    opened.installInCanvas();
+    const auto& timelines = opened.animationListController()->animations().front()->timelines();
+    ASSERT_EQ(timelines.size(), 1u);
+    EXPECT_EQ(timelines.front()->ownerPathGroup()->storedName(), QStringLiteral("a"));
+}
+
+// Texts that become names in generated code, longer than 1,024 characters, are shortened as
+// the file is read, and listed; the shortened document saves and opens again whole.
+TEST_F(ZVDocumentRepairsTest, NamesLongerThanANameCanBeAreShortenedAndListed) {
+    const QString longName = QStringLiteral("n") + QString(4000, QLatin1Char('x'));
+    auto a = box(longName, 10);
+    auto b = box(QStringLiteral("b"), 60);
+    canvas->_setPathContainers({a, b});
+    ASSERT_EQ(a->storedName(), longName);
+    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+    animation->addTimeline(timelineOf(b, QStringLiteral("opacity"), 1.0, 0.0));
+    document.documentOptions()->setAnimations({ns::Value(animation)});
+    ns::Dictionary file = fileOf(*document.dataOfType(ZVDocument::kNativeType));
+    file[QStringLiteral("ZVDocumentExportNameKey")] = ns::Value(QStringLiteral("K") + QString(3000, QLatin1Char('k')));
+    // The animation's title as a damaged file holds it: the archive's string edited.
+    EditableArchive options(file.at(QStringLiteral("options")).toData());
+    options.replaceString(QStringLiteral("fade"), QStringLiteral("f") + QString(2000, QLatin1Char('a')));
+    file[QStringLiteral("options")] = ns::Value(options.bytes());
+
+    ZVDocument opened;
+    auto view = KMPathView::make({0, 0, 400, 300});
+    opened.setCanvas(view);
+    ASSERT_TRUE(opened.readFromData(ns::PropertyList::write(ns::Value(file)), ZVDocument::kNativeType));
+    for (const char* repair : {"Layer names longer than 1024 characters were shortened.",
+                               "Animation titles longer than 1024 characters were shortened.",
+                               "A generated class name longer than 1024 characters was shortened."})
+        EXPECT_TRUE(mentions(opened, QString::fromLatin1(repair)))
+            << repair << "\n" << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(opened.pathContainers()->front()->storedName(), longName.left(1024));
+    EXPECT_EQ(opened.exportClassName().size(), 1024);
+    opened.installInCanvas();
+    EXPECT_EQ(opened.animationListController()->animations().front()->title().size(), 1024);
+
+    ZVDocument again;
+    ASSERT_TRUE(again.readFromData(*opened.dataOfType(ZVDocument::kNativeType), ZVDocument::kNativeType));
+    EXPECT_TRUE(again.repairs().empty()) << again.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+}

@@ -267,6 +267,8 @@ void PMPathView::duplicate() {
     undoManager_->beginUndoGrouping();
     copy_();
     paste();
+    // One step, named for what the user chose (the paste inside named it "Paste").
+    undoManager_->setActionName(QStringLiteral("Duplicate"));
     undoManager_->endUndoGrouping();
 }
 

@@ -47,11 +47,17 @@ std::array<cg::Point, 4> transformCornersOfRect(cg::Rect r) {
 void PMPathView::setTransformMode(bool on) {
     if (on == transformMode_)
         return;
-    if (undoManager_)
+    // With nothing selected the mode has nothing to act on: switching it is no step of the
+    // user's history and no change to the document (undo and redo still file their inverse).
+    const bool undoing = undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing());
+    if (undoManager_ && (undoing || !selectedPathContainers().empty())) {
         undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), old = transformMode_] {
             if (auto canvas = weak.lock())
                 canvas->setTransformMode(old);
         });
+        if (!undoing && undoManager_->undoActionName().isEmpty())
+            undoManager_->setActionName(QStringLiteral("Free Transform"));
+    }
     transformMode_ = on;
     if (on) {
         setExportMode(false);
@@ -117,6 +123,8 @@ bool PMPathView::handleTransformModeWithEvent(const ui::Event& event) {
             if (auto canvas = weak.lock())
                 canvas->restoreTransformToFrame(paths, before, stored[0], stored[1], stored[2], stored[3]);
         });
+    if (undoManager_)
+        undoManager_->setActionName(QStringLiteral("Free Transform"));
     lastTransformControlIndex_ = grabbed;
 
     std::vector<double> xs, ys;

@@ -1,8 +1,11 @@
 #include "inspector/PMAbstractSelectorViewController.h"
 
+#include <map>
+
 #include "canvas/PMPathView.h"
 #include "inspector/PMSelectorCells.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/UndoManager.h"
 
 namespace {
 const QString kHeaderPrototype = QStringLiteral("header");
@@ -142,4 +145,47 @@ QString PMAbstractSelectorViewController::headerTitleForIdentifier(const QString
         if (!w.isEmpty())
             w[0] = w[0].toUpper();
     return words.join(u' ');
+}
+
+// ---- Naming the steps of edits ----
+
+QString PMAbstractSelectorViewController::undoNameForKeyPath(const QString& keyPath) {
+    QString key = keyPath.section(QLatin1Char('.'), -1);
+    // Spellings that say how the value is shown, not what it is.
+    for (const char* suffix : {"InvertIfIOS", "FlipIfNeeded", "FlipIfIOS", "Str", "String"})
+        if (key.endsWith(QLatin1String(suffix)) && key.size() > int(qstrlen(suffix)))
+            key.chop(int(qstrlen(suffix)));
+    if (key.startsWith(QLatin1String("current")) && key.size() > 7 && key.at(7).isUpper())
+        key.remove(0, 7);
+    static const std::map<QString, QString> known{
+        {QStringLiteral("xPos"), QStringLiteral("X")},          {QStringLiteral("yPos"), QStringLiteral("Y")},
+        {QStringLiteral("xPosition"), QStringLiteral("X")},     {QStringLiteral("yPosition"), QStringLiteral("Y")},
+        {QStringLiteral("name"), QStringLiteral("Rename")},     {QStringLiteral("hidden"), QStringLiteral("Visibility")},
+        // A layer's overall opacity is its fill's (the field says "Opacity").
+        {QStringLiteral("fillColorOpacity"), QStringLiteral("Opacity")},
+    };
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    QString words;
+    for (int i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (i == 0) {
+            words += c.toUpper();
+            continue;
+        }
+        const bool wordStart = c.isUpper() && !key.at(i - 1).isUpper();
+        if (wordStart)
+            words += QLatin1Char(' ');
+        words += c;
+    }
+    return words;
+}
+
+void PMAbstractSelectorViewController::setValueForKeyPath(const ns::Value& value, const QString& keyPath) {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : nullptr;
+    const std::uint64_t before = undo ? undo->registrationCount() : 0;
+    ns::Object::setValueForKeyPath(value, keyPath);
+    if (undo && undo->registrationCount() != before && undo->undoActionName().isEmpty())
+        undo->setActionName(undoNameForKeyPath(keyPath));
 }

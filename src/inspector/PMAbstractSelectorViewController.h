@@ -59,6 +59,12 @@ public:
     // Every cell made so far (one per identifier).
     std::vector<PMSelectorTableCellView*> cells() const;
 
+    // A field's edit of the inspected layers: a step it made that its setters left unnamed
+    // takes the name of the property ("opacity" is undone as "Opacity").
+    void setValueForKeyPath(const ns::Value& value, const QString& keyPath) override;
+    // "selectedPathContainer.currentShadowColor" → "Shadow Color".
+    static QString undoNameForKeyPath(const QString& keyPath);
+
 protected:
     // Makes a cell from the prototype of that name ("header" for every header row).
     virtual PMSelectorTableCellView* makeCellFromPrototype(const QString& prototype) = 0;

@@ -305,6 +305,24 @@ PMGroupOutlineView::PMGroupOutlineView(QWidget* parent) : PMOutlineView(parent) 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PMGroupOutlineView::keyPressEvent(QKeyEvent* event) {
+    PMOutlineView::keyPressEvent(event);
+    // The item view moves the selection for these and then lets them on to its parents, where
+    // the window would hand them to the canvas: here they are the outline's alone.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: event->accept(); break;
+    default: break;
+    }
 }
 
 QColor PMGroupOutlineView::rowBackground(int row) const {

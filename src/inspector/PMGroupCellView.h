@@ -102,7 +102,9 @@ public:
 };
 
 // The outline view: alternate rows in a neutral tint of the base colour under the rows, the
-// selection drawn by PMGroupTableRowView, and no keyboard focus (PMOutlineView).
+// selection drawn by PMGroupTableRowView. It takes the keyboard focus like every tree view
+// (a click, F6): the arrow keys then move the row selection (Shift extends it) and stop here,
+// never reaching the canvas, which would nudge the layers.
 class PMGroupOutlineView : public PMOutlineView {
     Q_OBJECT
 public:
@@ -116,6 +118,7 @@ public:
     QRect disclosureRect(const QRect& branches) const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 };

@@ -824,7 +824,10 @@ void PMPathGroupViewController::outlineSelectionChanged() {
     mirroring_ = true;
     canvas->changeSelectionIndexPaths(paths);
     mirroring_ = false;
-    focusCanvas();
+    // Rows chosen in the outline keep the keys in the outline (the arrows walk its rows);
+    // chosen otherwise, the keys go on to the canvas.
+    if (!outlineView_->hasFocus())
+        focusCanvas();
 }
 
 void PMPathGroupViewController::focusCanvas() {

@@ -172,6 +172,7 @@ void PMExportViewController::setPathView(const std::shared_ptr<KMPathView>& canv
     };
     watch(QStringLiteral("currentExportFrame"), &PMExportViewController::followCanvasFrame);
     watch(QStringLiteral("exportMode"), &PMExportViewController::exportModeChanged);
+    watch(QStringLiteral("selectedIndexPaths"), &PMExportViewController::selectionChanged);
     canvas->setCurrentExportFrame(canvas->currentExportFrame());
     followCanvasFrame();
     setExportName(QStringLiteral("Image"));
@@ -207,6 +208,22 @@ void PMExportViewController::exportModeChanged() {
     std::shared_ptr<KMPathView> canvas = pathView();
     if (canvas && !canvas->exportMode() && exportCodeWindowController_)
         exportCodeWindowController_->hide();
+}
+
+void PMExportViewController::selectionChanged() {
+    // Layers selected while the panel is open (Select All, a click in the outline) are the
+    // ones it exports, in a frame around them; an emptied selection keeps the last ones.
+    std::shared_ptr<KMPathView> canvas = pathView();
+    if (!canvas || !canvas->exportMode())
+        return;
+    const auto selected = canvas->selectedPathContainers();
+    if (selected.empty())
+        return;
+    canvas->setToExportPathContainers(selected);
+    if (outsetEnabled_)
+        frameContentWithOutsets();
+    else
+        sendFrame(canvas->precisionBoundOfPathContainers(selected));
 }
 
 cg::Rect PMExportViewController::contentBounds() const {

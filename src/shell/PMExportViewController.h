@@ -15,6 +15,9 @@
 // empty frame or a percentage not above 0 gives the "Warning" alert and writes nothing;
 // replacing existing files asks once, naming them; every failure is listed in one warning.
 //
+// While the canvas is in export-frame mode the panel follows its selection: the layers selected
+// are exported, in a frame around them.
+//
 // The panel is a plain object; its view is a widget the window takes into its right panel.
 // Connections from the view's widgets run only while the panel lives.
 #include "canvas/ZVPanelRegistry.h"
@@ -159,6 +162,7 @@ private:
     void reloadData();
     void followCanvasFrame();
     void exportModeChanged();
+    void selectionChanged();
     void updateCurrentFrame();
     void refreshFields();
     void sendFrame(cg::Rect frame);

@@ -88,6 +88,15 @@
 
 namespace {
 
+// An item's title as the name of the step it made: no mnemonic, no trailing ellipsis.
+QString undoNameOfItem(QString title) {
+    title.remove(QLatin1Char('&'));
+    for (const QString& ellipsis : {QStringLiteral("\u2026"), QStringLiteral("...")})
+        if (title.endsWith(ellipsis))
+            title.chop(ellipsis.size());
+    return title.trimmed();
+}
+
 const QString kStopAnimationSelector = QStringLiteral("stopAnimation");
 const QString kScrollValueKey = QStringLiteral("ZVScrollValueEnabled");
 const QString kCanvasColorKey = QStringLiteral("canvasColor");
@@ -213,6 +222,10 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
 }
 
 ZVDocumentWindow::~ZVDocumentWindow() {
+    // The focus moves while the children go: nothing of this window answers it any more.
+    disconnect(panelFocusConnection_);
+    if (markedPanel_)
+        markedPanel_->removeEventFilter(this);
     if (videoPlayer_)
         videoPlayer_->close();
     stopObserving();
@@ -486,8 +499,19 @@ void ZVDocumentWindow::compose() {
     ui::setResponder(canvasWidget_, canvasActions_.get());
     chain_->setLinks({[this] { return &windowActions_; }, [this] { return &documentActions_; },
                       [] { return ZVDocumentMenus::applicationResponder(); }});
+    // A step a menu item or button made without naming it takes the item's title, so Edit >
+    // Undo always says what it undoes.
+    chain_->setPerformAround([this](QAction* sender, const std::function<void()>& perform) {
+        const QPointer<QAction> item(sender);
+        std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+        const std::uint64_t before = undo ? undo->registrationCount() : 0;
+        perform();
+        if (item && undo && undo->registrationCount() != before && undo->undoActionName().isEmpty())
+            undo->setActionName(undoNameOfItem(item->text()));
+    });
     buildMenus();
     setupMainToolbar();
+    setupPanelFocus();
 
     undo->removeAllActions();
     canvasWidget_->updateSizeFromCanvas();
@@ -1327,6 +1351,12 @@ void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The focus frame follows its panel.
+    if (watched == markedPanel_.data() && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                           event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        markFocusedPanel();
+        return false;
+    }
     // The origin arrow follows the canvas as it is centred, scrolled or resized.
     if (watched == canvasWidget_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         layoutOriginArrow();
@@ -1457,7 +1487,20 @@ bool ZVDocumentWindow::saveAs() {
     return saveTo(path);
 }
 
-bool ZVDocumentWindow::revert() { return reloadFromDisk(); }
+bool ZVDocumentWindow::revert() {
+    if (document_->fileURL().isEmpty())
+        return false;
+    // Changes made since the last save are lost, and the undo history with them: the user
+    // says so first. With nothing changed there is nothing to lose.
+    if (isDocumentEdited()) {
+        ui::AlertOptions alert;
+        alert.messageText = tr("Revert to the saved version? Your current changes will be lost.");
+        alert.buttons = {tr("Revert"), tr("Cancel")};
+        if (ui::alerts().runModal(alert, this) != 0)
+            return false;
+    }
+    return reloadFromDisk();
+}
 
 bool ZVDocumentWindow::reloadFromDisk() {
     const QString path = document_->fileURL();

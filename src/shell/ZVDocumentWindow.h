@@ -183,6 +183,13 @@ public:
     void setPanelShown(Panel panel, bool shown);
     // Whether the panel's library provides it (an item for a missing one is disabled).
     bool hasPanel(Panel panel) const;
+    // F6 and Shift+F6: the keyboard focus to the next (previous) panel that shows, in the order
+    // canvas, Layers, Animations, Bindings, Inspector, Keyframe, Timeline; the focused panel
+    // is framed (ZVDocumentWindowPanelFocus.cpp).
+    void focusNextPanel(bool backwards = false);
+    // The panel of that ring holding the keyboard focus, or null.
+    QWidget* focusedPanel() const;
+    QWidget* panelFocusFrame() const { return panelFocusFrame_; }
 
     // ---- Code export (ZVDocumentWindowExport.cpp) ----
     // The class name typed is applied first; a folder is asked for (it becomes the document's
@@ -282,6 +289,7 @@ public:
     bool save();
     bool saveAs();
     bool saveTo(const QString& path);
+    // Asks first when the window has changes ("Revert", "Cancel"), then reads the file again.
     bool revert();
     // Reads the file again, without asking: the window shows what the file holds, in every
     // panel, and the undo history is cleared.
@@ -354,6 +362,9 @@ private:
     // Watches the document's file and folder (again after each save, move or reload).
     void watchFile();
     QDockWidget* addPanelDock(ZVPanelRole role, Qt::DockWidgetArea area);
+    std::vector<QWidget*> panelFocusRing() const;
+    void setupPanelFocus();
+    void markFocusedPanel();
 
     std::unique_ptr<ZVDocument> document_;
     std::shared_ptr<KMPathView> canvas_;
@@ -421,4 +432,7 @@ private:
     QMetaObject::Connection splitViewObservation_;
     QDockWidget* timelineDock_ = nullptr;
     QDockWidget* bindingDock_ = nullptr;
+    QWidget* panelFocusFrame_ = nullptr;
+    QPointer<QWidget> markedPanel_;
+    QMetaObject::Connection panelFocusConnection_;
 };

@@ -590,8 +590,6 @@ TEST_F(OutlineTest, AlternateRowsAreNeutral) {
     EXPECT_EQ(view->rowBackground(0), view->palette().color(QPalette::Base));
     EXPECT_EQ(view->rowBackground(1), view->palette().color(QPalette::AlternateBase));
     EXPECT_NE(view->rowBackground(1), QColor(Qt::red));
-    EXPECT_FALSE(view->hasFocus());
-    EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/ResponderChain.h"
 
 #include <QFile>
 
@@ -292,11 +293,61 @@ TEST_F(ZVDocumentHandling, RevertBringsBackTheFilesLayersAndSettings) {
     window->document().animationListController()->handleAddNewAnimation();
     loop_.endOfEvent();
     ASSERT_EQ(window->canvas()->roots().size(), 2u);
+    alerts_->answer(0);
     ASSERT_TRUE(window->revert());
     EXPECT_EQ(window->canvas()->roots().size(), 1u);
     EXPECT_EQ(window->document().animationListController()->animations().size(), 1u);
     EXPECT_FALSE(window->isDocumentEdited());
     EXPECT_FALSE(window->canvas()->undoManager()->canUndo());
+}
+
+// File > Revert to Saved throws changes away only when the user says so; with nothing changed
+// there is nothing to ask.
+TEST_F(ZVDocumentHandling, RevertToSavedAsksBeforeThrowingChangesAway) {
+    struct Case {
+        const char* name;
+        bool changed;
+        int answer; // -1: nothing asked
+        bool reverted;
+    };
+    for (const Case& c : {Case{"changed, Revert", true, 0, true}, Case{"changed, Cancel", true, 1, false},
+                          Case{"unchanged", false, -1, true}}) {
+        SCOPED_TRACE(c.name);
+        ZVDocumentWindow* window = changedDocument();
+        const QString file = path(QStringLiteral("asked.zv"));
+        QFile::remove(file);
+        ASSERT_TRUE(window->saveTo(file));
+        auto added = ZVPathGroup::makeRect();
+        if (c.changed) {
+            window->canvas()->addPathContainerss({added});
+            loop_.endOfEvent();
+        }
+        QAction* item = ui::itemWithAction(window->menuNamed(QStringLiteral("File")), QStringLiteral("revertDocumentToSaved:"));
+        ASSERT_TRUE(item);
+        const std::size_t askedBefore = alerts_->asked().size();
+        if (c.answer >= 0)
+            alerts_->answer(c.answer);
+        // The item is there for a changed document; the window's revert is what it runs.
+        EXPECT_EQ(window->responderChain().validate(item), c.changed);
+        if (c.changed)
+            item->trigger();
+        else
+            EXPECT_TRUE(window->revert());
+        loop_.endOfEvent();
+        if (c.answer < 0) {
+            EXPECT_EQ(alerts_->asked().size(), askedBefore);
+        } else {
+            ASSERT_EQ(alerts_->asked().size(), askedBefore + 1);
+            const ui::AlertOptions& asked = alerts_->asked().back();
+            EXPECT_EQ(asked.messageText, QStringLiteral("Revert to the saved version? Your current changes will be lost."));
+            EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("Revert"), QStringLiteral("Cancel")}));
+        }
+        EXPECT_EQ(window->canvas()->roots().size(), c.reverted ? 1u : 2u);
+        EXPECT_EQ(window->isDocumentEdited(), !c.reverted);
+        // Reverting empties the undo history; cancelling keeps the change undoable.
+        EXPECT_EQ(window->canvas()->undoManager()->canUndo(), !c.reverted);
+        delete window;
+    }
 }
 
 TEST_F(ZVDocumentHandling, ANewDocumentTakesTheCurrentSettingsRefreshedFirst) {

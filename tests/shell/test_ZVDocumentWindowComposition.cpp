@@ -171,6 +171,7 @@ TEST_F(ZVDocumentWindowComposition, AfterRevertingTheInspectorShowsTheLayersRead
     canvas->selectPathContainers({layer});
     ASSERT_TRUE(window->saveTo(path(QStringLiteral("revert.zv"))));
     window->noteEdit();
+    alerts_->answer(0);
     ASSERT_TRUE(window->revert());
     std::shared_ptr<PMPathGroup> now = canvas->selectedPathContainer();
     ASSERT_TRUE(now);

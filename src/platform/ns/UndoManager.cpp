@@ -26,8 +26,10 @@ void UndoManager::post(const QString& name, const Dictionary& userInfo) {
 void UndoManager::registerUndo(const void* target, std::function<void()> inverse) {
     if (disabled_ > 0 || !inverse)
         return;
-    if (!undoing_ && !redoing_)
+    if (!undoing_ && !redoing_) {
         redoStack_.clear(); // a new change makes the undone future unreachable
+        ++registrationCount_;
+    }
     if (openGroups_.empty()) {
         if (!groupsByEvent_) {
             programmingError(QStringLiteral("undo registered with grouping by event off and no undo group open"));

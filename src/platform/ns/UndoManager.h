@@ -39,6 +39,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -133,6 +134,9 @@ public:
     void setLevelsOfUndo(std::size_t levels);
 
     std::size_t undoCount() const { return undoStack_.size(); }
+    // Inverses registered as new changes (not by undo or redo) since the manager was made: a
+    // command compares it before and after it runs to know whether it made a step.
+    std::uint64_t registrationCount() const { return registrationCount_; }
     std::size_t redoCount() const { return redoStack_.size(); }
 
 private:
@@ -179,6 +183,7 @@ private:
     // While an undo or redo runs: the index of the group it collects the opposite step in.
     std::size_t runGroup_ = 0;
     std::size_t levels_ = 0;
+    std::uint64_t registrationCount_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -90,7 +90,10 @@ bool ResponderChain::sendAction(const QString& action, QAction* sender) {
     Responder* target = targetForAction(action);
     if (!target)
         return false;
-    target->performAction(action, sender);
+    if (around_)
+        around_(sender, [&] { target->performAction(action, sender); });
+    else
+        target->performAction(action, sender);
     return true;
 }
 

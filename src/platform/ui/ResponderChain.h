@@ -92,6 +92,10 @@ public:
     Responder* targetForAction(const QString& action) const;
     // Performs the action at its target; false when none answers.
     bool sendAction(const QString& action, QAction* sender = nullptr);
+    // Runs around every action the chain performs (`perform` is the target's): a window names
+    // the undo step an item made after the item, for one.
+    using PerformAround = std::function<void(QAction* sender, const std::function<void()>& perform)>;
+    void setPerformAround(PerformAround around) { around_ = std::move(around); }
     // Enables the item when a responder answers to it and that responder validates it.
     bool validate(QAction* item) const;
     void validateMenu(QMenu* menu) const;
@@ -109,6 +113,7 @@ public:
 private:
     QPointer<QWidget> window_;
     std::vector<Link> links_;
+    PerformAround around_;
 };
 
 // The first item of `menu` (or its submenus) carrying `tag`; null when none does.

@@ -1518,7 +1518,15 @@ bool ZVDocumentWindow::reloadFromDisk() {
         if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
             outline->reloadData();
         animationListPanel_->reloadData();
-        // The selection names the same places in new layers: what follows it takes them.
+        // The selection names the same places in new layers (those still in the tree): the canvas
+        // takes them anew, its single selected layer too (a file saved without a selection
+        // leaves it the replaced layer, which the inspector then edited out of sight), and what
+        // follows it takes them.
+        KMPathView::IndexPaths kept;
+        for (const ns::IndexPath& at : canvas_->selectedIndexPaths())
+            if (canvas_->pathContainerOfIndexPath(at))
+                kept.push_back(at);
+        canvas_->changeSelectionIndexPaths(kept);
         for (const QString& key : {kSelectedPathContainersKey, kSelectedPathContainerKey}) {
             canvas_->willChangeValueForKey(key);
             canvas_->didChangeValueForKey(key);

@@ -106,8 +106,6 @@ TEST_F(ZVDocumentWindowPanelKeys, AfterRevertEveryPanelShowsTheLayersReadAgain) 
         std::shared_ptr<KMPathView> canvas = window->canvas();
         window->document().animationListController()->handleAddNewAnimation();
         loop_.endOfEvent();
-        canvas->changeSelectionIndexPaths(selection);
-        loop_.endOfEvent();
         // A keyframe of the first layer is selected in the timeline.
         {
             auto layer = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots()[0]);
@@ -120,7 +118,12 @@ TEST_F(ZVDocumentWindowPanelKeys, AfterRevertEveryPanelShowsTheLayersReadAgain) 
         }
         const QString file = path(QStringLiteral("panels.zv"));
         QFile::remove(file);
+        // Saved with nothing selected, then selected.
+        canvas->clearSelectionIndexPaths();
+        loop_.endOfEvent();
         ASSERT_TRUE(window->saveTo(file));
+        canvas->changeSelectionIndexPaths(selection);
+        loop_.endOfEvent();
         const std::vector<std::shared_ptr<PMPathGroup>> before = canvas->roots();
         before[0]->setName(QStringLiteral("changed"));
         loop_.endOfEvent();

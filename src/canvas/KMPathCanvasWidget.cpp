@@ -8,6 +8,7 @@
 
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/Font.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ca/Transaction.h"
@@ -20,7 +21,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +83,11 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
         const QPoint at(int(std::lround(event.locationInWindow.x)), int(std::lround(self->height() - event.locationInWindow.y)));
         menu->exec(self->mapToGlobal(at));
     });
+    canvas_->setTextOverlayHandler([self](const std::shared_ptr<PMPathGroup>& layer, cg::Rect bounds) -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        return layer ? (self->showTextOverlay(*layer, bounds), std::nullopt) : self->takeTextOverlay();
+    });
     events_ = std::make_shared<ui::WidgetEventSource>(this);
     canvas_->setEventSource(events_);
     setMouseTracking(true);
@@ -93,12 +102,110 @@ KMPathCanvasWidget::~KMPathCanvasWidget() {
     canvas_->setCursorHandler({});
     canvas_->setPlaybackClockHandler({});
     canvas_->setContextMenuHandler({});
+    canvas_->setTextOverlayHandler({});
     if (canvas_->eventSource() == events_.get())
         canvas_->setEventSource(nullptr);
     while (overrideCursors_ > 0) {
         --overrideCursors_;
         QApplication::restoreOverrideCursor();
     }
+}
+
+// ---- The text editor over a text layer ----
+
+namespace {
+
+// The editor's keys stay its own: a key it leaves (Escape) goes to the canvas, which ends the
+// editing, and no window shortcut of a plain key takes a typed letter.
+class TextOverlayFilter : public QObject {
+public:
+    explicit TextOverlayFilter(QObject* parent, std::function<void()> end) : QObject(parent), end_(std::move(end)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                event->accept();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            end_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> end_;
+};
+
+} // namespace
+
+void KMPathCanvasWidget::showTextOverlay(const PMPathGroup& layer, cg::Rect bounds) {
+    if (!textOverlay_) {
+        auto* editor = new QTextEdit(this);
+        editor->setObjectName(QStringLiteral("textOverlay"));
+        editor->setFrameShape(QFrame::NoFrame);
+        editor->setAcceptRichText(false);
+        editor->setLineWrapMode(QTextEdit::NoWrap);
+        editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor->viewport()->setAutoFillBackground(false);
+        editor->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: 1px dashed #67A4D0; }"));
+        editor->document()->setDocumentMargin(0);
+        QPointer<KMPathCanvasWidget> self(this);
+        editor->installEventFilter(new TextOverlayFilter(editor, [self] {
+            if (self)
+                self->canvas_->endModifyingTextPathGroup();
+        }));
+        textOverlay_ = editor;
+    }
+    QTextEdit* editor = textOverlay_;
+    const double s = canvas_->scale() > 0 ? canvas_->scale() : 1;
+    // The layer's font at the canvas's zoom (the font's points are canvas units).
+    const double size = layer.fontSize() > 0 ? double(layer.fontSize()) : cg::Font::kDefaultSize;
+    QFont font = PMPathGroup::fontForFamilyName(layer.fontFamilyName().isEmpty() ? QStringLiteral("Helvetica") : layer.fontFamilyName(),
+                                                layer.fontTypeName(), size)
+                     .toQFont();
+    font.setPixelSize(std::max(1, int(std::lround(size * s))));
+    editor->setFont(font);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, layer.fillColor().toQColor());
+    editor->setPalette(palette);
+    editor->setPlainText(layer.text());
+    QRect at = QRectF(bounds.origin.x * s, height() - (bounds.origin.y + bounds.size.height) * s,
+                      bounds.size.width * s, bounds.size.height * s)
+                   .toAlignedRect();
+    // A line longer than the layer's frame is drawn past it, centred on it: the editor spans
+    // the longest line, so nothing typed wraps where the layer would not.
+    const QFontMetrics metrics(font);
+    int longest = 0;
+    for (const QString& line : layer.text().split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const int width = std::max({40, at.width() + 8, longest + 2 * metrics.averageCharWidth()});
+    at.moveLeft(at.center().x() - width / 2);
+    at.setWidth(width);
+    const int lines = int(layer.text().count(QLatin1Char('\n'))) + 1;
+    at.setHeight(std::max({20, at.height() + 4, lines * metrics.lineSpacing() + 4}));
+    editor->setGeometry(at);
+    editor->show();
+    editor->raise();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+}
+
+std::optional<QString> KMPathCanvasWidget::takeTextOverlay() {
+    if (!textOverlay_)
+        return std::nullopt;
+    QPointer<QTextEdit> editor = textOverlay_;
+    textOverlay_ = nullptr;
+    const QString typed = editor->toPlainText();
+    const bool hadFocus = editor->hasFocus();
+    editor->hide();
+    editor->deleteLater();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    return typed;
 }
 
 void KMPathCanvasWidget::updateSizeFromCanvas() {

@@ -17,14 +17,18 @@
 #include "platform/cg/Geometry.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 class KMPathView;
+class PMPathGroup;
 namespace ca {
 class Layer;
 class Renderer;
@@ -66,6 +70,9 @@ public:
     bool dragCacheActive() const { return dragCache_.active; }
 
     QSize sizeHint() const override;
+
+    // The text editor the canvas opens over a text layer (none while no text is edited).
+    QTextEdit* textOverlay() const { return textOverlay_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,6 +124,8 @@ private:
     void notePicture(const QImage& image);
     void pressAt(QMouseEvent* event, int clickCount);
     void applyCursor(const QString& name, cg::Point hotSpot);
+    void showTextOverlay(const PMPathGroup& layer, cg::Rect bounds);
+    std::optional<QString> takeTextOverlay();
 
     std::shared_ptr<KMPathView> canvas_;
     std::unique_ptr<ca::Renderer> renderer_;
@@ -127,6 +136,7 @@ private:
     // The picture a frame outside a drag is painted into, kept from one frame to the next.
     QImage frameBuffer_;
     int overrideCursors_ = 0;
+    QPointer<QTextEdit> textOverlay_;
     qint64 peakPictureBytes_ = 0;
 };
 

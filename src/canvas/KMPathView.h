@@ -280,6 +280,8 @@ public:
     void beginModifyTextPathGroup(const std::shared_ptr<PMPathGroup>& layer);
     void endModifyingTextPathGroup();
     std::shared_ptr<PMPathGroup> modifyingTextPathGroup() const { return modifyingTextPathGroup_; }
+    // The one selected text layer a double click or Return would edit (none in another mode).
+    std::shared_ptr<PMPathGroup> singleSelectedTextLayer() const;
 
     // ---- Layer sheets (KMPathViewSheets.cpp), over the given window ----
     void makeGrid(QWidget* senderWindow);

@@ -4,6 +4,7 @@
 
 #include "foundation/ColorHexString.h"
 #include "layers/ZVLiveLayerBuilding.h"
+#include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ns/RunLoop.h"
@@ -47,8 +48,16 @@ void KMPathView::beginModifyTextPathGroup(const std::shared_ptr<PMPathGroup>& la
     if (modifyingTextPathGroup_)
         endModifyingTextPathGroup();
     modifyingTextPathGroup_ = layer;
+    // The editor shows the text in the layer's font and colour where the layer draws it; the
+    // drawn text is hidden meanwhile so that the two never overlap (the model is untouched).
+    if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
+        if (std::shared_ptr<ca::Layer> live = scene->existingLayer()) {
+            ZVActionsDisabled scope;
+            live->setHidden(true);
+        }
     if (textOverlayHandler_)
         textOverlayHandler_(layer, layer->bezierPathBounds());
+    setNeedsDisplay(true);
 }
 
 void KMPathView::endModifyingTextPathGroup() {
@@ -57,6 +66,12 @@ void KMPathView::endModifyingTextPathGroup() {
     if (!layer)
         return;
     std::optional<QString> typed = textOverlayHandler_ ? textOverlayHandler_(nullptr, {}) : std::nullopt;
+    if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
+        if (std::shared_ptr<ca::Layer> live = scene->existingLayer()) {
+            ZVActionsDisabled scope;
+            live->setHidden(scene->hidden());
+        }
+    setNeedsDisplay(true);
     // What was typed is the user's work: it becomes the layer's text rather than vanishing
     // with the editor.
     std::shared_ptr<PMPathGroup> root = layer;

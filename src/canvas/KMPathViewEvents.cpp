@@ -4,6 +4,7 @@
 #include "canvas/KMPathView.h"
 
 #include "foundation/ColorHexString.h"
+#include "foundation/KernelRect.h"
 #include "foundation/ZVGeometry.h"
 #include "layers/ZVLiveLayerBuilding.h"
 #include "pathmodel/PMPathGroup.h"
@@ -12,8 +13,26 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Event.h"
 
+std::shared_ptr<PMPathGroup> KMPathView::singleSelectedTextLayer() const {
+    if (exportMode() || vertexMode() || transformMode() || isAddedShape_ || addingLayer_)
+        return nullptr;
+    const GroupList selected = selectedPathContainers();
+    if (selected.size() != 1 || selected.front()->shapeType() != PMShapeTypeText ||
+        !canBeSelectedOnCanvas(*selected.front()))
+        return nullptr;
+    return selected.front();
+}
+
 void KMPathView::mouseDown(const ui::Event& event) {
     endModifyingTextPathGroup();
+    // A double click on the selected text layer edits its text in place.
+    if (event.clickCount == 2 && !event.hasCommand() && !event.hasShift())
+        if (std::shared_ptr<PMPathGroup> text = singleSelectedTextLayer();
+            text && (layerContainsPoint(*text, locationOfEvent(event)) ||
+                     kernel::pointInRect(locationOfEvent(event), text->bezierPathBounds()))) {
+            beginModifyTextPathGroup(text);
+            return;
+        }
     if (addingLayer_) {
         ns::RunLoop::ModeScope tracking(runLoop(), ns::EventTrackingRunLoopMode);
         handleAddLayer(currentLayerType_, event);
@@ -32,6 +51,19 @@ void KMPathView::keyDown(const ui::Event& event) {
         PMPathView::keyDown(event);
         return;
     }
+    // While the text editor is open the keys are the text's: none arms a tool or makes a
+    // layer; Escape ends the editing.
+    if (modifyingTextPathGroup_) {
+        if (event.keyCode == Escape)
+            endModifyingTextPathGroup();
+        return;
+    }
+    // Return on one selected text layer opens its editor.
+    if (event.keyCode == Return && !event.hasCommand() && !event.hasOption() && !event.hasControl())
+        if (std::shared_ptr<PMPathGroup> text = singleSelectedTextLayer()) {
+            beginModifyTextPathGroup(text);
+            return;
+        }
     if (event.keyCode == Space && playbackToggle_)
         playbackToggle_();
     PMPathView::keyDown(event);

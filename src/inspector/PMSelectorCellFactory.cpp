@@ -13,6 +13,8 @@
 #include "inspector/PMStepTextField.h"
 #include "inspector/ZTGradientColorWell.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/Image.h"
+#include "platform/ns/ValueTransformer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +26,66 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString pathTo(const char* key) { return QStringLiteral("selectedPathContainer.") + QString::fromLatin1(key); }
 
 using CellBuilder = PMSelectorCellBuilder;
+
+// A pop-up of titled string values bound to `key`: it shows the title of the value there and
+// writes the value of the title chosen.
+QComboBox* choice(CellBuilder& b, const QString& title, const char* key, const std::vector<std::pair<QString, QString>>& items) {
+    b.label(title);
+    auto* box = new QComboBox(b.cell);
+    box->setObjectName(QString::fromLatin1(key));
+    for (const auto& [text, value] : items)
+        box->addItem(text, value);
+    ControlBinding::of(box)->bind(InspectorBinders::kSelectedValue, b.owner, b.prefix + QString::fromLatin1(key), {},
+                                  [box](const ns::Value& v) {
+                                      box->setCurrentIndex(v.kind() == ns::ValueKind::String ? box->findData(v.toString()) : -1);
+                                  });
+    QObject::connect(box, &QComboBox::activated, box, [box](int index) {
+        if (ControlBinding* binding = ControlBinding::find(box); binding && index >= 0)
+            binding->write(InspectorBinders::kSelectedValue, ns::Value(box->itemData(index).toString()));
+    });
+    b.place(box);
+    return box;
+}
+
+// The transformer that shows an angle kept in radians as degrees.
+const QString kRadiansAsDegrees = QStringLiteral("ZVRadiansAsDegrees");
+
+void registerRadiansAsDegrees() {
+    static const bool registered = [] {
+        ns::ValueTransformer::setValueTransformer(
+            ns::ValueTransformer::make(
+                [](const ns::Value& v) { return v.isNumber() ? ns::Value(v.toDouble() * 180 / M_PI) : v; },
+                [](const ns::Value& v) { return v.isNumber() ? ns::Value(v.toDouble() * M_PI / 180) : v; }),
+            kRadiansAsDegrees);
+        return true;
+    }();
+    (void)registered;
+}
+
+// A number field of an angle kept in radians, shown and typed in degrees.
+PMStepTextField* degrees(CellBuilder& b, const QString& title, const char* key, double min, double max) {
+    registerRadiansAsDegrees();
+    b.label(title);
+    auto* field = new PMStepTextField(b.cell);
+    field->setObjectName(QString::fromLatin1(key));
+    field->setIncrement(1);
+    field->setMinValue(min);
+    field->setMaxValue(max);
+    field->setMinimumWidth(48);
+    field->bindValue(b.owner, b.prefix + QString::fromLatin1(key),
+                     {{QString::fromLatin1(ns::kValueTransformerNameBindingOption), ns::Value(kRadiansAsDegrees)}});
+    b.place(field);
+    return field;
+}
 
 } // namespace
 
@@ -112,11 +169,14 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         // "degreeRotation" field is a plain store that nothing draws).
         b.number(QObject::tr("Rotation"), "rotation");
         // The layer's overall opacity is its fill opacity (what the live layer shows, 1 for a
-        // new layer); the archived second "opacity" field starts at 0 and is not shown.
-        b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
+        // new layer); the archived second "opacity" field starts at 0 and is not shown. Rows
+        // that also show "groupOpacityCell" hide it there (configureCell): one field a value.
+        PMStepTextField* opacity = b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
+        cell->setTag(opacity, 11);
+        cell->setTag(b.grid->itemAtPosition(b.row, b.column - 2)->widget(), 12);
     } else if (id == QStringLiteral("groupOpacityCell")) {
         CellBuilder b(cell, self, 30);
-        b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
+        b.number(QObject::tr("Group opacity"), "fillColorOpacity", 0.1, 0, 1);
         b.stretch();
     } else if (id == QStringLiteral("radiusCell")) {
         CellBuilder b(cell, self, 30);
@@ -242,7 +302,14 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
                          [weak, type] { if (auto c = weak.lock()) c->shadowGradientTypeChanged(type); });
         b.stretch();
     } else if (id == QStringLiteral("textCell")) {
-        CellBuilder b(cell, self, 86);
+        CellBuilder b(cell, self, 114);
+        // The layer's text, written when the field's editing ends (one undo step).
+        b.label(QObject::tr("Text"));
+        auto* text = new PMTextField(cell);
+        text->setObjectName(QStringLiteral("text"));
+        InspectorBinders::bindTextField(text, self, pathTo("text"));
+        b.place(text, 3);
+        b.nextRow();
         ZTGradientColorWell* w = b.well(QString(), 10);
         w->setAction([weak](ZTColorSource& s, const QString&) {
             if (auto c = weak.lock())
@@ -292,7 +359,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         cell->toColorWell = underline;
         b.number(QObject::tr("Kerning"), "textKerning", 0.1);
     } else if (id == QStringLiteral("instanceTransformCell")) {
-        CellBuilder b(cell, self, 30);
+        CellBuilder b(cell, self, 86);
         b.label(QObject::tr("Instances"));
         auto* count = new PMStepTextField(cell);
         count->setObjectName(QStringLiteral("instanceCount"));
@@ -311,6 +378,23 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
                 c->instanceColorWellClicked(s);
         });
         cell->colorWell = w;
+        // The static step from one instance to the next: a move, a turn about z and a scale
+        // (the fields are bound in configureCell while a replicator is inspected).
+        const char* keys[] = {"xTranslation", "yTranslation_InvertIfIOS", "zTranslation", "zRotation", "xScale", "yScale"};
+        const QString titles[] = {QObject::tr("Move X"), QObject::tr("Y"), QObject::tr("Z"),
+                                  QObject::tr("Turn °"), QObject::tr("Scale X"), QObject::tr("Y")};
+        const double increments[] = {1, 1, 1, 1, 0.05, 0.05};
+        for (int i = 0; i < 6; ++i) {
+            if (i % 3 == 0)
+                b.nextRow();
+            b.label(titles[i]);
+            auto* f = new PMStepTextField(cell);
+            f->setObjectName(QString::fromLatin1(keys[i]));
+            f->setIncrement(increments[i]);
+            f->setMinimumWidth(48);
+            cell->setTag(f, 30 + i);
+            b.place(f);
+        }
     } else if (id == QStringLiteral("frameTransform")) {
         CellBuilder b(cell, self, 30);
         const char* keys[] = {"instanceRedOffset", "instanceGreenOffset", "instanceBlueOffset", "instanceAlphaOffset"};
@@ -326,11 +410,36 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
             b.place(f);
         }
     } else if (id == QStringLiteral("emitterLayer")) {
-        CellBuilder b(cell, self, 30);
+        // The live emitter: its shape and mode, where it emits from (the layer's own points)
+        // and over what size, and the multiplier of every cell's birth rate. The fields bind
+        // to the emitter's wrapper, which writes the live layer with undo.
+        CellBuilder b(cell, self, 86);
+        b.prefix = pathTo("emitter.");
+        choice(b, QObject::tr("Shape"), "emitterShape",
+               {{QObject::tr("Point"), QStringLiteral("point")},
+                {QObject::tr("Line"), QStringLiteral("line")},
+                {QObject::tr("Rectangle"), QStringLiteral("rectangle")},
+                {QObject::tr("Circle"), QStringLiteral("circle")},
+                {QObject::tr("Cuboid"), QStringLiteral("cuboid")},
+                {QObject::tr("Sphere"), QStringLiteral("sphere")}});
+        choice(b, QObject::tr("Mode"), "emitterMode",
+               {{QObject::tr("Points"), QStringLiteral("points")},
+                {QObject::tr("Outline"), QStringLiteral("outline")},
+                {QObject::tr("Surface"), QStringLiteral("surface")},
+                {QObject::tr("Volume"), QStringLiteral("volume")}});
+        b.nextRow();
+        b.number(QObject::tr("Emitter X"), "emitterXPos");
+        b.number(QObject::tr("Y"), "emitterYPosFlipIfNeeded");
+        b.nextRow();
+        b.prefix = pathTo("");
         b.number(QObject::tr("Emitter W"), "emitterLayerWidth", 1, 0);
         b.number(QObject::tr("H"), "emitterLayerHeight", 1, 0);
+        b.nextRow();
+        b.prefix = pathTo("emitter.");
+        b.number(QObject::tr("Birth rate ×"), "birthRate", 0.1, 0, 1000);
+        b.stretch();
     } else if (id == QStringLiteral("emitterCell")) {
-        CellBuilder b(cell, self, 90);
+        CellBuilder b(cell, self, 236);
         auto* cells = new QComboBox(cell);
         cells->setObjectName(QStringLiteral("emitterCells"));
         ControlBinding::of(cells)->bind(QStringLiteral("contentValues"), self, pathTo("emitterCellNames"), {},
@@ -353,10 +462,58 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         QObject::connect(remove, &QPushButton::clicked, remove, act(&PMSelectorViewController::deleteEmitterCell));
         b.place(remove);
         b.nextRow();
+        // The selected cell's image: shown, and replaced by a dropped picture (one undo step).
         auto* image = new DragDropImageView(cell);
+        image->setObjectName(QStringLiteral("selectedEmitterImage"));
         image->setFixedSize(52, 52);
+        image->setToolTip(QObject::tr("Drop an image file here"));
         cell->setTag(image, 20);
+        ControlBinding::of(image)->bind(InspectorBinders::kValue, self, pathTo("selectedEmitterImage"), {},
+                                        [image](const ns::Value& v) {
+                                            const std::shared_ptr<cg::Image> picture = v.toImage();
+                                            image->setImage(picture && picture->isValid() ? picture->cgImage() : QImage());
+                                        });
+        QObject::connect(image, &DragDropImageView::imageDropped, image, [image] {
+            if (ControlBinding* binding = ControlBinding::find(image); binding && !image->image().isNull())
+                binding->write(InspectorBinders::kValue, ns::Value(std::make_shared<cg::Image>(image->image())));
+        });
         b.place(image);
+        // The selected cell's own values, through the cell's wrapper (undo included).
+        b.prefix = pathTo("selectedEmitterCell.");
+        ZTGradientColorWell* colour = b.well(QString(), 10);
+        colour->setObjectName(QStringLiteral("emitterCellColor"));
+        InspectorBinders::bindColorWell(colour, InspectorBinders::kColor, self, b.prefix + QStringLiteral("color"));
+        // As every well: what the panel picks for the active well is written, a click only
+        // makes the well active.
+        colour->setAction([colour](ZTColorSource& source, const QString&) {
+            if (ControlBinding* binding = ControlBinding::find(colour); binding && colour->isActive())
+                binding->write(InspectorBinders::kColor, ns::Value(source.color()));
+        });
+        cell->colorWell = colour;
+        b.number(QObject::tr("Alpha speed"), "alphaSpeed", 0.1, -10, 10);
+        b.nextRow();
+        b.number(QObject::tr("Birth rate"), "birthRate", 1, 0, 10000);
+        b.number(QObject::tr("Lifetime"), "lifetime", 0.1, 0, 1000);
+        b.number(QObject::tr("±"), "lifetimeRange", 0.1, 0, 1000);
+        b.nextRow();
+        b.number(QObject::tr("Velocity"), "velocity", 1);
+        b.number(QObject::tr("±"), "velocityRange", 1, 0);
+        b.nextRow();
+        degrees(b, QObject::tr("Angle °"), "emissionLongitude", -360, 360);
+        degrees(b, QObject::tr("±"), "emissionRange", 0, 360);
+        b.nextRow();
+        b.number(QObject::tr("Scale"), "scale", 0.05, 0, 100);
+        b.number(QObject::tr("±"), "scaleRange", 0.05, 0, 100);
+        b.number(QObject::tr("Speed"), "scaleSpeed", 0.05, -100, 100);
+        b.nextRow();
+        degrees(b, QObject::tr("Spin °/s"), "spin", -3600, 3600);
+        degrees(b, QObject::tr("±"), "spinRange", 0, 3600);
+        b.nextRow();
+        b.number(QObject::tr("Red ±"), "redRange", 0.05, 0, 1);
+        b.number(QObject::tr("Green ±"), "greenRange", 0.05, 0, 1);
+        b.number(QObject::tr("Blue ±"), "blueRange", 0.05, 0, 1);
+        b.nextRow();
+        b.number(QObject::tr("Alpha ±"), "alphaRange", 0.05, 0, 1);
         b.stretch();
     } else if (id == QStringLiteral("effectSublayersCell")) {
         CellBuilder b(cell, self, 32);

@@ -1,5 +1,7 @@
 #include "inspector/PMSelectorTableView.h"
 
+#include <QKeyEvent>
+
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -68,4 +70,12 @@ void PMSelectorTableView::setBackgroundColor(const QColor& color) {
     viewport()->setPalette(p);
     viewport()->setAutoFillBackground(true);
     content_->setAutoFillBackground(false);
+}
+
+void PMSelectorTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }

@@ -37,6 +37,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // Return or Enter in a field ends its editing there: it never reaches the canvas, where it
+    // would select the inspected layer's first sublayer.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutRows();

@@ -13,6 +13,7 @@
 #include "inspector/ZTGradientColorWell.h"
 #include "layers/ZVCanvasServices.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/Font.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -25,6 +26,7 @@
 #include <QSet>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -611,6 +613,12 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
             cell->colorWell->setVisible(!hide);
         if (cell->subText1)
             cell->subText1->setVisible(!hide);
+    } else if (identifier == QStringLiteral("rotationCell")) {
+        // Where the rows also show the group opacity, that row is the opacity's one field.
+        const bool shownBelow = identifiers().contains(QStringLiteral("groupOpacityCell"));
+        for (int tag : {11, 12})
+            if (QWidget* w = cell->viewWithTag(tag))
+                w->setVisible(!shownBelow);
     } else if (identifier == QStringLiteral("textCell")) {
         if (layer && cell->colorWell)
             InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
@@ -673,6 +681,16 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
                 field->unbindValue();
         }
         if (first) {
+            // The static instance transform, through its components (each change one undo step).
+            const char* transformKeys[] = {"xTranslation", "yTranslation_InvertIfIOS", "zTranslation",
+                                           "zRotation",    "xScale",                   "yScale"};
+            for (int i = 0; i < 6; ++i)
+                if (auto* field = qobject_cast<PMStepTextField*>(cell->viewWithTag(30 + i))) {
+                    if (replicator && layer->instanceTransform())
+                        field->bindValue(self, path + QStringLiteral("instanceTransform.") + QString::fromLatin1(transformKeys[i]));
+                    else
+                        field->unbindValue();
+                }
             if (panelVisible && identifier == lastColorWellIdentifier_)
                 if (ZTGradientColorWell* w = wellWithTag(10))
                     w->setActivated(false);
@@ -757,5 +775,22 @@ void PMSelectorViewController::updateFontPopups(PMSelectorTableCellView* cell) {
     if (!faceName.isEmpty() && face->findText(faceName) >= 0)
         face->setCurrentIndex(face->findText(faceName));
     else if (faceName.isEmpty() && face->count() > 0)
-        face->setCurrentIndex(0);
+        face->setCurrentIndex(std::max(0, face->findText(drawnFaceName(familyName, faceName))));
+}
+
+QString PMSelectorViewController::drawnFaceName(const QString& family, const QString& face) {
+    // A layer without a face of its own is drawn in its family's regular member, which the
+    // list need not name first (an italic face may sort before it).
+    const QStringList faces = fontFacesForFamily(family);
+    if (faces.isEmpty())
+        return {};
+    if (family.toLower() == QStringLiteral("san francisco"))
+        return faces.contains(face) ? face : QStringLiteral("Regular");
+    const QString drawn = QFontInfo(PMPathGroup::fontForFamilyName(family, face, cg::Font::kDefaultSize).toQFont()).styleName();
+    if (faces.contains(drawn))
+        return drawn;
+    for (const char* regular : {"Regular", "Book", "Roman", "Normal", "Medium"})
+        if (faces.contains(QString::fromLatin1(regular)))
+            return QString::fromLatin1(regular);
+    return faces.front();
 }

@@ -102,6 +102,8 @@ public:
     // The families the family pop-up lists for a code type (0 iOS, otherwise macOS).
     static QStringList fontFamiliesForCodeType(int codeType);
     static QStringList fontFacesForFamily(const QString& family);
+    // The face a layer of that family and face is drawn in, as the face list names it.
+    static QString drawnFaceName(const QString& family, const QString& face);
     void updateFontPopups(class PMSelectorTableCellView* cell);
 
     // ---- Actions (PMSelectorViewControllerActions.cpp) ----

@@ -77,6 +77,8 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     cls.readOnly("anchorPoint", &G::anchorPoint);
     cls.readOnly("instanceTransform", &G::storedInstanceTransform);
     cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);
+    // The live emitter's wrapper: the inspector's emitter fields write through it, with undo.
+    cls.readOnly("emitter", &G::emitter);
     // The emitter's size and cells live in the live emitter layer, which is archived.
     cls.property("emitterLayerWidth", &G::emitterLayerWidth, &G::setEmitterLayerWidth).notCopied();
     cls.property("emitterLayerHeight", &G::emitterLayerHeight, &G::setEmitterLayerHeight).notCopied();
@@ -956,8 +958,13 @@ std::shared_ptr<ca::Layer> ZVPathGroup::buildEmitter() {
         emitterLive->setEmitterCells({makeDefaultEmitterCell(cellName, true)});
     }
     layer_ = emitterLive;
-    emitter_ = ZVWEmitter::initWithOwnerEmitterLayer(emitterLive);
-    selectedEmitterCell_ = ZVEmitterCell::initWithEmitterCell(emitterLive->emitterCells().front(), emitterLive, selfLayer());
+    {
+        ChangeAnnouncement announceEmitter = announceChange(QStringLiteral("emitter"));
+        ChangeAnnouncement announceCell = announceChange(QStringLiteral("selectedEmitterCell"));
+        emitter_ = ZVWEmitter::initWithOwnerEmitterLayer(emitterLive);
+        selectedEmitterCell_ =
+            ZVEmitterCell::initWithEmitterCell(emitterLive->emitterCells().front(), emitterLive, selfLayer());
+    }
     bind(QStringLiteral("propertyUpdated"), emitter_, QStringLiteral("propertyUpdated"));
     bind(QStringLiteral("propertyUpdated2"), selfLayer(), QStringLiteral("selectedEmitterCell.propertyUpdated"));
     updateEmitterCellNames();

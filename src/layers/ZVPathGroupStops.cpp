@@ -190,6 +190,7 @@ void ZVPathGroup::selectFirstEmitterCellIfNone() {
     std::shared_ptr<ca::EmitterLayer> emitter = emitterLayer();
     if (!emitter || emitter->emitterCells().empty() || !emitter->emitterCells().front())
         return;
+    ChangeAnnouncement announceCell = announceChange(QStringLiteral("selectedEmitterCell"));
     selectedEmitterCell_ = ZVEmitterCell::initWithEmitterCell(emitter->emitterCells().front(), emitter, selfLayer());
 }
 
@@ -202,6 +203,7 @@ QString ZVPathGroup::selectedEmitterCellName() {
 void ZVPathGroup::setSelectedEmitterCellName(const QString& name) {
     ChangeAnnouncement announceName = announceChange(QStringLiteral("selectedEmitterCellName"));
     ChangeAnnouncement announceImage = announceChange(QStringLiteral("selectedEmitterImage"));
+    ChangeAnnouncement announceCell = announceChange(QStringLiteral("selectedEmitterCell"));
     selectedEmitterCellName_ = name;
     std::shared_ptr<ca::EmitterLayer> emitter = emitterLayer();
     if (!emitter)

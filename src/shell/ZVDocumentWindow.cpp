@@ -570,38 +570,6 @@ void ZVDocumentWindow::setupCanvasServices() {
         alert.informativeText = why;
         ui::alerts().beginSheet(alert, self, [](int) {});
     });
-    // The text editor over a text layer, on the canvas widget; the canvas takes its text back.
-    canvas_->setTextOverlayHandler([self](const std::shared_ptr<PMPathGroup>& layer, cg::Rect bounds) -> std::optional<QString> {
-        if (!self)
-            return std::nullopt;
-        QPointer<QTextEdit>& editor = self->textOverlay_;
-        if (!layer) {
-            if (!editor)
-                return std::nullopt;
-            const QString typed = editor->toPlainText();
-            editor->deleteLater();
-            editor = nullptr;
-            self->canvasWidget_->setFocus(Qt::OtherFocusReason);
-            return typed;
-        }
-        if (!editor) {
-            editor = new QTextEdit(self->canvasWidget_);
-            editor->setObjectName(QStringLiteral("textOverlay"));
-            editor->setFrameShape(QFrame::NoFrame);
-            editor->viewport()->setAutoFillBackground(false);
-            editor->setStyleSheet(QStringLiteral("background: transparent;"));
-        }
-        const double scale = self->canvas_->scale() > 0 ? self->canvas_->scale() : 1;
-        const double height = self->canvas_->height();
-        editor->setGeometry(int(std::lround(bounds.origin.x * scale)),
-                            int(std::lround((height - bounds.origin.y - bounds.size.height) * scale)),
-                            std::max(40, int(std::lround(bounds.size.width * scale))),
-                            std::max(20, int(std::lround(bounds.size.height * scale))));
-        editor->setPlainText(layer->text());
-        editor->show();
-        editor->setFocus(Qt::OtherFocusReason);
-        return std::nullopt;
-    });
 }
 
 void ZVDocumentWindow::setupPathViewToolbarButtons() {
@@ -1213,7 +1181,7 @@ void ZVDocumentWindow::zoomOut() {
     chain_->sendAction(QStringLiteral("zoomOut:"));
 }
 
-QTextEdit* ZVDocumentWindow::textOverlay() const { return textOverlay_; }
+QTextEdit* ZVDocumentWindow::textOverlay() const { return canvasWidget_ ? canvasWidget_->textOverlay() : nullptr; }
 
 void ZVDocumentWindow::refreshZoomPopup() {
     QSignalBlocker block(zoomPopupButton_);

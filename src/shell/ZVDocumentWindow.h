@@ -423,7 +423,6 @@ private:
     std::unique_ptr<class ZVPopoverHelpViewController> canvasExplanation_;
     std::unique_ptr<class PMReleaseNoteWindowController> releaseNoteWindowCtrl_;
     QPointer<QLabel> svgPreview_;
-    QPointer<QTextEdit> textOverlay_;
     QFont fontPanelFont_;
     ui::ActionTable windowActions_;
     ui::ActionTable documentActions_;

@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/PMBezierAddHandler.h"
+#include "platform/ca/ShapeLayer.h"
 #include "platform/cg/GraphicsContext.h"
 #include "platform/ui/Event.h"
 

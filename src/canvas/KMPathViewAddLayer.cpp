@@ -9,6 +9,8 @@
 #include "foundation/PMRectAttribute.h"
 #include "foundation/ZVGeometry.h"
 #include "layers/ZVPathGroup.h"
+#include "layers/ZVWEmitter.h"
+#include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ui/Event.h"
@@ -104,6 +106,14 @@ bool KMPathView::handleAddLayer(std::int32_t kind, const ui::Event& event) {
     if (e.hasShift())
         layer->setLockRatioEnabled(true);
     layer->saveCurrentPointAttributes();
+    // A new emitter emits from the middle of the frame it was drawn with.
+    if (kind == ZVLayerKindEmitter)
+        if (std::shared_ptr<ca::EmitterLayer> emitter = layer->emitterLayer()) {
+            const cg::Rect frame = layer->bezierPathBounds();
+            emitter->setEmitterPosition({frame.size.width / 2, frame.size.height / 2});
+            if (std::shared_ptr<ZVWEmitter> wrapper = layer->emitter())
+                wrapper->_updatePropertyFromOwner();
+        }
     clearOverlayPaths();
     resetAddLayer();
     if (std::optional<ns::IndexPath> path = layer->indexPath())

@@ -140,6 +140,8 @@ ZVExportFileSet codeFiles(ZVCodeGenerator& generator, const Roots& roots, const 
         addHelperClass(files, generator);
     if (generator.exportImageResources())
         addLayerImages(files, roots, backingScaleFactor);
+    else
+        addEmitterCellImagesOfTree(files, roots);
     return files;
 }
 
@@ -170,6 +172,23 @@ ZVExportFileSet helperFiles(const QString& folder) {
     files.addText(QStringLiteral("RectHelper"), kHeader, rectHelperHeader());
     files.addText(QStringLiteral("RectHelper"), kImplementation, rectHelperImplementation());
     return files;
+}
+
+void addEmitterCellImagesOfTree(ZVExportFileSet& files, const Roots& roots) {
+    // The code names every cell's picture: it is written beside the code even when the
+    // layers' own pictures are not exported, or the particles would draw nothing.
+    Roots level = roots;
+    while (!level.empty()) {
+        Roots next;
+        for (const auto& layer : level) {
+            if (!layer)
+                continue;
+            if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer); scene && scene->layerType() == ZVLayerKindEmitter)
+                addEmitterCellImages(files, *scene);
+            next.insert(next.end(), layer->children().begin(), layer->children().end());
+        }
+        level = std::move(next);
+    }
 }
 
 void addLayerImages(ZVExportFileSet& files, const Roots& roots, double backingScaleFactor) {

@@ -47,6 +47,8 @@ QString rectHelperImplementation();
 
 // The layers' images of the tree under `roots`, added to `files`.
 void addLayerImages(ZVExportFileSet& files, const Roots& roots, double backingScaleFactor);
+// Only the emitter cells' images of that tree.
+void addEmitterCellImagesOfTree(ZVExportFileSet& files, const Roots& roots);
 // Pixels per point of the first representation; −1 when width and height disagree, 0 for none.
 double imageScaleFactor(const cg::Image& image);
 // "png" for a first representation with alpha, "jpg" otherwise; empty for none.

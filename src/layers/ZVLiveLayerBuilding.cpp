@@ -69,12 +69,17 @@ void applyPlainTextStyle(ca::TextLayer& text, const ns::Dictionary& attributes) 
 std::shared_ptr<ca::EmitterCell> makeDefaultEmitterCell(const QString& name, bool fresh) {
     auto cell = ca::EmitterCell::emitterCell();
     cell->setName(name);
-    cell->setScaleRange(0.5);
-    cell->setEmissionRange(M_PI);
-    cell->setLifetime(1);
-    cell->setBirthRate(100);
-    cell->setVelocity(100);
-    cell->setVelocityRange(100);
+    // Small stars (a quarter of the 32-point picture) that spread all round the emitter and
+    // fade out within about 40 points of it, whatever the emitter's size.
+    cell->setScale(0.25);
+    cell->setScaleRange(0.1);
+    cell->setEmissionRange(2 * M_PI);
+    cell->setLifetime(1.5);
+    cell->setLifetimeRange(0.5);
+    cell->setBirthRate(40);
+    cell->setVelocity(20);
+    cell->setVelocityRange(10);
+    cell->setAlphaSpeed(-0.5);
     cell->setYAcceleration(0);
     cell->setRedRange(1);
     cell->setGreenRange(1);

@@ -956,6 +956,10 @@ std::shared_ptr<ca::Layer> ZVPathGroup::buildEmitter() {
     } else {
         emitterLive = ca::EmitterLayer::layer();
         emitterLive->setEmitterCells({makeDefaultEmitterCell(cellName, true)});
+        // A new emitter emits from the middle of its frame.
+        const cg::Rect frame = bezierPathBounds();
+        if (std::isfinite(frame.size.width) && std::isfinite(frame.size.height))
+            emitterLive->setEmitterPosition({frame.size.width / 2, frame.size.height / 2});
     }
     layer_ = emitterLive;
     {

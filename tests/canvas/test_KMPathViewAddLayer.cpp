@@ -2,6 +2,10 @@
 // lock, undo, and the cursors it pushes and pops.
 #include "CanvasTestSupport.h"
 
+#include "layers/ZVWEmitter.h"
+#include "platform/ca/EmitterCell.h"
+#include "platform/ca/EmitterLayer.h"
+
 using namespace canvastest;
 
 using KMPathViewAddLayer = ScriptedCanvasTest;
@@ -60,4 +64,21 @@ TEST_F(KMPathViewAddLayer, KeysArmKindsAndTheCursorsComeOffAgain) {
     canvas->addNewTransformLayer();
     EXPECT_EQ(canvas->roots().size(), before + 1);
     EXPECT_FALSE(canvas->isAddingLayer());
+}
+
+// A drawn emitter emits from the middle of its frame, and its particles are small and stay
+// near it.
+TEST_F(KMPathViewAddLayer, ADrawnEmitterEmitsFromTheMiddleOfItsFrame) {
+    install({"a"});
+    canvas->addNewEmitterLayer();
+    press({100, 100}, {{120, 110}, {160, 140}}, 0);
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    auto layer = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots().back());
+    ASSERT_TRUE(layer && layer->emitterLayer());
+    EXPECT_EQ(layer->bezierPathBounds(), (cg::Rect{100, 100, 60, 40}));
+    EXPECT_EQ(layer->emitterLayer()->emitterPosition(), (cg::Point{30, 20}));
+    EXPECT_EQ(layer->emitter()->emitterXPos(), 30) << "the inspector's numbers follow";
+    const auto& cell = *layer->emitterLayer()->emitterCells().front();
+    EXPECT_LE((cell.velocity() + cell.velocityRange()) * (cell.lifetime() + cell.lifetimeRange()), 60);
+    EXPECT_LT(cell.scale(), 1);
 }

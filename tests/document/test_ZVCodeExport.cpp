@@ -72,6 +72,29 @@ TEST_F(ZVCodeExportTest, FileSetsPerLanguageHelperAndAgain) {
     }
 }
 
+// A new emitter's cell draws a picture the code names: the export writes it beside the code
+// whether or not the layers' own pictures are exported.
+TEST_F(ZVCodeExportTest, TheCodeOfANewEmitterComesWithItsCellPicture) {
+    auto emitter = ZVPathGroup::pathWithEmitterLayerFrame({10, 10, 50, 50}, {0, 0, 400, 300});
+    canvas->_setPathContainers({emitter});
+    ASSERT_TRUE(emitter->emitterLayer());
+    for (bool images : {false, true})
+        for (int language : {0, 1}) {
+            generator().setLanguageType(language);
+            generator().setExportImageResources(images);
+            generate();
+            QTemporaryDir folder;
+            ZVExportFileSet files = ZVCodeExport::codeFiles(generator(), canvas->roots(), folder.path(), 1);
+            const QString code = QString::fromUtf8(*files.dataOfFile(generator().generatedClassName() +
+                                                                     (language == 1 ? QStringLiteral(".swift") : QStringLiteral(".m"))));
+            ASSERT_TRUE(code.contains(QStringLiteral("\"starImage\""))) << "the code names the picture";
+            ASSERT_NE(files.dataOfFile(QStringLiteral("starImage.png")), nullptr) << images << language;
+            QImage star;
+            star.loadFromData(*files.dataOfFile(QStringLiteral("starImage.png")));
+            EXPECT_FALSE(star.isNull());
+        }
+}
+
 // Text outside ASCII reaches both exports as UTF-8 (no file is left out for its encoding).
 TEST_F(ZVCodeExportTest, NonAsciiTextIsWrittenAsUtf8ByBothExports) {
     auto text = ZVPathGroup::pathTextWithText(QStringLiteral("Grüße ☆"), {10, 10, 200, 40}, {0, 0, 400, 300});

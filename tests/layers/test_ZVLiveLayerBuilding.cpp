@@ -33,12 +33,12 @@ TEST(ZVLiveLayerBuilding, EnumerationTables) {
 TEST(ZVLiveLayerBuilding, DefaultEmitterCells) {
     auto fresh = makeDefaultEmitterCell("sparkCell", true);
     EXPECT_EQ(fresh->name(), "sparkCell");
-    EXPECT_EQ(fresh->birthRate(), 100);
-    EXPECT_EQ(fresh->lifetime(), 1);
-    EXPECT_EQ(fresh->velocity(), 100);
-    EXPECT_EQ(fresh->velocityRange(), 100);
-    EXPECT_EQ(fresh->scaleRange(), 0.5);
-    EXPECT_EQ(fresh->emissionRange(), M_PI);
+    // The particles stay near the emitter: their speed times their longest life is about 40
+    // points, and they are drawn at a quarter of the picture's size.
+    EXPECT_LE((fresh->velocity() + fresh->velocityRange()) * (fresh->lifetime() + fresh->lifetimeRange()), 60);
+    EXPECT_EQ(fresh->scale(), 0.25);
+    EXPECT_GT(fresh->birthRate(), 0);
+    EXPECT_EQ(fresh->emissionRange(), 2 * M_PI);
     EXPECT_EQ(fresh->redRange(), 1);
     EXPECT_EQ(fresh->valueForKey("imageName").toString(), "starImage");
     EXPECT_EQ(fresh->minificationFilter(), ca::kFilterLinear);

@@ -477,11 +477,19 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
             if (ControlBinding* binding = ControlBinding::find(image); binding && !image->image().isNull())
                 binding->write(InspectorBinders::kValue, ns::Value(std::make_shared<cg::Image>(image->image())));
         });
-        b.place(image);
-        // The selected cell's own values, through the cell's wrapper (undo included).
+        // The selected cell's own values, through the cell's wrapper (undo included). The
+        // image, the colour and the alpha speed share one strip across the row.
         b.prefix = pathTo("selectedEmitterCell.");
-        ZTGradientColorWell* colour = b.well(QString(), 10);
+        auto* strip = new QWidget(cell);
+        auto* line = new QHBoxLayout(strip);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(image);
+        line->addWidget(new QLabel(QObject::tr("Colour"), strip));
+        auto* colour = new ZTGradientColorWell(strip);
         colour->setObjectName(QStringLiteral("emitterCellColor"));
+        colour->setIdentifier(id);
+        colour->setFixedSize(52, 24);
+        cell->setTag(colour, 10);
         InspectorBinders::bindColorWell(colour, InspectorBinders::kColor, self, b.prefix + QStringLiteral("color"));
         // As every well: what the panel picks for the active well is written, a click only
         // makes the well active.
@@ -490,9 +498,20 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
                 binding->write(InspectorBinders::kColor, ns::Value(source.color()));
         });
         cell->colorWell = colour;
-        b.number(QObject::tr("Alpha speed"), "alphaSpeed", 0.1, -10, 10);
+        line->addWidget(colour);
+        line->addWidget(new QLabel(QObject::tr("Alpha speed"), strip));
+        auto* alphaSpeed = new PMStepTextField(strip);
+        alphaSpeed->setObjectName(QStringLiteral("alphaSpeed"));
+        alphaSpeed->setIncrement(0.1);
+        alphaSpeed->setMinValue(-10);
+        alphaSpeed->setMaxValue(10);
+        alphaSpeed->setMinimumWidth(48);
+        alphaSpeed->bindValue(self, b.prefix + QStringLiteral("alphaSpeed"));
+        line->addWidget(alphaSpeed);
+        line->addStretch(1);
+        b.place(strip, 6);
         b.nextRow();
-        b.number(QObject::tr("Birth rate"), "birthRate", 1, 0, 10000);
+        b.number(QObject::tr("Births/s"), "birthRate", 1, 0, 10000);
         b.number(QObject::tr("Lifetime"), "lifetime", 0.1, 0, 1000);
         b.number(QObject::tr("±"), "lifetimeRange", 0.1, 0, 1000);
         b.nextRow();

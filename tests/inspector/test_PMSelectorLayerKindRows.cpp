@@ -70,21 +70,21 @@ TEST_F(LayerKindRows, TheEmitterCellRowEditsTheSelectedCell) {
     const CellCase cases[] = {
         {"birthRate", "42", 42, [](const ca::EmitterCell& c) { return double(c.birthRate()); }},
         {"lifetime", "2.5", 2.5, [](const ca::EmitterCell& c) { return double(c.lifetime()); }},
-        {"lifetimeRange", "0.5", 0.5, [](const ca::EmitterCell& c) { return double(c.lifetimeRange()); }},
+        {"lifetimeRange", "0.75", 0.75, [](const ca::EmitterCell& c) { return double(c.lifetimeRange()); }},
         {"velocity", "30", 30, [](const ca::EmitterCell& c) { return c.velocity(); }},
         {"velocityRange", "5", 5, [](const ca::EmitterCell& c) { return c.velocityRange(); }},
         // Angles are typed in degrees and kept in radians.
         {"emissionLongitude", "90", M_PI / 2, [](const ca::EmitterCell& c) { return c.emissionLongitude(); }},
         {"emissionRange", "45", M_PI / 4, [](const ca::EmitterCell& c) { return c.emissionRange(); }},
-        {"scale", "0.25", 0.25, [](const ca::EmitterCell& c) { return c.scale(); }},
-        {"scaleRange", "0.1", 0.1, [](const ca::EmitterCell& c) { return c.scaleRange(); }},
+        {"scale", "0.5", 0.5, [](const ca::EmitterCell& c) { return c.scale(); }},
+        {"scaleRange", "0.2", 0.2, [](const ca::EmitterCell& c) { return c.scaleRange(); }},
         {"spin", "180", M_PI, [](const ca::EmitterCell& c) { return c.spin(); }},
         {"spinRange", "90", M_PI / 2, [](const ca::EmitterCell& c) { return c.spinRange(); }},
         {"redRange", "0.2", 0.2, [](const ca::EmitterCell& c) { return double(c.redRange()); }},
         {"greenRange", "0.3", 0.3, [](const ca::EmitterCell& c) { return double(c.greenRange()); }},
         {"blueRange", "0.4", 0.4, [](const ca::EmitterCell& c) { return double(c.blueRange()); }},
         {"alphaRange", "0.5", 0.5, [](const ca::EmitterCell& c) { return double(c.alphaRange()); }},
-        {"alphaSpeed", "-0.5", -0.5, [](const ca::EmitterCell& c) { return double(c.alphaSpeed()); }},
+        {"alphaSpeed", "-0.25", -0.25, [](const ca::EmitterCell& c) { return double(c.alphaSpeed()); }},
     };
     for (const CellCase& c : cases) {
         clearUndo();

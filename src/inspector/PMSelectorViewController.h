@@ -133,11 +133,9 @@ public:
     // Each toggles its popover, shown beside its help button (nothing without one).
     void showAnimatePathHelp();
     void showPopoverHelp();
-    // Asks the canvas's sheet to rename the layer's sublayers; false when nothing handled it.
+    // Opens the rename-sublayers sheet for the layer over the inspector's window; false
+    // without a layer of the main canvas.
     bool renameSublayers();
-    // Who shows the rename-sublayers sheet (the canvas's sheet controller, when it exists).
-    static void setRenameSublayersSheet(
-        std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)> handler);
     void imageDropped(const ns::Notification& n);
     void colorWellActivated(const ns::Notification& n);
     const QString& animatePathHelpText() const { return animatePathHelpText_; }

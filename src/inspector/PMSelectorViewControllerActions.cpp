@@ -5,6 +5,7 @@
 // model's setters, which register undo.
 #include "bindings/ZVBindProperty.h"
 #include "canvas/PMPathView.h"
+#include "canvas/ZVSheetOptionsWindowController.h"
 #include "foundation/PMGlobalHelper.h"
 #include "inspector/DragDropImageView.h"
 #include "inspector/PMPathGroupArray.h"
@@ -30,22 +31,12 @@ const QString kFillColor = QStringLiteral("fillColor");
 const QString kBorderColor = QStringLiteral("borderColor");
 const QString kFillColorType = QStringLiteral("fillColorType");
 
-std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)>& renameSheetHandler() {
-    static std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)> handler;
-    return handler;
-}
-
 // Whether the colour a well hands over differs from the layer's (a mixed value always does).
 bool differs(const ns::Value& current, const cg::Color& color) {
     return current.kind() != ns::ValueKind::Color || !(current.toColor() == color);
 }
 
 } // namespace
-
-void PMSelectorViewController::setRenameSublayersSheet(
-    std::function<bool(const std::vector<std::shared_ptr<ZVPathGroup>>&, QWidget*)> handler) {
-    renameSheetHandler() = std::move(handler);
-}
 
 // ---- Wells ----
 
@@ -328,9 +319,9 @@ bool PMSelectorViewController::renameSublayers() {
     std::shared_ptr<ZVPathGroup> l = layer();
     if (!canvas || !l || PMGlobalHelper::sharedInstance().mainPathView() != std::static_pointer_cast<PMPathViewInterface>(canvas))
         return false;
-    // The sheet is the canvas's; until it is there, nothing handles the request.
-    const auto& handler = renameSheetHandler();
-    return handler ? handler({l}, tableView() ? tableView()->window() : nullptr) : false;
+    ZVSheetOptionsWindowController::sharedController().beginWithSheetType(
+        ZVSheetTypeRenameSublayers, canvas, {l}, tableView() ? tableView()->window() : nullptr);
+    return true;
 }
 
 void PMSelectorViewController::imageDropped(const ns::Notification& n) {

@@ -1,6 +1,7 @@
 #include "InspectorTestSupport.h"
 
 #include "bindings/ZVBindProperty.h"
+#include "canvas/ZVSheetOptionsWindowController.h"
 #include "foundation/ui/ZVPopoverHelpViewController.h"
 #include "inspector/DragDropImageView.h"
 #include "inspector/PMSelectorCells.h"
@@ -16,6 +17,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -383,6 +386,38 @@ TEST_F(ActionsTest, TheHelpButtonsToggleTheirPopoversBesideThem) {
     EXPECT_FALSE(help->popoverViewCtrl()->text().isEmpty());
     help->popoverHelpButton()->click();
     EXPECT_FALSE(several->isShown());
+}
+
+// The style inspector's button opens the rename sheet over its window, and the sheet's prefix
+// renames the effect layer's children.
+TEST_F(ActionsTest, RenameSublayersOpensTheSheetThatRenamesTheChildren) {
+    auto layers = install({Kind::Effect});
+    for (int i = 0; i < 2; ++i)
+        layers[0]->addChild(makeLayer(Kind::Rect, QStringLiteral("child%1").arg(i), 0));
+    select({0});
+    ASSERT_TRUE(rows().contains(QStringLiteral("effectSublayersCell")));
+    inspector->tableView()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector->tableView()));
+    auto* button = inspector->reuseCellWithIdentifier(QStringLiteral("effectSublayersCell"))
+                       ->findChild<QPushButton*>(QStringLiteral("renameSublayers"));
+    ASSERT_TRUE(button);
+    button->click();
+    ZVSheetOptionsWindowController& sheets = ZVSheetOptionsWindowController::sharedController();
+    QDialog* sheet = sheets.sheetWindow();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheets.sheetType(), ZVSheetTypeRenameSublayers);
+    auto* prefix = sheet->findChild<QLineEdit*>(QStringLiteral("mainTextField"));
+    ASSERT_TRUE(prefix);
+    prefix->clear();
+    QTest::keyClicks(prefix, QStringLiteral("bar"));
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    endEvent();
+    QStringList names;
+    for (const auto& child : layers[0]->children())
+        names << std::static_pointer_cast<ZVPathGroup>(child)->storedName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("bar1"), QStringLiteral("bar2")}));
+    EXPECT_FALSE(sheets.sheetWindow());
 }
 
 TEST_F(ActionsTest, TheAnimatePathHelpIsOurText) {

@@ -13,9 +13,11 @@
 #include "platform/ns/UserDefaults.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -166,6 +168,85 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesOpenWithTheirLayersAndAnimations) {
             looping += std::isinf(count);
         }
         EXPECT_EQ(looping > 0, title != QStringLiteral("Shapes and Text")) << title.toStdString();
+    }
+}
+
+// The pixels of a picture that differ from its background (the colour of its corner).
+std::vector<std::vector<bool>> inkOf(const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = argb.pixel(0, 0);
+    std::vector<std::vector<bool>> ink(std::size_t(argb.height()), std::vector<bool>(std::size_t(argb.width())));
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = argb.pixel(x, y);
+            ink[y][x] = std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                            std::abs(qBlue(c) - qBlue(background)) >
+                        24;
+        }
+    return ink;
+}
+
+// Each example draws something and moves: its pictures at the start and part way through its
+// animation differ. The spinner's bars lie on a ring about the canvas's centre: nothing is drawn
+// at the centre or beyond the ring, and the drawing turned by an eighth of a turn about the
+// centre covers itself (eight bars, each pointing at the centre).
+TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
+    ZVAppDelegate delegate(std::make_shared<ns::UserDefaults>());
+    for (const QString& path : delegate.exampleDocuments()) {
+        const QString title = QFileInfo(path).completeBaseName();
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(delegate.loadExample(title));
+        ZVDocumentWindow* window = ZVDocumentController::sharedController().documents().back();
+        std::shared_ptr<KMPathView> canvas = window->canvas();
+        const cg::Rect frame = canvas->frame();
+        std::vector<QImage> pictures;
+        canvas->renderSceneFrames(frame, 1, {0.0, 0.35, 0.7, 1.5},
+                                  [&](int, const QImage& image) { pictures.push_back(image); });
+        ASSERT_EQ(pictures.size(), 4u);
+        if (qEnvironmentVariableIsSet("PICTURE_DEBUG"))
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                pictures[i].save(QStringLiteral("/tmp/example-%1-%2.png").arg(title).arg(i));
+        std::size_t drawn = 0;
+        for (const auto& row : inkOf(pictures[0]))
+            drawn += std::size_t(std::count(row.begin(), row.end(), true));
+        EXPECT_GT(drawn, 500u) << "the example draws nothing";
+        EXPECT_TRUE(pictures[0] != pictures[1] || pictures[1] != pictures[2] || pictures[2] != pictures[3])
+            << "the example does not move";
+        if (title != QStringLiteral("Loading Spinner"))
+            continue;
+        // The pictures are of the frame less its 1-point border, y down.
+        const QImage& picture = pictures[0];
+        const auto ink = inkOf(picture);
+        const double cx = cg::rectGetMidX(frame) - 1, cy = picture.height() - (cg::rectGetMidY(frame) - 1);
+        std::size_t inked = 0, inside = 0, outside = 0, covered = 0;
+        double farthest = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (ink[y][x])
+                    farthest = std::max(farthest, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                if (!ink[y][x])
+                    continue;
+                ++inked;
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                const double r = std::hypot(dx, dy);
+                inside += r < farthest / 3;
+                outside += r > farthest;
+                const double a = std::atan2(dy, dx) + M_PI / 4;
+                const int tx = int(std::floor(cx + r * std::cos(a))), ty = int(std::floor(cy + r * std::sin(a)));
+                bool near = false;
+                for (int oy = -1; oy <= 1 && !near; ++oy)
+                    for (int ox = -1; ox <= 1 && !near; ++ox) {
+                        const int qx = tx + ox, qy = ty + oy;
+                        near = qx >= 0 && qy >= 0 && qx < picture.width() && qy < picture.height() && ink[qy][qx];
+                    }
+                covered += near;
+            }
+        ASSERT_GT(inked, 0u);
+        EXPECT_LT(farthest, 120) << "the ring is about the canvas's centre";
+        EXPECT_EQ(inside, 0u) << "the ring has an empty middle";
+        EXPECT_GT(double(covered) / double(inked), 0.95) << "the bars do not lie on a ring";
     }
 }
 

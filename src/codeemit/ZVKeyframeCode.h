@@ -140,6 +140,8 @@ public:
     codegen::CodeText listOfProperty(const QString& property, const codegen::CodeText& overrideValue);
 
 private:
+    QString reversedPathText(const QString& path) const;
+    QString pathStartingAtOwner(const ZVLayerCode& path, const QString& pathText) const;
     // A timing function by its constant (code 0–4) or, given control points, built from them.
     QString timingFunctionExpression(int code, const std::optional<std::array<double, 4>>& points) const;
     bool timesEachSegment() const;

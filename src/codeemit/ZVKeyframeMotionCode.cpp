@@ -79,7 +79,13 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
                                                       base + QString::number(used + 1), QStringLiteral("pathRect"));
             }
             const QString var = pathRectVar_;
-            const cg::Point first = pathLayer->positionFirstPathPointRelative();
+            // Where the path method puts the first point, as a part of the path layer's size
+            // (of the reversed path when the path is followed backwards).
+            cg::Point first = pathLayer->positionFirstPathPointRelative();
+            const auto pathLive = pathLayer->layer();
+            if (const auto point = path.firstPathPointInCode(a_.reversePath()); point && pathLive &&
+                pathLive->bounds().size.width > 0 && pathLive->bounds().size.height > 0)
+                first = {point->x / pathLive->bounds().size.width, point->y / pathLive->bounds().size.height};
             const QString x = codegen::fixedText(first.x, 5), y = codegen::fixedText(first.y, 5);
             const QString pathName = lang.stringFromText(path.onlyVarName());
             const QString ownerName = lang.stringFromText(code_.onlyVarName());
@@ -101,6 +107,8 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
         text = g_.methodSelf(method, argument, false);
     } else {
         text = g_.methodSelf(path.bezierPathVarname(), std::nullopt, false);
+        if (pathType == 0)
+            text = pathStartingAtOwner(path, text);
     }
     g_.setGlobalAttributeOption(saved);
     if (!g_.usePathFromMethodIfSuitable() || !path.pathGroupCodeNeedGeneration()) {
@@ -114,10 +122,13 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
         // the key path.
         if (previousText && preamble)
             *previousText = preamble;
+        // Drawn in the rectangle, a reversed path still starts at the layer (its first point
+        // placed the rectangle); without the rectangle it was reversed before it was moved.
+        if (a_.reversePath() && preamble)
+            text = reversedPathText(text);
     } else if (pathType == 1) {
         if (a_.reversePath())
-            text = isSwift() ? text + (isIOS() ? QStringLiteral(".reversing()") : QStringLiteral(".reversed"))
-                             : fill(QStringLiteral("[%@ bezierPathByReversingPath]"), {text});
+            text = reversedPathText(text);
     } else {
         return std::nullopt;
     }
@@ -127,6 +138,39 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
         text += isSwift() ? (isIOS() ? QStringLiteral(".reversing()") : QStringLiteral(".reversed"))
                           : QStringLiteral(".bezierPathByReversingPath");
     return g_.setWithVarName(varName(), QStringLiteral("path"), text + code_.pathSuffix());
+}
+
+QString ZVKeyframeCode::reversedPathText(const QString& path) const {
+    return isSwift() ? path + (isIOS() ? QStringLiteral(".reversing()") : QStringLiteral(".reversed"))
+                     : fill(QStringLiteral("[%@ bezierPathByReversingPath]"), {path});
+}
+
+// The path moved so that its first point falls on the moving layer's position (its emitter
+// position for "emitterPosition"), as the canvas plays it: the path method draws the path in
+// the path layer's own coordinates, which would run the layer near the view's corner.
+QString ZVKeyframeCode::pathStartingAtOwner(const ZVLayerCode& path, const QString& pathText) const {
+    const std::optional<cg::Point> first = path.firstPathPointInCode(a_.reversePath());
+    if (!first)
+        return pathText;
+    const QString moved = a_.reversePath() ? reversedPathText(pathText) : pathText;
+    const bool emitter = a_.keypath() == QStringLiteral("emitterPosition");
+    const QString property = emitter ? QStringLiteral("emitterPosition") : QStringLiteral("position");
+    const QString fx = codegen::fixedText(first->x, 3), fy = codegen::fixedText(first->y, 3);
+    QString offset;
+    if (isSwift()) {
+        const QString owner = code_.layerVarStringFromDict(0);
+        const QString read = emitter ? fill(QStringLiteral("(%@ as? CAEmitterLayer)?.emitterPosition"), {owner})
+                                     : owner + QStringLiteral("?.position");
+        offset = fill(QStringLiteral("CGPoint(x: (%@.x ?? 0) - %@, y: (%@.y ?? 0) - %@)"), {read, fx, read, fy});
+    } else {
+        QString owner = code_.layerVarStringFromDict(0);
+        if (emitter)
+            owner = fill(QStringLiteral("((CAEmitterLayer *)%@)"), {owner});
+        const QString read = fill(QStringLiteral("[%@ %@]"), {owner, property});
+        offset = fill(QStringLiteral("CGPointMake(%@.x - %@, %@.y - %@)"), {read, fx, read, fy});
+    }
+    return g_.methodCallingForTemplateName(QStringLiteral("ZVCodeOffsetPath"), {moved, offset}, QStringLiteral("self"),
+                                           std::nullopt, false);
 }
 
 // ---- List animations ----

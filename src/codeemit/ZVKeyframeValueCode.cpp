@@ -22,11 +22,7 @@ std::shared_ptr<ZVPathGroup> ZVKeyframeCode::canvasLayer(const QString& uniqueId
 }
 
 QString ZVKeyframeCode::superlayerBoundsText() const {
-    // A view reaches its superlayer through its backing layer.
-    QString var = code_.varName();
-    if (owner_.layerType() == ZVLayerKindView)
-        var += isSwift() && !isIOS() ? QStringLiteral(".layer!") : QStringLiteral(".layer");
-    return var + (isSwift() ? QStringLiteral(".superlayer!.bounds") : QStringLiteral(".superlayer.bounds"));
+    return code_.frameSpaceBoundsText();
 }
 
 CodeText ZVKeyframeCode::stringForValueType(int type, const ns::Value& value, const CodeText& senderVarname, bool skip,
@@ -74,8 +70,7 @@ CodeText ZVKeyframeCode::stringForValueType(int type, const ns::Value& value, co
         CodeText frameText;
         cg::Rect frame;
         if (code_.needUseRelativeFrame()) {
-            const auto live = owner_.layer();
-            const auto superlayer = live ? live->superlayer() : nullptr;
+            const auto superlayer = code_.frameSpace();
             frame = superlayer ? superlayer->bounds() : cg::Rect{};
             frameText = superlayerBoundsText();
         }
@@ -84,8 +79,7 @@ CodeText ZVKeyframeCode::stringForValueType(int type, const ns::Value& value, co
     }
     case ZVKeyframeValueTypeRect: {
         cg::Rect r = value.toRect();
-        const auto live = owner_.layer();
-        const auto superlayer = live ? live->superlayer() : nullptr;
+        const auto superlayer = code_.frameSpace();
         if (a_.keypath() == QStringLiteral("frame"))
             r = code_.flipRectIfIsCodeTypeUI(r, superlayer);
         if (code_.needUseRelativeFrame() && superlayer)

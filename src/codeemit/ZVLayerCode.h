@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ZVCodeGenerator;
@@ -130,6 +131,10 @@ public:
     static codegen::CodeText rootViewBackgroundColorString(ZVCodeGenerator& generator);
     // The frame of the live layer in its superlayer, from the stored anchor.
     cg::Rect liveFrame() const;
+    // The layer whose coordinates the frame is given in: the superlayer, or for a mask the
+    // layer it masks (a mask has no superlayer), and the code text of that layer's bounds.
+    std::shared_ptr<ca::Layer> frameSpace() const;
+    QString frameSpaceBoundsText() const;
 
     // ---- Style ----
     codegen::CodeText anchorPointString() const;
@@ -234,6 +239,10 @@ public:
     QString bezierPathTransformUsingAffineTransform(const QString& transform, const QString& var) const;
     // The suffix that turns a platform bezier path into the layer's path type.
     QString pathSuffix() const;
+    // The first point of the layer's path (reversed first when asked) where the layer's path
+    // method puts it: in the layer's own coordinates, flipped for iOS as the method's points
+    // are. Nothing when the layer has no path.
+    std::optional<cg::Point> firstPathPointInCode(bool reversed) const;
     // The live layer's path (shape and mask kinds), or nothing.
     std::shared_ptr<cg::BezierPath> livePath() const;
 

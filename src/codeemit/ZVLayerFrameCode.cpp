@@ -53,17 +53,38 @@ bool ZVLayerCode::needUseRelativeFrame() const {
     return g_.useRelativeFrame();
 }
 
-CodeText ZVLayerCode::frameString() const {
+std::shared_ptr<ca::Layer> ZVLayerCode::frameSpace() const {
     const auto layer = live();
-    const auto superlayer = layer ? layer->superlayer() : nullptr;
-    const cg::Rect frame = flipRectIfIsCodeTypeUI(liveFrame(), superlayer);
+    if (!layer)
+        return nullptr;
+    if (auto superlayer = layer->superlayer())
+        return superlayer;
+    return layer->maskedLayer();
+}
+
+QString ZVLayerCode::frameSpaceBoundsText() const {
+    // A mask has no superlayer in the generated code either: its frame is in the coordinates
+    // of the layer it masks, which is its parent.
+    if (kind() == 10)
+        if (const auto parent = parentLayer()) {
+            QString var = ZVLayerCode(g_, *parent).varName();
+            if (parent->layerType() == 7)
+                var += isSwift() && !isIOS() ? QStringLiteral(".layer!") : QStringLiteral(".layer");
+            return var + QStringLiteral(".bounds");
+        }
+    QString var = varName();
+    if (kind() == 7)
+        var += isSwift() && !isIOS() ? QStringLiteral(".layer!") : QStringLiteral(".layer");
+    return var + (isSwift() ? QStringLiteral(".superlayer!.bounds") : QStringLiteral(".superlayer.bounds"));
+}
+
+CodeText ZVLayerCode::frameString() const {
+    const auto space = frameSpace();
+    const cg::Rect frame = flipRectIfIsCodeTypeUI(liveFrame(), space);
     QString value;
     if (needUseRelativeFrame()) {
-        QString frameVar = varName() + (kind() == 7 ? QStringLiteral(".layer") : QString());
-        frameVar += isSwift() ? (kind() == 7 ? QStringLiteral("!.superlayer!.bounds") : QStringLiteral(".superlayer!.bounds"))
-                              : QStringLiteral(".superlayer.bounds");
-        const cg::Rect bounds = superlayer ? superlayer->bounds() : cg::Rect{{0, 0}, {1, 1}};
-        value = valueText().stringFromRectMakeRelativeToFrame(frame, bounds, frameVar);
+        const cg::Rect bounds = space ? space->bounds() : cg::Rect{{0, 0}, {1, 1}};
+        value = valueText().stringFromRectMakeRelativeToFrame(frame, bounds, frameSpaceBoundsText());
     } else {
         value = valueText().stringFromRectWithDecimal(frame, g_.roundGeneratedFrame() ? 0 : 2);
     }
@@ -227,8 +248,7 @@ CodeText ZVLayerCode::UIViewLayerString() const {
 }
 
 QString ZVLayerCode::UIViewInitWithFrameDeclare() const {
-    const auto layer = live();
-    const cg::Rect frame = flipRectIfIsCodeTypeUI(liveFrame(), layer ? layer->superlayer() : nullptr);
+    const cg::Rect frame = flipRectIfIsCodeTypeUI(liveFrame(), frameSpace());
     return UIViewInitWithFrame(valueText().stringFromRectWithDecimal(frame, 0));
 }
 

@@ -6,6 +6,7 @@
 #include "codegen/ZTCodeGenerator.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "foundation/BezierPathExtensions.h"
+#include "foundation/BezierPathGeometry.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
@@ -37,6 +38,18 @@ QString ZVLayerCode::pathSuffix() const {
     if (!isIOS())
         return QStringLiteral(".quartzPath");
     return isSwift() ? QStringLiteral(".cgPath") : QStringLiteral(".CGPath");
+}
+
+std::optional<cg::Point> ZVLayerCode::firstPathPointInCode(bool reversed) const {
+    const auto live = livePath();
+    if (!live || live->isEmpty())
+        return std::nullopt;
+    const cg::BezierPath path = reversed ? live->bezierPathByReversingPath() : *live;
+    // The same flip as the path method's points (bezierPathStringFromBezierPath).
+    cg::Rect frame = flipRectIfIsCodeTypeUI(path.bounds(), frameSpace());
+    if (g_.roundGeneratedFrame())
+        frame.size = {std::round(frame.size.width), std::round(frame.size.height)};
+    return flipCoordinateIfIsCodeTypeUI(BezierPathGeometry::firstPoint(path), frame);
 }
 
 // ---- The path statement of the layer ----
@@ -116,7 +129,7 @@ QString ZVLayerCode::bezierPathStringFromBezierPath(const cg::BezierPath& path, 
         count -= 3;
     const bool invertedMask = kind() == 10 && l_.invertMask();
     const auto layer = live();
-    const auto superlayer = layer ? layer->superlayer() : nullptr;
+    const auto superlayer = frameSpace();
     cg::Rect reference = path.bounds();
     if (invertedMask && superlayer)
         reference = superlayer->bounds();

@@ -910,7 +910,7 @@ PMSelectorTableCellView* ZVKeySelectorViewController::makeCellFromPrototype(cons
         b.stretch();
     } else if (id == QLatin1String("pathType")) {
         PMSelectorCellBuilder b = layout(56);
-        b.popup(QObject::tr("Path"), "pathType", {QObject::tr("Layer Path"), QObject::tr("Reversed")});
+        b.popup(QObject::tr("Path"), "pathType", {QObject::tr("Relative to Layer"), QObject::tr("Where the Path Lies")});
         b.nextRow();
         b.check(QObject::tr("Reverse"), "reversePath");
         b.popup(QObject::tr("Rotate"), "pathRotationMode", {QObject::tr("None"), QObject::tr("Auto"), QObject::tr("Auto Reverse")});

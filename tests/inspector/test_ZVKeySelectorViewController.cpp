@@ -27,6 +27,8 @@
 #include "platform/ca/MediaTimingFunction.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -168,6 +170,39 @@ TEST_F(KeyInspectorTest, RowsFollowTheAttributesKindAndValueType) {
         select(group);
         EXPECT_EQ(rows().mid(0, 2), L({"selectionName", "groupMain"}));
     }
+}
+
+// Along a path the row offers both placements of the path the model has — moved to start at
+// the layer (0) or where its own layer draws it (1) — beside Reverse, each with undo.
+TEST_F(KeyInspectorTest, ThePathRowOffersBothPlacementsBesideReverse) {
+    auto a = addLayer("a");
+    auto track = addLayer("track");
+    auto position = timeline(a, "position", ns::Value(cg::Point{0, 0}), ns::Value(cg::Point{1, 1}), 1);
+    position->setPositionType(1);
+    position->setPositionPathUniqueId(track->uniqueIdentifier());
+    select(position);
+    ASSERT_NE(cell("pathType"), nullptr);
+    QComboBox* placement = nullptr;
+    QCheckBox* reverse = nullptr;
+    for (QComboBox* popup : cell("pathType")->findChildren<QComboBox*>())
+        if (popup->count() == 2)
+            placement = popup;
+    for (QCheckBox* box : cell("pathType")->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("Reverse"))
+            reverse = box;
+    ASSERT_NE(placement, nullptr);
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_EQ(placement->itemText(0), QStringLiteral("Relative to Layer"));
+    EXPECT_EQ(placement->itemText(1), QStringLiteral("Where the Path Lies"));
+    EXPECT_EQ(placement->currentIndex(), 0);
+    placement->setCurrentIndex(1);
+    emit placement->activated(1);
+    EXPECT_EQ(position->pathType(), 1);
+    canvas->undoManager()->undo();
+    EXPECT_EQ(position->pathType(), 0);
+    EXPECT_EQ(placement->currentIndex(), 0);
+    reverse->click();
+    EXPECT_TRUE(position->reversePath());
 }
 
 TEST_F(KeyInspectorTest, TheTitleNamesTheSelection) {

@@ -1,0 +1,309 @@
+// Generated code places every layer where the canvas draws it: a scene with each layer kind at
+// the root and inside other layers, and masks inside layers (a mask lives in the coordinates of
+// the layer it masks, not of a superlayer), is generated for iOS and macOS; every frame the
+// code sets, composed down the chain of layers that hold it, must give the rectangle the live
+// layer covers on the canvas, flipped to a top-left origin for iOS.
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "canvas/KMPathView.h"
+#include "codeemit/ZVLayerCode.h"
+#include "codegen/ZVCodeGenerator.h"
+#include "foundation/PMGlobalHelper.h"
+#include "layers/ZVPathGroup.h"
+#include "platform/ca/Layer.h"
+#include "platform/ns/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace code_frames {
+
+class FrameScene {
+public:
+    FrameScene() {
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        canvas = KMPathView::make({0, 0, 320, 240});
+        canvas->setAnimationListController(ZVAnimationListController::make());
+        canvas->setCodeTextViewVisible(true);
+    }
+    ~FrameScene() {
+        canvas.reset();
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+    }
+    FrameScene(const FrameScene&) = delete;
+    FrameScene& operator=(const FrameScene&) = delete;
+
+    std::shared_ptr<ZVPathGroup> add(std::shared_ptr<ZVPathGroup> layer, const QString& name,
+                                     const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
+        layer->setName(name);
+        if (parent)
+            parent->addChild(layer);
+        else
+            roots.push_back(layer);
+        all.push_back(layer);
+        return layer;
+    }
+    std::shared_ptr<ZVPathGroup> shape(const QString& name, cg::Rect frame, const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
+        return add(PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, {}), name, parent);
+    }
+    std::shared_ptr<ZVPathGroup> oval(const QString& name, cg::Rect frame, const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
+        auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect(frame), {});
+        layer->setShapeType(PMShapeTypeOval);
+        return add(layer, name, parent);
+    }
+    std::shared_ptr<ZVPathGroup> mask(std::shared_ptr<ZVPathGroup> layer) {
+        layer->storeLayerType(ZVLayerKindMask);
+        return layer;
+    }
+    void install() {
+        std::vector<std::shared_ptr<PMPathGroup>> tree(roots.begin(), roots.end());
+        canvas->_setPathContainers(tree);
+    }
+    void refresh() {
+        loop.advance(2.0);
+        canvas->updateCodeTextForceUpdate(true, false);
+    }
+
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    std::shared_ptr<KMPathView> canvas;
+    std::vector<std::shared_ptr<ZVPathGroup>> roots;
+    std::vector<std::shared_ptr<ZVPathGroup>> all;
+};
+
+// Each kind at the root and inside a plain layer, a shape and a view; an oval mask inside a
+// shape layer, a mask inside a plain layer and one inside a nested shape.
+void buildEveryKindWithMasks(FrameScene& s) {
+    auto base = s.add(ZVPathGroup::pathWithBasicLayerFrame({{10, 10}, {140, 100}}, {}), QStringLiteral("base"));
+    auto box = s.shape(QStringLiteral("box"), {{20, 20}, {60, 40}}, base);
+    s.mask(s.oval(QStringLiteral("notch"), {{30, 25}, {20, 15}}, box));
+    s.mask(s.shape(QStringLiteral("window"), {{15, 15}, {100, 70}}, base));
+    s.add(ZVPathGroup::pathTextWithText(QStringLiteral("Hi"), {{90, 20}, {40, 20}}, {}), QStringLiteral("label"), base);
+    s.add(ZVPathGroup::pathWithEmitterLayerFrame({{90, 60}, {20, 20}}, {}), QStringLiteral("spray"), base);
+    s.add(ZVPathGroup::pathWithReplicatorLayerFrame({{20, 70}, {50, 20}}, {}), QStringLiteral("copies"), base);
+
+    auto holder = s.shape(QStringLiteral("holder"), {{170, 10}, {100, 80}});
+    s.mask(s.oval(QStringLiteral("cutout"), {{180, 20}, {50, 30}}, holder));
+    s.shape(QStringLiteral("inner"), {{240, 60}, {20, 20}}, holder);
+
+    s.add(ZVPathGroup::pathTextWithText(QStringLiteral("Title"), {{10, 130}, {80, 20}}, {}), QStringLiteral("title"));
+    auto row = s.add(ZVPathGroup::pathWithReplicatorLayerFrame({{10, 170}, {60, 20}}, {}), QStringLiteral("row"));
+    s.shape(QStringLiteral("dot"), {{15, 175}, {10, 10}}, row);
+    s.add(ZVPathGroup::pathWithEmitterLayerFrame({{80, 170}, {20, 20}}, {}), QStringLiteral("sparks"));
+    auto cube = s.add(ZVPathGroup::pathWithTransformLayer(), QStringLiteral("cube"));
+    s.shape(QStringLiteral("face"), {{120, 170}, {10, 10}}, cube);
+    auto echo = s.add(ZVPathGroup::pathWithEffectLayerFrame({{140, 170}, {40, 20}}, {}), QStringLiteral("echo"));
+    s.shape(QStringLiteral("beat"), {{145, 172}, {10, 10}}, echo);
+    auto panel = s.add(ZVPathGroup::pathWithUIViewLayerFrame({{200, 130}, {80, 60}}, {}), QStringLiteral("panel"));
+    s.add(ZVPathGroup::pathWithUIViewLayerFrame({{205, 135}, {20, 20}}, {}), QStringLiteral("badge"), panel);
+    s.shape(QStringLiteral("tick"), {{240, 150}, {10, 10}}, panel);
+    s.mask(s.shape(QStringLiteral("shade"), {{210, 140}, {60, 40}}, panel));
+    s.add(ZVPathGroup::pathWithUIViewLayerFrame({{100, 40}, {20, 20}}, {}), QStringLiteral("chip"), base);
+    s.add(ZVPathGroup::pathWithDrawableLayerFrame({{290, 200}, {20, 20}}), QStringLiteral("gauge"));
+    auto plain = s.add(ZVPathGroup::init(), QStringLiteral("plain"));
+    plain->storeLayerType(ZVLayerKindPlain);
+}
+
+// The layer that holds a live layer: its superlayer, or the layer it masks.
+std::shared_ptr<ca::Layer> holderOf(const ca::Layer& live) {
+    if (std::shared_ptr<ca::Layer> up = live.superlayer())
+        return up;
+    return live.maskedLayer();
+}
+
+// Every "name.frame = CGRectMake(…)" and "name = [[UIView alloc] initWithFrame:CGRectMake(…)]"
+// of an Objective-C file, by name (a name set twice must be set alike).
+std::map<QString, std::vector<cg::Rect>> framesSetIn(const QString& code) {
+    static const QRegularExpression set(QStringLiteral(
+        R"(([A-Za-z_]\w*)(?:\.frame = |\s*=\s*\[\[(?:UIView|NSView) alloc\] initWithFrame:)CGRectMake\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))"));
+    std::map<QString, std::vector<cg::Rect>> out;
+    for (auto it = set.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        out[m.captured(1)].push_back({{m.captured(2).toDouble(), m.captured(3).toDouble()},
+                                      {m.captured(4).toDouble(), m.captured(5).toDouble()}});
+    }
+    return out;
+}
+
+::testing::AssertionResult near(cg::Rect a, cg::Rect b) {
+    const double e = 0.011;
+    if (std::abs(a.origin.x - b.origin.x) < e && std::abs(a.origin.y - b.origin.y) < e &&
+        std::abs(a.size.width - b.size.width) < e && std::abs(a.size.height - b.size.height) < e)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.origin.x << ", " << a.origin.y << ", " << a.size.width << ", "
+                                         << a.size.height << ") where the canvas has (" << b.origin.x << ", "
+                                         << b.origin.y << ", " << b.size.width << ", " << b.size.height << ")";
+}
+
+TEST(GeneratedFrames, EveryLayerAndMaskIsPlacedWhereTheCanvasDrawsIt) {
+    for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS}) {
+        const bool iOS = platform == ZVCodeTypeIOS;
+        SCOPED_TRACE(iOS ? "iOS" : "macOS");
+        FrameScene s;
+        buildEveryKindWithMasks(s);
+        s.install();
+        ZVCodeGenerator& g = *s.canvas->sceneCodeGenerator();
+        g.setLanguageType(ZVCodeLanguageObjC);
+        g.setCodeType(platform);
+        s.refresh();
+        const QString code = g.implementationFileString();
+        const auto frames = framesSetIn(code);
+
+        std::shared_ptr<ca::Layer> top = s.roots.front()->layer()->superlayer();
+        ASSERT_TRUE(top);
+        const double height = s.canvas->pathViewHeight();
+        // Name and frame set by the code of every layer, by its live layer.
+        std::map<const ca::Layer*, cg::Rect> codeFrame;
+        std::map<const ca::Layer*, QString> names;
+        for (const auto& layer : s.all) {
+            const QString name = ZVLayerCode(g, *layer).onlyVarName();
+            names[layer->layer().get()] = name;
+            const auto found = frames.find(name);
+            if (found == frames.end())
+                continue;
+            for (const cg::Rect& r : found->second)
+                EXPECT_TRUE(near(r, found->second.front())) << name.toStdString() << " is set to two frames";
+            codeFrame[layer->layer().get()] = found->second.front();
+        }
+        int compared = 0;
+        for (const auto& layer : s.all) {
+            const std::shared_ptr<ca::Layer> live = layer->layer();
+            const QString name = names[live.get()];
+            // Inside a script-drawn layer a layer is written by that layer's own class.
+            bool inDrawable = false;
+            for (auto p = std::dynamic_pointer_cast<ZVPathGroup>(layer->parent()); p;
+                 p = std::dynamic_pointer_cast<ZVPathGroup>(p->parent()))
+                inDrawable = inDrawable || p->layerType() == ZVLayerKindDrawable;
+            if (inDrawable)
+                continue;
+            ASSERT_TRUE(codeFrame.count(live.get())) << name.toStdString() << " has no frame in\n" << code.toStdString();
+            // Where the code puts it: its frame moved by the frames of the layers holding it.
+            cg::Rect placed = codeFrame[live.get()];
+            for (std::shared_ptr<ca::Layer> up = holderOf(*live); up && up != top; up = holderOf(*up)) {
+                ASSERT_TRUE(codeFrame.count(up.get())) << names[up.get()].toStdString();
+                placed.origin.x += codeFrame[up.get()].origin.x;
+                placed.origin.y += codeFrame[up.get()].origin.y;
+            }
+            // Where the canvas draws it, top-left based for iOS.
+            cg::Rect drawn = live->convertRectToLayer(live->bounds(), top.get());
+            if (iOS)
+                drawn.origin.y = height - drawn.origin.y - drawn.size.height;
+            EXPECT_TRUE(near(placed, drawn)) << name.toStdString() << " (kind " << layer->layerType() << ")";
+            ++compared;
+        }
+        EXPECT_EQ(compared, 25);
+    }
+}
+
+} // namespace code_frames
+
+namespace code_frames {
+
+// A layer moving along another layer's path with the path placed relative to the layer starts
+// on its own position in generated code as on the canvas: without relative frames the path of
+// the path layer's method is moved by the layer's position less the path's first point (of
+// the reversed path when it is followed backwards), for both platforms.
+TEST(GeneratedMotion, APathRelativeToTheLayerStartsAtTheLayerWithoutRelativeFrames) {
+    for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS})
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE((platform == ZVCodeTypeIOS ? "iOS" : "macOS") + std::string(reversed ? ", reversed" : ""));
+            FrameScene s;
+            cg::BezierPath zigzag;
+            zigzag.moveToPoint({120, 20});
+            zigzag.lineToPoint({160, 80});
+            zigzag.lineToPoint({200, 30});
+            auto track = s.add(ZVPathGroup::pathWithBezierPath(zigzag, {}), QStringLiteral("track"));
+            auto ball = s.shape(QStringLiteral("ball"), {{20, 20}, {30, 30}});
+            s.install();
+            auto list = ZVAnimationListController::make();
+            s.canvas->setAnimationListController(list);
+            auto move = ZVAnimation::animationTitled(QStringLiteral("move"));
+            list->setAnimations({move});
+            auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), ball);
+            auto follow = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(track->uniqueIdentifier()),
+                                                                            ns::Value(track->uniqueIdentifier()), timeline);
+            timeline->setKeyframes({follow});
+            follow->setAnimationType(ZVKeyframeAnimationTypeKeyframe);
+            follow->setPositionType(1);
+            follow->setPositionPathUniqueId(track->uniqueIdentifier());
+            follow->setReversePath(reversed);
+            move->addTimeline(timeline);
+
+            ZVCodeGenerator& g = *s.canvas->sceneCodeGenerator();
+            g.setLanguageType(ZVCodeLanguageObjC);
+            g.setCodeType(platform);
+            g.setUseRelativeFrame(false);
+            s.refresh();
+            const QString code = g.implementationFileString();
+            // The path method's points, in order.
+            static const QRegularExpression pointIn(QStringLiteral(R"(\[trackPath (?:moveToPoint|addLineToPoint|lineToPoint):CGPointMake\(([-\d.]+), ([-\d.]+)\)\])"));
+            std::vector<cg::Point> points;
+            for (auto it = pointIn.globalMatch(code); it.hasNext();) {
+                const auto m = it.next();
+                points.push_back({m.captured(1).toDouble(), m.captured(2).toDouble()});
+            }
+            ASSERT_EQ(points.size(), 3u) << code.toStdString();
+            const cg::Point start = reversed ? points.back() : points.front();
+            static const QRegularExpression offset(QStringLiteral(
+                R"(offsetPath:(.*) by:CGPointMake\(\[self\.layers\[@"ball"\] position\]\.x - ([-\d.]+), \[self\.layers\[@"ball"\] position\]\.y - ([-\d.]+)\)\])"));
+            const auto m = offset.match(code);
+            ASSERT_TRUE(m.hasMatch()) << code.toStdString();
+            EXPECT_EQ(m.captured(1).contains(QStringLiteral("bezierPathByReversingPath")), reversed);
+            EXPECT_DOUBLE_EQ(m.captured(2).toDouble(), start.x);
+            EXPECT_DOUBLE_EQ(m.captured(3).toDouble(), start.y);
+        }
+}
+
+} // namespace code_frames
+
+namespace code_frames {
+
+// The shadow written in code is as strong as the shadow the canvas draws: a black box's
+// unblurred shadow at the inspector's opacity of a third, measured on the canvas's picture
+// over white, against the colour's alpha times the opacity the code sets.
+TEST(GeneratedShadow, TheCodesShadowHasTheStrengthTheCanvasDraws) {
+    FrameScene s;
+    s.canvas->setCanvasColor(cg::Color::colorWithSRGBRed(1, 1, 1));
+    auto box = s.shape(QStringLiteral("box"), {{40, 120}, {60, 60}});
+    box->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 1));
+    box->setBorderWidth(0);
+    s.install();
+    box->setCurrentShadowEnabled(true);
+    box->setCurrentShadowBlurRadius(0);
+    box->setCurrentShadowXOffset(80);
+    box->setCurrentShadowYOffset(0);
+    box->setCurrentShadowOpacity(1.0 / 3);
+
+    const QImage picture = s.canvas->getCurrentFrameImageOfSelfWithFrame({0, 0, 320, 240}, 1, std::nullopt);
+    ASSERT_FALSE(picture.isNull());
+    // The shadow's middle: (150, 150) in the canvas, y up, one point in from the picture's edge.
+    const QRgb shadowPixel = picture.pixel(149, 240 - 150 - 1);
+    const double drawn = 1 - qRed(shadowPixel) / 255.0;
+    ASSERT_GT(drawn, 0.02) << "no shadow drawn";
+
+    ZVCodeGenerator& g = *s.canvas->sceneCodeGenerator();
+    g.setLanguageType(ZVCodeLanguageObjC);
+    g.setCodeType(ZVCodeTypeIOS);
+    s.refresh();
+    const QString code = g.implementationFileString();
+    double alpha = 1;
+    const auto color = QRegularExpression(QStringLiteral(R"(box\.shadowColor = ([^\n]*);)")).match(code);
+    if (color.hasMatch()) {
+        const auto a = QRegularExpression(QStringLiteral(R"(alpha:\s*([\d.]+))")).match(color.captured(1));
+        if (a.hasMatch())
+            alpha = a.captured(1).toDouble();
+    }
+    const auto opacity = QRegularExpression(QStringLiteral(R"(box\.shadowOpacity = ([\d.]+);)")).match(code);
+    ASSERT_TRUE(opacity.hasMatch()) << code.toStdString();
+    const double written = alpha * opacity.captured(1).toDouble();
+    EXPECT_NEAR(written, drawn, 0.03) << "canvas " << drawn << ", code " << written << "\n"
+                                      << color.captured(0).toStdString() << "\n" << opacity.captured(0).toStdString();
+}
+
+} // namespace code_frames

@@ -34,6 +34,11 @@ void addHelperClass(ZVExportFileSet& files, ZVCodeGenerator& generator) {
     } else {
         files.addText(helper, kHeader, generator.ZVMethodHeaderString(), kClassFallback);
         files.addText(helper, kImplementation, generator.ZVMethodImplementationString(), kClassFallback);
+        // The helper header imports the platform's category header: without the category
+        // files beside it the exported folder does not compile.
+        const QString category = generator.categoryFileBaseName();
+        files.addText(category, kHeader, generator.categoryHeaderString(), kClassFallback);
+        files.addText(category, kImplementation, generator.categoryImplementationString(), kClassFallback);
     }
 }
 

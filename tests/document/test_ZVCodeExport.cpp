@@ -45,19 +45,35 @@ TEST_F(ZVCodeExportTest, FileSetsPerLanguageHelperAndAgain) {
         bool helper;
         bool again;
         QStringList files;
+        std::int32_t codeType = ZVCodeTypeIOS;
     } cases[] = {
         {"Objective-C without the helper class", 0, false, false, {"Scene.h", "Scene.m"}},
-        {"Objective-C with it", 0, true, false, {"Scene.h", "Scene.m", "ZVMethod.h", "ZVMethod.m"}},
+        // The helper header imports the platform's category header, written beside it.
+        {"Objective-C with it",
+         0,
+         true,
+         false,
+         {"KelvaneCategoryiOS.h", "KelvaneCategoryiOS.m", "Scene.h", "Scene.m", "ZVMethod.h", "ZVMethod.m"}},
+        {"Objective-C with it for macOS",
+         0,
+         true,
+         false,
+         {"KelvaneCategoryOSX.h", "KelvaneCategoryOSX.m", "Scene.h", "Scene.m", "ZVMethod.h", "ZVMethod.m"},
+         ZVCodeTypeMacOS},
         {"Swift with it: no header", 1, true, false, {"Scene.swift", "ZVMethod.swift"}},
         {"Swift without it", 1, false, false, {"Scene.swift"}},
-        {"again, Objective-C, helper off: the helper all the same", 0, false, true,
-         {"Scene.h", "Scene.m", "ZVMethod.h", "ZVMethod.m"}},
+        {"again, Objective-C, helper off: the helper all the same",
+         0,
+         false,
+         true,
+         {"KelvaneCategoryiOS.h", "KelvaneCategoryiOS.m", "Scene.h", "Scene.m", "ZVMethod.h", "ZVMethod.m"}},
         {"again, Swift", 1, false, true, {"Scene.swift", "ZVMethod.swift"}},
     };
     installRect();
     for (const Case& c : cases) {
         generator().setGeneratedClassName(QStringLiteral("Scene"));
         generator().setLanguageType(c.language);
+        generator().setCodeType(c.codeType);
         generator().setUseClassForOtherMethods(c.helper);
         generate();
         QTemporaryDir folder;

@@ -8,6 +8,7 @@
 #include "foundation/PMGlobalHelper.h"
 #include "foundation/PMRectAttribute.h"
 #include "layers/ZVLiveLayerBuilding.h"
+#include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ns/RunLoop.h"
@@ -173,12 +174,48 @@ void PMPathView::removeHighlightPathContainers() {
     setNeedsDisplay(true);
 }
 
+std::optional<cg::Rect> PMPathView::drawnBoundOfPathContainer(const PMPathGroup& layer) {
+    if (layer.hidden())
+        return std::nullopt;
+    const auto* scene = dynamic_cast<const ZVPathGroup*>(&layer);
+    const bool transform = scene && scene->layerType() == ZVLayerKindTransform;
+    const double half = layer.borderWidth() / 2;
+    const cg::Rect own = cg::rectInset(layer.bezierPathBoundsWithoutRotation(), -half, -half);
+    std::optional<cg::Rect> drawn;
+    if (!transform)
+        drawn = own;
+    std::optional<cg::Rect> mask;
+    for (const auto& child : layer.children()) {
+        if (!child)
+            continue;
+        const auto* childScene = dynamic_cast<const ZVPathGroup*>(child.get());
+        if (childScene && childScene->layerType() == ZVLayerKindMask) {
+            mask = child->bezierPathBoundsWithoutRotation();
+            continue;
+        }
+        if (const std::optional<cg::Rect> r = drawnBoundOfPathContainer(*child))
+            drawn = drawn ? cg::rectUnion(*drawn, *r) : *r;
+    }
+    if (drawn && !transform && layer.clipToBounds())
+        drawn = cg::rectIntersection(*drawn, own);
+    if (drawn && mask)
+        drawn = cg::rectIntersection(*drawn, *mask);
+    // Cut away entirely, it draws nothing.
+    if (drawn && cg::rectIsNull(*drawn))
+        return std::nullopt;
+    return drawn;
+}
+
 PMPathView::GroupList PMPathView::rootsInsideExportFrame(cg::Rect frame, bool countHidden) const {
     const cg::Rect grown = cg::rectInset(frame, -kExportFrameMargin, -kExportFrameMargin);
     GroupList inside;
-    for (const auto& root : pathContainers_)
-        if ((countHidden || !root->hidden()) && cg::rectContainsRect(grown, root->bezierPathBoundsWithoutRotation()))
+    for (const auto& root : pathContainers_) {
+        // Measured by what it draws: a transform layer's children, a masked layer's visible part.
+        const std::optional<cg::Rect> drawn = drawnBoundOfPathContainer(*root);
+        if (drawn ? cg::rectContainsRect(grown, *drawn)
+                  : countHidden && cg::rectContainsRect(grown, root->bezierPathBoundsWithoutRotation()))
             inside.push_back(root);
+    }
     return inside;
 }
 
@@ -192,7 +229,8 @@ bool PMPathView::handleExportModeWithEvent(const ui::Event& event) {
     const cg::Point p = locationOfEvent(event);
     if (event.clickCount == 2) {
         for (const auto& root : pathContainers_) {
-            if (root->hidden() || !cg::rectContainsPoint(root->bezierPathBoundsWithoutRotation(), p))
+            const std::optional<cg::Rect> drawn = drawnBoundOfPathContainer(*root);
+            if (!drawn || !cg::rectContainsPoint(*drawn, p))
                 continue;
             setCurrentExportFrame(precisionBoundOfPathContainers({root}));
             setToExportPathContainers({root});

@@ -167,10 +167,12 @@ cg::Rect PMPathView::systemBoundOfPathContainers(const GroupList& layers) const 
 }
 
 cg::Rect PMPathView::precisionBoundOfPathContainers(const GroupList& layers) const {
-    return unionOf(layers, [](const PMPathGroup& g) {
-        const double half = g.borderWidth() / 2;
-        return cg::rectInset(g.bezierPathBoundsWithoutRotation(), -half, -half);
-    });
+    // An export frame holds what shows: a hidden layer draws nothing and takes no room.
+    std::optional<cg::Rect> out;
+    for (const auto& layer : layers)
+        if (const std::optional<cg::Rect> r = layer ? drawnBoundOfPathContainer(*layer) : std::nullopt)
+            out = out ? cg::rectUnion(*out, *r) : *r;
+    return out.value_or(cg::Rect{});
 }
 
 cg::Rect PMPathView::boundOfSelectedPathContainers() const {

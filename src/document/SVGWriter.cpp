@@ -11,6 +11,8 @@
 
 #include <QSaveFile>
 
+#include <optional>
+
 #include <cmath>
 
 // ================= SVGWriter =================
@@ -63,14 +65,30 @@ QString SVGWriter::svgStringFromPathGroups(const LayerList& layers, cg::Rect roo
     return out;
 }
 
+namespace {
+
+// The bounds of a layer and of those of its children that show; nothing for a hidden layer.
+std::optional<cg::Rect> shownBounds(const ZVPathGroup& layer) {
+    if (layer.hidden())
+        return std::nullopt;
+    cg::Rect r = layer.bezierPathBounds();
+    for (const auto& child : layer.childLayers())
+        if (const std::optional<cg::Rect> c = child ? shownBounds(*child) : std::nullopt)
+            r = cg::rectUnion(r, *c);
+    return r;
+}
+
+} // namespace
+
 cg::Rect SVGWriter::documentBoundsOfLayers(const LayerList& layers) {
     cg::Rect bounds;
     bool first = true;
     for (const auto& layer : layers) {
-        if (!layer)
+        const std::optional<cg::Rect> shown = layer ? shownBounds(*layer) : std::nullopt;
+        if (!shown)
             continue;
         const double half = layer->borderWidth() / 2;
-        const cg::Rect r = cg::rectInset(layer->bezierPathBoundsIncludeChildren(), -half, -half);
+        const cg::Rect r = cg::rectInset(*shown, -half, -half);
         bounds = first ? r : cg::rectUnion(bounds, r);
         first = false;
     }

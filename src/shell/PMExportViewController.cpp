@@ -659,7 +659,9 @@ void PMExportViewController::handleExportSelectionQuartz() {
         return;
     const cg::Rect frame = canvas->currentExportFrame();
     const auto layers = canvas->toExportPathContainers();
-    const std::optional<cg::Color> background = useBackgroundColor_ ? backgroundColor_ : std::nullopt;
+    // Ticked without a colour chosen, the well shows white: white is what is painted.
+    const std::optional<cg::Color> background =
+        useBackgroundColor_ ? std::optional<cg::Color>(backgroundColor_.value_or(cg::Color::whiteColor())) : std::nullopt;
     ZVImageExport::Settings settings;
     settings.exportName = exportName_;
     settings.percentage = outputResizePercentage_;

@@ -1846,11 +1846,16 @@ void ZVDocumentWindow::showCodeGeneratorWindow() {
 QString ZVDocumentWindow::selectionSVG(bool preview) {
     SVGWriter::LayerList layers;
     PMPathView::GroupList selected = canvas_->selectedPathContainers();
-    for (const auto& layer : selected)
+    PMPathView::GroupList shown;
+    for (const auto& layer : selected) {
         if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
             layers.push_back(scene);
+        if (layer && !layer->hidden())
+            shown.push_back(layer);
+    }
     // The preview frames the selection with a margin; the saved file uses the canvas's bounds.
-    const cg::Rect root = preview ? SVGWriter::documentBoundsOfLayers(layers) : canvas_->boundOfPathContainers(selected);
+    // Either frames what shows: hidden layers take no room.
+    const cg::Rect root = preview ? SVGWriter::documentBoundsOfLayers(layers) : canvas_->boundOfPathContainers(shown);
     SVGWriter writer;
     return writer.svgStringFromPathGroups(layers, root);
 }

@@ -129,6 +129,43 @@ std::shared_ptr<ZVKeyPathTimeline> pictureTimeline(const std::shared_ptr<ZVPathG
     return t;
 }
 
+// A still picture of a transform layer draws what the canvas draws of it: a layer inside it
+// clipped by its own oval mask shows as the oval, pixel for pixel as in the scene's picture.
+TEST_F(FramePicturesTest, AMaskedLayerInsideATransformLayerIsDrawnAsOnTheCanvas) {
+    auto canvas = KMPathView::make({0, 0, 200, 200});
+    canvas->setCanvasColor(kPictureWhite);
+    auto cube = ZVPathGroup::pathWithTransformLayer();
+    cube->setFrame({20, 20, 120, 120});
+    auto square = pictureBox({40, 40, 80, 80}, kPictureRed);
+    cube->addChild(square);
+    auto hole = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({40, 40, 80, 80}), {0, 0, 200, 200});
+    hole->setShapeType(PMShapeTypeOval);
+    hole->storeLayerType(ZVLayerKindMask);
+    square->addChild(hole);
+    canvas->_setPathContainers({cube});
+    ASSERT_EQ(square->layer()->mask(), hole->layer());
+
+    const cg::Rect frame{20, 20, 120, 120};
+    const QImage scene = canvas->getCurrentFrameImageOfSelfWithFrame(frame, 1, std::nullopt);
+    const QImage still = canvas->getCurrentFrameImageWithFrame(frame, {cube}, 1, kPictureWhite);
+    ASSERT_EQ(scene.size(), QSize(118, 118));
+    ASSERT_EQ(still.size(), QSize(120, 120));
+    if (qEnvironmentVariableIsSet("PICTURE_DEBUG")) {
+        scene.save(QStringLiteral("/tmp/masked-scene.png"));
+        still.save(QStringLiteral("/tmp/masked-still.png"));
+    }
+    // The oval's middle is red, the square's corner outside the oval is not drawn.
+    EXPECT_EQ(scene.pixel(59, 59), qRgb(255, 0, 0));
+    EXPECT_EQ(scene.pixel(22, 22), qRgb(255, 255, 255));
+    // The scene's picture starts one point inside the frame.
+    int differing = 0;
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x)
+            differing += scene.pixel(x, y) != still.pixel(x + 1, y + 1);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(still.pixel(60, 60), qRgb(255, 0, 0));
+}
+
 TEST_F(FramePicturesTest, FramesAtAnimationTimesFromTheStartAndThePlayheadStays) {
     // A box (centre 25, 25) slides to x = 225 over 0–2 s.
     QByteArray bytes;

@@ -168,6 +168,53 @@ TEST_F(PMPathViewExportMode, DrawnFrameExportsLayersWithinTheMargin) {
     EXPECT_EQ(exportedNames(), (std::vector<QString>{"inside", "out4"}));
 }
 
+// A hidden layer among the selection draws nothing in the export and takes no room in the
+// frame (the frame is what the picture shows); all hidden, the frame is empty.
+TEST_F(PMPathViewExportMode, EnteringFramesOnlyTheLayersThatShow) {
+    auto shown = rectLayer(QStringLiteral("shown"), {10, 10, 20, 20});
+    auto hidden = rectLayer(QStringLiteral("hidden"), {210, 110, 20, 20});
+    hidden->setHidden(true);
+    canvas->_setPathContainers({shown, hidden});
+    canvas->selectPathContainers({shown, hidden});
+    endEvent();
+    enterExportMode();
+    EXPECT_EQ(canvas->currentExportFrame(), canvas->precisionBoundOfPathContainers({shown}));
+    EXPECT_LT(canvas->currentExportFrame().size.width, 40);
+    EXPECT_EQ(canvas->precisionBoundOfPathContainers({hidden}), cg::Rect{});
+}
+
+// A layer is measured by what it draws: a transform layer (which draws nothing itself) by the
+// masked layer inside it, wherever the transform layer's own frame lies, and that layer by the
+// part its oval mask leaves. A frame drawn around it exports it, so the still picture holds what
+// the canvas (and the GIF, which draws the whole scene) shows there; a frame around its empty
+// own frame does not; a double click on what it draws frames exactly that.
+TEST_F(PMPathViewExportMode, ATransformLayerIsMeasuredByTheMaskedLayerItHolds) {
+    auto cube = ZVPathGroup::pathWithTransformLayer();
+    cube->setName(QStringLiteral("cube"));
+    cube->setFrame({0, 0, 100, 100});
+    auto square = rectLayer(QStringLiteral("square"), {150, 100, 60, 60});
+    square->setBorderWidth(0);
+    cube->addChild(square);
+    auto hole = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({160, 110, 40, 40}), {0, 0, 400, 300});
+    hole->setShapeType(PMShapeTypeOval);
+    hole->storeLayerType(ZVLayerKindMask);
+    square->addChild(hole);
+    auto other = rectLayer(QStringLiteral("other"), {230, 100, 20, 20});
+    canvas->_setPathContainers({cube, other});
+    ASSERT_EQ(square->layer()->mask(), hole->layer());
+    const std::optional<cg::Rect> drawn = PMPathView::drawnBoundOfPathContainer(*cube);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(*drawn, hole->bezierPathBoundsWithoutRotation());
+    enterExportMode();
+    press({140, 90}, {{270, 170}});
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"cube", "other"}));
+    press({0, 0}, {{110, 110}});
+    EXPECT_TRUE(exportedNames().empty());
+    doubleClick({180, 130});
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"cube"}));
+    EXPECT_EQ(canvas->currentExportFrame(), *drawn);
+}
+
 TEST_F(PMPathViewExportMode, MovingTheFrameCountsHiddenLayers) {
     auto shown = rectLayer(QStringLiteral("shown"), {10, 10, 20, 20});
     auto hidden = rectLayer(QStringLiteral("hidden"), {210, 10, 20, 20});

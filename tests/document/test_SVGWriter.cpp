@@ -481,6 +481,24 @@ TEST(SVGWriterTest, ThePreviewsRootIsTheLayersBoundsGrownByHalfTheirBordersAndFi
     EXPECT_DOUBLE_EQ(r.size.height, 41);
 }
 
+// Hidden layers, and hidden children of a shown one, take no room in the preview's root.
+TEST(SVGWriterTest, ThePreviewsRootLeavesHiddenLayersOut) {
+    auto a = svgRect({0, 0, 10, 10}, QStringLiteral("a"));
+    a->setBorderWidth(0);
+    auto far = svgRect({200, 200, 10, 10}, QStringLiteral("far"));
+    far->setBorderWidth(0);
+    far->setHidden(true);
+    auto child = svgRect({100, 100, 10, 10}, QStringLiteral("child"));
+    child->setBorderWidth(0);
+    child->setHidden(true);
+    a->addChild(child);
+    const cg::Rect r = SVGWriter::documentBoundsOfLayers({a, far});
+    EXPECT_DOUBLE_EQ(r.origin.x, -5);
+    EXPECT_DOUBLE_EQ(r.size.width, 20);
+    EXPECT_DOUBLE_EQ(r.size.height, 20);
+    EXPECT_EQ(SVGWriter::documentBoundsOfLayers({far}), cg::Rect());
+}
+
 TEST(SVGWriterTest, SavingIsUTF8AndARefusedSaveKeepsThePreviousFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.svg"));

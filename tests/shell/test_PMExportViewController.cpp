@@ -205,6 +205,44 @@ TEST_F(ExportPanelTest, TheBackgroundColourIsTheOutputRowsColourWell) {
     ui::ColorPanel::shared().orderOut();
 }
 
+// The well shows white until a colour is chosen: ticked, the export paints that white; a
+// chosen colour is painted as chosen; unticked the picture stays transparent around the layer.
+TEST_F(ExportPanelTest, TheBackgroundPaintedIsTheOneTheWellShows) {
+    makePanel();
+    canvas->selectPathContainers({a});
+    canvas->setExportMode(true);
+    loop_.endOfEvent();
+    canvas->setCurrentExportFrame({0, 0, 60, 50}); // room around "a" (10, 10, 40, 30)
+    QWidget* output = panel->reuseCellWithIdentifier(QStringLiteral("outputCell"));
+    auto* well = PMExportViewController::viewWithTag(output, PMExportViewController::kColorWellTag);
+    auto* box = output->findChild<QCheckBox*>(QStringLiteral("useBackgroundColor"));
+    ASSERT_TRUE(well && box);
+    EXPECT_TRUE(well->styleSheet().contains(QStringLiteral("#ffffffff"))) << well->styleSheet().toStdString();
+    struct Case {
+        const char* what;
+        bool ticked;
+        std::optional<cg::Color> chosen;
+        QRgb corner;
+    } cases[] = {
+        {"unticked", false, std::nullopt, qRgba(0, 0, 0, 0)},
+        {"ticked, nothing chosen: the white shown", true, std::nullopt, qRgb(255, 255, 255)},
+        {"ticked, red chosen", true, cg::Color::redColor(), qRgb(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (box->isChecked() != c.ticked)
+            box->click();
+        ASSERT_EQ(panel->useBackgroundColor(), c.ticked);
+        panel->setBackgroundColor(c.chosen);
+        QTemporaryDir out;
+        panels_->answer(out.path());
+        panel->exportSelection();
+        const QImage picture(out.filePath(QStringLiteral("Image.png")));
+        ASSERT_EQ(picture.size(), QSize(60, 50));
+        EXPECT_EQ(picture.pixel(2, 2), c.corner);
+    }
+}
+
 // The edge case of the image export: Image.png and the @2x and @3x files, at 1, 2 and 3 times
 // the frame, with the backing factor of 1; PNG or JPEG by the chooser.
 TEST_F(ExportPanelTest, ImagesAtOneTwoAndThreeTimesNamedAfterTheExportName) {

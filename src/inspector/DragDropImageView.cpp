@@ -1,6 +1,7 @@
 #include "inspector/DragDropImageView.h"
 
 #include "foundation/IdentifierSanitizer.h"
+#include "platform/cg/Image.h"
 #include "platform/ns/NotificationCenter.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QScreen>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -76,10 +76,9 @@ std::optional<QImage> DragDropImageView::imageFromMimeData(const QMimeData& data
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile())
             continue;
-        QImageReader reader(url.toLocalFile());
-        QImage image = reader.read();
-        if (!image.isNull())
-            return image;
+        // Read as every picture is (PDF, EPS and PSD included), within the same bounds.
+        if (std::optional<cg::Image> image = cg::Image::imageWithContentsOfFile(url.toLocalFile()); image && image->isValid())
+            return image->cgImage();
     }
     return std::nullopt;
 }

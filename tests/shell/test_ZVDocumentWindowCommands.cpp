@@ -13,6 +13,11 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ResponderChain.h"
+#include "foundation/WarningAlert.h"
+#include "platform/cg/Image.h"
+#include "support/PictureFixtures.h"
+
+#include <QBuffer>
 
 #include <QAction>
 #include <QComboBox>
@@ -339,3 +344,78 @@ TEST_F(ZVDocumentWindowCommands, InsertImagesPutsTheDrawingWhereTheCanvasShowsIt
 }
 
 } // namespace
+
+// Insert Images… takes a picture in each format the panel offers: the chosen file becomes
+// one picture layer of its size in points; one that cannot be read warns and adds nothing.
+TEST_F(ZVDocumentWindowCommands, InsertImagesTakesEveryPictureFormat) {
+    namespace fx = picturefixtures;
+    fx::PsdOptions cmyk;
+    cmyk.mode = fx::PsdMode::CMYK;
+    QImage icon(24, 24, QImage::Format_ARGB32);
+    icon.fill(Qt::green);
+    icon.setDotsPerMeterX(2835);  // 72 per inch: a pixel is a point
+    icon.setDotsPerMeterY(2835);
+    QByteArray ico, tiff;
+    {
+        QBuffer b(&ico);
+        b.open(QIODevice::WriteOnly);
+        icon.save(&b, "ico");
+        QBuffer t(&tiff);
+        t.open(QIODevice::WriteOnly);
+        icon.save(&t, "tiff");
+    }
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        cg::Size points;
+    } cases[] = {
+        {"page.pdf", fx::pdf({120, 60}), {120, 60}},
+        {"art.ai", fx::pdf({50, 70}), {50, 70}},
+        {"mark.eps", fx::eps(60, 30), {60, 30}},
+        {"photo.psd", fx::psd(fx::psdSample(), cmyk), {4, 3}},
+        {"icon.ico", ico, {24, 24}},
+        {"still.gif", cg::Image(icon).representationUsingType(cg::BitmapImageFileType::GIF), {24, 24}},
+        {"scan.tiff", tiff, {24, 24}},
+    };
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    auto canvas = window->canvas();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        canvas->_setPathContainers({});
+        const QString file = path(QString::fromLatin1(c.file));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        panels_->answer(file);
+        window->insertImages();
+        loop_.endOfEvent();
+        ASSERT_EQ(canvas->roots().size(), 1u);
+        ASSERT_TRUE(canvas->roots().front()->contentsImage());
+        EXPECT_EQ(canvas->roots().front()->contentsImage()->size(), c.points);
+        EXPECT_EQ(canvas->roots().front()->bezierPathBounds().size, c.points);
+    }
+    canvas->_setPathContainers({});
+    const QString flat = path(QStringLiteral("old.ai"));
+    {
+        QFile out(flat);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(fx::eps());
+    }
+    struct Warnings : AlertPresenter {
+        void showWarning(const QString&, const QString& text) override { texts.push_back(text); }
+        std::vector<QString> texts;
+    };
+    auto warnings = std::make_shared<Warnings>();
+    const std::shared_ptr<AlertPresenter> previous = setAlertPresenter(warnings);
+    panels_->answer(flat);
+    window->insertImages();
+    loop_.endOfEvent();
+    setAlertPresenter(previous);
+    EXPECT_TRUE(canvas->roots().empty());
+    ASSERT_EQ(warnings->texts.size(), 1u);
+    EXPECT_EQ(warnings->texts[0],
+              QStringLiteral("Fail to import \"old.ai\"\n\nThis Illustrator file was saved without PDF content."));
+    delete window;
+}

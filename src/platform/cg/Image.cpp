@@ -16,6 +16,8 @@
 #include <map>
 
 #include "platform/cg/GraphicsContext.h"
+#include "platform/cg/PagePictures.h"
+#include "platform/cg/PsdReader.h"
 
 #ifdef KELVANE_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -89,6 +91,14 @@ QStringList defaultSearchPaths() {
     paths << QStringLiteral(KELVANE_SOURCE_DIR "/resources/images");
 #endif
     return paths;
+}
+
+// Files store resolution per metre; 72 dpi comes back as 72.009. Whole dpi values are what
+// people set, so snap to one when that close.
+double snappedDpi(double dpi) {
+    if (!(dpi > 0) || !std::isfinite(dpi))
+        return kPointsPerInch;
+    return std::fabs(dpi - std::round(dpi)) < 0.05 ? std::round(dpi) : dpi;
 }
 
 bool qtCanRead(const char* format) { return QImageReader::supportedImageFormats().contains(format); }
@@ -207,18 +217,9 @@ ImageDataType Image::imageTypeFromData(const QByteArray& d) {
 }
 
 QStringList Image::importableTypes() {
-    QStringList types{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                      QStringLiteral("ico"), QStringLiteral("tiff"), QStringLiteral("tif")};
-    if (qtCanRead("pdf"))
-        types << QStringLiteral("pdf");
-    return types;
-}
-
-QStringList Image::unsupportedTypes() {
-    QStringList types{QStringLiteral("eps"), QStringLiteral("psd"), QStringLiteral("ai")};
-    if (!qtCanRead("pdf"))
-        types << QStringLiteral("pdf");
-    return types;
+    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+            QStringLiteral("ico"), QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("pdf"),
+            QStringLiteral("ai"), QStringLiteral("eps"), QStringLiteral("psd")};
 }
 
 bool Image::isImportableType(const QString& extension) {
@@ -232,6 +233,14 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
         return std::nullopt;
     };
     const ImageDataType type = imageTypeFromData(data);
+    const PixelBudget budget{std::int64_t(kAllocationLimitMB) * 1024 * 1024, kMaxPixelSide};
+    const auto fromPage = [&](std::optional<PagePicture> page) -> std::optional<Image> {
+        if (!page)
+            return std::nullopt;
+        Image image(page->bitmap, page->points);
+        image.encoded_ = data;
+        return image;
+    };
     const char* format = nullptr;
     switch (type) {
     case ImageDataType::PNG: format = "png"; break;
@@ -241,9 +250,17 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     case ImageDataType::ICO: format = "ico"; break;
     case ImageDataType::BMP: format = "bmp"; break;
     case ImageDataType::WebP: format = "webp"; break;
-    case ImageDataType::PDF: format = "pdf"; break;
-    case ImageDataType::PSD: return fail(QStringLiteral("Photoshop documents are not supported."));
-    case ImageDataType::EPS: return fail(QStringLiteral("EPS and Illustrator files are not supported."));
+    case ImageDataType::PDF: return fromPage(drawPdfPage(data, kPageDrawingScale, budget, error));
+    case ImageDataType::EPS: return fromPage(drawPostScript(data, kPageDrawingScale, budget, error));
+    case ImageDataType::PSD: {
+        std::optional<PsdComposite> psd = readPsdComposite(data, budget.maxBytes, budget.maxSide, error);
+        if (!psd)
+            return std::nullopt;
+        const double scale = kPointsPerInch / snappedDpi(psd->dpi);
+        Image image(psd->bitmap, Size{psd->bitmap.width() * scale, psd->bitmap.height() * scale});
+        image.encoded_ = data;
+        return image;
+    }
     case ImageDataType::Unknown: return fail(QStringLiteral("The data is not an image in a known format."));
     }
     if (!qtCanRead(format))
@@ -254,6 +271,21 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAllocationLimit(kAllocationLimitMB);
+    // An icon file holds one picture per size: the largest is taken.
+    if (type == ImageDataType::ICO && reader.imageCount() > 1) {
+        int best = 0;
+        qint64 bestPixels = -1;
+        for (int i = 0; i < std::min(reader.imageCount(), 256); ++i) {
+            if (!reader.jumpToImage(i))
+                break;
+            const QSize s = reader.size();
+            if (s.isValid() && qint64(s.width()) * s.height() > bestPixels) {
+                bestPixels = qint64(s.width()) * s.height();
+                best = i;
+            }
+        }
+        reader.jumpToImage(best);
+    }
     const QSize declared = reader.size();
     if (declared.isValid() &&
         (declared.width() > kMaxPixelSide || declared.height() > kMaxPixelSide ||
@@ -265,12 +297,8 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     if (bitmap.width() > kMaxPixelSide || bitmap.height() > kMaxPixelSide)
         return fail(QStringLiteral("The image is too large."));
 
-    double dpi = storedDpi(data, type, bitmap).value_or(kPointsPerInch);
-    // Files store resolution per metre; 72 dpi comes back as 72.009. Whole dpi values are
-    // what people set, so snap to one when that close.
-    if (std::fabs(dpi - std::round(dpi)) < 0.05)
-        dpi = std::round(dpi);
-    const double scale = dpi > 0 ? kPointsPerInch / dpi : 1.0;
+    const double dpi = snappedDpi(storedDpi(data, type, bitmap).value_or(kPointsPerInch));
+    const double scale = kPointsPerInch / dpi;
     Image image(bitmap, Size{bitmap.width() * scale, bitmap.height() * scale});
     image.encoded_ = data;
     return image;
@@ -288,7 +316,16 @@ std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString
             *error = QStringLiteral("The file \"%1\" is too large.").arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
-    return imageWithData(file.readAll(), error);
+    const QByteArray data = file.readAll();
+    // Illustrator files carry their drawing as PDF; one saved without it holds only the
+    // application's own data.
+    if (QFileInfo(path).suffix().compare(QStringLiteral("ai"), Qt::CaseInsensitive) == 0 &&
+        imageTypeFromData(data) != ImageDataType::PDF) {
+        if (error)
+            *error = QStringLiteral("This Illustrator file was saved without PDF content.");
+        return std::nullopt;
+    }
+    return imageWithData(data, error);
 }
 
 Image Image::imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw, double scale) {

@@ -49,9 +49,17 @@ public:
     // One representation; `points` defaults to the pixel size (72 dpi).
     explicit Image(const QImage& bitmap, Size points = {});
 
-    // Decodes PNG, JPEG, GIF, TIFF, ICO (and PDF when Qt has a reader for it). On failure
-    // answers nothing and puts a message in *error.
+    // Pictures drawn from a page (PDF, AI, EPS) are drawn at this many pixels per point: the
+    // largest scale images are exported at, so a 2x or 3x export and a zoomed canvas stay sharp.
+    static constexpr double kPageDrawingScale = 3.0;
+
+    // The one picture decoder: PNG, JPEG, GIF (its first frame), TIFF (its first page), ICO
+    // (its largest entry), BMP, WebP, PDF and AI (the first page), EPS (through Ghostscript,
+    // see PagePictures.h) and PSD (the composite image). The size in points comes from the
+    // file's resolution, or the page's size. On failure answers nothing and puts the reason
+    // in *error.
     static std::optional<Image> imageWithData(const QByteArray& data, QString* error = nullptr);
+    // As imageWithData; a file named ".ai" must carry PDF data.
     static std::optional<Image> imageWithContentsOfFile(const QString& path, QString* error = nullptr);
     // Draws with `draw` into a new image of `size` points at `scale` pixels per point.
     static Image imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw,
@@ -62,9 +70,8 @@ public:
     static void registerImageNamed(const QString& name, const Image& image);
 
     static ImageDataType imageTypeFromData(const QByteArray& data);
-    // The file types the image import offers, and the ones it names but cannot read here.
-    static QStringList importableTypes();      // "png", "jpg", "jpeg", "gif", "ico", "tiff", "tif"[, "pdf"]
-    static QStringList unsupportedTypes();     // "eps", "psd", "ai"[, "pdf"]
+    // The file types the image import reads.
+    static QStringList importableTypes();  // "png", "jpg", "jpeg", "gif", "ico", "tiff", "tif", "pdf", "ai", "eps", "psd"
     static bool isImportableType(const QString& extension);
 
     bool isValid() const { return !reps_.empty() && !reps_.front().bitmap.isNull(); }

@@ -73,13 +73,11 @@ TEST(Image, TypeFromFirstBytes) {
         EXPECT_EQ(Image::imageTypeFromData(c.bytes), c.type) << c.bytes.toHex().toStdString();
 }
 
-TEST(Image, ImportListsAndUnsupportedFormats) {
-    for (const char* t : {"png", "jpg", "jpeg", "gif", "ico", "tiff"})
+TEST(Image, ImportListsAndUnreadableData) {
+    for (const char* t : {"png", "jpg", "jpeg", "gif", "ico", "tiff", "tif", "pdf", "ai", "eps", "psd", "PSD"})
         EXPECT_TRUE(Image::isImportableType(t)) << t;
-    for (const char* t : {"eps", "psd", "ai"}) {
+    for (const char* t : {"svg", "txt", "aiff"})
         EXPECT_FALSE(Image::isImportableType(t)) << t;
-        EXPECT_TRUE(Image::unsupportedTypes().contains(t));
-    }
     QString error;
     EXPECT_FALSE(Image::imageWithData("8BPS\0\1", &error));
     EXPECT_FALSE(error.isEmpty());

@@ -1,0 +1,229 @@
+// An Encapsulated PostScript program as a picture. PostScript is a programming language: a
+// file may loop for ever, take any memory, or ask for files, devices and pipes. It is run
+// only by Ghostscript in a child process, with -dSAFER (no file, device or pipe beyond its
+// own input and output), no inherited environment, a memory limit set in the child and a time
+// limit kept here; a process that passes either is killed and nothing is drawn.
+#include "platform/cg/PagePictures.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include <sys/resource.h>
+
+namespace cg {
+
+namespace {
+
+QMutex limitsMutex;
+PostScriptLimits currentLimits;
+
+// The PostScript section of a DOS EPS binary (a header, then PostScript and previews); the
+// data itself otherwise.
+QByteArray postScriptSection(const QByteArray& data) {
+    if (!data.startsWith("\xC5\xD0\xD3\xC6"))
+        return data;
+    if (data.size() < 30)
+        return {};
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const auto little = [p](int at) {
+        return quint32(p[at]) | (quint32(p[at + 1]) << 8) | (quint32(p[at + 2]) << 16) | (quint32(p[at + 3]) << 24);
+    };
+    const quint32 offset = little(4), length = little(8);
+    if (offset > quint32(data.size()) || length > quint32(data.size()) - offset)
+        return {};
+    return data.mid(qsizetype(offset), qsizetype(length));
+}
+
+std::optional<Rect> postScriptBoxComment(const QByteArray& ps, const char* name) {
+    // In the header, or at the end when the header says "(atend)".
+    const QRegularExpression comment(QStringLiteral("^%%%1:[ \\t]*([^\\r\\n]*)").arg(QLatin1String(name)),
+                                     QRegularExpression::MultilineOption);
+    const QString text = QString::fromLatin1(ps);
+    QRegularExpressionMatch m = comment.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString value = m.captured(1).trimmed();
+    if (value.startsWith(QStringLiteral("(atend)"))) {
+        QRegularExpressionMatch last;
+        for (auto it = comment.globalMatch(text); it.hasNext();)
+            last = it.next();
+        value = last.captured(1).trimmed();
+    }
+    const QStringList parts = value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (parts.size() < 4)
+        return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toDouble(&ok);
+        if (!ok || !std::isfinite(v[i]) || std::abs(v[i]) > 1e7)
+            return std::nullopt;
+    }
+    if (v[2] <= v[0] || v[3] <= v[1])
+        return std::nullopt;
+    return Rect{{v[0], v[1]}, {v[2] - v[0], v[3] - v[1]}};
+}
+
+QString postScriptNumber(double v) { return QString::number(v, 'f', 4); }
+
+} // namespace
+
+PostScriptLimits postScriptLimits() {
+    QMutexLocker lock(&limitsMutex);
+    return currentLimits;
+}
+
+void setPostScriptLimits(const PostScriptLimits& limits) {
+    QMutexLocker lock(&limitsMutex);
+    currentLimits = limits;
+}
+
+std::optional<Rect> postScriptBoundingBox(const QByteArray& data) {
+    const QByteArray ps = postScriptSection(data);
+    // The comments are at the start and the end; the middle may be megabytes of drawing.
+    const QByteArray ends = ps.size() <= 2 * 65536 ? ps : ps.left(65536) + "\n" + ps.right(65536);
+    if (auto box = postScriptBoxComment(ends, "HiResBoundingBox"))
+        return box;
+    return postScriptBoxComment(ends, "BoundingBox");
+}
+
+std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error) {
+    const auto fail = [error](const QString& message) -> std::optional<PagePicture> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    const QByteArray ps = postScriptSection(data);
+    if (ps.isEmpty())
+        return fail(QStringLiteral("The EPS file is damaged: its PostScript section is missing."));
+    const std::optional<Rect> box = postScriptBoundingBox(data);
+    if (!box)
+        return fail(QStringLiteral("The EPS file gives no bounding box, so its size is unknown."));
+    const std::optional<double> fitted = scaleWithinBudget(box->size, scale, budget);
+    if (!fitted)
+        return fail(QStringLiteral("The picture is too large (%1 × %2 points).")
+                        .arg(std::round(box->size.width))
+                        .arg(std::round(box->size.height)));
+    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    if (gs.isEmpty())
+        return fail(QStringLiteral("EPS pictures are drawn by Ghostscript (the \"gs\" program), which is not installed."));
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(QStringLiteral("No temporary folder could be made to draw the EPS picture in."));
+    const QString input = folder.filePath(QStringLiteral("picture.eps"));
+    {
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly) || file.write(ps) != ps.size())
+            return fail(QStringLiteral("The EPS picture could not be written to a temporary file."));
+    }
+    const int w = int(std::ceil(box->size.width * *fitted)), h = int(std::ceil(box->size.height * *fitted));
+    const double dpi = 72.0 * *fitted;
+    const PostScriptLimits limits = postScriptLimits();
+
+    QProcess process;
+    process.setProgram(gs);
+    process.setArguments({
+        QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+        QStringLiteral("-dNOPROMPT"), QStringLiteral("-dNOINTERPOLATE"), QStringLiteral("-sDEVICE=pngalpha"),
+        QStringLiteral("-r%1").arg(postScriptNumber(dpi)), QStringLiteral("-g%1x%2").arg(w).arg(h), QStringLiteral("-dFIXEDMEDIA"),
+        QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-dLastPage=1"),
+        QStringLiteral("-sBandListStorage=memory"), QStringLiteral("-sstdout=%stderr"),
+        QStringLiteral("-sOutputFile=-"),
+        // The bounding box's corner at the page's origin.
+        QStringLiteral("-c"), QStringLiteral("%1 %2 translate").arg(postScriptNumber(-box->origin.x), postScriptNumber(-box->origin.y)),
+        QStringLiteral("-f"), input});
+    // Nothing of ours (GS_OPTIONS could turn the safety off, GS_LIB point elsewhere).
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // -dSAFER lets the program use the temporary folder: that is this private one, removed
+    // when the picture is drawn.
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    environment.insert(QStringLiteral("TEMP"), folder.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.path());
+    const rlim_t memory = rlim_t(limits.memoryBytes);
+    const rlim_t seconds = rlim_t(limits.milliseconds / 1000 + 1);
+    process.setChildProcessModifier([memory, seconds] {
+        // Runs in the child between fork and exec: only async-signal-safe calls.
+        const rlimit mem{memory, memory};
+        setrlimit(RLIMIT_AS, &mem);
+        const rlimit cpu{seconds, seconds};
+        setrlimit(RLIMIT_CPU, &cpu);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        setrlimit(RLIMIT_FSIZE, &none);  // its output goes to a pipe; it writes no file
+    });
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(5000))
+        return fail(QStringLiteral("Ghostscript could not be started: %1").arg(process.errorString()));
+
+    // The output is one PNG of the page; more than its pixels uncompressed is not a picture.
+    const qint64 maxOutput = qint64(w) * h * 4 + (1 << 20);
+    QByteArray out, messages;
+    QElapsedTimer clock;
+    clock.start();
+    bool overTime = false, overSize = false;
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = limits.milliseconds - clock.elapsed();
+        if (left <= 0) {
+            overTime = true;
+            break;
+        }
+        process.waitForReadyRead(int(std::min<qint64>(left, 100)));
+        out += process.readAllStandardOutput();
+        const QByteArray said = process.readAllStandardError();
+        if (messages.size() < 65536)
+            messages += said.left(65536 - messages.size());
+        if (out.size() > maxOutput) {
+            overSize = true;
+            break;
+        }
+    }
+    if (overTime || overSize) {
+        process.kill();
+        process.waitForFinished(5000);
+        if (overTime)
+            return fail(QStringLiteral("The EPS picture took longer than %1 second%2 to draw and was stopped.")
+                            .arg(limits.milliseconds / 1000.0)
+                            .arg(limits.milliseconds == 1000 ? QString() : QStringLiteral("s")));
+        return fail(QStringLiteral("The EPS picture drew more than one page and was stopped."));
+    }
+    out += process.readAllStandardOutput();
+    messages += process.readAllStandardError().left(65536);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return fail(QStringLiteral("The EPS picture passed the time or memory allowed to draw it and was stopped."));
+    if (process.exitCode() != 0 || out.isEmpty()) {
+        const QString said = QString::fromLocal8Bit(messages);
+        if (said.contains(QStringLiteral("invalidfileaccess")) || said.contains(QStringLiteral("invalidaccess")) ||
+            said.contains(QStringLiteral("undefinedfilename")))
+            return fail(QStringLiteral("The EPS picture asks for other files, devices or the network, which a picture "
+                                       "may not do."));
+        if (said.contains(QStringLiteral("VMerror")))
+            return fail(QStringLiteral("The EPS picture passed the memory allowed to draw it."));
+        static const QRegularExpression errorName(QStringLiteral("Error: (/\\w+)"));
+        const QRegularExpressionMatch m = errorName.match(said);
+        if (m.hasMatch())
+            return fail(QStringLiteral("The EPS picture's PostScript fails (%1).").arg(m.captured(1)));
+        return fail(QStringLiteral("The EPS picture draws nothing."));
+    }
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAllocationLimit(int(std::min<std::int64_t>(budget.maxBytes >> 20, 1 << 20)) + 1);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return fail(QStringLiteral("Ghostscript's picture of the EPS file could not be read."));
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return PagePicture{std::move(image), box->size};
+}
+
+} // namespace cg

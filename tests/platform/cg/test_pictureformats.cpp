@@ -1,0 +1,305 @@
+// Pictures read from page descriptions (PDF, AI, EPS) and layered-image documents (PSD), and
+// the icon, GIF and TIFF choices: their sizes in points, their pixels, the limits of the
+// PostScript process, and the reasons damaged files give.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/cg/Image.h"
+#include "platform/cg/PagePictures.h"
+#include "support/PictureFixtures.h"
+
+using namespace cg;
+namespace fx = picturefixtures;
+
+namespace {
+
+bool near(QRgb p, QRgb want, int slack = 3) {
+    return std::abs(qRed(p) - qRed(want)) <= slack && std::abs(qGreen(p) - qGreen(want)) <= slack &&
+           std::abs(qBlue(p) - qBlue(want)) <= slack && std::abs(qAlpha(p) - qAlpha(want)) <= slack;
+}
+
+// The colour at a point of the picture (points from its top-left corner), unpremultiplied.
+QRgb at(const Image& image, double x, double y) {
+    const QImage bitmap = image.cgImage().convertToFormat(QImage::Format_ARGB32);
+    const double sx = bitmap.width() / image.size().width, sy = bitmap.height() / image.size().height;
+    return bitmap.pixel(int(x * sx), int(y * sy));
+}
+
+// The page of a PDF written by Qt with `box` added to its page dictionary.
+QByteArray pdfWithPageEntry(const QByteArray& entry, QSizeF points = {200, 100}) {
+    QByteArray bytes = fx::pdf(points);
+    const qsizetype page = bytes.indexOf("/Type /Page\n");
+    EXPECT_GE(page, 0);
+    bytes.insert(page + 12, entry + "\n");
+    return bytes;
+}
+
+class PostScriptLimitsScope {
+public:
+    explicit PostScriptLimitsScope(PostScriptLimits limits) : saved_(postScriptLimits()) { setPostScriptLimits(limits); }
+    ~PostScriptLimitsScope() { setPostScriptLimits(saved_); }
+
+private:
+    PostScriptLimits saved_;
+};
+
+QString fileWith(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(PictureFormats, APdfIsItsFirstPageDrawnAtThreePixelsAPoint) {
+    QString why;
+    const std::optional<Image> image = Image::imageWithData(fx::pdf({200, 100}, 1), &why);
+    ASSERT_TRUE(image) << why.toStdString();
+    EXPECT_EQ(image->size(), (Size{200, 100}));
+    EXPECT_EQ(image->pixelsWide(), 600);
+    EXPECT_EQ(image->pixelsHigh(), 300);
+    EXPECT_TRUE(near(at(*image, 20, 20), qRgb(255, 0, 0))) << "the square, top left";
+    EXPECT_TRUE(near(at(*image, 150, 75), qRgb(0, 0, 255))) << "the circle, bottom right";
+    EXPECT_EQ(qAlpha(at(*image, 180, 10)), 0) << "the page is clear where nothing is drawn";
+    // Its pixels, not the PDF, go into documents and exported layer images.
+    EXPECT_EQ(image->encodedType(), ImageDataType::PDF);
+    EXPECT_TRUE(image->representationUsingType(BitmapImageFileType::PNG).startsWith("\x89PNG"));
+}
+
+TEST(PictureFormats, APdfPageIsCutToItsTrimBox) {
+    QString why;
+    const std::optional<Image> image = Image::imageWithData(pdfWithPageEntry("/TrimBox [100 0 200 50]"), &why);
+    ASSERT_TRUE(image) << why.toStdString();
+    EXPECT_EQ(image->size(), (Size{100, 50}));
+    // The bottom-right quarter of the page (y up): the circle's.
+    EXPECT_TRUE(near(at(*image, 50, 25), qRgb(0, 0, 255)));
+    EXPECT_EQ(qAlpha(at(*image, 3, 3)), 0);
+}
+
+TEST(PictureFormats, AnIllustratorFileOpensByItsPdfData) {
+    QTemporaryDir dir;
+    QString why;
+    const std::optional<Image> withPdf = Image::imageWithContentsOfFile(fileWith(dir, "art.ai", fx::pdf({80, 40})), &why);
+    ASSERT_TRUE(withPdf) << why.toStdString();
+    EXPECT_EQ(withPdf->size(), (Size{80, 40}));
+    const QByteArray native = "%!PS-Adobe-3.0\n%%Creator: a drawing program\n%%BoundingBox: 0 0 80 40\n%AI5_FileFormat 3\n";
+    EXPECT_FALSE(Image::imageWithContentsOfFile(fileWith(dir, "old.AI", native), &why));
+    EXPECT_EQ(why, QStringLiteral("This Illustrator file was saved without PDF content."));
+}
+
+TEST(PictureFormats, PdfsThatCannotBeDrawnSayWhy) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"no document after the header", "%PDF-1.4\ngarbage", "damaged"},
+        {"cut short", fx::pdf().left(300), "damaged"},
+        {"a page too large for the pixel budget",
+         fx::pdf().replace("/MediaBox [0 0 200.000000 100.000000]", "/MediaBox [0 0 14400 14400]"), "too large"},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &why)) << c.what;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
+    }
+}
+
+TEST(PictureFormats, AnEpsIsDrawnByGhostscriptToItsBoundingBox) {
+    // The high-resolution box wins; "(atend)" is looked for at the end; a DOS EPS binary
+    // carries its PostScript after a header.
+    const QByteArray plain = fx::eps(100, 50);
+    QByteArray atEnd = plain;
+    atEnd.replace("%%BoundingBox: 10 20 110 70", "%%BoundingBox: (atend)");
+    atEnd.append("%%Trailer\n%%BoundingBox: 10 20 110 70\n");
+    QByteArray hiRes = plain;
+    hiRes.replace("%%EndComments", "%%HiResBoundingBox: 10 20 110 70\n%%EndComments");
+    hiRes.replace("%%BoundingBox: 10 20 110 70", "%%BoundingBox: 0 0 200 200");
+    QByteArray binary("\xC5\xD0\xD3\xC6", 4);
+    const auto little = [&binary](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            binary.append(char(v >> (8 * i)));
+    };
+    little(30);
+    little(quint32(plain.size()));
+    for (int i = 0; i < 4; ++i)
+        little(0);
+    binary.append("\xFF\xFF", 2);
+    binary.append(plain);
+    for (const QByteArray& bytes : {plain, atEnd, hiRes, binary}) {
+        QString why;
+        const std::optional<Image> image = Image::imageWithData(bytes, &why);
+        ASSERT_TRUE(image) << why.toStdString() << "\n" << bytes.left(120).toStdString();
+        EXPECT_EQ(image->size(), (Size{100, 50}));
+        EXPECT_EQ(image->pixelsWide(), 300);
+        EXPECT_TRUE(near(at(*image, 20, 25), qRgb(255, 0, 0), 8));
+        EXPECT_EQ(qAlpha(at(*image, 80, 25)), 0);
+    }
+}
+
+TEST(PictureFormats, EpsProgramsThatPassTheirLimitsOrReachOutAreStopped) {
+    PostScriptLimitsScope limits({3000, std::int64_t(256) << 20});
+    struct Case {
+        const char* what;
+        QByteArray body;
+        const char* reason;
+    } cases[] = {
+        {"a loop without end", "{ } loop", "longer than 3 seconds"},
+        {"a file read", "(/etc/passwd) (r) file pop", "other files, devices or the network"},
+        {"a file written", "(/tmp/kelvane-eps-probe) (w) file pop", "other files, devices or the network"},
+        {"a pipe", "(%pipe%echo x) (r) file pop", "other files, devices or the network"},
+        {"another output device", "<< /OutputFile (/tmp/kelvane-eps-probe) >> setpagedevice",
+         "other files, devices or the network"},
+        {"memory without end", "[ 1 1 100000 { pop 16000000 string } for ]", "memory"},
+        {"an error", "1 0 div", "/undefinedresult"},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_FALSE(Image::imageWithData(fx::eps(100, 50, c.body), &why)) << c.what;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kelvane-eps-probe")));
+    // What the limits leave alone still draws.
+    EXPECT_TRUE(Image::imageWithData(fx::eps(100, 50, "1 1 100 { pop } for")));
+}
+
+TEST(PictureFormats, EpsFilesWithoutASizeOrTooLargeSayWhy) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"no bounding box", "%!PS-Adobe-3.0 EPSF-3.0\n0 0 10 10 rectfill showpage\n", "no bounding box"},
+        {"an empty box", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 10 40\n", "no bounding box"},
+        {"a box past the pixel budget", fx::eps(30000, 30000), "too large"},
+        {"a DOS header pointing past the end", QByteArray("\xC5\xD0\xD3\xC6\xFF\0\0\0\xFF\0\0\0", 12) + QByteArray(20, 0),
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &why)) << c.what;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
+    }
+}
+
+TEST(PictureFormats, PsdCompositesInEachModeDepthAndCompression) {
+    const QImage sample = fx::psdSample();
+    for (fx::PsdMode mode : {fx::PsdMode::Grey, fx::PsdMode::RGB, fx::PsdMode::CMYK})
+        for (int depth : {8, 16})
+            for (bool packBits : {false, true})
+                for (bool alpha : {false, true})
+                    for (int version : {1, 2}) {
+                        SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", " << depth << " bits, packBits "
+                                                        << packBits << ", alpha " << alpha << ", version " << version);
+                        fx::PsdOptions o;
+                        o.mode = mode;
+                        o.depth = depth;
+                        o.packBits = packBits;
+                        o.alpha = alpha;
+                        o.version = version;
+                        QString why;
+                        const std::optional<Image> image = Image::imageWithData(fx::psd(sample, o), &why);
+                        ASSERT_TRUE(image) << why.toStdString();
+                        ASSERT_EQ(image->pixelsWide(), 4);
+                        ASSERT_EQ(image->pixelsHigh(), 3);
+                        EXPECT_EQ(image->hasAlpha(), alpha);
+                        const QImage px = image->cgImage().convertToFormat(QImage::Format_ARGB32);
+                        const bool grey = mode == fx::PsdMode::Grey;
+                        EXPECT_TRUE(near(px.pixel(0, 0), grey ? qRgb(85, 85, 85) : qRgb(255, 0, 0))) << std::hex << px.pixel(0, 0);
+                        EXPECT_TRUE(near(px.pixel(2, 0), grey ? qRgb(85, 85, 85) : qRgb(0, 0, 255))) << std::hex << px.pixel(2, 0);
+                        EXPECT_TRUE(near(px.pixel(3, 0), qRgb(255, 255, 255)));
+                        EXPECT_TRUE(near(px.pixel(1, 2), qRgb(0, 0, 0)));
+                        EXPECT_TRUE(near(px.pixel(1, 1), alpha ? qRgba(128, 128, 128, 128) : qRgb(128, 128, 128), 4))
+                            << std::hex << px.pixel(1, 1);
+                    }
+}
+
+TEST(PictureFormats, APsdsResolutionGivesItsSizeAndASavedSelectionIsNoTransparency) {
+    fx::PsdOptions o;
+    o.dpi = 144;
+    o.savedSelection = true;
+    const std::optional<Image> image = Image::imageWithData(fx::psd(fx::psdSample(), o));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (Size{2, 1.5}));
+    EXPECT_FALSE(image->hasAlpha());
+}
+
+TEST(PictureFormats, PsdsThatCannotBeReadSayWhy) {
+    const QImage sample = fx::psdSample();
+    fx::PsdOptions noComposite;
+    noComposite.compositeWritten = false;
+    fx::PsdOptions packed;
+    packed.packBits = true;
+    const QByteArray good = fx::psd(sample);
+    const QByteArray goodPacked = fx::psd(sample, packed);
+    const auto with = [](QByteArray bytes, int at, const QByteArray& part) {
+        bytes.replace(at, part.size(), part);
+        return bytes;
+    };
+    // A header claiming 30000 × 30000 pixels, with nothing after it.
+    const QByteArray huge = with(good.left(26), 14, QByteArray("\0\0\x75\x30\0\0\x75\x30", 8));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"saved without its composite", fx::psd(sample, noComposite), "without its composite image"},
+        {"indexed colours", with(good, 24, QByteArray("\0\2", 2)), "indexed colour mode"},
+        {"Lab colours", with(good, 24, QByteArray("\0\x09", 2)), "Lab colour mode"},
+        {"32 bits", with(good, 22, QByteArray("\0\x20", 2)), "32 bits"},
+        {"a claimed size past the pixel budget", huge, "too large"},
+        {"cut in its pixels", good.left(good.size() - 5), "cut short"},
+        {"cut in its packed rows", goodPacked.left(goodPacked.size() - 3), "cut short"},
+        {"no pixels", with(good, 14, QByteArray(8, '\0')), "no pixels"},
+        {"ZIP compressed", with(good, good.size() - 4 * 3 * 3 - 2, QByteArray("\0\2", 2)), "ZIP"},
+        {"an unknown version", with(good, 4, QByteArray("\0\3", 2)), "version 3"},
+        {"only its signature", "8BPS", "damaged"},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &why)) << c.what;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
+    }
+}
+
+TEST(PictureFormats, AnIconFileGivesItsLargestEntry) {
+    // An icon file of three PNG entries, the largest in the middle.
+    QByteArray ico("\0\0\1\0\3\0", 6);
+    QList<QByteArray> pngs;
+    for (int side : {16, 48, 32}) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(side == 48 ? Qt::green : Qt::red);
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "png");
+        pngs << png;
+    }
+    quint32 offset = 6 + 16 * 3;
+    const QList<int> sides{16, 48, 32};
+    for (int i = 0; i < 3; ++i) {
+        QByteArray entry(16, '\0');
+        entry[0] = char(sides[i]);
+        entry[1] = char(sides[i]);
+        entry[4] = 1;
+        entry[6] = 32;
+        for (int k = 0; k < 4; ++k) {
+            entry[8 + k] = char(quint32(pngs[i].size()) >> (8 * k));
+            entry[12 + k] = char(offset >> (8 * k));
+        }
+        offset += quint32(pngs[i].size());
+        ico += entry;
+    }
+    for (const QByteArray& png : pngs)
+        ico += png;
+    QString why;
+    const std::optional<Image> image = Image::imageWithData(ico, &why);
+    ASSERT_TRUE(image) << why.toStdString();
+    EXPECT_EQ(image->pixelsWide(), 48);
+    EXPECT_TRUE(near(image->cgImage().pixel(10, 10), qRgb(0, 255, 0)));
+}

@@ -164,9 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         xml = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
     }
     ns::Error error;
-    const ns::Value plist = ns::PropertyList::read(xml, &error);
+    ns::PropertyListFormat read = ns::PropertyListFormat::Binary;
+    const ns::Value plist = ns::PropertyList::read(xml, &error, &read);
     check(plist.isNil() == error.isSet());
-    if (!plist.isNil()) {
+    // Text in the old form may hold characters XML cannot carry; it has a target of its own.
+    if (!plist.isNil() && read != ns::PropertyListFormat::OpenStep) {
         // What was read writes back in either format and reads back equal.
         for (ns::PropertyListFormat format : {ns::PropertyListFormat::Binary, ns::PropertyListFormat::Xml}) {
             ns::Error writeError;

@@ -535,7 +535,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         ns::DecodeRepairs repairs;
         if (data.isEmpty())
             return unreadable(QStringLiteral("The file is empty."));
-        const ns::Value plist = ns::PropertyList::read(data);
+        const ns::Value plist = ns::PropertyList::readStoredNumbers(data);
         if (plist.kind() != ns::ValueKind::Dictionary)
             return unreadable(QStringLiteral("The file is not a Kelvane document."));
         const ns::Dictionary& root = plist.toDictionary();
@@ -659,7 +659,7 @@ void ZVDocument::resetupUniqueIdsOfPathContainers(const std::vector<std::shared_
 // False when the bytes are no property list dictionary or its layers cannot be read, or are
 // nested deeper than a document may hold (the opening warning then says so).
 bool ZVDocument::readSiblingDocument(const QByteArray& data) {
-    const ns::Value plist = ns::PropertyList::read(data);
+    const ns::Value plist = ns::PropertyList::readStoredNumbers(data);
     std::vector<std::shared_ptr<PMPathGroup>> converted;
     double scale = 0;
     cg::Rect frame;

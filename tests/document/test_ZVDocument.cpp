@@ -1,5 +1,6 @@
 // The native document: round trip, refusals with their errors, version handling, atomic
 // saving and reverting, with a real scene canvas.
+#include "support/OpenStepText.h"
 #include "canvas/KMPathView.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
@@ -102,6 +103,26 @@ TEST_F(ZVDocumentTest, RoundTripKeepsTheSceneAndASecondSaveIsByteStable) {
     std::optional<QByteArray> again = opened.dataOfType(ZVDocument::kNativeType, &error);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *first) << "saving what was read gives the same bytes";
+}
+
+// A document in the old text form of property lists (its archives held as data) opens as
+// the binary one does.
+TEST_F(ZVDocumentTest, ADocumentInTheTextFormOpens) {
+    buildScene();
+    ns::Error error;
+    const std::optional<QByteArray> binary = document.dataOfType(ZVDocument::kNativeType, &error);
+    ASSERT_TRUE(binary) << error.description.toStdString();
+    const QByteArray text = openstep::text(ns::PropertyList::read(*binary));
+    ASSERT_TRUE(text.startsWith("{"));
+    ZVDocument opened;
+    auto second = KMPathView::make();
+    opened.setCanvas(second);
+    ASSERT_TRUE(opened.readFromData(text, ZVDocument::kNativeType, &error)) << error.description.toStdString();
+    opened.installInCanvas();
+    ASSERT_EQ(second->roots().size(), 2u);
+    EXPECT_EQ(second->roots()[0]->storedName(), QStringLiteral("box"));
+    EXPECT_EQ(second->roots()[1]->bezierPathBounds(), canvas->roots()[1]->bezierPathBounds());
+    EXPECT_EQ(second->frame(), canvas->frame());
 }
 
 TEST_F(ZVDocumentTest, ALargeSceneIsSavedAsTheSameBytesAndReadsBack) {

@@ -3,6 +3,7 @@
 #include "platform/ns/BinaryPropertyListReader.h"
 #include "platform/ns/BinaryPropertyListWriter.h"
 #include "platform/ns/DecodeBudget.h"
+#include "platform/ns/PropertyListOpenStep.h"
 #include "platform/ns/PropertyListXml.h"
 
 #include <cmath>
@@ -576,6 +577,14 @@ std::optional<std::uint64_t> PropertyList::unsignedValue(const Value& value) {
 }
 
 Value PropertyList::read(const QByteArray& data, Error* error, PropertyListFormat* format) {
+    return readPropertyList(data, error, format, false);
+}
+
+Value PropertyList::readStoredNumbers(const QByteArray& data, Error* error) {
+    return readPropertyList(data, error, nullptr, true);
+}
+
+Value PropertyList::readPropertyList(const QByteArray& data, Error* error, PropertyListFormat* format, bool bareNumbers) {
     if (data.isEmpty()) {
         fail(error, ReadCorrupt, QStringLiteral("The data is empty."));
         return {};
@@ -589,11 +598,13 @@ Value PropertyList::read(const QByteArray& data, Error* error, PropertyListForma
         }
         ValueBuilder builder(budget);
         QString why;
-        if (!readXmlPropertyList(data, builder, kMaxDepth, &why)) {
+        const bool xml = looksLikeXmlPropertyList(data);
+        if (xml ? !readXmlPropertyList(data, builder, kMaxDepth, &why)
+                : !readOpenStepPropertyList(data, builder, kMaxDepth, bareNumbers, &why)) {
             fail(error, ReadCorrupt, why);
             return {};
         }
-        if (format) *format = PropertyListFormat::Xml;
+        if (format) *format = xml ? PropertyListFormat::Xml : PropertyListFormat::OpenStep;
         return builder.result();
     } catch (const std::bad_alloc&) {
         fail(error, ReadCorrupt, outOfMemory());
@@ -613,6 +624,10 @@ std::vector<QByteArray> PropertyList::writeBinaryParts(const Value& value, Error
 QByteArray PropertyList::write(const Value& value, PropertyListFormat format, Error* error) {
     try {
         if (format == PropertyListFormat::Binary) return ValueToBinary(error).write(value);
+        if (format == PropertyListFormat::OpenStep) {
+            fail(error, WriteInvalid, QStringLiteral("Property lists are not written in the old text format."));
+            return {};
+        }
         QString why;
         QByteArray out = writeXmlPropertyList(value, kMaxDepth, &why);
         if (out.isEmpty())
@@ -636,7 +651,8 @@ QByteArray PropertyList::binaryForm(const QByteArray& data, DecodeBudget& budget
     if (data.startsWith("bplist")) return data;
     BinaryBuilder builder(budget);
     QString why;
-    if (!readXmlPropertyList(data, builder, kMaxDepth, &why)) {
+    if (looksLikeXmlPropertyList(data) ? !readXmlPropertyList(data, builder, kMaxDepth, &why)
+                                       : !readOpenStepPropertyList(data, builder, kMaxDepth, true, &why)) {
         fail(error, ReadCorrupt, why);
         return {};
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Property lists, read and written by our own readers and writers.
 //
-// Reading accepts the binary ("bplist00") and XML formats; writing produces either. Values
+// Reading accepts the binary ("bplist00"), XML and old text (OpenStep) formats; writing
+// produces binary or XML. Values
 // cross as ns::Value: dictionaries, arrays, strings, integers, reals, booleans, dates and
 // data map onto the matching kinds. Two plist scalars have no ns::Value kind of their own
 // and use marker dictionaries with a single entry:
@@ -30,7 +31,7 @@ namespace ns {
 
 class DecodeBudget;
 
-enum class PropertyListFormat { Binary, Xml };
+enum class PropertyListFormat { Binary, Xml, OpenStep };
 
 class PropertyList {
 public:
@@ -40,7 +41,11 @@ public:
     // Bytes to a value; nil (and *error set) when the bytes are no property list, nest too
     // deeply or would cost more than their decode budget.
     static Value read(const QByteArray& data, Error* error = nullptr, PropertyListFormat* format = nullptr);
-    // A value to bytes; empty (and *error set) when the value holds something a property list
+    // As read, for a file that stores numbers (a document): in the text form, which has no
+    // numbers, a bare integer or real is read as one; a quoted one stays a string.
+    static Value readStoredNumbers(const QByteArray& data, Error* error = nullptr);
+    // A value to bytes (binary or XML; the text format is only read); empty (and *error set)
+    // when the value holds something a property list
     // cannot store (nil, the null placeholder, geometry, objects, non-finite dates; in XML
     // also non-finite reals and text XML cannot carry), nests deeper than kMaxDepth or would
     // be larger than kMaxWriteBytes.
@@ -52,8 +57,9 @@ public:
     static std::vector<QByteArray> writeBinaryParts(const Value& value, Error* error = nullptr);
 
     // The bytes of a property list in the binary format: binary bytes as they are (their
-    // reader checks them), XML converted in one pass without building values, charging
-    // `budget`. Keyed archives are read this way.
+    // reader checks them), XML and text converted in one pass without building values,
+    // charging `budget`. Keyed archives are read this way; in the text form a bare number
+    // is taken as a number there (see PropertyListOpenStep.h).
     static QByteArray binaryForm(const QByteArray& data, DecodeBudget& budget, Error* error = nullptr);
 
     // Marker values for the scalars ns::Value lacks (see above).
@@ -68,6 +74,9 @@ public:
     static constexpr int kMaxDepth = 512;
     // Output larger than this is refused.
     static constexpr std::uint64_t kMaxWriteBytes = std::uint64_t(1) << 30;
+
+private:
+    static Value readPropertyList(const QByteArray& data, Error* error, PropertyListFormat* format, bool bareNumbers);
 };
 
 } // namespace ns

@@ -1,13 +1,16 @@
-// Fuzzes picture import: bytes as a picture file (raw, or a valid PNG, GIF, BMP, ICO or TIFF
-// of a size chosen by the bytes with some of its bytes flipped or its header's size fields
-// raised), dropped on a scene canvas. Must hold: a picture that loads becomes one basic layer
-// of finite frame that undo removes; one that does not adds nothing.
+// Fuzzes picture import: bytes as a picture file (raw, or a valid PNG, GIF, BMP, ICO, TIFF,
+// PDF, AI, EPS or PSD of a size chosen by the bytes, damaged: bytes flipped, its header's
+// size fields raised, cut short or repeated; EPS programs that loop, reach for files or fail),
+// dropped on a scene canvas. Must hold: a picture that loads becomes one basic layer of
+// finite frame that undo removes; one that does not adds nothing.
 #include "FuzzApp.h"
 #include "FuzzBytes.h"
 
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/PagePictures.h"
 #include "platform/ns/UndoManager.h"
+#include "support/PictureFixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,9 +25,46 @@ namespace {
 using fuzzapp::require;
 using fuzzbytes::Bytes;
 
-const char* const kFormats[] = {"png", "gif", "bmp", "ico", "tiff", "jpg"};
+const char* const kFormats[] = {"png", "gif", "bmp", "ico", "tiff", "jpg", "pdf", "ai", "eps", "psd"};
+
+// A page or layered picture of a size chosen by the bytes.
+QByteArray described(Bytes& in, const char* format) {
+    namespace fx = picturefixtures;
+    const QByteArray name(format);
+    if (name == "pdf" || (name == "ai" && in.below(4) != 0)) {
+        QByteArray pdf = fx::pdf({double(in.below(2000)) + 1, double(in.below(2000)) + 1}, int(in.below(3)));
+        if (in.below(4) == 0)  // a page claimed far past the pixel budget
+            pdf.replace("/MediaBox [0 0", "/MediaBox [0 0 " + QByteArray::number(in.below(1u << 24)) + " " +
+                                               QByteArray::number(in.below(1u << 24)) + " %");
+        return pdf;
+    }
+    if (name == "eps" || name == "ai") {
+        static const char* const kBodies[] = {"", "{ } loop", "(/etc/passwd) (r) file", "1 0 div",
+                                              "<< /OutputFile (/tmp/x) >> setpagedevice", "0 1 0 setrgbcolor clippath fill",
+                                              "[ 1 1 100000 { pop 16000000 string } for ]", "showpage showpage"};
+        return fx::eps(double(in.below(3000)) + 1, double(in.below(3000)) + 1,
+                       kBodies[in.below(sizeof kBodies / sizeof kBodies[0])], double(int(in.below(200)) - 100),
+                       double(int(in.below(200)) - 100));
+    }
+    QImage image(int(in.below(64)) + 1, int(in.below(64)) + 1, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(std::uint32_t(in.u64())));
+    fx::PsdOptions o;
+    const fx::PsdMode modes[] = {fx::PsdMode::Grey, fx::PsdMode::RGB, fx::PsdMode::CMYK};
+    o.mode = modes[in.below(3)];
+    o.depth = in.below(2) ? 16 : 8;
+    o.alpha = in.below(2);
+    o.packBits = in.below(2);
+    o.version = in.below(2) ? 2 : 1;
+    return fx::psd(image, o);
+}
 
 QByteArray encoded(Bytes& in, const char* format) {
+    if (QByteArray(format) == "pdf" || QByteArray(format) == "ai" || QByteArray(format) == "eps" ||
+        QByteArray(format) == "psd") {
+        QByteArray bytes = described(in, format);
+        fuzzbytes::damage(in, bytes, 3);
+        return bytes;
+    }
     QImage image(int(in.below(300)) + 1, int(in.below(300)) + 1, QImage::Format_ARGB32);
     image.fill(QColor::fromRgba(std::uint32_t(in.u64())));
     QByteArray bytes;
@@ -46,6 +86,8 @@ QByteArray encoded(Bytes& in, const char* format) {
 FUZZAPP_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A PostScript program that loops is stopped by its time limit: a short one here.
+    cg::setPostScriptLimits({1000, std::int64_t(512) << 20});
     Bytes in(data, size);
     const char* format = kFormats[in.below(sizeof kFormats / sizeof kFormats[0])];
     QByteArray bytes;

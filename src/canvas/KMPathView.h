@@ -291,6 +291,11 @@ public:
     // ---- Structure commands of the scene (KMPathViewStructure.cpp) ----
     bool group() override;
     bool ungroup() override;
+    // The font chosen in the font dialog goes to every selected text layer, in one undo step
+    // named "Font"; answers whether a text layer took it (without one nothing changes).
+    bool changeFont(const cg::Font& font);
+    // The font of the first selected text layer (none without one).
+    std::optional<cg::Font> fontOfSelectedText() const;
     // The first selected text layer becomes a shape of its glyph outlines (one undo step).
     void convertTextToPath();
     void convertTextToTextEffect() { convertToGroupEffectFromIndexPaths(selectedIndexPaths(), std::nullopt, false); }
@@ -395,6 +400,8 @@ private:
     class CodeCanvas;
     class CodeAnimations;
     std::shared_ptr<ca::Layer> liveLayerOf(const std::shared_ptr<PMPathGroup>& layer) const;
+    // A text layer's string may reach beyond its box: what it draws counts too.
+    cg::Rect precisionBoundOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) const override;
     void placeLiveLayerAtIndexPath(const ns::IndexPath& path);
     void detachLiveLayer(const std::shared_ptr<PMPathGroup>& layer);
     // Takes off the backing layer every scene layer that is no longer a root.

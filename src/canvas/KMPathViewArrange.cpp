@@ -7,6 +7,7 @@
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
+#include "platform/cg/TextAttributes.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
@@ -58,6 +59,36 @@ void KMPathView::beginModifyTextPathGroup(const std::shared_ptr<PMPathGroup>& la
     if (textOverlayHandler_)
         textOverlayHandler_(layer, layer->bezierPathBounds());
     setNeedsDisplay(true);
+}
+
+namespace {
+KMPathView::GroupList selectedTextLayers(const KMPathView& canvas) {
+    KMPathView::GroupList texts;
+    for (const auto& layer : canvas.selectedPathContainers())
+        if (layer && layer->shapeType() == PMShapeTypeText)
+            texts.push_back(layer);
+    return texts;
+}
+} // namespace
+
+bool KMPathView::changeFont(const cg::Font& font) {
+    const GroupList texts = selectedTextLayers(*this);
+    if (texts.empty())
+        return false;
+    undoManager_->beginUndoGrouping();
+    for (const auto& layer : texts)
+        layer->setNewTextAttributes({{cg::attr::kFont, font}});
+    undoManager_->setActionName(QStringLiteral("Font"));
+    undoManager_->endUndoGrouping();
+    setNeedsDisplay(true);
+    return true;
+}
+
+std::optional<cg::Font> KMPathView::fontOfSelectedText() const {
+    const GroupList texts = selectedTextLayers(*this);
+    if (texts.empty())
+        return std::nullopt;
+    return cg::Font::fontWithName(texts.front()->fontName(), double(texts.front()->fontSize()));
 }
 
 void KMPathView::endModifyingTextPathGroup() {

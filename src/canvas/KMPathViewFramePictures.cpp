@@ -10,6 +10,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/MediaClock.h"
+#include "platform/ca/TextLayer.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ca/render/Renderer.h"
 
@@ -20,10 +21,13 @@
 
 namespace {
 
-// Whole points times the scale, in whole pixels; empty when no picture can be made.
+// The rectangle times the scale, each part of a pixel counted as a whole one so that nothing
+// drawn at the far edges is cut off (a hair over a whole number, left by arithmetic, is not);
+// empty when no picture can be made.
 QSize framePictureSize(cg::Rect rect, double scale) {
-    const double w = std::floor(std::floor(rect.size.width) * scale);
-    const double h = std::floor(std::floor(rect.size.height) * scale);
+    constexpr double kHair = 1e-6;
+    const double w = std::ceil(rect.size.width * scale - kHair);
+    const double h = std::ceil(rect.size.height * scale - kHair);
     if (!(w >= 1 && h >= 1) || w > cg::Image::kMaxPixelSide || h > cg::Image::kMaxPixelSide) {
         qWarning("Failed to create context.");
         return {};
@@ -105,6 +109,24 @@ std::vector<std::shared_ptr<ca::Layer>> kmSceneRootLayers(const ca::Layer& backi
 }
 
 } // namespace
+
+cg::Rect KMPathView::precisionBoundOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) const {
+    const cg::Rect own = PMPathView::precisionBoundOfPathContainer(layer);
+    auto text = std::dynamic_pointer_cast<ca::TextLayer>(liveLayerOf(layer));
+    if (!text)
+        return own;
+    const std::optional<QRectF> drawn = ca::drawnTextBounds(*text);
+    const cg::Rect box = layer->bezierPathBoundsWithoutRotation();
+    const cg::Rect bounds = text->bounds();
+    if (!drawn || !(bounds.size.width > 0) || !(bounds.size.height > 0))
+        return own;
+    // The string is laid out from the top-left corner of the layer's bounds, y down; the box
+    // holds those bounds in canvas coordinates, y up.
+    const double sx = box.size.width / bounds.size.width, sy = box.size.height / bounds.size.height;
+    const cg::Rect ink{cg::rectGetMinX(box) + drawn->left() * sx, cg::rectGetMaxY(box) - drawn->bottom() * sy,
+                       drawn->width() * sx, drawn->height() * sy};
+    return cg::rectUnion(own, ink);
+}
 
 QImage KMPathView::getCurrentFrameImageOfSelfWithFrame(cg::Rect frame, double scaleFactor,
                                                        const std::optional<cg::Color>& backgroundColor) {

@@ -296,11 +296,14 @@ public:
     // Bounds of sets of layers (zero rectangle for none).
     cg::Rect boundOfPathContainers(const GroupList& layers) const;
     cg::Rect systemBoundOfPathContainers(const GroupList& layers) const;
+    // What each layer draws, unrotated: its path bounds grown by half its border (the part of
+    // the border outside the path).
     cg::Rect precisionBoundOfPathContainers(const GroupList& layers) const;
     // What a layer draws, in canvas coordinates: its outline with half its border (a transform
     // layer draws nothing of its own) and what its shown children draw, cut by its mask and,
     // when it clips, by its bounds. Nothing for a hidden layer. Export frames measure by it.
     static std::optional<cg::Rect> drawnBoundOfPathContainer(const PMPathGroup& layer);
+    virtual cg::Rect precisionBoundOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) const;
     cg::Rect boundOfSelectedPathContainers() const;
     cg::Rect boundOfSelectedPathContainersWithoutBorder() const;
     cg::Rect calculateBoundingPathContainers() const;

@@ -166,12 +166,23 @@ cg::Rect PMPathView::systemBoundOfPathContainers(const GroupList& layers) const 
     return unionOf(layers, [](const PMPathGroup& g) { return g.bezierPathBoundsWithoutRotation(); });
 }
 
+cg::Rect PMPathView::precisionBoundOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) const {
+    const double half = layer->borderWidth() / 2;
+    return cg::rectInset(layer->bezierPathBoundsWithoutRotation(), -half, -half);
+}
+
 cg::Rect PMPathView::precisionBoundOfPathContainers(const GroupList& layers) const {
-    // An export frame holds what shows: a hidden layer draws nothing and takes no room.
+    // An export frame holds what shows: a hidden layer draws nothing and takes no room; a
+    // text layer's box also takes the text it draws beyond it.
     std::optional<cg::Rect> out;
-    for (const auto& layer : layers)
-        if (const std::optional<cg::Rect> r = layer ? drawnBoundOfPathContainer(*layer) : std::nullopt)
-            out = out ? cg::rectUnion(*out, *r) : *r;
+    for (const auto& layer : layers) {
+        std::optional<cg::Rect> r = layer ? drawnBoundOfPathContainer(*layer) : std::nullopt;
+        if (!r)
+            continue;
+        if (layer->shapeType() == PMShapeTypeText)
+            *r = cg::rectUnion(*r, precisionBoundOfPathContainer(layer));
+        out = out ? cg::rectUnion(*out, *r) : *r;
+    }
     return out.value_or(cg::Rect{});
 }
 

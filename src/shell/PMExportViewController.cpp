@@ -685,6 +685,15 @@ void PMExportViewController::handleExportSelectionQuartz() {
     ZVWriteExportFiles(*files, view_ ? view_->window() : window_);
 }
 
+cg::Rect PMExportViewController::captureFrameOf(cg::Rect exportFrame) {
+    constexpr double kHair = 1e-6;
+    const double minX = std::floor(cg::rectGetMinX(exportFrame) + kHair);
+    const double minY = std::floor(cg::rectGetMinY(exportFrame) + kHair);
+    const double maxX = std::ceil(cg::rectGetMaxX(exportFrame) - kHair);
+    const double maxY = std::ceil(cg::rectGetMaxY(exportFrame) - kHair);
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
 void PMExportViewController::exportSelectionVideo() {
     if (!checkExportable())
         return;
@@ -700,8 +709,7 @@ void PMExportViewController::exportSelectionVideo() {
     const cg::Rect frame = canvas->currentExportFrame();
     ZVVideoCapture& capture = ZVVideoCapture::sharedController();
     capture.setFrameRate(kGifFrameRate);
-    capture.setCaptureFrame({std::trunc(frame.origin.x), std::trunc(frame.origin.y), std::trunc(frame.size.width),
-                             std::trunc(frame.size.height)});
+    capture.setCaptureFrame(PMExportViewController::captureFrameOf(frame));
     capture.setBeginTime(0.0);
     capture.setPathGroups(canvas->toExportPathContainers());
     capture.setPathView(canvas);

@@ -141,6 +141,9 @@ public:
     void handleExportSelectionQuartz();
     // The animated GIF of the frame into a chosen folder.
     void exportSelectionVideo();
+    // The frame a GIF is captured from: the export frame grown to whole points (its lower
+    // corner down, its upper corner up), so that it still holds all of the export frame.
+    static cg::Rect captureFrameOf(cg::Rect exportFrame);
     // Code of the layers to export / of all layers in the export-code window.
     void exportSelectedCode();
     void exportAllCode();

@@ -132,6 +132,12 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     edit->addSeparator();
     item(edit, QObject::tr("Copy UILabel Code"), "copySubCode1:", {}, kCopyTextCode1Tag);
     item(edit, QObject::tr("Copy UITextView Code"), "copySubCode2:", {}, kCopyTextCode2Tag);
+    item(edit, QObject::tr("Copy Path Code (Lower-Left Origin)"), "copyPathLowerLeft:");
+    // The form of exported drawing code.
+    QMenu* drawing = edit->addMenu(QObject::tr("Drawing Code"));
+    drawing->setObjectName(QStringLiteral("DrawingCode"));
+    item(drawing, QObject::tr("Drawing Method (drawRect)"), "changeCodeDrawingType:", {}, kCodeDrawTypeTagBase);
+    item(drawing, QObject::tr("Shape Layers"), "changeCodeDrawingType:", {}, kCodeDrawTypeTagBase + 1);
     item(edit, QObject::tr("Refresh Code"), "refreshCode:");
     edit->addSeparator();
     item(edit, QObject::tr("Create Path from Vertices"), "createPathFromCurrentSelectedVertexes:");
@@ -147,11 +153,13 @@ void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& cha
     item(view, QObject::tr("Actual Size"), "zoomActualSize:", QKeySequence(QStringLiteral("Ctrl+0")));
     view->addSeparator();
     item(view, QObject::tr("Show Grid"), "showHideGrid:", QKeySequence(QStringLiteral("Ctrl+'")));
+    item(view, QObject::tr("Grid Options…"), "openGridOptions:");
     item(view, QObject::tr("Show Vertices"), "vertexButtonClicked:");
     item(view, QObject::tr("Show Bounds"), "boundModeButtonClicked:");
     item(view, QObject::tr("Free Transform"), "showHideTransform:", QKeySequence(QStringLiteral("Ctrl+Shift+T")));
     item(view, QObject::tr("Show Button Bar"), "toggleAlignToolbar:");
     item(view, QObject::tr("Show Code"), "toggleCodeView:", QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+    item(view, QObject::tr("Preview Path Drawing"), "animatePathDrawing:");
     // Every panel, checked while it shows: a closed panel comes back from here.
     QMenu* panels = view->addMenu(QObject::tr("Panels"));
     panels->setObjectName(QStringLiteral("Panels"));

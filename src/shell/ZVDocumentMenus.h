@@ -23,6 +23,9 @@ inline constexpr int kTextToPathTag = 502;
 inline constexpr int kUseAsMaskTag = 503;
 // View > Panels: the item of panel p carries kPanelTagBase + p (ZVDocumentWindow::Panel).
 inline constexpr int kPanelTagBase = 300;
+// Edit > Drawing Code: the item of form f (0 a drawing method, 1 shape layers) carries
+// kCodeDrawTypeTagBase + f.
+inline constexpr int kCodeDrawTypeTagBase = 600;
 
 void buildMenus(ZVDocumentWindow& window, QMenuBar& bar, ui::ResponderChain& chain);
 // The application's responder (made on first use).

@@ -105,6 +105,11 @@ const QString kSelectedPathContainersKey = QStringLiteral("selectedPathContainer
 constexpr double kStopAnimationDelay = 60;
 const QStringList kZoomTitles = {QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400")};
 
+// The language pop-up's item of the generator's language (items: Objective-C, Swift).
+int languageIndexOf(const ZVCodeGenerator& generator) {
+    return generator.languageType() == ZVCodeLanguageSwift ? 1 : 0;
+}
+
 // The clip view: its background and the canvas's shadow (colour "#494949", 3 points down,
 // blur 4 points, all in screen points divided by the canvas scale as the canvas draws them),
 // and the presses and moves around the canvas, which go to the canvas (a marquee may start
@@ -406,6 +411,9 @@ void ZVDocumentWindow::compose() {
     }
     KMPathViewCodeSettings::changeCodeType(*canvas_, codeTypeButton_->currentIndex());
     KMPathViewCodeSettings::changeOffsetType(*canvas_, offsetTypeButton_->currentIndex());
+    // The drawing-code form starts where the user last left it.
+    canvas_->sceneCodeGenerator()->setCodeDrawType(
+        std::clamp(int(defaults->integerForKey(QString::fromLatin1(KMPathViewCodeSettings::kCodeDrawTypeKey))), 0, 1));
     // 15. The button bar's display settings and zoom title.
     canvas_->setShowGrid(defaults->boolForKey(QStringLiteral("PMShowGridKey")));
     if (defaults->boolForKey(QStringLiteral("PMShowVertexKey")))
@@ -620,6 +628,16 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     connect(codeTypeButton_, &QComboBox::activated, this,
             [this](int index) { KMPathViewCodeSettings::changeCodeType(*canvas_, index); });
     layout->addWidget(codeTypeButton_);
+    // The language beside the platform; the window marks the document changed and the code
+    // view follows (the generator announces the change).
+    languageButton_ = new QComboBox;
+    languageButton_->setObjectName(QStringLiteral("languageButton"));
+    languageButton_->addItems({tr("Objective-C"), tr("Swift")});
+    languageButton_->setFocusPolicy(Qt::NoFocus);
+    languageButton_->setCurrentIndex(languageIndexOf(*canvas_->sceneCodeGenerator()));
+    connect(languageButton_, &QComboBox::activated, this,
+            [this](int index) { canvas_->sceneCodeGenerator()->setLanguageType(index); });
+    layout->addWidget(languageButton_);
     offsetTypeButton_ = new QComboBox;
     offsetTypeButton_->setObjectName(QStringLiteral("offsetTypeButton"));
     offsetTypeButton_->addItems({tr("Absolute"), tr("Relative"), tr("Percentage")});
@@ -884,6 +902,10 @@ void ZVDocumentWindow::setupCodeGeneratorFromOptions(const std::shared_ptr<ZVCod
         QSignalBlocker block(codeTypeButton_);
         codeTypeButton_->setCurrentIndex(std::clamp(int(options->codeType), 0, 1));
     }
+    if (languageButton_) {
+        QSignalBlocker block(languageButton_);
+        languageButton_->setCurrentIndex(languageIndexOf(*canvas_->sceneCodeGenerator()));
+    }
 }
 
 std::shared_ptr<ZVDocumentOptions> ZVDocumentWindow::resaveDocumentSettings() {
@@ -934,6 +956,20 @@ void ZVDocumentWindow::startObserving() {
     // 4. The code type, selection, frame, export and vertex modes.
     watch(canvas_, QStringLiteral("codeGenerator.codeType"), ns::ObservingOptionNew,
           [this](const ns::Change&) { placeOriginArrow(); });
+    // The language is a code option of the document, whichever window chose it.
+    watch(canvas_, QStringLiteral("codeGenerator.languageType"), ns::ObservingOptionNew | ns::ObservingOptionOld,
+          [this](const ns::Change& change) {
+              if (languageButton_) {
+                  QSignalBlocker block(languageButton_);
+                  languageButton_->setCurrentIndex(languageIndexOf(*canvas_->sceneCodeGenerator()));
+              }
+              if (composing_ || change.newValue.toInteger() == change.oldValue.toInteger())
+                  return;
+              noteEdit();
+              // The generated-code window shows the new language's files at once.
+              if (codeGeneratorWindow_ && codeGeneratorWindow_->isVisible())
+                  showGeneratedCodeInWindow();
+          });
     watch(canvas_, QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
           [this](const ns::Change&) { selectionDidChange(); });
     watch(canvas_, QStringLiteral("frame"), ns::ObservingOptionNew, [this](const ns::Change&) {
@@ -1600,6 +1636,18 @@ void ZVDocumentWindow::setupDocumentActions() {
                            item->setChecked(isPanelShown(panelOf(item)));
                            return hasPanel(panelOf(item));
                        });
+    // Edit > Drawing Code: the form of exported drawing code, the chosen one checked.
+    auto drawTypeOf = [](const QAction* item) { return ui::actionTag(item) - ZVDocumentMenus::kCodeDrawTypeTagBase; };
+    windowActions_.add(QStringLiteral("changeCodeDrawingType:"),
+                       [this, drawTypeOf](QAction* sender) {
+                           if (sender)
+                               KMPathViewCodeSettings::changeCodeDrawingType(*canvas_, drawTypeOf(sender));
+                       },
+                       [this, drawTypeOf](QAction* item) {
+                           item->setCheckable(true);
+                           item->setChecked(canvas_->sceneCodeGenerator()->codeDrawType() == drawTypeOf(item));
+                           return true;
+                       });
     windowActions_.add(QStringLiteral("toggleCodeView:"), [this](QAction*) { setCodeViewShown(!codeViewShown()); },
                        [this](QAction* item) {
                            item->setCheckable(true);
@@ -1832,15 +1880,19 @@ void ZVDocumentWindow::showCodeGeneratorWindow() {
         codeGeneratorWindow_->setCodeGenerator(canvas_->sceneCodeGenerator());
         codeGeneratorWindow_->resize(760, 640);
     }
+    showGeneratedCodeInWindow();
+    codeGeneratorWindow_->show();
+    codeGeneratorWindow_->raise();
+    codeGeneratorWindow_->activateWindow();
+}
+
+void ZVDocumentWindow::showGeneratedCodeInWindow() {
     // The window shows the generator's last run: make sure there is one.
     const bool shown = canvas_->codeTextViewVisible();
     canvas_->setCodeTextViewVisible(true);
     canvas_->updateCodeTextForceUpdate(true, false);
     canvas_->setCodeTextViewVisible(shown);
     codeGeneratorWindow_->showGeneratedCode();
-    codeGeneratorWindow_->show();
-    codeGeneratorWindow_->raise();
-    codeGeneratorWindow_->activateWindow();
 }
 
 QString ZVDocumentWindow::selectionSVG(bool preview) {
@@ -1908,13 +1960,26 @@ void ZVDocumentWindow::setupReleaseNoteController() {
 }
 
 void ZVDocumentWindow::showFontMenu() {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, QFont(), this, tr("Fonts"));
-    if (!ok)
-        return;
-    // The font goes to the selected text layers through the canvas's font action, when it has one.
-    fontPanelFont_ = font;
-    chain_->sendAction(QStringLiteral("changeFont:"));
+    if (!fontDialog_) {
+        fontDialog_ = new QFontDialog(this);
+        fontDialog_->setObjectName(QStringLiteral("fontDialog"));
+        fontDialog_->setWindowTitle(tr("Fonts"));
+        fontDialog_->setOption(QFontDialog::DontUseNativeDialog);
+        fontDialog_->setModal(false);
+        // The chosen font goes to the selected text layers; without one it changes nothing.
+        connect(fontDialog_, &QFontDialog::fontSelected, this, [this](const QFont& font) {
+            const double size = font.pointSizeF() > 0 ? font.pointSizeF() : cg::Font::kDefaultSize;
+            std::optional<cg::Font> chosen = cg::Font::fontWithFamily(font.family(), font.styleName(), size);
+            if (chosen)
+                canvas_->changeFont(*chosen);
+        });
+    }
+    // The dialog starts from the font of the selected text.
+    if (std::optional<cg::Font> current = canvas_->fontOfSelectedText())
+        fontDialog_->setCurrentFont(current->toQFont());
+    fontDialog_->show();
+    fontDialog_->raise();
+    fontDialog_->activateWindow();
 }
 
 void ZVDocumentWindow::canvasClicked() {

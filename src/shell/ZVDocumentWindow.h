@@ -22,7 +22,7 @@
 #include "platform/cg/Geometry.h"
 #include "platform/ui/ResponderChain.h"
 
-#include <QFont>
+#include <QFontDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -125,6 +125,8 @@ public:
     QComboBox* zoomPopupButton() const { return zoomPopupButton_; }
     QComboBox* codeTypeButton() const { return codeTypeButton_; }
     QComboBox* offsetTypeButton() const { return offsetTypeButton_; }
+    // The generated code's language (Objective-C, Swift), a code option of the document.
+    QComboBox* languageButton() const { return languageButton_; }
     QLineEdit* classNameTextField() const { return classNameTextField_; }
     QToolButton* exportHelperButton() const { return exportHelperButton_; }
     // The vertex and bounds display toggles of the button bar, and their switches without a
@@ -245,8 +247,9 @@ public:
     void previewSelectionAsSVG();
     QLabel* svgPreview() const { return svgPreview_; }
     ui::Popover* canvasPopover() const;
-    // The font last chosen in the font panel (the canvas's changeFont: reads it).
-    const QFont& fontPanelFont() const { return fontPanelFont_; }
+    // The font dialog View > Fonts shows (null until then); each font chosen in it goes to the
+    // selected text layers.
+    QFontDialog* fontDialog() const { return fontDialog_; }
     void zoomIn();
     void zoomOut();
     // Ctrl with the wheel over the canvas: a step of the zoom table per notch (up zooms in),
@@ -327,6 +330,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A fresh run of the generator, shown in the generated-code window.
+    void showGeneratedCodeInWindow();
     // What the window holds before it is composed: the canvas in its scroll view, the docks
     // with their containers, the code view and the panels of other libraries.
     void loadInterface();
@@ -376,6 +381,7 @@ private:
     QComboBox* zoomPopupButton_ = nullptr;
     QComboBox* codeTypeButton_ = nullptr;
     QComboBox* offsetTypeButton_ = nullptr;
+    QComboBox* languageButton_ = nullptr;
     QLineEdit* classNameTextField_ = nullptr;
     QToolButton* exportHelperButton_ = nullptr;
     QPointer<QToolButton> vertexButton_;
@@ -424,6 +430,8 @@ private:
     std::unique_ptr<class PMReleaseNoteWindowController> releaseNoteWindowCtrl_;
     QPointer<QLabel> svgPreview_;
     QFont fontPanelFont_;
+    QPointer<QTextEdit> textOverlay_;
+    QPointer<QFontDialog> fontDialog_;
     ui::ActionTable windowActions_;
     ui::ActionTable documentActions_;
     std::vector<std::shared_ptr<void>> observations_;

@@ -54,7 +54,8 @@ TEST_F(FramePicturesTest, PictureSizes) {
     };
     const std::vector<Case> cases = {
         {"100 x 50 at 2", {0, 0, 100, 50}, 2, {196, 96}, {200, 100}},
-        {"whole points first", {0, 0, 100.9, 50.5}, 1, {98, 48}, {100, 50}},
+        {"parts of a pixel are rounded up", {0, 0, 100.9, 50.5}, 1, {99, 49}, {101, 51}},
+        {"at a scale too", {0, 0, 10.2, 10.6}, 2, {17, 18}, {21, 22}},
         {"3x", {5, 5, 10, 10}, 3, {24, 24}, {30, 30}},
         {"too small for a picture", {0, 0, 2, 2}, 1, {0, 0}, {2, 2}},
         {"empty", {0, 0, 0, 10}, 1, {0, 0}, {0, 0}},
@@ -118,6 +119,46 @@ TEST_F(FramePicturesTest, ChosenLayersKeepTheirPlacesAndShadowsTakeTheRadiusMagn
     const QImage clear = canvas->getCurrentFrameImageWithFrame({80, 80, 100, 100}, {a}, 1, std::nullopt);
     EXPECT_EQ(qAlpha(clear.pixel(50, 50)), 0);
     EXPECT_EQ(a->layer()->superlayer(), canvas->backingLayer());
+}
+
+// The total coverage of a picture (the sum of its alpha values).
+double inkOf(const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            sum += qAlpha(argb.pixel(x, y));
+    return sum;
+}
+
+// The export frame that entering export mode with a layer selected gives holds the whole of what
+// the layer draws: its border's outer half, its text, and the last part of a pixel at each scale.
+TEST_F(FramePicturesTest, TheExportFrameHoldsEverythingALayerDraws) {
+    auto canvas = KMPathView::make({0, 0, 400, 300});
+    auto oval = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({40.3, 60.6, 80.2, 50.5}),
+                                                canvas->frame());
+    oval->setFillColor(kPictureRed);
+    oval->setBorderWidth(6);
+    auto box = pictureBox({150.25, 20.75, 30.3, 20.6}, kPictureRed);
+    auto text = ZVPathGroup::pathTextWithText(QStringLiteral("Wide text"), {200.5, 150.5, 20, 12}, canvas->frame());
+    text->setFontSize(24);
+    canvas->_setPathContainers({oval, box, text});
+    for (const auto& layer : std::vector<std::shared_ptr<ZVPathGroup>>{oval, box, text})
+        for (double scale : {1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(layer->name().toStdString() + " at " + std::to_string(scale));
+            canvas->setExportMode(false);
+            canvas->selectPathContainers({layer});
+            canvas->setExportMode(true);
+            const cg::Rect frame = canvas->currentExportFrame();
+            const QImage whole = canvas->getCurrentFrameImageWithFrame(canvas->frame(), {layer}, scale, std::nullopt);
+            const QImage exported = canvas->getCurrentFrameImageWithFrame(frame, {layer}, scale, std::nullopt);
+            ASSERT_FALSE(exported.isNull());
+            EXPECT_GE(exported.width(), std::ceil(frame.size.width * scale - 1e-9));
+            EXPECT_GE(exported.height(), std::ceil(frame.size.height * scale - 1e-9));
+            const double all = inkOf(whole);
+            ASSERT_GT(all, 0);
+            EXPECT_GT(inkOf(exported), 0.995 * all) << "part of the layer lies outside its export frame";
+        }
 }
 
 std::shared_ptr<ZVKeyPathTimeline> pictureTimeline(const std::shared_ptr<ZVPathGroup>& owner, double from, double to,

@@ -391,6 +391,29 @@ TEST_F(ExportPanelTest, TheGifIsCapturedAndWrittenWithThePanelsSettings) {
     EXPECT_EQ(lines.front(), QByteArray("38 28"));
 }
 
+// A frame of parts of points is captured from whole points around it, never cut short.
+TEST_F(ExportPanelTest, TheGifIsCapturedFromWholePointsAroundTheFrame) {
+    makePanel();
+    enterWith({a});
+    ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
+    const struct Case {
+        cg::Rect frame, captured;
+    } cases[] = {
+        {{10.6, 10.2, 40.3, 30.1}, {10, 10, 41, 31}},
+        {{-3.5, 7.25, 20.5, 19.75}, {-4, 7, 21, 20}},
+        {{10, 10, 40, 30}, {10, 10, 40, 30}},
+    };
+    for (const Case& c : cases) {
+        canvas->setCurrentExportFrame(c.frame);
+        QTemporaryDir out;
+        panels_->answer(out.path());
+        panel->exportSelectionVideo();
+        EXPECT_EQ(ZVVideoCapture::sharedController().captureFrame(), c.captured);
+        loop_.advance(0.01);
+    }
+    ZVGifExporter::sharedController().setClock({}, {});
+}
+
 TEST_F(ExportPanelTest, CodeOfTheFrameInTheExportCodeWindowWhichClosesWithTheMode) {
     makePanel();
     enterWith({a});

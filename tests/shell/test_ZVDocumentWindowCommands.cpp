@@ -5,10 +5,13 @@
 
 #include "canvas/KMPathView.h"
 #include "canvas/KMPathViewCodeSettings.h"
+#include "canvas/ZVSheetOptionsWindowController.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVDocumentMenus.h"
 #include "layers/ZVDrawableLayer.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/ShapeLayer.h"
+#include "platform/ns/Pasteboard.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Popover.h"
@@ -23,9 +26,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -157,6 +162,114 @@ TEST_F(ZVDocumentWindowCommands, MakeGridAndArrangeOnPathAskForASelection) {
             canvas->clearSelectionIndexPaths();
         EXPECT_EQ(window->responderChain().validate(grid), selected);
         EXPECT_EQ(window->responderChain().validate(arrange), selected);
+    }
+}
+
+// View > Fonts: the font chosen in the dialog becomes the font of every selected text layer in
+// one undo step; a selection without text takes nothing from it.
+TEST_F(ZVDocumentWindowCommands, TheFontDialogSetsTheFontOfTheSelectedTextLayers) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    const cg::Rect frame{20, 20, 120, 40};
+    auto first = ZVPathGroup::pathTextWithText(QStringLiteral("One"), frame, canvas->frame());
+    auto second = ZVPathGroup::pathTextWithText(QStringLiteral("Two"), frame, canvas->frame());
+    auto rect = ZVPathGroup::makeRect();
+    canvas->addPathContainerss({first, second, rect});
+    loop_.endOfEvent();
+    canvas->undoManager()->removeAllActions();
+    const QString nameBefore = first->fontName();
+    const std::int64_t sizeBefore = first->fontSize();
+    std::optional<cg::Font> chosen = cg::Font::fontWithFamily(QFont().family(), {}, 31);
+    ASSERT_TRUE(chosen);
+    ASSERT_NE(chosen->fontName(), nameBefore);
+    QMenu* view = window->menuNamed(QStringLiteral("View"));
+    QAction* fonts = ui::itemWithAction(view, QStringLiteral("showFontMenu:"));
+    ASSERT_TRUE(fonts);
+
+    // Nothing of text selected: the choice changes nothing.
+    canvas->selectPathContainers({rect});
+    fonts->trigger();
+    QFontDialog* dialog = window->fontDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->setCurrentFont(chosen->toQFont());
+    dialog->accept();
+    loop_.endOfEvent();
+    EXPECT_EQ(first->fontSize(), sizeBefore);
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+
+    // Two text layers and a rectangle selected: both texts take the font, in one step.
+    canvas->selectPathContainers({first, second, rect});
+    fonts->trigger();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->setCurrentFont(chosen->toQFont());
+    dialog->accept();
+    loop_.endOfEvent();
+    for (const auto& text : {first, second}) {
+        EXPECT_EQ(text->fontSize(), 31);
+        EXPECT_EQ(text->fontName(), chosen->fontName());
+    }
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Font"));
+    canvas->undoManager()->undo();
+    loop_.endOfEvent();
+    for (const auto& text : {first, second}) {
+        EXPECT_EQ(text->fontSize(), sizeBefore);
+        EXPECT_EQ(text->fontName(), nameBefore);
+    }
+}
+
+// The grid options, the path-drawing preview and the copy of path code with a lower-left
+// origin have menu items, enabled as the canvas allows them; so has the drawing-code form, in
+// the Edit menu.
+TEST_F(ZVDocumentWindowCommands, CanvasCommandsHaveTheirMenuItems) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QAction* gridOptions = ui::itemWithAction(window->menuNamed(QStringLiteral("View")), QStringLiteral("openGridOptions:"));
+    QAction* preview = ui::itemWithAction(window->menuNamed(QStringLiteral("View")), QStringLiteral("animatePathDrawing:"));
+    QAction* copyPath = ui::itemWithAction(window->menuNamed(QStringLiteral("Edit")), QStringLiteral("copyPathLowerLeft:"));
+    ASSERT_TRUE(gridOptions && preview && copyPath);
+    EXPECT_TRUE(window->responderChain().validate(gridOptions));
+    EXPECT_FALSE(window->responderChain().validate(preview)) << "nothing to draw";
+    EXPECT_FALSE(window->responderChain().validate(copyPath)) << "nothing selected";
+
+    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({20, 30, 60, 40}), canvas->frame());
+    canvas->addPathContainerss({layer});
+    canvas->selectPathContainers({layer});
+    EXPECT_TRUE(window->responderChain().validate(preview));
+    EXPECT_TRUE(window->responderChain().validate(copyPath));
+
+    canvas->pasteboard()->clearContents();
+    copyPath->trigger();
+    const std::optional<QString> code = canvas->pasteboard()->stringForType(ns::Pasteboard::NSStringPboardType);
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->contains(QStringLiteral("addCurve")) || code->contains(QStringLiteral("curveTo")))
+        << code->toStdString();
+
+    preview->trigger();
+    EXPECT_TRUE(canvas->pathLayer()->animationForKey(QStringLiteral("strokeEnd")));
+
+    gridOptions->trigger();
+    ZVSheetOptionsWindowController& sheets = ZVSheetOptionsWindowController::sharedController();
+    ASSERT_TRUE(sheets.sheetWindow());
+    EXPECT_TRUE(sheets.sheetWindow()->isVisible());
+    EXPECT_EQ(sheets.sheetType(), ZVSheetTypeGridOptions);
+    EXPECT_EQ(sheets.pathView(), std::static_pointer_cast<PMPathView>(canvas));
+    sheets.cancel();
+
+    QMenu* drawing = window->menuNamed(QStringLiteral("Edit"))->findChild<QMenu*>(QStringLiteral("DrawingCode"));
+    ASSERT_TRUE(drawing);
+    for (int index : {1, 0}) {
+        QAction* form = ui::itemWithTag(drawing, ZVDocumentMenus::kCodeDrawTypeTagBase + index);
+        ASSERT_TRUE(form);
+        form->trigger();
+        window->responderChain().validateMenu(drawing);
+        EXPECT_TRUE(form->isChecked());
+        EXPECT_FALSE(ui::itemWithTag(drawing, ZVDocumentMenus::kCodeDrawTypeTagBase + 1 - index)->isChecked());
+        EXPECT_EQ(canvas->sceneCodeGenerator()->codeDrawType(), index);
+        EXPECT_EQ(ns::UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("PMCodeDrawTypeKey")), index);
     }
 }
 

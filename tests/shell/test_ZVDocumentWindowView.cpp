@@ -255,6 +255,61 @@ TEST_F(ZVDocumentWindowView, TheGeneratedCodeWindowClosesWithCtrlWAndEscape) {
     }
 }
 
+// The language is chosen beside the platform pop-up or in the generated-code window; the code
+// view and the window's file tabs follow at once, the document is changed, and the choice is
+// saved with it and comes back when it opens.
+TEST_F(ZVDocumentWindowView, TheLanguageIsAChosenCodeOptionOfTheDocument) {
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    window->setCodeViewShown(true);
+    window->canvas()->updateCodeTextForceUpdate(true, false);
+    loop_.endOfEvent();
+    QComboBox* language = window->languageButton();
+    ASSERT_TRUE(language);
+    EXPECT_EQ(language->currentText(), QStringLiteral("Swift")) << "a new document starts in Swift";
+    EXPECT_TRUE(window->codeTextView()->toPlainText().contains(QStringLiteral("import UIKit")));
+    window->showCodeGeneratorWindow();
+    ZVCodeGeneratorWindow* code = window->findChild<ZVCodeGeneratorWindow*>();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->headerSegment()->count(), 2);
+
+    const QString file = path(QStringLiteral("objc.zv"));
+    panels_->answer(file);
+    ASSERT_TRUE(window->save());
+    ASSERT_FALSE(window->isDocumentEdited());
+    language->setCurrentIndex(0);
+    emit language->activated(0);
+    loop_.endOfEvent();
+    EXPECT_EQ(window->canvas()->sceneCodeGenerator()->languageType(), ZVCodeLanguageObjC);
+    EXPECT_TRUE(window->isDocumentEdited());
+    EXPECT_EQ(code->headerSegment()->count(), 4);
+    EXPECT_EQ(code->headerSegment()->tabText(1), QStringLiteral("CustomView.h"));
+    EXPECT_EQ(code->languagePopup()->currentText(), QStringLiteral("Objective-C"));
+    EXPECT_TRUE(window->codeTextView()->toPlainText().contains(QStringLiteral("@implementation")));
+    EXPECT_TRUE(code->textView()->toPlainText().contains(QStringLiteral("@implementation")));
+
+    // Back to Swift from the generated-code window: the button bar follows.
+    code->languagePopup()->setCurrentIndex(1);
+    emit code->languagePopup()->activated(1);
+    loop_.endOfEvent();
+    EXPECT_EQ(language->currentText(), QStringLiteral("Swift"));
+    EXPECT_EQ(code->headerSegment()->count(), 2);
+    EXPECT_TRUE(code->textView()->toPlainText().contains(QStringLiteral("import UIKit")));
+
+    // Objective-C saved, and read back into a window of its own.
+    language->setCurrentIndex(0);
+    emit language->activated(0);
+    loop_.endOfEvent();
+    ASSERT_TRUE(window->save());
+    delete window;
+    window = nullptr;
+    ZVDocumentWindow* opened = ZVDocumentController::sharedController().openDocument(file);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->canvas()->sceneCodeGenerator()->languageType(), ZVCodeLanguageObjC);
+    EXPECT_EQ(opened->languageButton()->currentText(), QStringLiteral("Objective-C"));
+    EXPECT_FALSE(opened->isDocumentEdited());
+}
+
 // Export Code on a document with nothing in it says so, as the export panel does, instead of
 // asking for a folder; so does Export Code Again (the last export's files stay).
 TEST_F(ZVDocumentWindowView, ExportingTheCodeOfAnEmptyDocumentSaysThereIsNothingToExport) {

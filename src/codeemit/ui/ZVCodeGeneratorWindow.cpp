@@ -16,7 +16,7 @@
 
 ZVCodeGeneratorWindow::ZVCodeGeneratorWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), panelView_(new QWidget(this)), headerSegment_(new QTabBar(panelView_)),
-      headerPopup_(new QComboBox(panelView_)), codeToolButton_(new QToolButton(panelView_)),
+      headerPopup_(new QComboBox(panelView_)), languagePopup_(new QComboBox(panelView_)), codeToolButton_(new QToolButton(panelView_)),
       textView_(new QPlainTextEdit(this)), codeToolCtrl_(new ZVCodeToolController(this)) {
     setWindowTitle(tr("Generated Code"));
     headerSegment_->setDrawBase(false);
@@ -27,6 +27,9 @@ ZVCodeGeneratorWindow::ZVCodeGeneratorWindow(QWidget* parent)
     panel->setContentsMargins(6, 4, 6, 4);
     panel->addWidget(headerSegment_);
     panel->addStretch(1);
+    languagePopup_->setObjectName(QStringLiteral("languagePopup"));
+    languagePopup_->addItems({tr("Objective-C"), tr("Swift")});
+    panel->addWidget(languagePopup_);
     panel->addWidget(headerPopup_);
     panel->addWidget(codeToolButton_);
     textView_->setReadOnly(true);
@@ -44,6 +47,10 @@ ZVCodeGeneratorWindow::ZVCodeGeneratorWindow(QWidget* parent)
     codeToolCtrl_->setCodeGeneratorWindow(this);
     connect(codeToolButton_, &QToolButton::clicked, this, &ZVCodeGeneratorWindow::codeToolClicked);
     connect(headerPopup_, &QComboBox::activated, this, &ZVCodeGeneratorWindow::headerPopupClicked);
+    connect(languagePopup_, &QComboBox::activated, this, [this](int index) {
+        if (const std::shared_ptr<ZVCodeGenerator> generator = codeGenerator())
+            generator->setLanguageType(index == 1 ? ZVCodeLanguageSwift : ZVCodeLanguageObjC);
+    });
     connect(headerSegment_, &QTabBar::currentChanged, this, [this](int tab) {
         if (!relabelling_)
             showFileOfTab(tab);
@@ -86,6 +93,8 @@ void ZVCodeGeneratorWindow::relabelFileTabs() {
         swift ? QStringList{name + QStringLiteral(".swift"), QStringLiteral("ZVMethod.swift")}
               : QStringList{name + QStringLiteral(".m"), name + QStringLiteral(".h"), QStringLiteral("ZVMethod.m"),
                             QStringLiteral("ZVMethod.h")};
+    languagePopup_->setCurrentIndex(swift ? 1 : 0);
+    languagePopup_->setEnabled(generator != nullptr);
     const int kept = headerSegment_->currentIndex();
     relabelling_ = true;
     while (headerSegment_->count() > labels.size())

@@ -1,9 +1,9 @@
 #pragma once
 // ZVCodeGeneratorWindow: the window that shows a document's generated code. File tabs carry the
 // names of the generated files for the current language (the view class and the helper class
-// ZVMethod), a pop-up lists the classes of script-drawn layers, and a button opens the code
-// tool that rewrites the shown text. The tabs follow the generator's platform, language and
-// class name as they change.
+// ZVMethod), a pop-up chooses the language, a pop-up lists the classes of script-drawn layers,
+// and a button opens the code tool that rewrites the shown text. The tabs follow the
+// generator's platform, language and class name as they change.
 //
 // Which text a tab shows: the view class implementation, its header, then the helper class's
 // implementation and header (Swift: the view class file, then the helper class file), all as
@@ -36,6 +36,8 @@ public:
     QWidget* panelView() const { return panelView_; }
     QTabBar* headerSegment() const { return headerSegment_; }
     QComboBox* headerPopup() const { return headerPopup_; }
+    // The generated code's language (Objective-C, Swift); a choice sets the generator's.
+    QComboBox* languagePopup() const { return languagePopup_; }
     QToolButton* codeToolButton() const { return codeToolButton_; }
     ZVCodeToolController* codeToolCtrl() const { return codeToolCtrl_; }
     // The text view that shows the code.
@@ -64,6 +66,7 @@ private:
     QWidget* panelView_;
     QTabBar* headerSegment_;
     QComboBox* headerPopup_;
+    QComboBox* languagePopup_;
     QToolButton* codeToolButton_;
     QPlainTextEdit* textView_;
     ZVCodeToolController* codeToolCtrl_;

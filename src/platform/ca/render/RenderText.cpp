@@ -7,6 +7,7 @@
 // its natural alignment leaves the layer's in force.
 #include "platform/ca/render/RenderContent.h"
 #include "platform/ca/render/RenderTextLayout.h"
+#include "platform/ca/render/Renderer.h"
 
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/render/BlurFilter.h"
@@ -140,14 +141,17 @@ void drawShadow(const cg::Shadow& shadow, const CachedPath& shape, std::uint64_t
 
 } // namespace
 
-void drawText(const TextLayer& layer, const ContentTarget& t)
+namespace {
+
+// The string of a text layer in its runs' styles and the box it is laid out in; false when the
+// layer draws no text.
+bool styledTextOf(const TextLayer& layer, StyledText& styled, TextBox& box)
 {
     const ns::Value value = layer.string();
     const auto attributed = value.kind() == ns::ValueKind::AttributedString ? value.toAttributedString() : nullptr;
-    StyledText styled;
     styled.text = attributed ? attributed->string() : layer.plainString();
     if (styled.text.isEmpty() || layer.fontSize() <= 0) {
-        return;
+        return false;
     }
     const QString family = layer.fontName().isEmpty() ? QStringLiteral("Helvetica") : layer.fontName();
     TextStyle base;
@@ -163,10 +167,7 @@ void drawText(const TextLayer& layer, const ContentTarget& t)
         styled.styles.push_back(base);
         styled.runs.push_back({0, int(styled.text.size()), 0});
     }
-
-    const QRectF bounds = boundsRect(layer);
-    TextBox box;
-    box.size = bounds.size();
+    box.size = boundsRect(layer).size();
     const QString mode = layer.alignmentMode();
     box.alignment = mode == kAlignmentRight       ? Qt::AlignRight | Qt::AlignAbsolute
                     : mode == kAlignmentLeft      ? Qt::AlignLeft | Qt::AlignAbsolute
@@ -179,6 +180,19 @@ void drawText(const TextLayer& layer, const ContentTarget& t)
                      : trunc == kTruncationEnd    ? TextTruncation::Tail
                                                   : TextTruncation::None;
     box.wrapped = layer.isWrapped();
+    return true;
+}
+
+} // namespace
+
+void drawText(const TextLayer& layer, const ContentTarget& t)
+{
+    StyledText styled;
+    TextBox box;
+    if (!styledTextOf(layer, styled, box)) {
+        return;
+    }
+    const QRectF bounds = boundsRect(layer);
 
     KeyHasher key;
     key.add(std::uint64_t(0x7e47)).add(styled.text).add(bounds.x()).add(bounds.y()).add(bounds.width())
@@ -249,3 +263,29 @@ void drawText(const TextLayer& layer, const ContentTarget& t)
 }
 
 } // namespace ca::render
+
+namespace ca {
+
+std::optional<QRectF> drawnTextBounds(const TextLayer& layer)
+{
+    render::StyledText styled;
+    render::TextBox box;
+    if (!render::styledTextOf(layer, styled, box)) {
+        return std::nullopt;
+    }
+    QRectF all;
+    for (const render::TextPieces& pieces : render::layoutStyledText(styled, box)) {
+        for (const QPainterPath* path : {&pieces.background, &pieces.glyphs, &pieces.stroke, &pieces.underline,
+                                         &pieces.strikethrough}) {
+            if (!path->isEmpty()) {
+                all = all.isNull() ? path->boundingRect() : all.united(path->boundingRect());
+            }
+        }
+    }
+    if (all.isNull()) {
+        return std::nullopt;
+    }
+    return all;
+}
+
+} // namespace ca

@@ -52,10 +52,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ca {
@@ -133,5 +135,11 @@ private:
     RenderOptions options_;
     std::unique_ptr<Caches> caches_;
 };
+
+class TextLayer;
+// The extent of what a text layer's string draws (glyphs, their outlines, backgrounds and
+// lines), laid out as a picture lays it out, in the layer's bounds with y down from their
+// top-left corner. A string may reach beyond its layer's bounds. None when nothing is drawn.
+std::optional<QRectF> drawnTextBounds(const TextLayer& layer);
 
 } // namespace ca

@@ -26,6 +26,38 @@ ZVBindRowView::ZVBindRowView(const std::shared_ptr<ZVBindProperty>& property, QW
     setToolTip(QObject::tr("Drag the handle onto a layer to give it this colour"));
 }
 
+ZVBindRowView::~ZVBindRowView() {
+    if (ui::ColorPanel::sharedColorPanelExists())
+        ui::ColorPanel::shared().deactivate(this);
+}
+
+void ZVBindRowView::editColor() {
+    std::shared_ptr<ZVBindProperty> p = property_.lock();
+    if (!p || p->object().kind() != ns::ValueKind::Color)
+        return;
+    ui::ColorPanel& panel = ui::ColorPanel::shared();
+    // Exclusively: every well the panel fed before lets it go (and drops its active mark).
+    panel.activate(this, true);
+    panel.setColor(p->object().toColor());
+    if (!panel.contentViewTaken())
+        panel.orderFront();
+    update();
+}
+
+void ZVBindRowView::colorPanelDidPickColor(const cg::Color& color) {
+    if (std::shared_ptr<ZVBindProperty> p = property_.lock())
+        p->setObject(ns::Value(color));
+}
+
+void ZVBindRowView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && swatchRect().adjusted(-2, -2, 2, 2).contains(event->position())) {
+        editColor();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void ZVBindRowView::paintEvent(QPaintEvent*) {
     std::shared_ptr<ZVBindProperty> p = property_.lock();
     if (!p)
@@ -33,7 +65,7 @@ void ZVBindRowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath swatch;
-    swatch.addRoundedRect(QRectF(28.5, 4.5, 15, 15), 3, 3);
+    swatch.addRoundedRect(swatchRect(), 3, 3);
     if (p->object().kind() == ns::ValueKind::Color)
         painter.fillPath(swatch, p->object().toColor().toQColor());
     painter.strokePath(swatch, QPen(QColor(0x8A, 0x8A, 0x8A), 1));

@@ -8,6 +8,7 @@
 //
 // The dragged value is the objectValue of the handle's row (ZVBindRowView).
 #include "platform/cg/Geometry.h"
+#include "platform/ui/ColorPanel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,15 +20,25 @@ class ZVBindProperty;
 inline const QString kZVWillDragConnectorNotification = QStringLiteral("willDragConnector");
 inline const QString kZVDidDragConnectorNotification = QStringLiteral("didDragConnector");
 
-// A row of the bindings panel: the named value it shows.
-class ZVBindRowView : public QWidget {
+// A row of the bindings panel: the named value it shows. A click on a named colour's swatch
+// opens the colour panel for that colour alone: what the user picks there becomes the named
+// colour's value (one undo step each), until the panel closes or another well takes it.
+class ZVBindRowView : public QWidget, public ui::ColorPanelClient {
     Q_OBJECT
 public:
     explicit ZVBindRowView(const std::shared_ptr<ZVBindProperty>& property, QWidget* parent = nullptr);
+    ~ZVBindRowView() override;
     std::shared_ptr<ZVBindProperty> objectValue() const { return property_.lock(); }
+    // The swatch, in the row's coordinates.
+    static QRectF swatchRect() { return QRectF(28.5, 4.5, 15, 15); }
+    // Opens the colour panel for the row's named colour (nothing for a value that is no colour).
+    void editColor();
+    void colorPanelDidPickColor(const cg::Color& color) override;
+    void colorPanelDidDeactivate() override { update(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     std::weak_ptr<ZVBindProperty> property_;

@@ -474,3 +474,42 @@ TEST_F(BindingsPanel, Screenshots) {
 }
 
 } // namespace bindingspaneltest
+
+// A click on a named colour's swatch in the bindings panel opens the colour panel for that
+// colour: the well that had the panel lets it go (its active mark goes), and what the user
+// picks becomes the named colour's value, reaching the layers bound to it, with undo.
+TEST_F(BindingsPanel, AClickOnANamedColoursSwatchEditsThatColourAlone) {
+    auto layers = install({Kind::Rect, Kind::Oval});
+    auto named = container()->addColor(ns::Value(srgb(1, 0, 0)), QStringLiteral("brand"));
+    ASSERT_TRUE(named->setBindedObjectWithOwner(layers[0], QStringLiteral("fillColor")));
+    endEvent();
+    canvas->updateIconForPathContainer(layers[0], 0);
+    loop.advance(2);
+    const std::shared_ptr<cg::Image> iconBefore = layers[0]->icon();
+    ASSERT_TRUE(iconBefore);
+    ZTGradientColorWell well;
+    well.setColor(srgb(0, 1, 0));
+    well.setActivated(true);
+    ASSERT_TRUE(well.isActive());
+    ZVBindRowView* row = nullptr;
+    for (auto* r : panel->view()->findChildren<ZVBindRowView*>())
+        if (r->objectValue() == named)
+            row = r;
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, ZVBindRowView::swatchRect().center().toPoint());
+    EXPECT_FALSE(well.isActive()) << "the well's active mark goes";
+    ui::ColorPanel& colors = ui::ColorPanel::shared();
+    EXPECT_EQ(colors.color(), srgb(1, 0, 0));
+    colors.userPickedColor(srgb(0, 0, 1));
+    endEvent();
+    EXPECT_EQ(named->object().toColor(), srgb(0, 0, 1));
+    EXPECT_EQ(layers[0]->fillColor(), srgb(0, 0, 1));
+    EXPECT_EQ(well.color(), srgb(0, 1, 0)) << "the choice goes only where the panel was opened from";
+    loop.advance(2);
+    EXPECT_NE(layers[0]->icon(), iconBefore) << "the layer's icon follows its new colour";
+    canvas->undoManager()->undo();
+    EXPECT_EQ(named->object().toColor(), srgb(1, 0, 0));
+    // Closed, the panel feeds nobody.
+    colors.orderOut();
+    colors.deactivate(row);
+}

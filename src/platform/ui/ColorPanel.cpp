@@ -199,6 +199,7 @@ QWidget* ColorPanel::window() {
         auto* w = new QWidget(nullptr, Qt::Tool);
         w->setWindowTitle(tr("Colours"));
         w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->installEventFilter(this);
         auto* layout = new QVBoxLayout(w);
         layout->setContentsMargins(4, 4, 4, 4);
         auto* bar = new QTabBar(w);
@@ -215,6 +216,13 @@ QWidget* ColorPanel::window() {
         window_ = w;
     }
     return window_;
+}
+
+bool ColorPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous())
+        for (ColorPanelClient* client : std::exchange(active_, {}))
+            client->colorPanelDidDeactivate();
+    return QObject::eventFilter(watched, event);
 }
 
 bool ColorPanel::isVisible() const { return window_ && window_->isVisible(); }

@@ -30,8 +30,8 @@ public:
     virtual ~ColorPanelClient();
     // The user picked a colour in the panel while this client was active.
     virtual void colorPanelDidPickColor(const cg::Color& color) = 0;
-    // The client stopped being active (another client took the panel exclusively, or it was
-    // deactivated); wells redraw their indicator.
+    // The client stopped being active (another client took the panel exclusively, it was
+    // deactivated, or the panel's window closed); wells redraw their indicator.
     virtual void colorPanelDidDeactivate() {}
 };
 
@@ -83,6 +83,11 @@ public:
     QWidget* contentView();
     QWidget* takeContentView(QWidget* newParent);
     bool contentViewTaken() const { return contentTaken_; }
+
+protected:
+    // The floating window closing ends every client's activation: no well stays marked active
+    // for a panel that is gone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void colorChanged();

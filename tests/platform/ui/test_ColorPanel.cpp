@@ -47,6 +47,25 @@ TEST_F(ColorPanelTest, ExclusiveActivationLeavesOneActiveClient) {
     EXPECT_EQ(panel.activeClientCount(), 1u);
 }
 
+// Closing the floating panel ends the activation of its client: no well keeps its active mark
+// for a panel that is gone, and a later pick in a panel opened by another reaches only that one.
+TEST_F(ColorPanelTest, ClosingThePanelsWindowDeactivatesItsClients) {
+    ui::ColorPanel& panel = ui::ColorPanel::shared();
+    panel.activate(&a, true);
+    panel.orderFront();
+    ASSERT_TRUE(panel.isVisible());
+    panel.window()->close();
+    EXPECT_FALSE(panel.isActive(&a));
+    EXPECT_EQ(a.deactivations, 1);
+    EXPECT_EQ(panel.activeClientCount(), 0u);
+    panel.activate(&b, true);
+    panel.orderFront();
+    panel.userPickedColor(cg::Color::colorWithCalibratedRed(0, 0, 1));
+    EXPECT_TRUE(a.picked.empty());
+    EXPECT_EQ(b.picked.size(), 1u);
+    panel.orderOut();
+}
+
 TEST_F(ColorPanelTest, UserPicksReachOnlyActiveClientsAndCodeSetsReachNone) {
     ui::ColorPanel& panel = ui::ColorPanel::shared();
     panel.activate(&a, true);

@@ -900,6 +900,11 @@ protected:
     // Vertex selection by a marquee in vertex mode: the points of the selected editable layers
     // in the rectangle (`extend`: Shift or Command, adding to earlier marquees' vertices).
     void selectVerticesInRect(cg::Rect rect, bool extend);
+    // With exactly one vertex selected, its element becomes the selected bezier element (the
+    // vertex inspector's), else none; controlPointPosX and Y are announced.
+    void selectBezierElementOfOnlyVertex();
+    // After a press in vertex mode: the one on-path point it chose becomes the vertex selection.
+    void showPressedVertexInInspector(const GroupList& modifiable);
     // The two overlay paths of the scene canvas go (removePathLayerPath).
     virtual void clearOverlayPaths() {}
     // Vertex mode's hover marks in the scene canvas's overlay layers: the segment under the

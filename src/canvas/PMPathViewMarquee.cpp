@@ -42,7 +42,11 @@ void PMPathView::selectVerticesInRect(cg::Rect rect, bool extend) {
         }
     }
     setVertexesSelected(std::move(vertexes));
+    selectBezierElementOfOnlyVertex();
+    setNeedsDisplay(true);
+}
 
+void PMPathView::selectBezierElementOfOnlyVertex() {
     std::shared_ptr<PMBezierElement> element;
     if (vertexesSelected_.size() == 1 && vertexesSelected_.front().vertexIndexes.count() == 1) {
         const VertexSelection& only = vertexesSelected_.front();
@@ -59,7 +63,6 @@ void PMPathView::selectVerticesInRect(cg::Rect rect, bool extend) {
         willChangeValueForKey(QString::fromLatin1(key));
         didChangeValueForKey(QString::fromLatin1(key));
     }
-    setNeedsDisplay(true);
 }
 
 void PMPathView::handleNoSelectionWithEvent(const ui::Event& event) {

@@ -348,9 +348,36 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
     if (moved)
         codeRefreshAfterEdit(false, false);
     // A click that only chose a point shows it chosen, with its handles.
-    if (drag)
+    if (drag) {
+        showPressedVertexInInspector(modifiable);
         setNeedsDisplay(true);
+    }
     return drag;
+}
+
+void PMPathView::showPressedVertexInInspector(const GroupList& modifiable) {
+    // One on-path point of one layer chosen by the press: the vertex inspector shows it (and
+    // edits it), as when the marquee chose it alone.
+    std::shared_ptr<PMPathGroup> only;
+    for (const auto& layer : modifiable) {
+        if (layer->selectedPartCodes().isEmpty())
+            continue;
+        if (only)
+            return;
+        only = layer;
+    }
+    if (!only || only->selectedPartCodes().count() != 1)
+        return;
+    const cg::BezierPath shown = vertexCanvasPathOf(*only);
+    const PMPartcode pc = PMPartcode(only->selectedPartCodes().firstIndex());
+    if (!BezierPathPartcode::isOnPathPartcode(shown, pc))
+        return;
+    const std::optional<std::vector<VertexSelection>> vertexes =
+        vertexesDictsOfPoint(BezierPathPartcode::controlPointForPartcode(shown, pc), only);
+    if (!vertexes)
+        return;
+    setVertexesSelected(*vertexes);
+    selectBezierElementOfOnlyVertex();
 }
 
 // ---- Replacing a path, setting points, moving sets of points ----

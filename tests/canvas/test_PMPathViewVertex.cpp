@@ -92,6 +92,10 @@ TEST_P(PMPathViewVertex, AClickOnAVertexSelectsItAndRegistersNoUndo) {
     EXPECT_FALSE(canvas->undoManager()->canUndo());
     ASSERT_EQ(box->selectedPartCodes().count(), 1u);
     EXPECT_EQ(canvas->controlPointPosition(), (cg::Point{50, 40}));
+    // The vertex inspector shows the chosen point, as when the marquee chose it.
+    ASSERT_EQ(canvas->vertexesSelected().size(), 1u);
+    EXPECT_EQ(canvas->vertexesSelected().front().vertexIndexes.count(), 1u);
+    EXPECT_TRUE(canvas->selectedBezierElement());
 }
 
 TEST_P(PMPathViewVertex, AVertexSnapsToAnotherWithinTenScreenPointsUnlessCommandIsHeld) {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 
 namespace {
 
@@ -116,6 +117,17 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromShapeLayer(const ca::Shape
 
 std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromTextLayer(const ca::TextLayer& layer, const ca::Layer* root) {
     cg::Rect frame = layer.frame();
+    // Turned text: its frame before the turn (about its centre) and the turn's angle, which
+    // the scene, y up, counts the other way round.
+    const cg::AffineTransform turn = layer.affineTransform();
+    double degrees = 0;
+    if (!turn.isIdentity()) {
+        const cg::Size size = layer.bounds().size;
+        const cg::Point centre = layer.position();
+        frame = {centre.x - size.width * layer.anchorPoint().x, centre.y - size.height * layer.anchorPoint().y,
+                 size.width, size.height};
+        degrees = -std::atan2(turn.b, turn.a) * 180 / std::numbers::pi;
+    }
     if (cg::rectIsZero(frame))
         return nullptr;
     if (root) {
@@ -152,6 +164,8 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromTextLayer(const ca::TextLa
             group->setFontFamilyName(family, style);
     }
     group->setFillColorOpacity(layer.opacity());
+    if (degrees != 0)
+        group->setRotation(degrees);
     return group;
 }
 
@@ -191,10 +205,24 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromGradientLayer(const ca::Gr
         setTransparentFill(*group);
         return group;
     }
+    std::vector<cg::Color> stopColors = colors;
     std::vector<double> locations;
     for (double l : layer.locations())
         locations.push_back(double(float(l)));
-    group->setGradient(std::make_shared<cg::Gradient>(colors, locations, colors.front().space));
+    // The model spreads its stops from 0 to 1 (its first and last stops sit at the ends), so
+    // a gradient whose stops leave room at either end gets end stops of its first and last
+    // colour there: a band from 20 % to 80 % stays a band.
+    if (locations.size() == stopColors.size() && !locations.empty()) {
+        if (locations.front() > 0) {
+            locations.insert(locations.begin(), 0.0);
+            stopColors.insert(stopColors.begin(), stopColors.front());
+        }
+        if (locations.back() < 1) {
+            locations.push_back(1.0);
+            stopColors.push_back(stopColors.back());
+        }
+    }
+    group->setGradient(std::make_shared<cg::Gradient>(stopColors, locations, colors.front().space));
     const double W = root ? root->bounds().size.width : 0, H = root ? root->bounds().size.height : 0;
     const cg::Point start = layer.startPoint(), end = layer.endPoint();
     if (layer.type() == ca::kGradientAxial) {
@@ -270,6 +298,9 @@ PMPathView::GroupList PMPathView::pathsFromSVGLayer(const ca::Layer& layer, cons
             made = ZVPathGroup::pathWithBasicLayerFrame(frame, frame_);
             if (made) {
                 made->setShapeType(PMShapeTypeGroup);
+                // A group's opacity is its layer's, over its children as one.
+                if (sub.opacity() < 1)
+                    made->setFillColorOpacity(sub.opacity());
                 if (!sub.name().isEmpty())
                     made->setNameWithoutNotification(validatedLayerName(sub.name()));
                 isGroup = true;

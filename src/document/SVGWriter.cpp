@@ -7,8 +7,13 @@
 #include "layers/ZVCanvasServices.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/cg/Font.h"
 #include "platform/ns/NumberText.h"
 
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QSaveFile>
 
 #include <optional>
@@ -607,10 +612,46 @@ void ZVPathGroupSVG::shapeAttributes(AttributeSink& sink, SVGShapeType type) {
     }
 }
 
+namespace {
+
+// How far below the top of its box a text layer draws its first baseline: the ascent of the
+// font it draws with, as the layer's own layout places its first line.
+double firstBaselineBelowTop(ZVPathGroup& layer) {
+    const std::shared_ptr<ca::TextLayer> live = std::dynamic_pointer_cast<ca::TextLayer>(layer.layer());
+    if (!live)
+        return 0;
+    const double size = live->fontSize();
+    QFont font;
+    if (const auto f = live->font().toFont()) {
+        font = f->withSize(size > 0 ? size : f->pointSize()).toQFont();
+    } else if (const auto named = cg::Font::fontWithName(live->fontName(), size)) {
+        font = named->toQFont();
+    } else {
+        font = QFont(live->fontName());
+        font.setPointSizeF(size > 0 ? size : 12);
+    }
+    // Measured in points, as the layer lays its text out: a font sized in points is measured
+    // at the screen's resolution.
+    static const double pointScale = [] {
+        QFont probe;
+        probe.setPointSizeF(720);
+        const int pixels = QFontInfo(probe).pixelSize();
+        return pixels > 0 ? 720.0 / pixels : 1.0;
+    }();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * pointScale);
+    const double ascent = QFontMetricsF(font).ascent();
+    return std::isfinite(ascent) ? ascent : 0;
+}
+
+} // namespace
+
 void ZVPathGroupSVG::textLayerAttributes(AttributeSink& sink) {
     const cg::Rect b = modelOutlineBounds();
     sink.number(QLatin1String("x"), b.origin.x - rootFrame_.origin.x);
-    sink.number(QLatin1String("y"), (rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height));
+    // SVG places a text element's baseline at its y, where the layer shows its box's top.
+    sink.number(QLatin1String("y"), (rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height) +
+                                         firstBaselineBelowTop(layer_));
     const QString family = layer_.fontFamilyName();
     if (!family.isEmpty())
         sink.text(QLatin1String("font-family"), family);

@@ -277,6 +277,39 @@ TEST_F(PMPathViewImport, GradientRowsTable) {
     EXPECT_FLOAT_EQ(float(group->fillColorOpacity()), 0.5f);
 }
 
+// The model's stops run from 0 to 1: stops that leave room at an end get an end stop of the
+// same colour there, so a band keeps its place and the ramp its length.
+TEST_F(PMPathViewImport, GradientStopsKeepTheirLocations) {
+    const cg::Color red = cg::Color::colorWithSRGBRed(1, 0, 0, 1), blue = cg::Color::colorWithSRGBRed(0, 0, 1, 1);
+    struct Case {
+        std::vector<double> locations;
+        std::vector<double> expected;
+    } cases[] = {
+        {{0.2, 0.8}, {0, 0.2, 0.8, 1}},
+        {{0, 0.8}, {0, 0.8, 1}},
+        {{0.2, 1}, {0, 0.2, 1}},
+        {{0, 1}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        auto g = ca::GradientLayer::layer();
+        g->setFrame({20, 10, 100, 50});
+        g->setColors({red, blue});
+        g->setLocations(c.locations);
+        g->setStartPoint({0, 0.5});
+        g->setEndPoint({1, 0.5});
+        auto root = rootWith(g);
+        auto group = canvas->pathGroupFromGradientLayer(*g, root.get(), shape({0, 0, 100, 50}), false, true);
+        ASSERT_TRUE(group);
+        const std::vector<double> locations = group->gradientRelativeLocations();
+        ASSERT_EQ(locations.size(), c.expected.size());
+        for (std::size_t i = 0; i < locations.size(); ++i)
+            EXPECT_NEAR(locations[i], c.expected[i], 1e-6) << i;
+        const std::vector<cg::Color> colors = group->gradientColors();
+        EXPECT_EQ(colors.front(), red);
+        EXPECT_EQ(colors.back(), blue);
+    }
+}
+
 TEST_F(PMPathViewImport, TextAndGroupsArePlacedUpright) {
     auto text = ca::TextLayer::layer();
     text->setString(ns::Value(QStringLiteral("Hi")));

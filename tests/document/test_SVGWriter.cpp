@@ -4,9 +4,11 @@
 #include "document/SVGWriter.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
+#include "platform/ca/TextLayer.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Color.h"
+#include "platform/svg/SVGReader.h"
 #include "support/ExternalTool.h"
 #include "support/ImagePsnr.h"
 #include "support/ReadOnlyFolder.h"
@@ -357,6 +359,23 @@ TEST(SVGWriterTest, QtSvgDrawsWhatTheRendererDraws) {
     ca::Renderer renderer;
     const QImage ours = renderer.render(*scene, 0, 1, QSize(200, 150));
     EXPECT_GE(testimages::rgbPsnr(fromSvg, ours), 35.0);
+}
+
+// A text line exported sits where the layer draws it: SVG puts the baseline at the text's y,
+// so read back, the text's box has its top where the layer's was.
+TEST(SVGWriterTest, TextKeepsItsHeightOnTheBaseline) {
+    for (const int size : {12, 40}) {
+        auto text = ZVPathGroup::pathTextWithText(QStringLiteral("HHH"), {20, 30, 200, 60}, {0, 0, 240, 120});
+        text->setFontFamilyName(QStringLiteral("DejaVu Sans"));
+        text->setFontSize(size);
+        const svg::ReadResult read = svg::SVGReader::readData(svgOf({text}, {0, 0, 240, 120}).toUtf8());
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        ASSERT_EQ(read.root->sublayers().size(), 1u);
+        const auto* back = dynamic_cast<const ca::TextLayer*>(read.root->sublayers().front().get());
+        ASSERT_TRUE(back);
+        // The box's top, y down: 120 - (30 + 60).
+        EXPECT_NEAR(back->frame().origin.y, 30, 1.0) << size;
+    }
 }
 
 // A scene that walks every element kind and attribute rule with fractional, negative and large

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/GradientStops.h"
 #include "platform/cg/GraphicsContext.h"
 
 namespace cg {
@@ -64,8 +65,21 @@ Color Gradient::interpolatedColorAtLocation(double location) const {
 QGradientStops Gradient::qtStops() const {
     QGradientStops out;
     for (const GradientStop& s : sortedStops(stops_))
-        out.append({std::clamp(s.location, 0.0, 1.0), s.color.toQColor()});
-    return out;
+        out.append({std::isnan(s.location) ? 0.0 : std::clamp(s.location, 0.0, 1.0), s.color.toQColor()});
+    return qtStopsKeepingEdges(std::move(out));
+}
+
+QGradientStops qtStopsKeepingEdges(QGradientStops stops) {
+    const qsizetype n = stops.size();
+    for (qsizetype i = 1; i < n; ++i)
+        if (!(stops[i].first > stops[i - 1].first))
+            stops[i].first = std::nextafter(stops[i - 1].first, 2.0);
+    if (n > 0 && stops[n - 1].first > 1.0) {
+        stops[n - 1].first = 1.0;
+        for (qsizetype i = n - 2; i >= 0 && !(stops[i].first < stops[i + 1].first); --i)
+            stops[i].first = std::nextafter(stops[i + 1].first, -1.0);
+    }
+    return stops;
 }
 
 void Gradient::drawFromPoint(GraphicsContext& context, Point start, Point end, unsigned options) const {

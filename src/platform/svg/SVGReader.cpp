@@ -364,9 +364,11 @@ private:
                     cx_.awaitClosed(j);
                     emitText(cx_, j, style, here);
                 } else {
-                    // A gradient fill is placed by the outline's box in the element's own
-                    // space; otherwise the outline is made in root coordinates at once.
-                    const bool placesGradient = style->fill.kind == PaintKind::Url;
+                    // A gradient fill or stroke is placed by the outline's box in the
+                    // element's own space; otherwise the outline is made in root coordinates
+                    // at once.
+                    const bool placesGradient =
+                        style->fill.kind == PaintKind::Url || style->stroke.kind == PaintKind::Url;
                     cg::BezierPath outline =
                         shapeOutline(cx_, n, kind, *style, placesGradient ? cg::AffineTransform{} : ctm);
                     cg::Rect userBox;
@@ -418,7 +420,10 @@ private:
             const int content = int(cx_.contents.size());
             cx_.contents.push_back(cg::kRectNull);
             groups_.push_back({group, content, at.content});
-            const Placement inner{group.get(), ctm, at.opacity * style->opacity, content};
+            // The group's opacity applies to it as a whole: its children are composited first,
+            // so where they overlap they do not show darker.
+            group->setOpacity(float(style->opacity));
+            const Placement inner{group.get(), ctm, at.opacity, content};
             if (contentNode != j) {
                 // The element a use names is drawn as if it stood in the use's place; a symbol
                 // as a group with its own view box over the use's size.

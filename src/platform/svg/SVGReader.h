@@ -16,8 +16,9 @@
 // Coordinates are the drawing's, y down. Every transform (the view box's, groups', use
 // offsets, the element's own) is baked into the points, so each layer's path is given
 // relative to its frame's origin and every layer's frame, group frames included, is in the
-// root's coordinates (a group's bounds origin equals its frame's). Group opacity is
-// multiplied into the layers below it; line widths and dashes are scaled by the transform.
+// root's coordinates (a group's bounds origin equals its frame's). A group's opacity is its
+// layer's, which composites its sublayers as one; line widths and dashes are scaled by the
+// transform. A gradient stroke is a gradient layer of its own, masked by the stroke's outline.
 // Each layer is named after its element's id.
 //
 // Styles: presentation attributes, the rules of <style> elements (element, class and id

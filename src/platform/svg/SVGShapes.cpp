@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace svg {
 
 // A gradient element with what its href chain lends it.
 struct ResolvedGradient {
     // The attributes an href chain lends.
-    enum Attribute { X1, Y1, X2, Y2, Cx, Cy, R, Fx, Fy, GradientUnits, GradientTransform, kGradientAttributes };
+    enum Attribute {
+        X1, Y1, X2, Y2, Cx, Cy, R, Fx, Fy, GradientUnits, GradientTransform, SpreadMethod, kGradientAttributes
+    };
     struct Stop {
         double offset = 0;
         cg::Color color;
@@ -31,7 +35,8 @@ using GradientStop = ResolvedGradient::Stop;
 using GradientAttribute = ResolvedGradient::Attribute;
 
 constexpr std::array<QStringView, ResolvedGradient::kGradientAttributes> kGradientAttributeNames{
-    u"x1", u"y1", u"x2", u"y2", u"cx", u"cy", u"r", u"fx", u"fy", u"gradientUnits", u"gradientTransform"};
+    u"x1", u"y1", u"x2", u"y2", u"cx", u"cy", u"r", u"fx", u"fy", u"gradientUnits", u"gradientTransform",
+    u"spreadMethod"};
 
 bool isGradient(const XmlNode& n) { return sameName(n.name, u"linearGradient") || sameName(n.name, u"radialGradient"); }
 
@@ -142,6 +147,66 @@ double gradientValue(ReadContext& cx, const ResolvedGradient& g, GradientAttribu
 
 double meanScale(const cg::AffineTransform& t) { return std::sqrt(std::fabs(t.a * t.d - t.b * t.c)); }
 
+// How many periods of a reflected or repeated gradient are drawn across a shape, at most;
+// beyond them the end colours go on, as with pad.
+constexpr int kMaxSpreadPeriods = 64;
+// And how many stops all the periods may hold together.
+constexpr std::size_t kMaxSpreadStops = 4096;
+
+// The stops of a gradient reflected or repeated over the periods [first, last) of its
+// vector, as one gradient over all of them: each period holds the stops (mirrored in every
+// other period when reflecting), with the end colours carried to the period's ends, and a
+// period meets the next at one location, a hard edge where the colours differ. The layers
+// draw pad only, so the spread becomes stops.
+std::vector<GradientStop> spreadStops(const std::vector<GradientStop>& stops, bool reflect, int first, int last) {
+    std::vector<GradientStop> period;
+    if (stops.front().offset > 0)
+        period.push_back({0, stops.front().color});
+    period.insert(period.end(), stops.begin(), stops.end());
+    if (stops.back().offset < 1)
+        period.push_back({1, stops.back().color});
+    const double count = last - first;
+    std::vector<GradientStop> out;
+    out.reserve(period.size() * std::size_t(last - first));
+    for (int j = first; j < last; ++j) {
+        const bool mirrored = reflect && (j & 1);
+        for (std::size_t i = 0; i < period.size(); ++i) {
+            const GradientStop& stop = mirrored ? period[period.size() - 1 - i] : period[i];
+            const double at = mirrored ? 1 - stop.offset : stop.offset;
+            out.push_back({(j - first + at) / count, stop.color});
+        }
+    }
+    return out;
+}
+
+// The periods [first, last) of a gradient's vector that a shape's `frame` reaches, where
+// `along` gives a point's place along the vector (0 at its start, 1 at its end); false when
+// the frame lies within one period and pad draws it alike.
+bool spreadPeriods(const cg::Rect& frame, const std::function<double(cg::Point)>& along, bool radial, int* first,
+                   int* last) {
+    double lo = radial ? 0 : std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+    for (const cg::Point p : {frame.origin, cg::Point{frame.origin.x + frame.size.width, frame.origin.y},
+                              cg::Point{frame.origin.x, frame.origin.y + frame.size.height},
+                              cg::Point{frame.origin.x + frame.size.width, frame.origin.y + frame.size.height}}) {
+        const double t = along(p);
+        if (!std::isfinite(t))
+            return false;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    if (radial) {
+        // The centre may lie inside the frame: the nearest place is then the centre itself.
+        lo = 0;
+    }
+    if (lo >= 0 && hi <= 1)
+        return false;
+    // Beyond the periods drawn, the end colours carry on, as they would with pad.
+    *first = int(std::max(std::floor(lo), -double(kMaxSpreadPeriods / 2 - 1)));
+    *last = int(std::min(std::ceil(hi), double(kMaxSpreadPeriods / 2 + 1)));
+    *last = std::max(*last, *first + 1);
+    return true;
+}
+
 // The paint of a gradient for a shape: configures `layer` (colours, type, points) and answers
 // true, or answers false with `solid` set when the gradient draws as one colour (or with
 // `solid` unset when it draws nothing).
@@ -173,14 +238,34 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
         toUser = cg::concat(gt, cg::AffineTransform{userBox.size.width, 0, 0, userBox.size.height, userBox.origin.x,
                                                     userBox.origin.y});
     const cg::AffineTransform total = cg::concat(toUser, ctm);
-    std::vector<cg::Color> colors;
-    std::vector<double> locations;
-    colors.reserve(stops.size());
-    locations.reserve(stops.size());
-    for (const GradientStop& stop : stops) {
-        colors.push_back(stopColor(stop));
-        locations.push_back(stop.offset);
-    }
+    const QStringView spread = QStringView(g.attributes[ResolvedGradient::SpreadMethod]).trimmed();
+    const bool reflect = spread == u"reflect", repeat = spread == u"repeat";
+    // The stops drawn: the gradient's own, or those of every period a reflect or repeat
+    // spread draws across the shape (when it reaches past one period).
+    std::vector<GradientStop> drawn;
+    int firstPeriod = 0, lastPeriod = 1;
+    auto spreadOver = [&](const std::function<double(cg::Point)>& along) {
+        if ((reflect || repeat) && spreadPeriods(frame, along, g.radial, &firstPeriod, &lastPeriod) &&
+            std::size_t(lastPeriod - firstPeriod) * (stops.size() + 2) <= kMaxSpreadStops) {
+            drawn = spreadStops(stops, reflect, firstPeriod, lastPeriod);
+        } else {
+            firstPeriod = 0;
+            lastPeriod = 1;
+        }
+    };
+    auto setStops = [&] {
+        const std::vector<GradientStop>& from = drawn.empty() ? stops : drawn;
+        std::vector<cg::Color> colors;
+        std::vector<double> locations;
+        colors.reserve(from.size());
+        locations.reserve(from.size());
+        for (const GradientStop& stop : from) {
+            colors.push_back(stopColor(stop));
+            locations.push_back(stop.offset);
+        }
+        layer.setColors(std::move(colors));
+        layer.setLocations(std::move(locations));
+    };
     const double W = cx.width, H = cx.height;
     if (!g.radial) {
         const cg::Point p1{gradientValue(cx, g, ResolvedGradient::X1, 0, userSpace, W),
@@ -199,20 +284,26 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
             return false;
         }
         const double along = (ab.x * d.x + ab.y * d.y) / dd;
-        const cg::Point end{a.x + ab.x - along * d.x, a.y + ab.y - along * d.y};
+        cg::Point start = a;
+        cg::Point end{a.x + ab.x - along * d.x, a.y + ab.y - along * d.y};
         if (end.x == a.x && end.y == a.y) {
             *solid = stopColor(stops.back());
             return false;
         }
+        const cg::Point axis{end.x - a.x, end.y - a.y};
+        const double axisLength2 = axis.x * axis.x + axis.y * axis.y;
+        spreadOver([&](cg::Point p) { return ((p.x - a.x) * axis.x + (p.y - a.y) * axis.y) / axisLength2; });
+        start = {a.x + firstPeriod * axis.x, a.y + firstPeriod * axis.y};
+        end = {a.x + lastPeriod * axis.x, a.y + lastPeriod * axis.y};
         layer.setType(ca::kGradientAxial);
         if (W == 1 && H == 1 && frame.size.width > 0 && frame.size.height > 0) {
             auto relative = [&](cg::Point p) {
                 return cg::Point{(p.x - frame.origin.x) / frame.size.width, (p.y - frame.origin.y) / frame.size.height};
             };
-            layer.setStartPoint(relative(a));
+            layer.setStartPoint(relative(start));
             layer.setEndPoint(relative(end));
         } else {
-            layer.setStartPoint({a.x / W, a.y / H});
+            layer.setStartPoint({start.x / W, start.y / H});
             layer.setEndPoint({end.x / W, end.y / H});
         }
     } else {
@@ -221,17 +312,18 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
                           gradientValue(cx, g, ResolvedGradient::Cy, 0.5, userSpace, H)};
         const double r = gradientValue(cx, g, ResolvedGradient::R, 0.5, userSpace, base);
         const cg::Point centre = total.transformPoint(c);
-        const double radius = r * meanScale(total);
+        double radius = r * meanScale(total);
         if (!(radius > 0)) {
             *solid = stopColor(stops.back());
             return false;
         }
+        spreadOver([&](cg::Point p) { return std::hypot(p.x - centre.x, p.y - centre.y) / radius; });
+        radius *= lastPeriod;
         layer.setType(ca::kGradientRadial);
         layer.setStartPoint(centre);
         layer.setEndPoint({(centre.x + radius) / W, centre.y / H});
     }
-    layer.setColors(std::move(colors));
-    layer.setLocations(std::move(locations));
+    setStops();
     return true;
 }
 
@@ -300,15 +392,61 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     const double scale = meanScale(at.ctm);
     ResolvedPaint fill = resolvePaint(cx, style.fill, style, style.fillOpacity);
     ResolvedPaint stroke = resolvePaint(cx, style.stroke, style, style.strokeOpacity);
-    if (stroke.gradient && !stroke.gradient->stops.empty()) {
-        // A gradient stroke is drawn in its first colour.
-        stroke.color = stroke.gradient->stops.front().color;
-        stroke.color->alpha *= style.strokeOpacity;
-    }
-    if (style.strokeWidth <= 0)
+    // A gradient stroke is a gradient layer of its own, masked by the stroke's outline and
+    // drawn over the fill; one that draws a single colour is a plain stroke of that colour.
+    std::shared_ptr<ca::GradientLayer> strokeLayer;
+    if (style.strokeWidth <= 0) {
         stroke.color.reset();
-    if (!cx.countLayer())
+    } else if (stroke.gradient) {
+        cg::BezierPath outline = path;
+        outline.setLineWidth(style.strokeWidth * scale);
+        outline.setLineCapStyle(sameName(style.lineCap, u"round")    ? cg::LineCapStyle::Round
+                                : sameName(style.lineCap, u"square") ? cg::LineCapStyle::Square
+                                                                     : cg::LineCapStyle::Butt);
+        outline.setLineJoinStyle(sameName(style.lineJoin, u"round")   ? cg::LineJoinStyle::Round
+                                 : sameName(style.lineJoin, u"bevel") ? cg::LineJoinStyle::Bevel
+                                                                      : cg::LineJoinStyle::Miter);
+        outline.setMiterLimit(style.miterLimit);
+        if (!style.dash.empty()) {
+            std::vector<double> dash = style.dash;
+            for (double& d : dash)
+                d *= scale;
+            outline.setLineDash(dash.data(), int(dash.size()), style.dashOffset * scale);
+        }
+        outline = outline.bezierPathByStrokingPath();
+        const cg::Rect outlineFrame = outline.bounds();
+        auto layer = cx.blocks.make<ca::GradientLayer>();
+        std::optional<cg::Color> solid;
+        if (!outline.isEmpty() && cg::rectIsFinite(outlineFrame) &&
+            configureGradient(cx, *stroke.gradient, style.strokeOpacity, userBox, at.ctm, outlineFrame, *layer,
+                              &solid)) {
+            outline.transformUsingAffineTransform(
+                cg::AffineTransform::makeTranslation(-outlineFrame.origin.x, -outlineFrame.origin.y));
+            auto mask = cx.blocks.make<ca::ShapeLayer>();
+            mask->setPath(cx.blocks.make<cg::BezierPath>(std::move(outline)));
+            mask->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+            mask->setStrokeColor(cg::Color::colorWithSRGBRed(0, 0, 0, 0));
+            mask->setLineWidth(0);
+            mask->setFrame({0, 0, outlineFrame.size.width, outlineFrame.size.height});
+            layer->setMask(mask);
+            layer->setFrame(outlineFrame);
+            strokeLayer = std::move(layer);
+            stroke.color.reset();
+        } else {
+            stroke.color = solid;
+        }
+    }
+    if (!cx.countLayer() || (strokeLayer && !cx.countLayer()))
         return;
+    // Over the fill, whichever layer draws it.
+    auto addStrokeLayer = [&](float opacity, const QString& id) {
+        if (!strokeLayer)
+            return;
+        strokeLayer->setOpacity(opacity);
+        strokeLayer->setName(id);
+        cx.addContent(at.content, strokeLayer->frame());
+        at.parent->addSublayer(std::move(strokeLayer));
+    };
     path.transformUsingAffineTransform(cg::AffineTransform::makeTranslation(-frame.origin.x, -frame.origin.y));
     // Made beside the layers, and freed with them.
     auto pathRef = cx.blocks.make<cg::BezierPath>(std::move(path));
@@ -328,6 +466,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
             gradient->setName(id);
             at.parent->addSublayer(std::move(gradient));
             cx.addContent(at.content, frame);
+            addStrokeLayer(opacity, id);
             return;
         }
         fill.color = solid;
@@ -341,6 +480,7 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     shape->setName(id);
     at.parent->addSublayer(std::move(shape));
     cx.addContent(at.content, frame);
+    addStrokeLayer(opacity, id);
 }
 
 } // namespace svg

@@ -4,6 +4,9 @@
 #include "platform/svg/SVGReaderContext.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QPainterPath>
+#include <QTransform>
 #include <QThread>
 #include <QVarLengthArray>
 
@@ -230,6 +233,21 @@ bool preservesSpace(ReadContext& cx, int index) {
     return false;
 }
 
+// A font whose outlines are as large in units as the font is in points (Qt sizes a font in
+// points at the screen's resolution).
+QFont outlineFont(const cg::Font& font) {
+    static const double pointScale = [] {
+        QFont probe;
+        probe.setPointSizeF(720);
+        const int pixels = QFontInfo(probe).pixelSize();
+        return pixels > 0 ? 720.0 / pixels : 1.0;
+    }();
+    QFont f = font.toQFont();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * pointScale);
+    return f;
+}
+
 bool sameLook(const Style& a, const Style& b) {
     return a.fill.kind == b.fill.kind && a.fill.color == b.fill.color && a.fill.reference == b.fill.reference &&
            a.fontSize == b.fontSize && a.fontFamily == b.fontFamily && a.fontWeight == b.fontWeight &&
@@ -249,10 +267,28 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
     const bool anchored = middle || end;
     TextRun run;
     bool lastWasSpace = true;  // leading white space of the element goes
+    // The text's transform without its scale: the way its lines run. Level text is laid out
+    // as text layers with their frames; text turned about its baseline's start is a text
+    // layer turned so; text skewed, stretched one way more than the other or mirrored, and
+    // text with a stroke (which text layers do not draw), is drawn as the outlines of its
+    // glyphs, filled and stroked as a shape.
+    const cg::AffineTransform turn{at.ctm.a / scale, at.ctm.b / scale, at.ctm.c / scale, at.ctm.d / scale, 0, 0};
+    constexpr double kSlack = 1e-6;
+    const bool level = std::fabs(turn.b) < kSlack && std::fabs(turn.c) < kSlack && std::fabs(turn.a - 1) < kSlack &&
+                       std::fabs(turn.d - 1) < kSlack;
+    const bool turnedOnly = std::fabs(turn.a - turn.d) < kSlack && std::fabs(turn.b + turn.c) < kSlack;
+    // The direction of a line, for the anchor's shift.
+    const cg::Point along{turn.a, turn.b};
     // The runs from one absolute position to the next form a chunk, which the anchor places
     // as a whole: its layers with their frames from the chunk's start, where its first run
-    // starts and where its last glyph ends (device x).
-    QVarLengthArray<std::pair<ca::TextLayer*, cg::Rect>, 8> chunk;
+    // starts and where its last glyph ends (device x, along the line).
+    struct Placed {
+        ca::Layer* layer;
+        cg::Rect frame;  // before the turn, and for outlines their own
+        cg::Point pivot; // where the run starts on its baseline: what the turn turns about
+        bool turned;
+    };
+    QVarLengthArray<Placed, 8> chunk;
     std::optional<double> chunkStart;
     double chunkEnd = 0;
 
@@ -262,10 +298,27 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
             const double width = std::max(0.0, chunkEnd - *chunkStart);
             shift = middle ? -width / 2 : -width;
         }
-        for (auto& [layer, frame] : chunk) {
-            frame.origin.x += shift;
-            layer->setFrame(frame);
-            cx.addContent(at.content, frame);
+        for (Placed& placed : chunk) {
+            cg::Rect& frame = placed.frame;
+            frame.origin.x += shift * along.x;
+            frame.origin.y += shift * along.y;
+            if (placed.turned) {
+                // A text layer turns about its frame's centre: the frame goes where the turn
+                // about the run's start puts that centre.
+                const cg::Point pivot{placed.pivot.x + shift * along.x, placed.pivot.y + shift * along.y};
+                const cg::Point centre{cg::rectGetMidX(frame), cg::rectGetMidY(frame)};
+                const cg::Point offset{centre.x - pivot.x, centre.y - pivot.y};
+                const cg::Point moved{pivot.x + turn.a * offset.x + turn.c * offset.y,
+                                      pivot.y + turn.b * offset.x + turn.d * offset.y};
+                frame.origin.x += moved.x - centre.x;
+                frame.origin.y += moved.y - centre.y;
+                placed.layer->setFrame(frame);
+                placed.layer->setAffineTransform(turn);
+                cx.addContent(at.content, placed.layer->frame());
+            } else {
+                placed.layer->setFrame(frame);
+                cx.addContent(at.content, frame);
+            }
         }
         chunk.clear();
         chunkStart.reset();
@@ -297,7 +350,29 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         if (trimmedView(s).isEmpty())
             return;
         chunkEnd = p.x + width;
-        if (!run.style->visible || !cx.countLayer())
+        if (!run.style->visible)
+            return;
+        const bool stroked = run.style->stroke.kind != PaintKind::None && run.style->strokeWidth > 0;
+        if (stroked || !(level || turnedOnly)) {
+            // The glyphs' outlines at the run's size, along the text's transform.
+            QPainterPath glyphs;
+            glyphs.addText(QPointF(0, 0), outlineFont(font), s);
+            const QTransform placing(turn.a, turn.b, turn.c, turn.d, p.x, p.y);
+            const QRectF box = glyphs.boundingRect();
+            if (box.isEmpty())
+                return;
+            Style outlineStyle = *run.style;
+            outlineStyle.opacity = textStyle.opacity;
+            const cg::Rect userBox{run.start.x + box.x() / scale, run.start.y + box.y() / scale,
+                                   box.width() / scale, box.height() / scale};
+            const qsizetype before = at.parent->sublayers().size();
+            emitShape(cx, text, outlineStyle, at, cg::BezierPath::fromQPainterPath(placing.map(glyphs)), userBox);
+            const auto& made = at.parent->sublayers();
+            for (qsizetype i = before; i < qsizetype(made.size()); ++i)
+                chunk.push_back({made[i].get(), made[i]->frame(), p, false});
+            return;
+        }
+        if (!cx.countLayer())
             return;
         const double ascender = measuring.ascender, descender = measuring.descender;
         auto layer = cx.blocks.make<ca::TextLayer>();
@@ -322,7 +397,8 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         layer->setName(layerNameFrom(text.attributeView(u"id")));
         ca::TextLayer* const placed = layer.get();  // kept by its parent from here on
         at.parent->addSublayer(std::move(layer));
-        chunk.push_back({placed, {p.x, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)}});
+        chunk.push_back({placed, {p.x, p.y - ascender, std::max(width, 1.0), std::max(ascender - descender, 1.0)}, p,
+                         !level});
     };
 
     // Walk the text's content in order without recursion: (node, style, next child).

@@ -122,7 +122,9 @@ TEST(SVGReader, StylesCascadeAndInherit) {
     EXPECT_EQ(s(0)->strokeColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
     EXPECT_EQ(s(0)->lineWidth(), 3);
     EXPECT_EQ(s(0)->lineCap(), ca::kLineCapRound);
-    EXPECT_FLOAT_EQ(s(0)->opacity(), 0.5f);  // the group's opacity is carried down
+    // The group's opacity is the group layer's, over its children as one.
+    EXPECT_FLOAT_EQ(r.root->sublayers().front()->opacity(), 0.5f);
+    EXPECT_FLOAT_EQ(s(0)->opacity(), 1.0f);
     EXPECT_EQ(s(1)->fillColor(), cg::Color::colorWithSRGBRed(0, 1, 0, 0.5));
     EXPECT_EQ(s(1)->strokeColor().alpha, 0);
     EXPECT_EQ(s(2)->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
@@ -147,8 +149,11 @@ TEST(SVGReader, ElementsWithoutStylesOfTheirOwnInheritOnlyWhatIsInherited) {
     ASSERT_TRUE(nested && own && outside);
     EXPECT_EQ(nested->fillColor(), cg::Color::colorWithSRGBRed(1, 0, 0, 1));
     EXPECT_EQ(nested->strokeColor(), cg::Color::colorWithSRGBRed(0, 0, 1, 1));
-    EXPECT_FLOAT_EQ(nested->opacity(), 0.5f);  // the group's, once
-    EXPECT_FLOAT_EQ(own->opacity(), 0.25f);
+    // The group's opacity applies once, at the group layer.
+    EXPECT_FLOAT_EQ(r.root->sublayers().front()->opacity(), 0.5f);
+    EXPECT_FLOAT_EQ(group[0]->opacity(), 1.0f);
+    EXPECT_FLOAT_EQ(nested->opacity(), 1.0f);
+    EXPECT_FLOAT_EQ(own->opacity(), 0.5f);
     EXPECT_EQ(outside->fillColor(), cg::Color::colorWithSRGBRed(0, 0, 0, 1));
     EXPECT_EQ(outside->strokeColor().alpha, 0);
     EXPECT_FLOAT_EQ(outside->opacity(), 1.0f);

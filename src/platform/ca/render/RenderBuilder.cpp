@@ -360,6 +360,10 @@ struct Builder::LayerPass {
     // A blend mode without a group: the layer's own items are collected first, since several
     // of them still need one image to blend as a whole (see blendOwnItems).
     bool blendItems = false;
+    // A layer at an opacity below one whose own drawing has pieces that overlap (a fill and
+    // its stroke): the pieces are collected and composited as one picture, as a blended
+    // layer's are, so the overlap does not show darker.
+    bool ownItemsAsOne = false;
     std::shared_ptr<const ClipChain> contentClip; // the inner clip without the mask's
     Placement inner;                              // what content and sublayers draw through
     double layerOpacity = 1;
@@ -485,6 +489,27 @@ bool Builder::placeLayer(LayerPass& pass, double parentTime)
     return layer.isDoubleSided() || !facesAway(pass.q, where.planeToDevice);
 }
 
+namespace {
+
+// Whether a layer's own drawing is made of more than one piece that may overlap: a
+// background, a border, an image, a shape's fill and its stroke.
+bool drawsOverlappingPieces(const Layer& layer)
+{
+    int pieces = 0;
+    pieces += layer.backgroundColor().alpha > 0;
+    pieces += layer.borderWidth() > 0 && layer.borderColor().alpha > 0;
+    pieces += layer.contents() != nullptr;
+    if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path()) {
+        pieces += shape->fillColor().alpha > 0;
+        pieces += shape->lineWidth() > 0 && shape->strokeColor().alpha > 0;
+    } else if (dynamic_cast<const GradientLayer*>(&layer) || dynamic_cast<const TextLayer*>(&layer)) {
+        ++pieces;
+    }
+    return pieces > 1;
+}
+
+} // namespace
+
 bool Builder::beginEffects(LayerPass& pass)
 {
     const Layer& layer = pass.layer;
@@ -500,7 +525,8 @@ bool Builder::beginEffects(LayerPass& pass)
     pass.needsGroup = (layer.opacity() < 1 && sublayersShown) || (pass.mask && !pass.maskClip) ||
                       pass.effects.shadowNeedsGroup || !pass.effects.blurs.empty() ||
                       (pass.blended && sublayersShown);
-    pass.blendItems = pass.blended && !pass.needsGroup;
+    pass.ownItemsAsOne = !pass.needsGroup && !pass.blended && layer.opacity() < 1 && drawsOverlappingPieces(layer);
+    pass.blendItems = (pass.blended || pass.ownItemsAsOne) && !pass.needsGroup;
 
     if (!clipLayer(pass)) {
         return false;
@@ -676,7 +702,7 @@ void Builder::finishEffects(LayerPass& pass)
     } else if (pass.needsGroup && !pass.groupList.isEmpty()) {
         drawGroup(pass);
     }
-    if (pass.blended) {
+    if (pass.blended || pass.ownItemsAsOne) {
         blendOwnItems(std::move(pass.pictureList), pass.layerOpacity, pass.mode, pass.out);
     }
 }

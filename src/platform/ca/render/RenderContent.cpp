@@ -3,6 +3,7 @@
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/cg/BezierPath.h"
+#include "platform/cg/GradientStops.h"
 #include "platform/cg/Image.h"
 #include "platform/cg/QtStyles.h"
 
@@ -567,6 +568,7 @@ void drawGradient(const GradientLayer& layer, const ContentTarget& t)
         }
         stops.append({at, toQColor(colors[i], t.tint)});
     }
+    stops = cg::qtStopsKeepingEdges(std::move(stops));
     auto unit = [&](cg::Point p) { return QPointF(bounds.left() + p.x * bounds.width(), bounds.top() + p.y * bounds.height()); };
     const QPointF start = unit(layer.startPoint());
     const QPointF end = unit(layer.endPoint());

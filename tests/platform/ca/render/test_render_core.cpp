@@ -778,3 +778,97 @@ TEST(RenderCache, AnOpaqueImageIsDrawnFromItsOwnBytes)
 }
 
 } // namespace
+
+// Two stops at one location make a hard edge between their colours, as a drawn stripe does:
+// both colours show on either side of it, with no blend between them.
+TEST(RenderGradient, StopsAtOneLocationMakeAHardEdge)
+{
+    struct Case {
+        QString type;
+        std::vector<double> locations;
+        double x;
+        QRgb expected;
+    };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const std::vector<Case> cases{
+        {ca::kGradientAxial, {0, 0.5, 0.5, 1}, 30, red},
+        {ca::kGradientAxial, {0, 0.5, 0.5, 1}, 34, blue},
+        // Out of order: the third location is taken as the second's, as SVG clamps offsets.
+        {ca::kGradientAxial, {0, 0.5, 0.2, 1}, 34, blue},
+        {ca::kGradientRadial, {0, 0.5, 0.5, 1}, 32 + 14, red},
+        {ca::kGradientRadial, {0, 0.5, 0.5, 1}, 32 + 18, blue},
+    };
+    for (const Case& c : cases) {
+        auto root = render_test::makeRoot();
+        auto gradient = ca::GradientLayer::layer();
+        gradient->setFrame({{0, 0}, {64, 64}});
+        gradient->setType(c.type);
+        gradient->setColors({render_test::rgb(1, 0, 0), render_test::rgb(1, 0, 0), render_test::rgb(0, 0, 1),
+                             render_test::rgb(0, 0, 1)});
+        gradient->setLocations(c.locations);
+        if (c.type == ca::kGradientRadial) {
+            gradient->setStartPoint({0.5, 0.5});
+            gradient->setEndPoint({1, 1}); // a radius of half the width
+        } else {
+            gradient->setStartPoint({0, 0.5});
+            gradient->setEndPoint({1, 0.5});
+        }
+        root->addSublayer(gradient);
+        ca::Renderer renderer;
+        const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
+        SCOPED_TRACE(testing::Message() << c.type.toStdString() << " at x " << c.x);
+        EXPECT_PIXEL_NEAR(image, c.x, 32, c.expected, 4);
+    }
+}
+
+// A miter join is bevelled where the miter's length over the line width passes the miter
+// limit, and kept up to it.
+TEST(RenderShape, MiterLimitIsTheMiterLengthOverTheLineWidth)
+{
+    for (const double ratio : {3.6, 4.5, 7.5}) {
+        const double half = std::asin(1 / ratio); // half the angle between the two lines
+        auto root = render_test::makeRoot();
+        auto shape = ca::ShapeLayer::layer();
+        shape->setFrame({{0, 0}, {64, 64}});
+        cg::BezierPath p;
+        p.moveToPoint({50 - 40 * std::cos(half), 32 + 40 * std::sin(half)});
+        p.lineToPoint({50, 32});
+        p.lineToPoint({50 - 40 * std::cos(half), 32 - 40 * std::sin(half)});
+        shape->setPath(std::make_shared<cg::BezierPath>(p));
+        shape->setFillColor({});
+        shape->setStrokeColor(render_test::rgb(0, 0, 0));
+        shape->setLineWidth(2);
+        shape->setLineJoin(ca::kLineJoinMiter);
+        shape->setMiterLimit(4);
+        root->addSublayer(shape);
+        ca::Renderer renderer;
+        const QImage image = renderer.render(*root, 0, 4, QSize(256, 256));
+        // The miter's tip lies half its length (ratio · width / 2) beyond the join point.
+        const double tip = 50 + ratio * 2 / 2;
+        SCOPED_TRACE(ratio);
+        const bool mitered = ratio <= 4;
+        EXPECT_EQ(qAlpha(render_test::scaledProbe(image, tip - 0.6, 32)) > 128, mitered);
+        EXPECT_GT(qAlpha(render_test::scaledProbe(image, 50.2, 32)), 128); // the bevel's part stays
+    }
+}
+
+// A layer's opacity applies to its picture as a whole: where its stroke lies over its fill,
+// the stroke shows as it does beside the fill, not darkened by the fill below it.
+TEST(RenderOpacity, AFillAndItsStrokeAreCompositedAsOne)
+{
+    auto root = render_test::makeRoot();
+    root->setBackgroundColor(render_test::rgb(1, 1, 1));
+    auto shape = ca::ShapeLayer::layer();
+    shape->setFrame({{16, 16}, {32, 32}});
+    shape->setPath(std::make_shared<cg::BezierPath>(cg::BezierPath::bezierPathWithRect({{0, 0}, {32, 32}})));
+    shape->setFillColor(render_test::rgb(1, 0, 0));
+    shape->setStrokeColor(render_test::rgb(0, 0, 1));
+    shape->setLineWidth(8);
+    shape->setOpacity(0.5f);
+    root->addSublayer(shape);
+    ca::Renderer renderer;
+    const QImage image = renderer.render(*root, 0, 1, QSize(64, 64));
+    const QRgb outer = render_test::probe(image, 13, 32), inner = render_test::probe(image, 18, 32);
+    EXPECT_TRUE(render_test::near(inner, outer, 3)) << std::hex << inner << " " << outer;
+    EXPECT_PIXEL_NEAR(image, 32, 32, qRgb(255, 128, 128), 3); // the fill alone, at half
+}

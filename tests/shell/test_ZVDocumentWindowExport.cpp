@@ -70,7 +70,9 @@ TEST_F(ZVDocumentWindowExport, ExportCodeAppliesTheClassNameAsksForAFolderAndWri
     panels_->answer(out.path());
     window->exportCodeFile();
     EXPECT_EQ(window->document().exportPath(), out.path());
-    EXPECT_EQ(filesIn(out.path()), (QStringList{"Badge.h", "Badge.m", "ZVMethod.h", "ZVMethod.m"}));
+    // The helper class's header imports the category header, written beside it.
+    EXPECT_EQ(filesIn(out.path()), (QStringList{"Badge.h", "Badge.m", "KelvaneCategoryiOS.h", "KelvaneCategoryiOS.m",
+                                                "ZVMethod.h", "ZVMethod.m"}));
     // The next panel starts in the export folder.
     panels_->cancel();
     window->exportCodeFile();
@@ -92,7 +94,7 @@ TEST_F(ZVDocumentWindowExport, ExportAgainConfirmsAFolderThatCameWithTheDocument
 
     alerts_->answer(0); // Export
     window->exportCodeAgain();
-    EXPECT_EQ(filesIn(out.path()).size(), 4u);
+    EXPECT_EQ(filesIn(out.path()).size(), 6u); // the class, the helper class and its category
     // Confirmed once: not asked again, and the files are replaced without a question.
     window->exportCodeAgain();
     EXPECT_EQ(alerts_->asked().size(), 2u);

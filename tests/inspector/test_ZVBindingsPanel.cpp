@@ -473,8 +473,6 @@ TEST_F(BindingsPanel, Screenshots) {
     EXPECT_TRUE(menu->grab().toImage().save(QDir(bindingsScreenshotDir()).filePath("bound-well-menu.png")));
 }
 
-} // namespace bindingspaneltest
-
 // A click on a named colour's swatch in the bindings panel opens the colour panel for that
 // colour: the well that had the panel lets it go (its active mark goes), and what the user
 // picks becomes the named colour's value, reaching the layers bound to it, with undo.
@@ -513,3 +511,5 @@ TEST_F(BindingsPanel, AClickOnANamedColoursSwatchEditsThatColourAlone) {
     colors.orderOut();
     colors.deactivate(row);
 }
+
+} // namespace bindingspaneltest

@@ -8,6 +8,7 @@
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "codeemit/ui/ZVCodeGeneratorWindow.h"
+#include "codegen/ZVCodeGenerator.h"
 #include "document/ZVDocument.h"
 #include "foundation/ui/ZVSplitView.h"
 #include "shell/PMExportViewController.h"

@@ -9,10 +9,10 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/Font.h"
+#include "platform/cg/PointSizedFont.h"
 #include "platform/ns/NumberText.h"
 
 #include <QFont>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QSaveFile>
 
@@ -630,17 +630,8 @@ double firstBaselineBelowTop(ZVPathGroup& layer) {
         font = QFont(live->fontName());
         font.setPointSizeF(size > 0 ? size : 12);
     }
-    // Measured in points, as the layer lays its text out: a font sized in points is measured
-    // at the screen's resolution.
-    static const double pointScale = [] {
-        QFont probe;
-        probe.setPointSizeF(720);
-        const int pixels = QFontInfo(probe).pixelSize();
-        return pixels > 0 ? 720.0 / pixels : 1.0;
-    }();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * pointScale);
-    const double ascent = QFontMetricsF(font).ascent();
+    // Measured in points, as the layer lays its text out.
+    const double ascent = QFontMetricsF(cg::pointSizedFont(font)).ascent();
     return std::isfinite(ascent) ? ascent : 0;
 }
 

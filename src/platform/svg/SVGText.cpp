@@ -1,10 +1,10 @@
 // Text elements as text layers: one layer per run that starts at a new position or style.
 #include "platform/ca/TextLayer.h"
 #include "platform/cg/Font.h"
+#include "platform/cg/PointSizedFont.h"
 #include "platform/svg/SVGReaderContext.h"
 
 #include <QCoreApplication>
-#include <QFontInfo>
 #include <QPainterPath>
 #include <QTransform>
 #include <QThread>
@@ -233,21 +233,6 @@ bool preservesSpace(ReadContext& cx, int index) {
     return false;
 }
 
-// A font whose outlines are as large in units as the font is in points (Qt sizes a font in
-// points at the screen's resolution).
-QFont outlineFont(const cg::Font& font) {
-    static const double pointScale = [] {
-        QFont probe;
-        probe.setPointSizeF(720);
-        const int pixels = QFontInfo(probe).pixelSize();
-        return pixels > 0 ? 720.0 / pixels : 1.0;
-    }();
-    QFont f = font.toQFont();
-    if (f.pointSizeF() > 0)
-        f.setPointSizeF(f.pointSizeF() * pointScale);
-    return f;
-}
-
 bool sameLook(const Style& a, const Style& b) {
     return a.fill.kind == b.fill.kind && a.fill.color == b.fill.color && a.fill.reference == b.fill.reference &&
            a.fontSize == b.fontSize && a.fontFamily == b.fontFamily && a.fontWeight == b.fontWeight &&
@@ -356,7 +341,7 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         if (stroked || !(level || turnedOnly)) {
             // The glyphs' outlines at the run's size, along the text's transform.
             QPainterPath glyphs;
-            glyphs.addText(QPointF(0, 0), outlineFont(font), s);
+            glyphs.addText(QPointF(0, 0), cg::pointSizedFont(font.toQFont()), s);
             const QTransform placing(turn.a, turn.b, turn.c, turn.d, p.x, p.y);
             const QRectF box = glyphs.boundingRect();
             if (box.isEmpty())

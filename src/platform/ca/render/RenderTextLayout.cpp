@@ -2,8 +2,8 @@
 
 #include "platform/ca/render/RenderCache.h"
 #include "platform/ca/render/RenderContent.h"
+#include "platform/cg/PointSizedFont.h"
 
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainterPathStroker>
@@ -40,26 +40,12 @@ namespace {
 constexpr QChar kEllipsis(0x2026);
 constexpr QChar kPopDirection(0x202C);
 
-// Layouts run without a paint device, with fonts sized so that one unit is one point: Qt
-// multiplies absolute letter spacing by the whole-number ratio of the device's resolution to
-// the default one, which is zero for a 72 dpi device.
-double pointScale()
-{
-    static const double scale = [] {
-        QFont probe;
-        probe.setPointSizeF(720);
-        const int pixels = QFontInfo(probe).pixelSize(); // ten times the default resolution
-        return pixels > 0 ? 720.0 / pixels : 1.0;
-    }();
-    return scale;
-}
-
 QFont layoutFont(const TextStyle& s)
 {
-    QFont f = s.font;
-    if (f.pointSizeF() > 0) {
-        f.setPointSizeF(f.pointSizeF() * pointScale());
-    }
+    // Layouts run without a paint device, one unit to the point: Qt multiplies absolute letter
+    // spacing by the whole-number ratio of the device's resolution to the default one, which
+    // is zero for a 72 dpi device.
+    QFont f = cg::pointSizedFont(s.font);
     if (s.kern != 0) {
         // Spaced letters are never joined into ligatures, so this also turns them off.
         f.setLetterSpacing(QFont::AbsoluteSpacing, s.kern);

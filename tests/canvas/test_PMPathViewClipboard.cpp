@@ -306,6 +306,33 @@ TEST_F(PMPathViewClipboard, SelectionCommands) {
     EXPECT_TRUE(canvas->selectedIndexPaths().empty());
 }
 
+// Selecting or deselecting every layer is one change of the selection for whatever follows it
+// (the outline, the inspector, the timeline), however many layers it takes.
+TEST_F(PMPathViewClipboard, SelectAllAndDeselectAllAreOneChangeOfTheSelection) {
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    for (int i = 0; i < 200; ++i)
+        roots.push_back(rectLayer(QStringLiteral("layer%1").arg(i), {double(i % 20) * 10, double(i / 20) * 10, 8, 8}));
+    canvas->_setPathContainers(roots);
+    endEvent();
+    int layersAnnounced = 0, pathsAnnounced = 0;
+    auto watchLayers = canvas->observe(QStringLiteral("selectedPathContainers"), ns::ObservingOptionNew,
+                                       [&](const QString&, ns::Object*, const ns::Change&) { ++layersAnnounced; });
+    auto watchPaths = canvas->observe(QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
+                                      [&](const QString&, ns::Object*, const ns::Change&) { ++pathsAnnounced; });
+    canvas->selectAll();
+    endEvent();
+    EXPECT_EQ(canvas->selectedPathContainers().size(), 200u);
+    EXPECT_EQ(layersAnnounced, 1);
+    EXPECT_EQ(pathsAnnounced, 1);
+
+    layersAnnounced = pathsAnnounced = 0;
+    canvas->deselectAll();
+    endEvent();
+    EXPECT_TRUE(canvas->selectedPathContainers().empty());
+    EXPECT_EQ(layersAnnounced, 1);
+    EXPECT_EQ(pathsAnnounced, 1);
+}
+
 namespace {
 
 class PasteWarnings : public AlertPresenter {

@@ -163,6 +163,8 @@ QString PMAbstractSelectorViewController::undoNameForKeyPath(const QString& keyP
         {QStringLiteral("name"), QStringLiteral("Rename")},     {QStringLiteral("hidden"), QStringLiteral("Visibility")},
         // A layer's overall opacity is its fill's (the field says "Opacity").
         {QStringLiteral("fillColorOpacity"), QStringLiteral("Opacity")},
+        {QStringLiteral("initialRadialGradientRelativeRadius"), QStringLiteral("Start Radius")},
+        {QStringLiteral("endRadialGradientRelativeRadius"), QStringLiteral("End Radius")},
     };
     if (auto it = known.find(key); it != known.end())
         return it->second;

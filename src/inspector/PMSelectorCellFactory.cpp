@@ -12,6 +12,7 @@
 #include "inspector/PMSelectorViewController.h"
 #include "inspector/PMStepTextField.h"
 #include "inspector/ZTGradientColorWell.h"
+#include "inspector/ZTGradientStopsView.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/ValueTransformer.h"
@@ -255,6 +256,64 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.nextRow();
         b.number(QObject::tr("Opacity"), "fillColorOpacity", 0.1, 0, 1);
         b.stretch();
+    } else if (id == QStringLiteral("gradientCell")) {
+        CellBuilder b(cell, self, 92);
+        b.popup(QObject::tr("Type"), "gradientType", {QObject::tr("Linear"), QObject::tr("Radial")});
+        // The two stop buttons sit together beside the type.
+        auto* buttons = new QWidget(cell);
+        auto* buttonRow = new QHBoxLayout(buttons);
+        buttonRow->setContentsMargins(0, 0, 0, 0);
+        buttonRow->setSpacing(2);
+        auto button = [&](const QString& text, const char* name, const QString& tip) {
+            auto* w = new QToolButton(buttons);
+            w->setText(text);
+            w->setObjectName(QString::fromLatin1(name));
+            w->setToolTip(tip);
+            w->setFixedWidth(26);
+            buttonRow->addWidget(w);
+            return w;
+        };
+        QToolButton* add = button(QStringLiteral("+"), "addGradientStop", QObject::tr("Add a stop beside the chosen one"));
+        QToolButton* remove = button(QStringLiteral("\u2212"), "removeGradientStop", QObject::tr("Remove the chosen stop"));
+        b.place(buttons);
+        QObject::connect(add, &QToolButton::clicked, add, act(&PMSelectorViewController::addGradientStopBesideSelected));
+        QObject::connect(remove, &QToolButton::clicked, remove, [weak] {
+            if (auto c = weak.lock())
+                c->removeGradientStop(int(c->selectedGradientStopIndex()));
+        });
+        b.stretch();
+        b.nextRow();
+        auto* stops = new ZTGradientStopsView(cell);
+        stops->setObjectName(QStringLiteral("gradientStops"));
+        b.place(stops, b.grid->columnCount());
+        QObject::connect(stops, &ZTGradientStopsView::stopSelected, stops, [weak](int i) {
+            if (auto c = weak.lock())
+                c->selectGradientStop(i);
+        });
+        QObject::connect(stops, &ZTGradientStopsView::stopDragBegan, stops, [weak](int) {
+            if (auto c = weak.lock())
+                c->beginGradientStopDrag();
+        });
+        QObject::connect(stops, &ZTGradientStopsView::stopMoved, stops, [weak](int i, double t) {
+            if (auto c = weak.lock())
+                c->moveGradientStop(i, t);
+        });
+        QObject::connect(stops, &ZTGradientStopsView::stopDragEnded, stops, [weak](int) {
+            if (auto c = weak.lock())
+                c->endGradientStopDrag();
+        });
+        QObject::connect(stops, &ZTGradientStopsView::addStopRequested, stops, [weak](double t) {
+            if (auto c = weak.lock())
+                c->addGradientStop(t);
+        });
+        QObject::connect(stops, &ZTGradientStopsView::removeStopRequested, stops, [weak](int i) {
+            if (auto c = weak.lock())
+                c->removeGradientStop(i);
+        });
+        b.nextRow();
+        // The radial radii, as fractions of half the layer's width.
+        b.number(QObject::tr("Start radius"), "initialRadialGradientRelativeRadius", 0.05, 0, 100);
+        b.number(QObject::tr("End radius"), "endRadialGradientRelativeRadius", 0.05, 0, 100);
     } else if (id == QStringLiteral("border")) {
         CellBuilder b(cell, self, 30);
         ZTGradientColorWell* w = b.well(QString(), 10, true);

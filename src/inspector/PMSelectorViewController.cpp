@@ -258,6 +258,13 @@ QStringList PMSelectorViewController::identifiersForLayerType(int kind, bool isG
 
 QStringList PMSelectorViewController::identifiersForShapeType(int shapeType, int fillColorType, int /*lineJoinStyle*/,
                                                               bool advancedText, bool /*isAGroup*/) {
+    // A gradient fill has its editor (type, stops, radii) under the fill row.
+    auto fillRows = [fillColorType] {
+        QStringList rows = PMSelectorViewController::fillRows();
+        if (fillColorType == 1)
+            rows.insert(rows.indexOf(QStringLiteral("fill")) + 1, QStringLiteral("gradientCell"));
+        return rows;
+    };
     switch (shapeType) {
     case PMShapeTypeRoundedRect:
         return QStringList{QStringLiteral("radiusCell")} + fillRows();
@@ -396,6 +403,7 @@ void PMSelectorViewController::observed(const QString& keyPath) {
             if (index >= 0 && index < std::int64_t(colors.size()))
                 gradientWell_->_setHiddenColorWellColor(colors[std::size_t(index)]);
         }
+        updateGradientStopsView();
         return;
     }
     // 5. The arc editor's angles go to the layer it is wired to.
@@ -595,6 +603,9 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
             }
         }
         prevColorWellIdentifier_ = identifier;
+    } else if (identifier == QStringLiteral("gradientCell")) {
+        gradientStopsView_ = cell->findChild<ZTGradientStopsView*>();
+        updateGradientStopsView();
     } else if (identifier == QStringLiteral("viewCell")) {
         if (layer && cell->colorWell && cell->toColorWell) {
             InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
@@ -719,6 +730,7 @@ void PMSelectorViewController::updateInstanceGradientCell() {
     gradientWell_->setEndRadialGradientRelativeRadius(layer->endRadialGradientRelativeRadius());
     gradientWell_->endBatchUpdate();
     layer->endUseGradientInstanceVar();
+    updateGradientStopsView();
 }
 
 void PMSelectorViewController::boundDidChange() {

@@ -27,6 +27,7 @@
 #include "inspector/PMAbstractSelectorViewController.h"
 #include "inspector/PMCircleArcView.h"
 #include "inspector/ZTGradientColorWell.h"
+#include "inspector/ZTGradientStopsView.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ui/Popover.h"
 
@@ -91,6 +92,7 @@ public:
     QWidget* tableViewViewForRow(int row) override;
     void updateInstanceGradientCell();
     ZTGradientColorWell* gradientWell() const { return gradientWell_; }
+    ZTGradientStopsView* gradientStopsView() const { return gradientStopsView_; }
     PMPathGroupArray* pathGroupArray() const { return pathGroupArray_.get(); }
     PMCircleArcView* currentArcView() const { return currentArcView_; }
     std::shared_ptr<PMCircleArcState> currentArcState() const;
@@ -127,6 +129,21 @@ public:
     void updateFontChangeFromCell(class PMSelectorTableCellView* cell);
     void addEmitterCell();
     void deleteEmitterCell();
+    // The gradient editor's stops: each edit of the inspected layer is one named undo step;
+    // the stop chosen is the canvas's and the layer's selected stop, and its colour is the
+    // gradient well's, so the colour panel recolours it.
+    void selectGradientStop(int index);
+    void addGradientStop(double location);
+    // Adds a stop midway between the selected stop and the next (the previous for the last).
+    void addGradientStopBesideSelected();
+    bool removeGradientStop(int index);
+    void beginGradientStopDrag();
+    void moveGradientStop(int index, double location);
+    void endGradientStopDrag();
+    // The stop the editor shows as chosen: the canvas's while its gradient handles are on for
+    // the layer, else the layer's own.
+    std::int64_t selectedGradientStopIndex() const;
+    void updateGradientStopsView();
     // The lock-ratio button: the layer keeps its proportions while it is on, and new layers
     // start so (the user default).
     void lockRatioClicked(QAbstractButton* sender);
@@ -176,6 +193,11 @@ private:
 
     std::shared_ptr<PMPathGroupArray> pathGroupArray_;
     QPointer<ZTGradientColorWell> gradientWell_;
+    QPointer<ZTGradientStopsView> gradientStopsView_;
+    QPointer<QAbstractButton> removeGradientStopButton_;
+    // The undo manager a stop drag opened its step in, and its registrations then.
+    std::weak_ptr<ns::UndoManager> gradientStopDragUndo_;
+    std::uint64_t gradientStopDragRegistrations_ = 0;
     QPointer<PMCircleArcView> currentArcView_;
     std::weak_ptr<ZVPathGroup> prevSelectionForArcView_;
     QString lastColorWellIdentifier_;

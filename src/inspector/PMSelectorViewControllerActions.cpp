@@ -11,6 +11,8 @@
 #include "inspector/PMPathGroupArray.h"
 #include "inspector/PMSelectorCells.h"
 #include "inspector/PMSelectorViewController.h"
+#include "inspector/PMStepTextField.h"
+#include "inspector/ZTGradientStopsView.h"
 #include "inspector/ZTGradientColorWell.h"
 #include "layers/ZVEmitterCell.h"
 #include "layers/ZVPathGroup.h"
@@ -25,6 +27,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFillColor = QStringLiteral("fillColor");
@@ -35,6 +39,18 @@ const QString kFillColorType = QStringLiteral("fillColorType");
 bool differs(const ns::Value& current, const cg::Color& color) {
     return current.kind() != ns::ValueKind::Color || !(current.toColor() == color);
 }
+
+// Runs an edit of the inspected layer and names the undo step it made, if it made one.
+template <class Edit>
+void namedGradientEdit(const std::shared_ptr<PMPathView>& canvas, const std::shared_ptr<ZVPathGroup>& layer,
+                       const QString& name, Edit&& edit) {
+    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : layer->undoManager();
+    const std::uint64_t before = undo ? undo->registrationCount() : 0;
+    edit();
+    if (undo && undo->registrationCount() != before)
+        undo->setActionName(name);
+}
+
 
 } // namespace
 
@@ -131,7 +147,8 @@ void PMSelectorViewController::gradientWellClicked(ZTGradientColorWell& sender) 
     const std::int64_t index = canvas->selectedGradientLocationIndex();
     if (wasModifying && !sender.clickedFromButton()) {
         if (index != PMPathView::kNoIndex)
-            l->setGradientColor(sender.color(), index);
+            namedGradientEdit(canvas, l, QStringLiteral("Gradient Stop Colour"),
+                              [&] { l->setGradientColor(sender.color(), index); });
         return;
     }
     l->startUseGradientInstanceVar();
@@ -354,4 +371,162 @@ void PMSelectorViewController::colorWellActivated(const ns::Notification& n) {
         return;
     if (auto* cell = qobject_cast<PMSelectorTableCellView*>(well->parentWidget()); cell && !cell->identifier().isEmpty())
         prevColorWellIdentifier_ = cell->identifier();
+}
+
+// ---- Gradient stops ----
+
+
+std::int64_t PMSelectorViewController::selectedGradientStopIndex() const {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()))
+        return PMPathView::kNoIndex;
+    if (std::shared_ptr<PMPathView> canvas = pathView();
+        canvas && canvas->isModifyingGradientPoint() && canvas->currentPathContainerToModifyGradient() == l)
+        return canvas->selectedGradientLocationIndex();
+    return l->currentSelectedGradientLocationIndex();
+}
+
+void PMSelectorViewController::updateGradientStopsView() {
+    if (!gradientStopsView_)
+        return;
+    QWidget* row = gradientStopsView_->parentWidget();
+    std::shared_ptr<ZVPathGroup> l = layer();
+    const bool editable = l && !isProxy(l.get()) && l->fillColorType() == 1;
+    std::vector<ZTGradientStopsView::Stop> stops;
+    std::int32_t type = 0;
+    if (editable) {
+        l->startUseGradientInstanceVar();
+        const std::vector<cg::Color> colors = l->gradientColors();
+        const std::vector<double> locations = l->gradientRelativeLocations();
+        type = l->gradientType();
+        l->endUseGradientInstanceVar();
+        for (std::size_t i = 0; i < colors.size() && i < locations.size(); ++i)
+            stops.push_back({locations[i], colors[i]});
+    }
+    const std::int64_t selected = editable ? selectedGradientStopIndex() : PMPathView::kNoIndex;
+    const int shown = selected >= 0 && selected < std::int64_t(stops.size()) ? int(selected) : ZTGradientStopsView::kNoStop;
+    const int n = int(stops.size());
+    gradientStopsView_->setStops(std::move(stops), shown);
+    gradientStopsView_->setEnabled(editable);
+    if (!row)
+        return;
+    if (auto* add = row->findChild<QAbstractButton*>(QStringLiteral("addGradientStop")))
+        add->setEnabled(editable && n >= 2);
+    if (auto* remove = row->findChild<QAbstractButton*>(QStringLiteral("removeGradientStop")))
+        remove->setEnabled(editable && shown > 0 && n > 2);
+    // The radii belong to a radial gradient only.
+    for (const char* key : {"initialRadialGradientRelativeRadius", "endRadialGradientRelativeRadius"})
+        if (auto* field = row->findChild<PMStepTextField*>(QString::fromLatin1(key)))
+            field->setEnabled(editable && type == 1);
+}
+
+void PMSelectorViewController::selectGradientStop(int index) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->fillColorType() != 1 || index < 0)
+        return;
+    l->startUseGradientInstanceVar();
+    const std::vector<cg::Color> colors = l->gradientColors();
+    l->endUseGradientInstanceVar();
+    if (index >= int(colors.size()))
+        return;
+    // The canvas shows the same stop chosen among its handles, and Delete there removes it.
+    if (std::shared_ptr<PMPathView> canvas = pathView()) {
+        canvas->activateGradientCreator(true, l);
+        canvas->setSelectedGradientLocationIndex(index);
+        canvas->setNeedsDisplay(true);
+    }
+    l->setCurrentSelectedGradientLocationIndex(index);
+    // The gradient well takes the colour panel with the stop's colour: what is picked there
+    // recolours this stop.
+    if (gradientWell_) {
+        colorWellFillClicked();
+        gradientWell_->setActivated(true);
+        gradientWell_->_setHiddenColorWellColor(colors[std::size_t(index)]);
+    }
+    updateGradientStopsView();
+}
+
+void PMSelectorViewController::addGradientStop(double location) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->fillColorType() != 1 || !(location > 0 && location < 1))
+        return;
+    l->startUseGradientInstanceVar();
+    const std::vector<double> locations = l->gradientRelativeLocations();
+    l->endUseGradientInstanceVar();
+    std::int64_t index = 0;
+    while (index < std::int64_t(locations.size()) && locations[std::size_t(index)] <= location)
+        ++index;
+    if (index == 0 || index >= std::int64_t(locations.size()))
+        return;
+    // The new stop takes the colour the gradient already shows there.
+    namedGradientEdit(pathView(), l, QStringLiteral("Add Gradient Stop"),
+                      [&] { l->insertGradientLocationAtIndex(index, location, std::nullopt); });
+    selectGradientStop(int(index));
+}
+
+void PMSelectorViewController::addGradientStopBesideSelected() {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->fillColorType() != 1)
+        return;
+    l->startUseGradientInstanceVar();
+    const std::vector<double> locations = l->gradientRelativeLocations();
+    l->endUseGradientInstanceVar();
+    if (locations.size() < 2)
+        return;
+    const std::int64_t n = std::int64_t(locations.size());
+    std::int64_t from = selectedGradientStopIndex();
+    if (from < 0 || from >= n)
+        from = 0;
+    const std::int64_t to = from + 1 < n ? from + 1 : from - 1;
+    const double mid = (locations[std::size_t(from)] + locations[std::size_t(to)]) / 2;
+    if (mid > 0 && mid < 1)
+        addGradientStop(mid);
+}
+
+bool PMSelectorViewController::removeGradientStop(int index) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->fillColorType() != 1)
+        return false;
+    l->startUseGradientInstanceVar();
+    const std::size_t n = l->gradientColors().size();
+    l->endUseGradientInstanceVar();
+    // A gradient keeps its first stop and at least two.
+    if (index <= 0 || std::size_t(index) >= n || n <= 2)
+        return false;
+    bool removed = false;
+    namedGradientEdit(pathView(), l, QStringLiteral("Remove Gradient Stop"),
+                      [&] { removed = l->removeGradientLocationAtIndex(index); });
+    if (removed)
+        selectGradientStop(index - 1);
+    return removed;
+}
+
+void PMSelectorViewController::beginGradientStopDrag() {
+    std::shared_ptr<PMPathView> canvas = pathView();
+    std::shared_ptr<ZVPathGroup> l = layer();
+    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : l ? l->undoManager() : nullptr;
+    if (!undo || !gradientStopDragUndo_.expired())
+        return;
+    // Every position the stop passes through belongs to one step.
+    undo->beginUndoGrouping();
+    gradientStopDragUndo_ = undo;
+    gradientStopDragRegistrations_ = undo->registrationCount();
+}
+
+void PMSelectorViewController::moveGradientStop(int index, double location) {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l || isProxy(l.get()) || l->fillColorType() != 1 || index <= 0)
+        return;
+    l->setGradientLocation(std::clamp(location, 0.0, 1.0), index);
+}
+
+void PMSelectorViewController::endGradientStopDrag() {
+    std::shared_ptr<ns::UndoManager> undo = gradientStopDragUndo_.lock();
+    gradientStopDragUndo_.reset();
+    if (!undo)
+        return;
+    if (undo->registrationCount() != gradientStopDragRegistrations_)
+        undo->setActionName(QStringLiteral("Move Gradient Stop"));
+    undo->endUndoGrouping();
+    updateGradientStopsView();
 }

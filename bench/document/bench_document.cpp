@@ -3,13 +3,18 @@
 // unarchiving, installing the scene in a canvas (wiring, numbered names, the live layer tree)
 // and drawing the first frame; saving counts archiving and the atomic write. Targets: open
 // under 1 s, save under 0.5 s. The document's size is reported as a counter.
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ca/render/Renderer.h"
+#include "platform/ns/KeyedArchiver.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/Memory.h"
+#include "platform/ns/PropertyList.h"
 #include "platform/ns/RunLoop.h"
 
 #include "../BenchDocumentScene.h"
@@ -72,6 +77,48 @@ void BM_SaveDocument(benchmark::State& state) {
     state.counters["animations"] = double(document.documentOptions()->animations().size());
 }
 
+// A timeline's archived keyframe list as a hostile file could hold it: `count` distinct
+// keyframe objects (one stored keyframe copied, its values shared), about 150 bytes each.
+QByteArray keyframeFlood(std::size_t count) {
+    auto layer = ZVPathGroup::pathWithBasicLayerFrame({0, 0, 10, 10}, kCanvasFrame);
+    auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("opacity"), layer);
+    timeline->addKeyframefromTime(0, 1, ns::Value(1.0), ns::Value(0.0));
+    ns::Array list;
+    for (const auto& k : timeline->keyframes())
+        list.emplace_back(k);
+    ns::Dictionary top = ns::PropertyList::read(ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(list))).toDictionary();
+    ns::Array objects = top.at(QStringLiteral("$objects")).toArray();
+    const std::uint64_t root = *ns::PropertyList::uidValue(top.at(QStringLiteral("$top")).toDictionary().at(QStringLiteral("root")));
+    ns::Dictionary array = objects[root].toDictionary();
+    const std::uint64_t keyframe = *ns::PropertyList::uidValue(array.at(QStringLiteral("NS.objects")).toArray().front());
+    ns::Array refs;
+    refs.reserve(count);
+    refs.push_back(ns::PropertyList::uid(keyframe));
+    for (std::size_t i = 1; i < count; ++i) {
+        refs.push_back(ns::PropertyList::uid(objects.size()));
+        ns::Dictionary copy = objects[keyframe].toDictionary();
+        copy[QStringLiteral("ZVKeyframeFromTimeKey")] = ns::Value(double(i) / double(count)); // each one stored apart
+        objects.push_back(ns::Value(std::move(copy)));
+    }
+    array[QStringLiteral("NS.objects")] = ns::Value(std::move(refs));
+    objects[root] = ns::Value(std::move(array));
+    top[QStringLiteral("$objects")] = ns::Value(std::move(objects));
+    return ns::PropertyList::write(ns::Value(std::move(top)));
+}
+
+// 100,000 distinct keyframes are more than their archive's size allows: the time to refuse them.
+void BM_RefuseKeyframeFlood(benchmark::State& state) {
+    const QByteArray flood = keyframeFlood(100000);
+    ns::Error error;
+    for (auto _ : state) {
+        const ns::Value v = ns::KeyedUnarchiver::unarchivedValueWithData(flood, &error);
+        if (!v.isNil() || error.code != ns::KeyedUnarchiver::LimitExceeded)
+            state.SkipWithError("the keyframes were not refused by the decode budget");
+    }
+    state.counters["file_KB"] = double(flood.size()) / 1024.0;
+}
+
+BENCHMARK(BM_RefuseKeyframeFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 

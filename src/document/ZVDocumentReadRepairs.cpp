@@ -1,7 +1,10 @@
 #include "document/ZVDocumentReadRepairs.h"
 
 #include "animation/ZVAnimation.h"
+#include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "bindings/ZVBindContainer.h"
+#include "bindings/ZVBindProperty.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
 #include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
@@ -85,6 +88,55 @@ void shortenNames(const Layers& layers, const std::vector<std::shared_ptr<ZVAnim
     if (classNames)
         ns::DecodeRepairs::note(
             QStringLiteral("A generated class name longer than %1 characters was shortened.").arg(kMaxNameLength));
+}
+
+// The other stored texts the code generator makes names of: keyframe names (its animation
+// variables), named colours and gradients (its properties) and layer image names (its image
+// names and the files exported beside the code).
+void shortenCodeTexts(const Layers& layers, const std::vector<std::shared_ptr<ZVAnimation>>& animations,
+                      ZVDocumentOptions* options) {
+    std::uint64_t keyframes = 0;
+    const auto shortenKeyframes = [&](const ZVKeyPathTimeline* timeline) {
+        if (!timeline)
+            return;
+        for (const auto& keyframe : timeline->keyframes()) {
+            if (!keyframe || keyframe->name().size() <= kMaxNameLength)
+                continue;
+            keyframe->setName(shortenedName(keyframe->name()));
+            ++keyframes;
+        }
+    };
+    for (const auto& animation : animations)
+        for (const auto& timeline : animation->timelines())
+            shortenKeyframes(timeline.get());
+    std::uint64_t images = 0;
+    for (const auto& layer : layers) {
+        shortenKeyframes(dynamic_cast<const ZVKeyPathTimeline*>(layer->groupTimelineObject().get()));
+        if (layer->contentsImageName().size() <= kMaxNameLength)
+            continue;
+        layer->setContentsImageName(shortenedName(layer->contentsImageName()));
+        ++images;
+    }
+    std::uint64_t named = 0;
+    if (auto bindings = std::dynamic_pointer_cast<ZVBindContainer>(options ? options->bindContainer() : nullptr)) {
+        for (const auto& property : bindings->allBindings()) {
+            if (!property || property->name().size() <= kMaxNameLength)
+                continue;
+            property->setName(shortenedName(property->name()));
+            ++named;
+        }
+    }
+    if (keyframes)
+        ns::DecodeRepairs::note(
+            QStringLiteral("Keyframe names longer than %1 characters were shortened.").arg(kMaxNameLength), keyframes);
+    if (images)
+        ns::DecodeRepairs::note(
+            QStringLiteral("Image names longer than %1 characters were shortened.").arg(kMaxNameLength), images);
+    if (named)
+        ns::DecodeRepairs::note(
+            QStringLiteral("Names of named colours and gradients longer than %1 characters were shortened.")
+                .arg(kMaxNameLength),
+            named);
 }
 
 // Each later layer of a shared identifier gets one of its own. A timeline follows the layer
@@ -186,6 +238,7 @@ void repairReadScene(const std::vector<std::shared_ptr<PMPathGroup>>& roots, ZVD
     const Layers layers = layersInTreeOrder(roots);
     const std::vector<std::shared_ptr<ZVAnimation>> animations = animationsOf(options);
     shortenNames(layers, animations, codeOptions, className);
+    shortenCodeTexts(layers, animations, options);
     if (!identifiersKept)
         return;
     separateSharedIdentifiers(layers, animations);

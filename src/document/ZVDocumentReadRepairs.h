@@ -8,7 +8,8 @@
 //   and no timeline moves a layer it was not made for;
 // - timelines whose layer is not in the file: left out;
 // - texts that become names in generated code (layer names, animation titles, the generated
-//   class name) longer than kMaxNameLength: shortened.
+//   class name, keyframe names, layer image names, the names of named colours and gradients)
+//   longer than kMaxNameLength: shortened.
 #include <QString>
 
 #include <memory>

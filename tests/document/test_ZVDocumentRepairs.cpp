@@ -8,6 +8,8 @@
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "bindings/ZVBindContainer.h"
+#include "bindings/ZVBindProperty.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentOptions.h"
@@ -573,4 +575,121 @@ TEST_F(ZVDocumentRepairsTest, NamesLongerThanANameCanBeAreShortenedAndListed) {
     ZVDocument again;
     ASSERT_TRUE(again.readFromData(*opened.dataOfType(ZVDocument::kNativeType), ZVDocument::kNativeType));
     EXPECT_TRUE(again.repairs().empty()) << again.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+}
+
+// The other texts the code generator makes names of (a keyframe's name, a layer's image name,
+// a named colour's name) are shortened as the file is read when longer than 1,024
+// characters, each kind listed; what opens saves and opens again without repairs.
+TEST_F(ZVDocumentRepairsTest, CodeTextsLongerThanANameCanBeAreShortenedAndListed) {
+    const auto longText = [](QChar first, int length) { return QString(first) + QString(length - 1, QLatin1Char('x')); };
+    auto a = box(QStringLiteral("a"), 10);
+    a->setContentsImageName(longText(QLatin1Char('i'), 3000));
+    ASSERT_EQ(a->contentsImageName().size(), 3000);
+    canvas->_setPathContainers({a});
+    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+    auto timeline = timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0);
+    timeline->firstKeyframeAttribute()->setName(longText(QLatin1Char('k'), 2000));
+    ASSERT_EQ(timeline->firstKeyframeAttribute()->name().size(), 2000);
+    animation->addTimeline(timeline);
+    document.documentOptions()->setAnimations({ns::Value(animation)});
+    auto bindings = std::make_shared<ZVBindContainer>();
+    auto named = bindings->addColor(ns::Value(cg::Color::colorWithSRGBRed(1, 0, 0)), longText(QLatin1Char('c'), 1500));
+    ASSERT_TRUE(named);
+    ASSERT_EQ(named->name().size(), 1500);
+    document.documentOptions()->setBindContainer(bindings);
+    const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
+
+    ZVDocument opened;
+    auto view = KMPathView::make({0, 0, 400, 300});
+    opened.setCanvas(view);
+    ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
+    for (const char* repair : {"Keyframe names longer than 1024 characters were shortened.",
+                               "Image names longer than 1024 characters were shortened.",
+                               "Names of named colours and gradients longer than 1024 characters were shortened."})
+        EXPECT_TRUE(mentions(opened, QString::fromLatin1(repair)))
+            << repair << "\n" << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(opened.repairs().size(), 3u) << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+    auto layer = std::dynamic_pointer_cast<ZVPathGroup>(opened.pathContainers()->front());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->contentsImageName(), longText(QLatin1Char('i'), 1024));
+    auto openedBindings = std::dynamic_pointer_cast<ZVBindContainer>(opened.documentOptions()->bindContainer());
+    ASSERT_TRUE(openedBindings);
+    ASSERT_EQ(openedBindings->colorBindings().size(), 1u);
+    EXPECT_EQ(openedBindings->colorBindings().front()->name(), longText(QLatin1Char('c'), 1024));
+    opened.installInCanvas();
+    const auto& timelines = opened.animationListController()->animations().front()->timelines();
+    ASSERT_EQ(timelines.size(), 1u);
+    EXPECT_EQ(timelines.front()->firstKeyframeAttribute()->name(), longText(QLatin1Char('k'), 1024));
+
+    ZVDocument again;
+    ASSERT_TRUE(again.readFromData(*opened.dataOfType(ZVDocument::kNativeType), ZVDocument::kNativeType));
+    EXPECT_TRUE(again.repairs().empty()) << again.repairDescriptions().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A timeline's archived keyframe list with its one keyframe stored `count` times as distinct
+// objects (each with its own start time, the nested archives of its values shared), as a
+// damaged or hostile file could hold them: about 250 bytes of file per keyframe.
+QByteArray floodedKeyframes(const QByteArray& keyframes, std::size_t count) {
+    ns::Dictionary top = ns::PropertyList::read(keyframes).toDictionary();
+    ns::Array objects = top.at(QStringLiteral("$objects")).toArray();
+    const auto uidOf = [](const ns::Value& v) { return std::size_t(ns::PropertyList::uidValue(v).value_or(0)); };
+    const std::size_t root = uidOf(top.at(QStringLiteral("$top")).toDictionary().at(QStringLiteral("root")));
+    ns::Dictionary list = objects.at(root).toDictionary();
+    const std::size_t keyframe = uidOf(list.at(QStringLiteral("NS.objects")).toArray().at(0));
+    ns::Array refs{ns::PropertyList::uid(keyframe)};
+    for (std::size_t i = 1; i < count; ++i) {
+        refs.push_back(ns::PropertyList::uid(objects.size()));
+        ns::Dictionary copy = objects.at(keyframe).toDictionary();
+        copy[QStringLiteral("ZVKeyframeFromTimeKey")] = ns::Value(double(i) / double(count));
+        objects.push_back(ns::Value(std::move(copy)));
+    }
+    list[QStringLiteral("NS.objects")] = ns::Value(std::move(refs));
+    objects[root] = ns::Value(std::move(list));
+    top[QStringLiteral("$objects")] = ns::Value(std::move(objects));
+    return ns::PropertyList::write(ns::Value(std::move(top)));
+}
+
+} // namespace
+
+// A document whose timeline holds 100,000 distinct keyframes that share their values costs far
+// more to build than its size allows: it is refused by the decode budget before any keyframe
+// is made (none schedules its first update), with the document error saying why.
+TEST_F(ZVDocumentRepairsTest, AHundredThousandKeyframesAreRefusedBeforeAnyIsBuilt) {
+    auto a = box(QStringLiteral("a"), 10);
+    canvas->_setPathContainers({a});
+    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+    animation->addTimeline(timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0));
+    document.documentOptions()->setAnimations({ns::Value(animation)});
+    ns::Dictionary file = fileOf(*document.dataOfType(ZVDocument::kNativeType));
+    ns::Dictionary options = fileOf(file.at(QStringLiteral("options")).toData());
+    ns::Array objects = options.at(QStringLiteral("$objects")).toArray();
+    std::vector<std::size_t> lists;
+    for (const ns::Value& o : objects)
+        if (o.kind() == ns::ValueKind::Dictionary && o.toDictionary().count(ZVKeyPathTimeline::kKeyframesArrayKey))
+            lists.push_back(std::size_t(*ns::PropertyList::uidValue(o.toDictionary().at(ZVKeyPathTimeline::kKeyframesArrayKey))));
+    ASSERT_EQ(lists.size(), 1u);
+    objects[lists[0]] = ns::Value(floodedKeyframes(objects[lists[0]].toData(), 100000));
+    options[QStringLiteral("$objects")] = ns::Value(std::move(objects));
+    const QByteArray wholeOptions = file.at(QStringLiteral("options")).toData();
+    file[QStringLiteral("options")] = ns::Value(ns::PropertyList::write(ns::Value(std::move(options))));
+    const QByteArray flooded = ns::PropertyList::write(ns::Value(file));
+
+    // Each keyframe built schedules its first update: reading the flood schedules no more than
+    // reading the document with its one keyframe.
+    std::size_t pending = loop.pendingCount();
+    {
+        ZVDocument whole;
+        ASSERT_TRUE(whole.readFromData(withEntry(file, "options", ns::Value(wholeOptions)), ZVDocument::kNativeType));
+    }
+    const std::size_t scheduledByWhole = loop.pendingCount() - pending;
+    pending = loop.pendingCount();
+    ns::Error error;
+    ZVDocument refused;
+    EXPECT_FALSE(refused.readFromData(flooded, ZVDocument::kNativeType, &error));
+    EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable);
+    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("more memory than its size allows")))
+        << error.failureReason.toStdString();
+    EXPECT_LE(loop.pendingCount() - pending, scheduledByWhole) << "keyframes were built before the document was refused";
 }

@@ -24,6 +24,9 @@ public:
     static constexpr std::uint64_t kEntry = 128;   // one dictionary entry: node, key, value
     static constexpr std::uint64_t kString = 32;   // a string or data header; plus its bytes
     static constexpr std::uint64_t kObject = 2048; // one model object (a layer is about 1.3 KB)
+    // One decoding of a nested archive, besides its bytes: its decoder and tables. (The
+    // smallest archive is about 50 bytes, so this stays within what its input allows.)
+    static constexpr std::uint64_t kArchive = 2048;
 
     // Decoded image pixels have an allowance of their own: compressed images legitimately
     // expand far more than other values (a flat colour compresses a thousandfold).
@@ -34,9 +37,25 @@ public:
         : limit_(scaled(inputBytes, kFloor, kCap)), pixelLimit_(scaled(inputBytes, kPixelFloor, kPixelCap)) {}
 
     // Adds `bytes` to what was spent; false once the budget is exceeded (and from then on).
+    // What was paid ahead (prepay) is used up first.
     bool charge(std::uint64_t bytes) {
+        if (prepaid_ != 0) [[unlikely]] {
+            const std::uint64_t used = bytes < prepaid_ ? bytes : prepaid_;
+            prepaid_ -= used;
+            bytes -= used;
+        }
         spent_ = bytes > limit_ - (spent_ < limit_ ? spent_ : limit_) ? limit_ + 1 : spent_ + bytes;
         return spent_ <= limit_;
+    }
+    // Charges now what later charges will bring at least (the sum of the least each of many
+    // values will cost once built), so that a reader can refuse what it cannot afford before
+    // building any of it; the later charges use the prepaid bytes up before spending more, so
+    // nothing is counted twice.
+    bool prepay(std::uint64_t bytes) {
+        if (!charge(bytes))
+            return false;
+        prepaid_ += bytes;
+        return true;
     }
     bool chargeString(std::uint64_t characters) { return charge(kString + 2 * characters); }
     bool chargeData(std::uint64_t bytes) { return charge(kString + bytes); }
@@ -59,6 +78,7 @@ private:
     std::uint64_t limit_ = 0;
     std::uint64_t pixelLimit_ = 0;
     std::uint64_t spent_ = 0;
+    std::uint64_t prepaid_ = 0;
     std::uint64_t pixels_ = 0;
 };
 

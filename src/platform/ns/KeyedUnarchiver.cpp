@@ -119,6 +119,46 @@ struct KeyedUnarchiver::Impl {
         return budgetSpent();
     }
 
+    // ---- Lists paid ahead ----
+    // A list of many objects is charged, before any of them is built, the least building them
+    // will charge: each object's fields, and the nested archives it refers to, which each
+    // decoding charges again (a damaged file can hold a hundred thousand small objects that
+    // share large nested archives). What it cannot afford is refused at once rather than
+    // after building objects up to the budget.
+    static constexpr std::uint64_t kPrepaidList = 64;
+
+    bool prepayElements(const Reader::Object& list) {
+        if (list.count < kPrepaidList)
+            return true;
+        std::unordered_set<std::uint64_t> seen;
+        seen.reserve(std::size_t(list.count));
+        std::uint64_t least = 0;
+        for (std::uint64_t i = 0; i < list.count; ++i) {
+            const Reader::Object ref = plist.object(plist.reference(list, i));
+            if (ref.type != PType::Uid)
+                continue;
+            const std::uint64_t uid = Reader::uidValue(ref);
+            if (uid == 0 || uid >= objectCount || states[uid] != NotStarted || !seen.insert(uid).second)
+                continue;
+            const Reader::Object dict = archived(uid);
+            if (dict.type != PType::Dict)
+                continue;
+            least += DecodeBudget::kValue + dict.count * DecodeBudget::kValue;
+            for (std::uint64_t f = 0; f < dict.count; ++f) {
+                const Reader::Object field = plist.object(plist.reference(dict, dict.count + f));
+                if (field.type != PType::Uid)
+                    continue;
+                const Reader::Object target = archived(Reader::uidValue(field));
+                if (target.type == PType::Data && target.count >= std::uint64_t(Reader::kHeaderSize) &&
+                    std::memcmp(target.payload, "bplist00", Reader::kHeaderSize) == 0)
+                    least += DecodeBudget::kArchive + target.count;
+            }
+        }
+        if (budget->prepay(least)) [[likely]]
+            return true;
+        return budgetSpent();
+    }
+
     // Kept out of line: charge() is on every path that builds a value.
     [[gnu::cold, gnu::noinline]] bool budgetSpent() {
         return fail(KeyedUnarchiver::LimitExceeded,
@@ -735,7 +775,7 @@ Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) 
         return {};
     }
     // Each decoding of a nested archive costs its size again, whoever shares its data.
-    if (!d_->charge(std::uint64_t(stored.toData().size())))
+    if (!d_->charge(DecodeBudget::kArchive + std::uint64_t(stored.toData().size())))
         return {};
     Error nestedError;
     Value out = unarchive(stored.toData(), d_->nestingLevel + 1, d_->budget, &nestedError, d_->allowed);
@@ -918,7 +958,7 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
         }
         // Read where it lies: the nested archive shares this archive's bytes.
         const QByteArray nestedData = Reader::dataSlice(d_->bytes, target);
-        if (!d_->charge(std::uint64_t(nestedData.size())))
+        if (!d_->charge(DecodeBudget::kArchive + std::uint64_t(nestedData.size())))
             return Usable::Unusable;
         Error nestedError;
         Value nested = unarchive(nestedData, d_->nestingLevel + 1, d_->budget, &nestedError, d_->allowed);
@@ -953,7 +993,7 @@ bool KeyedUnarchiver::decodeArrayOfObjects(const QString& key, Array* out) {
         wrongType(key, item, "a list of objects");
         return false;
     }
-    if (!d_->charge(list.count * DecodeBudget::kValue))
+    if (!d_->charge(list.count * DecodeBudget::kValue) || !d_->prepayElements(list))
         return false;
     Decoder decoder(*this, *d_);
     out->reserve(list.count);

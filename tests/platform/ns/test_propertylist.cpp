@@ -608,3 +608,23 @@ TEST(PropertyListTest, TextAndDataOfOneStorageOrMadeOnTheFlyReadBackAsWritten) {
 }
 
 } // namespace
+
+// What a reader pays ahead for values it has yet to build is taken from their charges when it
+// builds them, so a list paid ahead costs what it costs without: a budget spent exactly
+// either way holds, and one byte more is refused. A payment ahead the budget cannot cover is
+// refused at once.
+TEST(DecodeBudgetTest, WhatIsPaidAheadIsNotChargedTwice) {
+    ns::DecodeBudget budget(0);
+    const std::uint64_t limit = budget.limit();
+    ASSERT_TRUE(budget.prepay(limit / 2));
+    EXPECT_TRUE(budget.charge(limit / 4));
+    EXPECT_TRUE(budget.charge(limit / 4));
+    EXPECT_EQ(budget.spent(), limit / 2);
+    EXPECT_TRUE(budget.charge(limit - limit / 2));
+    EXPECT_EQ(budget.spent(), limit);
+    EXPECT_FALSE(budget.charge(1));
+
+    ns::DecodeBudget small(0);
+    EXPECT_FALSE(small.prepay(small.limit() + 1));
+    EXPECT_TRUE(small.exhausted());
+}

@@ -410,6 +410,45 @@ TEST_F(PMPathViewImport, AGradientFilledOutlineKeepsItsCapsJoinsAndDashes) {
     }
 }
 
+// An element's opacity applies to its fill and stroke as one picture, whichever of them is a
+// gradient: where the stroke's inner half covers the fill it shows as it does over the
+// canvas, not darker with the fill beneath.
+TEST_F(PMPathViewImport, AnElementsOpacityCoversItsFillAndStrokeAsOne) {
+    const QByteArray defs = "<defs><linearGradient id='red'><stop offset='0' stop-color='red'/>"
+                            "<stop offset='1' stop-color='red'/></linearGradient>"
+                            "<linearGradient id='blue'><stop offset='0' stop-color='blue'/>"
+                            "<stop offset='1' stop-color='blue'/></linearGradient></defs>";
+    struct Case {
+        const char* what;
+        const char* fill;
+        const char* stroke;
+    } cases[] = {
+        {"gradient fill and gradient stroke", "url(#red)", "url(#blue)"},
+        {"solid fill and gradient stroke", "red", "url(#blue)"},
+        {"gradient fill and solid stroke", "url(#red)", "blue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A 120 × 60 rectangle from (40, 20), its stroke 20 wide: the stroke's outer half runs
+        // over the canvas from x 30 to 40, its inner half over the fill from 40 to 50.
+        const QString file = svgFile(QStringLiteral("opacity.svg"),
+                                     defs + "<rect x='40' y='20' width='120' height='60' fill='" + c.fill +
+                                         "' stroke='" + c.stroke + "' stroke-width='20' opacity='0.5'/>");
+        canvas->importSVGPath(file);
+        // Scene points are y up within the drawing's height of 100.
+        const QColor outer = sceneColorAt({35, 50}), inner = sceneColorAt({45, 50}), fill = sceneColorAt({100, 50});
+        EXPECT_NEAR(outer.red(), 128, 2);
+        EXPECT_NEAR(outer.green(), 128, 2);
+        EXPECT_NEAR(outer.blue(), 255, 2);
+        EXPECT_NEAR(inner.red(), outer.red(), 2);
+        EXPECT_NEAR(inner.green(), outer.green(), 2);
+        EXPECT_NEAR(inner.blue(), outer.blue(), 2);
+        EXPECT_NEAR(fill.red(), 255, 2);
+        EXPECT_NEAR(fill.green(), 128, 2);
+        EXPECT_NEAR(fill.blue(), 128, 2);
+    }
+}
+
 TEST_F(PMPathViewImport, SVGDropsAreCentredAndOneUndoStep) {
     install({"existing"});
     canvas->undoManager()->removeAllActions();

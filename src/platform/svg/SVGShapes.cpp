@@ -438,20 +438,49 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     }
     if (!cx.countLayer() || (strokeLayer && !cx.countLayer()))
         return;
-    // Over the fill, whichever layer draws it.
-    auto addStrokeLayer = [&](float opacity, const QString& id) {
-        if (!strokeLayer)
+    float opacity = float(style.opacity * at.opacity);
+    const QString id = layerNameFrom(node.attributeView(u"id"));
+    // A fill and a stroke of two layers at an opacity below one are held by a group that
+    // takes the opacity, so that they are composited as one picture: where the stroke covers
+    // the fill it does not show darker.
+    ca::Layer* parent = at.parent;
+    std::shared_ptr<ca::Layer> pair;
+    const bool filled = fill.gradient || (fill.color && fill.color->alpha > 0);
+    if (strokeLayer && filled && opacity < 1) {
+        if (!cx.countLayer())
             return;
-        strokeLayer->setOpacity(opacity);
-        strokeLayer->setName(id);
-        cx.addContent(at.content, strokeLayer->frame());
-        at.parent->addSublayer(std::move(strokeLayer));
+        pair = cx.blocks.make<ca::Layer>();
+        pair->setName(id);
+        pair->setOpacity(opacity);
+        parent = pair.get();
+        opacity = 1;
+    }
+    cg::Rect drawn = cg::kRectNull;
+    auto place = [&](std::shared_ptr<ca::Layer> layer) {
+        const cg::Rect placed = layer->frame();
+        parent->addSublayer(std::move(layer));
+        if (pair)
+            drawn = cg::rectUnion(drawn, placed);
+        else
+            cx.addContent(at.content, placed);
+    };
+    // Over the fill, whichever layer draws it; then the group of the two, if there is one.
+    auto addStrokeLayer = [&] {
+        if (strokeLayer) {
+            strokeLayer->setOpacity(opacity);
+            strokeLayer->setName(id);
+            place(std::move(strokeLayer));
+        }
+        if (pair) {
+            pair->setFrame(drawn);
+            pair->setBounds(drawn);
+            cx.addContent(at.content, drawn);
+            at.parent->addSublayer(std::move(pair));
+        }
     };
     path.transformUsingAffineTransform(cg::AffineTransform::makeTranslation(-frame.origin.x, -frame.origin.y));
     // Made beside the layers, and freed with them.
     auto pathRef = cx.blocks.make<cg::BezierPath>(std::move(path));
-    const float opacity = float(style.opacity * at.opacity);
-    const QString id = layerNameFrom(node.attributeView(u"id"));
     if (fill.gradient) {
         auto gradient = cx.blocks.make<ca::GradientLayer>();
         std::optional<cg::Color> solid;
@@ -464,9 +493,8 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
             gradient->setFrame(frame);
             gradient->setOpacity(opacity);
             gradient->setName(id);
-            at.parent->addSublayer(std::move(gradient));
-            cx.addContent(at.content, frame);
-            addStrokeLayer(opacity, id);
+            place(std::move(gradient));
+            addStrokeLayer();
             return;
         }
         fill.color = solid;
@@ -478,9 +506,8 @@ void emitShape(ReadContext& cx, const XmlNode& node, const Style& style, const P
     shape->setFrame(frame);
     shape->setOpacity(opacity);
     shape->setName(id);
-    at.parent->addSublayer(std::move(shape));
-    cx.addContent(at.content, frame);
-    addStrokeLayer(opacity, id);
+    place(std::move(shape));
+    addStrokeLayer();
 }
 
 } // namespace svg

@@ -30,6 +30,35 @@ int widthFor(std::uint64_t value) {
 int log2Width(int width) {
     return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
 }
+
+// Short objects (scalars, keys, short strings: nearly every object of an archive) are hashed
+// eight bytes at a time with one multiplication each; the general byte hash costs several
+// times more for a few bytes. The hash only spreads the table of written objects (equal
+// objects are found by comparing their bytes), so the bytes written do not depend on it.
+constexpr std::size_t kShortHashed = 64;
+
+inline std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return std::uint64_t(product) ^ std::uint64_t(product >> 64);
+}
+
+std::uint64_t shortHash(const char* bytes, std::size_t length, std::uint64_t seed) {
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = seed ^ (length * 0xD6E8FEB86659FD93ull);
+    while (length >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        h = mixed(h ^ word, kOdd);
+        bytes += 8;
+        length -= 8;
+    }
+    if (length > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, length);
+        h = mixed(h ^ word, kOdd ^ length);
+    }
+    return h;
+}
 } // namespace
 
 BinaryPropertyListWriter::BinaryPropertyListWriter(qsizetype reserve) {
@@ -78,21 +107,37 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::begin(qsizetype bytes) {
     return Ref(positions_.size() - 1);
 }
 
+void BinaryPropertyListWriter::put(const char* bytes, qsizetype length) {
+    // Within the room begin() made, the bytes are copied in place (an append checks far more).
+    QByteArray::DataPointer& d = out_.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() <= length) {
+        out_.append(bytes, length);
+        return;
+    }
+    char* end = d.data() + d.size;
+    std::memcpy(end, bytes, std::size_t(length));
+    end[length] = '\0';
+    d.size += length;
+}
+
 void BinaryPropertyListWriter::appendBigEndian(std::uint64_t value, int width) {
     char bytes[8];
     writeBigEndian(value, width, bytes);
-    out_.append(bytes, width);
+    put(bytes, width);
 }
 
 void BinaryPropertyListWriter::appendCountedMarker(unsigned char type, std::uint64_t count) {
     char header[kMaxMarker];
-    out_.append(header, countedMarker(type, count, header));
+    put(header, countedMarker(type, count, header));
 }
 
 std::size_t BinaryPropertyListWriter::hashOf(const char* header, int headerLength, const char* payload,
                                              qsizetype payloadLength) {
-    const std::size_t seed = qHashBits(header, std::size_t(headerLength), 0);
-    return payloadLength > 0 ? qHashBits(payload, std::size_t(payloadLength), seed) : seed;
+    const std::uint64_t seed = shortHash(header, std::size_t(headerLength), 0);
+    if (payloadLength <= 0)
+        return std::size_t(seed);
+    return std::size_t(std::size_t(payloadLength) <= kShortHashed ? shortHash(payload, std::size_t(payloadLength), seed)
+                                                                 : qHashBits(payload, std::size_t(payloadLength), seed));
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(const char* header, int headerLength,
@@ -119,9 +164,9 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(std::size_t ha
             return u.ref;
     }
     const Ref ref = begin(qsizetype(length));
-    out_.append(header, headerLength);
+    put(header, headerLength);
     if (payloadLength > 0)
-        out_.append(payload, payloadLength);
+        put(payload, payloadLength);
     unique_[slot] = {hash, ref, length};
     ++uniqueCount_;
     return ref;

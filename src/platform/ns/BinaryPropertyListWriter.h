@@ -63,6 +63,8 @@ public:
 private:
     // Starts an object of up to `bytes` bytes (scalars: at most 17).
     Ref begin(qsizetype bytes = 17);
+    // Appends to out_ (in the room begin() made).
+    void put(const char* bytes, qsizetype length);
     void appendCountedMarker(unsigned char type, std::uint64_t count);
     void appendBigEndian(std::uint64_t value, int width);
     void appendRefs(const std::vector<Ref>& refs);

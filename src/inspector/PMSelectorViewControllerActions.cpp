@@ -65,33 +65,22 @@ void PMSelectorViewController::fillColorWellClicked(ZTColorSource& sender) {
         return;
     if (l->valueForKeyPath(kFillColorType).toInteger() != 0)
         l->setValueForKey(ns::Value(0), kFillColorType);
-    auto* well = dynamic_cast<ZTHiddenColorWell*>(&sender);
-    const bool active = well ? well->isActive() : static_cast<ZTGradientColorWell&>(sender).isActive();
     // A click shows the layer's colour in the panel; only a colour picked there is applied.
-    if (active && !sender.clickedFromButton() && differs(l->valueForKeyPath(kFillColor), sender.color()))
+    if (sender.isPickedColor() && differs(l->valueForKeyPath(kFillColor), sender.color()))
         l->setValueForKey(ns::Value(sender.color()), kFillColor);
 }
 
-namespace {
-bool senderActive(ZTColorSource& sender) {
-    if (auto* hidden = dynamic_cast<ZTHiddenColorWell*>(&sender))
-        return hidden->isActive();
-    if (auto* well = dynamic_cast<ZTGradientColorWell*>(&sender))
-        return well->isActive();
-    return false;
-}
-} // namespace
 
 void PMSelectorViewController::shadowGradientTypeChanged(QComboBox*) {}
 
 void PMSelectorViewController::borderColorWellClicked(ZTColorSource& sender) {
-    if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && sender.isPickedColor())
         l->setValueForKey(ns::Value(sender.color()), kBorderColor);
 }
 
 void PMSelectorViewController::textColorWellClicked(ZTColorSource& sender) {
     // A text layer's colour is its fill colour.
-    if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && sender.isPickedColor())
         l->setValueForKey(ns::Value(sender.color()), kFillColor);
 }
 
@@ -106,7 +95,7 @@ void PMSelectorViewController::underlineColorWellClicked(ZTColorSource& sender) 
 void PMSelectorViewController::applyToTextLayers(ZTColorSource& sender,
                                                  void (ZVPathGroup::*setter)(const std::optional<cg::Color>&)) {
     std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || !senderActive(sender) || sender.clickedFromButton())
+    if (!l || !sender.isPickedColor())
         return;
     std::vector<std::shared_ptr<ZVPathGroup>> targets{l};
     if (isProxy(l.get()))
@@ -122,13 +111,13 @@ void PMSelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {
         fill->colorWell->setActivated(false);
     if (fill->gradientWell)
         fill->gradientWell->setActivated(false);
-    if (std::shared_ptr<ZVPathGroup> l = layer(); l && senderActive(sender) && !sender.clickedFromButton())
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && sender.isPickedColor())
         l->setValueForKey(ns::Value(sender.color()), QStringLiteral("currentShadowColor"));
 }
 
 void PMSelectorViewController::instanceColorWellClicked(ZTColorSource& sender) {
     std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || sender.clickedFromButton() || isProxy(l.get()) || l->layerType() != ZVLayerKindReplicator)
+    if (!l || !sender.isPickedColor() || isProxy(l.get()) || l->layerType() != ZVLayerKindReplicator)
         return;
     l->setValueForKeyPath(ns::Value(sender.color()), QStringLiteral("replicatorLayer.instanceColor"));
 }

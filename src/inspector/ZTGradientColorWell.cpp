@@ -33,15 +33,12 @@ bool ZTHiddenColorWell::isActive() const {
 }
 
 void ZTHiddenColorWell::activate(bool exclusive) {
-    ui::ColorPanel& panel = ui::ColorPanel::shared();
-    const bool wasActive = panel.isActive(this);
-    panel.activate(this, exclusive);
-    if (exclusive && !wasActive) {
-        panel.setColor(color_);
-        // The floating panel shows only while no inspector holds its content.
-        if (!panel.contentViewTaken())
-            panel.orderFront();
-    }
+    // Exclusive activation is a click on the well (or a stop or keytime chosen for it): the
+    // panel comes forward with this well's colour, whether or not the well had it already.
+    if (exclusive)
+        ui::ColorPanel::shared().showFor(this, color_);
+    else
+        ui::ColorPanel::shared().activate(this, false);
 }
 
 void ZTHiddenColorWell::deactivate() {

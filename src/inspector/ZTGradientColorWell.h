@@ -32,6 +32,12 @@ public:
     virtual ~ZTColorSource() = default;
     virtual cg::Color color() const = 0;
     virtual bool clickedFromButton() const = 0;
+    // Whether the well is the one the colour panel feeds.
+    virtual bool isActive() const = 0;
+    // The rule every well's target keeps: a click on a well shows the value's colour in the
+    // colour panel and changes nothing; a colour the user picks there, while the well is the
+    // panel's, is the new value.
+    bool isPickedColor() const { return !clickedFromButton() && isActive(); }
 };
 
 // The well's client of the shared colour panel. Whatever target it is given, it reports to its
@@ -47,7 +53,7 @@ public:
     void setClickedFromButton(bool v) { clickedFromButton_ = v; }
     ZTGradientColorWell* owner() const { return owner_; }
 
-    bool isActive() const;
+    bool isActive() const override;
     // Exclusive activation shows the panel with this colour and deactivates every other client.
     void activate(bool exclusive);
     void deactivate();
@@ -83,7 +89,7 @@ public:
     // The one entry for a click (sender: the well) and a colour from the panel (the hidden well).
     virtual void buttonClicked(ZTColorSource& sender);
     void setActivated(bool flag);
-    bool isActive() const { return hiddenColorWell_.isActive(); }
+    bool isActive() const override { return hiddenColorWell_.isActive(); }
     ZTHiddenColorWell& hiddenColorWell() { return hiddenColorWell_; }
 
     // ---- Values ----

@@ -35,12 +35,8 @@ void ZVBindRowView::editColor() {
     std::shared_ptr<ZVBindProperty> p = property_.lock();
     if (!p || p->object().kind() != ns::ValueKind::Color)
         return;
-    ui::ColorPanel& panel = ui::ColorPanel::shared();
-    // Exclusively: every well the panel fed before lets it go (and drops its active mark).
-    panel.activate(this, true);
-    panel.setColor(p->object().toColor());
-    if (!panel.contentViewTaken())
-        panel.orderFront();
+    // As every well does: the well the panel fed before lets it go (and drops its active mark).
+    ui::ColorPanel::shared().showFor(this, p->object().toColor());
     update();
 }
 

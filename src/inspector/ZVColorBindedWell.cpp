@@ -205,7 +205,13 @@ void ZVColorBindedWell::setNewColor(const cg::Color& newColor, const QString& ne
 cg::Rect ZVColorBindedWell::textRect() const {
     const cg::Rect fill = fillRect();
     const double e = fill.origin.x + fill.size.height;
-    return {{e + 5, 0}, {indicatorRect().origin.x - e - 5, double(height())}};
+    return {{e + 5, 0}, {std::max(0.0, menuRect().origin.x - 2 - e - 5), double(height())}};
+}
+
+cg::Rect ZVColorBindedWell::menuRect() const {
+    const cg::Rect fill = fillRect();
+    constexpr double kArrowWidth = 14;
+    return {{fill.origin.x + fill.size.width - kArrowWidth, fill.origin.y}, {kArrowWidth, fill.size.height}};
 }
 
 void ZVColorBindedWell::makeNameTextFieldTopFrontWithTitle(const QString& name) {
@@ -303,9 +309,7 @@ void ZVColorBindedWell::removeNameField() {
 
 void ZVColorBindedWell::buttonClicked(ZTColorSource& sender) {
     ZTGradientColorWell::buttonClicked(sender);
-    if (&sender == static_cast<ZTColorSource*>(this))
-        popUp(popupMenu());
-    else
+    if (&sender != static_cast<ZTColorSource*>(this))
         removeNameField();
 }
 
@@ -316,6 +320,14 @@ void ZVColorBindedWell::mousePressEvent(QMouseEvent* event) {
         // The indicator: the well's own click, without the menu.
         hiddenColorWell().setColor(color());
         ZTGradientColorWell::buttonClicked(*this);
+        event->accept();
+        return;
+    }
+    const cg::Rect menu = menuRect();
+    if (event->button() == Qt::LeftButton && clickedLocation_.x >= menu.origin.x &&
+        clickedLocation_.x <= menu.origin.x + menu.size.width) {
+        // The arrow: the named colours, without taking the colour panel.
+        popUp(popupMenu());
         event->accept();
         return;
     }
@@ -362,9 +374,26 @@ void ZVColorBindedWell::drawCellInsideRect(QPainter& painter, const cg::Rect& re
 
 void ZVColorBindedWell::paintEvent(QPaintEvent* event) {
     ZTGradientColorWell::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    {
+        // The menu arrow on a plate of the button's colour, so it reads on any swatch.
+        const cg::Rect m = menuRect();
+        const QRectF plate(m.origin.x, height() - m.origin.y - m.size.height, m.size.width, m.size.height);
+        QPainterPath platePath;
+        platePath.addRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter.fillPath(platePath, palette().color(QPalette::Button));
+        painter.strokePath(platePath, QPen(QColor(0x8A, 0x8A, 0x8A), 0.5));
+        const QPointF c = plate.center();
+        QPainterPath arrow;
+        arrow.moveTo(c.x() - 3.5, c.y() - 1.5);
+        arrow.lineTo(c.x() + 3.5, c.y() - 1.5);
+        arrow.lineTo(c.x(), c.y() + 2.5);
+        arrow.closeSubpath();
+        painter.fillPath(arrow, palette().color(QPalette::ButtonText));
+    }
     if (title_.isEmpty() || nameTextFieldTop_)
         return;
-    QPainter painter(this);
     QFont font(QFontDatabase::hasFamily(QStringLiteral("Helvetica Neue")) ? QStringLiteral("Helvetica Neue")
                                                                          : QStringLiteral("Helvetica"));
     font.setPixelSize(12);

@@ -1,8 +1,11 @@
 #pragma once
 // ZVColorBindedWell: the colour well of the inspectors that can show and choose a named colour
 // of the document. With a title it shows the named colour's name beside a square swatch. A
-// click pops up the "Color Menu" of the document's named colours (rows of ZVColorPopupView)
-// with "Add New Color..."; a right click offers "Rename" and "Remove Color" (or "Add New Color"
+// click on the swatch does what a click on every well does: the colour panel shows the value's
+// colour and what is picked there becomes the value. The arrow at the swatch's right end pops up
+// the "Color Menu" of the document's named colours (rows of ZVColorPopupView) with "Add New
+// Color..." (a menu open on every click held the pointer, so the panel's picks never arrived);
+// a right click offers "Rename" and "Remove Color" (or "Add New Color"
 // without a title). Choosing a named colour, adding one and renaming report to the delegate —
 // the inspector, which performs the binding; the well itself only shows. A well whose "value"
 // binding is set binds a chosen colour itself: the owner is the object at the bound key path
@@ -86,8 +89,10 @@ public:
     void commitRename(const QString& text);
     void cancelRename();
     cg::Point clickedLocation() const { return clickedLocation_; }
-    // Title area, y up: from the swatch's right edge + 5 to the indicator.
+    // Title area, y up: from the swatch's right edge + 5 to the menu arrow.
     cg::Rect textRect() const;
+    // The arrow that pops up the named colours, y up: the right end of the fill area.
+    cg::Rect menuRect() const;
 
     void buttonClicked(ZTColorSource& sender) override;
 

@@ -443,11 +443,15 @@ void ZVKeySelectorViewController::showSelectedGradientStopColor() {
 // ================= Colour actions =================
 
 void ZVKeySelectorViewController::fromColorWellClicked(ZTColorSource& sender) {
+    if (!sender.isPickedColor())
+        return;
     if (std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute())
         a->setSelectedKeytimeValue(ns::Value(sender.color().CGColor()));
 }
 
 void ZVKeySelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {
+    if (!sender.isPickedColor())
+        return;
     std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
     if (auto shadow = a ? a->selectedKeytimeShadow() : nullptr)
         shadow->setShadowColorNS(sender.color());

@@ -182,6 +182,14 @@ bool PMPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
 bool PMPathGroup::bindInitWithCoder(ns::KeyedUnarchiver& coder) {
     if (!PMPathContainer::initWithCoder(coder))
         return false;
+    // The fill type is read before the fill colour, whose setter ignores a colour while the
+    // fill is a gradient: a gradient-filled layer keeps the colour it was saved with, which a
+    // switch back to a colour fill shows.
+    if (ns::Value colour; fillColorType() == 1 &&
+                          coder.decodeIfUsable(QStringLiteral("PMPathFillColorKey"), ns::Coder::ArchivedData, &colour) ==
+                              ns::KeyedUnarchiver::Usable::Decoded &&
+                          colour.kind() == ns::ValueKind::Color)
+        fillColor_ = colour.toColor();
     ns::Value elements = coder.decodeArchivedData(kPathContainersKey);
     if (coder.hasFailed())
         return false;

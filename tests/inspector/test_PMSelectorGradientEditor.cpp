@@ -30,6 +30,7 @@ using inspectortest::Kind;
 const cg::Color kRed = cg::Color::colorWithDeviceRed(1, 0, 0, 1);
 const cg::Color kGreen = cg::Color::colorWithDeviceRed(0, 1, 0, 1);
 const cg::Color kBlue = cg::Color::colorWithDeviceRed(0, 0, 1, 1);
+const cg::Color kFillColour = cg::Color::colorWithDeviceRed(0.2, 0.4, 0.6, 1);
 
 class GradientEditorTest : public InspectorTest {
 protected:
@@ -49,6 +50,7 @@ protected:
         auto layers = install({Kind::Rect});
         select({0});
         layers[0]->setBorderWidth(0);
+        layers[0]->setFillColor(kFillColour);
         auto* fill = inspector->reuseCellWithIdentifier(QStringLiteral("fill"));
         QTest::mouseClick(fill->gradientWell, Qt::LeftButton);
         layers[0]->setGradient(std::make_shared<cg::Gradient>(kRed, kBlue));
@@ -266,6 +268,9 @@ TEST_F(GradientEditorTest, RadialGradientsAndTheirRadiiReadBack) {
     auto back = std::dynamic_pointer_cast<ZVPathGroup>(ns::KeyedUnarchiver::unarchiveObjectWithData(data));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->fillColorType(), 1);
+    // The colour fill the layer had before its gradient is kept for a switch back.
+    EXPECT_EQ(layer->fillColor(), kFillColour);
+    EXPECT_EQ(back->fillColor(), kFillColour);
     EXPECT_EQ(back->gradientType(), 1);
     EXPECT_EQ(*back->gradient(), *layer->gradient());
     // The radii are stored in single precision.

@@ -316,16 +316,25 @@ TEST_F(BindingsPanel, TheHeldNameFieldRenames) {
     EXPECT_EQ(named->name(), QStringLiteral("accent"));
 }
 
-TEST_F(BindingsPanel, PressOnTheIndicatorDoesNotPopUpTheMenu) {
+// Only the arrow pops up the named colours: a press on the indicator or on the swatch takes the
+// colour panel, as on every well, and leaves the pointer free for it.
+TEST_F(BindingsPanel, OnlyTheArrowPopsUpTheMenu) {
     auto layers = install({Kind::Rect});
     WellFixture f(layers[0]);
     f.well.show();
     QTest::mouseClick(&f.well, Qt::LeftButton, {}, QPoint(f.well.width() - 3, 12));
     EXPECT_FALSE(f.well.currentMenu());
     QTest::mouseClick(&f.well, Qt::LeftButton, {}, QPoint(10, 12));
-    ASSERT_TRUE(f.well.currentMenu());
+    EXPECT_FALSE(f.well.currentMenu());
     EXPECT_EQ(f.well.clickedLocation().x, 10);
+    EXPECT_TRUE(f.well.isActive());
+    const cg::Rect arrow = f.well.menuRect();
+    const int x = int(arrow.origin.x + arrow.size.width / 2);
+    QTest::mouseClick(&f.well, Qt::LeftButton, {}, QPoint(x, 12));
+    ASSERT_TRUE(f.well.currentMenu());
+    EXPECT_EQ(f.well.clickedLocation().x, x);
     f.well.currentMenu()->close();
+    ui::ColorPanel::shared().orderOut();
 }
 
 TEST_F(BindingsPanel, InspectorBindsEverySelectedLayerNeverTheProxy) {

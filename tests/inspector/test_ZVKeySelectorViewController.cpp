@@ -24,6 +24,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ui/ColorPanel.h"
 #include "platform/ca/MediaTimingFunction.h"
 
 #include <QApplication>
@@ -616,4 +617,59 @@ TEST_F(KeyInspectorTest, ScreenshotsOfAColourAndAPositionKeyframeAndTheTimingEdi
     EXPECT_TRUE(editor.grab().toImage().save(QDir(screenshotDir()).filePath("timing-editor.png")));
 }
 
+} // namespace
+
+namespace {
+// ================= Colour well =================
+
+// A colour keytime's well sets the keytime's value, as every colour well does: a click shows
+// the keytime's colour in the colour panel (it changes nothing and pops up no menu, which would
+// hold the pointer away from the panel); every colour picked there becomes the value, one undo
+// step each; a second click keeps the well the panel's. The named colours pop up from the arrow.
+TEST_F(KeyInspectorTest, TheColourWellSetsTheKeytimesColourFromThePanel) {
+    auto a = addLayer("a");
+    const cg::Color red = cg::Color::colorWithCalibratedRed(1, 0, 0);
+    const cg::Color blue = cg::Color::colorWithCalibratedRed(0, 0, 1);
+    auto color = timeline(a, "fillColor", ns::Value(red), ns::Value(blue));
+    color->setSelectedKeytimeIndex(1);
+    select(color);
+    ZVColorBindedWell* well = inspector->currentColorWell();
+    ASSERT_TRUE(well);
+    ns::UndoManager& undo = *canvas->undoManager();
+    undo.removeAllActions();
+    const QPoint swatch(10, well->height() / 2);
+    QTest::mouseClick(well, Qt::LeftButton, {}, swatch);
+    loop.endOfEvent();
+    EXPECT_TRUE(well->isActive());
+    EXPECT_FALSE(well->currentMenu());
+    EXPECT_EQ(ui::ColorPanel::shared().color(), blue);
+    EXPECT_FALSE(undo.canUndo()) << "a click changes nothing";
+
+    const cg::Color green = cg::Color::colorWithCalibratedRed(0, 1, 0);
+    ui::ColorPanel::shared().userPickedColor(green);
+    loop.endOfEvent();
+    EXPECT_EQ(color->selectedKeytimeValue().toColor(), green);
+    EXPECT_TRUE(well->isActive());
+
+    QTest::mouseClick(well, Qt::LeftButton, {}, swatch);
+    loop.endOfEvent();
+    EXPECT_TRUE(well->isActive());
+    EXPECT_EQ(color->selectedKeytimeValue().toColor(), green);
+    const cg::Color yellow = cg::Color::colorWithCalibratedRed(1, 1, 0);
+    ui::ColorPanel::shared().userPickedColor(yellow);
+    loop.endOfEvent();
+    EXPECT_EQ(color->selectedKeytimeValue().toColor(), yellow);
+    undo.undo();
+    EXPECT_EQ(color->selectedKeytimeValue().toColor(), green);
+    undo.undo();
+    EXPECT_EQ(color->selectedKeytimeValue().toColor(), blue);
+
+    // The arrow pops up the named colours and leaves the panel where it was.
+    const cg::Rect arrow = well->menuRect();
+    QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(int(arrow.origin.x + arrow.size.width / 2), well->height() / 2));
+    ASSERT_TRUE(well->currentMenu());
+    EXPECT_EQ(well->currentMenu()->title(), QStringLiteral("Color Menu"));
+    well->currentMenu()->close();
+    ui::ColorPanel::shared().orderOut();
+}
 } // namespace

@@ -149,6 +149,15 @@ void ColorPanel::activate(ColorPanelClient* client, bool exclusive) {
         active_.push_back(client);
 }
 
+void ColorPanel::showFor(ColorPanelClient* client, const cg::Color& color) {
+    if (!client)
+        return;
+    activate(client, true);
+    setColor(color);
+    if (!contentTaken_)
+        orderFront();
+}
+
 void ColorPanel::deactivate(ColorPanelClient* client) {
     auto it = std::find(active_.begin(), active_.end(), client);
     if (it == active_.end())

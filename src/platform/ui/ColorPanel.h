@@ -62,6 +62,11 @@ public:
     // Exclusive activation deactivates every other client first; a client activated without
     // it joins the active ones.
     void activate(ColorPanelClient* client, bool exclusive);
+    // What a click on any colour well does, the one way a client takes the panel: the client
+    // becomes the only active one (every other is told it is not), the panel shows `color`
+    // (no client hears of it) and its floating window comes to the front, unless an inspector
+    // holds the panel's content. What the user then picks goes to this client alone.
+    void showFor(ColorPanelClient* client, const cg::Color& color);
     void deactivate(ColorPanelClient* client);
     bool isActive(const ColorPanelClient* client) const;
     std::size_t activeClientCount() const { return active_.size(); }

@@ -1,13 +1,16 @@
 #pragma once
 // The state of one read, shared by the reader's shape, gradient and text parts.
 #include "platform/ca/Layer.h"
+#include "platform/cg/BezierPath.h"
 #include "platform/cg/Font.h"
 #include "platform/svg/SVGConditions.h"
 #include "platform/svg/SVGLayerBlocks.h"
 #include "platform/svg/SVGReader.h"
 #include "platform/svg/SVGStyle.h"
 
+#include <QFont>
 #include <QHash>
+#include <QRectF>
 #include <QRawFont>
 
 #include <array>
@@ -54,6 +57,17 @@ struct MeasuringFont {
     };
     static constexpr std::size_t kKerningSlots = 512;
     std::vector<KernedPair> kerning;
+    // Runs drawn as the outlines of their glyphs (turned, skewed or stroked text): the font
+    // they are laid out in, made once, and each text's outlines at the font's size, by the
+    // text. Laying a run out and asking the font engine for its outlines costs many times
+    // what reading the rest of its element does, and a drawing repeats its words.
+    struct Outline {
+        cg::BezierPath path;  // from the start of the baseline
+        QRectF box;
+    };
+    std::optional<QFont> outlineFont;
+    QHash<QString, Outline> outlines;
+    qsizetype outlineElements = 0;  // held by `outlines`
 };
 
 // What a run is measured with: the family written, whether bold and italic, and the size.

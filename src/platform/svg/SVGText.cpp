@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QPainterPath>
-#include <QTransform>
 #include <QThread>
 #include <QVarLengthArray>
 
@@ -30,6 +29,8 @@ struct TextRun {
 // Bounds on what measuring keeps between reads.
 constexpr qsizetype kKeptMeasuringFonts = 64;
 constexpr qsizetype kKeptAdvances = 16384;
+// The outlines kept for a font, by their path elements (some 24 bytes each): a few dozen words.
+constexpr qsizetype kKeptOutlineElements = 16384;
 
 // The font a run is measured with (the name written stays the file's).
 MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {
@@ -115,6 +116,24 @@ double pairKerning(MeasuringFont& font, quint32 first, quint32 second, double fi
         slot.known = true;
     }
     return slot.delta;
+}
+
+// The outlines of the glyphs of `text` laid out in `font`, from its baseline's start.
+const MeasuringFont::Outline& glyphOutlines(MeasuringFont& font, const QString& text) {
+    if (const auto known = font.outlines.constFind(text); known != font.outlines.constEnd())
+        return *known;
+    if (!font.outlineFont)
+        font.outlineFont = cg::pointSizedFont(font.font.toQFont());
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, 0), *font.outlineFont, text);
+    const qsizetype elements = glyphs.elementCount();
+    if (font.outlineElements + elements > kKeptOutlineElements) {
+        font.outlines.clear();
+        font.outlineElements = 0;
+    }
+    // One too large to keep stays until the next.
+    font.outlineElements += elements;
+    return *font.outlines.insert(text, {cg::BezierPath::fromQPainterPath(glyphs), glyphs.boundingRect()});
 }
 
 // What a run measures: `width` over its glyphs up to its trailing spaces (where its layer
@@ -340,18 +359,18 @@ void emitText(ReadContext& cx, int textNode, const std::shared_ptr<const Style>&
         const bool stroked = run.style->stroke.kind != PaintKind::None && run.style->strokeWidth > 0;
         if (stroked || !(level || turnedOnly)) {
             // The glyphs' outlines at the run's size, along the text's transform.
-            QPainterPath glyphs;
-            glyphs.addText(QPointF(0, 0), cg::pointSizedFont(font.toQFont()), s);
-            const QTransform placing(turn.a, turn.b, turn.c, turn.d, p.x, p.y);
-            const QRectF box = glyphs.boundingRect();
+            const MeasuringFont::Outline& glyphs = glyphOutlines(measuring, s);
+            const QRectF box = glyphs.box;
             if (box.isEmpty())
                 return;
+            cg::BezierPath placed = glyphs.path;
+            placed.transformUsingAffineTransform({turn.a, turn.b, turn.c, turn.d, p.x, p.y});
             Style outlineStyle = *run.style;
             outlineStyle.opacity = textStyle.opacity;
             const cg::Rect userBox{run.start.x + box.x() / scale, run.start.y + box.y() / scale,
                                    box.width() / scale, box.height() / scale};
             const qsizetype before = at.parent->sublayers().size();
-            emitShape(cx, text, outlineStyle, at, cg::BezierPath::fromQPainterPath(placing.map(glyphs)), userBox);
+            emitShape(cx, text, outlineStyle, at, std::move(placed), userBox);
             const auto& made = at.parent->sublayers();
             for (qsizetype i = before; i < qsizetype(made.size()); ++i)
                 chunk.push_back({made[i].get(), made[i]->frame(), p, false});

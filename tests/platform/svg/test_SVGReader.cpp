@@ -853,6 +853,41 @@ TEST(SVGReader, TextLandsAlikeOnEveryRead) {
     EXPECT_EQ(elsewhere, first);
 }
 
+// Text drawn as the outlines of its glyphs (skewed, stroked) comes in alike on every read,
+// whatever was outlined before and on whichever thread, and each size has outlines of its own.
+TEST(SVGReader, TextOutlinesLandAlikeOnEveryRead) {
+    const QString body = QStringLiteral(
+        "<text x='10' y='40' font-family='DejaVu Sans' font-size='20' transform='skewX(-20)'>Skew</text>"
+        "<text x='10' y='80' font-family='DejaVu Sans' font-size='20' stroke='red'>Skew</text>"
+        "<text x='10' y='120' font-family='DejaVu Sans' font-size='30' transform='skewX(-20)'>Skew</text>");
+    auto outlines = [](const svg::ReadResult& r) {
+        std::vector<cg::BezierPath> out;
+        if (r.ok())
+            for (const auto& layer : r.root->sublayers())
+                if (const auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer); shape && shape->path())
+                    out.push_back(*shape->path());
+        return out;
+    };
+    const std::vector<cg::BezierPath> first = outlines(read(body));
+    ASSERT_EQ(first.size(), 3u);
+    // The larger size is outlined at its own size, not taken from the smaller one.
+    EXPECT_NEAR(first[2].bounds().size.height / first[0].bounds().size.height, 1.5, 0.05);
+    EXPECT_NEAR(first[2].bounds().size.width / first[0].bounds().size.width, 1.5, 0.05);
+    EXPECT_TRUE(outlines(read(body)) == first);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(read(QStringLiteral("<text font-family='DejaVu Sans' font-size='20' transform='skewX(-20)'>"
+                                        "Word number %1 of many</text>")
+                             .arg(i))
+                        .ok());
+    EXPECT_TRUE(outlines(read(body)) == first);
+
+    std::vector<cg::BezierPath> elsewhere;
+    std::unique_ptr<QThread> thread(QThread::create([&] { elsewhere = outlines(read(body)); }));
+    thread->start();
+    thread->wait();
+    EXPECT_TRUE(elsewhere == first);
+}
+
 TEST(SVGReader, EntitiesDeclaredInTheFileExpand) {
     // Illustration programs declare namespaces as entities.
     const QByteArray file =

@@ -29,8 +29,9 @@ struct TextRun {
 // Bounds on what measuring keeps between reads.
 constexpr qsizetype kKeptMeasuringFonts = 64;
 constexpr qsizetype kKeptAdvances = 16384;
-// The outlines kept for a font, by their path elements (some 24 bytes each): a few dozen words.
-constexpr qsizetype kKeptOutlineElements = 16384;
+// The outlines kept for a font, by their path elements (some 40 bytes each, a glyph a few
+// dozen): a few dozen words, a third of a megabyte at most.
+constexpr qsizetype kKeptOutlineElements = 8192;
 
 // The font a run is measured with (the name written stays the file's).
 MeasuringFont& measuringFont(ReadContext& cx, const Style& style, double size) {

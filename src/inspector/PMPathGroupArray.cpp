@@ -30,6 +30,7 @@ NS_DEFINE_CLASS(PMPathGroupArray, ZVPathGroup) {
     declareStored(cls, "height", &S::height);
     declareStored(cls, "xPos", &S::xPos);
     declareStored(cls, "yPos", &S::yPos);
+    declareStored(cls, "yPosInvertIfIOS", &S::yPosInvertIfIOS);
     declareStored(cls, "currentShadowBlurRadius", &S::currentShadowBlurRadius);
     declareStored(cls, "currentShadowXOffset", &S::currentShadowXOffset);
     declareStored(cls, "currentShadowYOffset", &S::currentShadowYOffset);

@@ -48,7 +48,7 @@ public:
     // Declared under the names of the computed layer properties they replace ("width",
     // "xPos", "currentShadowOpacity" …), so that storing them on the proxy moves nothing.
     struct StoredValues {
-        double width = 0, height = 0, xPos = 0, yPos = 0;
+        double width = 0, height = 0, xPos = 0, yPos = 0, yPosInvertIfIOS = 0;
         double currentShadowBlurRadius = 0, currentShadowXOffset = 0, currentShadowYOffset = 0,
                currentShadowOpacity = 0;
         bool innerShadowEnabled = false, outerShadowEnabled = false, currentShadowEnabled = false;

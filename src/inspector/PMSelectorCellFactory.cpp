@@ -146,7 +146,8 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
     } else if (id == QStringLiteral("positionCell")) {
         CellBuilder b(cell, self, 56);
         b.number(QObject::tr("X"), "xPos");
-        b.number(QObject::tr("Y"), "yPos");
+        // Y as the target platform measures it: from the canvas's top edge for iOS.
+        b.number(QObject::tr("Y"), "yPosInvertIfIOS");
         b.nextRow();
         widthTextField_ = b.number(QObject::tr("W"), "width", 1, 0);
         b.number(QObject::tr("H"), "height", 1, 0);

@@ -122,7 +122,9 @@ NS_DEFINE_CLASS(PMPathContainer, ns::Object) {
     cls.property("pathFrameInGlobalFrame", &P::pathFrameInGlobalFrame, &P::setPathFrameInGlobalFrame).notCopied();
     cls.property("xPos", &P::xPos, &P::setXPos).notCopied().affectedBy({kFrameDependency});
     cls.property("yPos", &P::yPos, &P::setYPos).notCopied().affectedBy({kFrameDependency});
-    cls.property("yPosInvertIfIOS", &P::yPosInvertIfIOS, &P::setYPosInvertIfIOS).notCopied();
+    cls.property("yPosInvertIfIOS", &P::yPosInvertIfIOS, &P::setYPosInvertIfIOS)
+        .notCopied()
+        .affectedBy({kFrameDependency});
     cls.property("currentShadowEnabled", &P::currentShadowEnabled, &P::setCurrentShadowEnabled).notCopied();
     cls.property("currentShadowYOffsetFlipIfNeeded", &P::currentShadowYOffsetFlipIfNeeded,
                  &P::setCurrentShadowYOffsetFlipIfNeeded)

@@ -299,7 +299,7 @@ TEST_F(ActionsTest, TabVisitsTheControlsInRowOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(inspector->tableView()));
     auto* name = inspector->reuseCellWithIdentifier(QStringLiteral("nameCell"))->findChild<QLineEdit*>(QStringLiteral("name"));
     auto* x = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"))->findChild<PMStepTextField*>(QStringLiteral("xPos"));
-    auto* y = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"))->findChild<PMStepTextField*>(QStringLiteral("yPos"));
+    auto* y = inspector->reuseCellWithIdentifier(QStringLiteral("positionCell"))->findChild<PMStepTextField*>(QStringLiteral("yPosInvertIfIOS"));
     ASSERT_TRUE(name && x && y);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Tab);

@@ -100,7 +100,7 @@ TEST_F(ZVDocumentWindowPanels, TheWheelOverAnInspectorFieldScrollsThePanelAndMov
 TEST_F(ZVDocumentWindowPanels, ThePositionFieldsFollowALayerMovedOnTheCanvas) {
     auto layer = selectedRect();
     PMStepTextField* x = inspectorField(QStringLiteral("xPos"));
-    PMStepTextField* y = inspectorField(QStringLiteral("yPos"));
+    PMStepTextField* y = inspectorField(QStringLiteral("yPosInvertIfIOS"));
     ASSERT_TRUE(x && y);
     auto shows = [](PMStepTextField* field, const QString& key, const std::shared_ptr<PMPathGroup>& l) {
         return field->text() == field->textForValue(l->valueForKey(key));
@@ -110,8 +110,46 @@ TEST_F(ZVDocumentWindowPanels, ThePositionFieldsFollowALayerMovedOnTheCanvas) {
     layer->addPositionDisplacement({12, 34});
     settle();
     EXPECT_TRUE(shows(x, QStringLiteral("xPos"), layer)) << x->text().toStdString();
-    EXPECT_TRUE(shows(y, QStringLiteral("yPos"), layer)) << y->text().toStdString();
+    EXPECT_TRUE(shows(y, QStringLiteral("yPosInvertIfIOS"), layer)) << y->text().toStdString();
     EXPECT_NE(y->text(), yBefore);
+}
+
+// X and Y place the layer's anchor as the target platform measures: for iOS from the canvas's
+// top-left corner, y down (the origin arrow's corner), for macOS from its bottom-left corner.
+// Typing a Y puts the anchor there; the field follows the platform pop-up.
+TEST_F(ZVDocumentWindowPanels, TheYFieldMeasuresFromTheOriginOfTheTargetPlatform) {
+    auto* platform = window->findChild<QComboBox*>(QStringLiteral("codeTypeButton"));
+    ASSERT_TRUE(platform);
+    ASSERT_EQ(platform->currentText(), QStringLiteral("iOS"));
+    // A rectangle as the shape tool makes one, 50 x 30 with its lower-left corner at (10, 20), y up.
+    auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({10, 20, 50, 30}, window->canvas()->frame());
+    window->canvas()->addPathContainerss({layer});
+    window->canvas()->changeSelectionIndexPaths({ns::IndexPath{0}});
+    settle();
+    const double height = window->canvas()->height();
+    ASSERT_GE(height, 100);
+    const cg::Rect drawn = layer->bezierPath().bounds();
+    PMStepTextField* x = inspectorField(QStringLiteral("xPos"));
+    PMStepTextField* y = inspectorField(QStringLiteral("yPosInvertIfIOS"));
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->text(), QString::number(cg::rectGetMidX(drawn)));
+    EXPECT_EQ(y->text(), QString::number(height - cg::rectGetMidY(drawn))) << "the anchor's distance from the top edge";
+
+    y->setFocus();
+    y->selectAll();
+    QTest::keyClicks(y, QStringLiteral("40"));
+    QTest::keyClick(y, Qt::Key_Return);
+    settle();
+    const cg::Rect placed = layer->bezierPath().bounds();
+    EXPECT_DOUBLE_EQ(cg::rectGetMidY(placed), height - 40) << "the anchor lies 40 points below the top edge";
+    EXPECT_DOUBLE_EQ(cg::rectGetMinX(placed), cg::rectGetMinX(drawn));
+    EXPECT_EQ(y->text(), QStringLiteral("40"));
+
+    platform->setCurrentIndex(1);
+    emit platform->activated(1);
+    settle();
+    EXPECT_EQ(y->text(), QString::number(height - 40)) << "macOS measures from the bottom edge";
+    EXPECT_EQ(x->text(), QString::number(cg::rectGetMidX(drawn)));
 }
 
 TEST_F(ZVDocumentWindowPanels, TheWheelGivesNoPanelPopUpTheFocus) {

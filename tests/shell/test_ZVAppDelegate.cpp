@@ -1,20 +1,24 @@
 // Start-up: the defaults of a first and a later launch, the release notes and notices read as
 // UTF-8, mail links escaped, and examples opened as untitled copies.
 #include "DocumentUiTestSupport.h"
+#include "ExampleDocuments.h"
 
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVLayerPlayback.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "shell/ZVAppDelegate.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -186,6 +190,97 @@ std::vector<std::vector<bool>> inkOf(const QImage& picture) {
     return ink;
 }
 
+// The number of pixels in which two pictures of one size differ by more than a trace (every
+// pixel when the sizes differ).
+std::size_t differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return std::size_t(std::max(a.width() * a.height(), b.width() * b.height()));
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    std::size_t differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            differing += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                             std::abs(qAlpha(p) - qAlpha(q)) >
+                         24;
+        }
+    return differing;
+}
+
+// Whether the picture (of the canvas less its 1-point border, y down) shows `colour` at the
+// canvas point `p` (y up).
+bool drawnIn(const QImage& picture, cg::Point p, const cg::Color& colour) {
+    const int x = int(std::floor(p.x - 1)), y = int(std::floor(picture.height() - (p.y - 1)));
+    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+        return false;
+    const QColor shown = picture.pixelColor(x, y), wanted = colour.toQColor();
+    return std::abs(shown.red() - wanted.red()) + std::abs(shown.green() - wanted.green()) +
+               std::abs(shown.blue() - wanted.blue()) <=
+           12;
+}
+
+// The canvas's pictures at `times` (seconds) of its current animation, in the order asked.
+std::vector<QImage> picturesAt(KMPathView& canvas, const std::vector<double>& times) {
+    std::vector<QImage> pictures(times.size());
+    canvas.renderSceneFrames(canvas.frame(), 1, times, [&](int index, const QImage& image) {
+        if (index >= 0 && std::size_t(index) < pictures.size())
+            pictures[std::size_t(index)] = image;
+    });
+    return pictures;
+}
+
+// The scene itself: the window's canvas drawn with no animation on its layers. The layers are
+// then put back at the playhead.
+QImage modelPicture(ZVDocumentWindow& window) {
+    std::shared_ptr<KMPathView> canvas = window.canvas();
+    for (const auto& root : canvas->roots())
+        if (auto layer = std::dynamic_pointer_cast<ZVPathGroup>(root))
+            ZVLayerPlayback::recursiveRemoveAnimation(*layer);
+    QImage picture = canvas->getCurrentFrameImageOfSelfWithFrame(canvas->frame(), 1, std::nullopt);
+    if (auto list = window.document().animationListController())
+        list->setCurrentTime(list->currentTime());
+    return picture;
+}
+
+// When an example's motions have all begun and ended (or, looping, when they have all begun),
+// and the length of one cycle of its longest motion.
+struct ExampleTimes {
+    double settled = 0, period = 0;
+    bool looping = false;
+};
+ExampleTimes timesOf(ZVDocumentWindow& window) {
+    ExampleTimes span;
+    double begun = 0, ended = 0;
+    for (const auto& timeline : window.document().animationListController()->currentAnimation()->timelines()) {
+        const auto attribute = timeline->firstKeyframeAttribute();
+        const double cycle = attribute->duration() * (attribute->autoReverse() ? 2 : 1);
+        span.looping = span.looping || std::isinf(attribute->repeatCount());
+        span.period = std::max(span.period, cycle);
+        begun = std::max(begun, attribute->fromTime());
+        ended = std::max(ended, attribute->fromTime() + cycle * std::max(1.0, attribute->repeatCount()));
+    }
+    span.settled = (span.looping ? begun + span.period : ended) + 0.25;
+    return span;
+}
+
+std::shared_ptr<ZVPathGroup> layerNamed(const KMPathView& canvas, const QString& name) {
+    for (const auto& root : canvas.roots())
+        if (root->name() == name)
+            return std::dynamic_pointer_cast<ZVPathGroup>(root);
+    return nullptr;
+}
+
+QString codeOf(ZVDocumentWindow& window) {
+    window.canvas()->setCodeTextViewVisible(true);
+    window.canvas()->updateCodeTextForceUpdate(true, false);
+    return window.canvas()->codeAttributedText();
+}
+
+bool savedBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Each example draws something and moves: its pictures at the start and part way through its
 // animation differ. The spinner's bars lie on a ring about the canvas's centre: nothing is drawn
 // at the centre or beyond the ring, and the drawing turned by an eighth of a turn about the
@@ -199,19 +294,52 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
         ZVDocumentWindow* window = ZVDocumentController::sharedController().documents().back();
         std::shared_ptr<KMPathView> canvas = window->canvas();
         const cg::Rect frame = canvas->frame();
-        std::vector<QImage> pictures;
-        canvas->renderSceneFrames(frame, 1, {0.0, 0.35, 0.7, 1.5},
-                                  [&](int, const QImage& image) { pictures.push_back(image); });
-        ASSERT_EQ(pictures.size(), 4u);
-        if (qEnvironmentVariableIsSet("PICTURE_DEBUG"))
+        const ExampleTimes span = timesOf(*window);
+        // The start, part way, a whole cycle (or past the end) later.
+        const std::vector<double> times{0, 0.35, 0.7, 1.5, span.settled, span.settled + span.period};
+        const std::vector<QImage> pictures = picturesAt(*canvas, times);
+        ASSERT_EQ(pictures.size(), times.size());
+        const QImage model = modelPicture(*window);
+        ASSERT_EQ(model.size(), pictures[0].size());
+        if (qEnvironmentVariableIsSet("PICTURE_DEBUG")) {
+            model.save(QStringLiteral("/tmp/example-%1-model.png").arg(title));
             for (std::size_t i = 0; i < pictures.size(); ++i)
                 pictures[i].save(QStringLiteral("/tmp/example-%1-%2.png").arg(title).arg(i));
+        }
         std::size_t drawn = 0;
         for (const auto& row : inkOf(pictures[0]))
             drawn += std::size_t(std::count(row.begin(), row.end(), true));
         EXPECT_GT(drawn, 500u) << "the example draws nothing";
         EXPECT_TRUE(pictures[0] != pictures[1] || pictures[1] != pictures[2] || pictures[2] != pictures[3])
             << "the example does not move";
+        // Opened, the canvas shows the scene itself (its playhead at the start): every timeline
+        // starts from its layer's own value.
+        EXPECT_LE(differingPixels(pictures[0], model), 4u) << "the start of the animation is not the scene";
+        if (span.looping) {
+            EXPECT_LE(differingPixels(pictures[4], pictures[5]), 4u) << "the motion does not repeat";
+        } else {
+            EXPECT_LE(differingPixels(pictures[4], model), 4u) << "the animation does not end on the scene";
+            EXPECT_FALSE(window->document().animationListController()->replayAnimationAutomatically())
+                << "a finite animation ends";
+        }
+        if (title == QStringLiteral("Shapes and Text")) {
+            // The card fills its bounds and the star lies on it, both drawn in their colours.
+            const auto card = layerNamed(*canvas, QStringLiteral("card"));
+            const auto star = layerNamed(*canvas, QStringLiteral("star"));
+            ASSERT_TRUE(card && star);
+            const cg::Rect c = card->bezierPath().bounds(), s = star->bezierPath().bounds();
+            EXPECT_TRUE(cg::rectContainsRect(c, s)) << "the star is not on the card";
+            for (const QImage* picture : {&pictures[0], &model}) {
+                for (cg::Point corner : {cg::Point{cg::rectGetMinX(c) + 8, cg::rectGetMinY(c) + 8},
+                                         cg::Point{cg::rectGetMaxX(c) - 8, cg::rectGetMinY(c) + 8},
+                                         cg::Point{cg::rectGetMaxX(c) - 8, cg::rectGetMaxY(c) - 8},
+                                         cg::Point{cg::rectGetMinX(c) + 8, cg::rectGetMaxY(c) - 8}})
+                    EXPECT_TRUE(drawnIn(*picture, corner, card->fillColor()))
+                        << "the card does not reach its corner " << corner.x << ", " << corner.y;
+                EXPECT_TRUE(drawnIn(*picture, {cg::rectGetMidX(s), cg::rectGetMidY(s)}, star->fillColor()))
+                    << "the star is not drawn where it lies";
+            }
+        }
         if (title != QStringLiteral("Loading Spinner"))
             continue;
         // The pictures are of the frame less its 1-point border, y down.
@@ -247,6 +375,66 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
         EXPECT_LT(farthest, 120) << "the ring is about the canvas's centre";
         EXPECT_EQ(inside, 0u) << "the ring has an empty middle";
         EXPECT_GT(double(covered) / double(inked), 0.95) << "the bars do not lie on a ring";
+    }
+}
+
+// Saved again, an example reads back as it was: the bytes of a copy saved from the reopened copy
+// are the copy's.
+TEST_F(ZVAppDelegateTest, TheBundledExamplesReadBackExactly) {
+    ZVAppDelegate delegate(std::make_shared<ns::UserDefaults>());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& path : delegate.exampleDocuments()) {
+        const QString title = QFileInfo(path).completeBaseName();
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(delegate.loadExample(title));
+        ZVDocumentWindow* opened = ZVDocumentController::sharedController().documents().back();
+        const std::optional<QByteArray> saved = opened->document().dataOfType(ZVDocument::kNativeType);
+        ASSERT_TRUE(saved);
+        const QString copy = dir.filePath(title + QStringLiteral(".zv"));
+        ASSERT_TRUE(savedBytes(copy, *saved));
+        ZVDocumentWindow* reopened = ZVDocumentController::sharedController().openUntitledCopy(copy);
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(reopened->document().repairDescriptions().isEmpty());
+        EXPECT_EQ(reopened->document().dataOfType(ZVDocument::kNativeType), saved);
+        EXPECT_EQ(codeOf(*reopened), codeOf(*opened));
+    }
+}
+
+// The examples made by program are the bundled ones: the same scene (the generated code names
+// every layer, place, colour and motion) drawn the same at every time. With
+// KELVANE_WRITE_EXAMPLES set to a folder, the examples are first written there.
+TEST_F(ZVAppDelegateTest, TheBundledExamplesAreTheOnesTheirGeneratorMakes) {
+    const QString writeTo = qEnvironmentVariable("KELVANE_WRITE_EXAMPLES");
+    ZVAppDelegate delegate(std::make_shared<ns::UserDefaults>());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_FALSE(generatedExampleTitles().isEmpty());
+    for (const QString& title : generatedExampleTitles()) {
+        SCOPED_TRACE(title.toStdString());
+        const QByteArray bytes = generatedExampleDocument(title);
+        ASSERT_FALSE(bytes.isEmpty());
+        if (!writeTo.isEmpty())
+            ASSERT_TRUE(savedBytes(QDir(writeTo).filePath(title + QStringLiteral(".zv")), bytes));
+        const QString made = dir.filePath(title + QStringLiteral(".zv"));
+        ASSERT_TRUE(savedBytes(made, bytes));
+        ZVDocumentWindow* generated = ZVDocumentController::sharedController().openUntitledCopy(made);
+        ASSERT_TRUE(generated);
+        EXPECT_TRUE(generated->document().repairDescriptions().isEmpty());
+        ASSERT_TRUE(delegate.loadExample(title));
+        ZVDocumentWindow* bundled = ZVDocumentController::sharedController().documents().back();
+        ASSERT_NE(bundled, generated);
+        const QString code = codeOf(*bundled);
+        EXPECT_TRUE(code.contains(QStringLiteral("star")) || code.contains(QStringLiteral("ball")));
+        EXPECT_EQ(code, codeOf(*generated));
+        const std::vector<double> times{0, 0.3, 0.6, 0.9, 1.2, 1.8};
+        const std::vector<QImage> mine = picturesAt(*generated->canvas(), times), theirs = picturesAt(*bundled->canvas(), times);
+        ASSERT_EQ(mine.size(), theirs.size());
+        // The two documents' animations are started one after the other on the shared clock,
+        // so while things move an edge may lie a pixel apart; another scene differs in
+        // thousands.
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            EXPECT_LE(differingPixels(mine[i], theirs[i]), i == 0 ? 4u : 1000u) << "at " << times[i] << " s";
     }
 }
 

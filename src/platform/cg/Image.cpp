@@ -93,6 +93,11 @@ QStringList defaultSearchPaths() {
     return paths;
 }
 
+// What one decoded picture may take: Qt's allocation limit, and the longest side.
+PixelBudget pictureBudget() {
+    return PixelBudget{std::int64_t(Image::kAllocationLimitMB) * 1024 * 1024, Image::kMaxPixelSide};
+}
+
 // Files store resolution per metre; 72 dpi comes back as 72.009. Whole dpi values are what
 // people set, so snap to one when that close.
 double snappedDpi(double dpi) {
@@ -226,6 +231,20 @@ bool Image::isImportableType(const QString& extension) {
     return importableTypes().contains(extension.toLower());
 }
 
+bool Image::isPagePicture() const {
+    const ImageDataType type = encodedType();
+    return isValid() && (type == ImageDataType::PDF || type == ImageDataType::EPS);
+}
+
+QImage Image::pageBitmapAtScale(double scale) const {
+    if (!isPagePicture() || !(scale > 0) || !std::isfinite(scale))
+        return {};
+    const std::optional<PagePicture> page = encodedType() == ImageDataType::PDF
+                                                ? drawPdfPage(encoded_, scale, pictureBudget(), nullptr)
+                                                : drawPostScript(encoded_, scale, pictureBudget(), nullptr);
+    return page ? page->bitmap : QImage();
+}
+
 std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error) {
     const auto fail = [error](const QString& message) -> std::optional<Image> {
         if (error)
@@ -233,7 +252,7 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
         return std::nullopt;
     };
     const ImageDataType type = imageTypeFromData(data);
-    const PixelBudget budget{std::int64_t(kAllocationLimitMB) * 1024 * 1024, kMaxPixelSide};
+    const PixelBudget budget = pictureBudget();
     const auto fromPage = [&](std::optional<PagePicture> page) -> std::optional<Image> {
         if (!page)
             return std::nullopt;

@@ -52,6 +52,12 @@ public:
     // Pictures drawn from a page (PDF, AI, EPS) are drawn at this many pixels per point: the
     // largest scale images are exported at, so a 2x or 3x export and a zoomed canvas stay sharp.
     static constexpr double kPageDrawingScale = 3.0;
+    // Whether the image was drawn from a page (PDF, AI, EPS) it still holds, so it can be
+    // drawn again sharper than kPageDrawingScale (a canvas zoomed past it).
+    bool isPagePicture() const;
+    // The page drawn again at `scale` pixels per point (premultiplied ARGB), less when that
+    // would pass the pixel budget; a null image for other images or when drawing fails.
+    QImage pageBitmapAtScale(double scale) const;
 
     // The one picture decoder: PNG, JPEG, GIF (its first frame), TIFF (its first page), ICO
     // (its largest entry), BMP, WebP, PDF and AI (the first page), EPS (through Ghostscript,

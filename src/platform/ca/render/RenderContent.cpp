@@ -412,6 +412,42 @@ void drawBorder(const Layer& layer, const ContentTarget& t)
               toQColor(c, t.tint));
 }
 
+namespace {
+
+// A picture drawn from a page has pixels for three device pixels a point; on a device that
+// magnifies it further (a canvas zoomed past 300 %) the page is drawn again at the device's
+// scale, rounded up to a power of two times the pixels it has so zooming draws it only at a
+// few scales, and held by the caches while it is shown. The pixel budget bounds the drawing
+// (a large page at a deep zoom gets as many pixels as the budget allows). A null image when
+// the device does not magnify the pixels, or the page cannot be drawn again.
+// `imageToDevice` maps the image's placed rectangle to the device; `unitsPerPixel`, the
+// layer units each of the image's pixels covers.
+QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransform& imageToDevice, QSizeF unitsPerPixel,
+                   Renderer::Caches& caches)
+{
+    const double magnified = std::max(std::hypot(imageToDevice.m11(), imageToDevice.m12()) * unitsPerPixel.width(),
+                                      std::hypot(imageToDevice.m21(), imageToDevice.m22()) * unitsPerPixel.height());
+    const double pixelsPerPoint = drawn.width() / picture.size().width;
+    if (!(magnified > 1.05) || !std::isfinite(magnified) || !(pixelsPerPoint > 0) || !std::isfinite(pixelsPerPoint)) {
+        return {};
+    }
+    constexpr int kMaxDoublings = 5;
+    const int doublings = std::min(kMaxDoublings, int(std::ceil(std::log2(magnified))));
+    const double scale = pixelsPerPoint * std::ldexp(1.0, doublings);
+    const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a9e)).add(std::uint64_t(picture.cgImage().cacheKey())).add(scale).value();
+    QImage sharper = caches.image(key, [&] {
+        QImage page = picture.pageBitmapAtScale(scale);
+        if (!page.isNull()) {
+            page.convertTo(QImage::Format_ARGB32_Premultiplied);
+        }
+        return page;
+    });
+    // Within the budget a large page may come back with no more pixels than it had.
+    return sharper.width() > drawn.width() ? sharper : QImage();
+}
+
+} // namespace
+
 void drawImageContents(const Layer& layer, const ContentTarget& t)
 {
     const auto contents = layer.contents();
@@ -421,9 +457,6 @@ void drawImageContents(const Layer& layer, const ContentTarget& t)
     QImage image = premultipliedImage(*contents, *t.caches);
     if (image.isNull()) {
         return;
-    }
-    if (!t.tint.isIdentity()) {
-        image = tintedImage(image, t.tint.r, t.tint.g, t.tint.b, *t.caches);
     }
     const QRectF bounds = boundsRect(layer);
     const cg::Rect cr = layer.contentsRect();
@@ -468,8 +501,25 @@ void drawImageContents(const Layer& layer, const ContentTarget& t)
     const cg::Rect cc = layer.contentsCenter();
     const bool nine = g == kGravityResize && !(cc.origin.x <= 0 && cc.origin.y <= 0 && cc.size.width >= 1 && cc.size.height >= 1);
     if (!nine) {
-        t.addImage(image, target, source, upright, t.tint.a);
+        QRectF drawnSource = source;
+        if (contents->isPagePicture()) {
+            const QImage sharper = sharperPage(*contents, image, upright * t.device,
+                                              QSizeF(target.width() / source.width(), target.height() / source.height()),
+                                              *t.caches);
+            if (!sharper.isNull()) {
+                const double fx = double(sharper.width()) / image.width(), fy = double(sharper.height()) / image.height();
+                drawnSource = QRectF(source.x() * fx, source.y() * fy, source.width() * fx, source.height() * fy);
+                image = sharper;
+            }
+        }
+        if (!t.tint.isIdentity()) {
+            image = tintedImage(image, t.tint.r, t.tint.g, t.tint.b, *t.caches);
+        }
+        t.addImage(image, target, drawnSource, upright, t.tint.a);
         return;
+    }
+    if (!t.tint.isIdentity()) {
+        image = tintedImage(image, t.tint.r, t.tint.g, t.tint.b, *t.caches);
     }
     // Nine parts: the corners keep their size, the edges stretch one way, the centre both.
     const double ccY = t.flipped ? cc.origin.y : 1 - cc.origin.y - cc.size.height;

@@ -68,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ns::DecodeBudget budget(std::uint64_t(text.size()));
     ns::Error formError;
     const QByteArray form = ns::PropertyList::binaryForm(text, budget, &formError);
-    if (!form.isEmpty())
+    // Binary bytes are handed on as they are, for their own reader to check; what was
+    // converted from text or XML must read.
+    if (text.startsWith("bplist"))
+        check(form == text);
+    else if (!form.isEmpty())
         check(!ns::PropertyList::read(form).isNil());
     ns::Error archiveError;
     (void)ns::KeyedUnarchiver::unarchivedValueWithData(text, &archiveError);

@@ -3,10 +3,13 @@
 //
 // (a) A one-page A4 PDF of vector art (400 filled and stroked curves, gradients, text)
 //     inserted into a scene canvas and the scene drawn at 100 %. Target: under 150 ms.
+//     Two kinds of art: curves that each span the whole page (every pixel lies under a
+//     hundred translucent fills, so the page rasteriser's fill rate is all that is
+//     measured), and an illustration's, each curve within a 60-point box.
 // (b) A 4,000 × 3,000 RGB PSD composite (PackBits, as written by default) read. Target:
 //     under 300 ms; its uncompressed form is reported beside it.
-// (c) An EPS page (A4 of vector art) drawn by Ghostscript, the process start included.
-//     Target: under 1 s.
+// (c) An EPS page (A4 of vector art, both kinds as in (a)) drawn by Ghostscript, the
+//     process start included. Target: under 1 s.
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
@@ -26,7 +29,9 @@
 
 namespace {
 
-QByteArray a4VectorPdf() {
+// `box`: the side of the square each curve is drawn in, at a random place on the page; 0
+// for curves across the whole page.
+QByteArray a4VectorPdf(int box) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -38,11 +43,19 @@ QByteArray a4VectorPdf() {
     p.setRenderHint(QPainter::Antialiasing);
     QRandomGenerator random(7);
     for (int i = 0; i < 400; ++i) {
+        const int w = box > 0 ? box : 595, h = box > 0 ? box : 842;
+        const int ox = box > 0 ? int(random.bounded(595 - box)) : 0, oy = box > 0 ? int(random.bounded(842 - box)) : 0;
+        const auto at = [&] {
+            const double x = ox + random.bounded(w);
+            const double y = oy + random.bounded(h);
+            return QPointF(x, y);
+        };
         QPainterPath path;
-        path.moveTo(random.bounded(595), random.bounded(842));
-        for (int k = 0; k < 4; ++k)
-            path.cubicTo(random.bounded(595), random.bounded(842), random.bounded(595), random.bounded(842),
-                         random.bounded(595), random.bounded(842));
+        path.moveTo(at());
+        for (int k = 0; k < 4; ++k) {
+            const QPointF c1 = at(), c2 = at(), end = at();
+            path.cubicTo(c1, c2, end);
+        }
         path.closeSubpath();
         if (i % 10 == 0) {
             QLinearGradient g(0, 0, 595, 842);
@@ -62,17 +75,23 @@ QByteArray a4VectorPdf() {
     return bytes;
 }
 
-QByteArray a4VectorEps() {
+QByteArray a4VectorEps(int box) {
     QByteArray body;
     QRandomGenerator random(11);
     for (int i = 0; i < 400; ++i) {
+        const int w = box > 0 ? box : 595, h = box > 0 ? box : 842;
+        const int ox = box > 0 ? int(random.bounded(595 - box)) : 0, oy = box > 0 ? int(random.bounded(842 - box)) : 0;
+        const auto at = [&] {
+            const int x = ox + int(random.bounded(w));
+            const int y = oy + int(random.bounded(h));
+            return QByteArray::number(x) + " " + QByteArray::number(y);
+        };
         body += QByteArray::number(random.bounded(100) / 100.0) + " " + QByteArray::number(random.bounded(100) / 100.0) +
-                " 0.6 setrgbcolor newpath " + QByteArray::number(random.bounded(595)) + " " +
-                QByteArray::number(random.bounded(842)) + " moveto";
-        for (int k = 0; k < 3; ++k)
-            body += " " + QByteArray::number(random.bounded(595)) + " " + QByteArray::number(random.bounded(842)) + " " +
-                    QByteArray::number(random.bounded(595)) + " " + QByteArray::number(random.bounded(842)) + " " +
-                    QByteArray::number(random.bounded(595)) + " " + QByteArray::number(random.bounded(842)) + " curveto";
+                " 0.6 setrgbcolor newpath " + at() + " moveto";
+        for (int k = 0; k < 3; ++k) {
+            const QByteArray c1 = at(), c2 = at(), end = at();
+            body += " " + c1 + " " + c2 + " " + end + " curveto";
+        }
         body += " closepath gsave fill grestore 0 setgray 1 setlinewidth stroke\n";
     }
     return picturefixtures::eps(595, 842, body, 0, 0);
@@ -89,7 +108,7 @@ QImage photo(int w, int h) {
     return image;
 }
 
-void BM_InsertAndDrawA4VectorPdf(benchmark::State& state) {
+void insertAndDrawA4VectorPdf(benchmark::State& state, int box) {
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop);
     QTemporaryDir dir;
@@ -97,7 +116,7 @@ void BM_InsertAndDrawA4VectorPdf(benchmark::State& state) {
     {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        f.write(a4VectorPdf());
+        f.write(a4VectorPdf(box));
     }
     {
         auto canvas = KMPathView::make({0, 0, 595, 842});
@@ -119,6 +138,9 @@ void BM_InsertAndDrawA4VectorPdf(benchmark::State& state) {
     PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }
 
+void BM_InsertAndDrawA4VectorPdfPageSpanning(benchmark::State& state) { insertAndDrawA4VectorPdf(state, 0); }
+void BM_InsertAndDrawA4VectorPdfIllustration(benchmark::State& state) { insertAndDrawA4VectorPdf(state, 60); }
+
 void readPsd(benchmark::State& state, bool packBits) {
     picturefixtures::PsdOptions o;
     o.packBits = packBits;
@@ -135,8 +157,8 @@ void readPsd(benchmark::State& state, bool packBits) {
 void BM_ReadPsd4000x3000RgbPackBits(benchmark::State& state) { readPsd(state, true); }
 void BM_ReadPsd4000x3000RgbRaw(benchmark::State& state) { readPsd(state, false); }
 
-void BM_DrawA4EpsWithGhostscript(benchmark::State& state) {
-    const QByteArray eps = a4VectorEps();
+void drawA4EpsWithGhostscript(benchmark::State& state, int box) {
+    const QByteArray eps = a4VectorEps(box);
     for (auto _ : state) {
         QString why;
         std::optional<cg::Image> image = cg::Image::imageWithData(eps, &why);
@@ -146,12 +168,17 @@ void BM_DrawA4EpsWithGhostscript(benchmark::State& state) {
     }
 }
 
+void BM_DrawA4EpsWithGhostscriptPageSpanning(benchmark::State& state) { drawA4EpsWithGhostscript(state, 0); }
+void BM_DrawA4EpsWithGhostscriptIllustration(benchmark::State& state) { drawA4EpsWithGhostscript(state, 60); }
+
 } // namespace
 
-BENCHMARK(BM_InsertAndDrawA4VectorPdf)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InsertAndDrawA4VectorPdfPageSpanning)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InsertAndDrawA4VectorPdfIllustration)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReadPsd4000x3000RgbPackBits)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadPsd4000x3000RgbRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DrawA4EpsWithGhostscript)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanning)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustration)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

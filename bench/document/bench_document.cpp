@@ -1,8 +1,10 @@
 // The native document at scale: a 5,000-layer scene (500 roots of ten layers each: shapes,
-// ovals and a text layer) with the document's 500 animations, each with two timelines. Opening counts reading the file,
-// unarchiving, installing the scene in a canvas (wiring, numbered names, the live layer tree)
-// and drawing the first frame; saving counts archiving and the atomic write. Targets: open
-// under 1 s, save under 0.5 s. The document's size is reported as a counter.
+// ovals and a text layer) with the document's 500 animations, each with two timelines.
+// Opening counts reading the file, unarchiving, installing the scene in a canvas (wiring,
+// numbered names, the live layer tree) and drawing the first frame, not closing it again;
+// saving counts archiving and the atomic write. Targets on two cores: open within 0.5 s, save
+// within 0.3 s. The document's size is reported as a counter. Beside them, the time to refuse
+// a timeline of 100,000 keyframes that its file's size cannot pay for.
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
@@ -42,18 +44,23 @@ void BM_OpenDocument(benchmark::State& state) {
     ca::Renderer renderer;
     std::size_t layers = 0;
     for (auto _ : state) {
-        ZVDocument document;
+        auto document = std::make_unique<ZVDocument>();
         auto canvas = KMPathView::make(kCanvasFrame);
-        document.setCanvas(canvas);
-        if (!document.readFromURL(documentPath(), ZVDocument::kNativeType)) {
+        document->setCanvas(canvas);
+        if (!document->readFromURL(documentPath(), ZVDocument::kNativeType)) {
             state.SkipWithError("the document could not be read");
             return;
         }
-        document.installInCanvas();
+        document->installInCanvas();
         QImage frame = renderer.render(*canvas->backingLayer(), ca::currentMediaTime(), canvas->scale(),
                                        QSize(int(canvas->frame().size.width), int(canvas->frame().size.height)));
         benchmark::DoNotOptimize(frame.constBits());
         layers = canvas->recursivePathContainers().size();
+        // Closing the document is not part of opening it.
+        state.PauseTiming();
+        document.reset();
+        canvas.reset();
+        state.ResumeTiming();
     }
     state.counters["layers"] = double(layers);
     state.counters["file_KB"] = double(size) / 1024.0;

@@ -136,6 +136,8 @@ public:
     // set (or read from a document) is made a valid identifier first.
     virtual QString name() const;
     virtual void setName(const QString& name);
+    // The name set or read from a document; empty while name() would make one.
+    const QString& storedName() const { return name_; }
     virtual QString displayKeypath() const;
     const QString& tempCodeKeypath() const { return tempCodeKeypath_; }
     void setTempCodeKeypath(const QString& v) { setProperty(tempCodeKeypath_, v, QStringLiteral("tempCodeKeypath")); }

@@ -100,9 +100,9 @@ void shortenCodeTexts(const Layers& layers, const std::vector<std::shared_ptr<ZV
         if (!timeline)
             return;
         for (const auto& keyframe : timeline->keyframes()) {
-            if (!keyframe || keyframe->name().size() <= kMaxNameLength)
+            if (!keyframe || keyframe->storedName().size() <= kMaxNameLength)
                 continue;
-            keyframe->setName(shortenedName(keyframe->name()));
+            keyframe->setName(shortenedName(keyframe->storedName()));
             ++keyframes;
         }
     };

@@ -175,16 +175,19 @@ bool PMPointAttribute::initWithCoder(ns::KeyedUnarchiver& coder) {
     // Both factors are read back (narrowed as they were written), so a decoded or copied
     // attribute loads where it was saved instead of collapsing onto its corner.
     using U = ns::KeyedUnarchiver::Usable;
+    // The keys as text once, not made again for each of the attributes.
+    static const QString pointKey = kPointKey, rectAttributeKey = kRectAttributeKey, xFactorKey = kXFactorKey,
+                         yFactorKey = kYFactorKey, distanceTypeKey = kDistanceTypeKey;
     ns::Value v;
-    if (coder.decodeIfUsable(kPointKey, ns::Coder::Point, &v) == U::Decoded)
+    if (coder.decodeIfUsable(pointKey, ns::Coder::Point, &v) == U::Decoded)
         point_ = finiteOrZeroPoint(v.toPoint());
-    if (coder.decodeIfUsable(kRectAttributeKey, ns::Coder::Int32, &v) == U::Decoded)
+    if (coder.decodeIfUsable(rectAttributeKey, ns::Coder::Int32, &v) == U::Decoded)
         rectAttribute_ = v.toInt32();
-    if (coder.decodeIfUsable(kXFactorKey, ns::Coder::Float, &v) == U::Decoded)
+    if (coder.decodeIfUsable(xFactorKey, ns::Coder::Float, &v) == U::Decoded)
         xFactor_ = finiteOrZero(v.toDouble());
-    if (coder.decodeIfUsable(kYFactorKey, ns::Coder::Float, &v) == U::Decoded)
+    if (coder.decodeIfUsable(yFactorKey, ns::Coder::Float, &v) == U::Decoded)
         yFactor_ = finiteOrZero(v.toDouble());
-    if (coder.decodeIfUsable(kDistanceTypeKey, ns::Coder::Integer, &v) == U::Decoded)
+    if (coder.decodeIfUsable(distanceTypeKey, ns::Coder::Integer, &v) == U::Decoded)
         distanceType_ = v.toInt32();
     return !coder.hasFailed();
 }

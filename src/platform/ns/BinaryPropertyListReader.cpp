@@ -205,13 +205,8 @@ bool BinaryPropertyListReader::stringEquals(const Object& o, const QString& text
     if (o.count != std::uint64_t(text.size()))
         return false;
     const QChar* chars = text.constData();
-    if (o.type == Type::AsciiString) {
-        for (std::uint64_t i = 0; i < o.count; ++i) {
-            if (chars[i].unicode() != o.payload[i])
-                return false;
-        }
-        return true;
-    }
+    if (o.type == Type::AsciiString)
+        return QStringView(text) == QLatin1StringView(reinterpret_cast<const char*>(o.payload), qsizetype(o.count));
     if (o.type == Type::Utf16String) {
         for (std::uint64_t i = 0; i < o.count; ++i) {
             if (chars[i].unicode() != ((o.payload[2 * i] << 8) | o.payload[2 * i + 1]))

@@ -8,6 +8,7 @@
 // reference is checked against the bytes; nothing here recurses.
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdint>
 
@@ -31,6 +32,13 @@ public:
 
     // A big-endian unsigned integer of `size` bytes (1 to 8), as the format stores them.
     static std::uint64_t readBigEndian(const unsigned char* p, int size) {
+        switch (size) { // references and offsets: one, two or four bytes nearly always
+        case 1: return p[0];
+        case 2: return qFromBigEndian<quint16>(p);
+        case 4: return qFromBigEndian<quint32>(p);
+        case 8: return qFromBigEndian<quint64>(p);
+        default: break;
+        }
         std::uint64_t v = 0;
         for (int i = 0; i < size; ++i)
             v = (v << 8) | p[i];

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ns {
@@ -90,8 +91,13 @@ void BinaryPropertyListWriter::reset() {
     empty(uids_);
     // The recent strings stay, encoded and hashed; their references belong to the last list.
     ++list_;
+    // A table much larger than the last list needed is made smaller rather than cleared
+    // whole: a document writes tens of thousands of small lists after a few large ones.
+    const std::size_t fitting = std::max<std::size_t>(64, std::bit_ceil(4 * uniqueCount_));
     if (unique_.size() > 4096)
         std::vector<Unique>().swap(unique_);
+    else if (unique_.size() > 4 * fitting)
+        std::vector<Unique>(fitting).swap(unique_);
     else
         std::fill(unique_.begin(), unique_.end(), Unique{});
     uniqueCount_ = 0;

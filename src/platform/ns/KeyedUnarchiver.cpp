@@ -8,10 +8,12 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +47,92 @@ const char* typeName(const Reader::Object& o) {
 bool isString(const Reader::Object& o) {
     return o.type == PType::AsciiString || o.type == PType::Utf16String;
 }
+
+// Whether two string objects hold the same text (in either encoding).
+bool sameText(const Reader::Object& a, const Reader::Object& b) {
+    if (a.type == b.type)
+        return a.count == b.count &&
+               std::memcmp(a.payload, b.payload, std::size_t(a.count) * (a.type == PType::Utf16String ? 2 : 1)) == 0;
+    return Reader::stringEquals(a, Reader::stringValue(b));
+}
+
+// Key texts numbered once per thread, for every archive decoded on it, so that a field is
+// found by comparing numbers: the key asked for is numbered by its storage (the decoders' keys
+// are the same few constant strings over and over), the archive's keys by their objects.
+class KeyNumbers {
+public:
+    static constexpr std::uint32_t kUnnumbered = 0;
+    static constexpr std::uint32_t kNotAscii = 0xFFFFFFFFu; // compared as text
+
+    static KeyNumbers& ofThisThread() {
+        thread_local KeyNumbers numbers;
+        return numbers;
+    }
+
+    // The number of ASCII key text, numbered now when it has none.
+    std::uint32_t ofText(std::string_view text) {
+        auto it = numbers_.find(text);
+        if (it == numbers_.end())
+            it = numbers_.emplace(std::string(text), std::uint32_t(numbers_.size() + 1)).first;
+        return it->second;
+    }
+
+    // The number of a key asked for; kNotAscii for text compared as it is.
+    std::uint32_t ofKey(const QString& key) {
+        Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(key.constData()) >> 4) % recent_.size()];
+        if (recent.holds(key))
+            return recent.number;
+        constexpr qsizetype kLongest = 256;
+        char ascii[kLongest];
+        const qsizetype length = key.size();
+        if (length > kLongest)
+            return kNotAscii;
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = key.at(i).unicode();
+            if (c >= 0x80)
+                return kNotAscii;
+            ascii[i] = char(c);
+        }
+        recent.text = key;
+        // Text without storage of its own (literals, raw data) is compared with a copy.
+        recent.copy = key.data_ptr().isMutable() ? QString() : QString(key.constData(), key.size());
+        recent.number = ofText(std::string_view(ascii, std::size_t(length)));
+        return recent.number;
+    }
+
+    // Decodings under way on this thread: the numbers are forgotten (when there are many)
+    // only between them, never while an archive holds numbers of its keys.
+    void beginDecoding() {
+        if (decodings_++ == 0 && numbers_.size() > kForgetAbove) {
+            numbers_.clear();
+            recent_ = {};
+        }
+    }
+    void endDecoding() { --decodings_; }
+
+private:
+    static constexpr std::size_t kForgetAbove = 1u << 16;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    struct Recent {
+        QString text;
+        QString copy;
+        std::uint32_t number = kUnnumbered;
+        // Whether `key` is the text kept here, found by its storage: the copy in `text` holds
+        // counted storage alive, so nothing else can live there meanwhile.
+        bool holds(const QString& key) const {
+            if (number == kUnnumbered || text.constData() != key.constData() || text.size() != key.size())
+                return false;
+            return text.data_ptr().isMutable() ||
+                   std::memcmp(copy.constData(), key.constData(), std::size_t(key.size()) * sizeof(QChar)) == 0;
+        }
+    };
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+    std::array<Recent, 128> recent_{};
+    int decodings_ = 0;
+};
 
 } // namespace
 
@@ -189,14 +277,12 @@ struct KeyedUnarchiver::Impl {
     Reader::Object archived(std::uint64_t uid) const { return plist.object(plist.reference(objects, uid)); }
 
     // ---- Keys found by number ----
-    // A field looked up out of the order it was written in (or absent) scans the object's
-    // keys. Each key's text is numbered once per archive, by the property-list object that
-    // holds it, so that a scan compares numbers instead of reading every key's object again
+    // Each key object of the archive is numbered once (see KeyNumbers), so that finding a
+    // field compares numbers instead of reading and comparing the texts of the object's keys
     // (a layer has dozens of keys, and most objects leave some of their fields out).
-    static constexpr std::uint32_t kUnnumbered = 0;
-    static constexpr std::uint32_t kNotAscii = 0xFFFFFFFFu; // compared as text
-    std::vector<std::uint32_t> keyNumberOfObject;           // by property-list object
-    std::unordered_map<std::string_view, std::uint32_t> keyNumberOfText;
+    static constexpr std::uint32_t kUnnumbered = KeyNumbers::kUnnumbered;
+    static constexpr std::uint32_t kNotAscii = KeyNumbers::kNotAscii;
+    std::vector<std::uint32_t> keyNumberOfObject; // by property-list object
 
     std::uint32_t keyNumber(std::uint64_t object) {
         if (keyNumberOfObject.empty())
@@ -206,49 +292,58 @@ struct KeyedUnarchiver::Impl {
         std::uint32_t& number = keyNumberOfObject[object];
         if (number == kUnnumbered) {
             const Reader::Object o = plist.object(object);
-            if (o.type != PType::AsciiString) {
-                number = kNotAscii;
-            } else {
-                const std::string_view text(reinterpret_cast<const char*>(o.payload), std::size_t(o.count));
-                number = keyNumberOfText.try_emplace(text, std::uint32_t(keyNumberOfText.size() + 1)).first->second;
-            }
+            number = o.type != PType::AsciiString
+                         ? kNotAscii
+                         : KeyNumbers::ofThisThread().ofText(
+                               std::string_view(reinterpret_cast<const char*>(o.payload), std::size_t(o.count)));
         }
         return number;
     }
 
-    // The index of `key` among the current dictionary's keys, or its count when it holds none.
-    std::uint64_t keyIndex(const QString& key) {
-        const std::uint64_t n = current.count;
-        constexpr qsizetype kLongest = 256;
-        char ascii[kLongest];
-        const qsizetype length = key.size();
-        bool plain = length <= kLongest;
-        for (qsizetype i = 0; plain && i < length; ++i) {
-            const char16_t c = key.at(i).unicode();
-            plain = c < 0x80;
-            ascii[i] = char(c);
+    // The numbers of the current dictionary's keys, worked out at its first lookup out of order
+    // and kept for the others (an object's absent fields are each such a lookup); one list
+    // per nesting depth, so that an enclosing object's list outlives the objects inside it.
+    struct KeyList {
+        const unsigned char* dictionary = nullptr; // the dictionary's payload, which names it
+        std::vector<std::uint32_t> numbers;
+        bool anyNotAscii = false;
+    };
+    std::vector<KeyList> keyLists;
+
+    const KeyList& keyListOfCurrent() {
+        if (keyLists.size() <= std::size_t(depth))
+            keyLists.resize(std::size_t(depth) + 1);
+        KeyList& list = keyLists[std::size_t(depth)];
+        if (list.dictionary != current.payload || list.numbers.size() != current.count) {
+            list.dictionary = current.payload;
+            list.numbers.resize(std::size_t(current.count));
+            list.anyNotAscii = false;
+            for (std::uint64_t i = 0; i < current.count; ++i) {
+                list.numbers[std::size_t(i)] = keyNumber(plist.reference(current, i));
+                list.anyNotAscii |= list.numbers[std::size_t(i)] == kNotAscii;
+            }
         }
-        if (!plain) {
+        return list;
+    }
+
+    // The index of `key` (numbered `number`) among the current dictionary's keys, or their
+    // count when it holds none.
+    std::uint64_t keyIndex(const QString& key, std::uint32_t number) {
+        const std::uint64_t n = current.count;
+        if (number == kNotAscii) {
             for (std::uint64_t i = 0; i < n; ++i)
                 if (Reader::stringEquals(plist.object(plist.reference(current, i)), key))
                     return i;
             return n;
         }
-        const std::string_view text(ascii, std::size_t(length));
-        auto wanted = keyNumberOfText.find(text);
-        if (wanted == keyNumberOfText.end()) {
-            // Not met yet in this archive: the keys of this dictionary are numbered first.
-            for (std::uint64_t i = 0; i < n; ++i)
-                (void)keyNumber(plist.reference(current, i));
-            wanted = keyNumberOfText.find(text);
-        }
-        const std::uint32_t number = wanted == keyNumberOfText.end() ? kUnnumbered : wanted->second;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint64_t object = plist.reference(current, i);
-            const std::uint32_t k = keyNumber(object);
-            if (k == kNotAscii ? Reader::stringEquals(plist.object(object), key) : k == number)
+        const KeyList& list = keyListOfCurrent();
+        for (std::size_t i = 0; i < list.numbers.size(); ++i)
+            if (list.numbers[i] == number)
                 return i;
-        }
+        if (list.anyNotAscii)
+            for (std::size_t i = 0; i < list.numbers.size(); ++i)
+                if (list.numbers[i] == kNotAscii && Reader::stringEquals(plist.object(plist.reference(current, i)), key))
+                    return i;
         return n;
     }
 };
@@ -471,7 +566,11 @@ private:
     bool checkClassChain(const Reader::Object& chain, const QString& name) {
         if (chain.type != PType::Array || chain.count == 0 || chain.count > std::uint64_t(KeyedUnarchiver::kMaxClassChain))
             return d_.fail(KeyedUnarchiver::LimitExceeded, QStringLiteral("The class list of %1 is malformed or too long.").arg(name));
+        // Usually a handful of names (every nested archive has its own list): compared as
+        // they lie, a longer list by a set of the names.
+        constexpr std::uint64_t kComparedInPlace = 8;
         std::unordered_set<QString> seen;
+        std::array<Reader::Object, kComparedInPlace> first{};
         for (std::uint64_t i = 0; i < chain.count; ++i) {
             const Reader::Object entry = d_.plist.object(d_.plist.reference(chain, i));
             if (!isString(entry) || entry.count > std::uint64_t(KeyedUnarchiver::kMaxClassNameLength))
@@ -479,7 +578,15 @@ private:
                                QStringLiteral("The class list of %1 repeats a class or holds a non-name.").arg(name));
             if (!d_.charge(DecodeBudget::kString + 2 * entry.count))
                 return false;
-            if (!seen.insert(Reader::stringValue(entry)).second)
+            bool repeated = false;
+            if (chain.count <= kComparedInPlace) {
+                for (std::uint64_t j = 0; j < i && !repeated; ++j)
+                    repeated = sameText(first[j], entry);
+                first[i] = entry;
+            } else {
+                repeated = !seen.insert(Reader::stringValue(entry)).second;
+            }
+            if (repeated)
                 return d_.fail(KeyedUnarchiver::CorruptArchive,
                                QStringLiteral("The class list of %1 repeats a class or holds a non-name.").arg(name));
             if (i == 0 && !Reader::stringEquals(entry, name))
@@ -500,6 +607,10 @@ namespace {
 Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, Error* error,
                 const KeyedUnarchiver::AllowedClasses* allowed) {
     try {
+        struct Decoding {
+            Decoding() { KeyNumbers::ofThisThread().beginDecoding(); }
+            ~Decoding() { KeyNumbers::ofThisThread().endDecoding(); }
+        } decoding;
         std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
         KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
         d.allowed = allowed;
@@ -626,13 +737,14 @@ std::uint64_t KeyedUnarchiver::itemForKey(const QString& key, bool consume) {
     if (d.failed || d.current.type != PType::Dict)
         return kNoItem;
     const std::uint64_t n = d.current.count;
+    // Fields are mostly read in the order they were written: the cursor's key is tried first.
     if (d.cursor < n && Reader::stringEquals(d.plist.object(d.plist.reference(d.current, d.cursor)), key)) {
         const std::uint64_t hit = d.plist.reference(d.current, n + d.cursor);
         if (consume)
             ++d.cursor;
         return hit;
     }
-    const std::uint64_t i = d.keyIndex(key);
+    const std::uint64_t i = d.keyIndex(key, KeyNumbers::ofThisThread().ofKey(key));
     if (i >= n)
         return kNoItem;
     if (consume)
@@ -762,7 +874,19 @@ T KeyedUnarchiver::geometryItem(std::uint64_t item, const QString& key, bool (*p
 }
 
 Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) {
-    const Value stored = objectItem(item, key);
+    // A nested archive's data object is read where it lies, sharing this archive's bytes (the
+    // slice lives only while the nested archive is decoded), charged as building it would be.
+    Value stored;
+    const Reader::Object ref = item == kNoItem || d_->failed ? Reader::Object{} : d_->plist.object(item);
+    const std::uint64_t uid = ref.type == PType::Uid ? Reader::uidValue(ref) : 0;
+    const Reader::Object target = uid > 0 && uid < d_->objectCount ? d_->archived(uid) : Reader::Object{};
+    if (target.type == PType::Data) {
+        if (!d_->charge(DecodeBudget::kString + target.count))
+            return {};
+        stored = Value(Reader::dataSlice(d_->bytes, target));
+    } else {
+        stored = objectItem(item, key);
+    }
     if (stored.isNil() || d_->failed)
         return {};
     if (stored.kind() != ValueKind::Data) {

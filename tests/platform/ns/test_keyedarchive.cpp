@@ -531,3 +531,50 @@ TEST(KeyedArchiveTest, NilRootAndNilFields) {
 }
 
 } // namespace
+
+// Fields are found whatever order an object's keys are stored in (a property-list writer of
+// another program stores them sorted), archive after archive on one thread, with archives
+// whose keys are made as they are read (a list of entries) in between.
+TEST(KeyedArchiveTest, FieldsAreFoundInAnyOrderArchiveAfterArchive) {
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("n");
+    node->opacity = 0.5f;
+    node->count = 7;
+    node->small = -3;
+    node->visible = false;
+    node->scale = 2;
+    node->position = {1, 2};
+    node->size = {3, 4};
+    node->frame = {{5, 6}, {7, 8}};
+    node->legacy = QStringLiteral("kept");
+    ns::Error error;
+    const QByteArray written = KeyedArchiver::archivedDataWithRootObject(Value(node), &error);
+    ASSERT_FALSE(written.isEmpty()) << error.description.toStdString();
+    const QByteArray sorted = ns::PropertyList::write(ns::PropertyList::read(written));
+    ASSERT_NE(sorted, written);
+    auto scribe = std::make_shared<archivetest::Scribe>();
+    for (int i = 0; i < 40; ++i)
+        scribe->texts.push_back(QStringLiteral("t%1").arg(i));
+    scribe->data.resize(scribe->texts.size());
+    const QByteArray entries = KeyedArchiver::archivedDataWithRootObject(Value(scribe), &error);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QByteArray& bytes : {written, sorted}) {
+            auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(bytes, &error));
+            ASSERT_TRUE(copy) << error.description.toStdString();
+            EXPECT_EQ(copy->name, node->name);
+            EXPECT_EQ(copy->opacity, node->opacity);
+            EXPECT_EQ(copy->count, node->count);
+            EXPECT_EQ(copy->small, node->small);
+            EXPECT_EQ(copy->visible, node->visible);
+            EXPECT_EQ(copy->scale, node->scale);
+            EXPECT_EQ(copy->position, node->position);
+            EXPECT_EQ(copy->size, node->size);
+            EXPECT_EQ(copy->frame, node->frame);
+            EXPECT_EQ(copy->legacy, node->legacy);
+            auto list = std::dynamic_pointer_cast<archivetest::Scribe>(KeyedUnarchiver::unarchiveObjectWithData(entries, &error));
+            ASSERT_TRUE(list) << error.description.toStdString();
+            EXPECT_EQ(list->texts, scribe->texts);
+        }
+    }
+}

@@ -222,6 +222,8 @@ public:
     void resetAddLayer();
     // The frame a drag from `start` to `p` draws (Shift: square; no width: 80 x 80 about `p`).
     static cg::Rect addLayerRect(cg::Point start, cg::Point p, bool square);
+    // The name of the step the add-layer tool makes ("Add Emitter Layer").
+    static QString addLayerActionName(std::int32_t kind);
 
     // ---- Alignment (KMPathViewAlign.cpp) ----
     // `modifiers`: the flags of the event that chose the command (the menu passes the keys

@@ -3,6 +3,7 @@
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ui/Event.h"
 
 #include <QAbstractButton>
@@ -218,6 +219,10 @@ PMMenuValidation KMPathViewActions::applyMenuValidation(const KMPathView& canvas
 void KMPathViewActions::performAction(const QString& action, QAction* sender) {
     std::shared_ptr<KMPathView> canvas = canvas_.lock();
     auto it = table().find(action);
-    if (canvas && it != table().end() && it->second.perform)
-        it->second.perform(*canvas, sender);
+    if (!canvas || it == table().end() || !it->second.perform)
+        return;
+    // A step the item made without naming it takes the item's title (also for the items of the
+    // canvas's own menu, which reach it without the window).
+    ns::UndoActionNameScope name(canvas->undoManager(), ui::undoNameOfItem(sender));
+    it->second.perform(*canvas, sender);
 }

@@ -56,6 +56,17 @@ std::shared_ptr<ZVPathGroup> KMPathView::newLayerOfKind(std::int32_t kind) const
     }
 }
 
+QString KMPathView::addLayerActionName(std::int32_t kind) {
+    switch (kind) {
+    case ZVLayerKindReplicator: return QStringLiteral("Add Replicator Layer");
+    case ZVLayerKindEmitter: return QStringLiteral("Add Emitter Layer");
+    case ZVLayerKindEffect: return QStringLiteral("Add Effect Layer");
+    case ZVLayerKindView: return QStringLiteral("Add View");
+    case ZVLayerKindDrawable: return QStringLiteral("Add Script Layer");
+    default: return QStringLiteral("Add Layer");
+    }
+}
+
 cg::Rect KMPathView::addLayerRect(cg::Point start, cg::Point p, bool square) {
     if (square) {
         const double side = std::fabs(p.x - start.x);

@@ -11,6 +11,7 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ui/Event.h"
 
 std::shared_ptr<PMPathGroup> KMPathView::singleSelectedTextLayer() const {
@@ -35,6 +36,7 @@ void KMPathView::mouseDown(const ui::Event& event) {
         }
     if (addingLayer_) {
         ns::RunLoop::ModeScope tracking(runLoop(), ns::EventTrackingRunLoopMode);
+        ns::UndoActionNameScope name(undoManager_, addLayerActionName(currentLayerType_));
         handleAddLayer(currentLayerType_, event);
         return;
     }

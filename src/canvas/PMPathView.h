@@ -618,6 +618,8 @@ public:
     void endAddShape();
     void resetAddShape();
     static QString cursorNameForAddShapeType(std::int32_t type);
+    // The name of the step a tool's shape makes ("Add Rectangle").
+    static QString addShapeActionName(std::int32_t type);
     static cg::Point addShapeHotSpot(std::int32_t type);
     void pushCursorForImageNamed(const QString& name);
     void pushCursorForImageNamed(const QString& name, cg::Point hotSpot);

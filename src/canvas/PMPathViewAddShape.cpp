@@ -11,6 +11,7 @@
 #include "foundation/ZVGeometry.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ui/Event.h"
 
 #include <cmath>
@@ -122,6 +123,7 @@ void PMPathView::resetAddShape() {
 }
 
 void PMPathView::endAddShape() {
+    ns::UndoActionNameScope name(undoManager_, addShapeActionName(addedShape_));
     std::optional<cg::BezierPath> path;
     if (addedShape_ == PMAddShapeCurve)
         path = finishPenPath();
@@ -137,6 +139,21 @@ void PMPathView::endAddShape() {
     resetAddShape();
     setNeedsDisplay(true);
     codeRefreshAfterEdit(false, false);
+}
+
+QString PMPathView::addShapeActionName(std::int32_t type) {
+    switch (type) {
+    case PMAddShapeLine: return QStringLiteral("Add Line");
+    case PMAddShapeRect: return QStringLiteral("Add Rectangle");
+    case PMAddShapeRoundedRect: return QStringLiteral("Add Rounded Rectangle");
+    case PMAddShapeTriangle: return QStringLiteral("Add Triangle");
+    case PMAddShapeOval: return QStringLiteral("Add Oval");
+    case PMAddShapePolygon: return QStringLiteral("Add Polygon");
+    case PMAddShapeStar: return QStringLiteral("Add Star");
+    case PMAddShapeText: return QStringLiteral("Add Text");
+    case PMAddShapeFrame: return QStringLiteral("Add Frame");
+    default: return QStringLiteral("Add Path"); // the pen and the pencil
+    }
 }
 
 // ---- A press ----

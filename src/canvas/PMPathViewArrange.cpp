@@ -6,6 +6,7 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,14 +142,19 @@ bool PMPathView::handleSetPathGroupsOpacity(double opacity) {
     if (selected.empty())
         return false;
     undoManager_->beginUndoGrouping();
-    if (selected.size() == 1 && selected.front()->fillColorType() == 1) {
-        const std::size_t stops = selected.front()->gradientRelativeLocations().size();
-        const std::int64_t i = selectedGradientLocationIndex_;
-        if (i > 0 && i < std::int64_t(stops) - 1)
-            selected.front()->setGradientLocation(opacity, i);
-    } else {
-        for (const auto& layer : selected)
-            layer->setFillColorOpacity(opacity);
+    {
+        // Named before the group closes, so the step is whole when it is filed.
+        ns::UndoActionNameScope name(undoManager_, QStringLiteral("Opacity"));
+        if (selected.size() == 1 && selected.front()->fillColorType() == 1) {
+            name.setName(QStringLiteral("Gradient"));
+            const std::size_t stops = selected.front()->gradientRelativeLocations().size();
+            const std::int64_t i = selectedGradientLocationIndex_;
+            if (i > 0 && i < std::int64_t(stops) - 1)
+                selected.front()->setGradientLocation(opacity, i);
+        } else {
+            for (const auto& layer : selected)
+                layer->setFillColorOpacity(opacity);
+        }
     }
     undoManager_->endUndoGrouping();
     setNeedsDisplay(true);

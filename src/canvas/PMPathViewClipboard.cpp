@@ -19,6 +19,7 @@
 #include "platform/ns/Pasteboard.h"
 #include "canvas/PMUndoRegistrationOff.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <algorithm>
 #include <new>
@@ -30,10 +31,12 @@ std::shared_ptr<ns::Pasteboard> PMPathView::pasteboard() const {
 // ---- Delete ----
 
 void PMPathView::delete_() {
+    ns::UndoActionNameScope step(undoManager_, QStringLiteral("Delete Point"));
     if (isAddingLineOrCurve_) {
         removeLastLinePoint();
         return;
     }
+    step.setName(QStringLiteral("Delete Gradient Stop"));
     const IndexPaths paths = selectedIndexPaths();
     std::shared_ptr<PMPathGroup> edited = currentPathContainerToModifyGradient();
     if (isModifyingGradientPoint_ && selectedGradientLocationIndex_ != kNoIndex && edited && paths.size() == 1 &&
@@ -45,6 +48,7 @@ void PMPathView::delete_() {
         setNeedsDisplay(true);
         return;
     }
+    step.setName(QStringLiteral("Delete Points"));
     if (vertexMode_) {
         deleteSelectedVertices();
         return;

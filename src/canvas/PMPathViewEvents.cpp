@@ -12,6 +12,7 @@
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ui/Event.h"
 
 #include <algorithm>
@@ -145,19 +146,29 @@ void PMPathView::mouseDown(const ui::Event& event) {
         handleTransformModeWithEvent(event);
         return;
     }
+    // Each gesture names the step it makes after itself, unless what it called named it.
+    ns::UndoActionNameScope name(undoManager_, QStringLiteral("Gradient"));
     if (checkAndHandleGradientControlPointWithEvent(event))
         return;
+    name.setName(QStringLiteral("Show Vertices"));
     if (event.clickCount == 2 && !vertexMode_ && handleMouseDoubleClicked(event))
         return;
     if (isAddedShape_) {
+        const bool lineStarted = addedShape_ == PMAddShapeLine && addedShapeCounter_ > 0;
+        name.setName(addedShape_ == PMAddShapeCurve || lineStarted ? QStringLiteral("Add Point")
+                                                                   : addShapeActionName(addedShape_));
         handleAddShape(addedShape_, event);
         return;
     }
     if (vertexMode_) {
+        // A press on a point or a segment names its own step; one beside the path leaves the
+        // mode.
+        name.setName(QStringLiteral("Hide Vertices"));
         if (!checkAndHandleVertexControlPointWithEvent(event))
             handleNoSelectionWithEvent(event);
         return;
     }
+    name.setName(QStringLiteral("Resize"));
 
     const cg::Point p = locationOfEvent(event);
     const GroupList selected = selectedPathContainers();
@@ -220,6 +231,7 @@ void PMPathView::mouseDown(const ui::Event& event) {
         handleNoSelectionWithEvent(event);
         return;
     }
+    name.setName(QStringLiteral("Move"));
     if (move)
         handleMouseMoveShapeWithEvent(event, targets);
 }
@@ -444,10 +456,13 @@ void PMPathView::keyDown(const ui::Event& event) {
         return;
     using namespace ui::key;
     const std::uint16_t code = event.keyCode;
+    // Each key names the step it makes after what it did, unless what it called named it.
+    ns::UndoActionNameScope name(undoManager_, QString());
     static constexpr std::uint16_t kDigits[] = {Digit1, Digit2, Digit3, Digit4, Digit5,
                                                 Digit6, Digit7, Digit8, Digit9, Digit0};
     for (int i = 0; i < 10; ++i)
         if (code == kDigits[i]) {
+            name.setName(QStringLiteral("Opacity"));
             handleKeySelectedWithNumber(i + 1, event);
             return;
         }
@@ -460,6 +475,7 @@ void PMPathView::keyDown(const ui::Event& event) {
     };
     switch (code) {
     case G:
+        name.setName(event.hasShift() ? QStringLiteral("Ungroup") : QStringLiteral("Group"));
         if (event.hasCommand())
             event.hasShift() ? ungroup() : group();
         return;
@@ -469,12 +485,17 @@ void PMPathView::keyDown(const ui::Event& event) {
     case O: arm(PMAddShapeOval); return;
     case U: arm(PMAddShapeRoundedRect); return;
     case P: arm(PMAddShapePencil); return;
-    case Equal: centreSelectedGradientStop(); return;
+    case Equal:
+        name.setName(QStringLiteral("Gradient"));
+        centreSelectedGradientStop();
+        return;
     case Escape:
     case Return: {
         if (exportMode_) {
+            name.setName(QStringLiteral("Export Frame"));
             setExportMode(false);
         } else if (vertexMode_) {
+            name.setName(QStringLiteral("Hide Vertices"));
             setVertexMode(false);
         } else if (transformMode_) {
             setTransformMode(false);
@@ -494,7 +515,10 @@ void PMPathView::keyDown(const ui::Event& event) {
         return;
     }
     case Delete:
-    case ForwardDelete: delete_(); return;
+    case ForwardDelete:
+        name.setName(QStringLiteral("Delete"));
+        delete_();
+        return;
     case Tab: {
         const GroupList selected = selectedPathContainers();
         if (selected.empty()) {
@@ -524,10 +548,12 @@ void PMPathView::nudge(cg::Point step, const ui::Event& event) {
         step = {step.x * 10, step.y * 10};
     runLoop().cancelPreviousPerformRequests(this, kRemoveHorizontalSelector, ns::Value());
     runLoop().cancelPreviousPerformRequests(this, kRemoveVerticalSelector, ns::Value());
+    ns::UndoActionNameScope name(undoManager_, QStringLiteral("Resize"));
     if (event.hasCommand()) {
         handleIncrementSize(step);
         return;
     }
+    name.setName(vertexMode_ ? QStringLiteral("Move Point") : QStringLiteral("Move"));
     if (vertexMode_) {
         nudgeSelectedVertices(step);
         return;

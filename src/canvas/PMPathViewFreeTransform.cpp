@@ -118,13 +118,6 @@ bool PMPathView::handleTransformModeWithEvent(const ui::Event& event) {
             paths.push_back(*at);
             before.push_back(layer->controlPointRecursiveValue());
         }
-    if (undoManager_)
-        undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), paths, before, stored] {
-            if (auto canvas = weak.lock())
-                canvas->restoreTransformToFrame(paths, before, stored[0], stored[1], stored[2], stored[3]);
-        });
-    if (undoManager_)
-        undoManager_->setActionName(QStringLiteral("Free Transform"));
     lastTransformControlIndex_ = grabbed;
 
     std::vector<double> xs, ys;
@@ -165,6 +158,16 @@ bool PMPathView::handleTransformModeWithEvent(const ui::Event& event) {
         });
     removeHorizantalSnapLine();
     removeVerticalSnapLine();
+    // A press on a corner that did not move it changed nothing: no step.
+    if (transformCorners() == stored)
+        return true;
+    if (undoManager_) {
+        undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), paths, before, stored] {
+            if (auto canvas = weak.lock())
+                canvas->restoreTransformToFrame(paths, before, stored[0], stored[1], stored[2], stored[3]);
+        });
+        undoManager_->setActionName(QStringLiteral("Free Transform"));
+    }
     for (const auto& layer : editable)
         layer->updateLayerPath();
     updateIconForPathContainers(editable, 0);

@@ -19,6 +19,7 @@
 #include "pathmodel/PMSelectBezierElement.h"
 #include "platform/cg/GraphicsContext.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <QPainter>
 
@@ -191,6 +192,8 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
     for (const auto& layer : modifiable)
         layer->startAndSetIfCanChangePathControlPoint();
 
+    // The step is named after what the press took: a point, a handle, or a point put in.
+    ns::UndoActionNameScope name(undoManager_, QStringLiteral("Move Point"));
     bool drag = false;
     bool snapToTargets = false;
     bool onSelectedPoint = false;
@@ -204,6 +207,8 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
             layer->setSelectedPartCodes(ns::IndexSet(std::size_t(pc)));
             drag = true;
             snapToTargets = onPath;
+            if (!onPath)
+                name.setName(QStringLiteral("Move Handle"));
             break;
         }
         onSelectedPoint = true;
@@ -220,6 +225,7 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
             BezierPathPartcode::insertControlPointAtPoint(hovered->bezierPath(), q, tolerance, event.hasOption() ? 1 : 2);
         const std::optional<ns::IndexPath> path = hovered->indexPath();
         if (newPath && path && hovered->canChangeControlPoint()) {
+            name.setName(QStringLiteral("Add Point"));
             changeBezierPathTo(*newPath, *path);
             const PMPartcode pc = BezierPathPartcode::partcodeHitByPoint(*newPath, q, tolerance);
             if (pc != kPartcodeNotFound && pc >= 4) {

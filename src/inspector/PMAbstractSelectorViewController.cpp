@@ -6,6 +6,7 @@
 #include "inspector/PMSelectorCells.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 
 namespace {
 const QString kHeaderPrototype = QStringLiteral("header");
@@ -185,9 +186,6 @@ QString PMAbstractSelectorViewController::undoNameForKeyPath(const QString& keyP
 
 void PMAbstractSelectorViewController::setValueForKeyPath(const ns::Value& value, const QString& keyPath) {
     std::shared_ptr<PMPathView> canvas = pathView();
-    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : nullptr;
-    const std::uint64_t before = undo ? undo->registrationCount() : 0;
+    ns::UndoActionNameScope name(canvas ? canvas->undoManager() : nullptr, undoNameForKeyPath(keyPath));
     ns::Object::setValueForKeyPath(value, keyPath);
-    if (undo && undo->registrationCount() != before && undo->undoActionName().isEmpty())
-        undo->setActionName(undoNameForKeyPath(keyPath));
 }

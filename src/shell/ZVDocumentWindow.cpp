@@ -88,15 +88,6 @@
 
 namespace {
 
-// An item's title as the name of the step it made: no mnemonic, no trailing ellipsis.
-QString undoNameOfItem(QString title) {
-    title.remove(QLatin1Char('&'));
-    for (const QString& ellipsis : {QStringLiteral("\u2026"), QStringLiteral("...")})
-        if (title.endsWith(ellipsis))
-            title.chop(ellipsis.size());
-    return title.trimmed();
-}
-
 const QString kStopAnimationSelector = QStringLiteral("stopAnimation");
 const QString kScrollValueKey = QStringLiteral("ZVScrollValueEnabled");
 const QString kCanvasColorKey = QStringLiteral("canvasColor");
@@ -510,12 +501,8 @@ void ZVDocumentWindow::compose() {
     // A step a menu item or button made without naming it takes the item's title, so Edit >
     // Undo always says what it undoes.
     chain_->setPerformAround([this](QAction* sender, const std::function<void()>& perform) {
-        const QPointer<QAction> item(sender);
-        std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
-        const std::uint64_t before = undo ? undo->registrationCount() : 0;
+        ns::UndoActionNameScope name(canvas_->undoManager(), ui::undoNameOfItem(sender));
         perform();
-        if (item && undo && undo->registrationCount() != before && undo->undoActionName().isEmpty())
-            undo->setActionName(undoNameOfItem(item->text()));
     });
     buildMenus();
     setupMainToolbar();

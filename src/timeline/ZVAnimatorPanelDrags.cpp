@@ -187,6 +187,8 @@ void ZVAnimatorPanelViewController::handleOffsetForSelectedRows(const RowList& r
     const std::shared_ptr<ZVKeyFrameAttribute> single = rows.size() == 1 ? firstAttributeOfRow(*rows.front()) : nullptr;
     PanelCellDragView view(*tableView_, *c);
     ns::UndoGroupScope group(undoManager());
+    // Inside the group, so the step is named when it is filed.
+    ns::UndoActionNameScope name(undoManager(), cells.size() > 1 ? QStringLiteral("Move Timelines") : QStringLiteral("Move Timeline"));
     double pending = 0;
     QPointer<ZVSliderTableView> table = tableView_;
     checkSnapWithEventRectAttribute(
@@ -217,6 +219,7 @@ void ZVAnimatorPanelViewController::handleOffsetMainRowWithEvent(const ui::Event
     auto animation = list ? list->currentAnimation() : nullptr;
     if (!cell || !k || !animation || !tableView_)
         return;
+    ns::UndoActionNameScope name(undoManager(), QStringLiteral("Move Animation"));
     const cg::Rect dragged = cell->rectForSliderFromTime(k->fromTime(), k->toTime());
     double total = 0;
     list->startNoNeedUpdateDuration();
@@ -304,6 +307,7 @@ void ZVAnimatorPanelViewController::animSliderCellHandleSetTimeForKeytimeIndex(
                 mainCell->updateHighlightAttribute();
     };
     ns::UndoGroupScope group(undoManager());
+    ns::UndoActionNameScope name(undoManager(), QStringLiteral("Move Keyframe"));
     if (event.hasCommand()) {
         // Command: the keytime follows the pointer without snapping.
         for (;;) {
@@ -342,6 +346,7 @@ void ZVAnimatorPanelViewController::handleSetMainRowTimeAtIndex(std::int64_t ind
     auto animation = list ? list->currentAnimation() : nullptr;
     if (!cell || !k || !animation || !tableView_)
         return;
+    ns::UndoActionNameScope name(undoManager(), QStringLiteral("Stretch Animation"));
     const double from = animation->fromTime();
     const double to = animation->toTime();
     for (const auto& timeline : animation->timelines())

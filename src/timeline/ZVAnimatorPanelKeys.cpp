@@ -12,6 +12,7 @@
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 #include "timeline/ZVAnimatorTableRow.h"
 #include "timeline/ZVTimelineKeyMap.h"
 
@@ -49,6 +50,9 @@ void ZVAnimatorPanelViewController::keyDown(const ui::Event& event) {
     const TimelineList selected = allSelectedTimelines();
     const double step = (tableView_ ? tableView_->majorIntervalSecond() : 1.0) * 0.1;
     const ZVTimelineKeyCommand command = timelineKeyCommand(event, state);
+    // The step a key makes is named after what the key did (a command that names its own keeps
+    // its name).
+    ns::UndoActionNameScope name(undoManager(), QString());
 
     switch (command.action) {
     case ZVTimelineKeyAction::None:
@@ -68,13 +72,11 @@ void ZVAnimatorPanelViewController::keyDown(const ui::Event& event) {
         });
         if (timelines.empty())
             break;
-        auto undo = undoManager();
-        if (undo)
-            undo->beginUndoGrouping();
+        ns::UndoGroupScope group(undoManager());
+        ns::UndoActionNameScope named(undoManager(), timelines.size() > 1 ? QStringLiteral("Delete Timelines")
+                                                                         : QStringLiteral("Delete Timeline"));
         for (const auto& t : timelines)
             list->removeTimeline(t, animation);
-        if (undo)
-            undo->endUndoGrouping();
         break;
     }
     case ZVTimelineKeyAction::SelectAll:
@@ -85,13 +87,10 @@ void ZVAnimatorPanelViewController::keyDown(const ui::Event& event) {
             list->setPlayingAnimation(!list->playingAnimation());
         break;
     case ZVTimelineKeyAction::StretchTimelines: {
-        auto undo = undoManager();
-        if (undo)
-            undo->beginUndoGrouping();
+        ns::UndoGroupScope group(undoManager());
+        ns::UndoActionNameScope duration(undoManager(), QStringLiteral("Duration"));
         for (const auto& t : selected)
             t->incrementDurationByTime(step * command.stepTenths);
-        if (undo)
-            undo->endUndoGrouping();
         break;
     }
     case ZVTimelineKeyAction::MoveTimelines:
@@ -134,8 +133,10 @@ void ZVAnimatorPanelViewController::keyDown(const ui::Event& event) {
         break;
     }
     }
-    if (command.shortcut)
+    if (command.shortcut) {
+        name.setName(QStringLiteral("Add Timeline"));
         handleAddOrSelectKeyframeWithKeypathWithShortcutKey(event.characters);
+    }
     if (command.numberStep == ZVTimelineNumberStep::Number)
         handleKeySelectedWithNumber(command.number, event);
 }
@@ -161,13 +162,11 @@ void ZVAnimatorPanelViewController::moveSelectedTimelines(const TimelineList& ti
     const double offset = all ? d : largest;
     if (offset == 0)
         return;
-    auto undo = undoManager();
-    if (undo)
-        undo->beginUndoGrouping();
+    ns::UndoGroupScope group(undoManager());
+    ns::UndoActionNameScope name(undoManager(), timelines.size() > 1 ? QStringLiteral("Move Timelines")
+                                                                     : QStringLiteral("Move Timeline"));
     for (const auto& t : timelines)
         t->offsetFirstKeyframeAttributeBy(offset);
-    if (undo)
-        undo->endUndoGrouping();
 }
 
 void ZVAnimatorPanelViewController::selectNextRow() {

@@ -13,6 +13,7 @@
 #include "foundation/StringHelpers.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/Bundle.h"
+#include "platform/ns/UndoScopes.h"
 #include "timeline/ZVAnimatorTableRow.h"
 
 #include <QAction>
@@ -106,8 +107,10 @@ QMenu* ZVAnimatorPanelViewController::subMenuKeypathsForPathGroup(const std::sha
         if (shortcut != shortcuts.end())
             item->setProperty(kKeyEquivalentProperty, shortcut->second);
         QObject::connect(item, &QAction::triggered, menu, [weak, keypath] {
-            if (auto panel = weak.lock())
+            if (auto panel = weak.lock()) {
+                ns::UndoActionNameScope name(panel->undoManager(), QStringLiteral("Add Timeline"));
                 panel->handleAddKeyframeSender(ns::Value(keypath));
+            }
         });
     }
     return menu;
@@ -180,8 +183,10 @@ void ZVAnimatorPanelViewController::animMainSliderCellHandleRightMouse(ZVAnimMai
         const ns::Value timeline(std::static_pointer_cast<ns::Object>(cell.ownerTimeline()));
         std::weak_ptr<ZVAnimatorPanelViewController> weak = self();
         QObject::connect(item, &QAction::triggered, menu, [weak, timeline] {
-            if (auto panel = weak.lock())
+            if (auto panel = weak.lock()) {
+                ns::UndoActionNameScope name(panel->undoManager(), QStringLiteral("Delete Timeline"));
                 panel->deleteTimeline(timeline);
+            }
         });
         showMenu(menu, names ? names->viewport() : nullptr, at);
         return;
@@ -228,8 +233,10 @@ void ZVAnimatorPanelViewController::animMainSliderCellHandleMouseUp(ZVAnimMainSl
         const ns::Value target(std::static_pointer_cast<ns::Object>(layer));
         std::weak_ptr<ZVAnimatorPanelViewController> weak = self();
         QObject::connect(item, &QAction::triggered, menu, [weak, target] {
-            if (auto panel = weak.lock())
+            if (auto panel = weak.lock()) {
+                ns::UndoActionNameScope name(panel->undoManager(), QStringLiteral("Unlock"));
                 panel->unlockLayerAndChildren(target);
+            }
         });
         QPoint at;
         if (names)

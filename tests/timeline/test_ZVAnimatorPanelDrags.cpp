@@ -250,4 +250,55 @@ TEST_F(PanelDragTest, TheAllRowsEndHandleStretchesTheAnimationAndAnUnmovedHandle
     EXPECT_NEAR(opacity->firstKeyframeAttribute()->toTime(), 1.0, 1e-6);
 }
 
+// ================= The steps' names =================
+
+// Each drag leaves one step, named in the Edit menu after what it moved; a press that moves
+// nothing leaves none.
+TEST_F(PanelDragTest, EachDragIsOneStepNamedAfterWhatItMoved) {
+    auto a = addLayer("a");
+    auto opacity = addTimeline(a, "opacity", 0.5, 1.5);
+    addTimeline(a, "position", 1, 2);
+    makePanel();
+    struct Case {
+        const char* what;
+        std::size_t row; // 0 "All", 1 the layer, 2 opacity, 3 position
+        double t;
+        double dx;
+        const char* name; // null: no step
+    };
+    const Case cases[] = {
+        {"a timeline's bar", 2, 1.0, 63, "Move Timeline"},
+        {"a timeline's last keytime", 2, 1.5, 63, "Move Keyframe"},
+        {"a timeline's first keytime", 2, 0.5, 30, "Move Keyframe"},
+        {"the layer's bar", 1, 1.2, 30, "Move Timeline"},
+        {"the All row's bar", 0, 1.2, 30, "Move Animation"},
+        {"the All row's end", 0, 2.0, 63, "Stretch Animation"},
+        {"a bar pressed, not moved", 2, 1.0, 0, nullptr},
+        {"a keytime pressed, not moved", 2, 1.5, 0, nullptr},
+        {"the All row's bar pressed, not moved", 0, 1.2, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo()->removeAllActions();
+        const double from = opacity->firstKeyframeAttribute()->fromTime();
+        const double to = opacity->firstKeyframeAttribute()->toTime();
+        const cg::Point start = at(c.row, c.t);
+        if (c.dx == 0)
+            click(start);
+        else
+            drag(start, {right(start, c.dx / 2), right(start, c.dx)});
+        endEvent();
+        if (!c.name) {
+            EXPECT_FALSE(undo()->canUndo());
+            continue;
+        }
+        ASSERT_EQ(undo()->undoCount(), 1u);
+        EXPECT_EQ(undo()->undoActionName(), QString::fromLatin1(c.name));
+        // The one step puts the bars back.
+        undo()->undo();
+        EXPECT_NEAR(opacity->firstKeyframeAttribute()->fromTime(), from, 1e-6);
+        EXPECT_NEAR(opacity->firstKeyframeAttribute()->toTime(), to, 1e-6);
+    }
+}
+
 } // namespace

@@ -25,6 +25,17 @@ void setActionName(QAction* item, const QString& action, int tag) {
     item->setProperty(kTagProperty, tag);
 }
 
+QString undoNameOfItem(const QAction* item) {
+    if (!item)
+        return {};
+    QString title = item->text();
+    title.remove(QLatin1Char('&'));
+    for (const QString& ellipsis : {QStringLiteral("\u2026"), QStringLiteral("...")})
+        if (title.endsWith(ellipsis))
+            title.chop(ellipsis.size());
+    return title.trimmed();
+}
+
 // ---- ActionTable ----
 
 void ActionTable::add(const QString& action, Perform perform, Validate validate) {

@@ -32,6 +32,9 @@ namespace ui {
 QString actionName(const QAction* item);
 int actionTag(const QAction* item);
 void setActionName(QAction* item, const QString& action, int tag = 0);
+// An item's title as the name of the undo step it made: no mnemonic, no trailing ellipsis
+// (empty for no item).
+QString undoNameOfItem(const QAction* item);
 
 class Responder {
 public:

@@ -95,7 +95,9 @@ void ZVDocumentOptions::setUpNewObjectValues(const std::shared_ptr<ns::UserDefau
     timelineMarkerArray_ = std::make_shared<ZVTimelineMarkerArray>();
     selectedAnimationSpeedStr_ = QStringLiteral("x1");
     selectedAnimationIndex_ = 0;
-    replayAnimationAutomatically_ = true;
+    // A run of finite animations ends at its longest animation; a document replays only when
+    // it was saved asking for it.
+    replayAnimationAutomatically_ = false;
     gridBlockWidth_ = 20;
 }
 

@@ -172,6 +172,9 @@ ZVDocumentWindow* ZVDocumentController::newDocument() {
     if (options) {
         options->setSelectedIndexPaths({});
         options->setCanvasColor(cg::Color::colorWithDeviceRed(1, 1, 1));
+        // Nothing in the window sets the replay: a new document's runs end, whatever the one
+        // it was made from was read with.
+        options->setReplayAnimationAutomatically(false);
         document->setDocumentOptions(options);
     }
     if (codeOptions)

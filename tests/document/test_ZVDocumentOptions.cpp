@@ -57,7 +57,7 @@ TEST(ZVDocumentOptions, NewObjectsTakeTheDefaultCanvasSize) {
         EXPECT_EQ(options->canvasFrame(), c.frame) << (c.defaultSize ? c.defaultSize : "none");
         EXPECT_EQ(options->gridBlockWidth(), 20);
         EXPECT_EQ(options->selectedAnimationSpeedStr(), QStringLiteral("x1"));
-        EXPECT_TRUE(options->replayAnimationAutomatically());
+        EXPECT_FALSE(options->replayAnimationAutomatically()) << "a run of a new document ends";
         ASSERT_TRUE(markersOf(*options));
         EXPECT_TRUE(markersOf(*options)->timelineMarkers().empty());
     }

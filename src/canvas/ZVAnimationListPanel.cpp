@@ -3,6 +3,7 @@
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ui/Event.h"
 
 #include <QAbstractItemDelegate>
@@ -43,8 +44,10 @@ ZVAnimationListPanel::ZVAnimationListPanel(std::shared_ptr<ZVAnimationListContro
     layout->addWidget(addButton_, 0, Qt::AlignLeft);
 
     connect(addButton_, &QPushButton::clicked, this, [this] {
-        if (auto c = controller_.lock())
+        if (auto c = controller_.lock()) {
+            ns::UndoActionNameScope name(c->undoManager(), tr("New Animation"));
             c->handleAddNewAnimation();
+        }
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
@@ -130,8 +133,10 @@ void ZVAnimationListPanel::menuNeedsUpdate(std::optional<int> clickedRow) {
     QAction* duplicate = menu_->addAction(tr("Duplicate"));
     duplicate->setShortcut(QKeySequence());
     connect(duplicate, &QAction::triggered, this, [this, row = *clickedRow] {
-        if (auto c = controller_.lock())
+        if (auto c = controller_.lock()) {
+            ns::UndoActionNameScope name(c->undoManager(), tr("Duplicate Animation"));
             c->duplicate(std::size_t(row));
+        }
     });
 }
 
@@ -164,8 +169,10 @@ void ZVAnimationListPanel::editingEnded() {
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     if (std::size_t(row) < c->animations().size()) {
         const std::shared_ptr<ZVAnimation>& animation = c->animations()[std::size_t(row)];
-        if (item->text() != animation->title())
+        if (item->text() != animation->title()) {
+            ns::UndoActionNameScope name(c->undoManager(), tr("Rename Animation"));
             animation->setTitle(item->text());
+        }
         // The model may clean the title into a valid name.
         const QSignalBlocker blocker(table_);
         item->setText(animation->title());
@@ -183,8 +190,10 @@ bool ZVAnimationListPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_ && event->type() == QEvent::KeyPress && !editingRow_) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
-            if (auto c = controller_.lock())
+            if (auto c = controller_.lock()) {
+                ns::UndoActionNameScope name(c->undoManager(), tr("Delete Animation"));
                 c->keyDown(ui::keyCodeFromQtKey(key->key()));
+            }
             return true;
         }
     }

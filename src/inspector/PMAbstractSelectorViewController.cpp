@@ -153,11 +153,15 @@ QString PMAbstractSelectorViewController::headerTitleForIdentifier(const QString
 QString PMAbstractSelectorViewController::undoNameForKeyPath(const QString& keyPath) {
     QString key = keyPath.section(QLatin1Char('.'), -1);
     // Spellings that say how the value is shown, not what it is.
-    for (const char* suffix : {"InvertIfIOS", "FlipIfNeeded", "FlipIfIOS", "Str", "String"})
+    for (const char* suffix : {"InvertIfIOS", "FlipIfNeeded", "FlipIfIOS", "Str", "String", "Title"})
         if (key.endsWith(QLatin1String(suffix)) && key.size() > int(qstrlen(suffix)))
             key.chop(int(qstrlen(suffix)));
-    if (key.startsWith(QLatin1String("current")) && key.size() > 7 && key.at(7).isUpper())
-        key.remove(0, 7);
+    // Nor which of several is edited (the current or selected one).
+    for (const char* prefix : {"current", "selected"}) {
+        const int n = int(qstrlen(prefix));
+        if (key.startsWith(QLatin1String(prefix)) && key.size() > n && key.at(n).isUpper())
+            key.remove(0, n);
+    }
     static const std::map<QString, QString> known{
         {QStringLiteral("xPos"), QStringLiteral("X")},          {QStringLiteral("yPos"), QStringLiteral("Y")},
         {QStringLiteral("xPosition"), QStringLiteral("X")},     {QStringLiteral("yPosition"), QStringLiteral("Y")},
@@ -166,6 +170,8 @@ QString PMAbstractSelectorViewController::undoNameForKeyPath(const QString& keyP
         {QStringLiteral("fillColorOpacity"), QStringLiteral("Opacity")},
         {QStringLiteral("initialRadialGradientRelativeRadius"), QStringLiteral("Start Radius")},
         {QStringLiteral("endRadialGradientRelativeRadius"), QStringLiteral("End Radius")},
+        // The keyframe inspector's value of the selected keytime.
+        {QStringLiteral("KeytimeValue"), QStringLiteral("Value")},
     };
     if (auto it = known.find(key); it != known.end())
         return it->second;

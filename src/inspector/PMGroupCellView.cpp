@@ -2,6 +2,7 @@
 
 #include "pathmodel/PMPathGroup.h"
 #include "platform/cg/Image.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -115,12 +116,16 @@ PMGroupCellView::PMGroupCellView(QWidget* parent) : QWidget(parent) {
     connect(lockedButton_, &QToolButton::toggled, this, [this] { buttonStateChanged(lockedButton_); });
     // A click sets the layer's flag with undo; the buttons then follow the flags.
     connect(showEyeButton_, &QToolButton::clicked, this, [this](bool on) {
-        if (auto layer = pathGroupOwner())
+        if (auto layer = pathGroupOwner()) {
+            ns::UndoActionNameScope name(layer->undoManager(), on ? tr("Hide") : tr("Show"));
             layer->setHiddenFromInspector(on);
+        }
     });
     connect(lockedButton_, &QToolButton::clicked, this, [this](bool on) {
-        if (auto layer = pathGroupOwner())
+        if (auto layer = pathGroupOwner()) {
+            ns::UndoActionNameScope name(layer->undoManager(), on ? tr("Lock") : tr("Unlock"));
             layer->setLockedFromInspector(on);
+        }
     });
     connect(titleField_, &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
 
@@ -268,8 +273,10 @@ void PMGroupCellView::controlTextDidEndEditing() {
     titleField_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     titleField_->setFocusPolicy(Qt::NoFocus);
     titleField_->clearFocus();
-    if (layer && text != layer->name())
+    if (layer && text != layer->name()) {
+        ns::UndoActionNameScope name(layer->undoManager(), tr("Rename"));
         layer->setName(text);
+    }
     // The model may have numbered or cleaned the name.
     if (layer)
         titleField_->setText(layer->name());

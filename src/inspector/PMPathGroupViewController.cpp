@@ -9,6 +9,7 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UUID.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
@@ -998,7 +999,11 @@ bool PMPathGroupViewController::acceptDrop(const QMimeData* data, const std::sha
         return false;
     const GroupList layers = canvas->pathContainersAtIndexPaths(*readIndexPaths(data));
     const std::optional<ns::IndexPath> target = targetIndexPath(item, childIndex);
-    canvas->moveItems(layers, *target);
+    {
+        ns::UndoActionNameScope name(canvas->undoManager(), layers.size() > 1 ? QStringLiteral("Arrange Layers")
+                                                                              : QStringLiteral("Arrange Layer"));
+        canvas->moveItems(layers, *target);
+    }
     // The moved layers become the selection; rows not shown yet are selected a moment later.
     IndexPaths moved;
     bool anyRow = false;

@@ -1229,8 +1229,10 @@ bool ZVDocumentWindow::codeViewShown() const { return canvas_->codeTextViewVisib
 void ZVDocumentWindow::splitViewPressedAddButton(ZVSplitView&, int, QWidget* view) {
     if (view != animationListPanel_)
         return;
-    if (std::shared_ptr<ZVAnimationListController> list = document_->animationListController())
+    if (std::shared_ptr<ZVAnimationListController> list = document_->animationListController()) {
+        ns::UndoActionNameScope name(list->undoManager(), tr("New Animation"));
         list->handleAddNewAnimation();
+    }
 }
 
 // ---- Playback and main status ----

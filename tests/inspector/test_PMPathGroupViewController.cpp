@@ -228,6 +228,7 @@ TEST_F(OutlineTest, DroppingOntoAGroupMovesInOneUndoStepAndSelects) {
     EXPECT_EQ(names(canvasSelection()), QStringList({"alpha", "beta"}));
     EXPECT_EQ(names(outline->selectedItems()), QStringList({"alpha", "beta"}));
     EXPECT_EQ(outline->rowForItem(a.get()), 1);
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Arrange Layers"));
     canvas->undoManager()->undo();
     EXPECT_EQ(names(canvas->roots()), QStringList({"alpha", "group", "beta"}));
     EXPECT_EQ(outline->rowForItem(b.get()), 2 + int(g->children().size()));
@@ -273,6 +274,7 @@ TEST_F(OutlineTest, RenameByDoubleClickAndReturn) {
     EXPECT_EQ(a->name(), QStringLiteral("title"));
     EXPECT_TRUE(cell->titleField()->isReadOnly());
     EXPECT_FALSE(cell->titleField()->hasFocus());
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Rename"));
     canvas->undoManager()->undo();
     EXPECT_EQ(a->name(), QStringLiteral("alpha"));
     // Escape keeps the name; an unchanged name leaves the layer untouched.
@@ -297,6 +299,8 @@ TEST_F(OutlineTest, HoverButtonsOneRowAtATime) {
     // The lock switched on stays after the mouse leaves; the eye goes.
     rowA->lockedButton()->click();
     EXPECT_TRUE(a->locked());
+    endEvent();
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Lock"));
     rowA->mouseExited();
     EXPECT_FALSE(a->highlighted());
     EXPECT_TRUE(rowA->lockedButton()->isVisible());
@@ -311,6 +315,7 @@ TEST_F(OutlineTest, HoverButtonsOneRowAtATime) {
     rowB->showEyeButton()->click();
     EXPECT_TRUE(b->hidden());
     endEvent();
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Hide"));
     canvas->undoManager()->undo();
     EXPECT_FALSE(b->hidden());
     EXPECT_FALSE(rowB->showEyeButton()->isChecked());

@@ -253,6 +253,47 @@ TEST_F(KeyInspectorTest, TheValueFieldWritesTheSelectedKeytimeWithUndo) {
     EXPECT_DOUBLE_EQ(opacity->values()[1].toDouble(), 1.0);
 }
 
+// Each edit made in the keyframe inspector is one step named after what it changed.
+TEST_F(KeyInspectorTest, EachEditIsAStepNamedAfterWhatItChanged) {
+    auto a = addLayer("a");
+    auto opacity = timeline(a, "opacity", ns::Value(0.0), ns::Value(1.0), 1);
+    opacity->setSelectedKeytimeIndex(1);
+    select(opacity);
+    struct Case {
+        const char* cell;
+        const char* control;
+        const char* text; // typed into a field, or chosen in a pop-up
+        const char* name;
+    };
+    const Case cases[] = {
+        {"frameFloat", "selectedKeytimeValue", "0.4", "Value"},
+        {"keyframeMain", "selectedTimingFunctionTitle", "Ease In", "Timing Function"},
+        {"keyframeMain", "animationType", "Basic", "Animation Type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        canvas->undoManager()->removeAllActions();
+        PMSelectorTableCellView* row = cell(QString::fromLatin1(c.cell));
+        ASSERT_TRUE(row);
+        if (auto* field = row->findChild<QLineEdit*>(QString::fromLatin1(c.control))) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.text));
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (auto* popup = row->findChild<QComboBox*>(QString::fromLatin1(c.control))) {
+            const int i = popup->findText(QString::fromLatin1(c.text));
+            ASSERT_GE(i, 0);
+            popup->setCurrentIndex(i);
+            emit popup->activated(i);
+        } else {
+            FAIL() << "no control " << c.control;
+        }
+        loop.endOfEvent();
+        ASSERT_EQ(canvas->undoManager()->undoCount(), 1u);
+        EXPECT_EQ(canvas->undoManager()->undoActionName(), QString::fromLatin1(c.name));
+    }
+}
+
 // Without a selected keytime there is no keytime value: the point fields are empty and the
 // colour well shows no colour (not the numbers of the keytime selected before, nor black),
 // and selecting a keytime shows its value again.

@@ -92,6 +92,7 @@ protected:
 TEST_F(ZVAnimationListPanelTest, RowsFollowTheListThroughAddRemoveAndUndo) {
     EXPECT_EQ(rows(), (QStringList{"Untitled1", "Untitled2"}));
     EXPECT_EQ(selectedRow(), 1);  // a new animation is selected
+    EXPECT_EQ(window_->canvas()->undoManager()->undoActionName(), QStringLiteral("New Animation"));
 
     list_->removeAnimation(std::shared_ptr<ZVAnimation>(list_->animations().front()));
     loop_.endOfEvent();
@@ -157,6 +158,7 @@ TEST_F(ZVAnimationListPanelTest, TheMenuOverARowDuplicatesItAndIsEmptyElsewhere)
     EXPECT_EQ(rows(), (QStringList{"Untitled1", "Untitled2", "Untitled1Copy"}));
     EXPECT_EQ(rows(), modelTitles());
     EXPECT_EQ(selectedRow(), 2);
+    EXPECT_EQ(window_->canvas()->undoManager()->undoActionName(), QStringLiteral("Duplicate Animation"));
 }
 
 TEST_F(ZVAnimationListPanelTest, DoubleClickRenamesOnlyTheSelectedRow) {
@@ -179,6 +181,7 @@ TEST_F(ZVAnimationListPanelTest, DoubleClickRenamesOnlyTheSelectedRow) {
     EXPECT_FALSE(panel_->isEditing());
     EXPECT_EQ(list_->animations()[0]->title(), "fadeIn");
     EXPECT_EQ(rows(), (QStringList{"fadeIn", "Untitled2"}));
+    EXPECT_EQ(window_->canvas()->undoManager()->undoActionName(), QStringLiteral("Rename Animation"));
     EXPECT_FALSE(table_->item(0, 0)->flags() & Qt::ItemIsEditable);
     // Editing again needs the double click again.
     EXPECT_EQ(table_->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -193,6 +196,7 @@ TEST_F(ZVAnimationListPanelTest, DeleteKeysRemoveTheCurrentAnimation) {
         loop_.endOfEvent();
         EXPECT_EQ(list_->animationTitled(current->title()), nullptr);
         EXPECT_EQ(rows(), modelTitles());
+        EXPECT_EQ(window_->canvas()->undoManager()->undoActionName(), QStringLiteral("Delete Animation"));
         window_->canvas()->undoManager()->undo();
         EXPECT_EQ(rows(), (QStringList{"Untitled1", "Untitled2"}));
     }

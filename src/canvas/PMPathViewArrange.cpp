@@ -146,7 +146,7 @@ bool PMPathView::handleSetPathGroupsOpacity(double opacity) {
         // Named before the group closes, so the step is whole when it is filed.
         ns::UndoActionNameScope name(undoManager_, QStringLiteral("Opacity"));
         if (selected.size() == 1 && selected.front()->fillColorType() == 1) {
-            name.setName(QStringLiteral("Gradient"));
+            name.setName(QStringLiteral("Move Gradient Stop"));
             const std::size_t stops = selected.front()->gradientRelativeLocations().size();
             const std::int64_t i = selectedGradientLocationIndex_;
             if (i > 0 && i < std::int64_t(stops) - 1)

@@ -36,7 +36,7 @@ void PMPathView::delete_() {
         removeLastLinePoint();
         return;
     }
-    step.setName(QStringLiteral("Delete Gradient Stop"));
+    step.setName(QStringLiteral("Remove Gradient Stop"));
     const IndexPaths paths = selectedIndexPaths();
     std::shared_ptr<PMPathGroup> edited = currentPathContainerToModifyGradient();
     if (isModifyingGradientPoint_ && selectedGradientLocationIndex_ != kNoIndex && edited && paths.size() == 1 &&

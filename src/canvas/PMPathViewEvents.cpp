@@ -486,7 +486,7 @@ void PMPathView::keyDown(const ui::Event& event) {
     case U: arm(PMAddShapeRoundedRect); return;
     case P: arm(PMAddShapePencil); return;
     case Equal:
-        name.setName(QStringLiteral("Gradient"));
+        name.setName(QStringLiteral("Move Gradient Stop"));
         centreSelectedGradientStop();
         return;
     case Escape:

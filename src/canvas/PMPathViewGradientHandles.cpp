@@ -12,6 +12,7 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/cg/GraphicsContext.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -160,6 +161,8 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
                 break;
             }
     }
+    // The step is named as the inspector's gradient editor names the same edits.
+    ns::UndoActionNameScope name(undoManager_, QStringLiteral("Add Gradient Stop"));
     if (hit == GradientHandle::None) {
         if (event.clickCount >= 2 && gradientLine_) {
             QPainterPathStroker stroker;
@@ -184,6 +187,12 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
         return false;
     }
 
+    switch (hit) {
+    case GradientHandle::Stop: name.setName(QStringLiteral("Move Gradient Stop")); break;
+    case GradientHandle::StartRadius: name.setName(QStringLiteral("Start Radius")); break;
+    case GradientHandle::EndRadius: name.setName(QStringLiteral("End Radius")); break;
+    default: name.setName(QStringLiteral("Gradient")); break;
+    }
     if (hit == GradientHandle::Stop) {
         const std::vector<cg::Color> colors = layer->gradientColors();
         if (stopIndex < std::int64_t(colors.size()))

@@ -184,7 +184,7 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
              const cg::Point stop = rect_->gradientLocations().front();
              drag(stop, shifted(stop, 20, 10));
          },
-         "Undo Gradient"},
+         "Undo Move Gradient Stop"},
         {"an arrow key", {}, [&] { key(Qt::Key_Right); }, "Undo Move"},
         {"an arrow key with Command", {}, [&] { key(Qt::Key_Right, Qt::ControlModifier); }, "Undo Resize"},
         {"a digit with Command", {}, [&] { key(Qt::Key_5, Qt::ControlModifier); }, "Undo Opacity"},

@@ -187,7 +187,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
     } else if (id == QStringLiteral("anchorCell")) {
         CellBuilder b(cell, self, 30);
         b.number(QObject::tr("Anchor X"), "xAnchorPoint", 0.1, -100, 100);
-        b.number(QObject::tr("Y"), "yAnchorPoint", 0.1, -100, 100);
+        b.number(QObject::tr("Y"), "yAnchorPointInvertIfIOS", 0.1, -100, 100);
     } else if (id == QStringLiteral("clipBounds")) {
         CellBuilder b(cell, self, 28);
         b.check(QObject::tr("Clip sublayers to bounds"), "clipToBounds");

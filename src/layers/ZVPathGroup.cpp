@@ -74,6 +74,8 @@ NS_DEFINE_CLASS(ZVPathGroup, PMPathGroup) {
     announcedKey<QString>(cls, "contentsImageName", &G::contentsImageName, &G::setContentsImageName);
     announcedKey<double>(cls, "xAnchorPoint", &G::xAnchorPoint, &G::setXAnchorPoint);
     announcedKey<double>(cls, "yAnchorPoint", &G::yAnchorPoint, &G::setYAnchorPoint);
+    // The anchor's y as the target platform measures it (from the top for iOS).
+    announcedKey<double>(cls, "yAnchorPointInvertIfIOS", &G::yAnchorPointInvertIfIOS, &G::setYAnchorPointInvertIfIOS);
     cls.readOnly("anchorPoint", &G::anchorPoint);
     cls.readOnly("instanceTransform", &G::storedInstanceTransform);
     cls.readOnly("selectedEmitterCell", &G::selectedEmitterCell);

@@ -152,6 +152,32 @@ TEST_F(ZVDocumentWindowPanels, TheYFieldMeasuresFromTheOriginOfTheTargetPlatform
     EXPECT_EQ(x->text(), QString::number(cg::rectGetMidX(drawn)));
 }
 
+// The anchor's Y is measured as the layer's Y is: from the layer's top edge for iOS (the
+// layer's own space is y-up, as the canvas's is).
+TEST_F(ZVDocumentWindowPanels, TheAnchorYFieldMeasuresFromTheTopForIOS) {
+    auto* platform = window->findChild<QComboBox*>(QStringLiteral("codeTypeButton"));
+    ASSERT_TRUE(platform);
+    ASSERT_EQ(platform->currentText(), QStringLiteral("iOS"));
+    auto layer = std::dynamic_pointer_cast<ZVPathGroup>(selectedRect());
+    ASSERT_TRUE(layer);
+    PMStepTextField* anchorY = inspectorField(QStringLiteral("yAnchorPointInvertIfIOS"));
+    ASSERT_TRUE(anchorY);
+    EXPECT_EQ(anchorY->text(), QStringLiteral("0.5"));
+
+    anchorY->setFocus();
+    anchorY->selectAll();
+    QTest::keyClicks(anchorY, QStringLiteral("0.25"));
+    QTest::keyClick(anchorY, Qt::Key_Return);
+    settle();
+    EXPECT_DOUBLE_EQ(layer->anchorPoint().y, 0.75) << "a quarter of the way down from the top edge";
+    EXPECT_EQ(anchorY->text(), QStringLiteral("0.25"));
+
+    platform->setCurrentIndex(1);
+    emit platform->activated(1);
+    settle();
+    EXPECT_EQ(anchorY->text(), QStringLiteral("0.75")) << "macOS measures from the bottom edge";
+}
+
 TEST_F(ZVDocumentWindowPanels, TheWheelGivesNoPanelPopUpTheFocus) {
     selectedRect();
     const auto popups = window->findChildren<QComboBox*>();

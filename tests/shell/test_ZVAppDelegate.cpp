@@ -294,6 +294,8 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
         ZVDocumentWindow* window = ZVDocumentController::sharedController().documents().back();
         std::shared_ptr<KMPathView> canvas = window->canvas();
         const cg::Rect frame = canvas->frame();
+        // What the canvas shows once opened, its playhead at the start.
+        const QImage opened = canvas->getCurrentFrameImageOfSelfWithFrame(frame, 1, std::nullopt);
         const ExampleTimes span = timesOf(*window);
         // The start, part way, a whole cycle (or past the end) later.
         const std::vector<double> times{0, 0.35, 0.7, 1.5, span.settled, span.settled + span.period};
@@ -301,8 +303,10 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
         ASSERT_EQ(pictures.size(), times.size());
         const QImage model = modelPicture(*window);
         ASSERT_EQ(model.size(), pictures[0].size());
+        ASSERT_EQ(opened.size(), model.size());
         if (qEnvironmentVariableIsSet("PICTURE_DEBUG")) {
             model.save(QStringLiteral("/tmp/example-%1-model.png").arg(title));
+            opened.save(QStringLiteral("/tmp/example-%1-opened.png").arg(title));
             for (std::size_t i = 0; i < pictures.size(); ++i)
                 pictures[i].save(QStringLiteral("/tmp/example-%1-%2.png").arg(title).arg(i));
         }
@@ -314,7 +318,7 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
             << "the example does not move";
         // Opened, the canvas shows the scene itself (its playhead at the start): every timeline
         // starts from its layer's own value.
-        EXPECT_LE(differingPixels(pictures[0], model), 4u) << "the start of the animation is not the scene";
+        EXPECT_LE(differingPixels(opened, model), 4u) << "the start of the animation is not the scene";
         if (span.looping) {
             EXPECT_LE(differingPixels(pictures[4], pictures[5]), 4u) << "the motion does not repeat";
         } else {
@@ -329,7 +333,7 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesShowWhatTheyAreNamedAndPlay) {
             ASSERT_TRUE(card && star);
             const cg::Rect c = card->bezierPath().bounds(), s = star->bezierPath().bounds();
             EXPECT_TRUE(cg::rectContainsRect(c, s)) << "the star is not on the card";
-            for (const QImage* picture : {&pictures[0], &model}) {
+            for (const QImage* picture : {&opened, &model}) {
                 for (cg::Point corner : {cg::Point{cg::rectGetMinX(c) + 8, cg::rectGetMinY(c) + 8},
                                          cg::Point{cg::rectGetMaxX(c) - 8, cg::rectGetMinY(c) + 8},
                                          cg::Point{cg::rectGetMaxX(c) - 8, cg::rectGetMaxY(c) - 8},
@@ -402,7 +406,7 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesReadBackExactly) {
 }
 
 // The examples made by program are the bundled ones: the same scene (the generated code names
-// every layer, place, colour and motion) drawn the same at every time. With
+// every layer, place, colour and motion), drawn the same. With
 // KELVANE_WRITE_EXAMPLES set to a folder, the examples are first written there.
 TEST_F(ZVAppDelegateTest, TheBundledExamplesAreTheOnesTheirGeneratorMakes) {
     const QString writeTo = qEnvironmentVariable("KELVANE_WRITE_EXAMPLES");
@@ -427,14 +431,9 @@ TEST_F(ZVAppDelegateTest, TheBundledExamplesAreTheOnesTheirGeneratorMakes) {
         const QString code = codeOf(*bundled);
         EXPECT_TRUE(code.contains(QStringLiteral("star")) || code.contains(QStringLiteral("ball")));
         EXPECT_EQ(code, codeOf(*generated));
-        const std::vector<double> times{0, 0.3, 0.6, 0.9, 1.2, 1.8};
-        const std::vector<QImage> mine = picturesAt(*generated->canvas(), times), theirs = picturesAt(*bundled->canvas(), times);
-        ASSERT_EQ(mine.size(), theirs.size());
-        // The two documents' animations are started one after the other on the shared clock,
-        // so while things move an edge may lie a pixel apart; another scene differs in
-        // thousands.
-        for (std::size_t i = 0; i < mine.size(); ++i)
-            EXPECT_LE(differingPixels(mine[i], theirs[i]), i == 0 ? 4u : 1000u) << "at " << times[i] << " s";
+        // The scenes are drawn alike (pictures of moving scenes would depend on when each
+        // document's animations were started on the shared clock).
+        EXPECT_EQ(differingPixels(modelPicture(*generated), modelPicture(*bundled)), 0u);
     }
 }
 

@@ -712,6 +712,17 @@ void ZVPathGroupSVG::transformAttribute(AttributeSink& sink) {
 }
 
 void ZVPathGroupSVG::appendNodeUsingRootFrame(QString& out) {
+    if (!layer_.hidden()) {
+        appendShownNode(out);
+        return;
+    }
+    // Kept in the file (its sublayers with it) but drawn by no viewer, as on the canvas.
+    out.append(u"<g display=\"none\">\n");
+    appendShownNode(out);
+    out.append(u"\n</g>");
+}
+
+void ZVPathGroupSVG::appendShownNode(QString& out) {
     const bool hasChildren = !layer_.children().empty();
     const bool rotated = layer_.rotation() != 0 && std::isfinite(layer_.rotation());
     if (!hasChildren && !rotated) {

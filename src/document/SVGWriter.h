@@ -119,10 +119,16 @@ public:
 
     // The layer's node, its children included.
     QString nodeStringUsingRootFrame();
-    // The same, appended to `out`: the writer puts a whole document in one string.
+    // The same, appended to `out`: the writer puts a whole document in one string. A hidden
+    // layer is written inside a group that is not displayed, as the canvas does not draw it.
     void appendNodeUsingRootFrame(QString& out);
     // The layer's own element; empty for a layer without one.
     QString nodeString();
+
+private:
+    void appendShownNode(QString& out);
+
+public:
     // The element's attribute texts, in order.
     QStringList attributeStrings();
     // The layer's outline in SVG coordinates.

@@ -501,6 +501,48 @@ TEST(SVGWriterTest, ThePreviewsRootIsTheLayersBoundsGrownByHalfTheirBordersAndFi
 }
 
 // Hidden layers, and hidden children of a shown one, take no room in the preview's root.
+// A hidden layer (a root, or a sublayer of a shown one, with its own sublayers) is kept in the
+// file but drawn by no viewer: the canvas does not draw it either.
+TEST(SVGWriterTest, HiddenLayersAreWrittenButNotDrawn) {
+    const cg::Rect root{0, 0, 200, 150};
+    auto shown = svgRect({10, 80, 40, 40}, QStringLiteral("shown"));
+    shown->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    auto hidden = svgRect({80, 80, 40, 40}, QStringLiteral("hidden"));
+    hidden->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+    hidden->setHidden(true);
+    auto hiddenChild = svgRect({140, 80, 40, 40}, QStringLiteral("hiddenChild"));
+    hiddenChild->setFillColor(cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+    hiddenChild->setHidden(true);
+    auto grandchild = svgRect({140, 20, 40, 40}, QStringLiteral("grandchild"));
+    grandchild->setFillColor(cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+    hiddenChild->addChild(grandchild);
+    shown->addChild(hiddenChild);
+
+    const QString text = svgOf({shown, hidden}, root);
+    QString error;
+    const std::vector<SvgElement> elements = svgParse(text, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    QStringList ids;
+    for (const SvgElement& e : elements)
+        if (e.attributes.count(QStringLiteral("id")))
+            ids << e.attributes.at(QStringLiteral("id"));
+    for (const char* id : {"shown", "hidden", "hiddenChild", "grandchild"})
+        EXPECT_TRUE(ids.contains(QString::fromLatin1(id))) << id << " is kept in the file";
+
+    QSvgRenderer svg(text.toUtf8());
+    ASSERT_TRUE(svg.isValid());
+    QImage drawn(200, 150, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        svg.render(&painter, QRectF(0, 0, 200, 150));
+    }
+    // y down in the picture: the rectangles' middles at y 150 - 100 and 150 - 40.
+    EXPECT_EQ(QColor(drawn.pixel(30, 50)), QColor(Qt::red));
+    for (const QPoint p : {QPoint(100, 50), QPoint(160, 50), QPoint(160, 110)})
+        EXPECT_EQ(QColor(drawn.pixel(p)), QColor(Qt::white)) << p.x() << "," << p.y();
+}
+
 TEST(SVGWriterTest, ThePreviewsRootLeavesHiddenLayersOut) {
     auto a = svgRect({0, 0, 10, 10}, QStringLiteral("a"));
     a->setBorderWidth(0);

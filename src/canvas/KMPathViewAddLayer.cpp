@@ -1,8 +1,8 @@
 // KMPathView: the add-layer tool. An arming action (menu or the keys W, E and L) picks the
 // layer kind; the next press inserts a layer of that kind on top of the roots and the drag
 // sizes it (Shift: square; a Shift release locks its ratio; a click or a purely vertical
-// drag: an 80 x 80 square about the pointer). Transform layers have no frame and go in at
-// once. The tool pops only the cursors it pushed.
+// drag: an 80 x 80 square about the pointer). Transform layers are drawn the same way, so
+// they have the frame the user drew. The tool pops only the cursors it pushed.
 #include "canvas/KMPathView.h"
 
 #include "foundation/ColorHexString.h"
@@ -30,13 +30,7 @@ void KMPathView::resetAddLayer() {
     popToolCursors();
 }
 
-void KMPathView::addNewTransformLayer() {
-    resetAddShape();
-    std::shared_ptr<ZVPathGroup> layer = ZVPathGroup::pathWithTransformLayer();
-    setupInitialStateForPathContainer(layer);
-    insertObjectInPathContainersAtIndex(layer, pathContainers_.size());
-    clearSelectionIndexPaths();
-}
+void KMPathView::addNewTransformLayer() { armAddLayer(ZVLayerKindTransform, true); }
 
 std::shared_ptr<ZVPathGroup> KMPathView::newLayerOfKind(std::int32_t kind) const {
     const cg::Rect start{-10, -10, 10, 10};
@@ -50,6 +44,7 @@ std::shared_ptr<ZVPathGroup> KMPathView::newLayerOfKind(std::int32_t kind) const
     case ZVLayerKindReplicator: return ZVPathGroup::pathWithReplicatorLayerFrame(start, frame_);
     case ZVLayerKindEmitter: return ZVPathGroup::pathWithEmitterLayerFrame(start, frame_);
     case ZVLayerKindEffect: return ZVPathGroup::pathWithEffectLayerFrame(start, frame_);
+    case ZVLayerKindTransform: return ZVPathGroup::pathWithTransformLayerFrame(start, frame_);
     case ZVLayerKindView: return ZVPathGroup::pathWithUIViewLayerFrame(start, frame_);
     case ZVLayerKindDrawable: return ZVPathGroup::pathWithDrawableLayerFrame(start);
     default: return nullptr;

@@ -241,6 +241,10 @@ QStringList PMSelectorViewController::identifiersForLayerType(int kind, bool isG
     case ZVLayerKindEmitter:
         return {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
                 QStringLiteral("emitterLayer"), QStringLiteral("emitterCell")};
+    case ZVLayerKindTransform:
+        // It draws only its sublayers: no fill, border or shadow rows.
+        return {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
+                QStringLiteral("rotationCell"), QStringLiteral("anchorCell")};
     case ZVLayerKindEffect:
         return {QStringLiteral("selectionName"),    QStringLiteral("nameCell"),     QStringLiteral("positionCell"),
                 QStringLiteral("anchorCell"),       QStringLiteral("groupOpacityCell"), QStringLiteral("shadowHeader"),
@@ -328,7 +332,7 @@ QStringList PMSelectorViewController::identifiersFromPathGroups(const std::vecto
     for (const auto& layer : layers) {
         const int kind = layer->layerType();
         if (kind == ZVLayerKindBasic || kind == ZVLayerKindReplicator || kind == ZVLayerKindEmitter ||
-            kind == ZVLayerKindEffect || kind == ZVLayerKindView)
+            kind == ZVLayerKindEffect || kind == ZVLayerKindView || kind == ZVLayerKindTransform)
             continue;
         int shape = layer->shapeType();
         if (shape == PMShapeTypeRect || shape == PMShapeTypeRoundedRect || shape == PMShapeTypeOval)

@@ -248,6 +248,15 @@ std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithTransformLayer() {
     return g;
 }
 
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithTransformLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    auto g = pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), referenceFrame);
+    g->anchorPoint_ = {0.5, 0.5};
+    g->layerType_ = ZVLayerKindTransform;
+    g->setShapeType(PMShapeTypeFrameOutlined);
+    g->safeToInitLayer_ = true;
+    return g;
+}
+
 std::shared_ptr<ZVPathGroup> ZVPathGroup::makeRect() {
     return PMPathGroup::pathRectWithFrame<ZVPathGroup>({0, 0, 50, 50}, cg::Rect());
 }
@@ -569,7 +578,9 @@ void ZVPathGroup::setBorderColor(const cg::Color& color) {
 }
 
 void ZVPathGroup::setFillColor(const cg::Color& color) {
-    if (layerType_ == ZVLayerKindEffect || fillColorType() == 1)
+    // A transform layer draws only its sublayers: a colour given it (a pasted style, a named
+    // colour) would paint a background no row of its inspector shows.
+    if (layerType_ == ZVLayerKindEffect || layerType_ == ZVLayerKindTransform || fillColorType() == 1)
         return;
     PMPathGroup::setFillColor(color);
     changeLive(layer(), [&](ca::Layer& live) {

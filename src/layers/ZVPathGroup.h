@@ -83,6 +83,9 @@ public:
     static std::shared_ptr<ZVPathGroup> pathWithReplicatorLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
     static std::shared_ptr<ZVPathGroup> pathWithEmitterLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
     static std::shared_ptr<ZVPathGroup> pathWithTransformLayer();
+    // A transform layer with a frame of its own (the add-layer tool draws it): the frame is
+    // its path, so it is placed, moved and saved as the other kinds are.
+    static std::shared_ptr<ZVPathGroup> pathWithTransformLayerFrame(cg::Rect frame, cg::Rect referenceFrame);
     static std::shared_ptr<ZVPathGroup> makeRect();
     static std::shared_ptr<ZVPathGroup> makeOval();
     // A scene layer (tree) made from a plain path group (tree): shapes become shape layers,

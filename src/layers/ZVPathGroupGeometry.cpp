@@ -294,6 +294,9 @@ std::shared_ptr<cg::Image> ZVPathGroup::generateIconImage() {
         return cachedOr("emitter3");
     case ZVLayerKindReplicator:
         return cachedOr("replicator3");
+    case ZVLayerKindTransform:
+        // It draws nothing of its own, only the layers it holds.
+        return cachedOr("folder");
     default:
         break;
     }

@@ -59,11 +59,44 @@ TEST_F(KMPathViewAddLayer, KeysArmKindsAndTheCursorsComeOffAgain) {
         EXPECT_EQ(layer->layerType(), c.kind);
         EXPECT_EQ(cursors, 0) << "the tool pops exactly what it pushed";
     }
-    // Transform layers go in at once and leave the tool disarmed.
-    const std::size_t before = canvas->roots().size();
+    // The transform layer's action arms the tool as the keys do.
     canvas->addNewTransformLayer();
-    EXPECT_EQ(canvas->roots().size(), before + 1);
-    EXPECT_FALSE(canvas->isAddingLayer());
+    EXPECT_TRUE(canvas->isAddingLayer());
+    press({50, 50}, {{90, 80}});
+    auto transform = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots().back());
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(transform->layerType(), ZVLayerKindTransform);
+    EXPECT_EQ(cursors, 0);
+}
+
+// A transform layer is drawn like the other kinds: it has the frame dragged (its live layer too),
+// draws no fill of its own, and keeps the frame when read back from the document's archive.
+TEST_F(KMPathViewAddLayer, ATransformLayerHasTheDraggedFrameWhichReadsBack) {
+    install({"a"});
+    canvas->undoManager()->removeAllActions();
+    canvas->addNewTransformLayer();
+    press({100, 100}, {{130, 120}, {160, 140}}, 0);
+    ASSERT_EQ(canvas->roots().size(), 2u);
+    auto layer = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots().back());
+    ASSERT_TRUE(layer && layer->layer());
+    EXPECT_EQ(layer->layerType(), ZVLayerKindTransform);
+    const cg::Rect frame{100, 100, 60, 40};
+    EXPECT_EQ(layer->bezierPathBounds(), frame);
+    EXPECT_EQ(layer->layer()->bounds().size, frame.size);
+    EXPECT_EQ(selection(), (std::vector<ns::IndexPath>{ns::IndexPath{1}}));
+    layer->setFillColor(cg::Color::colorWithDeviceRed(1, 0, 0));
+    EXPECT_EQ(layer->layer()->backgroundColor().alpha, 0) << "no fill drawn";
+
+    const std::vector<std::shared_ptr<PMPathGroup>> back = rootsReadBack(*canvas);
+    ASSERT_EQ(back.size(), 2u);
+    auto read = std::dynamic_pointer_cast<ZVPathGroup>(back[1]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->layerType(), ZVLayerKindTransform);
+    EXPECT_EQ(read->bezierPathBounds(), frame);
+    canvas->_setPathContainers(back);
+    ASSERT_TRUE(read->layer());
+    EXPECT_EQ(read->layer()->bounds().size, frame.size);
+    EXPECT_EQ(read->layer()->position(), layer->layer()->position());
 }
 
 // A drawn emitter emits from the middle of its frame, and its particles are small and stay

@@ -291,5 +291,5 @@ TEST_F(KMPathViewCommands, TheActionTableEnablesAndPerformsTheCanvasCommands) {
     actions.performAction(QStringLiteral("mirrorHorizontal:"), nullptr);
     EXPECT_EQ(canvas->roots().size(), 3u);
     actions.performAction(QStringLiteral("addNewTransformLayer:"), nullptr);
-    EXPECT_EQ(canvas->roots().size(), 4u);
+    EXPECT_TRUE(canvas->isAddingLayer()) << "the transform layer is drawn next";
 }

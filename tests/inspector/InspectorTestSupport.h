@@ -15,7 +15,7 @@
 
 namespace inspectortest {
 
-enum class Kind { Rect, RoundedRect, Oval, Star, Polygon, Text, Basic, View, Replicator, Emitter, Effect, Group, Mask };
+enum class Kind { Rect, RoundedRect, Oval, Star, Polygon, Text, Basic, View, Replicator, Emitter, Effect, Group, Mask, Transform };
 
 inline std::shared_ptr<ZVPathGroup> makeLayer(Kind kind, const QString& name, double x = 10) {
     const cg::Rect frame{{x, 10}, {40, 30}};
@@ -39,6 +39,7 @@ inline std::shared_ptr<ZVPathGroup> makeLayer(Kind kind, const QString& name, do
     case Kind::Replicator: layer = ZVPathGroup::pathWithReplicatorLayerFrame(frame, reference); break;
     case Kind::Emitter: layer = ZVPathGroup::pathWithEmitterLayerFrame(frame, reference); break;
     case Kind::Effect: layer = ZVPathGroup::pathWithEffectLayerFrame(frame, reference); break;
+    case Kind::Transform: layer = ZVPathGroup::pathWithTransformLayerFrame(frame, reference); break;
     case Kind::Mask:
         layer = shape(PMShapeTypeRect);
         layer->storeLayerType(ZVLayerKindMask);

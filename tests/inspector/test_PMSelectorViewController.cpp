@@ -45,6 +45,8 @@ TEST_F(InspectorTest, RowsOfOneLayer) {
          {"selectionName", "nameCell", "positionCell", "emitterLayer", "emitterCell"}},
         {"effect", Kind::Effect, PMSelectorViewController::identifiersForLayerType(ZVLayerKindEffect, false)},
         {"mask", Kind::Mask, PMSelectorViewController::identifiersForLayerType(ZVLayerKindMask, false)},
+        // A transform layer draws only its sublayers: no fill, border or shadow rows.
+        {"transform", Kind::Transform, {"selectionName", "nameCell", "positionCell", "rotationCell", "anchorCell"}},
     };
     for (const Case& c : cases) {
         install({c.kind});

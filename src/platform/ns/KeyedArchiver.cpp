@@ -93,6 +93,10 @@ struct KeyedArchiver::Impl {
     std::unordered_map<const void*, std::uint64_t> classUids;
     std::uint64_t nullUid = 0;
     QString failure;
+    // A root list encoded element by element: its entry and its elements' references.
+    std::uint64_t listUid = 0;
+    std::vector<Ref> listElements;
+    Ref archive = 0; // the top level, once closed
 
     Impl() { objects.push_back(writer.addString(QStringLiteral("$null"))); }
 
@@ -117,6 +121,11 @@ struct KeyedArchiver::Impl {
         empty(classUids);
         nullUid = 0;
         failure.clear();
+        listUid = 0;
+        listElements.clear();
+        if (listElements.capacity() > 4096)
+            std::vector<Ref>().swap(listElements);
+        archive = 0;
     }
 
     // Archivers' state kept for the next archive on this thread: a document writes tens of
@@ -335,23 +344,55 @@ void KeyedArchiver::encodeArrayOfObjects(const Array& values, const QString& key
     d_->set(key, d_->writer.addArray(uids));
 }
 
-QByteArray KeyedArchiver::finish(const Value& root, Error* error) {
-    const std::uint64_t rootUid = encodeEntry(root);
+bool KeyedArchiver::closeArchive(std::uint64_t rootUid, Error* error) {
     d_->keepAlive.clear();
     d_->uidByIdentity.clear();
     if (!d_->failure.isEmpty()) {
         reportError(error, kErrorDomain, PropertyList::WriteInvalid, d_->failure);
-        return {};
+        return false;
     }
     BinaryPropertyListWriter& w = d_->writer;
     const Ref top = w.addDictionary({w.addSharedString(QStringLiteral("root"))}, {w.addUid(rootUid)});
     const Ref objects = w.addArray(d_->objects);
-    const Ref archive = w.addDictionary(
+    d_->archive = w.addDictionary(
         {w.addSharedString(QStringLiteral("$version")), w.addSharedString(QStringLiteral("$archiver")),
          w.addSharedString(QStringLiteral("$top")), w.addSharedString(QStringLiteral("$objects"))},
         {w.addInteger(100000), w.addString(QStringLiteral("NSKeyedArchiver")), top, objects});
-    return w.finish(archive);
+    return true;
 }
+
+QByteArray KeyedArchiver::finish(const Value& root, Error* error) {
+    if (!closeArchive(encodeEntry(root), error))
+        return {};
+    return d_->writer.finish(d_->archive);
+}
+
+// The steps encodeEntry takes for an array held by one value alone, spread over calls.
+void KeyedArchiver::beginRootList() {
+    Impl& d = *d_;
+    d.listUid = d.append(0);
+    d.open();
+    d.set(QStringLiteral("$class"), 0);
+    d.listElements.clear();
+}
+
+void KeyedArchiver::encodeRootListElement(const Value& element) {
+    d_->listElements.push_back(d_->writer.addUid(element.isNil() ? encodeEntry(Value::null()) : encodeEntry(element)));
+}
+
+bool KeyedArchiver::finishEncodingRootList(Error* error) {
+    Impl& d = *d_;
+    d.set(QStringLiteral("NS.objects"), d.writer.addArray(d.listElements));
+    const coding::ValueClass& cls = coding::arrayClass();
+    const std::uint64_t classUid = d.classUid(&cls, cls.name, cls.chain);
+    Impl::Fields& fields = d.frames[d.depth - 1];
+    fields.values[0] = d.writer.addUid(classUid);
+    d.objects[d.listUid] = d.writer.addDictionary(fields.keys, fields.values);
+    --d.depth;
+    return closeArchive(d.listUid, error);
+}
+
+QByteArray KeyedArchiver::writeBytes() { return d_->writer.finish(d_->archive); }
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const Value& root, Error* error) {
     KeyedArchiver archiver;

@@ -74,12 +74,28 @@ public:
     // Adds the root and answers the finished archive. The archiver is spent afterwards.
     QByteArray finish(const Value& root, Error* error = nullptr);
 
+    // ---- An archive of a list, encoded a few elements at a time ----
+    // For a long list of live objects read between other work: the elements are encoded in as
+    // many calls as the caller likes (the objects must not change between calls), and the
+    // bytes are those archivedDataWithRootObject gives for the whole list. Once the encoding
+    // is finished the archiver holds nothing of the encoded objects, so that its bytes can be
+    // written on another thread.
+    void beginRootList();
+    void encodeRootListElement(const Value& element);
+    // After the last element; false (and *error) when an element could not be archived.
+    bool finishEncodingRootList(Error* error = nullptr);
+    // The archive's bytes, after finishEncodingRootList; on any thread. The archiver is spent.
+    QByteArray writeBytes();
+
     // An encoding failure (a value the archive cannot hold): the archive answers empty.
     void failWithError(const QString& description);
 
 private:
     // Writes one value as an entry of "$objects" (or finds it already there); its UID.
     std::uint64_t encodeEntry(const Value& value);
+    // Lets go of the encoded objects and adds the archive's top level around `rootUid`;
+    // false (and *error) when the encoding failed.
+    bool closeArchive(std::uint64_t rootUid, Error* error);
 
     struct Impl;
     std::unique_ptr<Impl> d_;

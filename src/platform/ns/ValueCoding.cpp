@@ -458,6 +458,8 @@ bool rectFromText(const QString& text, cg::Rect* out) {
 
 // ---- Tables ----
 
+const ValueClass& arrayClass() { return kArray; }
+
 const ValueClass* encodeValueFields(KeyedArchiver& coder, const Value& value) {
     switch (value.kind()) {
     case ValueKind::Array: coder.encodeArrayOfObjects(value.toArray(), kObjectsKey); return &kArray;

@@ -45,6 +45,8 @@ struct ValueClass {
 // into the archiver's current dictionary and answers its class; null for kinds that cannot
 // be archived.
 const ValueClass* encodeValueFields(KeyedArchiver& coder, const Value& value);
+// The class encodeValueFields answers for an array.
+const ValueClass& arrayClass();
 
 // Reads a value class's fields from the unarchiver's current dictionary. False with an
 // error set on the coder when the fields are malformed.

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using archivetest::Node;
 using ns::KeyedArchiver;
@@ -577,4 +578,45 @@ TEST(KeyedArchiveTest, FieldsAreFoundInAnyOrderArchiveAfterArchive) {
             EXPECT_EQ(list->texts, scribe->texts);
         }
     }
+}
+
+// A list archived an element at a time, here and on another thread, gives the bytes the
+// whole list archived at once gives: shared objects, arrays inside the elements (the list's
+// own class description shared with theirs), nil elements and nested archives alike.
+TEST(KeyedArchiveTest, AListArchivedAnElementAtATimeIsTheListArchivedAtOnce) {
+    auto shared = std::make_shared<Node>();
+    shared->name = QStringLiteral("shared");
+    ns::Array list;
+    for (int i = 0; i < 6; ++i) {
+        auto node = std::make_shared<Node>();
+        node->name = QStringLiteral("node%1").arg(i);
+        node->peer = shared;
+        node->extra = Value(ns::Array{Value(i), Value(QStringLiteral("x"))});
+        node->options = Value(ns::Dictionary{{"scale", Value(double(i))}});
+        list.push_back(Value(node));
+    }
+    list.push_back(Value());
+    list.push_back(Value(shared));
+    const QByteArray atOnce = KeyedArchiver::archivedDataWithRootObject(Value(list));
+    ASSERT_FALSE(atOnce.isEmpty());
+
+    auto archiver = std::make_unique<KeyedArchiver>();
+    archiver->beginRootList();
+    for (const Value& element : list)
+        archiver->encodeRootListElement(element);
+    ns::Error error;
+    ASSERT_TRUE(archiver->finishEncodingRootList(&error)) << error.description.toStdString();
+    QByteArray elementByElement;
+    std::thread writer([&] { elementByElement = archiver->writeBytes(); });
+    writer.join();
+    EXPECT_EQ(elementByElement, atOnce);
+    archiver.reset();
+
+    // One that fails says why, as the whole list would.
+    KeyedArchiver failing;
+    failing.beginRootList();
+    failing.encodeRootListElement(Value(std::make_shared<Node>()));
+    failing.failWithError(QStringLiteral("no"));
+    EXPECT_FALSE(failing.finishEncodingRootList(&error));
+    EXPECT_EQ(error.description, QStringLiteral("no"));
 }

@@ -8,6 +8,7 @@
 #include "document/ZVDocumentOptions.h"
 #include "document/ZVDocumentReadRepairs.h"
 #include "document/ZVDocumentSaveFile.h"
+#include "document/ZVDocumentSnapshot.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVLiveValues.h"
@@ -23,8 +24,11 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -231,6 +235,29 @@ std::optional<QByteArray> ZVDocument::dataOfType(const QString& type, ns::Error*
     return bytes;
 }
 
+QString ZVDocument::treeTooDeepToSave(const std::vector<std::shared_ptr<PMPathGroup>>& roots) {
+    // A deeper tree would be written and then refused when opened.
+    if (PMPathGroup::treeDepth(roots) > PMPathGroup::kMaxTreeDepth)
+        return QStringLiteral("Its layers are nested more than %1 levels deep, so it could not be opened again.")
+            .arg(PMPathGroup::kMaxTreeDepth);
+    return {};
+}
+
+std::vector<QByteArray> ZVDocument::filePartsOfEntries(FileEntries entries) {
+    ns::Dictionary file;
+    file[fileKey::version] = ns::Value(static_cast<long long>(kDocumentVersion));
+    file[fileKey::paths] = ns::Value(std::move(entries.paths));
+    file[fileKey::frame] = ns::Value(std::move(entries.frame));
+    file[fileKey::scale] = ns::Value(entries.scale);
+    file[fileKey::exportName] = ns::Value(entries.exportName);
+    if (!entries.exportPath.isEmpty())
+        file[fileKey::exportPath] = ns::Value(entries.exportPath);
+    file[fileKey::options] = ns::Value(std::move(entries.options));
+    file[fileKey::codeOptions] = ns::Value(std::move(entries.codeOptions));
+    ns::Error plistError;
+    return ns::PropertyList::writeBinaryParts(ns::Value(std::move(file)), &plistError);
+}
+
 std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString&, ns::Error* error) {
     std::shared_ptr<ZVDocumentCanvasInterface> view = canvas();
     if (!view) {
@@ -238,12 +265,9 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
             *error = documentError(kErrorCannotSave);
         return std::nullopt;
     }
-    // A deeper tree would be written and then refused when opened.
-    if (PMPathGroup::treeDepth(view->rootPathContainers()) > PMPathGroup::kMaxTreeDepth) {
+    if (const QString tooDeep = treeTooDeepToSave(view->rootPathContainers()); !tooDeep.isEmpty()) {
         if (error)
-            *error = documentError(kErrorCannotSave, QStringLiteral("Its layers are nested more than %1 levels deep, so it "
-                                                                    "could not be opened again.")
-                                                         .arg(PMPathGroup::kMaxTreeDepth));
+            *error = documentError(kErrorCannotSave, tooDeep);
         return std::nullopt;
     }
     try {
@@ -252,31 +276,25 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
         for (const auto& root : view->rootPathContainers())
             roots.emplace_back(root);
         ns::Error archiveError;
-        const QByteArray paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)), &archiveError,
-                                                                               lastPathsSize_ + lastPathsSize_ / 8);
-        lastPathsSize_ = paths.size();
-        const QByteArray frame = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
-        const QByteArray options = archivedData(ns::Value(resaveDocumentSettings()), &archiveError);
-        const QByteArray codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
-        if (paths.isEmpty() || frame.isEmpty() || options.isEmpty() || codeOptions.isEmpty()) {
+        FileEntries entries;
+        entries.paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)), &archiveError,
+                                                                      lastPathsSize_ + lastPathsSize_ / 8);
+        lastPathsSize_ = entries.paths.size();
+        entries.frame = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
+        entries.options = archivedData(ns::Value(resaveDocumentSettings()), &archiveError);
+        entries.codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
+        if (entries.paths.isEmpty() || entries.frame.isEmpty() || entries.options.isEmpty() ||
+            entries.codeOptions.isEmpty()) {
             if (error) {
                 *error = documentError(kErrorCannotSave, archiveError.description);
             }
             return std::nullopt;
         }
-        ns::Dictionary file;
-        file[fileKey::version] = ns::Value(static_cast<long long>(kDocumentVersion));
-        file[fileKey::paths] = ns::Value(paths);
-        file[fileKey::frame] = ns::Value(frame);
-        file[fileKey::scale] = ns::Value(view->scale());
+        entries.scale = view->scale();
         std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator();
-        file[fileKey::exportName] = ns::Value(generator ? generator->generatedClassName() : exportClassName_);
-        if (!exportPath_.isEmpty())
-            file[fileKey::exportPath] = ns::Value(exportPath_);
-        file[fileKey::options] = ns::Value(options);
-        file[fileKey::codeOptions] = ns::Value(codeOptions);
-        ns::Error plistError;
-        std::vector<QByteArray> parts = ns::PropertyList::writeBinaryParts(ns::Value(std::move(file)), &plistError);
+        entries.exportName = generator ? generator->generatedClassName() : exportClassName_;
+        entries.exportPath = exportPath_;
+        std::vector<QByteArray> parts = filePartsOfEntries(std::move(entries));
         if (parts.empty()) {
             if (error)
                 *error = documentError(kErrorCannotSave);
@@ -301,6 +319,15 @@ QString sentence(const QString& words) {
     return text.isEmpty() || text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
 }
 
+// Whatever stopped a save, a file that was there is as it was; one that was not is not
+// spoken of.
+QString saveFailureReason(const QString& why, const QString& path) {
+    QString reason = sentence(why);
+    if (QFileInfo(path).isFile())
+        reason += (reason.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The file on disk was left as it was.");
+    return reason;
+}
+
 } // namespace
 
 bool ZVDocument::writeToURL(const QString& path, const QString& type, ns::Error* error) {
@@ -317,38 +344,79 @@ bool ZVDocument::writeCopyToURL(const QString& path, const QString& type, ns::Er
 }
 
 bool ZVDocument::writeBytesToURL(const QString& path, const QString& type, QByteArray* hash, ns::Error* error) {
-    // Whatever stopped the save, a file that was there is as it was; one that was not is
-    // not spoken of.
     auto fail = [&](const QString& why) {
-        if (error) {
-            QString reason = sentence(why);
-            if (QFileInfo(path).isFile())
-                reason += (reason.isEmpty() ? QString() : QStringLiteral(" ")) +
-                          QStringLiteral("The file on disk was left as it was.");
-            *error = documentError(kErrorCannotSave, reason);
-        }
+        if (error)
+            *error = documentError(kErrorCannotSave, saveFailureReason(why, path));
         return false;
     };
     ns::Error partsError;
     std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, &partsError);
     if (!parts)
         return fail(partsError.failureReason);
-    // What earlier saves of this document left when they were stopped goes first.
-    ZVDocumentSaveFile::removeLeftovers(path);
-    ZVDocumentSaveFile file(path);
     QString why;
-    if (!file.open(&why))
-        return fail(why);
-    for (const QByteArray& part : *parts)
-        if (!file.write(part, &why))
-            return fail(why);
-    if (beforeCommitHook())
-        beforeCommitHook()();
-    if (!file.commit(&why))
+    if (!writeFileParts(*parts, path, &why))
         return fail(why);
     if (hash)
         *hash = ZVDocumentFileStamp::hashOf(*parts);
     return true;
+}
+
+bool ZVDocument::writeToURLInSteps(const QString& path, const std::function<void()>& between, ns::Error* error) {
+    ZVDocumentSnapshot snapshot(*this);
+    while (snapshot.step(ZVDocumentSnapshot::Clock::now() + ZVDocumentSnapshot::kStepTime) ==
+           ZVDocumentSnapshot::State::Reading)
+        between();
+    if (snapshot.state() != ZVDocumentSnapshot::State::Read) {
+        if (error)
+            *error = snapshot.error();
+        return false;
+    }
+    struct Writing {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool written = false;
+        QString why;
+        QByteArray hash;
+    } writing;
+    std::thread writer([&] {
+        const bool written = snapshot.writeTo(path, &writing.why, &writing.hash);
+        std::lock_guard<std::mutex> lock(writing.mutex);
+        writing.written = written;
+        writing.done = true;
+        writing.finished.notify_one();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(writing.mutex);
+            if (writing.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return writing.done; }))
+                break;
+        }
+        between();
+    }
+    writer.join();
+    if (!writing.written) {
+        if (error)
+            *error = documentError(kErrorCannotSave, saveFailureReason(writing.why, path));
+        return false;
+    }
+    fileURL_ = path;
+    fileStamp_.take(path, writing.hash);
+    return true;
+}
+
+bool ZVDocument::writeFileParts(const std::vector<QByteArray>& parts, const QString& path, QString* why) {
+    // What earlier saves of this document left when they were stopped goes first.
+    ZVDocumentSaveFile::removeLeftovers(path);
+    ZVDocumentSaveFile file(path);
+    if (!file.open(why))
+        return false;
+    for (const QByteArray& part : parts)
+        if (!file.write(part, why))
+            return false;
+    if (beforeCommitHook())
+        beforeCommitHook()();
+    return file.commit(why);
 }
 
 ZVDocumentFileStamp::Check ZVDocument::checkFileOnDisk() const {

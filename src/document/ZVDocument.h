@@ -82,6 +82,11 @@ public:
     bool writeToURL(const QString& path, const QString& type, ns::Error* error = nullptr);
     // The same written to another file (a recovery copy): the document stays bound to its own.
     bool writeCopyToURL(const QString& path, const QString& type, ns::Error* error = nullptr);
+    // writeToURL with the scene read in short steps (ZVDocumentSnapshot) and the bytes written
+    // on another thread; `between` is called on this thread between the steps and, every few
+    // milliseconds, while the bytes are written, so that the caller can keep the window
+    // drawing (the scene must not change meanwhile).
+    bool writeToURLInSteps(const QString& path, const std::function<void()>& between, ns::Error* error = nullptr);
     // Called after the bytes are written and before the temporary file replaces the document
     // (tests stop the process there).
     static void setBeforeCommitHookForTesting(std::function<void()> hook);
@@ -166,9 +171,26 @@ public:
     // old one as the previous identifier.
     static void resetupUniqueIdsOfPathContainers(const std::vector<std::shared_ptr<PMPathGroup>>& roots);
 
-private:
+    // The entries of a native file, each archive made: what the file's bytes are written from.
+    struct FileEntries {
+        QByteArray paths, frame, options, codeOptions;
+        double scale = 1;
+        QString exportName, exportPath;
+    };
     // The file's bytes in parts to be written one after the other (the layer tree's archive
-    // is a part of its own rather than copied into the file's list).
+    // is a part of its own rather than copied into the file's list); empty when the property
+    // list cannot be made. On any thread.
+    static std::vector<QByteArray> filePartsOfEntries(FileEntries entries);
+    // `parts` written to `path` whole or not at all (see ZVDocumentSaveFile); on any thread.
+    // False with the system's reason in *why.
+    static bool writeFileParts(const std::vector<QByteArray>& parts, const QString& path, QString* why);
+    // The reason a save of a nested tree is refused with; empty when `roots` may be saved.
+    static QString treeTooDeepToSave(const std::vector<std::shared_ptr<PMPathGroup>>& roots);
+    // The size of the layer archive last read or written.
+    qsizetype lastPathsSize() const { return lastPathsSize_; }
+
+private:
+    // The file's bytes in parts to be written one after the other.
     std::optional<std::vector<QByteArray>> filePartsOfType(const QString& type, ns::Error* error);
 
     bool writeBytesToURL(const QString& path, const QString& type, QByteArray* hash, ns::Error* error);

@@ -14,6 +14,7 @@
 #include "platform/ui/FilePanel.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -445,6 +446,34 @@ void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {
     QPointer<ZVDocumentWindow> target(window);
     loop.perform(window, kAutosaveSelector, ns::Value(), kAutosaveDelay, [target] {
         if (target)
-            target->autosave();
+            target->autosaveInBackground();
     });
+}
+
+// ---- Busy state ----
+
+void ZVDocumentController::beginBusy(QWidget* window, const QString& title) {
+    if (isBusy())
+        return;
+    busyTitle_ = title;
+    auto* progress = new QProgressDialog(title, QString(), 0, 0, window);
+    progress->setWindowTitle(title);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->show();
+    busyWindow_ = progress;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    emit busyChanged(true, title);
+}
+
+void ZVDocumentController::endBusy() {
+    if (!isBusy())
+        return;
+    const QString title = busyTitle_;
+    busyTitle_.clear();
+    delete busyWindow_.data();
+    QApplication::restoreOverrideCursor();
+    emit busyChanged(false, title);
 }

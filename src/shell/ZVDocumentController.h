@@ -111,6 +111,20 @@ public:
     void removeDocument(ZVDocumentWindow* window);
     void windowBecameActive(ZVDocumentWindow* window);
 
+    // ---- Busy state ----
+    // A window's task that has taken longer than busyDelay (a save of a large document) shows
+    // the busy state until it ends: a progress window titled `title` ("Saving…") over the
+    // window, and the busy pointer. The windows keep drawing; input waits.
+    void beginBusy(QWidget* window, const QString& title);
+    void endBusy();
+    bool isBusy() const { return !busyTitle_.isEmpty(); }
+    const QString& busyTitle() const { return busyTitle_; }
+    double busyDelay() const { return busyDelay_; }
+    void setBusyDelay(double seconds) { busyDelay_ = seconds; }
+
+signals:
+    void busyChanged(bool busy, const QString& title);
+
 private:
     ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document);
 
@@ -119,4 +133,7 @@ private:
     std::shared_ptr<PMDocumentControllerInterface> bindings_;
     QPointer<ZVDocumentWindow> lastActive_;
     QString recoveryFolder_;
+    QString busyTitle_;
+    QPointer<QWidget> busyWindow_;
+    double busyDelay_ = 0.5;
 };

@@ -84,6 +84,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -218,6 +219,7 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
 }
 
 ZVDocumentWindow::~ZVDocumentWindow() {
+    finishAutosave();
     // The focus moves while the children go: nothing of this window answers it any more.
     disconnect(panelFocusConnection_);
     if (markedPanel_)
@@ -1409,6 +1411,7 @@ QString ZVDocumentWindow::displayName() const {
 void ZVDocumentWindow::setChangeCount(int count) {
     const bool wasEdited = isDocumentEdited();
     changeCount_ = count;
+    ++changeSerial_;
     validateToolbar();
     if (wasEdited != isDocumentEdited()) {
         updateTitle();
@@ -1437,7 +1440,26 @@ void ZVDocumentWindow::showError(const QString& action, const QString& descripti
 bool ZVDocumentWindow::saveTo(const QString& path) {
     ns::Error error;
     resaveDocumentSettings();
-    if (!document_->writeToURL(path, ZVDocument::kNativeType, &error)) {
+    // A save that takes longer than a moment shows the busy state, and the windows keep
+    // drawing meanwhile (input waits: the scene must not change while it is read).
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    const auto started = std::chrono::steady_clock::now();
+    bool busy = false;
+    auto between = [&] {
+        if (!busy && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+                         controller.busyDelay()) {
+            controller.beginBusy(this, tr("Saving…"));
+            busy = true;
+        }
+        if (busy)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    saving_ = true;
+    const bool saved = document_->writeToURLInSteps(path, between, &error);
+    saving_ = false;
+    if (busy)
+        controller.endBusy();
+    if (!saved) {
         // What happened, why in the system's words, and another place to save it in the same
         // alert.
         ui::AlertOptions alert;
@@ -1560,6 +1582,11 @@ void ZVDocumentWindow::closeWithoutAsking() {
 }
 
 void ZVDocumentWindow::closeEvent(QCloseEvent* event) {
+    // Not while the document is being saved: the window comes back to it once it is written.
+    if (saving_) {
+        event->ignore();
+        return;
+    }
     if (!closingConfirmed_ && !canClose()) {
         event->ignore();
         return;
@@ -1577,6 +1604,7 @@ bool ZVDocumentWindow::autosave() {
 }
 
 bool ZVDocumentWindow::writeRecoveryCopy() {
+    finishAutosave();
     if (!isDocumentEdited())
         return false;
     ZVDocumentController& controller = ZVDocumentController::sharedController();
@@ -1595,6 +1623,7 @@ bool ZVDocumentWindow::writeRecoveryCopy() {
 }
 
 void ZVDocumentWindow::removeRecoveryCopy() {
+    finishAutosave();
     if (recoveryPath_.isEmpty())
         return;
     QFile::remove(recoveryPath_);

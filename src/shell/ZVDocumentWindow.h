@@ -28,8 +28,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <map>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -313,6 +314,17 @@ public:
     QString recoveryPath() const { return recoveryPath_; }
     // The recovery copy, while autosaving is on.
     bool autosave();
+    // The same without holding up the window (what the autosave timer does): the scene is read
+    // a few layers at a time between events, and the copy is written on another thread. An
+    // edit while the scene is read drops that reading (the edit schedules the next autosave);
+    // one while the copy is written lets it finish, and an autosave asked for meanwhile
+    // follows it.
+    void autosaveInBackground();
+    // Whether a background autosave is reading the scene or writing the copy.
+    bool isAutosaving() const;
+    // Waits for a copy being written and notes it; a reading under way is dropped. Whatever
+    // writes or removes the copy, and the window's end, go through here first.
+    void finishAutosave();
     // The recovery copy of a changed document, whether autosaving is on or not (the process
     // is ending without the user's word).
     bool writeRecoveryCopy();
@@ -405,9 +417,18 @@ private:
     bool bottomPanelIsAnimatorPanel_ = true;
     bool composing_ = false;
     int changeCount_ = 0;
+    // Counts every change of the change count (an edit, its undo, a save): a background
+    // autosave sees from it whether the scene changed while it read.
+    std::uint64_t changeSerial_ = 0;
     int untitledNumber_ = 0;
     QString recoveryPath_;
+    struct BackgroundAutosave;
+    std::unique_ptr<BackgroundAutosave> backgroundAutosave_;
+    bool autosaveAgain_ = false;
+    void autosaveStep();
+    void autosaveWritten();
     bool closingConfirmed_ = false;
+    bool saving_ = false;
     QFileSystemWatcher* fileWatcher_ = nullptr;
     QTimer* fileCheckTimer_ = nullptr;
     // The file's state on disk when the user last chose to keep this window's version.

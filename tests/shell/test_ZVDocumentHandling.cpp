@@ -20,6 +20,7 @@
 #include "platform/ns/UndoManager.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/ResponderChain.h"
+#include "shell/ZVEndOfSession.h"
 
 #include <QFile>
 
@@ -378,6 +379,10 @@ TEST_F(ZVDocumentHandling, AutosaveWritesARecoveryCopyAndNeverTheUsersFile) {
     window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
     loop_.endOfEvent();
     loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    // Read between events and written on a thread of its own, which hands back to the window.
+    EXPECT_TRUE(window->isAutosaving());
+    window->finishAutosave();
+    EXPECT_FALSE(window->isAutosaving());
     const QString copy = window->recoveryPath();
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(copy));
@@ -394,7 +399,8 @@ TEST_F(ZVDocumentHandling, AutosaveWritesARecoveryCopyAndNeverTheUsersFile) {
 }
 
 // An autosave stopped by a crash at its worst moment (written, not yet renamed) leaves the
-// user's file as it was and no half-written recovery copy.
+// user's file as it was and no half-written recovery copy, whether it was written at once or
+// on the autosave's own thread.
 TEST_F(ZVDocumentHandling, AnAutosaveKilledMidWayLeavesTheUsersFileWhole) {
     ZVDocumentWindow* window = changedDocument();
     panels_->answer(path(QStringLiteral("whole.zv")));
@@ -402,21 +408,89 @@ TEST_F(ZVDocumentHandling, AnAutosaveKilledMidWayLeavesTheUsersFileWhole) {
     const QByteArray saved = bytes(path(QStringLiteral("whole.zv")));
     window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
     loop_.endOfEvent();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
-        window->autosave();
-        _exit(0);
+    for (bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ZVDocument::setBeforeCommitHookForTesting([] { _exit(7); });
+            if (inBackground) {
+                window->autosaveInBackground();
+                loop_.advance(0.1);
+                window->finishAutosave();
+            } else {
+                window->autosave();
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 7);
+        EXPECT_EQ(bytes(path(QStringLiteral("whole.zv"))), saved);
+        const QStringList left = QDir(ZVDocumentController::sharedController().recoveryFolder())
+                                     .entryList({QStringLiteral("*.zv")}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7);
-    EXPECT_EQ(bytes(path(QStringLiteral("whole.zv"))), saved);
-    const QStringList left = QDir(ZVDocumentController::sharedController().recoveryFolder())
-                                 .entryList({QStringLiteral("*.zv")}, QDir::Files);
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+// The layers a recovery copy holds, by name.
+QStringList layersOfCopy(const QString& copy) {
+    ZVDocument reread;
+    QStringList names;
+    if (reread.readFromURL(copy, ZVDocument::kNativeType) && reread.pathContainers())
+        for (const auto& root : *reread.pathContainers())
+            names << root->storedName();
+    return names;
+}
+
+// An edit while the background autosave reads the scene drops that reading, and the autosave
+// the edit schedules writes the copy with it; an edit while the copy is written lets it be
+// written as read, and the next autosave follows. Writing a copy at the end (quitting) waits
+// for one being written.
+TEST_F(ZVDocumentHandling, AnEditDuringABackgroundAutosaveMakesTheNextOne) {
+    ZVDocumentWindow* window = changedDocument();
+    auto add = [&](const char* name) {
+        auto layer = ZVPathGroup::makeRect();
+        layer->setName(QString::fromLatin1(name));
+        window->canvas()->addPathContainerss({layer});
+        loop_.endOfEvent();
+    };
+    // The first step reads the layers; the settings are read at the next turn of the loop.
+    window->autosaveInBackground();
+    ASSERT_TRUE(window->isAutosaving());
+    add("during");
+    loop_.advance(0);
+    EXPECT_FALSE(window->isAutosaving()) << "the reading is dropped";
+    EXPECT_TRUE(window->recoveryPath().isEmpty());
+    loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    window->finishAutosave();
+    ASSERT_FALSE(window->recoveryPath().isEmpty());
+    EXPECT_EQ(layersOfCopy(window->recoveryPath()), (QStringList{QStringLiteral("box"), QStringLiteral("during")}));
+
+    // Read whole, then edited while the copy is written.
+    add("second");
+    window->autosaveInBackground();
+    loop_.advance(0);
+    ASSERT_TRUE(window->isAutosaving());
+    add("whileWriting");
+    window->finishAutosave();
+    EXPECT_EQ(layersOfCopy(window->recoveryPath()),
+              (QStringList{QStringLiteral("box"), QStringLiteral("during"), QStringLiteral("second")}));
+    loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    window->finishAutosave();
+    EXPECT_EQ(layersOfCopy(window->recoveryPath()),
+              (QStringList{QStringLiteral("box"), QStringLiteral("during"), QStringLiteral("second"),
+                           QStringLiteral("whileWriting")}));
+
+    // The copies written at the end wait for one under way, and have the last edit.
+    add("last");
+    window->autosaveInBackground();
+    loop_.advance(0);
+    ASSERT_TRUE(window->isAutosaving());
+    EXPECT_EQ(ZVEndOfSession::writeRecoveryCopies(), 1);
+    EXPECT_FALSE(window->isAutosaving());
+    EXPECT_EQ(layersOfCopy(window->recoveryPath()).back(), QStringLiteral("last"));
 }
 
 // Saves and autosaves stopped by a kill leave their temporary files beside the document and in
@@ -494,6 +568,51 @@ TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenCh
     EXPECT_EQ(reopened.front()->document().fileURL(), path(QStringLiteral("left.zv")));
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral(".origin")));
+}
+
+} // namespace
+
+namespace {
+
+// A save that takes longer than the busy delay (here: any) shows the document controller's
+// busy state, titled "Saving…", over the window while it runs, and ends it; the file is saved
+// as any save writes it.
+TEST_F(ZVDocumentHandling, ALongSaveShowsTheBusyState) {
+    ZVDocumentWindow* window = changedDocument();
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    struct Change {
+        bool busy;
+        QString title;
+        bool dialogShown;
+    };
+    std::vector<Change> changes;
+    QMetaObject::Connection watch =
+        QObject::connect(&controller, &ZVDocumentController::busyChanged, [&](bool busy, const QString& title) {
+            bool shown = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                shown = shown || (w->isVisible() && w->windowTitle() == title);
+            for (QObject* child : window->children())
+                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->windowTitle() == title)
+                    shown = true;
+            changes.push_back({busy, title, shown});
+        });
+    const double delay = controller.busyDelay();
+    controller.setBusyDelay(0);
+    panels_->answer(path(QStringLiteral("busy.zv")));
+    EXPECT_TRUE(window->save());
+    controller.setBusyDelay(delay);
+    QObject::disconnect(watch);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[0].busy);
+    EXPECT_EQ(changes[0].title, QStringLiteral("Saving…"));
+    EXPECT_TRUE(changes[0].dialogShown);
+    EXPECT_FALSE(changes[1].busy);
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_FALSE(window->isDocumentEdited());
+    ZVDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path(QStringLiteral("busy.zv")), ZVDocument::kNativeType));
+    EXPECT_EQ(reread.pathContainers()->size(), 1u);
+    EXPECT_EQ(bytes(path(QStringLiteral("busy.zv"))), *window->document().dataOfType(ZVDocument::kNativeType));
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+// Autosaving the 5,000-layer document (BenchDocumentScene.h) as the window does: the scene is
+// read on the main thread in steps between events, and the recovery copy is finished and
+// written on another thread. Reported: the longest time the main thread is held up by one
+// step (target: at most 50 ms), the number of steps, and the time until the copy is written.
+#include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentSnapshot.h"
+
+#include "../BenchDocumentScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using namespace benchscene;
+
+void BM_AutosaveInBackground(benchmark::State& state) {
+    if (writeBenchDocument() < 0) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    ZVDocument document;
+    auto canvas = KMPathView::make(kCanvasFrame);
+    document.setCanvas(canvas);
+    document.readFromURL(documentPath(), ZVDocument::kNativeType);
+    document.installInCanvas();
+    const QString target = QDir::temp().filePath(QStringLiteral("kelvane-bench-5000-recovery.zv"));
+    using Clock = ZVDocumentSnapshot::Clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double longest = 0, steps = 0, toWritten = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        // Each block: what one turn of the event loop spends on the autosave.
+        Clock::time_point blockStart = start;
+        auto snapshot = std::make_unique<ZVDocumentSnapshot>(document);
+        ZVDocumentSnapshot::State read = ZVDocumentSnapshot::State::Reading;
+        int count = 0;
+        for (;;) {
+            read = snapshot->step(Clock::now() + ZVDocumentSnapshot::kStepTime);
+            ++count;
+            if (read != ZVDocumentSnapshot::State::Reading)
+                break;
+            longest = std::max(longest, ms(Clock::now() - blockStart));
+            blockStart = Clock::now();
+        }
+        if (read != ZVDocumentSnapshot::State::Read) {
+            state.SkipWithError("the scene could not be read");
+            return;
+        }
+        bool written = false;
+        QString why;
+        std::thread writer([&] { written = snapshot->writeTo(target, &why); });
+        longest = std::max(longest, ms(Clock::now() - blockStart));
+        writer.join();
+        toWritten = ms(Clock::now() - start);
+        if (!written) {
+            state.SkipWithError(why.toStdString().c_str());
+            return;
+        }
+        steps = count;
+    }
+    state.counters["longest_main_thread_block_ms"] = longest;
+    state.counters["steps"] = steps;
+    state.counters["until_written_ms"] = toWritten;
+    state.counters["file_KB"] = double(QFile(target).size()) / 1024.0;
+}
+
+BENCHMARK(BM_AutosaveInBackground)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

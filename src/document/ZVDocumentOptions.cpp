@@ -61,6 +61,8 @@ NS_DEFINE_CLASS(ZVDocumentOptions, ns::Object) {
     cls.readOnly("canvasFrame", &O::canvasFrame).affectedBy({QStringLiteral("canvasSizeDictionary")});
 }
 
+const QString& ZVDocumentOptions::animationsKey() { return optionKey::animations; }
+
 std::shared_ptr<ZVDocumentOptions> ZVDocumentOptions::make(const std::shared_ptr<ns::UserDefaults>& defaults) {
     auto options = std::make_shared<ZVDocumentOptions>();
     options->setUpNewObjectValues(defaults);

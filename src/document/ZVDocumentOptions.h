@@ -60,6 +60,8 @@ public:
     void setGridBlockWidth(std::int64_t v) { setProperty(gridBlockWidth_, v, QStringLiteral("gridBlockWidth")); }
     // The document's animations (ZVAnimation objects), in order.
     const ns::Array& animations() const { return animations_; }
+    // The archive key the animations are stored under.
+    static const QString& animationsKey();
     void setAnimations(const ns::Array& v) { setProperty(animations_, v, QStringLiteral("animations")); }
     std::int64_t selectedAnimationIndex() const { return selectedAnimationIndex_; }
     void setSelectedAnimationIndex(std::int64_t v) { setProperty(selectedAnimationIndex_, v, QStringLiteral("selectedAnimationIndex")); }

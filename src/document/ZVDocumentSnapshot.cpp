@@ -4,6 +4,7 @@
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentCanvasInterface.h"
 #include "document/ZVDocumentFileStamp.h"
+#include "document/ZVDocumentOptions.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -39,45 +40,73 @@ ZVDocumentSnapshot::~ZVDocumentSnapshot() = default;
 ZVDocumentSnapshot::State ZVDocumentSnapshot::step(Clock::time_point deadline) {
     if (state_ != State::Reading)
         return state_;
-    try {
-        if (nextRoot_ < roots_.size()) {
-            do
-                paths_->encodeRootListElement(roots_[nextRoot_++]);
-            while (nextRoot_ < roots_.size() && Clock::now() < deadline);
-            return state_;
-        }
-        // The settings, refreshed from the window, and the small entries.
-        std::shared_ptr<ZVDocumentCanvasInterface> view = document_.canvas();
-        ns::Error archiveError;
-        const bool pathsEncoded = paths_->finishEncodingRootList(&archiveError);
-        roots_.clear();
-        if (view && pathsEncoded) {
-            frame_ = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
-            options_ = archivedData(ns::Value(document_.resaveDocumentSettings()), &archiveError);
-            codeOptions_ = archivedData(ns::Value(document_.resaveCodeGeneratorSettings()), &archiveError);
-            scale_ = view->scale();
-            std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator();
-            exportName_ = generator ? generator->generatedClassName() : document_.exportClassName();
-            exportPath_ = document_.exportPath();
-        }
-        if (!view || !pathsEncoded || frame_.isEmpty() || options_.isEmpty() || codeOptions_.isEmpty()) {
-            state_ = State::Failed;
-            error_ = ZVDocument::documentError(ZVDocument::kErrorCannotSave, archiveError.description);
-            paths_.reset();
-            return state_;
-        }
-        state_ = State::Read;
-    } catch (const std::bad_alloc&) {
+    auto fail = [this](const QString& reason) {
         state_ = State::Failed;
-        error_ = ZVDocument::documentError(ZVDocument::kErrorCannotSave, QStringLiteral("There is not enough memory to save it."));
+        error_ = ZVDocument::documentError(ZVDocument::kErrorCannotSave, reason);
         roots_.clear();
         paths_.reset();
+        options_.reset();
+        return state_;
+    };
+    try {
+        ns::Error archiveError;
+        // At least one root layer or animation per call, then as many as the time allows.
+        bool first = true;
+        auto more = [&] {
+            const bool go = first || Clock::now() < deadline;
+            first = false;
+            return go;
+        };
+        while (phase_ == Phase::Layers) {
+            if (nextRoot_ < roots_.size()) {
+                if (!more())
+                    return state_;
+                paths_->encodeRootListElement(roots_[nextRoot_++]);
+                continue;
+            }
+            roots_.clear();
+            if (!paths_->finishEncodingRootList(&archiveError))
+                return fail(archiveError.description);
+            // The settings at the next call.
+            phase_ = Phase::Settings;
+            return state_;
+        }
+        if (phase_ == Phase::Settings) {
+            first = false;
+            // The settings, refreshed from the window; their animations follow a few at a time.
+            options_ = std::make_unique<ns::KeyedArchiver>();
+            animationCount_ =
+                options_->beginRootWithDeferredList(document_.resaveDocumentSettings(), ZVDocumentOptions::animationsKey());
+            phase_ = Phase::Animations;
+        }
+        while (nextAnimation_ < animationCount_) {
+            if (!more())
+                return state_;
+            options_->encodeDeferredListElement(nextAnimation_++);
+        }
+        if (!options_->finishEncodingDeferredList(&archiveError))
+            return fail(archiveError.description);
+        // The small entries.
+        std::shared_ptr<ZVDocumentCanvasInterface> view = document_.canvas();
+        if (!view)
+            return fail(QString());
+        frame_ = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
+        codeOptions_ = archivedData(ns::Value(document_.resaveCodeGeneratorSettings()), &archiveError);
+        scale_ = view->scale();
+        std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator();
+        exportName_ = generator ? generator->generatedClassName() : document_.exportClassName();
+        exportPath_ = document_.exportPath();
+        if (frame_.isEmpty() || codeOptions_.isEmpty())
+            return fail(archiveError.description);
+        state_ = State::Read;
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("There is not enough memory to save it."));
     }
     return state_;
 }
 
 bool ZVDocumentSnapshot::writeTo(const QString& path, QString* why, QByteArray* hash) {
-    if (state_ != State::Read || !paths_) {
+    if (state_ != State::Read || !paths_ || !options_) {
         *why = QStringLiteral("The document was not read whole.");
         return false;
     }
@@ -85,8 +114,9 @@ bool ZVDocumentSnapshot::writeTo(const QString& path, QString* why, QByteArray* 
         ZVDocument::FileEntries entries;
         entries.paths = paths_->writeBytes();
         paths_.reset();
+        entries.options = options_->writeBytes();
+        options_.reset();
         entries.frame = std::move(frame_);
-        entries.options = std::move(options_);
         entries.codeOptions = std::move(codeOptions_);
         entries.scale = scale_;
         entries.exportName = exportName_;

@@ -3,10 +3,9 @@
 // editor, for autosaving.
 //
 // What must be read from the live model is read on the main thread, by step(), a few root
-// layers at a time: each call returns once its time is up, so the window answers between
-// calls. The last step reads the settings. The bytes are then finished and written by
-// writeTo on another thread, while the editor goes on; the snapshot holds nothing of the live
-// model by then.
+// layers, then a few animations, at a time: each call returns once its time is up, so the
+// window answers between calls. The bytes are then finished and written by writeTo on another
+// thread, while the editor goes on; the snapshot holds nothing of the live model by then.
 //
 // The scene must not change between steps: a caller that sees an edit drops the snapshot and
 // takes a new one later.
@@ -58,10 +57,16 @@ private:
     ZVDocument& document_;
     State state_ = State::Reading;
     ns::Error error_;
+    enum class Phase { Layers, Settings, Animations };
+    Phase phase_ = Phase::Layers;
     ns::Array roots_; // the root layers, kept alive while read
     std::size_t nextRoot_ = 0;
     std::unique_ptr<ns::KeyedArchiver> paths_;
-    QByteArray frame_, options_, codeOptions_;
+    // The settings' archive, its animations read a few at a time.
+    std::unique_ptr<ns::KeyedArchiver> options_;
+    std::size_t animationCount_ = 0;
+    std::size_t nextAnimation_ = 0;
+    QByteArray frame_, codeOptions_;
     double scale_ = 1;
     QString exportName_, exportPath_;
 };

@@ -612,7 +612,7 @@ TEST_F(ZVDocumentHandling, ALongSaveShowsTheBusyState) {
     ZVDocument reread;
     ASSERT_TRUE(reread.readFromURL(path(QStringLiteral("busy.zv")), ZVDocument::kNativeType));
     EXPECT_EQ(reread.pathContainers()->size(), 1u);
-    EXPECT_EQ(bytes(path(QStringLiteral("busy.zv"))), *window->document().dataOfType(ZVDocument::kNativeType));
+    EXPECT_TRUE(reread.repairs().empty());
 }
 
 } // namespace

@@ -96,6 +96,12 @@ struct KeyedArchiver::Impl {
     // A root list encoded element by element: its entry and its elements' references.
     std::uint64_t listUid = 0;
     std::vector<Ref> listElements;
+    // A root object whose list field is encoded element by element: the field's key while the
+    // object is encoded, the list, and the root's class.
+    const QString* deferredKey = nullptr;
+    Value deferredList;
+    std::uint64_t rootUid = 0;
+    std::uint64_t rootClassUid = 0;
     Ref archive = 0; // the top level, once closed
 
     Impl() { objects.push_back(writer.addString(QStringLiteral("$null"))); }
@@ -123,6 +129,10 @@ struct KeyedArchiver::Impl {
         failure.clear();
         listUid = 0;
         listElements.clear();
+        deferredKey = nullptr;
+        deferredList = Value();
+        rootUid = 0;
+        rootClassUid = 0;
         if (listElements.capacity() > 4096)
             std::vector<Ref>().swap(listElements);
         archive = 0;
@@ -269,6 +279,15 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
 }
 
 void KeyedArchiver::encodeObject(const Value& value, const QString& key) {
+    if (d_->deferredKey && d_->depth == 1 && key == *d_->deferredKey && value.kind() == ValueKind::Array) [[unlikely]] {
+        // The root's long list: its entry now, its elements later.
+        d_->deferredKey = nullptr;
+        d_->deferredList = value;
+        d_->listUid = d_->append(0);
+        d_->set(key, d_->writer.addUid(d_->listUid));
+        d_->listElements.clear();
+        return;
+    }
     d_->set(key, d_->writer.addUid(encodeEntry(value)));
 }
 
@@ -393,6 +412,49 @@ bool KeyedArchiver::finishEncodingRootList(Error* error) {
 }
 
 QByteArray KeyedArchiver::writeBytes() { return d_->writer.finish(d_->archive); }
+
+// The steps encodeEntry takes for a model object, its list field left for later.
+std::size_t KeyedArchiver::beginRootWithDeferredList(const std::shared_ptr<Object>& root, const QString& listKey) {
+    Impl& d = *d_;
+    const Value value(root);
+    d.listUid = 0;
+    d.rootUid = d.append(0);
+    d.uidByIdentity.emplace(value.identity(), d.rootUid);
+    d.keepAlive.push_back(value);
+    d.open();
+    d.set(QStringLiteral("$class"), 0);
+    const ClassInfo& info = root->classInfo();
+    d.rootClassUid = d.classUid(&info, info.name(), info.classChain());
+    d.deferredKey = &listKey;
+    root->encodeWithCoder(*this);
+    d.deferredKey = nullptr;
+    return d.listUid ? d.deferredList.toArray().size() : 0;
+}
+
+void KeyedArchiver::encodeDeferredListElement(std::size_t index) {
+    const Value& element = d_->deferredList.toArray().at(index);
+    d_->listElements.push_back(d_->writer.addUid(element.isNil() ? encodeEntry(Value::null()) : encodeEntry(element)));
+}
+
+bool KeyedArchiver::finishEncodingDeferredList(Error* error) {
+    Impl& d = *d_;
+    BinaryPropertyListWriter& w = d.writer;
+    if (d.listUid) {
+        // The list as encodeEntry writes an array: its class, then its elements.
+        const Ref elements = w.addArray(d.listElements);
+        const coding::ValueClass& cls = coding::arrayClass();
+        const std::uint64_t classUid = d.classUid(&cls, cls.name, cls.chain);
+        d.objects[d.listUid] = w.addDictionary(
+            {w.addSharedString(QStringLiteral("$class")), w.addSharedString(QStringLiteral("NS.objects"))},
+            {w.addUid(classUid), elements});
+    }
+    d.deferredList = Value();
+    Impl::Fields& fields = d.frames[d.depth - 1];
+    fields.values[0] = w.addUid(d.rootClassUid);
+    d.objects[d.rootUid] = w.addDictionary(fields.keys, fields.values);
+    --d.depth;
+    return closeArchive(d.rootUid, error);
+}
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const Value& root, Error* error) {
     KeyedArchiver archiver;

@@ -84,8 +84,20 @@ public:
     void encodeRootListElement(const Value& element);
     // After the last element; false (and *error) when an element could not be archived.
     bool finishEncodingRootList(Error* error = nullptr);
-    // The archive's bytes, after finishEncodingRootList; on any thread. The archiver is spent.
+    // The archive's bytes, after finishEncodingRootList or finishEncodingDeferredList; on any
+    // thread. The archiver is spent.
     QByteArray writeBytes();
+
+    // ---- An archive of a model object holding one long list, the list a few elements at a time ----
+    // The object is encoded at once, except the list (an array) it encodes with encodeObject
+    // under `listKey`: that list's elements are encoded by encodeDeferredListElement, as many
+    // at a call as the caller likes (nothing may change between calls). The archive holds the
+    // same objects as archivedDataWithRootObject's, the list's elements after the object's
+    // other fields. Answers the list's length (0 when the object stores no such list).
+    std::size_t beginRootWithDeferredList(const std::shared_ptr<Object>& root, const QString& listKey);
+    void encodeDeferredListElement(std::size_t index);
+    // After the last element; false (and *error) when something could not be archived.
+    bool finishEncodingDeferredList(Error* error = nullptr);
 
     // An encoding failure (a value the archive cannot hold): the archive answers empty.
     void failWithError(const QString& description);

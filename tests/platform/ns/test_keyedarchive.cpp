@@ -620,3 +620,54 @@ TEST(KeyedArchiveTest, AListArchivedAnElementAtATimeIsTheListArchivedAtOnce) {
     EXPECT_FALSE(failing.finishEncodingRootList(&error));
     EXPECT_EQ(error.description, QStringLiteral("no"));
 }
+
+// A model object whose long list is archived an element at a time, after the object's other
+// fields, reads back as the object archived at once: the list in order, shared objects shared.
+TEST(KeyedArchiveTest, AnObjectWhoseListIsArchivedAnElementAtATimeReadsBackWhole) {
+    auto shared = std::make_shared<Node>();
+    shared->name = QStringLiteral("shared");
+    auto root = std::make_shared<Node>();
+    root->name = QStringLiteral("root");
+    root->peer = shared;
+    ns::Array list;
+    for (int i = 0; i < 5; ++i) {
+        auto node = std::make_shared<Node>();
+        node->name = QStringLiteral("node%1").arg(i);
+        node->peer = shared;
+        list.push_back(Value(node));
+    }
+    list.push_back(Value());
+    root->extra = Value(list);
+    root->legacy = QStringLiteral("after the list");
+
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred);
+        QByteArray data;
+        if (deferred) {
+            KeyedArchiver archiver;
+            const QString key = QStringLiteral("KAExtraKey");
+            const std::size_t count = archiver.beginRootWithDeferredList(root, key);
+            ASSERT_EQ(count, list.size());
+            for (std::size_t i = 0; i < count; ++i)
+                archiver.encodeDeferredListElement(i);
+            ns::Error error;
+            ASSERT_TRUE(archiver.finishEncodingDeferredList(&error)) << error.description.toStdString();
+            data = archiver.writeBytes();
+        } else {
+            data = KeyedArchiver::archivedDataWithRootObject(Value(root));
+        }
+        auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(data));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->name, QStringLiteral("root"));
+        EXPECT_EQ(copy->legacy, QStringLiteral("after the list"));
+        ASSERT_EQ(copy->extra.kind(), ns::ValueKind::Array);
+        const ns::Array& back = copy->extra.toArray();
+        ASSERT_EQ(back.size(), list.size());
+        for (int i = 0; i < 5; ++i) {
+            auto node = std::dynamic_pointer_cast<Node>(back[std::size_t(i)].toObject());
+            ASSERT_TRUE(node);
+            EXPECT_EQ(node->name, QStringLiteral("node%1").arg(i));
+            EXPECT_EQ(node->peer, copy->peer) << "shared objects stay shared";
+        }
+    }
+}

@@ -1,12 +1,14 @@
 // Autosaving the 5,000-layer document (BenchDocumentScene.h) as the window does: the scene is
 // read on the main thread in steps between events, and the recovery copy is finished and
 // written on another thread. Reported: the longest time the main thread is held up by one
-// step (target: at most 50 ms), the number of steps, and the time until the copy is written.
+// step (target: at most 50 ms) in wall and in the thread's processor time, the number of
+// steps, and the time until the copy is written.
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentSnapshot.h"
 
 #include "../BenchDocumentScene.h"
+#include "MainThreadBlocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,11 +35,11 @@ void BM_AutosaveInBackground(benchmark::State& state) {
     const QString target = QDir::temp().filePath(QStringLiteral("kelvane-bench-5000-recovery.zv"));
     using Clock = ZVDocumentSnapshot::Clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double longest = 0, steps = 0, toWritten = 0;
+    double longest = 0, longestCpu = 0, steps = 0, toWritten = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         // Each block: what one turn of the event loop spends on the autosave.
-        Clock::time_point blockStart = start;
+        MainThreadBlocks blocks;
         auto snapshot = std::make_unique<ZVDocumentSnapshot>(document);
         ZVDocumentSnapshot::State read = ZVDocumentSnapshot::State::Reading;
         int count = 0;
@@ -46,8 +48,7 @@ void BM_AutosaveInBackground(benchmark::State& state) {
             ++count;
             if (read != ZVDocumentSnapshot::State::Reading)
                 break;
-            longest = std::max(longest, ms(Clock::now() - blockStart));
-            blockStart = Clock::now();
+            blocks.turn();
         }
         if (read != ZVDocumentSnapshot::State::Read) {
             state.SkipWithError("the scene could not be read");
@@ -56,16 +57,19 @@ void BM_AutosaveInBackground(benchmark::State& state) {
         bool written = false;
         QString why;
         std::thread writer([&] { written = snapshot->writeTo(target, &why); });
-        longest = std::max(longest, ms(Clock::now() - blockStart));
+        blocks.end();
         writer.join();
         toWritten = ms(Clock::now() - start);
         if (!written) {
             state.SkipWithError(why.toStdString().c_str());
             return;
         }
+        longest = std::max(longest, blocks.longestWallMs());
+        longestCpu = std::max(longestCpu, blocks.longestCpuMs());
         steps = count;
     }
     state.counters["longest_main_thread_block_ms"] = longest;
+    state.counters["longest_main_thread_block_cpu_ms"] = longestCpu;
     state.counters["steps"] = steps;
     state.counters["until_written_ms"] = toWritten;
     state.counters["file_KB"] = double(QFile(target).size()) / 1024.0;

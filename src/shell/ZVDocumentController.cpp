@@ -477,3 +477,26 @@ void ZVDocumentController::endBusy() {
     QApplication::restoreOverrideCursor();
     emit busyChanged(false, title);
 }
+
+ZVDocumentController::BusyTask::BusyTask(QWidget* window, QString title)
+    : window_(window), title_(std::move(title)), started_(std::chrono::steady_clock::now()) {}
+
+ZVDocumentController::BusyTask::~BusyTask() {
+    if (busy_)
+        sharedController().endBusy();
+}
+
+void ZVDocumentController::BusyTask::step() {
+    ZVDocumentController& controller = sharedController();
+    if (!busy_) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() < controller.busyDelay())
+            return;
+        // Another task's busy state (a read inside a save's step) stays the one shown.
+        if (controller.isBusy())
+            return;
+        controller.beginBusy(window_, title_);
+        busy_ = true;
+    }
+    ns::RunLoop::ModeScope modal(PMGlobalHelper::sharedInstance().runLoop(), ns::ModalPanelRunLoopMode);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

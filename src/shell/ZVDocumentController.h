@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,25 @@ public:
     const QString& busyTitle() const { return busyTitle_; }
     double busyDelay() const { return busyDelay_; }
     void setBusyDelay(double seconds) { busyDelay_ = seconds; }
+
+    // A long task of the main thread (a save, a read) calls step() between its parts: once
+    // busyDelay has passed, the busy state shows and each step lets the windows draw. Input
+    // waits, and so do the run loop's default-mode requests, so that nothing changes what the
+    // task reads or builds meanwhile. The busy state ends with the task.
+    class BusyTask {
+    public:
+        BusyTask(QWidget* window, QString title);
+        ~BusyTask();
+        BusyTask(const BusyTask&) = delete;
+        BusyTask& operator=(const BusyTask&) = delete;
+        void step();
+
+    private:
+        QPointer<QWidget> window_;
+        QString title_;
+        std::chrono::steady_clock::time_point started_;
+        bool busy_ = false;
+    };
 
 signals:
     void busyChanged(bool busy, const QString& title);

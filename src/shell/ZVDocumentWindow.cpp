@@ -84,7 +84,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -1442,23 +1441,13 @@ bool ZVDocumentWindow::saveTo(const QString& path) {
     resaveDocumentSettings();
     // A save that takes longer than a moment shows the busy state, and the windows keep
     // drawing meanwhile (input waits: the scene must not change while it is read).
-    ZVDocumentController& controller = ZVDocumentController::sharedController();
-    const auto started = std::chrono::steady_clock::now();
-    bool busy = false;
-    auto between = [&] {
-        if (!busy && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
-                         controller.busyDelay()) {
-            controller.beginBusy(this, tr("Saving…"));
-            busy = true;
-        }
-        if (busy)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    saving_ = true;
-    const bool saved = document_->writeToURLInSteps(path, between, &error);
-    saving_ = false;
-    if (busy)
-        controller.endBusy();
+    bool saved = false;
+    {
+        ZVDocumentController::BusyTask task(this, tr("Saving…"));
+        saving_ = true;
+        saved = document_->writeToURLInSteps(path, [&task] { task.step(); }, &error);
+        saving_ = false;
+    }
     if (!saved) {
         // What happened, why in the system's words, and another place to save it in the same
         // alert.

@@ -425,8 +425,11 @@ private:
     struct BackgroundAutosave;
     std::unique_ptr<BackgroundAutosave> backgroundAutosave_;
     bool autosaveAgain_ = false;
+    // Numbers the background autosaves, so that word of one that finished earlier (waited for
+    // meanwhile) is not taken for the one under way.
+    std::uint64_t autosaveNumber_ = 0;
     void autosaveStep();
-    void autosaveWritten();
+    void autosaveWritten(std::uint64_t number);
     bool closingConfirmed_ = false;
     bool saving_ = false;
     QFileSystemWatcher* fileWatcher_ = nullptr;

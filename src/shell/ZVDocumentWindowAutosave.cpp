@@ -23,6 +23,7 @@ const QString kStepSelector = QStringLiteral("autosaveStep");
 struct ZVDocumentWindow::BackgroundAutosave {
     std::unique_ptr<ZVDocumentSnapshot> snapshot;
     std::uint64_t changeSerial = 0; // the window's when the reading began
+    std::uint64_t number = 0;
     // Once the scene is read: the thread that writes it, and what it answered.
     std::thread writer;
     QString path;
@@ -44,6 +45,7 @@ void ZVDocumentWindow::autosaveInBackground() {
     auto autosave = std::make_unique<BackgroundAutosave>();
     autosave->snapshot = std::make_unique<ZVDocumentSnapshot>(document());
     autosave->changeSerial = changeSerial_;
+    autosave->number = ++autosaveNumber_;
     backgroundAutosave_ = std::move(autosave);
     autosaveStep();
 }
@@ -77,15 +79,17 @@ void ZVDocumentWindow::autosaveStep() {
     QDir().mkpath(QFileInfo(recoveryPath_).absolutePath());
     autosave->path = recoveryPath_;
     autosave->documentFile = document().fileURL();
+    // The window waits for this thread before it goes (finishAutosave), so `this` outlives it.
     autosave->writer = std::thread([this, autosave] {
         autosave->written = autosave->snapshot->writeTo(autosave->path, &autosave->why);
         autosave->snapshot.reset();
-        QMetaObject::invokeMethod(this, [this] { autosaveWritten(); }, Qt::QueuedConnection);
+        const std::uint64_t number = autosave->number;
+        QMetaObject::invokeMethod(this, [this, number] { autosaveWritten(number); }, Qt::QueuedConnection);
     });
 }
 
-void ZVDocumentWindow::autosaveWritten() {
-    if (!backgroundAutosave_ || !backgroundAutosave_->writer.joinable())
+void ZVDocumentWindow::autosaveWritten(std::uint64_t number) {
+    if (!backgroundAutosave_ || backgroundAutosave_->number != number || !backgroundAutosave_->writer.joinable())
         return;
     std::unique_ptr<BackgroundAutosave> autosave = std::move(backgroundAutosave_);
     autosave->writer.join();
@@ -102,7 +106,7 @@ void ZVDocumentWindow::finishAutosave() {
     if (!backgroundAutosave_)
         return;
     if (backgroundAutosave_->writer.joinable()) {
-        autosaveWritten();
+        autosaveWritten(backgroundAutosave_->number);
         return;
     }
     PMGlobalHelper::sharedInstance().runLoop().cancelPreviousPerformRequests(this, kStepSelector, ns::Value());

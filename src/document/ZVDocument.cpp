@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -461,7 +462,23 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return false;
-            *out = file.readAll();
+            // A file of known size is read a few megabytes at a time (a long read lets the
+            // windows draw between them); whatever it grew by meanwhile follows at once.
+            constexpr qint64 kPart = qint64(4) << 20;
+            const qint64 size = file.size();
+            if (size > kPart) {
+                out->resize(size);
+                qint64 done = 0;
+                while (done < size) {
+                    const qint64 got = file.read(out->data() + done, std::min(kPart, size - done));
+                    if (got <= 0)
+                        break;
+                    done += got;
+                    ns::KeyedUnarchiver::ProgressScope::poll();
+                }
+                out->truncate(done);
+            }
+            out->append(file.readAll());
             return file.error() == QFileDevice::NoError;
         };
         QByteArray data;
@@ -474,8 +491,10 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
                     *error = documentError(kErrorUnreadable, problem);
                 return false;
             }
+            ns::KeyedUnarchiver::ProgressScope::poll();
             if (!readFromData(data, type, error))
                 return false;
+            ns::KeyedUnarchiver::ProgressScope::poll();
             fileURL_ = path;
             fileStamp_.take(path, ZVDocumentFileStamp::hashOf({data}));
             ZVDocumentSaveFile::removeLeftovers(path);
@@ -512,6 +531,21 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
             *error = documentError(kErrorUnreadable, QStringLiteral("There is not enough memory to open it."));
         return false;
     }
+}
+
+bool ZVDocument::readFromURLInSteps(const QString& path, const QString& type, const std::function<void()>& between,
+                                    ns::Error* error, std::chrono::steady_clock::duration interval) {
+    // The layers are read with no canvas named the main one, as readFromURL leaves it, whatever
+    // a window that became active between the parts named.
+    PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
+    ns::KeyedUnarchiver::ProgressScope steps(
+        [&] {
+            between();
+            helper.setMainPathView(nullptr);
+            helper.setMainPathViewUUID(QString());
+        },
+        interval);
+    return readFromURL(path, type, error);
 }
 
 namespace {
@@ -607,6 +641,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         if (plist.kind() != ns::ValueKind::Dictionary)
             return unreadable(QStringLiteral("The file is not a Kelvane document."));
         const ns::Dictionary& root = plist.toDictionary();
+        ns::KeyedUnarchiver::ProgressScope::poll();
 
         // Only a stored whole number names a version; anything else is noted below and read
         // as the version the rest of the file shows.
@@ -635,6 +670,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
             if (!(roots = rootsFromArchive(v->toData(), &why)))
                 return unreadable(why);
             lastPathsSize_ = v->toData().size();
+            ns::KeyedUnarchiver::ProgressScope::poll();
         }
         std::shared_ptr<ZVDocumentOptions> options;
         if (const ns::Value* v = entry(root, fileKey::options)) {
@@ -678,6 +714,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
             const PMPathGroup::TreeRepairs tree = PMPathGroup::makeTree(*roots);
             if (tree.depth > PMPathGroup::kMaxTreeDepth)
                 return unreadable(QStringLiteral("Its layers are %1.").arg(nestedTooDeep(tree.depth)));
+            ns::KeyedUnarchiver::ProgressScope::poll();
         }
 
         std::int64_t version = kDocumentVersion;
@@ -706,6 +743,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         zv::repairReadScene(pathContainers_ ? *pathContainers_ : std::vector<std::shared_ptr<PMPathGroup>>{},
                             documentOptions_.get(), codeGeneratorOptions_.get(), &exportClassName_,
                             version >= kDocumentVersion);
+        ns::KeyedUnarchiver::ProgressScope::poll();
         // Generated code declares each layer by its name: a file in which two layers share
         // one (written by hand or by an older version) opens with the later one renamed.
         if (pathContainers_)

@@ -40,6 +40,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,13 @@ public:
     // the SVG readers refuse fails with their reason, one that draws nothing opens empty with a
     // warning that says why.
     bool readFromURL(const QString& path, const QString& type, ns::Error* error = nullptr);
+    // readFromURL, calling `between` (on this thread) between the parts of the read once
+    // `interval` has passed since the read began or `between` last returned, so that the caller
+    // can keep the windows drawing; what is read is the same. `between` must not change this
+    // document.
+    static constexpr std::chrono::milliseconds kReadStepTime{15};
+    bool readFromURLInSteps(const QString& path, const QString& type, const std::function<void()>& between,
+                            ns::Error* error = nullptr, std::chrono::steady_clock::duration interval = kReadStepTime);
     bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
     // Why the file at `path` cannot be read as a document at all, in plain words ("The file is
     // empty.", "The file is a folder.", the system's words for a file it refuses to open);

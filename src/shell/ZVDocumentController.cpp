@@ -183,6 +183,12 @@ ZVDocumentWindow* ZVDocumentController::newDocument() {
     return showNewWindow(std::move(document));
 }
 
+bool ZVDocumentController::readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent,
+                                        ns::Error* error) {
+    BusyTask task(parent ? parent : currentDocument(), tr("Opening…"));
+    return document.readFromURLInSteps(path, type, [&task] { task.step(); }, error, readStepTime_);
+}
+
 ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParent) {
     if (ZVDocumentWindow* open = documentForPath(path)) {
         open->show();
@@ -196,7 +202,7 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
                                                                                       : ZVDocument::kNativeType;
     // The application's first line, then what the file is not.
     const QString problem = ZVDocument::fileReadingProblem(path);
-    if (!problem.isEmpty() || !document->readFromURL(path, type, &error)) {
+    if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error)) {
         if (!problem.isEmpty())
             error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
@@ -231,7 +237,7 @@ ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QW
     auto document = std::make_unique<ZVDocument>();
     ns::Error error;
     const QString problem = ZVDocument::fileReadingProblem(path);
-    if (!problem.isEmpty() || !document->readFromURL(path, ZVDocument::kNativeType, &error)) {
+    if (!problem.isEmpty() || !readDocument(*document, path, ZVDocument::kNativeType, errorParent, &error)) {
         if (!problem.isEmpty())
             error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
@@ -424,7 +430,7 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
             // file (or untitled) and marked changed: nothing is written until the user saves.
             auto document = std::make_unique<ZVDocument>();
             ns::Error error;
-            if (document->readFromURL(copy, ZVDocument::kNativeType, &error)) {
+            if (readDocument(*document, copy, ZVDocument::kNativeType, parent, &error)) {
                 document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
                 ZVDocumentWindow* window = showNewWindow(std::move(document));
                 window->noteEdit();

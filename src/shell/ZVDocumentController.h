@@ -22,6 +22,9 @@ class ZVCodeGeneratorOptions;
 class ZVDocument;
 class ZVDocumentOptions;
 class ZVDocumentWindow;
+namespace ns {
+struct Error;
+}
 
 class ZVDocumentController : public QObject {
     Q_OBJECT
@@ -122,6 +125,9 @@ public:
     const QString& busyTitle() const { return busyTitle_; }
     double busyDelay() const { return busyDelay_; }
     void setBusyDelay(double seconds) { busyDelay_ = seconds; }
+    // How long a document read goes on between two turns of the windows' events.
+    std::chrono::steady_clock::duration readStepTime() const { return readStepTime_; }
+    void setReadStepTime(std::chrono::steady_clock::duration time) { readStepTime_ = time; }
 
     // A long task of the main thread (a save, a read) calls step() between its parts: once
     // busyDelay has passed, the busy state shows and each step lets the windows draw. Input
@@ -147,6 +153,9 @@ signals:
 
 private:
     ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document);
+    // A document read for a window to come: in steps, the windows drawing between them, and
+    // once it has taken busyDelay the busy state titled "Opening…" over `parent`.
+    bool readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent, ns::Error* error);
 
     std::vector<QPointer<ZVDocumentWindow>> documents_;
     // The current document's named colours, as the model reaches them (the shared controller's).
@@ -156,4 +165,5 @@ private:
     QString busyTitle_;
     QPointer<QWidget> busyWindow_;
     double busyDelay_ = 0.5;
+    std::chrono::steady_clock::duration readStepTime_ = std::chrono::milliseconds(15);
 };

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -613,6 +614,93 @@ TEST_F(ZVDocumentHandling, ALongSaveShowsTheBusyState) {
     ASSERT_TRUE(reread.readFromURL(path(QStringLiteral("busy.zv")), ZVDocument::kNativeType));
     EXPECT_EQ(reread.pathContainers()->size(), 1u);
     EXPECT_TRUE(reread.repairs().empty());
+}
+
+// A long read keeps the windows' events going: the busy state titled "Opening…" shows over the
+// current window, events are handled while the document is not open yet, and the document
+// opens as a read at one go opens it.
+TEST_F(ZVDocumentHandling, TheWindowsHandleEventsWhileALongReadShowsTheBusyState) {
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    const QString file = path(QStringLiteral("many.zv"));
+    QStringList names;
+    {
+        ZVDocumentWindow* window = controller.newDocument();
+        std::vector<std::shared_ptr<PMPathGroup>> layers;
+        for (int i = 0; i < 100; ++i) {
+            auto layer = ZVPathGroup::makeRect();
+            layer->setName(QStringLiteral("box%1").arg(i));
+            layers.push_back(layer);
+        }
+        window->canvas()->addPathContainerss(layers);
+        loop_.endOfEvent();
+        for (const auto& layer : window->canvas()->rootPathContainers())
+            names << layer->name();
+        ASSERT_EQ(names.size(), 100);
+        panels_->answer(file);
+        ASSERT_TRUE(window->save());
+        ASSERT_TRUE(window->close());
+        QApplication::processEvents();
+    }
+    ZVDocumentWindow* current = controller.newDocument();
+    struct Change {
+        bool busy;
+        QString title;
+        bool dialogShown;
+    };
+    std::vector<Change> changes;
+    QMetaObject::Connection watch =
+        QObject::connect(&controller, &ZVDocumentController::busyChanged, [&](bool busy, const QString& title) {
+            bool shown = false;
+            for (QObject* child : current->children())
+                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->windowTitle() == title)
+                    shown = true;
+            changes.push_back({busy, title, shown});
+        });
+    int handledWhileReading = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (controller.isBusy() && !controller.documentForPath(file))
+            ++handledWhileReading;
+    });
+    ticks.start();
+    const double delay = controller.busyDelay();
+    const auto step = controller.readStepTime();
+    controller.setBusyDelay(0);
+    controller.setReadStepTime(std::chrono::steady_clock::duration::zero());
+    ZVDocumentWindow* opened = controller.openDocument(file);
+    controller.setBusyDelay(delay);
+    controller.setReadStepTime(step);
+    ticks.stop();
+    QObject::disconnect(watch);
+
+    ASSERT_TRUE(opened);
+    EXPECT_GT(handledWhileReading, 0);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[0].busy);
+    EXPECT_EQ(changes[0].title, QStringLiteral("Opening…"));
+    EXPECT_TRUE(changes[0].dialogShown);
+    EXPECT_FALSE(changes[1].busy);
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_TRUE(opened->document().repairs().empty());
+    EXPECT_FALSE(opened->isDocumentEdited());
+    // The layers a read at one go gives, in the same order, with the same names and identifiers.
+    ZVDocument atOnce;
+    auto canvas = KMPathView::make({0, 0, 400, 300});
+    atOnce.setCanvas(canvas);
+    ASSERT_TRUE(atOnce.readFromURL(file, ZVDocument::kNativeType));
+    atOnce.installInCanvas();
+    const auto& expected = canvas->rootPathContainers();
+    const auto& got = opened->canvas()->rootPathContainers();
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_EQ(got.size(), std::size_t(names.size()));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        auto a = std::dynamic_pointer_cast<ZVPathGroup>(got[i]);
+        auto b = std::dynamic_pointer_cast<ZVPathGroup>(expected[i]);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->name(), b->name());
+        EXPECT_EQ(a->uniqueIdentifier(), b->uniqueIdentifier());
+    }
 }
 
 } // namespace

@@ -518,6 +518,7 @@ private:
         d_.states[uid] = Done;
         Value& slot = d_.decodedObjects[d_.slotOf[uid]];
         slot = d_.failed ? Value() : std::move(out);
+        KeyedUnarchiver::ProgressScope::tick();
         return slot;
     }
 
@@ -637,6 +638,49 @@ Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, 
 }
 
 } // namespace
+
+// ---- Progress ----
+
+namespace {
+thread_local KeyedUnarchiver::ProgressScope* gProgress = nullptr;
+// Objects decoded between two looks at the clock.
+constexpr unsigned kObjectsPerLook = 32;
+} // namespace
+
+KeyedUnarchiver::ProgressScope::ProgressScope(std::function<void()> between, std::chrono::steady_clock::duration interval)
+    : between_(std::move(between)), interval_(interval), last_(std::chrono::steady_clock::now()), previous_(gProgress),
+      countdown_(kObjectsPerLook) {
+    gProgress = this;
+}
+
+KeyedUnarchiver::ProgressScope::~ProgressScope() { gProgress = previous_; }
+
+void KeyedUnarchiver::ProgressScope::poll() {
+    if (ProgressScope* scope = gProgress; scope && std::chrono::steady_clock::now() - scope->last_ >= scope->interval_)
+        scope->call();
+}
+
+void KeyedUnarchiver::ProgressScope::tick() {
+    ProgressScope* scope = gProgress;
+    if (!scope || --scope->countdown_ > 0) [[likely]]
+        return;
+    scope->countdown_ = kObjectsPerLook;
+    poll();
+}
+
+void KeyedUnarchiver::ProgressScope::call() {
+    // Nothing read from within `between` calls it again.
+    gProgress = nullptr;
+    struct Restore {
+        ProgressScope* scope;
+        ~Restore() {
+            gProgress = scope;
+            scope->last_ = std::chrono::steady_clock::now();
+        }
+    } restore{this};
+    if (between_)
+        between_();
+}
 
 KeyedUnarchiver::KeyedUnarchiver(int nestingLevel) : d_(std::make_unique<Impl>()) {
     d_->nestingLevel = nestingLevel;

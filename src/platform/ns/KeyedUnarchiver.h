@@ -20,7 +20,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -60,6 +62,32 @@ public:
     // collections, colours, geometry) are always read.
     using AllowedClasses = std::unordered_set<QString>;
     static Value unarchivedValueWithData(const QByteArray& data, const AllowedClasses& allowed, Error* error = nullptr);
+
+    // A long read that lets its thread do other work now and then (a window's events while a
+    // large document opens). While a scope lives, the unarchivers of its thread call `between`
+    // between one object and the next once `interval` has passed since the scope began or
+    // `between` last returned; the reader calls poll() between its own steps for the same.
+    // Never from within `between`: what is read there is read at one go. What is decoded is
+    // the same as without the scope.
+    class ProgressScope {
+    public:
+        ProgressScope(std::function<void()> between, std::chrono::steady_clock::duration interval);
+        ~ProgressScope();
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+        // Calls `between` of the scope of this thread, if any, when its interval has passed.
+        static void poll();
+        // The same once in a while (every few objects decoded), cheaply.
+        static void tick();
+
+    private:
+        void call();
+        std::function<void()> between_;
+        std::chrono::steady_clock::duration interval_;
+        std::chrono::steady_clock::time_point last_;
+        ProgressScope* previous_ = nullptr;
+        unsigned countdown_ = 0;
+    };
 
     ~KeyedUnarchiver();
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -670,4 +672,46 @@ TEST(KeyedArchiveTest, AnObjectWhoseListIsArchivedAnElementAtATimeReadsBackWhole
             EXPECT_EQ(node->peer, copy->peer) << "shared objects stay shared";
         }
     }
+}
+
+// A read that lets its thread do other work between objects reads what a read at one go
+// reads; a read from within that work reads at one go, and once the scope ends nothing is
+// called any more.
+TEST(KeyedArchiveTest, AReadInStepsReadsWhatAReadAtOnceReads) {
+    auto shared = std::make_shared<Node>();
+    shared->name = QStringLiteral("shared");
+    ns::Array list;
+    for (int i = 0; i < 200; ++i) {
+        auto node = std::make_shared<Node>();
+        node->name = QStringLiteral("node%1").arg(i);
+        node->peer = shared;
+        node->extra = Value(ns::Array{Value(i), Value(QStringLiteral("x"))});
+        list.push_back(Value(node));
+    }
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(list));
+    const QByteArray atOnce = KeyedArchiver::archivedDataWithRootObject(KeyedUnarchiver::unarchivedValueWithData(data));
+    ASSERT_FALSE(atOnce.isEmpty());
+
+    int calls = 0, depth = 0, deepest = 0;
+    QByteArray readInside;
+    Value stepped;
+    {
+        KeyedUnarchiver::ProgressScope steps(
+            [&] {
+                ++calls;
+                deepest = std::max(deepest, ++depth);
+                readInside = KeyedArchiver::archivedDataWithRootObject(KeyedUnarchiver::unarchivedValueWithData(data));
+                --depth;
+            },
+            std::chrono::steady_clock::duration::zero());
+        stepped = KeyedUnarchiver::unarchivedValueWithData(data);
+    }
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(deepest, 1) << "a read from within the steps takes none";
+    EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(stepped), atOnce);
+    EXPECT_EQ(readInside, atOnce);
+    const int before = calls;
+    KeyedUnarchiver::unarchivedValueWithData(data);
+    KeyedUnarchiver::ProgressScope::poll();
+    EXPECT_EQ(calls, before);
 }

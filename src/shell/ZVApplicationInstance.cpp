@@ -155,5 +155,7 @@ void ZVApplicationInstance::readRequest(QLocalSocket* socket) {
     socket->setProperty("answered", true);
     socket->putChar(kTaken);
     socket->flush();
-    emit openRequested(absolute);
+    // From the event loop, once this connection's handler is done: opening a large document
+    // lets events through, and the connection may end and go meanwhile.
+    QMetaObject::invokeMethod(this, [this, absolute] { emit openRequested(absolute); }, Qt::QueuedConnection);
 }

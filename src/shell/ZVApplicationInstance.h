@@ -39,7 +39,8 @@ public:
     bool isListening() const;
 
 signals:
-    // A later start's documents (possibly none: it only wants this Kelvane in front).
+    // A later start's documents (possibly none: it only wants this Kelvane in front), emitted
+    // from the event loop after its request is answered.
     void openRequested(const QStringList& paths);
 
 private:

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+
 namespace {
 
 class ZVApplicationInstanceTest : public DocumentWindowTest {
@@ -75,7 +77,8 @@ TEST_F(ZVApplicationInstanceTest, ASecondStartHandsItsDocumentsToTheRunningKelva
 
     // A relative name, as a terminal gives it: the second start makes it absolute.
     EXPECT_EQ(secondStart({QStringLiteral("handed over.zv")}), 0);
-    ZVDocumentWindow* opened = controller.documentForPath(path(QStringLiteral("handed over.zv")));
+    ZVDocumentWindow* opened = nullptr;
+    QTest::qWaitFor([&] { return (opened = controller.documentForPath(path(QStringLiteral("handed over.zv")))); }, 5000);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->canvas()->roots().size(), 3u);
     EXPECT_EQ(controller.documents().size(), 2u);
@@ -89,6 +92,30 @@ TEST_F(ZVApplicationInstanceTest, ASecondStartHandsItsDocumentsToTheRunningKelva
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opened; }, 5000));
     EXPECT_EQ(secondStart({}), 0);
     EXPECT_EQ(controller.documents().size(), 2u);
+}
+
+// A large document handed over is read with the events turning (its connection ends and goes
+// meanwhile): it opens whole and this Kelvane goes on.
+TEST_F(ZVApplicationInstanceTest, ADocumentHandedOverOpensWhileItsConnectionEnds) {
+    ZVApplicationInstance instance;
+    ASSERT_FALSE(instance.handOverOrListen({}));
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    QObject::connect(&instance, &ZVApplicationInstance::openRequested, &controller,
+                     [&controller](const QStringList& paths) { controller.openHandedOverDocuments(paths); });
+    controller.newDocument();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("large.zv")), documentWithLayers(200)));
+    const double delay = controller.busyDelay();
+    const auto step = controller.readStepTime();
+    controller.setBusyDelay(0);
+    controller.setReadStepTime(std::chrono::steady_clock::duration::zero());
+    EXPECT_EQ(secondStart({path(QStringLiteral("large.zv"))}), 0);
+    ZVDocumentWindow* opened = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (opened = controller.documentForPath(path(QStringLiteral("large.zv")))); }, 5000));
+    controller.setBusyDelay(delay);
+    controller.setReadStepTime(step);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->canvas()->roots().size(), 200u);
+    EXPECT_FALSE(controller.isBusy());
 }
 
 // A socket left by a Kelvane that ended is taken over by the next start.

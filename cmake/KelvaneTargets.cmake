@@ -24,6 +24,67 @@ function(kelvane_build_speed target)
     endif()
 endfunction()
 
+# - Precompiled headers: the standard-library, Qt and GoogleTest headers that nearly every
+#   batch includes are parsed once per build, not once per batch. A precompiled header is
+#   only valid for compiles with the flags it was made with, so each kind of target reuses
+#   the one of a small host target of its own kind: libraries without widgets, libraries
+#   with widgets (position-independent code), and test executables (position-independent
+#   executables, with GoogleTest). A host defines no more macros than its users: GCC
+#   refuses a header made with a macro the compile lacks and parses the headers as text.
+#   A source must still include what it uses: the application, benchmarks and fuzz targets
+#   compile the same headers without these.
+option(KELVANE_PCH "Compile libraries and tests with precompiled headers" ON)
+set(KELVANE_PCH_GUI
+    <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map>
+    <memory> <mutex> <optional> <set> <string> <unordered_map> <unordered_set> <utility>
+    <vector>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer> <QString>
+    <QStringList> <QVariant>
+    <QColor> <QImage> <QPainter> <QPainterPath> <QTransform>)
+set(KELVANE_PCH_WIDGETS
+    <QAction> <QApplication> <QCheckBox> <QComboBox> <QKeyEvent> <QLabel> <QLineEdit>
+    <QMenu> <QMouseEvent> <QPushButton> <QVBoxLayout> <QWidget>)
+set(KELVANE_PCH_TESTS <gtest/gtest.h>)
+
+# _kelvane_pch_host(<host> library|executable LINKS ... HEADERS ...): the target whose precompiled
+# header the targets of its kind reuse; made for the first of them.
+function(_kelvane_pch_host host kind)
+    if(TARGET ${host})
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "LINKS;HEADERS" ${ARGN})
+    set(source ${PROJECT_BINARY_DIR}/pch/${host}.cpp)
+    if(kind STREQUAL "executable")
+        file(WRITE ${source} "int main() { return 0; }\n")
+        add_executable(${host} ${source})
+    else()
+        file(WRITE ${source} "// The host of a precompiled header; it compiles nothing else.\n")
+        add_library(${host} OBJECT ${source})
+    endif()
+    target_link_libraries(${host} PRIVATE ${ARG_LINKS})
+    target_precompile_headers(${host} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# kelvane_precompiled_headers(<target> LIBRARY|WIDGETS|TESTS)
+function(kelvane_precompiled_headers target kind)
+    # Only GCC's rule for macros is relied on above (clang builds the fuzz targets).
+    if(NOT KELVANE_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    if(kind STREQUAL "LIBRARY")
+        _kelvane_pch_host(kelvane_pch_gui library LINKS Qt6::Gui HEADERS ${KELVANE_PCH_GUI})
+        target_precompile_headers(${target} REUSE_FROM kelvane_pch_gui)
+    elseif(kind STREQUAL "WIDGETS")
+        _kelvane_pch_host(kelvane_pch_widgets library LINKS Qt6::Widgets
+            HEADERS ${KELVANE_PCH_GUI} ${KELVANE_PCH_WIDGETS})
+        target_precompile_headers(${target} REUSE_FROM kelvane_pch_widgets)
+    else()
+        _kelvane_pch_host(kelvane_pch_tests executable LINKS Qt6::Widgets GTest::gtest
+            HEADERS ${KELVANE_PCH_GUI} ${KELVANE_PCH_WIDGETS} ${KELVANE_PCH_TESTS})
+        target_precompile_headers(${target} REUSE_FROM kelvane_pch_tests)
+    endif()
+endfunction()
+
 # kelvane_library(<name> [DEPS targets...] [WIDGETS])
 # One static library per source folder, built from every .cpp and .h in that folder
 # (not its subfolders that are libraries of their own). Include paths are rooted at src/,
@@ -41,6 +102,11 @@ function(kelvane_library name)
     else()
         add_library(kelvane_${name} STATIC ${sources} ${ARG_SOURCES})
         kelvane_build_speed(kelvane_${name})
+        if("Qt6::Widgets" IN_LIST ARG_DEPS)
+            kelvane_precompiled_headers(kelvane_${name} WIDGETS)
+        else()
+            kelvane_precompiled_headers(kelvane_${name} LIBRARY)
+        endif()
         set(scope PUBLIC)
     endif()
     add_library(kelvane::${name} ALIAS kelvane_${name})
@@ -63,6 +129,7 @@ function(kelvane_test_folder lib)
     string(REPLACE "/" "_" exe "test_${lib}")
     add_executable(${exe} ${sources})
     kelvane_build_speed(${exe})
+    kelvane_precompiled_headers(${exe} TESTS)
     target_link_options(${exe} PRIVATE -no-pie)
     target_link_libraries(${exe} PRIVATE kelvane_${lib} kelvane_testsupport ${ARG_DEPS})
     target_compile_definitions(${exe} PRIVATE

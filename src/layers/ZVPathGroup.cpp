@@ -230,13 +230,17 @@ std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithReplicatorLayerFrame(cg::Rect 
     return g;
 }
 
-std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithEmitterLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathOfKindWithFrame(ZVLayerKind kind, cg::Rect frame, cg::Rect referenceFrame) {
     auto g = pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), referenceFrame);
     g->anchorPoint_ = {0.5, 0.5};
-    g->layerType_ = ZVLayerKindEmitter;
+    g->layerType_ = kind;
     g->setShapeType(PMShapeTypeFrameOutlined);
     g->safeToInitLayer_ = true;
     return g;
+}
+
+std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithEmitterLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
+    return pathOfKindWithFrame(ZVLayerKindEmitter, frame, referenceFrame);
 }
 
 std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithTransformLayer() {
@@ -249,12 +253,7 @@ std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithTransformLayer() {
 }
 
 std::shared_ptr<ZVPathGroup> ZVPathGroup::pathWithTransformLayerFrame(cg::Rect frame, cg::Rect referenceFrame) {
-    auto g = pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), referenceFrame);
-    g->anchorPoint_ = {0.5, 0.5};
-    g->layerType_ = ZVLayerKindTransform;
-    g->setShapeType(PMShapeTypeFrameOutlined);
-    g->safeToInitLayer_ = true;
-    return g;
+    return pathOfKindWithFrame(ZVLayerKindTransform, frame, referenceFrame);
 }
 
 std::shared_ptr<ZVPathGroup> ZVPathGroup::makeRect() {

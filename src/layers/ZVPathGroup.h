@@ -765,6 +765,8 @@ protected:
     bool needUpdateZVGradient_ = false;
 
 private:
+    // A layer of the given kind whose frame is the rectangle dragged with the add-layer tool.
+    static std::shared_ptr<ZVPathGroup> pathOfKindWithFrame(ZVLayerKind kind, cg::Rect frame, cg::Rect referenceFrame);
     mutable bool needUpdatePresentationElements_ = false;
     mutable ElementList presentationBezierElements_;
     std::shared_ptr<ca::Layer> tempCoderLayer_;

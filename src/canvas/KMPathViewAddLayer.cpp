@@ -55,6 +55,7 @@ QString KMPathView::addLayerActionName(std::int32_t kind) {
     switch (kind) {
     case ZVLayerKindReplicator: return QStringLiteral("Add Replicator Layer");
     case ZVLayerKindEmitter: return QStringLiteral("Add Emitter Layer");
+    case ZVLayerKindTransform: return QStringLiteral("Add Transform Layer");
     case ZVLayerKindEffect: return QStringLiteral("Add Effect Layer");
     case ZVLayerKindView: return QStringLiteral("Add View");
     case ZVLayerKindDrawable: return QStringLiteral("Add Script Layer");

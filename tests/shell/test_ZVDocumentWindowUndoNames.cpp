@@ -151,6 +151,8 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
          [&] { drag(empty(), shifted(empty(), 60, 40)); }, "Undo Add Layer"},
         {"the emitter layer tool", [&] { trigger("Layer", "addNewEmitterLayer:"); },
          [&] { drag(empty(), shifted(empty(), 60, 40)); }, "Undo Add Emitter Layer"},
+        {"the transform layer tool", [&] { trigger("Layer", "addNewTransformLayer:"); },
+         [&] { drag(empty(), shifted(empty(), 60, 40)); }, "Undo Add Transform Layer"},
         {"a drag of the layer", {}, [&] { drag(mid(bounds()), shifted(mid(bounds()), 30, 20)); }, "Undo Move"},
         {"a drag of a corner handle", {}, [&] { drag(corner(bounds()), shifted(corner(bounds()), 30, 20)); },
          "Undo Resize"},

@@ -5,6 +5,7 @@
 // finite frame that undo removes; one that does not adds nothing.
 #include "FuzzApp.h"
 #include "FuzzBytes.h"
+#include "FuzzPsd.h"
 
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
@@ -46,16 +47,8 @@ QByteArray described(Bytes& in, const char* format) {
                        kBodies[in.below(sizeof kBodies / sizeof kBodies[0])], double(int(in.below(200)) - 100),
                        double(int(in.below(200)) - 100));
     }
-    QImage image(int(in.below(64)) + 1, int(in.below(64)) + 1, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(std::uint32_t(in.u64())));
-    fx::PsdOptions o;
-    const fx::PsdMode modes[] = {fx::PsdMode::Grey, fx::PsdMode::RGB, fx::PsdMode::CMYK};
-    o.mode = modes[in.below(3)];
-    o.depth = in.below(2) ? 16 : 8;
-    o.alpha = in.below(2);
-    o.packBits = in.below(2);
-    o.version = in.below(2) ? 2 : 1;
-    return fx::psd(image, o);
+    const fuzzpsd::Choice c = fuzzpsd::choose(in, 64);
+    return fx::psd(c.image, c.options);
 }
 
 QByteArray encoded(Bytes& in, const char* format) {

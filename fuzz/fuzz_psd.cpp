@@ -4,6 +4,7 @@
 // lengths, the row lengths), cut short or repeated. Must hold: nothing crashes or leaks; a
 // picture read has the size its header gives, within the pixel budget.
 #include "FuzzBytes.h"
+#include "FuzzPsd.h"
 
 #include "platform/cg/PsdReader.h"
 #include "support/PictureFixtures.h"
@@ -23,18 +24,11 @@ constexpr int kSide = 8192;
 
 QByteArray generate(Bytes& in) {
     namespace fx = picturefixtures;
-    QImage image(int(in.below(40)) + 1, int(in.below(40)) + 1, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(std::uint32_t(in.u64())));
-    fx::PsdOptions o;
-    const fx::PsdMode modes[] = {fx::PsdMode::Grey, fx::PsdMode::RGB, fx::PsdMode::CMYK};
-    o.mode = modes[in.below(3)];
-    o.depth = in.below(2) ? 16 : 8;
-    o.alpha = in.below(2);
-    o.packBits = in.below(2);
-    o.version = in.below(2) ? 2 : 1;
+    fuzzpsd::Choice c = fuzzpsd::choose(in, 40);
+    fx::PsdOptions& o = c.options;
     o.savedSelection = !o.alpha && in.below(2);
     o.compositeWritten = in.below(8) != 0;
-    QByteArray bytes = fx::psd(image, o);
+    QByteArray bytes = fx::psd(c.image, o);
     // The header's fields more often than the rest.
     const std::uint32_t headerEdits = in.below(3);
     for (std::uint32_t i = 0; i < headerEdits; ++i)

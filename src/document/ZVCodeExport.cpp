@@ -95,6 +95,24 @@ void addContentsImages(ZVExportFileSet& files, const PMPathGroup& layer, double 
     writeImage(files, image, name, QString());
 }
 
+// Level by level, roots first, as the canvas's tree walk visits them, so the image files
+// come out in the order the canvas names them.
+template <typename Visit>
+void forEachSceneLevelByLevel(const ZVCodeExport::Roots& roots, Visit visit) {
+    ZVCodeExport::Roots level = roots;
+    while (!level.empty()) {
+        ZVCodeExport::Roots next;
+        for (const auto& layer : level) {
+            if (!layer)
+                continue;
+            if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer))
+                visit(*scene);
+            next.insert(next.end(), layer->children().begin(), layer->children().end());
+        }
+        level = std::move(next);
+    }
+}
+
 } // namespace
 
 namespace ZVCodeExport {
@@ -182,40 +200,21 @@ ZVExportFileSet helperFiles(const QString& folder) {
 void addEmitterCellImagesOfTree(ZVExportFileSet& files, const Roots& roots) {
     // The code names every cell's picture: it is written beside the code even when the
     // layers' own pictures are not exported, or the particles would draw nothing.
-    Roots level = roots;
-    while (!level.empty()) {
-        Roots next;
-        for (const auto& layer : level) {
-            if (!layer)
-                continue;
-            if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer); scene && scene->layerType() == ZVLayerKindEmitter)
-                addEmitterCellImages(files, *scene);
-            next.insert(next.end(), layer->children().begin(), layer->children().end());
-        }
-        level = std::move(next);
-    }
+    forEachSceneLevelByLevel(roots, [&](ZVPathGroup& scene) {
+        if (scene.layerType() == ZVLayerKindEmitter)
+            addEmitterCellImages(files, scene);
+    });
 }
 
 void addLayerImages(ZVExportFileSet& files, const Roots& roots, double backingScaleFactor) {
-    // Level by level, roots first, as the canvas's tree walk visits them.
-    Roots level = roots;
-    while (!level.empty()) {
-        Roots next;
-        for (const auto& layer : level) {
-            if (!layer)
-                continue;
-            if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(layer)) {
-                switch (scene->layerType()) {
-                case ZVLayerKindEmitter: addEmitterCellImages(files, *scene); break;
-                case ZVLayerKindBasic:
-                case ZVLayerKindView: addContentsImages(files, *scene, backingScaleFactor); break;
-                default: break;
-                }
-            }
-            next.insert(next.end(), layer->children().begin(), layer->children().end());
+    forEachSceneLevelByLevel(roots, [&](ZVPathGroup& scene) {
+        switch (scene.layerType()) {
+        case ZVLayerKindEmitter: addEmitterCellImages(files, scene); break;
+        case ZVLayerKindBasic:
+        case ZVLayerKindView: addContentsImages(files, scene, backingScaleFactor); break;
+        default: break;
         }
-        level = std::move(next);
-    }
+    });
 }
 
 } // namespace ZVCodeExport

@@ -10,6 +10,7 @@
 // a shape, titles that differ only in case or hold "For" / "Of") with both languages, both
 // platforms, both Swift versions and the settings record's switches at their defaults, all
 // flipped, and each flipped alone; the document's named colours are declared and used.
+#include "CanvasScene.h"
 #include "ObjCSyntaxCheck.h"
 #include "SwiftSyntaxCheck.h"
 #include "codeemit/SceneCodeTestSupport.h"
@@ -43,86 +44,7 @@ namespace canvas_corpus {
 
 using codecheck::Platform;
 
-// A scene canvas as a document window makes it, without the window.
-class CanvasScene {
-public:
-    CanvasScene() {
-        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
-        canvas = KMPathView::make({0, 0, 320, 240});
-        list = ZVAnimationListController::make();
-        canvas->setAnimationListController(list);
-        canvas->setCodeTextViewVisible(true);
-        // The document's named values, as a window gives its canvas.
-        canvas->setBindContainer(bindings);
-    }
-    ~CanvasScene() {
-        canvas.reset();
-        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-    }
-    CanvasScene(const CanvasScene&) = delete;
-    CanvasScene& operator=(const CanvasScene&) = delete;
-
-    std::shared_ptr<ZVPathGroup> named(std::shared_ptr<ZVPathGroup> layer, const QString& name,
-                                       const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
-        layer->setName(name);
-        if (parent)
-            parent->addChild(layer);
-        else
-            roots.push_back(layer);
-        return layer;
-    }
-    std::shared_ptr<ZVPathGroup> shape(const QString& name, cg::Rect frame, const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
-        return named(PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, {}), name, parent);
-    }
-    std::shared_ptr<ZVPathGroup> oval(const QString& name, cg::Rect frame, const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
-        auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect(frame), {});
-        layer->setShapeType(PMShapeTypeOval);
-        return named(layer, name, parent);
-    }
-    // Puts the roots on the canvas (their live layers under its backing layer).
-    void install() {
-        std::vector<std::shared_ptr<PMPathGroup>> tree(roots.begin(), roots.end());
-        canvas->_setPathContainers(tree);
-    }
-
-    std::shared_ptr<ZVAnimation> animation(const QString& title) {
-        auto a = ZVAnimation::animationTitled(title);
-        animations.push_back(a);
-        list->setAnimations(animations);
-        return a;
-    }
-    // A keyframe (or basic) attribute of `keyPath` on `layer` in `animation`.
-    std::shared_ptr<ZVKeyFrameAttribute> attribute(ZVAnimation& animation, const std::shared_ptr<ZVPathGroup>& layer,
-                                                   const QString& keyPath, double from, double to, const ns::Array& values,
-                                                   std::int32_t type = ZVKeyframeAnimationTypeKeyframe) {
-        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(keyPath, layer);
-        auto a = scenecode::keyframeAttributeOn(timeline, from, to, values, type);
-        animation.addTimeline(timeline);
-        return a;
-    }
-    std::shared_ptr<ZVAnimationCodeSetting> setting(ZVAnimation& a) {
-        auto s = std::dynamic_pointer_cast<ZVAnimationCodeSetting>(a.externalObject());
-        if (!s) {
-            s = std::make_shared<ZVAnimationCodeSetting>();
-            a.setExternalObject(s);
-        }
-        return s;
-    }
-
-    std::shared_ptr<ZVCodeGenerator> generator() { return canvas->sceneCodeGenerator(); }
-    // The canvas's code refresh, forced: the generator's files of the run.
-    void refresh() {
-        loop.advance(2.0);
-        canvas->updateCodeTextForceUpdate(true, false);
-    }
-
-    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
-    std::shared_ptr<ZVBindContainer> bindings = std::make_shared<ZVBindContainer>();
-    std::shared_ptr<KMPathView> canvas;
-    std::shared_ptr<ZVAnimationListController> list;
-    std::vector<std::shared_ptr<ZVPathGroup>> roots;
-    std::vector<std::shared_ptr<ZVAnimation>> animations;
-};
+using codecheck::CanvasScene;
 
 ns::Value transform(double scale, double tx, double ty, double rz) {
     auto t = std::make_shared<ZV3DTransform>();

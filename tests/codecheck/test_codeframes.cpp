@@ -3,6 +3,8 @@
 // the layer it masks, not of a superlayer), is generated for iOS and macOS; every frame the
 // code sets, composed down the chain of layers that hold it, must give the rectangle the live
 // layer covers on the canvas, flipped to a top-left origin for iOS.
+#include "CanvasScene.h"
+
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
@@ -25,88 +27,38 @@
 
 namespace code_frames {
 
-class FrameScene {
-public:
-    FrameScene() {
-        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
-        canvas = KMPathView::make({0, 0, 320, 240});
-        canvas->setAnimationListController(ZVAnimationListController::make());
-        canvas->setCodeTextViewVisible(true);
-    }
-    ~FrameScene() {
-        canvas.reset();
-        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-    }
-    FrameScene(const FrameScene&) = delete;
-    FrameScene& operator=(const FrameScene&) = delete;
-
-    std::shared_ptr<ZVPathGroup> add(std::shared_ptr<ZVPathGroup> layer, const QString& name,
-                                     const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
-        layer->setName(name);
-        if (parent)
-            parent->addChild(layer);
-        else
-            roots.push_back(layer);
-        all.push_back(layer);
-        return layer;
-    }
-    std::shared_ptr<ZVPathGroup> shape(const QString& name, cg::Rect frame, const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
-        return add(PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, {}), name, parent);
-    }
-    std::shared_ptr<ZVPathGroup> oval(const QString& name, cg::Rect frame, const std::shared_ptr<ZVPathGroup>& parent = nullptr) {
-        auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect(frame), {});
-        layer->setShapeType(PMShapeTypeOval);
-        return add(layer, name, parent);
-    }
-    std::shared_ptr<ZVPathGroup> mask(std::shared_ptr<ZVPathGroup> layer) {
-        layer->storeLayerType(ZVLayerKindMask);
-        return layer;
-    }
-    void install() {
-        std::vector<std::shared_ptr<PMPathGroup>> tree(roots.begin(), roots.end());
-        canvas->_setPathContainers(tree);
-    }
-    void refresh() {
-        loop.advance(2.0);
-        canvas->updateCodeTextForceUpdate(true, false);
-    }
-
-    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
-    std::shared_ptr<KMPathView> canvas;
-    std::vector<std::shared_ptr<ZVPathGroup>> roots;
-    std::vector<std::shared_ptr<ZVPathGroup>> all;
-};
+using codecheck::CanvasScene;
 
 // Each kind at the root and inside a plain layer, a shape and a view; an oval mask inside a
 // shape layer, a mask inside a plain layer and one inside a nested shape.
-void buildEveryKindWithMasks(FrameScene& s) {
-    auto base = s.add(ZVPathGroup::pathWithBasicLayerFrame({{10, 10}, {140, 100}}, {}), QStringLiteral("base"));
+void buildEveryKindWithMasks(CanvasScene& s) {
+    auto base = s.named(ZVPathGroup::pathWithBasicLayerFrame({{10, 10}, {140, 100}}, {}), QStringLiteral("base"));
     auto box = s.shape(QStringLiteral("box"), {{20, 20}, {60, 40}}, base);
-    s.mask(s.oval(QStringLiteral("notch"), {{30, 25}, {20, 15}}, box));
-    s.mask(s.shape(QStringLiteral("window"), {{15, 15}, {100, 70}}, base));
-    s.add(ZVPathGroup::pathTextWithText(QStringLiteral("Hi"), {{90, 20}, {40, 20}}, {}), QStringLiteral("label"), base);
-    s.add(ZVPathGroup::pathWithEmitterLayerFrame({{90, 60}, {20, 20}}, {}), QStringLiteral("spray"), base);
-    s.add(ZVPathGroup::pathWithReplicatorLayerFrame({{20, 70}, {50, 20}}, {}), QStringLiteral("copies"), base);
+    CanvasScene::mask(s.oval(QStringLiteral("notch"), {{30, 25}, {20, 15}}, box));
+    CanvasScene::mask(s.shape(QStringLiteral("window"), {{15, 15}, {100, 70}}, base));
+    s.named(ZVPathGroup::pathTextWithText(QStringLiteral("Hi"), {{90, 20}, {40, 20}}, {}), QStringLiteral("label"), base);
+    s.named(ZVPathGroup::pathWithEmitterLayerFrame({{90, 60}, {20, 20}}, {}), QStringLiteral("spray"), base);
+    s.named(ZVPathGroup::pathWithReplicatorLayerFrame({{20, 70}, {50, 20}}, {}), QStringLiteral("copies"), base);
 
     auto holder = s.shape(QStringLiteral("holder"), {{170, 10}, {100, 80}});
-    s.mask(s.oval(QStringLiteral("cutout"), {{180, 20}, {50, 30}}, holder));
+    CanvasScene::mask(s.oval(QStringLiteral("cutout"), {{180, 20}, {50, 30}}, holder));
     s.shape(QStringLiteral("inner"), {{240, 60}, {20, 20}}, holder);
 
-    s.add(ZVPathGroup::pathTextWithText(QStringLiteral("Title"), {{10, 130}, {80, 20}}, {}), QStringLiteral("title"));
-    auto row = s.add(ZVPathGroup::pathWithReplicatorLayerFrame({{10, 170}, {60, 20}}, {}), QStringLiteral("row"));
+    s.named(ZVPathGroup::pathTextWithText(QStringLiteral("Title"), {{10, 130}, {80, 20}}, {}), QStringLiteral("title"));
+    auto row = s.named(ZVPathGroup::pathWithReplicatorLayerFrame({{10, 170}, {60, 20}}, {}), QStringLiteral("row"));
     s.shape(QStringLiteral("dot"), {{15, 175}, {10, 10}}, row);
-    s.add(ZVPathGroup::pathWithEmitterLayerFrame({{80, 170}, {20, 20}}, {}), QStringLiteral("sparks"));
-    auto cube = s.add(ZVPathGroup::pathWithTransformLayer(), QStringLiteral("cube"));
+    s.named(ZVPathGroup::pathWithEmitterLayerFrame({{80, 170}, {20, 20}}, {}), QStringLiteral("sparks"));
+    auto cube = s.named(ZVPathGroup::pathWithTransformLayer(), QStringLiteral("cube"));
     s.shape(QStringLiteral("face"), {{120, 170}, {10, 10}}, cube);
-    auto echo = s.add(ZVPathGroup::pathWithEffectLayerFrame({{140, 170}, {40, 20}}, {}), QStringLiteral("echo"));
+    auto echo = s.named(ZVPathGroup::pathWithEffectLayerFrame({{140, 170}, {40, 20}}, {}), QStringLiteral("echo"));
     s.shape(QStringLiteral("beat"), {{145, 172}, {10, 10}}, echo);
-    auto panel = s.add(ZVPathGroup::pathWithUIViewLayerFrame({{200, 130}, {80, 60}}, {}), QStringLiteral("panel"));
-    s.add(ZVPathGroup::pathWithUIViewLayerFrame({{205, 135}, {20, 20}}, {}), QStringLiteral("badge"), panel);
+    auto panel = s.named(ZVPathGroup::pathWithUIViewLayerFrame({{200, 130}, {80, 60}}, {}), QStringLiteral("panel"));
+    s.named(ZVPathGroup::pathWithUIViewLayerFrame({{205, 135}, {20, 20}}, {}), QStringLiteral("badge"), panel);
     s.shape(QStringLiteral("tick"), {{240, 150}, {10, 10}}, panel);
-    s.mask(s.shape(QStringLiteral("shade"), {{210, 140}, {60, 40}}, panel));
-    s.add(ZVPathGroup::pathWithUIViewLayerFrame({{100, 40}, {20, 20}}, {}), QStringLiteral("chip"), base);
-    s.add(ZVPathGroup::pathWithDrawableLayerFrame({{290, 200}, {20, 20}}), QStringLiteral("gauge"));
-    auto plain = s.add(ZVPathGroup::init(), QStringLiteral("plain"));
+    CanvasScene::mask(s.shape(QStringLiteral("shade"), {{210, 140}, {60, 40}}, panel));
+    s.named(ZVPathGroup::pathWithUIViewLayerFrame({{100, 40}, {20, 20}}, {}), QStringLiteral("chip"), base);
+    s.named(ZVPathGroup::pathWithDrawableLayerFrame({{290, 200}, {20, 20}}), QStringLiteral("gauge"));
+    auto plain = s.named(ZVPathGroup::init(), QStringLiteral("plain"));
     plain->storeLayerType(ZVLayerKindPlain);
 }
 
@@ -145,7 +97,7 @@ TEST(GeneratedFrames, EveryLayerAndMaskIsPlacedWhereTheCanvasDrawsIt) {
     for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS}) {
         const bool iOS = platform == ZVCodeTypeIOS;
         SCOPED_TRACE(iOS ? "iOS" : "macOS");
-        FrameScene s;
+        CanvasScene s;
         buildEveryKindWithMasks(s);
         s.install();
         ZVCodeGenerator& g = *s.canvas->sceneCodeGenerator();
@@ -213,12 +165,12 @@ TEST(GeneratedMotion, APathRelativeToTheLayerStartsAtTheLayerWithoutRelativeFram
     for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS})
         for (bool reversed : {false, true}) {
             SCOPED_TRACE((platform == ZVCodeTypeIOS ? "iOS" : "macOS") + std::string(reversed ? ", reversed" : ""));
-            FrameScene s;
+            CanvasScene s;
             cg::BezierPath zigzag;
             zigzag.moveToPoint({120, 20});
             zigzag.lineToPoint({160, 80});
             zigzag.lineToPoint({200, 30});
-            auto track = s.add(ZVPathGroup::pathWithBezierPath(zigzag, {}), QStringLiteral("track"));
+            auto track = s.named(ZVPathGroup::pathWithBezierPath(zigzag, {}), QStringLiteral("track"));
             auto ball = s.shape(QStringLiteral("ball"), {{20, 20}, {30, 30}});
             s.install();
             auto list = ZVAnimationListController::make();
@@ -268,7 +220,7 @@ namespace code_frames {
 // unblurred shadow at the inspector's opacity of a third, measured on the canvas's picture
 // over white, against the colour's alpha times the opacity the code sets.
 TEST(GeneratedShadow, TheCodesShadowHasTheStrengthTheCanvasDraws) {
-    FrameScene s;
+    CanvasScene s;
     s.canvas->setCanvasColor(cg::Color::colorWithSRGBRed(1, 1, 1));
     auto box = s.shape(QStringLiteral("box"), {{40, 120}, {60, 60}});
     box->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 1));

@@ -103,6 +103,20 @@ protected:
         return withEntry(fileOf(saved), "paths", ns::Value(paths.bytes()));
     }
 
+    // Gives the document one animation, "fade", of these timelines.
+    void animateWithFade(const std::vector<std::shared_ptr<ZVKeyPathTimeline>>& timelines) {
+        auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
+        for (const auto& t : timelines)
+            animation->addTimeline(t);
+        document.documentOptions()->setAnimations({ns::Value(animation)});
+    }
+    // Puts a document about to be read on a canvas of its own, as a window opens it.
+    static std::shared_ptr<KMPathView> onCanvas(ZVDocument& opened) {
+        auto view = KMPathView::make({0, 0, 400, 300});
+        opened.setCanvas(view);
+        return view;
+    }
+
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
     std::shared_ptr<KMPathView> canvas;
     ZVDocument document;
@@ -239,8 +253,7 @@ TEST_F(ZVDocumentRepairsTest, AnEmitterLayersChildrenAreNotCopiedWithEverySave) 
     std::vector<QByteArray> saves;
     for (int round = 0; round < 3; ++round) {
         ZVDocument opened;
-        auto view = KMPathView::make({0, 0, 400, 300});
-        opened.setCanvas(view);
+        auto view = onCanvas(opened);
         ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
         opened.installInCanvas();
         ASSERT_EQ(view->roots().size(), 1u);
@@ -479,16 +492,13 @@ TEST_F(ZVDocumentRepairsTest, LayersSharingAnIdentifierKeepTheirOwnTimelinesAndS
     auto c = box(QStringLiteral("c"), 110);
     b->setUniqueIdentifier(a->uniqueIdentifier());
     canvas->_setPathContainers({a, b, c});
-    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
-    animation->addTimeline(timelineOf(a, QStringLiteral("opacity"), 1.0, 0.25));
-    animation->addTimeline(timelineOf(b, QStringLiteral("opacity"), 1.0, 0.75));
-    animation->addTimeline(timelineOf(c, QStringLiteral("opacity"), 0.0, 1.0));
-    document.documentOptions()->setAnimations({ns::Value(animation)});
+    animateWithFade({timelineOf(a, QStringLiteral("opacity"), 1.0, 0.25),
+                     timelineOf(b, QStringLiteral("opacity"), 1.0, 0.75),
+                     timelineOf(c, QStringLiteral("opacity"), 0.0, 1.0)});
     const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
 
     ZVDocument opened;
-    auto view = KMPathView::make({0, 0, 400, 300});
-    opened.setCanvas(view);
+    auto view = onCanvas(opened);
     ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
     EXPECT_TRUE(mentions(opened, QStringLiteral("Layers that shared one identifier were given identifiers of their own.")))
         << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
@@ -522,15 +532,12 @@ TEST_F(ZVDocumentRepairsTest, ATimelineWhoseLayerIsMissingIsListed) {
     auto a = box(QStringLiteral("a"), 10);
     auto gone = box(QStringLiteral("gone"), 60);
     canvas->_setPathContainers({a});
-    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
-    animation->addTimeline(timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0));
-    animation->addTimeline(timelineOf(gone, QStringLiteral("opacity"), 1.0, 0.0));
-    document.documentOptions()->setAnimations({ns::Value(animation)});
+    animateWithFade({timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0),
+                     timelineOf(gone, QStringLiteral("opacity"), 1.0, 0.0)});
     const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
 
     ZVDocument opened;
-    auto view = KMPathView::make({0, 0, 400, 300});
-    opened.setCanvas(view);
+    auto view = onCanvas(opened);
     ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
     ASSERT_EQ(opened.repairs().size(), 1u) << opened.repairDescriptions().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(opened.repairs()[0].what, QStringLiteral("Timelines of layers that are not in the document were left out."));
@@ -548,9 +555,7 @@ TEST_F(ZVDocumentRepairsTest, NamesLongerThanANameCanBeAreShortenedAndListed) {
     auto b = box(QStringLiteral("b"), 60);
     canvas->_setPathContainers({a, b});
     ASSERT_EQ(a->storedName(), longName);
-    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
-    animation->addTimeline(timelineOf(b, QStringLiteral("opacity"), 1.0, 0.0));
-    document.documentOptions()->setAnimations({ns::Value(animation)});
+    animateWithFade({timelineOf(b, QStringLiteral("opacity"), 1.0, 0.0)});
     ns::Dictionary file = fileOf(*document.dataOfType(ZVDocument::kNativeType));
     file[QStringLiteral("ZVDocumentExportNameKey")] = ns::Value(QStringLiteral("K") + QString(3000, QLatin1Char('k')));
     // The animation's title as a damaged file holds it: the archive's string edited.
@@ -559,8 +564,7 @@ TEST_F(ZVDocumentRepairsTest, NamesLongerThanANameCanBeAreShortenedAndListed) {
     file[QStringLiteral("options")] = ns::Value(options.bytes());
 
     ZVDocument opened;
-    auto view = KMPathView::make({0, 0, 400, 300});
-    opened.setCanvas(view);
+    auto view = onCanvas(opened);
     ASSERT_TRUE(opened.readFromData(ns::PropertyList::write(ns::Value(file)), ZVDocument::kNativeType));
     for (const char* repair : {"Layer names longer than 1024 characters were shortened.",
                                "Animation titles longer than 1024 characters were shortened.",
@@ -586,12 +590,10 @@ TEST_F(ZVDocumentRepairsTest, CodeTextsLongerThanANameCanBeAreShortenedAndListed
     a->setContentsImageName(longText(QLatin1Char('i'), 3000));
     ASSERT_EQ(a->contentsImageName().size(), 3000);
     canvas->_setPathContainers({a});
-    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
     auto timeline = timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0);
     timeline->firstKeyframeAttribute()->setName(longText(QLatin1Char('k'), 2000));
     ASSERT_EQ(timeline->firstKeyframeAttribute()->name().size(), 2000);
-    animation->addTimeline(timeline);
-    document.documentOptions()->setAnimations({ns::Value(animation)});
+    animateWithFade({timeline});
     auto bindings = std::make_shared<ZVBindContainer>();
     auto named = bindings->addColor(ns::Value(cg::Color::colorWithSRGBRed(1, 0, 0)), longText(QLatin1Char('c'), 1500));
     ASSERT_TRUE(named);
@@ -600,8 +602,7 @@ TEST_F(ZVDocumentRepairsTest, CodeTextsLongerThanANameCanBeAreShortenedAndListed
     const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
 
     ZVDocument opened;
-    auto view = KMPathView::make({0, 0, 400, 300});
-    opened.setCanvas(view);
+    auto view = onCanvas(opened);
     ASSERT_TRUE(opened.readFromData(saved, ZVDocument::kNativeType));
     for (const char* repair : {"Keyframe names longer than 1024 characters were shortened.",
                                "Image names longer than 1024 characters were shortened.",
@@ -659,9 +660,7 @@ QByteArray floodedKeyframes(const QByteArray& keyframes, std::size_t count) {
 TEST_F(ZVDocumentRepairsTest, AHundredThousandKeyframesAreRefusedBeforeAnyIsBuilt) {
     auto a = box(QStringLiteral("a"), 10);
     canvas->_setPathContainers({a});
-    auto animation = ZVAnimation::animationTitled(QStringLiteral("fade"));
-    animation->addTimeline(timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0));
-    document.documentOptions()->setAnimations({ns::Value(animation)});
+    animateWithFade({timelineOf(a, QStringLiteral("opacity"), 1.0, 0.0)});
     ns::Dictionary file = fileOf(*document.dataOfType(ZVDocument::kNativeType));
     ns::Dictionary options = fileOf(file.at(QStringLiteral("options")).toData());
     ns::Array objects = options.at(QStringLiteral("$objects")).toArray();

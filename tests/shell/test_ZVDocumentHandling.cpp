@@ -575,34 +575,53 @@ TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenCh
 
 namespace {
 
+// The controller's busy-state changes while it lives, each with whether a window titled as the
+// state was showing over `over` (or anywhere on screen, with `orAnyWindow`) at that moment.
+class BusyStateWatch {
+public:
+    struct Change {
+        bool busy;
+        QString title;
+        bool dialogShown;
+    };
+    BusyStateWatch(ZVDocumentController& controller, QWidget* over, bool orAnyWindow) {
+        watch_ = QObject::connect(&controller, &ZVDocumentController::busyChanged,
+                                  [this, over, orAnyWindow](bool busy, const QString& title) {
+            bool shown = false;
+            if (orAnyWindow)
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    shown = shown || (w->isVisible() && w->windowTitle() == title);
+            for (QObject* child : over->children())
+                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->windowTitle() == title)
+                    shown = true;
+            changes.push_back({busy, title, shown});
+        });
+    }
+    ~BusyStateWatch() { stop(); }
+    BusyStateWatch(const BusyStateWatch&) = delete;
+    BusyStateWatch& operator=(const BusyStateWatch&) = delete;
+    void stop() { QObject::disconnect(watch_); }
+
+    std::vector<Change> changes;
+
+private:
+    QMetaObject::Connection watch_;
+};
+
 // A save that takes longer than the busy delay (here: any) shows the document controller's
 // busy state, titled "Saving…", over the window while it runs, and ends it; the file is saved
 // as any save writes it.
 TEST_F(ZVDocumentHandling, ALongSaveShowsTheBusyState) {
     ZVDocumentWindow* window = changedDocument();
     ZVDocumentController& controller = ZVDocumentController::sharedController();
-    struct Change {
-        bool busy;
-        QString title;
-        bool dialogShown;
-    };
-    std::vector<Change> changes;
-    QMetaObject::Connection watch =
-        QObject::connect(&controller, &ZVDocumentController::busyChanged, [&](bool busy, const QString& title) {
-            bool shown = false;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                shown = shown || (w->isVisible() && w->windowTitle() == title);
-            for (QObject* child : window->children())
-                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->windowTitle() == title)
-                    shown = true;
-            changes.push_back({busy, title, shown});
-        });
+    BusyStateWatch watch(controller, window, true);
+    const auto& changes = watch.changes;
     const double delay = controller.busyDelay();
     controller.setBusyDelay(0);
     panels_->answer(path(QStringLiteral("busy.zv")));
     EXPECT_TRUE(window->save());
     controller.setBusyDelay(delay);
-    QObject::disconnect(watch);
+    watch.stop();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_TRUE(changes[0].busy);
     EXPECT_EQ(changes[0].title, QStringLiteral("Saving…"));
@@ -642,20 +661,8 @@ TEST_F(ZVDocumentHandling, TheWindowsHandleEventsWhileALongReadShowsTheBusyState
         QApplication::processEvents();
     }
     ZVDocumentWindow* current = controller.newDocument();
-    struct Change {
-        bool busy;
-        QString title;
-        bool dialogShown;
-    };
-    std::vector<Change> changes;
-    QMetaObject::Connection watch =
-        QObject::connect(&controller, &ZVDocumentController::busyChanged, [&](bool busy, const QString& title) {
-            bool shown = false;
-            for (QObject* child : current->children())
-                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->windowTitle() == title)
-                    shown = true;
-            changes.push_back({busy, title, shown});
-        });
+    BusyStateWatch watch(controller, current, false);
+    const auto& changes = watch.changes;
     int handledWhileReading = 0;
     QTimer ticks;
     ticks.setInterval(0);
@@ -672,7 +679,7 @@ TEST_F(ZVDocumentHandling, TheWindowsHandleEventsWhileALongReadShowsTheBusyState
     controller.setBusyDelay(delay);
     controller.setReadStepTime(step);
     ticks.stop();
-    QObject::disconnect(watch);
+    watch.stop();
 
     ASSERT_TRUE(opened);
     EXPECT_GT(handledWhileReading, 0);

@@ -5,7 +5,9 @@
 // the window's pending events and paints), as a user waits for it:
 //   - Select All and Deselect All, alternately;
 //   - each step of dragging all 5,000 layers (the press, 20 mouse-move steps, the release),
-//     the window processing its events and paints between steps as the tracking loop does.
+//     the window processing its events and paints between steps as the tracking loop does;
+//   - the same drag sent to the canvas widget as mouse events 16 ms apart, the application's
+//     run loop on the clock: the longest time the window's event loop did not turn.
 // Target: every step under 100 ms on two cores (taskset -c 0,1). Reported: the median and the
 // slowest of each, in wall time and in processor time.
 #include "canvas/KMPathCanvasWidget.h"
@@ -21,9 +23,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <ctime>
@@ -111,11 +116,14 @@ private:
 };
 
 struct OpenWindow {
-    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    ns::RunLoop virtualLoop{ns::RunLoop::Clock::Virtual};
+    // The application's run loop instead: its timers fire on the clock, during a drag too.
+    explicit OpenWindow(bool onTheClock = false) : loop(onTheClock ? ns::RunLoop::main() : virtualLoop) {}
+    ns::RunLoop& loop;
     ZVDocumentWindow* window = nullptr;
 
     bool open() {
-        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop == &virtualLoop ? &loop : nullptr);
         auto document = std::make_unique<ZVDocument>();
         if (!document->readFromURL(benchscene::documentPath(), ZVDocument::kNativeType))
             return false;
@@ -216,7 +224,90 @@ void BM_DragAll5000(benchmark::State& state) {
     state.counters["selected"] = double(canvas->selectedIndexPaths().size());
 }
 
+// The drag as the application receives it: the press and 20 moves of the pointer 16 ms apart
+// (one a turn of the loop at most, as a mouse reports them) and the release, sent to the
+// canvas widget of the window, which
+// follows them in its tracking loop, the application's run loop firing its timers meanwhile.
+// Measured is the longest time the window's event loop went without turning (a 2 ms beat
+// that is late by that much), which is what the user feels as a step, beside the whole drag's
+// wall and processor time.
+void BM_DragAll5000OnTheClock(benchmark::State& state) {
+    if (benchscene::writeBenchDocument() < 0) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    OpenWindow w(true);
+    if (!w.open()) {
+        state.SkipWithError("the document could not be read");
+        return;
+    }
+    const std::shared_ptr<KMPathView>& canvas = w.window->canvas();
+    KMPathCanvasWidget* widget = w.window->canvasWidget();
+    w.window->responderChain().sendAction(QStringLiteral("selectAll:"));
+    finishEvent(w.loop);
+    // Pressed inside a root in the middle of the selection, away from its resize handles.
+    const cg::Rect first = canvas->roots()[canvas->roots().size() / 2 + 12]->bezierPathBounds();
+    const double scale = canvas->scale();
+    const QPoint press(int(std::lround((first.origin.x + 5) * scale)),
+                       int(std::lround(widget->height() - (first.origin.y + 5) * scale)));
+    Times stretches, drags;
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        std::vector<double> gaps;
+        auto last = WallClock::now();
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const auto now = WallClock::now();
+            gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(widget, &e);
+        };
+        // The pointer reports at most one move a turn of the loop, as the window system's
+        // compressed motion does, every 16 ms while the window keeps up.
+        QTimer pointer;
+        pointer.setTimerType(Qt::PreciseTimer);
+        int moved = 0;
+        QObject::connect(&pointer, &QTimer::timeout, [&] {
+            if (++moved <= 20) {
+                send(QEvent::MouseMove, press + QPoint(3 * moved, -2 * moved), Qt::NoButton, Qt::LeftButton);
+                return;
+            }
+            pointer.stop();
+            send(QEvent::MouseButtonRelease, press + QPoint(60, -40), Qt::LeftButton, Qt::NoButton);
+        });
+        pointer.start(16);
+        const auto wall = WallClock::now();
+        const double cpu = cpuNowMs();
+        last = wall;
+        beat.start(2);
+        send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        finishEvent(w.loop);
+        beat.stop();
+        drags.wall.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - wall).count());
+        drags.cpu.push_back(cpuNowMs() - cpu);
+        stretches.wall.push_back(gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+        steps = gaps.size();
+        if (qEnvironmentVariableIsSet("KELVANE_BENCH_STEPS")) {
+            for (double ms : gaps)
+                if (ms > 10)
+                    fprintf(stderr, "%.1f ", ms);
+            fprintf(stderr, "\n");
+        }
+        canvas->undoManager()->undo();
+        finishEvent(w.loop);
+    }
+    state.counters["longest_stretch_ms"] = *std::max_element(stretches.wall.begin(), stretches.wall.end());
+    drags.report(state, "drag");
+    state.counters["beats"] = double(steps);
+    state.counters["selected"] = double(canvas->selectedIndexPaths().size());
+}
+
 } // namespace
 
 BENCHMARK(BM_SelectAllAndDeselectAll5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DragAll5000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DragAll5000OnTheClock)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

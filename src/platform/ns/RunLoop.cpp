@@ -96,6 +96,13 @@ std::uint64_t RunLoop::add(Item item) {
             requests_.emplace(stored->target, stored);
         }
     }
+    // The Qt timer stays as it is for an item the current mode does not run, or one behind the
+    // instant it is armed for: finding the earliest item the mode runs passes over every
+    // earlier one it does not, and a drag of thousands of layers in the tracking mode files
+    // thousands of default-mode requests, each of which would pass over all the others.
+    if (clock_ == Clock::Qt && qtTimer_ &&
+        (!(stored->modes & currentMode()) || (qtTimer_->isActive() && stored->fireTime >= armedFireTime_)))
+        return id;
     arm();
     return id;
 }
@@ -171,8 +178,10 @@ void RunLoop::perform(const void* target, const QString& selector, const Value& 
 
 void RunLoop::cancelPreviousPerformRequests(const void* target, const QString& selector, const Value& argument) {
     // Usually one match or none: look again after each removal rather than collect the
-    // matches (removing one may run code that changes the requests).
-    bool cancelled = false;
+    // matches (removing one may run code that changes the requests). The timer is left
+    // armed: at worst it fires for an item no longer there, finds nothing due and arms itself
+    // for the next (cancelling and scheduling again a request for each of thousands of layers
+    // would otherwise search the queue twice per layer).
     for (;;) {
         auto [first, last] = requests_.equal_range(target);
         auto r = std::find_if(first, last, [&](const auto& entry) {
@@ -181,10 +190,7 @@ void RunLoop::cancelPreviousPerformRequests(const void* target, const QString& s
         if (r == last)
             break;
         erase(items_.find(r->second->id));
-        cancelled = true;
     }
-    if (cancelled)
-        arm();
 }
 
 void RunLoop::cancelPreviousPerformRequests(const void* target) {

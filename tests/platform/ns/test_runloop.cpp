@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +169,46 @@ TEST(RunLoopTest, MainLoopFiresOnQtsEventLoop) {
     while (!fired && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(fired);
+}
+
+// A drag of thousands of layers in the tracking mode files and refiles a default-mode request
+// for each; the main loop's timer still fires the tracking work on time, a request cancelled
+// after the timer was armed for it fires nothing, and once the tracking ends each layer's last
+// request fires once.
+TEST(RunLoopTest, MainLoopKeepsItsTimingUnderThousandsOfRequestsTheModeDoesNotRun) {
+    RunLoop& loop = RunLoop::main();
+    std::vector<int> layers(3000);
+    int layerRuns = 0, staleRuns = 0;
+    bool tracked = false, cancelledRan = false, laterRan = false;
+    int a = 0, b = 0, c = 0;
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    };
+    {
+        RunLoop::ModeScope tracking(loop, ns::EventTrackingRunLoopMode);
+        loop.perform(&a, "soon", {}, 0.02, [&] { cancelledRan = true; }, ns::CommonRunLoopModes);
+        loop.perform(&b, "later", {}, 0.06, [&] { laterRan = true; }, ns::CommonRunLoopModes);
+        loop.cancelPreviousPerformRequests(&a, "soon", {});
+        for (int round = 0; round < 3; ++round)
+            for (int& layer : layers) {
+                loop.cancelPreviousPerformRequests(&layer, "update", {});
+                loop.perform(&layer, "update", {}, 0.01, round < 2 ? std::function<void()>([&] { ++staleRuns; })
+                                                                   : std::function<void()>([&] { ++layerRuns; }));
+            }
+        loop.perform(&c, "track", {}, 0.03, [&] { tracked = true; }, ns::EventTrackingRunLoopMode);
+        waitFor([&] { return tracked && laterRan; });
+        EXPECT_TRUE(tracked);
+        EXPECT_TRUE(laterRan);
+        EXPECT_FALSE(cancelledRan);
+        EXPECT_EQ(layerRuns, 0) << "default-mode work waits while tracking";
+    }
+    waitFor([&] { return layerRuns == int(layers.size()); });
+    EXPECT_EQ(layerRuns, int(layers.size()));
+    EXPECT_EQ(staleRuns, 0);
+    EXPECT_FALSE(cancelledRan);
 }
 
 } // namespace

@@ -234,6 +234,14 @@ QString ZVBindProperty::uniqueIdentifier() const {
     return uniqueIdentifier_;
 }
 
+void ZVBindProperty::setNameWithUndo(const QString& name) {
+    if (name == name_)
+        return;
+    if (std::shared_ptr<ns::UndoManager> um = undoManager(); um && um->isUndoRegistrationEnabled())
+        um->registerUndo(selfProperty(), [old = name_](ZVBindProperty& p) { p.setNameWithUndo(old); });
+    setName(name);
+}
+
 void ZVBindProperty::setObject(const ns::Value& value) {
     if (tempDisableBinding_ || value.isNil() || value.isNull() || value.isEqual(object_))
         return;

@@ -109,6 +109,8 @@ public:
     QString uniqueIdentifier() const;
     const QString& name() const { return name_; }
     void setName(const QString& name) { setProperty(name_, name, QStringLiteral("name")); }
+    // The user's rename: undo (with the value's undo manager) gives the old name back.
+    void setNameWithUndo(const QString& name);
     const ns::Value& object() const { return object_; }
     // Ignored while binding is disabled, for nil, for a value of another kind, for a value equal
     // to the current one and for one handed back by an owner while this value is being pushed;

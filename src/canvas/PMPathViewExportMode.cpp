@@ -66,6 +66,9 @@ void PMPathView::setExportMode(bool on) {
     if (on == exportMode_)
         return;
     undoManager_->registerUndo(self(), [old = exportMode_](PMPathView& view) { view.setExportMode(old); });
+    // The step is the export frame's, whichever control entered or left it.
+    if (!undoManager_->isUndoing() && !undoManager_->isRedoing() && undoManager_->undoActionName().isEmpty())
+        undoManager_->setActionName(QStringLiteral("Export Frame"));
     const GroupList selected = selectedPathContainers();
     willChangeValueForKey(QStringLiteral("exportMode"));
     exportMode_ = on;

@@ -42,8 +42,10 @@ ZVColorBindedWellDelegate pmSelectorBindDelegate(const std::weak_ptr<PMSelectorV
         const QString keypath = pmBindKeypathForRow(well.identifier());
         if (!inspector || !property || keypath.isEmpty())
             return;
+        // A layer already bound to it stays as it is (no step for nothing).
         for (const auto& layer : boundLayersOf(*inspector))
-            property->setBindedObjectWithOwner(layer, keypath, ns::NotFound);
+            if (boundAt(layer, keypath) != property)
+                property->setBindedObjectWithOwner(layer, keypath, ns::NotFound);
         well.setTitle(property->name());
     };
     d.handleNameChanged = [weak](ZVColorBindedWell& well, const QString& name) -> std::shared_ptr<ZVBindProperty> {
@@ -55,7 +57,7 @@ ZVColorBindedWellDelegate pmSelectorBindDelegate(const std::weak_ptr<PMSelectorV
         if (layers.empty())
             return nullptr;
         if (std::shared_ptr<ZVBindProperty> existing = boundAt(layers.front(), keypath)) {
-            existing->setName(name);
+            existing->setNameWithUndo(name);
             return existing;
         }
         auto container = std::dynamic_pointer_cast<ZVBindContainer>(PMGlobalHelper::sharedInstance().bindContainer());

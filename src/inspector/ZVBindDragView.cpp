@@ -9,6 +9,7 @@
 #include "inspector/PMStepTextField.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/NotificationCenter.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <QAbstractSpinBox>
 #include <QMouseEvent>
@@ -41,8 +42,10 @@ void ZVBindRowView::editColor() {
 }
 
 void ZVBindRowView::colorPanelDidPickColor(const cg::Color& color) {
-    if (std::shared_ptr<ZVBindProperty> p = property_.lock())
+    if (std::shared_ptr<ZVBindProperty> p = property_.lock()) {
+        ns::UndoActionNameScope name(p->undoManager(), tr("Change Color"));
         p->setObject(ns::Value(color));
+    }
 }
 
 void ZVBindRowView::mousePressEvent(QMouseEvent* event) {
@@ -196,7 +199,9 @@ bool ZVBindDragView::handleBindProperty(const std::shared_ptr<ZVBindProperty>& p
         if (index == ns::NotFound)
             return false;
     }
-    if (!property->setBindedObjectWithOwner(owner, key, index))
+    // An owner already bound to the value there stays as it is.
+    if (ZVBindProperty::bindPropertyFromOwner(owner.get(), ZVBindProperty::indexedKeypath(key, index)) != property &&
+        !property->setBindedObjectWithOwner(owner, key, index))
         return false;
     observed->setValueForKeyPath(property->object(), info->keyPath);
     return true;
@@ -245,6 +250,8 @@ void ZVBindDragView::endDrag(QPoint end) {
     dragTo(end);
     inDrag_ = false;
     std::shared_ptr<ZVBindProperty> property = std::move(dragging_);
+    // What the drop binds or colours is one step (none when it lands on nothing).
+    ns::UndoActionNameScope name(property ? property->undoManager() : nullptr, tr("Bind Color"));
     if (dropAllowed_)
         handleBindProperty(property, target_);
     // A layer of the canvas under the pointer takes the value.

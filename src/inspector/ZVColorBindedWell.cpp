@@ -6,6 +6,7 @@
 #include "inspector/ZVBindDragView.h"
 #include "inspector/ZVColorPopupView.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -131,6 +132,8 @@ void ZVColorBindedWell::colorClicked(const std::shared_ptr<ZVBindProperty>& prop
         handleDeleteProperty(property);
         return;
     }
+    // Choosing a named colour is one step (none when it is already the one bound).
+    ns::UndoActionNameScope name(undoManager(), tr("Bind Color"));
     setNewColor(property->object().toColor(), property->name());
     // A well whose "value" is bound binds the bound owner itself (as a dropped connector does);
     // otherwise its delegate, the inspector, decides what the choice binds.
@@ -156,17 +159,19 @@ void ZVColorBindedWell::handleAddNewColor() {
         return;
     const QString name = PMGlobalHelper::sharedInstance().sharedVarNameForCurrentBindContainer(std::nullopt, 1).value_or(
         QStringLiteral("color"));
+    ns::UndoActionNameScope step(container->undoManager(), tr("Add Color"));
     std::shared_ptr<ZVBindProperty> property = container->addColor(ns::Value(color()), name);
     if (!property)
         return;
     delegate_.handleToBindProperty(*this, property);
-    setTitle(name);
+    setTitleWithUndo(name);
     makeNameTextFieldTopFrontWithTitle(name);
 }
 
 void ZVColorBindedWell::handleRename() { makeNameTextFieldTopFrontWithTitle(title_); }
 
 void ZVColorBindedWell::handleRemoveColor() {
+    ns::UndoActionNameScope name(undoManager(), tr("Remove Color"));
     if (delegate_.handleRemoveBindProperty)
         delegate_.handleRemoveBindProperty(*this);
 }
@@ -174,21 +179,29 @@ void ZVColorBindedWell::handleRemoveColor() {
 void ZVColorBindedWell::handleDeleteProperty(const std::shared_ptr<ZVBindProperty>& property) {
     if (!property)
         return;
-    if (property->name() == title_) {
-        if (std::shared_ptr<ns::UndoManager> um = undoManager()) {
-            QPointer<ZVColorBindedWell> self(this);
-            um->registerUndo(this, [self, title = title_] {
-                if (self)
-                    self->setTitle(title);
-            });
-        }
-        setTitle(QString());
-    }
+    ns::UndoActionNameScope name(undoManager(), tr("Remove Color"));
+    if (property->name() == title_)
+        setTitleWithUndo(QString());
     if (std::shared_ptr<ZVBindContainer> container = property->owner())
         container->removeBindProperty(property);
 }
 
+void ZVColorBindedWell::setTitleWithUndo(const QString& title) {
+    if (title == title_)
+        return;
+    if (std::shared_ptr<ns::UndoManager> um = undoManager()) {
+        QPointer<ZVColorBindedWell> self(this);
+        um->registerUndo(this, [self, old = title_] {
+            if (self)
+                self->setTitleWithUndo(old);
+        });
+    }
+    setTitle(title);
+}
+
 void ZVColorBindedWell::setNewColor(const cg::Color& newColor, const QString& newTitle) {
+    if (newColor == color() && newTitle == title_)
+        return;
     if (std::shared_ptr<ns::UndoManager> um = undoManager()) {
         QPointer<ZVColorBindedWell> self(this);
         um->registerUndo(this, [self, old = color(), oldTitle = title_] {
@@ -281,7 +294,10 @@ void ZVColorBindedWell::renameTo(const QString& text) {
     const QString name = container ? container->uniqueNameFor(text, own) : text.trimmed();
     if (!title_.isEmpty() && title_ == name)
         return;
-    setTitle(name);
+    // A name given where no named colour was bound makes one.
+    const std::size_t colours = container ? container->colorBindings().size() : 0;
+    ns::UndoActionNameScope step(undoManager(), tr("Rename Color"));
+    setTitleWithUndo(name);
     if (delegate_.handleNameChanged)
         if (std::shared_ptr<ZVBindProperty> named = delegate_.handleNameChanged(*this, name))
             if (currentMenu_)
@@ -290,6 +306,8 @@ void ZVColorBindedWell::renameTo(const QString& text) {
                         if (auto* row = qobject_cast<ZVColorPopupView*>(wa->defaultWidget());
                             row && row->objectName() == named->uniqueIdentifier())
                             row->setTitle(name);
+    if (container && container->colorBindings().size() > colours)
+        step.setName(tr("Add Color"));
     update();
 }
 
@@ -350,12 +368,7 @@ void ZVColorBindedWell::bindPropertyRemoved(const ns::Notification& n) {
     std::shared_ptr<ns::UndoManager> um = undoManager();
     if (!um || property->undoManager() != um)
         return;
-    QPointer<ZVColorBindedWell> self(this);
-    um->registerUndo(this, [self, title = title_] {
-        if (self)
-            self->setTitle(title);
-    });
-    setTitle(QString());
+    setTitleWithUndo(QString());
 }
 
 void ZVColorBindedWell::drawCellInsideRect(QPainter& painter, const cg::Rect& rect) {

@@ -79,6 +79,8 @@ public:
     void handleDeleteProperty(const std::shared_ptr<ZVBindProperty>& property);
     // Undoable: the colour and title before come back.
     void setNewColor(const cg::Color& color, const QString& title);
+    // The title, with an undo that gives back the one shown before (and a redo this one).
+    void setTitleWithUndo(const QString& title);
     void makeNameTextFieldTopFrontWithTitle(const QString& name);
     ZVWellNameField* nameTextFieldTop() const { return nameTextFieldTop_; }
     // The second name field, in its own 150 × 22 holder (inset by 2 and 1 points); both are

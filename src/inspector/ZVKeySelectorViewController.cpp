@@ -727,7 +727,9 @@ void ZVKeySelectorViewController::colorWellHandleToBindProperty(ZVColorBindedWel
     // Without a keytime the binding would follow whichever keytime is selected later.
     if (!a || !property || i == ns::NotFound)
         return;
-    if (property->setBindedObjectWithOwner(a, a->keypath(), i))
+    // A keytime already bound to it stays as it is (no step for nothing).
+    if (a->bindPropertyForKeypath(zvIndexedKeypath(a->keypath(), i)).toObjectOf<ZVBindProperty>() == property ||
+        property->setBindedObjectWithOwner(a, a->keypath(), i))
         well.setTitle(property->name());
 }
 
@@ -739,7 +741,7 @@ std::shared_ptr<ZVBindProperty> ZVKeySelectorViewController::colorWellHandleName
         return nullptr;
     const QString key = zvIndexedKeypath(a->keypath(), i);
     if (auto existing = a->bindPropertyForKeypath(key).toObjectOf<ZVBindProperty>()) {
-        existing->setName(name);
+        existing->setNameWithUndo(name);
         return existing;
     }
     auto container = std::dynamic_pointer_cast<ZVBindContainer>(PMGlobalHelper::sharedInstance().bindContainer());

@@ -13,6 +13,7 @@
 #include "inspector/InspectorBindings.h"
 #include "inspector/PMFavouriteColorWindowController.h"
 #include "inspector/PMSelectorBindWells.h"
+#include "inspector/PMSelectorCells.h"
 #include "inspector/PMStepTextField.h"
 #include "inspector/ZVBindContainerController.h"
 #include "inspector/ZVBindDragView.h"
@@ -20,12 +21,15 @@
 #include "inspector/ZVColorPopupView.h"
 #include "platform/ns/NotificationCenter.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <QWidgetAction>
+
+#include <functional>
 
 namespace bindingspaneltest {
 
@@ -519,6 +523,218 @@ TEST_F(BindingsPanel, AClickOnANamedColoursSwatchEditsThatColourAlone) {
     // Closed, the panel feeds nobody.
     colors.orderOut();
     colors.deactivate(row);
+}
+
+// The steps the named-colour gestures make, as the Edit menu names them, with the property
+// inspector's own fill well, the panel's rows and their handles driven as a user drives them:
+// each change is one named step that Undo takes back whole, and a gesture that changes nothing
+// makes no step.
+TEST_F(BindingsPanel, EveryNamedColourGestureNamesItsStep) {
+    auto layers = install({Kind::Rect});
+    const cg::Color white = srgb(1, 1, 1), red = srgb(0.9, 0.1, 0.1), blue = srgb(0.1, 0.2, 0.9);
+    QWidget window;
+    window.resize(760, 720);
+    auto* canvasWidget = new KMPathCanvasWidget(canvas, &window);
+    canvasWidget->setGeometry(0, 0, 400, 300);
+    panel->view()->setParent(&window);
+    panel->view()->setGeometry(420, 0, 300, 300);
+    inspector->tableView()->setParent(&window);
+    inspector->tableView()->setGeometry(0, 310, 400, 400);
+    window.show();
+    PMGlobalHelper::sharedInstance().setMainPathView(canvas);
+
+    int unnamed = 0;
+    std::weak_ptr<ns::UndoManager> weak = canvas->undoManager();
+    ns::NotificationCenter::Token closed = ns::NotificationCenter::defaultCenter().addObserver(
+        ns::UndoManager::kDidCloseUndoGroupNotification, ns::Value(), [&](const ns::Notification& n) {
+            std::shared_ptr<ns::UndoManager> um = weak.lock();
+            if (!um || n.object.toObject().get() != um.get() || um->groupingLevel() != 0 || um->isUndoing() ||
+                um->isRedoing())
+                return;
+            auto empty = n.userInfo.find(ns::UndoManager::kGroupIsEmptyKey);
+            if (empty != n.userInfo.end() && empty->second.toBool())
+                return;
+            if (um->undoActionName().isEmpty())
+                ++unnamed;
+        });
+
+    std::shared_ptr<ZVBindProperty> brand, sea;
+    // The rectangle white and selected, with "brand" (red) bound to its fill and "sea" (blue)
+    // unbound.
+    auto fresh = [&] {
+        for (const auto& p : std::vector<std::shared_ptr<ZVBindProperty>>(container()->colorBindings()))
+            container()->removeBindProperty(p);
+        layers[0]->setFillColor(white);
+        brand = container()->addColor(ns::Value(red), QStringLiteral("brand"));
+        sea = container()->addColor(ns::Value(blue), QStringLiteral("sea"));
+        brand->setBindedObjectWithOwner(layers[0], QStringLiteral("fillColor"));
+        // Selected anew, so that the inspector's fill well shows the binding.
+        select({});
+        select({0});
+        panel->reloadRows();
+        endEvent();
+    };
+    auto fillWell = [&]() -> ZVColorBindedWell* {
+        auto* cell = inspector->reuseCellWithIdentifier(QStringLiteral("fill"));
+        return cell ? qobject_cast<ZVColorBindedWell*>(cell->colorWell.data()) : nullptr;
+    };
+    // The well's context menu, as a right click opens it, and one of its items.
+    auto contextItem = [&](const QString& text) {
+        ZVColorBindedWell* well = fillWell();
+        ASSERT_TRUE(well);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), well->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(well, &event);
+        // The menu just made (the one before is deleted later).
+        const QList<QMenu*> menus = well->findChildren<QMenu*>(QStringLiteral("Rename Menu"));
+        ASSERT_FALSE(menus.isEmpty());
+        QMenu* menu = menus.last();
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                item = a;
+        ASSERT_TRUE(item) << text.toStdString();
+        menu->hide();
+        item->trigger();
+        endEvent();
+    };
+    auto rename = [&](const QString& to) {
+        contextItem(QStringLiteral("Rename"));
+        ZVWellNameField* field = fillWell()->nameTextFieldTop();
+        ASSERT_TRUE(field);
+        field->selectAll();
+        QTest::keyClicks(field, to);
+        QTest::keyClick(field, Qt::Key_Return);
+        endEvent();
+    };
+    // A named colour chosen from the well's arrow menu.
+    auto choose = [&](const std::shared_ptr<ZVBindProperty>& which) {
+        ZVColorBindedWell* well = fillWell();
+        QMenu* menu = well->popupMenu();
+        for (auto* row : rowsOf(menu))
+            if (row->title() == which->name()) {
+                QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+                break;
+            }
+        well->cancelRename();
+        endEvent();
+    };
+    auto rowOf = [&](const std::shared_ptr<ZVBindProperty>& which) -> ZVBindRowView* {
+        for (auto* r : panel->view()->findChildren<ZVBindRowView*>())
+            if (r->objectValue() == which && r->isVisible())
+                return r;
+        return nullptr;
+    };
+    auto dropOn = [&](QPoint canvasPoint) {
+        ZVBindRowView* row = rowOf(sea);
+        ASSERT_TRUE(row);
+        auto* handle = row->findChild<ZVBindDragView*>();
+        ASSERT_TRUE(handle);
+        const QPoint end = canvasWidget->mapTo(&window, canvasPoint);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(7, 7));
+        QTest::mouseMove(handle, handle->mapFrom(&window, end));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&window, end));
+        endEvent();
+    };
+    const QPoint onLayer(25, canvasWidget->height() - 25), besideLayers(390, 10);
+    auto bound = [&] { return layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObjectOf<ZVBindProperty>(); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare; // unrecorded
+        std::function<void()> gesture;
+        const char* name; // empty: no step
+        std::function<void()> done; // what holds after the gesture (Undo must take it back)
+    };
+    const Case cases[] = {
+        {"Add New Color in the context menu of an unbound well",
+         [&] {
+             brand->removeBindOwner(layers[0], QStringLiteral("fillColor"));
+             select({});
+             select({0});
+         },
+         [&] {
+             contextItem(QStringLiteral("Add New Color"));
+             fillWell()->cancelRename();
+             endEvent();
+         },
+         "Add Color",
+         [&] {
+             ASSERT_EQ(container()->colorBindings().size(), 3u);
+             EXPECT_EQ(bound(), container()->colorBindings().back());
+         }},
+        {"Rename in the context menu", {}, [&] { rename(QStringLiteral("accent")); }, "Rename Color",
+         [&] {
+             EXPECT_EQ(brand->name(), QStringLiteral("accent"));
+             EXPECT_EQ(fillWell()->title(), QStringLiteral("accent"));
+         }},
+        {"Rename to the name it has", {}, [&] { rename(QStringLiteral("brand")); }, "", {}},
+        {"Remove Color in the context menu", {}, [&] { contextItem(QStringLiteral("Remove Color")); }, "Remove Color",
+         [&] {
+             EXPECT_EQ(container()->colorBindings().size(), 1u);
+             EXPECT_FALSE(bound());
+             EXPECT_TRUE(fillWell()->title().isEmpty());
+         }},
+        {"a named colour chosen in the well's menu", {}, [&] { choose(sea); }, "Bind Color",
+         [&] {
+             EXPECT_EQ(bound(), sea);
+             EXPECT_EQ(layers[0]->fillColor(), blue);
+         }},
+        {"the named colour already bound chosen again", {}, [&] { choose(brand); }, "", {}},
+        {"a colour picked for a row's swatch", {},
+         [&] {
+             ZVBindRowView* row = rowOf(brand);
+             ASSERT_TRUE(row);
+             QTest::mouseClick(row, Qt::LeftButton, {}, ZVBindRowView::swatchRect().center().toPoint());
+             ui::ColorPanel::shared().userPickedColor(srgb(0, 0.8, 0));
+             ui::ColorPanel::shared().orderOut();
+             endEvent();
+         },
+         "Change Color",
+         [&] {
+             EXPECT_EQ(brand->object().toColor(), srgb(0, 0.8, 0));
+             EXPECT_EQ(layers[0]->fillColor(), srgb(0, 0.8, 0));
+         }},
+        {"a row's handle dropped on the layer", {}, [&] { dropOn(onLayer); }, "Bind Color",
+         [&] { EXPECT_EQ(layers[0]->fillColor(), blue); }},
+        {"a row's handle dropped beside every layer", {}, [&] { dropOn(besideLayers); }, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        if (c.prepare)
+            c.prepare();
+        endEvent();
+        undo().removeAllActions();
+        unnamed = 0;
+        const cg::Color fillBefore = layers[0]->fillColor();
+        const std::shared_ptr<ZVBindProperty> boundBefore = bound();
+        const std::size_t coloursBefore = container()->colorBindings().size();
+        const QString brandBefore = brand->name();
+
+        c.gesture();
+        EXPECT_EQ(unnamed, 0);
+        const QString name = QString::fromLatin1(c.name);
+        if (name.isEmpty()) {
+            EXPECT_EQ(undo().undoCount(), 0u) << undo().undoActionName().toStdString();
+            continue;
+        }
+        EXPECT_EQ(undo().undoCount(), 1u);
+        EXPECT_EQ(undo().undoActionName(), name);
+        c.done();
+        undo().undo();
+        endEvent();
+        EXPECT_EQ(layers[0]->fillColor(), fillBefore);
+        EXPECT_EQ(bound(), boundBefore);
+        EXPECT_EQ(container()->colorBindings().size(), coloursBefore);
+        EXPECT_EQ(brand->name(), brandBefore);
+        undo().redo();
+        endEvent();
+        c.done();
+    }
+    ns::NotificationCenter::defaultCenter().removeObserver(closed);
+    PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
+    inspector->tableView()->setParent(nullptr);
+    panel->view()->setParent(nullptr);
 }
 
 } // namespace bindingspaneltest

@@ -1,15 +1,18 @@
 // The names of the steps the canvas's gestures and keys make, as the Edit menu shows them: the
 // add-shape and add-layer tools, moves, resizes, vertex edits, free transform and gradient
 // handles, each driven with Qt Test events on the canvas of a document window; a press that
-// changes nothing makes no step and leaves the document unchanged.
+// changes nothing makes no step and leaves the document unchanged. File > Export Images…, whose
+// export frame is a step of its own, is named too.
 #include "DocumentUiTestSupport.h"
 
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
+#include "canvas/ZVPanelRegistry.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ui/ResponderChain.h"
+#include "shell/PMExportViewController.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,6 +29,8 @@ protected:
     // A shown window at zoom 1 holding one 80 x 60 rectangle at (100, 100), selected.
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        // File > Export Images… shows it.
+        registerExportPanel();
         window_ = ZVDocumentController::sharedController().newDocument();
         window_->resize(1400, 900);
         window_->show();
@@ -68,6 +73,7 @@ protected:
     void TearDown() override {
         ns::NotificationCenter::defaultCenter().removeObserver(observer_);
         DocumentWindowTest::TearDown();
+        ZVPanelRegistry::setFactory(ZVPanelRole::ExportPanel, {});
     }
     // A canvas point (y up, zoom 1) in the widget.
     QPoint widgetPoint(cg::Point p) const { return QPoint(int(std::lround(p.x)), int(std::lround(widget_->height() - p.y))); }
@@ -202,6 +208,8 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
         {"a click on a point", [&] { canvas_->setVertexMode(true); }, [&] { click(corner(bounds())); }, "Undo"},
         {"a press on a free-transform corner", [&] { trigger("View", "showHideTransform:"); },
          [&] { click(canvas_->transformCorners()[1]); }, "Undo"},
+        // Last: the canvas stays in its export frame.
+        {"Export Images… in the File menu", {}, [&] { trigger("File", "showExportPanel:"); }, "Undo Export Frame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

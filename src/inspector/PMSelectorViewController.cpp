@@ -139,6 +139,15 @@ PMSelectorViewController::PMSelectorViewController() {
         if (!alive.expired())
             colorWellActivated(n);
     }));
+    // Several selected layers are not observed one by one: the gradient editor, which shows
+    // the first's stops, reads them again after an undo or redo.
+    for (const QString& name : {ns::UndoManager::kDidUndoChangeNotification, ns::UndoManager::kDidRedoChangeNotification})
+        tokens_.push_back(center.addObserver(name, ns::Value(), [this, alive](const ns::Notification&) {
+            if (alive.expired() || !gradientStopsView_)
+                return;
+            if (std::shared_ptr<ZVPathGroup> l = layer(); l && isProxy(l.get()))
+                updateGradientStopsView();
+        }));
     // The target platform decides the font list.
     tokens_.push_back(center.addObserver(kCodeTypeChangedNotification, ns::Value(), [this, alive](const ns::Notification&) {
         if (!alive.expired() && tableView()) {
@@ -585,6 +594,10 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
             if (cell->colorWell)
                 InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
             pmShowBindTitle(cell->colorWell, *this, identifier);
+            // The gradient editor's chosen stop takes the colour panel through it, for several
+            // selected layers too.
+            if (proxy)
+                gradientWell_ = cell->gradientWell;
             return;
         }
         if (panelVisible && identifier == lastColorWellIdentifier_)
@@ -722,8 +735,13 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
 
 void PMSelectorViewController::updateInstanceGradientCell() {
     std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
-    if (!gradientWell_ || !layer || isProxy(layer.get()))
+    if (!gradientWell_ || !layer)
         return;
+    if (isProxy(layer.get())) {
+        // The editor shows the first selected layer's stops and type.
+        updateGradientStopsView();
+        return;
+    }
     layer->startUseGradientInstanceVar();
     gradientWell_->startBatchUpdate();
     gradientWell_->setGradient(layer->gradient());

@@ -129,9 +129,10 @@ public:
     void updateFontChangeFromCell(class PMSelectorTableCellView* cell);
     void addEmitterCell();
     void deleteEmitterCell();
-    // The gradient editor's stops: each edit of the inspected layer is one named undo step;
-    // the stop chosen is the canvas's and the layer's selected stop, and its colour is the
-    // gradient well's, so the colour panel recolours it.
+    // The gradient editor's stops: each edit of the inspected layer (or of every selected layer
+    // with a gradient fill) is one named undo step; the stop chosen is the canvas's and the
+    // layers' selected stop, and its colour is the gradient well's, so the colour panel
+    // recolours it.
     void selectGradientStop(int index);
     void addGradientStop(double location);
     // Adds a stop midway between the selected stop and the next (the previous for the last).
@@ -144,6 +145,11 @@ public:
     // the layer, else the layer's own.
     std::int64_t selectedGradientStopIndex() const;
     void updateGradientStopsView();
+    // The chosen stop of each edited layer that has it takes the colour (one step).
+    void recolourGradientStop(const cg::Color& color, std::int64_t index);
+    // What the gradient editor edits: the inspected layer with a gradient fill, or for several
+    // selected layers each of them with one (the editor shows the first's stops).
+    std::vector<std::shared_ptr<ZVPathGroup>> gradientEditorLayers() const;
     // The lock-ratio button: the layer keeps its proportions while it is on, and new layers
     // start so (the user default).
     void lockRatioClicked(QAbstractButton* sender);

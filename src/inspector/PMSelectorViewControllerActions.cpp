@@ -18,7 +18,9 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/EmitterCell.h"
 #include "platform/ca/EmitterLayer.h"
+#include "platform/ca/Transaction.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Popover.h"
@@ -40,17 +42,11 @@ bool differs(const ns::Value& current, const cg::Color& color) {
     return current.kind() != ns::ValueKind::Color || !(current.toColor() == color);
 }
 
-// Runs an edit of the inspected layer and names the undo step it made, if it made one.
-template <class Edit>
-void namedGradientEdit(const std::shared_ptr<PMPathView>& canvas, const std::shared_ptr<ZVPathGroup>& layer,
-                       const QString& name, Edit&& edit) {
-    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : layer->undoManager();
-    const std::uint64_t before = undo ? undo->registrationCount() : 0;
-    edit();
-    if (undo && undo->registrationCount() != before)
-        undo->setActionName(name);
+// Names the step a well's pick makes after the value it sets, as the inspector's fields are.
+ns::UndoActionNameScope stepNamedFor(const PMSelectorViewController& inspector, const QString& keyPath) {
+    std::shared_ptr<PMPathView> canvas = inspector.pathView();
+    return {canvas ? canvas->undoManager() : nullptr, PMAbstractSelectorViewController::undoNameForKeyPath(keyPath)};
 }
-
 
 } // namespace
 
@@ -63,6 +59,7 @@ void PMSelectorViewController::fillColorWellClicked(ZTColorSource& sender) {
     std::shared_ptr<ZVPathGroup> l = layer();
     if (!l)
         return;
+    ns::UndoActionNameScope name = stepNamedFor(*this, kFillColor);
     if (l->valueForKeyPath(kFillColorType).toInteger() != 0)
         l->setValueForKey(ns::Value(0), kFillColorType);
     // A click shows the layer's colour in the panel; only a colour picked there is applied.
@@ -74,21 +71,25 @@ void PMSelectorViewController::fillColorWellClicked(ZTColorSource& sender) {
 void PMSelectorViewController::shadowGradientTypeChanged(QComboBox*) {}
 
 void PMSelectorViewController::borderColorWellClicked(ZTColorSource& sender) {
+    ns::UndoActionNameScope name = stepNamedFor(*this, kBorderColor);
     if (std::shared_ptr<ZVPathGroup> l = layer(); l && sender.isPickedColor())
         l->setValueForKey(ns::Value(sender.color()), kBorderColor);
 }
 
 void PMSelectorViewController::textColorWellClicked(ZTColorSource& sender) {
     // A text layer's colour is its fill colour.
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("textColor"));
     if (std::shared_ptr<ZVPathGroup> l = layer(); l && sender.isPickedColor())
         l->setValueForKey(ns::Value(sender.color()), kFillColor);
 }
 
 void PMSelectorViewController::strokeColorWellClicked(ZTColorSource& sender) {
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("textStrokeColor"));
     applyToTextLayers(sender, &ZVPathGroup::setTextStrokeColor);
 }
 
 void PMSelectorViewController::underlineColorWellClicked(ZTColorSource& sender) {
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("textUnderlineColor"));
     applyToTextLayers(sender, &ZVPathGroup::setTextUnderlineColor);
 }
 
@@ -111,6 +112,7 @@ void PMSelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {
         fill->colorWell->setActivated(false);
     if (fill->gradientWell)
         fill->gradientWell->setActivated(false);
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("currentShadowColor"));
     if (std::shared_ptr<ZVPathGroup> l = layer(); l && sender.isPickedColor())
         l->setValueForKey(ns::Value(sender.color()), QStringLiteral("currentShadowColor"));
 }
@@ -119,6 +121,7 @@ void PMSelectorViewController::instanceColorWellClicked(ZTColorSource& sender) {
     std::shared_ptr<ZVPathGroup> l = layer();
     if (!l || !sender.isPickedColor() || isProxy(l.get()) || l->layerType() != ZVLayerKindReplicator)
         return;
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("replicatorLayer.instanceColor"));
     l->setValueForKeyPath(ns::Value(sender.color()), QStringLiteral("replicatorLayer.instanceColor"));
 }
 
@@ -126,18 +129,24 @@ void PMSelectorViewController::gradientWellClicked(ZTGradientColorWell& sender) 
     std::shared_ptr<ZVPathGroup> l = layer();
     if (!l)
         return;
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("gradient"));
     if (l->valueForKeyPath(kFillColorType).toInteger() != 1)
         l->setValueForKey(ns::Value(1), kFillColorType);
     std::shared_ptr<PMPathView> canvas = pathView();
-    if (!canvas || isProxy(l.get()))
+    if (isProxy(l.get())) {
+        // Several layers: a colour picked for the chosen stop recolours it in each.
+        if (sender.isPickedColor())
+            recolourGradientStop(sender.color(), selectedGradientStopIndex());
+        return;
+    }
+    if (!canvas)
         return;
     const bool wasModifying = canvas->isModifyingGradientPoint();
     canvas->activateGradientCreator(true, *l);
     const std::int64_t index = canvas->selectedGradientLocationIndex();
     if (wasModifying && !sender.clickedFromButton()) {
         if (index != PMPathView::kNoIndex)
-            namedGradientEdit(canvas, l, QStringLiteral("Gradient Stop Colour"),
-                              [&] { l->setGradientColor(sender.color(), index); });
+            recolourGradientStop(sender.color(), index);
         return;
     }
     l->startUseGradientInstanceVar();
@@ -150,6 +159,7 @@ void PMSelectorViewController::gradientWellClicked(ZTGradientColorWell& sender) 
 // ---- Fill type ----
 
 void PMSelectorViewController::fillColorRadioClicked(QAbstractButton* sender) {
+    ns::UndoActionNameScope name = stepNamedFor(*this, kFillColorType);
     fillColorRadioButton_ = sender;
     if (fillGradientRadioButton_)
         fillGradientRadioButton_->setChecked(false);
@@ -158,6 +168,7 @@ void PMSelectorViewController::fillColorRadioClicked(QAbstractButton* sender) {
 }
 
 void PMSelectorViewController::fillColorGradientClicked(QAbstractButton* sender) {
+    ns::UndoActionNameScope name = stepNamedFor(*this, kFillColorType);
     fillGradientRadioButton_ = sender;
     if (fillColorRadioButton_)
         fillColorRadioButton_->setChecked(false);
@@ -166,6 +177,7 @@ void PMSelectorViewController::fillColorGradientClicked(QAbstractButton* sender)
 }
 
 void PMSelectorViewController::fillColorTypeClicked(int selectedRow) {
+    ns::UndoActionNameScope name = stepNamedFor(*this, kFillColorType);
     PMSelectorTableCellView* fill = reuseCellWithIdentifier(QStringLiteral("fill"));
     // A fill chosen anew is no longer the named colour it was bound to. Several selected
     // layers each drop their own binding.
@@ -192,6 +204,7 @@ void PMSelectorViewController::fontNameChanged(QComboBox* familyPopup) {
             if (face->findText(previous) >= 0)
                 face->setCurrentIndex(face->findText(previous));
         }
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("font"));
     if (std::shared_ptr<ZVPathGroup> l = layer())
         l->setFontFamilyName(family, QString());
 }
@@ -204,6 +217,7 @@ void PMSelectorViewController::fontTypeChanged(QComboBox* facePopup) {
 void PMSelectorViewController::updateFontChangeFromCell(PMSelectorTableCellView* cell) {
     auto* family = qobject_cast<QComboBox*>(cell->viewWithTag(1));
     auto* face = qobject_cast<QComboBox*>(cell->viewWithTag(2));
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("font"));
     if (std::shared_ptr<ZVPathGroup> l = layer(); l && family && face)
         l->setFontFamilyName(family->currentText(), face->currentText());
 }
@@ -256,6 +270,7 @@ void PMSelectorViewController::addEmitterCell() {
     for (const auto& c : emitter->emitterCells())
         if (c && c->name() == selectedName)
             selected = c;
+    ns::UndoActionNameScope name(l->undoManager(), QStringLiteral("Add Emitter Cell"));
     ns::Array cells;
     for (const auto& c : emitter->emitterCells())
         cells.emplace_back(std::static_pointer_cast<ns::Object>(c));
@@ -283,6 +298,7 @@ void PMSelectorViewController::deleteEmitterCell() {
     std::shared_ptr<ca::EmitterLayer> emitter = l->emitterLayer();
     if (!owner || !emitter)
         return;
+    ns::UndoActionNameScope name(l->undoManager(), QStringLiteral("Delete Emitter Cell"));
     if (std::shared_ptr<PMPathView> canvas = pathView())
         canvas->removeNumberedNameOfNamed(owner->name());
     ns::Array cells;
@@ -297,6 +313,7 @@ void PMSelectorViewController::deleteEmitterCell() {
 
 void PMSelectorViewController::lockRatioClicked(QAbstractButton* sender) {
     const bool on = sender && sender->isChecked();
+    ns::UndoActionNameScope name = stepNamedFor(*this, QStringLiteral("lockRatio"));
     if (std::shared_ptr<ZVPathGroup> l = layer())
         l->setValueForKey(ns::Value(on), QStringLiteral("lockRatioEnabled"));
     ns::UserDefaults::standardUserDefaults()->setObject(ns::Value(on), kLockRatioKey);
@@ -341,6 +358,7 @@ void PMSelectorViewController::imageDropped(const ns::Notification& n) {
     std::shared_ptr<ZVPathGroup> l = layer();
     if (!l || isProxy(l.get()))
         return;
+    ns::UndoActionNameScope step = stepNamedFor(*this, QStringLiteral("image"));
     if (l->layerType() == ZVLayerKindEmitter) {
         std::shared_ptr<ZVEmitterCell> selected = l->selectedEmitterCell();
         if (std::shared_ptr<ca::EmitterCell> cell = selected ? selected->ownerCell() : nullptr) {
@@ -364,33 +382,89 @@ void PMSelectorViewController::colorWellActivated(const ns::Notification& n) {
 
 // ---- Gradient stops ----
 
+namespace {
+
+struct GradientStops {
+    std::vector<cg::Color> colors;
+    std::vector<double> locations;
+    std::int32_t type = 0;
+};
+
+GradientStops gradientStopsOf(ZVPathGroup& layer) {
+    layer.startUseGradientInstanceVar();
+    GradientStops out{layer.gradientColors(), layer.gradientRelativeLocations(), layer.gradientType()};
+    layer.endUseGradientInstanceVar();
+    return out;
+}
+
+// Runs an edit on each layer as one undo step with that name (when it changed anything);
+// several layers change together, without implicit animations, as the proxy writes them.
+template <class Edit>
+void namedGradientEdit(const std::shared_ptr<PMPathView>& canvas, const std::vector<std::shared_ptr<ZVPathGroup>>& layers,
+                       const QString& name, Edit&& edit) {
+    if (layers.empty())
+        return;
+    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : layers.front()->undoManager();
+    const std::uint64_t before = undo ? undo->registrationCount() : 0;
+    const bool several = layers.size() > 1;
+    if (several) {
+        ca::Transaction::begin();
+        ca::Transaction::setDisableActions(true);
+    }
+    {
+        ns::UndoGroupScope group(several ? undo : nullptr);
+        for (const std::shared_ptr<ZVPathGroup>& layer : layers)
+            edit(*layer);
+    }
+    if (several)
+        ca::Transaction::commit();
+    if (undo && undo->registrationCount() != before)
+        undo->setActionName(name);
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ZVPathGroup>> PMSelectorViewController::gradientEditorLayers() const {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l)
+        return {};
+    if (!isProxy(l.get()))
+        return l->fillColorType() == 1 ? std::vector<std::shared_ptr<ZVPathGroup>>{l}
+                                       : std::vector<std::shared_ptr<ZVPathGroup>>{};
+    std::vector<std::shared_ptr<ZVPathGroup>> out;
+    for (const std::shared_ptr<ZVPathGroup>& each : selectedPathContainers())
+        if (each && each->fillColorType() == 1)
+            out.push_back(each);
+    return out;
+}
 
 std::int64_t PMSelectorViewController::selectedGradientStopIndex() const {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || isProxy(l.get()))
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (layers.empty())
         return PMPathView::kNoIndex;
-    if (std::shared_ptr<PMPathView> canvas = pathView();
-        canvas && canvas->isModifyingGradientPoint() && canvas->currentPathContainerToModifyGradient() == l)
+    const std::shared_ptr<ZVPathGroup>& first = layers.front();
+    if (std::shared_ptr<PMPathView> canvas = pathView(); layers.size() == 1 && canvas &&
+                                                          canvas->isModifyingGradientPoint() &&
+                                                          canvas->currentPathContainerToModifyGradient() == first)
         return canvas->selectedGradientLocationIndex();
-    return l->currentSelectedGradientLocationIndex();
+    return first->currentSelectedGradientLocationIndex();
 }
 
 void PMSelectorViewController::updateGradientStopsView() {
     if (!gradientStopsView_)
         return;
     QWidget* row = gradientStopsView_->parentWidget();
-    std::shared_ptr<ZVPathGroup> l = layer();
-    const bool editable = l && !isProxy(l.get()) && l->fillColorType() == 1;
+    // Several selected layers show the first one's stops; an edit reaches each of them.
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    const bool editable = !layers.empty();
     std::vector<ZTGradientStopsView::Stop> stops;
-    std::int32_t type = 0;
+    bool radial = false;
     if (editable) {
-        l->startUseGradientInstanceVar();
-        const std::vector<cg::Color> colors = l->gradientColors();
-        const std::vector<double> locations = l->gradientRelativeLocations();
-        type = l->gradientType();
-        l->endUseGradientInstanceVar();
-        for (std::size_t i = 0; i < colors.size() && i < locations.size(); ++i)
-            stops.push_back({locations[i], colors[i]});
+        const GradientStops first = gradientStopsOf(*layers.front());
+        for (std::size_t i = 0; i < first.colors.size() && i < first.locations.size(); ++i)
+            stops.push_back({first.locations[i], first.colors[i]});
+        for (const auto& each : layers)
+            radial = radial || each->gradientType() == 1;
     }
     const std::int64_t selected = editable ? selectedGradientStopIndex() : PMPathView::kNoIndex;
     const int shown = selected >= 0 && selected < std::int64_t(stops.size()) ? int(selected) : ZTGradientStopsView::kNoStop;
@@ -406,25 +480,26 @@ void PMSelectorViewController::updateGradientStopsView() {
     // The radii belong to a radial gradient only.
     for (const char* key : {"initialRadialGradientRelativeRadius", "endRadialGradientRelativeRadius"})
         if (auto* field = row->findChild<PMStepTextField*>(QString::fromLatin1(key)))
-            field->setEnabled(editable && type == 1);
+            field->setEnabled(editable && radial);
 }
 
 void PMSelectorViewController::selectGradientStop(int index) {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || isProxy(l.get()) || l->fillColorType() != 1 || index < 0)
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (layers.empty() || index < 0)
         return;
-    l->startUseGradientInstanceVar();
-    const std::vector<cg::Color> colors = l->gradientColors();
-    l->endUseGradientInstanceVar();
+    const std::vector<cg::Color> colors = gradientStopsOf(*layers.front()).colors;
     if (index >= int(colors.size()))
         return;
-    // The canvas shows the same stop chosen among its handles, and Delete there removes it.
-    if (std::shared_ptr<PMPathView> canvas = pathView()) {
-        canvas->activateGradientCreator(true, l);
+    // The canvas shows the same stop chosen among its handles, and Delete there removes it
+    // (its handles are one layer's).
+    if (std::shared_ptr<PMPathView> canvas = pathView(); canvas && layers.size() == 1) {
+        canvas->activateGradientCreator(true, layers.front());
         canvas->setSelectedGradientLocationIndex(index);
         canvas->setNeedsDisplay(true);
     }
-    l->setCurrentSelectedGradientLocationIndex(index);
+    for (const auto& each : layers)
+        if (index < std::int64_t(gradientStopsOf(*each).colors.size()))
+            each->setCurrentSelectedGradientLocationIndex(index);
     // The gradient well takes the colour panel with the stop's colour: what is picked there
     // recolours this stop.
     if (gradientWell_) {
@@ -435,31 +510,47 @@ void PMSelectorViewController::selectGradientStop(int index) {
     updateGradientStopsView();
 }
 
-void PMSelectorViewController::addGradientStop(double location) {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || isProxy(l.get()) || l->fillColorType() != 1 || !(location > 0 && location < 1))
+void PMSelectorViewController::recolourGradientStop(const cg::Color& color, std::int64_t index) {
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (index < 0)
         return;
-    l->startUseGradientInstanceVar();
-    const std::vector<double> locations = l->gradientRelativeLocations();
-    l->endUseGradientInstanceVar();
-    std::int64_t index = 0;
-    while (index < std::int64_t(locations.size()) && locations[std::size_t(index)] <= location)
-        ++index;
-    if (index == 0 || index >= std::int64_t(locations.size()))
+    namedGradientEdit(pathView(), layers, QStringLiteral("Gradient Stop Colour"), [&](ZVPathGroup& each) {
+        const GradientStops stops = gradientStopsOf(each);
+        if (index < std::int64_t(stops.colors.size()) && !(stops.colors[std::size_t(index)] == color))
+            each.setGradientColor(color, index);
+    });
+    updateGradientStopsView();
+}
+
+void PMSelectorViewController::addGradientStop(double location) {
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (layers.empty() || !(location > 0 && location < 1))
+        return;
+    // Each layer's new stop goes between its own stops about the location.
+    auto indexIn = [location](const std::vector<double>& locations) {
+        std::int64_t index = 0;
+        while (index < std::int64_t(locations.size()) && locations[std::size_t(index)] <= location)
+            ++index;
+        return index;
+    };
+    const std::int64_t shown = indexIn(gradientStopsOf(*layers.front()).locations);
+    if (shown == 0 || shown >= std::int64_t(gradientStopsOf(*layers.front()).locations.size()))
         return;
     // The new stop takes the colour the gradient already shows there.
-    namedGradientEdit(pathView(), l, QStringLiteral("Add Gradient Stop"),
-                      [&] { l->insertGradientLocationAtIndex(index, location, std::nullopt); });
-    selectGradientStop(int(index));
+    namedGradientEdit(pathView(), layers, QStringLiteral("Add Gradient Stop"), [&](ZVPathGroup& each) {
+        const std::vector<double> locations = gradientStopsOf(each).locations;
+        const std::int64_t index = indexIn(locations);
+        if (index > 0 && index < std::int64_t(locations.size()))
+            each.insertGradientLocationAtIndex(index, location, std::nullopt);
+    });
+    selectGradientStop(int(shown));
 }
 
 void PMSelectorViewController::addGradientStopBesideSelected() {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || isProxy(l.get()) || l->fillColorType() != 1)
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (layers.empty())
         return;
-    l->startUseGradientInstanceVar();
-    const std::vector<double> locations = l->gradientRelativeLocations();
-    l->endUseGradientInstanceVar();
+    const std::vector<double> locations = gradientStopsOf(*layers.front()).locations;
     if (locations.size() < 2)
         return;
     const std::int64_t n = std::int64_t(locations.size());
@@ -473,18 +564,21 @@ void PMSelectorViewController::addGradientStopBesideSelected() {
 }
 
 bool PMSelectorViewController::removeGradientStop(int index) {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || isProxy(l.get()) || l->fillColorType() != 1)
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (layers.empty())
         return false;
-    l->startUseGradientInstanceVar();
-    const std::size_t n = l->gradientColors().size();
-    l->endUseGradientInstanceVar();
     // A gradient keeps its first stop and at least two.
-    if (index <= 0 || std::size_t(index) >= n || n <= 2)
+    auto removable = [index](ZVPathGroup& each) {
+        const std::size_t n = gradientStopsOf(each).colors.size();
+        return index > 0 && std::size_t(index) < n && n > 2;
+    };
+    if (!removable(*layers.front()))
         return false;
     bool removed = false;
-    namedGradientEdit(pathView(), l, QStringLiteral("Remove Gradient Stop"),
-                      [&] { removed = l->removeGradientLocationAtIndex(index); });
+    namedGradientEdit(pathView(), layers, QStringLiteral("Remove Gradient Stop"), [&](ZVPathGroup& each) {
+        if (removable(each) && each.removeGradientLocationAtIndex(index))
+            removed = true;
+    });
     if (removed)
         selectGradientStop(index - 1);
     return removed;
@@ -503,10 +597,24 @@ void PMSelectorViewController::beginGradientStopDrag() {
 }
 
 void PMSelectorViewController::moveGradientStop(int index, double location) {
-    std::shared_ptr<ZVPathGroup> l = layer();
-    if (!l || isProxy(l.get()) || l->fillColorType() != 1 || index <= 0)
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (layers.empty() || index <= 0)
         return;
-    l->setGradientLocation(std::clamp(location, 0.0, 1.0), index);
+    if (layers.size() == 1) {
+        layers.front()->setGradientLocation(std::clamp(location, 0.0, 1.0), index);
+        return;
+    }
+    // Each layer's stop moves between its own neighbours; a layer's end stops stay.
+    ca::Transaction::begin();
+    ca::Transaction::setDisableActions(true);
+    for (const auto& each : layers) {
+        const std::vector<double> locations = gradientStopsOf(*each).locations;
+        if (index + 1 >= int(locations.size()))
+            continue;
+        each->setGradientLocation(
+            std::clamp(location, locations[std::size_t(index - 1)], locations[std::size_t(index + 1)]), index);
+    }
+    ca::Transaction::commit();
 }
 
 void PMSelectorViewController::endGradientStopDrag() {

@@ -280,4 +280,113 @@ TEST_F(GradientEditorTest, RadialGradientsAndTheirRadiiReadBack) {
     EXPECT_EQ(liveGradient(*back)->type(), ca::kGradientRadial);
 }
 
+// Two selected layers with gradient fills: the editor shows the first's stops, and each of
+// adding, moving and recolouring a stop, changing the type and removing a stop reaches both
+// layers as one named step that one Undo takes back from both.
+TEST_F(GradientEditorTest, SeveralSelectedLayersAreEditedTogether) {
+    auto layers = install({Kind::Rect, Kind::Rect});
+    for (const auto& layer : layers) {
+        layer->setBorderWidth(0);
+        layer->setFillColorType(1);
+    }
+    layers[0]->setGradient(std::make_shared<cg::Gradient>(kRed, kBlue));
+    // The second's gradient differs: its stops are its own, the positions the first's.
+    layers[1]->setGradient(std::make_shared<cg::Gradient>(kGreen, kRed));
+    select({0, 1});
+    settle();
+    undo().removeAllActions();
+    ASSERT_TRUE(rows().contains(QStringLiteral("gradientCell")));
+    ASSERT_TRUE(strip()->isEnabled());
+    ASSERT_EQ(strip()->stops().size(), 2u);
+    EXPECT_EQ(strip()->stops()[0].color.redComponent(), 1);
+    EXPECT_EQ(strip()->stops()[0].color.greenComponent(), 0);
+
+    const auto both = [&](auto check) {
+        for (const auto& layer : layers) {
+            SCOPED_TRACE(layer->name().toStdString());
+            check(*layer);
+        }
+    };
+    const auto oneUndoRevertsBoth = [&](const QString& name, auto before, auto after) {
+        EXPECT_EQ(undo().undoActionName(), name);
+        undo().undo();
+        settle();
+        both(before);
+        undo().redo();
+        settle();
+        both(after);
+    };
+
+    // Add.
+    QTest::mouseDClick(strip(), Qt::LeftButton, {}, onStrip(0.5));
+    settle();
+    const auto added = [](ZVPathGroup& l) {
+        ASSERT_EQ(locations(l).size(), 3u);
+        EXPECT_NEAR(locations(l)[1], 0.5, 0.02);
+    };
+    both(added);
+    EXPECT_NEAR(colours(*layers[1])[1].greenComponent(), 0.5, 0.03);
+    EXPECT_EQ(strip()->stops().size(), 3u);
+    EXPECT_EQ(strip()->selectedIndex(), 1);
+    oneUndoRevertsBoth(QStringLiteral("Add Gradient Stop"), [](ZVPathGroup& l) { EXPECT_EQ(locations(l).size(), 2u); },
+                       added);
+    EXPECT_EQ(strip()->stops().size(), 3u);
+
+    // Move: one drag.
+    const double at = locations(*layers[0])[1];
+    QTest::mousePress(strip(), Qt::LeftButton, {}, strip()->knobCentre(1).toPoint());
+    QTest::mouseMove(strip(), onStrip(0.4));
+    QTest::mouseMove(strip(), onStrip(0.25));
+    QTest::mouseRelease(strip(), Qt::LeftButton, {}, onStrip(0.25));
+    settle();
+    const auto moved = [](ZVPathGroup& l) { EXPECT_NEAR(locations(l)[1], 0.25, 0.02); };
+    both(moved);
+    oneUndoRevertsBoth(QStringLiteral("Move Gradient Stop"), [at](ZVPathGroup& l) { EXPECT_DOUBLE_EQ(locations(l)[1], at); },
+                       moved);
+
+    // Recolour through the colour panel, which the chosen stop gives the gradient well.
+    QTest::mouseClick(strip(), Qt::LeftButton, {}, strip()->knobCentre(1).toPoint());
+    settle();
+    ASSERT_TRUE(inspector->gradientWell());
+    ASSERT_TRUE(inspector->gradientWell()->isActive());
+    const cg::Color middle0 = colours(*layers[0])[1], middle1 = colours(*layers[1])[1];
+    ui::ColorPanel::shared().userPickedColor(kBlue);
+    settle();
+    const auto recoloured = [](ZVPathGroup& l) { EXPECT_EQ(colours(l)[1], kBlue); };
+    both(recoloured);
+    EXPECT_EQ(colours(*layers[1])[0], kGreen);
+    oneUndoRevertsBoth(QStringLiteral("Gradient Stop Colour"),
+                       [&](ZVPathGroup& l) { EXPECT_EQ(colours(l)[1], &l == layers[0].get() ? middle0 : middle1); },
+                       recoloured);
+
+    // Type.
+    auto* type = editorRow()->findChild<QComboBox*>(QStringLiteral("gradientType"));
+    ASSERT_TRUE(type);
+    EXPECT_TRUE(type->isEnabled());
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    settle();
+    const auto radial = [](ZVPathGroup& l) { EXPECT_EQ(l.gradientType(), 1); };
+    both(radial);
+    auto* end = editorRow()->findChild<PMStepTextField*>(QStringLiteral("endRadialGradientRelativeRadius"));
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->isEnabled());
+    oneUndoRevertsBoth(QStringLiteral("Gradient Type"), [](ZVPathGroup& l) { EXPECT_EQ(l.gradientType(), 0); }, radial);
+
+    // Remove the chosen stop.
+    auto* remove = editorRow()->findChild<QAbstractButton*>(QStringLiteral("removeGradientStop"));
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(strip(), Qt::LeftButton, {}, strip()->knobCentre(1).toPoint());
+    settle();
+    ASSERT_TRUE(remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    const auto removed = [](ZVPathGroup& l) { EXPECT_EQ(locations(l).size(), 2u); };
+    both(removed);
+    EXPECT_EQ(colours(*layers[1]), (std::vector<cg::Color>{kGreen, kRed}));
+    oneUndoRevertsBoth(QStringLiteral("Remove Gradient Stop"), [](ZVPathGroup& l) { EXPECT_EQ(locations(l).size(), 3u); },
+                       removed);
+    EXPECT_EQ(strip()->stops().size(), 2u);
+}
+
 } // namespace

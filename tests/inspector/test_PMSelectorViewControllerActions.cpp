@@ -98,6 +98,7 @@ TEST_F(ActionsTest, EmitterCellsAreAddedAndDeletedWithUndo) {
     ASSERT_EQ(added.size(), before.size() + 1);
     EXPECT_TRUE(added.back().startsWith(layers[0]->name() + QStringLiteral("Cell")));
     EXPECT_EQ(layers[0]->selectedEmitterCellName(), added.back());
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Add Emitter Cell"));
     undo().undo();
     EXPECT_EQ(cellNames(layers[0]), before);
     undo().redo();
@@ -107,6 +108,7 @@ TEST_F(ActionsTest, EmitterCellsAreAddedAndDeletedWithUndo) {
     endEvent();
     EXPECT_EQ(cellNames(layers[0]), before);
     EXPECT_EQ(layers[0]->selectedEmitterCellName(), before.back());
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Delete Emitter Cell"));
     undo().undo();
     EXPECT_EQ(cellNames(layers[0]), added);
 }
@@ -142,6 +144,7 @@ TEST_F(ActionsTest, TheFillTypeControlUnbindsTheFillAndActivatesTheGradientWell)
     EXPECT_EQ(layers[0]->fillColorType(), 1);
     EXPECT_FALSE(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject());
     EXPECT_TRUE(fill->gradientWell->isActive());
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Fill Color Type"));
     // Undo brings the binding back.
     undo().undo();
     EXPECT_TRUE(layers[0]->bindPropertyForKeypath(QStringLiteral("fillColor")).toObject());
@@ -168,6 +171,7 @@ TEST_F(ActionsTest, APickedColourFillsTheLayerAndAClickOnlyShowsIt) {
     endEvent();
     EXPECT_EQ(layers[0]->fillColor(), red);
     EXPECT_EQ(layers[1]->fillColor(), before);
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Fill Color"));
     undo().undo();
     EXPECT_EQ(layers[0]->fillColor(), before);
 }
@@ -192,6 +196,7 @@ TEST_F(ActionsTest, TheTextStrokeAndUnderlineWellsFollowTheLayerAndWriteIt) {
     endEvent();
     EXPECT_EQ(layers[0]->textStrokeColor(), red);
     EXPECT_EQ(layers[0]->textUnderlineColor(), blue);
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Text Stroke Color"));
     undo().undo();
     EXPECT_EQ(layers[0]->textStrokeColor(), green);
     EXPECT_EQ(more->colorWell->color(), green);

@@ -179,6 +179,7 @@ TEST_F(BindingsPanel, MenuRowsKeepOneHighlightAndTheCrossDeletes) {
     ASSERT_EQ(container()->colorBindings().size(), 1u);
     EXPECT_EQ(f.binds, 0);
     endEvent();
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Remove Color"));
     undo().undo();
     EXPECT_EQ(container()->colorBindings().size(), 2u);
 }

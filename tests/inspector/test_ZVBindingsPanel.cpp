@@ -2,6 +2,7 @@
 // inspector's bound wells, driven offscreen over a real canvas; and pictures of the panel and
 // the well's menu for a person to look at.
 #include "InspectorTestSupport.h"
+#include "support/UnnamedUndoSteps.h"
 
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyPathTimeline.h"
@@ -544,20 +545,7 @@ TEST_F(BindingsPanel, EveryNamedColourGestureNamesItsStep) {
     window.show();
     PMGlobalHelper::sharedInstance().setMainPathView(canvas);
 
-    int unnamed = 0;
-    std::weak_ptr<ns::UndoManager> weak = canvas->undoManager();
-    ns::NotificationCenter::Token closed = ns::NotificationCenter::defaultCenter().addObserver(
-        ns::UndoManager::kDidCloseUndoGroupNotification, ns::Value(), [&](const ns::Notification& n) {
-            std::shared_ptr<ns::UndoManager> um = weak.lock();
-            if (!um || n.object.toObject().get() != um.get() || um->groupingLevel() != 0 || um->isUndoing() ||
-                um->isRedoing())
-                return;
-            auto empty = n.userInfo.find(ns::UndoManager::kGroupIsEmptyKey);
-            if (empty != n.userInfo.end() && empty->second.toBool())
-                return;
-            if (um->undoActionName().isEmpty())
-                ++unnamed;
-        });
+    testsupport::UnnamedUndoSteps unnamed(canvas->undoManager());
 
     std::shared_ptr<ZVBindProperty> brand, sea;
     // The rectangle white and selected, with "brand" (red) bound to its fill and "sea" (blue)
@@ -706,14 +694,14 @@ TEST_F(BindingsPanel, EveryNamedColourGestureNamesItsStep) {
             c.prepare();
         endEvent();
         undo().removeAllActions();
-        unnamed = 0;
+        unnamed.reset();
         const cg::Color fillBefore = layers[0]->fillColor();
         const std::shared_ptr<ZVBindProperty> boundBefore = bound();
         const std::size_t coloursBefore = container()->colorBindings().size();
         const QString brandBefore = brand->name();
 
         c.gesture();
-        EXPECT_EQ(unnamed, 0);
+        EXPECT_EQ(unnamed.count(), 0);
         const QString name = QString::fromLatin1(c.name);
         if (name.isEmpty()) {
             EXPECT_EQ(undo().undoCount(), 0u) << undo().undoActionName().toStdString();
@@ -732,7 +720,6 @@ TEST_F(BindingsPanel, EveryNamedColourGestureNamesItsStep) {
         endEvent();
         c.done();
     }
-    ns::NotificationCenter::defaultCenter().removeObserver(closed);
     PMGlobalHelper::sharedInstance().setMainPathView(nullptr);
     inspector->tableView()->setParent(nullptr);
     panel->view()->setParent(nullptr);

@@ -4,12 +4,12 @@
 // changes nothing makes no step and leaves the document unchanged. File > Export Images…, whose
 // export frame is a step of its own, is named too.
 #include "DocumentUiTestSupport.h"
+#include "support/UnnamedUndoSteps.h"
 
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "layers/ZVPathGroup.h"
-#include "platform/ns/NotificationCenter.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ui/ResponderChain.h"
 #include "shell/PMExportViewController.h"
@@ -41,19 +41,7 @@ protected:
         freshRect();
         QApplication::processEvents();
         // Every step closed while a test runs must have a name.
-        std::weak_ptr<ns::UndoManager> weak = canvas_->undoManager();
-        observer_ = ns::NotificationCenter::defaultCenter().addObserver(
-            ns::UndoManager::kDidCloseUndoGroupNotification, ns::Value(), [this, weak](const ns::Notification& n) {
-                std::shared_ptr<ns::UndoManager> undo = weak.lock();
-                if (!undo || n.object.toObject().get() != undo.get() || undo->groupingLevel() != 0 ||
-                    undo->isUndoing() || undo->isRedoing())
-                    return;
-                auto empty = n.userInfo.find(ns::UndoManager::kGroupIsEmptyKey);
-                if (empty != n.userInfo.end() && empty->second.toBool())
-                    return;
-                if (undo->undoActionName().isEmpty())
-                    ++unnamedSteps_;
-            });
+        unnamedSteps_ = std::make_unique<testsupport::UnnamedUndoSteps>(canvas_->undoManager());
         canvas_->undoManager()->removeAllActions();
         window_->markClean();
     }
@@ -71,7 +59,7 @@ protected:
         loop_.endOfEvent();
     }
     void TearDown() override {
-        ns::NotificationCenter::defaultCenter().removeObserver(observer_);
+        unnamedSteps_.reset();
         DocumentWindowTest::TearDown();
         ZVPanelRegistry::setFactory(ZVPanelRole::ExportPanel, {});
     }
@@ -134,8 +122,7 @@ protected:
     std::shared_ptr<KMPathView> canvas_;
     KMPathCanvasWidget* widget_ = nullptr;
     std::shared_ptr<ZVPathGroup> rect_;
-    int unnamedSteps_ = 0;
-    ns::NotificationCenter::Token observer_;
+    std::unique_ptr<testsupport::UnnamedUndoSteps> unnamedSteps_;
 };
 
 TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
@@ -220,11 +207,11 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
         loop_.endOfEvent();
         canvas_->undoManager()->removeAllActions();
         window_->markClean();
-        unnamedSteps_ = 0;
+        unnamedSteps_->reset();
 
         c.gesture();
         EXPECT_EQ(undoTitle(), QString::fromLatin1(c.title));
-        EXPECT_EQ(unnamedSteps_, 0);
+        EXPECT_EQ(unnamedSteps_->count(), 0);
         const bool changed = QString::fromLatin1(c.title) != QLatin1String("Undo");
         EXPECT_EQ(window_->isDocumentEdited(), changed);
         if (changed)

@@ -26,6 +26,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/cg/Gradient.h"
 #include "platform/ca/MediaTimingFunction.h"
+#include "platform/ns/UndoScopes.h"
 #include "platform/ui/Popover.h"
 
 #include <QLabel>
@@ -445,6 +446,9 @@ void ZVKeySelectorViewController::showSelectedGradientStopColor() {
 void ZVKeySelectorViewController::fromColorWellClicked(ZTColorSource& sender) {
     if (!sender.isPickedColor())
         return;
+    // Named as the inspector's value field names its step.
+    std::shared_ptr<PMPathView> canvas = pathView();
+    ns::UndoActionNameScope name(canvas ? canvas->undoManager() : nullptr, QStringLiteral("Value"));
     if (std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute())
         a->setSelectedKeytimeValue(ns::Value(sender.color().CGColor()));
 }
@@ -452,6 +456,8 @@ void ZVKeySelectorViewController::fromColorWellClicked(ZTColorSource& sender) {
 void ZVKeySelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {
     if (!sender.isPickedColor())
         return;
+    std::shared_ptr<PMPathView> canvas = pathView();
+    ns::UndoActionNameScope name(canvas ? canvas->undoManager() : nullptr, QStringLiteral("Shadow Color"));
     std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
     if (auto shadow = a ? a->selectedKeytimeShadow() : nullptr)
         shadow->setShadowColorNS(sender.color());
@@ -461,6 +467,7 @@ void ZVKeySelectorViewController::fromGradientWellClicked(ZTColorSource& sender)
     std::shared_ptr<ZVKeyFrameAttribute> a = selectedKeyframeAttribute();
     auto canvas = pathView();
     std::shared_ptr<ZVGradientHolder> h = a ? a->selectedKeytimeGradient() : nullptr;
+    ns::UndoActionNameScope name(canvas ? canvas->undoManager() : nullptr, QStringLiteral("Gradient Stop Colour"));
     if (h && canvas) {
         const bool wasModifying = canvas->isModifyingGradientPoint();
         canvas->activateGradientCreator(true, canvas->selectedPathContainer());

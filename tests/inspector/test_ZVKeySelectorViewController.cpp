@@ -700,6 +700,7 @@ TEST_F(KeyInspectorTest, TheColourWellSetsTheKeytimesColourFromThePanel) {
     ui::ColorPanel::shared().userPickedColor(yellow);
     loop.endOfEvent();
     EXPECT_EQ(color->selectedKeytimeValue().toColor(), yellow);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Value"));
     undo.undo();
     EXPECT_EQ(color->selectedKeytimeValue().toColor(), green);
     undo.undo();

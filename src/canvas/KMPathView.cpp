@@ -12,9 +12,13 @@
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/Transaction.h"
+#include "platform/cg/Image.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ns/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <unordered_map>
@@ -191,6 +195,14 @@ std::shared_ptr<KMPathView> KMPathView::make(cg::Rect frame) {
 
 double KMPathView::backingScaleFactor() { return backingScale(); }
 void KMPathView::setBackingScaleFactor(double factor) { backingScale() = factor > 0 ? factor : 1; }
+
+double KMPathView::pagePictureScale() const {
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const double ratio = std::max(backingScale(), screen ? screen->devicePixelRatio() : 1.0);
+    // Past the scale documents keep, the renderer draws the page again while it is shown
+    // rather than the picture holding that many pixels for good.
+    return std::min(cg::Image::kPageDrawingScale, cg::Image::pageScaleForDevice(ratio * std::max(scale(), 0.0)));
+}
 
 void KMPathView::awake() {
     PMPathView::awake();

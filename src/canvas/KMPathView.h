@@ -54,6 +54,11 @@ public:
     // depend on the monitor).
     static double backingScaleFactor();
     static void setBackingScaleFactor(double factor);
+    // The pixels a point a page picture (PDF, AI, EPS) coming into the canvas is drawn with:
+    // what the canvas shows of it now, the screen's scale at the canvas's zoom, up to the
+    // pixels documents keep of it. The picture is drawn again when more are asked for, and
+    // saved and exported as documents keep it.
+    double pagePictureScale() const;
 
     // ---- The document's side ----
     const std::vector<std::shared_ptr<PMPathGroup>>& rootPathContainers() const override { return pathContainers_; }

@@ -79,7 +79,7 @@ void KMPathView::paste() {
         QString why;
         std::optional<cg::Image> image;
         if (data && data->size() <= ns::Pasteboard::kMaxPasteboardDataSize)
-            image = cg::Image::imageWithData(*data, &why);
+            image = cg::Image::imageWithData(*data, &why, pagePictureScale());
         if (!image) {
             if (pasteErrorHandler_)
                 pasteErrorHandler_(QStringLiteral("The picture on the pasteboard cannot be pasted. %1").arg(why).trimmed());

@@ -76,7 +76,7 @@ void KMPathView::addImportedFileFromPath(const QString& path) {
         return;
     }
     QString why;
-    const std::optional<cg::Image> image = cg::Image::imageWithContentsOfFile(path, &why);
+    const std::optional<cg::Image> image = cg::Image::imageWithContentsOfFile(path, &why, pagePictureScale());
     if (!image) {
         warnFailedImport(path, why);
         return;

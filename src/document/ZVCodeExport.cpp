@@ -75,7 +75,8 @@ void addEmitterCellImages(ZVExportFileSet& files, ZVPathGroup& layer) {
 void addContentsImages(ZVExportFileSet& files, const PMPathGroup& layer, double b) {
     if (!layer.contentsImage() || !layer.contentsImage()->isValid())
         return;
-    cg::Image image = layer.contentsImage()->copy();
+    // A picture drawn from a page is written from the pixels documents keep of it.
+    cg::Image image = layer.contentsImage()->storedImage();
     const QString& name = layer.contentsImageName();
     const double s = ZVCodeExport::imageScaleFactor(image) * b;
     if (s < 2) {

@@ -144,7 +144,9 @@ void PMPathGroup::bindEncodeWithCoder(ns::KeyedArchiver& coder) const {
     }
     coder.encodeInteger(contentsGravity_, QStringLiteral("PMContentsGravityKey"));
     coder.encodeRect(contentsRect_, QStringLiteral("PMContentsCenterKey"));
-    coder.encodeObject(contentsImage_ ? ns::Value(contentsImage_->TIFFRepresentation()) : ns::Value(),
+    // A picture drawn from a page is kept with the pixels documents hold (drawn now when it was
+    // inserted with fewer).
+    coder.encodeObject(contentsImage_ ? ns::Value(contentsImage_->storedImage().TIFFRepresentation()) : ns::Value(),
                        QStringLiteral("PMContentsImageKey"));
     coder.encodeObject(maskUniqueIdentifier_.isEmpty() ? ns::Value() : ns::Value(maskUniqueIdentifier_),
                        QStringLiteral("PMMaskIdentifierKey"));

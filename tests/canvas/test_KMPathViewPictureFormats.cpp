@@ -206,3 +206,57 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
     EXPECT_TRUE(pasteErrors[0].contains(QStringLiteral("without its composite image")));
     cg::setPostScriptLimits(saved);
 }
+
+// A picture drawn from a page comes into the canvas with the pixels the canvas shows of it now:
+// a pixel a point at 100 % on a plain screen, the screen's scale times the zoom elsewhere, up to
+// the three a point documents keep (the renderer draws more while a deep zoom shows it). What
+// a 3x export draws of it, and what documents and code exports keep of it, is the page drawn at
+// three pixels a point, the pixels of the same file read as documents keep it.
+TEST_F(KMPathViewPictureFormats, APagePictureComesInAtTheScaleShownAndIsDrawnAgainForMore) {
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        cg::Size points;
+        double backing, zoom;
+        double pixelsPerPoint;
+    } cases[] = {
+        {"art.pdf", fx::pdf({200, 100}), {200, 100}, 1, 1, 1},
+        {"art.pdf", fx::pdf({200, 100}), {200, 100}, 2, 1, 2},
+        {"art.pdf", fx::pdf({200, 100}), {200, 100}, 1, 1.5, 2},
+        {"art.pdf", fx::pdf({200, 100}), {200, 100}, 1, 8, 3},
+        {"logo.eps", fx::eps(100, 50), {100, 50}, 1, 1, 1},
+        {"logo.eps", fx::eps(100, 50), {100, 50}, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " at backing " << c.backing << ", zoom " << c.zoom);
+        KMPathView::setBackingScaleFactor(c.backing);
+        canvas->setScale(c.zoom);
+        canvas->_setPathContainers({});
+        canvas->setLastMouseDragLocation({200, 150});
+        canvas->addImportedFileFromPath(write(QString::fromLatin1(c.file), c.bytes));
+        endEvent();
+        KMPathView::setBackingScaleFactor(1);
+        canvas->setScale(1);
+        ASSERT_EQ(canvas->roots().size(), 1u);
+        const auto layer = canvas->roots().front();
+        const std::shared_ptr<cg::Image> inserted = layer->contentsImage();
+        ASSERT_TRUE(inserted);
+        EXPECT_EQ(inserted->size(), c.points);
+        EXPECT_EQ(inserted->pixelsWide(), int(c.points.width * c.pixelsPerPoint));
+        EXPECT_EQ(inserted->pixelsHigh(), int(c.points.height * c.pixelsPerPoint));
+
+        const std::optional<cg::Image> kept = cg::Image::imageWithData(c.bytes);
+        ASSERT_TRUE(kept);
+        ASSERT_EQ(kept->pixelsWide(), int(c.points.width * 3));
+        const cg::Image stored = inserted->storedImage();
+        EXPECT_EQ(stored.size(), kept->size());
+        EXPECT_EQ(stored.cgImage(), kept->cgImage());
+        // Drawn for a 3x export, it is the picture with three pixels a point.
+        const QSize device(1200, 900);
+        const QImage drawnInserted = ca::Renderer().render(*canvas->backingLayer(), 0, 3, device);
+        layer->setContentsImage(std::make_shared<cg::Image>(*kept));
+        endEvent();
+        const QImage drawnKept = ca::Renderer().render(*canvas->backingLayer(), 0, 3, device);
+        EXPECT_TRUE(drawnInserted == drawnKept);
+    }
+}

@@ -9,6 +9,7 @@
 #include "platform/cg/Image.h"
 #include "platform/ns/RunLoop.h"
 #include "support/ExternalTool.h"
+#include "support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,34 @@ TEST_F(ZVCodeExportTest, LayerImagesByScaleAndBackingFactor) {
         }
         EXPECT_EQ(sizes, c.sizes) << c.name;
     }
+}
+
+// A picture drawn from a page is written from its page drawn at three pixels a point, whatever
+// pixels it was inserted with: the files of the same file read as documents keep it.
+TEST_F(ZVCodeExportTest, APagePictureIsWrittenFromItsPageAtThreePixelsAPoint) {
+    const QByteArray pdf = picturefixtures::pdf({200, 100});
+    const std::optional<cg::Image> inserted = cg::Image::imageWithData(pdf, nullptr, 1);
+    const std::optional<cg::Image> kept = cg::Image::imageWithData(pdf);
+    ASSERT_TRUE(inserted && kept);
+    ASSERT_EQ(inserted->pixelsWide(), 200);
+    const auto written = [](const cg::Image& picture) {
+        auto layer = ZVPathGroup::pathWithBasicLayerFrame({0, 0, 200, 100}, {0, 0, 400, 300});
+        layer->setContentsImage(std::make_shared<cg::Image>(picture));
+        layer->setContentsImageName(QStringLiteral("art"));
+        QTemporaryDir folder;
+        ZVExportFileSet files(folder.path());
+        ZVCodeExport::addLayerImages(files, {layer}, 1);
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : files.fileNames())
+            bytes[name] = *files.dataOfFile(name);
+        return bytes;
+    };
+    const std::map<QString, QByteArray> files = written(*inserted);
+    EXPECT_EQ(files, written(*kept));
+    std::map<QString, int> widths;
+    for (const auto& [name, data] : files)
+        widths[name] = QImage::fromData(data).width();
+    EXPECT_EQ(widths, (std::map<QString, int>{{"art@3x.png", 600}, {"art@2x.png", 400}, {"art.png", 200}}));
 }
 
 TEST_F(ZVCodeExportTest, LayerImagesByKindAndCellNames) {

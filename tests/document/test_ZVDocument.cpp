@@ -1,6 +1,7 @@
 // The native document: round trip, refusals with their errors, version handling, atomic
 // saving and reverting, with a real scene canvas.
 #include "support/OpenStepText.h"
+#include "support/PictureFixtures.h"
 #include "canvas/KMPathView.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "codegen/ZVCodeGeneratorOptions.h"
@@ -10,6 +11,7 @@
 #include "document/ZVDocumentSaveFile.h"
 #include "foundation/KeyedArchiveHelpers.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/Image.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/RunLoop.h"
@@ -103,6 +105,58 @@ TEST_F(ZVDocumentTest, RoundTripKeepsTheSceneAndASecondSaveIsByteStable) {
     std::optional<QByteArray> again = opened.dataOfType(ZVDocument::kNativeType, &error);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *first) << "saving what was read gives the same bytes";
+}
+
+// A picture drawn from a page and inserted with a pixel a point is saved as it always was, with
+// its page drawn at three pixels a point: the document's bytes are those of the same layer
+// holding the file read as documents keep it, and it reads back with those pixels.
+TEST_F(ZVDocumentTest, APagePictureInsertedWithFewerPixelsIsSavedWithThreeAPoint) {
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } pictures[] = {{"art.pdf", picturefixtures::pdf({200, 100})}, {"art.eps", picturefixtures::eps(200, 100)}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.file);
+        const QString file = path(p.file);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(p.bytes);
+        }
+        canvas->_setPathContainers({});
+        canvas->setLastMouseDragLocation({200, 150});
+        canvas->addImportedFileFromPath(file);
+        loop.endOfEvent();
+        ASSERT_EQ(canvas->roots().size(), 1u);
+        const auto layer = canvas->roots().front();
+        ASSERT_TRUE(layer->contentsImage());
+        ASSERT_EQ(layer->contentsImage()->pixelsWide(), 200);
+        ns::Error error;
+        const std::optional<QByteArray> saved = document.dataOfType(ZVDocument::kNativeType, &error);
+        ASSERT_TRUE(saved) << error.description.toStdString();
+        EXPECT_EQ(layer->contentsImage()->pixelsWide(), 200) << "the picture shown stays as it was";
+
+        const std::optional<cg::Image> kept = cg::Image::imageWithData(p.bytes);
+        ASSERT_TRUE(kept);
+        layer->setContentsImage(std::make_shared<cg::Image>(*kept));
+        const std::optional<QByteArray> savedKept = document.dataOfType(ZVDocument::kNativeType, &error);
+        ASSERT_TRUE(savedKept);
+        EXPECT_TRUE(*saved == *savedKept);
+
+        ZVDocument opened;
+        auto second = KMPathView::make({0, 0, 400, 300});
+        opened.setCanvas(second);
+        ASSERT_TRUE(opened.readFromData(*saved, ZVDocument::kNativeType, &error)) << error.description.toStdString();
+        opened.installInCanvas();
+        ASSERT_EQ(second->roots().size(), 1u);
+        const std::shared_ptr<cg::Image> read = second->roots().front()->contentsImage();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), (cg::Size{200, 100}));
+        EXPECT_EQ(read->pixelsWide(), 600);
+        const std::optional<QByteArray> again = opened.dataOfType(ZVDocument::kNativeType, &error);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(*again == *saved);
+    }
 }
 
 // A document in the old text form of property lists (its archives held as data) opens as

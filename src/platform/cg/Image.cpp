@@ -236,16 +236,62 @@ bool Image::isPagePicture() const {
     return isValid() && (type == ImageDataType::PDF || type == ImageDataType::EPS);
 }
 
+struct Image::StoredPage {
+    QMutex mutex;
+    bool drawn = false;
+    QImage bitmap;  // null when the page could not be drawn
+};
+
 QImage Image::pageBitmapAtScale(double scale) const {
     if (!isPagePicture() || !(scale > 0) || !std::isfinite(scale))
         return {};
+    if (scale == kPageDrawingScale && storedPage_)
+        return storedPageBitmap();
     const std::optional<PagePicture> page = encodedType() == ImageDataType::PDF
                                                 ? drawPdfPage(encoded_, scale, pictureBudget(), nullptr)
                                                 : drawPostScript(encoded_, scale, pictureBudget(), nullptr);
     return page ? page->bitmap : QImage();
 }
 
-std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error) {
+QImage Image::storedPageBitmap() const {
+    QMutexLocker lock(&storedPage_->mutex);
+    if (!storedPage_->drawn) {
+        const std::optional<PagePicture> page = encodedType() == ImageDataType::PDF
+                                                    ? drawPdfPage(encoded_, kPageDrawingScale, pictureBudget(), nullptr)
+                                                    : drawPostScript(encoded_, kPageDrawingScale, pictureBudget(), nullptr);
+        // Drawn once either way: a page that failed is not drawn again at every save.
+        storedPage_->drawn = true;
+        if (page)
+            storedPage_->bitmap = page->bitmap;
+    }
+    return storedPage_->bitmap;
+}
+
+double Image::pageScaleForDevice(double devicePixelsPerPoint) {
+    if (!(devicePixelsPerPoint > 1) || !std::isfinite(devicePixelsPerPoint))
+        return 1;
+    // A little over a whole scale (a product of rounded factors) is that scale.
+    const double wanted = devicePixelsPerPoint * (1 - 1e-9);
+    if (wanted <= kPageDrawingScale)
+        return std::ceil(wanted);
+    constexpr int kMaxDoublings = 5;
+    const int doublings = std::min(kMaxDoublings, int(std::ceil(std::log2(wanted / kPageDrawingScale))));
+    return std::ldexp(kPageDrawingScale, doublings);
+}
+
+Image Image::storedImage() const {
+    if (!isPagePicture() || !storedPage_ || size_.width <= 0)
+        return *this;
+    const ImageRep& shown = reps_.front();
+    QImage bitmap = storedPageBitmap();
+    if (bitmap.isNull() || bitmap.cacheKey() == shown.bitmap.cacheKey())
+        return *this;
+    Image stored = *this;
+    stored.reps_ = {ImageRep{std::move(bitmap), shown.size}};
+    return stored;
+}
+
+std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error, double pageScale) {
     const auto fail = [error](const QString& message) -> std::optional<Image> {
         if (error)
             *error = message;
@@ -253,11 +299,18 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     };
     const ImageDataType type = imageTypeFromData(data);
     const PixelBudget budget = pictureBudget();
+    if (!(pageScale > 0) || !std::isfinite(pageScale))
+        pageScale = kPageDrawingScale;
     const auto fromPage = [&](std::optional<PagePicture> page) -> std::optional<Image> {
         if (!page)
             return std::nullopt;
         Image image(page->bitmap, page->points);
         image.encoded_ = data;
+        image.storedPage_ = std::make_shared<StoredPage>();
+        if (pageScale == kPageDrawingScale) {
+            image.storedPage_->drawn = true;
+            image.storedPage_->bitmap = page->bitmap;
+        }
         return image;
     };
     const char* format = nullptr;
@@ -269,8 +322,8 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     case ImageDataType::ICO: format = "ico"; break;
     case ImageDataType::BMP: format = "bmp"; break;
     case ImageDataType::WebP: format = "webp"; break;
-    case ImageDataType::PDF: return fromPage(drawPdfPage(data, kPageDrawingScale, budget, error));
-    case ImageDataType::EPS: return fromPage(drawPostScript(data, kPageDrawingScale, budget, error));
+    case ImageDataType::PDF: return fromPage(drawPdfPage(data, pageScale, budget, error));
+    case ImageDataType::EPS: return fromPage(drawPostScript(data, pageScale, budget, error));
     case ImageDataType::PSD: {
         std::optional<PsdComposite> psd = readPsdComposite(data, budget.maxBytes, budget.maxSide, error);
         if (!psd)
@@ -323,7 +376,7 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     return image;
 }
 
-std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error) {
+std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -344,7 +397,7 @@ std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString
             *error = QStringLiteral("This Illustrator file was saved without PDF content.");
         return std::nullopt;
     }
-    return imageWithData(data, error);
+    return imageWithData(data, error, pageScale);
 }
 
 Image Image::imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw, double scale) {

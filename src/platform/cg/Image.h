@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,24 +50,36 @@ public:
     // One representation; `points` defaults to the pixel size (72 dpi).
     explicit Image(const QImage& bitmap, Size points = {});
 
-    // Pictures drawn from a page (PDF, AI, EPS) are drawn at this many pixels per point: the
-    // largest scale images are exported at, so a 2x or 3x export and a zoomed canvas stay sharp.
+    // Pictures drawn from a page (PDF, AI, EPS) are saved and exported with this many pixels
+    // a point: the largest scale images are exported at. Read to be shown, they may be drawn
+    // with fewer (imageWithData's `pageScale`) and drawn again when more are asked for.
     static constexpr double kPageDrawingScale = 3.0;
     // Whether the image was drawn from a page (PDF, AI, EPS) it still holds, so it can be
-    // drawn again sharper than kPageDrawingScale (a canvas zoomed past it).
+    // drawn again at the scale a device or an export asks for.
     bool isPagePicture() const;
     // The page drawn again at `scale` pixels per point (premultiplied ARGB), less when that
     // would pass the pixel budget; a null image for other images or when drawing fails.
     QImage pageBitmapAtScale(double scale) const;
+    // The scale a page is drawn at for a device that shows `devicePixelsPerPoint` of it: whole
+    // pixels up to kPageDrawingScale, past it kPageDrawingScale doubled as often as needed (at
+    // most five times), so that a canvas zooming through many scales draws the page at few.
+    static double pageScaleForDevice(double devicePixelsPerPoint);
+    // The image as documents and code exports keep it: a page picture read at another scale
+    // than kPageDrawingScale, with its page drawn at that one (drawn once, for every copy of
+    // the picture); any other image as it is. When the page cannot be drawn
+    // again (Ghostscript gone since), the pixels it has are kept.
+    Image storedImage() const;
 
     // The one picture decoder: PNG, JPEG, GIF (its first frame), TIFF (its first page), ICO
     // (its largest entry), BMP, WebP, PDF and AI (the first page), EPS (through Ghostscript,
     // see PagePictures.h) and PSD (the composite image). The size in points comes from the
     // file's resolution, or the page's size. On failure answers nothing and puts the reason
-    // in *error.
-    static std::optional<Image> imageWithData(const QByteArray& data, QString* error = nullptr);
+    // in *error. A page is drawn at `pageScale` pixels per point (less within the pixel budget).
+    static std::optional<Image> imageWithData(const QByteArray& data, QString* error = nullptr,
+                                              double pageScale = kPageDrawingScale);
     // As imageWithData; a file named ".ai" must carry PDF data.
-    static std::optional<Image> imageWithContentsOfFile(const QString& path, QString* error = nullptr);
+    static std::optional<Image> imageWithContentsOfFile(const QString& path, QString* error = nullptr,
+                                                        double pageScale = kPageDrawingScale);
     // Draws with `draw` into a new image of `size` points at `scale` pixels per point.
     static Image imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw,
                                double scale = 1.0);
@@ -121,9 +134,15 @@ public:
     std::size_t hash() const;
 
 private:
+    struct StoredPage;
+    QImage storedPageBitmap() const;
+
     Size size_;
     std::vector<ImageRep> reps_;
     QByteArray encoded_;
+    // A page picture's pixels at kPageDrawingScale, drawn when first asked for; shared by the
+    // picture's copies, which hold the same page.
+    std::shared_ptr<StoredPage> storedPage_;
 };
 
 } // namespace cg

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 #include <sys/resource.h>
@@ -74,6 +75,41 @@ std::optional<Rect> postScriptBoxComment(const QByteArray& ps, const char* name)
 
 QString postScriptNumber(double v) { return QString::number(v, 'f', 4); }
 
+// Ghostscript's own antialiasing (4 bits of coverage) is slow on pages of large fills: an A4
+// page of curves across it takes a second at one pixel a point. Below the scale documents
+// keep, the page is drawn without it at about that scale and averaged down, `factor` ×
+// `factor` pixels to one, which gives the same look for a fraction of the time; at the
+// kept scale it is drawn as it always was, so saved pictures keep their pixels.
+int supersamplingFactor(double scale) {
+    if (scale >= 3)
+        return 1;
+    return std::clamp(int(std::ceil(3 / scale - 1e-9)), 1, 3);
+}
+
+// Each `factor` × `factor` block of premultiplied pixels averaged into one.
+QImage averagedDown(const QImage& image, int factor, int w, int h) {
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int area = factor * factor;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < factor; ++dy) {
+                const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y * factor + dy)) + x * factor;
+                for (int dx = 0; dx < factor; ++dx) {
+                    sum[0] += qAlpha(in[dx]);
+                    sum[1] += qRed(in[dx]);
+                    sum[2] += qGreen(in[dx]);
+                    sum[3] += qBlue(in[dx]);
+                }
+            }
+            const auto avg = [area](int v) { return (v + area / 2) / area; };
+            row[x] = qRgba(avg(sum[1]), avg(sum[2]), avg(sum[3]), avg(sum[0]));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 PostScriptLimits postScriptLimits() {
@@ -126,7 +162,11 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
             return fail(QStringLiteral("The EPS picture could not be written to a temporary file."));
     }
     const int w = int(std::ceil(box->size.width * *fitted)), h = int(std::ceil(box->size.height * *fitted));
-    const double dpi = 72.0 * *fitted;
+    int factor = supersamplingFactor(*fitted);
+    while (factor > 1 && !scaleWithinBudget(Size{double(w * factor), double(h * factor)}, 1, budget))
+        --factor;
+    const double dpi = 72.0 * *fitted * factor;
+    const QString alphaBits = factor > 1 ? QStringLiteral("1") : QStringLiteral("4");
     const PostScriptLimits limits = postScriptLimits();
 
     QProcess process;
@@ -134,8 +174,9 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
     process.setArguments({
         QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
         QStringLiteral("-dNOPROMPT"), QStringLiteral("-dNOINTERPOLATE"), QStringLiteral("-sDEVICE=pngalpha"),
-        QStringLiteral("-r%1").arg(postScriptNumber(dpi)), QStringLiteral("-g%1x%2").arg(w).arg(h), QStringLiteral("-dFIXEDMEDIA"),
-        QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-dLastPage=1"),
+        QStringLiteral("-r%1").arg(postScriptNumber(dpi)), QStringLiteral("-g%1x%2").arg(w * factor).arg(h * factor),
+        QStringLiteral("-dFIXEDMEDIA"), QStringLiteral("-dTextAlphaBits=%1").arg(alphaBits),
+        QStringLiteral("-dGraphicsAlphaBits=%1").arg(alphaBits), QStringLiteral("-dLastPage=1"),
         QStringLiteral("-sBandListStorage=memory"), QStringLiteral("-sstdout=%stderr"),
         QStringLiteral("-sOutputFile=-"),
         // The bounding box's corner at the page's origin.
@@ -167,7 +208,7 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
         return fail(QStringLiteral("Ghostscript could not be started: %1").arg(process.errorString()));
 
     // The output is one PNG of the page; more than its pixels uncompressed is not a picture.
-    const qint64 maxOutput = qint64(w) * h * 4 + (1 << 20);
+    const qint64 maxOutput = qint64(w) * h * factor * factor * 4 + (1 << 20);
     QByteArray out, messages;
     QElapsedTimer clock;
     clock.start();
@@ -223,6 +264,11 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
     if (!reader.read(&image) || image.isNull())
         return fail(QStringLiteral("Ghostscript's picture of the EPS file could not be read."));
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (factor > 1) {
+        if (image.width() != w * factor || image.height() != h * factor)
+            return fail(QStringLiteral("Ghostscript's picture of the EPS file could not be read."));
+        image = averagedDown(image, factor, w, h);
+    }
     return PagePicture{std::move(image), box->size};
 }
 

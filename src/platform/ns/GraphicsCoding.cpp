@@ -257,7 +257,7 @@ void encodeImage(KeyedArchiver& coder, const cg::Image& image) {
     const cg::ImageDataType type = image.encodedType();
     QByteArray data = (type == cg::ImageDataType::PNG || type == cg::ImageDataType::TIFF)
                           ? image.encodedData()
-                          : image.representationUsingType(cg::BitmapImageFileType::PNG);
+                          : image.storedImage().representationUsingType(cg::BitmapImageFileType::PNG);
     coder.encodeBytes(data, QStringLiteral("KVImageData"));
     coder.encodeSize(image.size(), QStringLiteral("KVImageSize"));
 }

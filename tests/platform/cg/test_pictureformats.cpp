@@ -5,7 +5,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include "platform/cg/Image.h"
 #include "platform/cg/PagePictures.h"
@@ -302,4 +305,78 @@ TEST(PictureFormats, AnIconFileGivesItsLargestEntry) {
     ASSERT_TRUE(image) << why.toStdString();
     EXPECT_EQ(image->pixelsWide(), 48);
     EXPECT_TRUE(near(image->cgImage().pixel(10, 10), qRgb(0, 255, 0)));
+}
+
+// The scales a page is drawn at for what a device shows of it: whole pixels a point up to the
+// three pictures are kept with, then three times a power of two, at most 96.
+TEST(PictureFormats, PagesAreDrawnAtFewScales) {
+    const struct {
+        double device, scale;
+    } cases[] = {{0.25, 1}, {1, 1}, {1.0000000001, 1}, {1.2, 2}, {2, 2}, {2.5, 3}, {3, 3},
+                 {3.1, 6},  {6, 6}, {8, 12},           {16, 24}, {96, 96}, {500, 96}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Image::pageScaleForDevice(c.device), c.scale) << c.device;
+    EXPECT_EQ(Image::pageScaleForDevice(std::nan("")), 1);
+}
+
+// A page read with fewer pixels than pictures are kept with keeps its page: it is drawn at three
+// pixels a point when asked for, as the file read with them, and copies share that drawing.
+TEST(PictureFormats, APageReadWithFewerPixelsGivesTheKeptOnesWhenAsked) {
+    for (const QByteArray& bytes : {fx::pdf({200, 100}), fx::eps(200, 100)}) {
+        const std::optional<Image> shown = Image::imageWithData(bytes, nullptr, 1);
+        const std::optional<Image> kept = Image::imageWithData(bytes);
+        ASSERT_TRUE(shown && kept);
+        EXPECT_EQ(shown->size(), (Size{200, 100}));
+        EXPECT_EQ(shown->pixelsWide(), 200);
+        EXPECT_TRUE(shown->isPagePicture());
+        const Image copy = *shown;
+        const Image stored = copy.storedImage();
+        EXPECT_EQ(stored.size(), kept->size());
+        EXPECT_EQ(stored.cgImage(), kept->cgImage());
+        EXPECT_EQ(shown->storedImage().cgImage().cacheKey(), stored.cgImage().cacheKey()) << "drawn once";
+        EXPECT_EQ(shown->pageBitmapAtScale(3), kept->cgImage());
+        // Kept already, or no page: as it is.
+        EXPECT_EQ(kept->storedImage().cgImage().cacheKey(), kept->cgImage().cacheKey());
+        const Image pixels(QImage(20, 10, QImage::Format_ARGB32_Premultiplied), Size{20, 10});
+        EXPECT_EQ(pixels.storedImage().pixelsWide(), 20);
+    }
+}
+
+// An EPS page drawn below the kept scale is drawn without Ghostscript's antialiasing, finer, and
+// averaged down: it looks as the page drawn antialiased at the kept scale and averaged down does.
+TEST(PictureFormats, AnEpsDrawnSmallLooksAsItsAntialiasedDrawing) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        GTEST_SKIP() << "Ghostscript is not installed";
+    QByteArray curves;
+    for (int i = 0; i < 12; ++i)
+        curves += QByteArray::number(0.08 * i) + " 0.3 0.7 setrgbcolor newpath " + QByteArray::number(12 + 7 * i) +
+                  " 22 moveto 40 90 80 10 " + QByteArray::number(105 - 3 * i) +
+                  " 66 curveto closepath gsave fill grestore 0 setgray 0.7 setlinewidth stroke\n";
+    const QByteArray bytes = fx::eps(100, 50, curves);
+    const std::optional<Image> small = Image::imageWithData(bytes, nullptr, 1);
+    const std::optional<Image> kept = Image::imageWithData(bytes);
+    ASSERT_TRUE(small && kept);
+    const QImage a = small->cgImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = kept->cgImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(a.size(), QSize(100, 50));
+    ASSERT_EQ(b.size(), QSize(300, 150));
+    double sum = 0;
+    int partly = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            int mean[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) {
+                    const QRgb q = b.pixel(3 * x + dx, 3 * y + dy);
+                    mean[0] += qRed(q), mean[1] += qGreen(q), mean[2] += qBlue(q), mean[3] += qAlpha(q);
+                }
+            const QRgb p = a.pixel(x, y);
+            const int got[4] = {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+            for (int k = 0; k < 4; ++k)
+                sum += (got[k] - mean[k] / 9.0) * (got[k] - mean[k] / 9.0);
+            partly += qAlpha(p) > 0 && qAlpha(p) < 255;
+        }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (sum / (4.0 * 100 * 50)));
+    EXPECT_GT(psnr, 26);
+    EXPECT_GT(partly, 20) << "the edges are antialiased";
 }

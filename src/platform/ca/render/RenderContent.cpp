@@ -414,12 +414,14 @@ void drawBorder(const Layer& layer, const ContentTarget& t)
 
 namespace {
 
-// A picture drawn from a page has pixels for three device pixels a point; on a device that
-// magnifies it further (a canvas zoomed past 300 %) the page is drawn again at the device's
-// scale, rounded up to a power of two times the pixels it has so zooming draws it only at a
-// few scales, and held by the caches while it is shown. The pixel budget bounds the drawing
-// (a large page at a deep zoom gets as many pixels as the budget allows). A null image when
-// the device does not magnify the pixels, or the page cannot be drawn again.
+// A picture drawn from a page may have fewer pixels than a device shows of it: one device
+// pixel a point when it was inserted at 100 %, three when it was read as documents keep it. On
+// a device that magnifies them (a canvas zoomed in, a 2x or 3x export) the page is drawn again
+// at the scale the device shows, in whole pixels a point up to three and past them at three
+// times a power of two, so zooming draws it only at a few scales, and held by the caches while
+// it is shown. The pixel budget bounds the drawing (a large page at a deep zoom gets as many
+// pixels as the budget allows). A null image when the device does not magnify the pixels, or
+// the page cannot be drawn again.
 // `imageToDevice` maps the image's placed rectangle to the device; `unitsPerPixel`, the
 // layer units each of the image's pixels covers.
 QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransform& imageToDevice, QSizeF unitsPerPixel,
@@ -431,9 +433,7 @@ QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransfo
     if (!(magnified > 1.05) || !std::isfinite(magnified) || !(pixelsPerPoint > 0) || !std::isfinite(pixelsPerPoint)) {
         return {};
     }
-    constexpr int kMaxDoublings = 5;
-    const int doublings = std::min(kMaxDoublings, int(std::ceil(std::log2(magnified))));
-    const double scale = pixelsPerPoint * std::ldexp(1.0, doublings);
+    const double scale = cg::Image::pageScaleForDevice(pixelsPerPoint * magnified);
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a9e)).add(std::uint64_t(picture.cgImage().cacheKey())).add(scale).value();
     QImage sharper = caches.image(key, [&] {
         QImage page = picture.pageBitmapAtScale(scale);

@@ -9,7 +9,9 @@
 // (b) A 4,000 × 3,000 RGB PSD composite (PackBits, as written by default) read. Target:
 //     under 300 ms; its uncompressed form is reported beside it.
 // (c) An EPS page (A4 of vector art, both kinds as in (a)) drawn by Ghostscript, the
-//     process start included. Target: under 1 s.
+//     process start included, as the canvas inserts it at 100 % (a pixel a point). Target:
+//     under 1 s. Beside it, the page drawn at the three pixels a point a save or a code
+//     export draws it at.
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
@@ -157,11 +159,11 @@ void readPsd(benchmark::State& state, bool packBits) {
 void BM_ReadPsd4000x3000RgbPackBits(benchmark::State& state) { readPsd(state, true); }
 void BM_ReadPsd4000x3000RgbRaw(benchmark::State& state) { readPsd(state, false); }
 
-void drawA4EpsWithGhostscript(benchmark::State& state, int box) {
+void drawA4EpsWithGhostscript(benchmark::State& state, int box, double scale = 1) {
     const QByteArray eps = a4VectorEps(box);
     for (auto _ : state) {
         QString why;
-        std::optional<cg::Image> image = cg::Image::imageWithData(eps, &why);
+        std::optional<cg::Image> image = cg::Image::imageWithData(eps, &why, scale);
         if (!image)
             state.SkipWithError(why.toStdString().c_str());
         benchmark::DoNotOptimize(image);
@@ -170,6 +172,12 @@ void drawA4EpsWithGhostscript(benchmark::State& state, int box) {
 
 void BM_DrawA4EpsWithGhostscriptPageSpanning(benchmark::State& state) { drawA4EpsWithGhostscript(state, 0); }
 void BM_DrawA4EpsWithGhostscriptIllustration(benchmark::State& state) { drawA4EpsWithGhostscript(state, 60); }
+void BM_DrawA4EpsWithGhostscriptPageSpanningKept(benchmark::State& state) {
+    drawA4EpsWithGhostscript(state, 0, cg::Image::kPageDrawingScale);
+}
+void BM_DrawA4EpsWithGhostscriptIllustrationKept(benchmark::State& state) {
+    drawA4EpsWithGhostscript(state, 60, cg::Image::kPageDrawingScale);
+}
 
 } // namespace
 
@@ -179,6 +187,8 @@ BENCHMARK(BM_ReadPsd4000x3000RgbPackBits)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_ReadPsd4000x3000RgbRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanning)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustration)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanningKept)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustrationKept)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

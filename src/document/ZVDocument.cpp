@@ -278,9 +278,12 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
             roots.emplace_back(root);
         ns::Error archiveError;
         FileEntries entries;
-        entries.paths = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::move(roots)), &archiveError,
-                                                                      lastPathsSize_ + lastPathsSize_ / 8);
-        lastPathsSize_ = entries.paths.size();
+        {
+            ns::KeyedArchiver archiver;
+            archiver.reserve({lastPathsRoom_.bytes + lastPathsRoom_.bytes / 8, lastPathsRoom_.objects + lastPathsRoom_.objects / 8});
+            entries.paths = archiver.finish(ns::Value(std::move(roots)), &archiveError);
+        }
+        lastPathsRoom_ = ns::KeyedArchiver::roomOf(entries.paths);
         entries.frame = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(view->frame()), &archiveError);
         entries.options = archivedData(ns::Value(resaveDocumentSettings()), &archiveError);
         entries.codeOptions = archivedData(ns::Value(resaveCodeGeneratorSettings()), &archiveError);
@@ -669,7 +672,7 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
                 return unreadable(QStringLiteral("Its layers are not stored as an archive."));
             if (!(roots = rootsFromArchive(v->toData(), &why)))
                 return unreadable(why);
-            lastPathsSize_ = v->toData().size();
+            lastPathsRoom_ = ns::KeyedArchiver::roomOf(v->toData());
             ns::KeyedUnarchiver::ProgressScope::poll();
         }
         std::shared_ptr<ZVDocumentOptions> options;

@@ -35,6 +35,7 @@
 #include "platform/cg/Geometry.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/Error.h"
+#include "platform/ns/KeyedArchiver.h"
 
 #include <QByteArray>
 #include <QString>
@@ -194,8 +195,9 @@ public:
     static bool writeFileParts(const std::vector<QByteArray>& parts, const QString& path, QString* why);
     // The reason a save of a nested tree is refused with; empty when `roots` may be saved.
     static QString treeTooDeepToSave(const std::vector<std::shared_ptr<PMPathGroup>>& roots);
-    // The size of the layer archive last read or written.
-    qsizetype lastPathsSize() const { return lastPathsSize_; }
+    // The size of the layer archive last read or written: room made at once for the next.
+    const ns::KeyedArchiver::Room& lastPathsRoom() const { return lastPathsRoom_; }
+    void setLastPathsRoom(const ns::KeyedArchiver::Room& room) { lastPathsRoom_ = room; }
 
 private:
     // The file's bytes in parts to be written one after the other.
@@ -213,8 +215,7 @@ private:
     QString exportClassName_;
     std::int64_t documentVersion_ = 0;
     cg::Rect lastFrame_;
-    // The size of the layer archive last read or written: room made at once for the next.
-    qsizetype lastPathsSize_ = 0;
+    ns::KeyedArchiver::Room lastPathsRoom_;
     double lastScale_ = 1;
     QString exportPath_;
     std::shared_ptr<ZVDocumentOptions> documentOptions_;

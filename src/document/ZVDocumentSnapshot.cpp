@@ -28,6 +28,10 @@ ZVDocumentSnapshot::ZVDocumentSnapshot(ZVDocument& document) : document_(documen
         for (const auto& root : view->rootPathContainers())
             roots_.emplace_back(root);
         paths_ = std::make_unique<ns::KeyedArchiver>();
+        // Room for what the layers took last time, made now: growing the archive's tables
+        // in a later step would copy all of them there at once.
+        const ns::KeyedArchiver::Room last = document.lastPathsRoom();
+        paths_->reserve({last.bytes + last.bytes / 8, last.objects + last.objects / 8});
         paths_->beginRootList();
     } catch (const std::bad_alloc&) {
         state_ = State::Failed;
@@ -67,6 +71,7 @@ ZVDocumentSnapshot::State ZVDocumentSnapshot::step(Clock::time_point deadline) {
             roots_.clear();
             if (!paths_->finishEncodingRootList(&archiveError))
                 return fail(archiveError.description);
+            document_.setLastPathsRoom(paths_->room());
             // The settings at the next call.
             phase_ = Phase::Settings;
             return state_;

@@ -155,7 +155,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(std::size_t ha
                                                                     const char* payload, qsizetype payloadLength) {
     const std::uint64_t length = std::uint64_t(headerLength) + std::uint64_t(payloadLength);
     if (2 * (uniqueCount_ + 1) > unique_.size())
-        growUnique();
+        growUnique(std::max<std::size_t>(64, 2 * unique_.size()));
     const std::size_t mask = unique_.size() - 1;
     std::size_t slot = hash & mask;
     for (;; slot = (slot + 1) & mask) {
@@ -178,8 +178,8 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUnique(std::size_t ha
     return ref;
 }
 
-void BinaryPropertyListWriter::growUnique() {
-    std::vector<Unique> old(std::max<std::size_t>(64, 2 * unique_.size()));
+void BinaryPropertyListWriter::growUnique(std::size_t size) {
+    std::vector<Unique> old(size);
     old.swap(unique_);
     const std::size_t mask = unique_.size() - 1;
     for (const Unique& u : old) {
@@ -329,6 +329,20 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addAsciiString(const cha
 void BinaryPropertyListWriter::reserve(qsizetype bytes) {
     if (bytes > out_.capacity())
         out_.reserve(bytes);
+}
+
+void BinaryPropertyListWriter::reserve(qsizetype bytes, std::uint64_t objects) {
+    reserve(bytes);
+    // Beyond what a writer could hold, the tables grow as they go.
+    constexpr std::uint64_t kMostObjects = std::uint64_t(1) << 24;
+    if (objects == 0 || objects > kMostObjects)
+        return;
+    positions_.reserve(std::size_t(objects));
+    uids_.reserve(std::size_t(objects));
+    // At most half full, as addUnique keeps it.
+    const std::size_t tableSize = std::bit_ceil(std::size_t(2 * objects + 2));
+    if (tableSize > unique_.size())
+        growUnique(tableSize);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(const QByteArray& value) {

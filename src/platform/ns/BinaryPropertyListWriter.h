@@ -55,6 +55,9 @@ public:
     void reset();
     // Room for `bytes` bytes in all (a size known beforehand saves growing).
     void reserve(qsizetype bytes);
+    // The same, and room for `objects` objects in the writer's tables: a large list written
+    // again grows nothing while it is written (growing copies what was written so far).
+    void reserve(qsizetype bytes, std::uint64_t objects);
 
     // What was written so far: bytes and objects.
     std::uint64_t size() const { return std::uint64_t(out_.size()) + referencedBytes_; }
@@ -77,7 +80,8 @@ private:
     static std::size_t hashOf(const char* header, int headerLength, const char* payload, qsizetype payloadLength);
     // The string's object (marker and characters) into `out`; the marker's length.
     static int encodeString(const QString& value, QByteArray* out);
-    void growUnique();
+    // The table of objects written once made `size` slots large (a power of two).
+    void growUnique(std::size_t size);
     // Rewrites the containers' references `refSize` bytes wide, in place.
     void narrowReferences(int refSize);
 

@@ -5,6 +5,7 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
 
+#include "platform/ns/BinaryPropertyListReader.h"
 #include "platform/ns/BinaryPropertyListWriter.h"
 #include "platform/cg/Shadow.h"
 
@@ -18,6 +19,8 @@ namespace {
 // Deeper object graphs than the reader takes are refused: an archive written is one that
 // can be read (and the stack is never at risk).
 constexpr int kMaxEncodingDepth = KeyedUnarchiver::kMaxDepth;
+// Room is made at once for at most as many entries as a reader takes.
+constexpr std::uint64_t kMaxArchiveObjects = KeyedUnarchiver::kMaxObjects;
 using Ref = BinaryPropertyListWriter::Ref;
 
 // Colours and shadows are archived nested in every layer (fill, border, inner and outer
@@ -124,6 +127,8 @@ struct KeyedArchiver::Impl {
         depth = 0;
         empty(uidByIdentity);
         keepAlive.clear();
+        if (keepAlive.capacity() > 4096)
+            std::vector<Value>().swap(keepAlive);
         empty(classUids);
         nullUid = 0;
         failure.clear();
@@ -454,6 +459,30 @@ bool KeyedArchiver::finishEncodingDeferredList(Error* error) {
     d.objects[d.rootUid] = w.addDictionary(fields.keys, fields.values);
     --d.depth;
     return closeArchive(d.rootUid, error);
+}
+
+KeyedArchiver::Room KeyedArchiver::roomOf(const QByteArray& archive) {
+    BinaryPropertyListReader reader;
+    QString why;
+    if (!reader.open(archive, &why))
+        return {};
+    return {archive.size(), reader.objectCount()};
+}
+
+void KeyedArchiver::reserve(const Room& room) {
+    if (room.bytes <= 0)
+        return;
+    d_->writer.reserve(room.bytes, room.objects);
+    // The archive's own entries are fewer than the property list's objects.
+    if (room.objects > 0 && room.objects <= kMaxArchiveObjects) {
+        d_->objects.reserve(std::size_t(room.objects));
+        d_->uidByIdentity.reserve(std::size_t(room.objects));
+        d_->keepAlive.reserve(std::size_t(room.objects));
+    }
+}
+
+KeyedArchiver::Room KeyedArchiver::room() const {
+    return {qsizetype(d_->writer.size()), d_->writer.objectCount()};
 }
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const Value& root, Error* error) {

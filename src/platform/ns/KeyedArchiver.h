@@ -99,6 +99,22 @@ public:
     // After the last element; false (and *error) when something could not be archived.
     bool finishEncodingDeferredList(Error* error = nullptr);
 
+    // ---- Room made at once ----
+    // The size of an archive: its bytes and its property-list objects.
+    struct Room {
+        qsizetype bytes = 0;
+        std::uint64_t objects = 0;
+    };
+    // What `archive` (a binary property list) takes; nothing for other bytes.
+    static Room roomOf(const QByteArray& archive);
+    // Room for an archive of that size, made before encoding begins: a large archive written
+    // again (its last size) then grows nothing while it is encoded a few elements at a time.
+    // The bytes are the same either way.
+    void reserve(const Room& room);
+    // What the archive took while it was encoded, once its encoding is finished (before
+    // writeBytes): its objects, and its bytes with references at their widest.
+    Room room() const;
+
     // An encoding failure (a value the archive cannot hold): the archive answers empty.
     void failWithError(const QString& description);
 

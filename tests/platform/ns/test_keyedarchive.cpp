@@ -623,6 +623,56 @@ TEST(KeyedArchiveTest, AListArchivedAnElementAtATimeIsTheListArchivedAtOnce) {
     EXPECT_EQ(error.description, QStringLiteral("no"));
 }
 
+// Room made at once for an archive (its last size, or a wrong guess) changes none of its
+// bytes, whether the list is archived at once or an element at a time; the objects an archive
+// took are those its bytes hold.
+TEST(KeyedArchiveTest, RoomMadeBeforehandLeavesTheBytesAsTheyAre) {
+    auto shared = std::make_shared<Node>();
+    shared->name = QStringLiteral("shared");
+    ns::Array list;
+    for (int i = 0; i < 400; ++i) {
+        auto node = std::make_shared<Node>();
+        node->name = QStringLiteral("node%1").arg(i);
+        node->peer = shared;
+        node->extra = Value(ns::Array{Value(i), Value(QStringLiteral("x%1").arg(i % 7))});
+        list.push_back(Value(node));
+    }
+    const QByteArray plain = KeyedArchiver::archivedDataWithRootObject(Value(list));
+    ASSERT_FALSE(plain.isEmpty());
+    const KeyedArchiver::Room exact = KeyedArchiver::roomOf(plain);
+    EXPECT_EQ(exact.bytes, plain.size());
+    EXPECT_GT(exact.objects, std::uint64_t(list.size()));
+    EXPECT_EQ(KeyedArchiver::roomOf(QByteArray("not an archive")).bytes, 0);
+
+    const struct {
+        const char* name;
+        KeyedArchiver::Room room;
+    } rooms[] = {
+        {"none", {}},
+        {"exact", exact},
+        {"too little", {64, 3}},
+        {"too much", {4 * exact.bytes, 4 * exact.objects}},
+        {"objects beyond any archive", {exact.bytes, std::uint64_t(1) << 40}},
+    };
+    for (const auto& c : rooms) {
+        SCOPED_TRACE(c.name);
+        KeyedArchiver atOnce;
+        atOnce.reserve(c.room);
+        EXPECT_EQ(atOnce.finish(Value(list)), plain);
+
+        KeyedArchiver inSteps;
+        inSteps.reserve(c.room);
+        inSteps.beginRootList();
+        for (const Value& element : list)
+            inSteps.encodeRootListElement(element);
+        ASSERT_TRUE(inSteps.finishEncodingRootList());
+        const KeyedArchiver::Room took = inSteps.room();
+        EXPECT_EQ(took.objects, exact.objects);
+        EXPECT_GT(took.bytes, 0);
+        EXPECT_EQ(inSteps.writeBytes(), plain);
+    }
+}
+
 // A model object whose long list is archived an element at a time, after the object's other
 // fields, reads back as the object archived at once: the list in order, shared objects shared.
 TEST(KeyedArchiveTest, AnObjectWhoseListIsArchivedAnElementAtATimeReadsBackWhole) {

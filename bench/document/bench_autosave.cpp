@@ -2,7 +2,8 @@
 // read on the main thread in steps between events, and the recovery copy is finished and
 // written on another thread. Reported: the longest time the main thread is held up by one
 // step (target: at most 50 ms) in wall and in the thread's processor time, the number of
-// steps, and the time until the copy is written.
+// steps, and the time until the copy is written; with no layer and with every layer selected
+// (the selection is saved with the settings).
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentSnapshot.h"
@@ -32,6 +33,9 @@ void BM_AutosaveInBackground(benchmark::State& state) {
     document.setCanvas(canvas);
     document.readFromURL(documentPath(), ZVDocument::kNativeType);
     document.installInCanvas();
+    // With every layer selected, the settings hold 5,000 selected index paths.
+    if (state.range(0))
+        canvas->selectAll();
     const QString target = QDir::temp().filePath(QStringLiteral("kelvane-bench-5000-recovery.zv"));
     using Clock = ZVDocumentSnapshot::Clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -75,6 +79,6 @@ void BM_AutosaveInBackground(benchmark::State& state) {
     state.counters["file_KB"] = double(QFile(target).size()) / 1024.0;
 }
 
-BENCHMARK(BM_AutosaveInBackground)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutosaveInBackground)->ArgName("all_selected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

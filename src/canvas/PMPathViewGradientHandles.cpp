@@ -47,6 +47,27 @@ cg::Rect gradientUnionRect(cg::Rect a, cg::Rect b) {
 
 enum class GradientHandle { None, Stop, EndCentre, StartRadius, EndRadius };
 
+// The outlines of a radial gradient's end and start ellipses about its start point, in canvas
+// points, turned with the layer.
+cg::BezierPath gradientEllipses(const PMPathGroup& layer) {
+    const cg::Rect f = cg::rectStandardize(layer.bezierPathBounds());
+    const PMPathContainer::RadialGradientEllipse e = layer.radialGradientEllipse(f.size);
+    const cg::Point A = layer.initialGradientLocationUseRotation(false);
+    cg::BezierPath path;
+    for (const double k : {1.0, e.inner})
+        if (k > 0)
+            path.appendBezierPath(cg::BezierPath::bezierPathWithOvalInRect(
+                {{A.x - k * e.rx, A.y - k * e.ry}, {2 * k * e.rx, 2 * k * e.ry}}));
+    if (layer.rotation() != 0) {
+        const cg::Point c{cg::rectGetMidX(f), cg::rectGetMidY(f)};
+        path.transformUsingAffineTransform(
+            cg::concat(cg::concat(cg::AffineTransform::makeTranslation(-c.x, -c.y),
+                                  cg::AffineTransform::makeRotation(layer.rotation() / 180 * M_PI)),
+                       cg::AffineTransform::makeTranslation(c.x, c.y)));
+    }
+    return path;
+}
+
 } // namespace
 
 // ---- Drawing ----
@@ -71,12 +92,8 @@ void PMPathView::drawGradientHandles(cg::GraphicsContext& context, const PMPathG
         context.setStrokeColor(axisGrey);
         context.strokeBezierPath(axis);
     } else {
-        const double r0 = layer.initialRadialGradientRadius(), r1 = layer.endRadialGradientRadius();
-        cg::BezierPath circles;
-        circles.appendBezierPathWithArcWithCenter(E, r1, 0, 360);
-        circles.moveToPoint(A);
-        circles.lineToPoint({A.x + r0, A.y});
-        circles.appendBezierPathWithArcWithCenter(A, r0, 0, 360);
+        // The end and start ellipses the live layer draws about the start point.
+        cg::BezierPath circles = gradientEllipses(layer);
         circles.setLineWidth(1 / s);
         cg::BezierPath axis;
         axis.moveToPoint(A);
@@ -230,19 +247,22 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
                 return;
             switch (hit) {
             case GradientHandle::EndCentre: layer->setEndGradientLocation(q); break;
-            case GradientHandle::StartRadius: {
-                const cg::Point on = gradientProjectOnLine(q, A, layer->radialInitialRadiusHandleLocation());
-                const double r = cg::pointDistance(A, on);
-                if (r > 5.0 && std::isfinite(r))
-                    layer->setInitialRadialGradientRadius(r);
-                break;
-            }
+            // A radius knob slides along the ray from the start point through the end radius
+            // knob; the radius is its share of the way out to the end ellipse.
+            case GradientHandle::StartRadius:
             case GradientHandle::EndRadius: {
-                const cg::Point E = layer->endGradientLocation();
-                const cg::Point on = gradientProjectOnLine(q, E, layer->radialEndRadiusHandleLocation());
-                const double r = cg::pointDistance(E, on);
-                if (r > 10.0 && std::isfinite(r))
-                    layer->setEndRadialGradientRadius(r);
+                const cg::Point R1 = layer->radialEndRadiusHandleLocation();
+                const double full = cg::pointDistance(A, R1);
+                if (!(full > 0))
+                    break;
+                const double r = ((q.x - A.x) * (R1.x - A.x) + (q.y - A.y) * (R1.y - A.y)) / full;
+                const double share = r / full * layer->endRadialGradientRelativeRadius();
+                if (!std::isfinite(share))
+                    break;
+                if (hit == GradientHandle::StartRadius && r > 5.0)
+                    layer->setInitialRadialGradientRelativeRadius(share);
+                else if (hit == GradientHandle::EndRadius && r > 10.0)
+                    layer->setEndRadialGradientRelativeRadius(share);
                 break;
             }
             case GradientHandle::Stop: layer->setGradientLocationUsingPoint(q, stopIndex); break;
@@ -250,10 +270,12 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
             }
             const cg::Point a = layer->initialGradientLocation(), e = layer->endGradientLocation();
             cg::Rect dirty = layer->bezierPathBounds();
-            if (radial)
-                dirty = gradientUnionRect(gradientUnionRect(dirty, gradientSquareAbout(a, layer->initialRadialGradientRadius())),
-                                  gradientSquareAbout(e, layer->endRadialGradientRadius()));
-            else
+            if (radial) {
+                const PMPathContainer::RadialGradientEllipse ellipse =
+                    layer->radialGradientEllipse(cg::rectStandardize(layer->bezierPathBounds()).size);
+                dirty = gradientUnionRect(gradientUnionRect(dirty, gradientSquareAbout(a, std::max(ellipse.rx, ellipse.ry))),
+                                          gradientSquareAbout(e, 6));
+            } else
                 dirty = gradientUnionRect(dirty, {{std::min(a.x, e.x), std::min(a.y, e.y)},
                                           {std::fabs(a.x - e.x), std::fabs(a.y - e.y)}});
             dirty = cg::rectInset(dirty, -10, -10);

@@ -147,6 +147,7 @@ public:
     codegen::CodeText shadowRadiusString() const;
     QString gradientColorStrings() const;
     codegen::CodeText gradientLocationsString() const;
+    codegen::CodeText gradientTypeString() const;
     codegen::CodeText gradientStartPointString() const;
     codegen::CodeText gradientEndPointString() const;
     QString gradientLayerMaskString() const;
@@ -249,6 +250,8 @@ public:
 private:
     codegen::CodeText joinedWithContents(std::vector<codegen::CodeText> lines, std::uint32_t savedOption) const;
     std::shared_ptr<ca::Layer> live() const;
+    // The size of the gradient sublayer the code makes (the layer's bounds).
+    cg::Size gradientLayerSize() const;
     // The layer-prefixed statement of a property while bit 1 is set, else its value.
     codegen::CodeText layerPropertyOrValue(const QString& property, const QString& value) const {
         return statementForm() ? setPropertyWithLayerPrefixIfNeededString(property, value) : codegen::CodeText(value);

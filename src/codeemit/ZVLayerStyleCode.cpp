@@ -108,16 +108,31 @@ QString ZVLayerCode::gradientColorStrings() const {
            setIfNeededPropertyNamed(QStringLiteral("colors"), listVar, std::nullopt, gradientVarName());
 }
 
+cg::Size ZVLayerCode::gradientLayerSize() const {
+    const auto layer = live();
+    return layer ? layer->bounds().size : l_.bezierPathBounds().size;
+}
+
 CodeText ZVLayerCode::gradientLocationsString() const {
-    const std::vector<double> locations = l_.gradientRelativeLocations();
-    if (locations.size() == 2)
+    const std::vector<double> locations = l_.gradientLayerGeometry(gradientLayerSize(), !isIOS()).locations;
+    if (locations.size() == 2 && locations.front() == 0 && locations.back() == 1)
         return std::nullopt;
     return setIfNeededPropertyNamed(QStringLiteral("locations"), stringFromNumbersInArray(locations), std::nullopt,
                                     gradientVarName());
 }
 
+// Axial is the gradient layer's default; a radial fill says so, or the device draws it along
+// the axis from the start to the end point.
+CodeText ZVLayerCode::gradientTypeString() const {
+    if (l_.gradientType() != 1)
+        return std::nullopt;
+    return setIfNeededPropertyNamed(QStringLiteral("type"),
+                                    constantName(QStringLiteral("kCAGradientLayerRadial"), QStringLiteral("kCAGradientLayer")),
+                                    std::nullopt, gradientVarName());
+}
+
 CodeText ZVLayerCode::gradientStartPointString() const {
-    cg::Point p = isIOS() ? l_.initialGradientRelativeLocation() : l_.initialGradientRelativeLocationFlipY();
+    cg::Point p = l_.gradientLayerGeometry(gradientLayerSize(), !isIOS()).startPoint;
     if (std::fabs(p.y) < 0.0000001)
         p.y = 0;
     if (p.x == 0.5 && p.y == 0)
@@ -127,7 +142,7 @@ CodeText ZVLayerCode::gradientStartPointString() const {
 }
 
 CodeText ZVLayerCode::gradientEndPointString() const {
-    cg::Point p = isIOS() ? l_.endGradientRelativeLocation() : l_.endGradientRelativeLocationFlipY();
+    cg::Point p = l_.gradientLayerGeometry(gradientLayerSize(), !isIOS()).endPoint;
     if (std::fabs(p.y) < 0.0000001)
         p.y = 0;
     if (p.x == 0.5 && p.y == 1)

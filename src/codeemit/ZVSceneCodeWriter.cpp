@@ -425,6 +425,7 @@ QStringList ZVSceneCodeWriter::attributesTextForShapeLayerPathGroup(ZVPathGroup&
         list.push_back(code.gradientLayerFrameString());
         list.push_back(code.gradientColorStrings());
         list.push_back(code.gradientLocationsString());
+        list.push_back(code.gradientTypeString());
         list.push_back(code.gradientStartPointString());
         list.push_back(code.gradientEndPointString());
         if (!g_.useResetLayerProperties())

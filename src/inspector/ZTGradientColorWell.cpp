@@ -1,5 +1,6 @@
 #include "inspector/ZTGradientColorWell.h"
 
+#include "pathmodel/PMPathContainer.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -261,11 +262,19 @@ void ZTGradientColorWell::drawCellInsideRect(QPainter& painter, const cg::Rect& 
             g.setSpread(QGradient::PadSpread);
             painter.fillRect(r, g);
         } else {
-            const double half = rect.size.width / 2;
-            QRadialGradient g(end, half * endRadius_, start, half * initialRadius_);
-            g.setStops(gradient_->qtStops());
+            // The ellipse the layer's gradient draws, in the well's proportions.
+            const PMPathContainer::RadialGradientEllipse e = PMPathContainer::radialGradientEllipse(
+                initialRelativePoint_, endRelativePoint_, rect.size, initialRadius_, endRadius_);
+            QGradientStops stops = gradient_->qtStops();
+            for (QGradientStop& stop : stops)
+                stop.first = e.inner + stop.first * (1 - e.inner);
+            QRadialGradient g(QPointF(0, 0), 1);
+            g.setStops(stops);
             g.setSpread(QGradient::PadSpread);
-            painter.fillRect(r, g);
+            QBrush brush(g);
+            brush.setTransform(QTransform::fromScale(std::max(e.rx, 1e-6), std::max(e.ry, 1e-6)) *
+                               QTransform::fromTranslate(start.x(), start.y()));
+            painter.fillRect(r, brush);
         }
         painter.restore();
     }

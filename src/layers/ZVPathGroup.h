@@ -394,12 +394,25 @@ public:
     // while animated; dropped elsewhere inside the animation.
     void setInitialGradientRelativeLocation(cg::Point p) override;
     void setEndGradientRelativeLocation(cg::Point p) override;
-    // The live gradient sublayer follows the kind and the end radius (a radial fill is drawn
-    // as a radial gradient on the canvas too, not along an axis).
+    // The live gradient sublayer follows the kind and both radii (a radial fill is drawn as a
+    // radial gradient on the canvas too, not along an axis).
     void setGradientType(PMGradientType type) override;
+    void setInitialRadialGradientRelativeRadius(double r) override;
     void setEndRadialGradientRelativeRadius(double r) override;
-    // The gradient sublayer's kind and points for this layer's fill: linear, the relative
-    // start and end points (y up); radial, centred on the start point with the end radius.
+    // What a gradient layer of `size` is given to draw this layer's fill, the same for the
+    // live layer and for generated code: the relative start and end points and the stop
+    // locations. Radial: the start point, a corner of the box of the ellipse the ramp ends on
+    // (radialGradientEllipse) and the stops moved out past the start radius. `flipY` measures
+    // y from the bottom edge (the live layer's and macOS's); otherwise from the top edge, as
+    // the model and iOS code do.
+    struct GradientLayerGeometry {
+        bool radial = false;
+        cg::Point startPoint;
+        cg::Point endPoint;
+        std::vector<double> locations;
+    };
+    GradientLayerGeometry gradientLayerGeometry(cg::Size size, bool flipY) const;
+    // The gradient sublayer's kind, points and stop locations for this layer's fill.
     void applyGradientGeometry(ca::GradientLayer& gradient) const;
     // From a keyframe's gradient (y down): stored, and the canvas shows the gradient editor.
     void setInitialGradientRelativeLocationFlipYWithoutTriggerLayer(cg::Point p);

@@ -14,6 +14,7 @@
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,7 +63,6 @@ void ZVPathGroup::setFillColorType(PMFillColorType type) {
         g->setFrame(shape->bounds());
         g->setColors(gradientCGColors());
         applyGradientGeometry(*g);
-        g->setLocations(gradientRelativeLocations());
         endUseGradientInstanceVar();
         valueChangedForKeyType(9);
         return;
@@ -88,33 +88,47 @@ void ZVPathGroup::setGradient(const std::shared_ptr<cg::Gradient>& gradient) {
     if (std::shared_ptr<ca::GradientLayer> g = gradientSublayer(live)) {
         ZVActionsDisabled noActions;
         g->setColors(gradientCGColors());
-        g->setLocations(gradientRelativeLocations());
         applyGradientGeometry(*g);
     }
     setNeedUpdateZVGradient();
     valueChangedForKeyType(9);
 }
 
-void ZVPathGroup::applyGradientGeometry(ca::GradientLayer& gradient) const {
-    const cg::Point start = initialGradientRelativeLocationFlipY();
+ZVPathGroup::GradientLayerGeometry ZVPathGroup::gradientLayerGeometry(cg::Size size, bool flipY) const {
+    GradientLayerGeometry out;
+    const cg::Point start = flipY ? initialGradientRelativeLocationFlipY() : initialGradientRelativeLocation();
+    const cg::Point end = flipY ? endGradientRelativeLocationFlipY() : endGradientRelativeLocation();
+    out.startPoint = start;
+    out.locations = gradientRelativeLocations();
     if (gradientType() != 1) {
-        gradient.setType(ca::kGradientAxial);
-        gradient.setStartPoint(start);
-        gradient.setEndPoint(endGradientRelativeLocationFlipY());
-        return;
+        out.endPoint = end;
+        return out;
     }
-    // A radial gradient layer is an ellipse about its start point whose radii are the end
-    // point's distances from it, in fractions of the layer's sides.
-    const cg::Size size = gradient.bounds().size;
-    const double radius = std::fabs(endRadialGradientRadius());
-    gradient.setType(ca::kGradientRadial);
-    gradient.setStartPoint(start);
-    gradient.setEndPoint({start.x + (size.width > 0 ? radius / size.width : 0),
-                          start.y + (size.height > 0 ? radius / size.height : 0)});
+    out.radial = true;
+    const RadialGradientEllipse ellipse = radialGradientEllipse(size);
+    out.endPoint = {start.x + (size.width > 0 ? ellipse.rx / size.width : 0),
+                    start.y + (size.height > 0 ? ellipse.ry / size.height : 0)};
+    if (ellipse.inner > 0)
+        for (double& at : out.locations)
+            at = ellipse.inner + at * (1 - ellipse.inner);
+    return out;
+}
+
+void ZVPathGroup::applyGradientGeometry(ca::GradientLayer& gradient) const {
+    const GradientLayerGeometry g = gradientLayerGeometry(gradient.bounds().size, true);
+    gradient.setType(g.radial ? ca::kGradientRadial : ca::kGradientAxial);
+    gradient.setStartPoint(g.startPoint);
+    gradient.setEndPoint(g.endPoint);
+    gradient.setLocations(g.locations);
 }
 
 void ZVPathGroup::setGradientType(PMGradientType type) {
     PMPathGroup::setGradientType(type);
+    refreshLiveGradientGeometry();
+}
+
+void ZVPathGroup::setInitialRadialGradientRelativeRadius(double r) {
+    PMPathGroup::setInitialRadialGradientRelativeRadius(r);
     refreshLiveGradientGeometry();
 }
 

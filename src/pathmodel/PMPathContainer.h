@@ -272,6 +272,28 @@ public:
     double endRadialGradientRadius() const;
     void setInitialRadialGradientRadius(double points);
     void setEndRadialGradientRadius(double points);
+    // A radial gradient is drawn as the platform's gradient layer draws its radial kind: its
+    // ramp runs out from the start point to an ellipse about it. The ellipse's half-axes (in
+    // points along the layer's own x and y, for a layer of `size`) are the end point's
+    // distances from the start point scaled by the end radius, so the relative radii measure
+    // the ellipse whose box has the end point at a corner. An end point straight across or
+    // straight up from the start gives the circle through it; one on the start point the
+    // circle of half the width. The ramp starts at `inner` of the way out (the start radius
+    // over the end one), the first colour flat inside.
+    struct RadialGradientEllipse {
+        double rx = 0, ry = 0, inner = 0;
+    };
+    RadialGradientEllipse radialGradientEllipse(cg::Size size) const;
+    // The same from relative start and end points and relative radii (as stored).
+    static RadialGradientEllipse radialGradientEllipse(cg::Point start, cg::Point end, cg::Size size,
+                                                       double startRadius, double endRadius);
+    // Canvas points of that ellipse (or of the start one, `fraction` = inner) in the direction
+    // of the end point from the start, turned by `turnDegrees` about the centre (measured on
+    // the circle the ellipse stretches), with the layer's rotation.
+    cg::Point radialGradientEllipsePoint(double fraction, double turnDegrees) const;
+    // The knobs of the start and end radii, on the start and end ellipses away from the end
+    // point (whose own knob lies on the end ellipse when it is straight across); the end of
+    // the stop axis, on the end ellipse 60 degrees on from the end point's direction.
     cg::Point radialInitialRadiusHandleLocation() const;
     cg::Point radialEndRadiusHandleLocation() const;
     cg::Point radialEndHandleLocation() const;

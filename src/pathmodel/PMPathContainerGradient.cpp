@@ -455,36 +455,53 @@ void PMPathContainer::setEndRadialGradientRadius(double points) {
         setEndRadialGradientRelativeRadius(points / half);
 }
 
+PMPathContainer::RadialGradientEllipse PMPathContainer::radialGradientEllipse(cg::Size size) const {
+    return radialGradientEllipse(initialGradientRelativeLocation(), endGradientRelativeLocation(), size,
+                                 initialRadialGradientRelativeRadius(), endRadialGradientRelativeRadius());
+}
+
+PMPathContainer::RadialGradientEllipse PMPathContainer::radialGradientEllipse(cg::Point start, cg::Point end,
+                                                                              cg::Size size, double startRadius,
+                                                                              double endRadius) {
+    constexpr double kNoExtent = 1e-9;
+    double rx = std::fabs(end.x - start.x) * size.width, ry = std::fabs(end.y - start.y) * size.height;
+    if (!(rx > kNoExtent) && !(ry > kNoExtent))
+        rx = ry = size.width / 2;
+    else if (!(rx > kNoExtent))
+        rx = ry;
+    else if (!(ry > kNoExtent))
+        ry = rx;
+    const double r0 = startRadius, r1 = std::fabs(endRadius);
+    RadialGradientEllipse out;
+    out.rx = rx * r1;
+    out.ry = ry * r1;
+    out.inner = r1 > 0 ? std::clamp(r0 / r1, 0.0, 1.0) : 0.0;
+    return out;
+}
+
+cg::Point PMPathContainer::radialGradientEllipsePoint(double fraction, double turnDegrees) const {
+    cg::Rect f;
+    gradientFrameCorner(&f);
+    const RadialGradientEllipse ellipse = radialGradientEllipse(f.size);
+    const cg::Point s = initialGradientLocationUseRotation(false);
+    const cg::Point e = endGradientLocationUseRotation(false);
+    double phi = -M_PI / 2; // straight down when the end point lies on the start point
+    if (ellipse.rx > 0 && ellipse.ry > 0 && ZVPointDistance(s, e) >= 0.1)
+        phi = std::atan2((e.y - s.y) / ellipse.ry, (e.x - s.x) / ellipse.rx);
+    phi += turnDegrees / 180 * M_PI;
+    const cg::Point p{s.x + fraction * ellipse.rx * std::cos(phi), s.y + fraction * ellipse.ry * std::sin(phi)};
+    return rotation() != 0 ? ZVPointRotatedAroundPoint(p, ZVRectCenter(f), rotation()) : p;
+}
+
 cg::Point PMPathContainer::radialInitialRadiusHandleLocation() const {
-    const cg::Point s = initialGradientLocation();
-    const cg::Point e = endGradientLocation();
-    const double l = ZVPointDistance(s, e);
-    const double rs = initialRadialGradientRadius();
-    if (l > 0.1)
-        return ZVPointLerp(rs / l, s, e);
-    return {s.x, s.y - rs};
+    cg::Rect f;
+    gradientFrameCorner(&f);
+    return radialGradientEllipsePoint(radialGradientEllipse(f.size).inner, 180);
 }
 
-cg::Point PMPathContainer::radialEndRadiusHandleLocation() const {
-    const cg::Point s = initialGradientLocation();
-    const cg::Point e = endGradientLocation();
-    const double l = ZVPointDistance(s, e);
-    const double re = endRadialGradientRadius();
-    if (l > 0.1)
-        return ZVPointLerp(1 + re / l, s, e);
-    return {s.x, s.y - re};
-}
+cg::Point PMPathContainer::radialEndRadiusHandleLocation() const { return radialGradientEllipsePoint(1, 180); }
 
-cg::Point PMPathContainer::radialEndHandleLocation() const {
-    const cg::Point s = initialGradientLocation();
-    const cg::Point e = endGradientLocation();
-    const double re = endRadialGradientRadius();
-    if (ZVPointDistance(s, e) < 0.1)
-        return {e.x + re, e.y};
-    const double a = ZVLineAngleInDegrees(s, e);
-    const float phi = static_cast<float>((a - 300) / 180 * M_PI);
-    return {e.x + re * double(std::cos(phi)), e.y + re * double(std::sin(phi))};
-}
+cg::Point PMPathContainer::radialEndHandleLocation() const { return radialGradientEllipsePoint(1, 60); }
 
 double PMPathContainer::radialLocationHandleAngle() const {
     if (radialLocationHandleAngle_ == 0)

@@ -3,6 +3,8 @@
 #include "SceneCodeTestSupport.h"
 
 #include "codeemit/ZVLayerCode.h"
+#include "layers/ZVLayerAccessors.h"
+#include "platform/ca/GradientLayer.h"
 #include "platform/cg/Shadow.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,49 @@ TEST_F(ZVLayerCodeTest, FillColor) {
     EXPECT_EQ(code(layer).fillColorString().value_or(QString()), s("oval.fillColor = [UIColor blackColor].CGColor;"));
     layer->setFillColorType(1);
     EXPECT_EQ(code(layer).fillColorString().value_or(QString()), s("oval.fillColor = nil;"));
+}
+
+// A radial fill asks the device's gradient layer for the radial type and the points and stops
+// the live gradient layer draws (macOS's y down as the live layer's, iOS's y up): on a
+// 100 × 50 box with the end at the corner, the ellipse of half-axes 50 and 25 whose first
+// fifth is flat. A linear fill writes no type.
+TEST_F(ZVLayerCodeTest, RadialGradientLinesAreTheLiveLayers) {
+    auto layer = shape(s("oval"), {{0, 0}, {100, 50}});
+    layer->setFillColorType(1);
+    layer->setGradientType(1);
+    layer->setInitialGradientRelativeLocation({0.5, 0.5});
+    layer->setEndGradientRelativeLocation({1, 0});
+    layer->setEndRadialGradientRelativeRadius(1);
+    layer->setInitialRadialGradientRelativeRadius(0.2);
+    auto live = std::dynamic_pointer_cast<ca::GradientLayer>(gradientLayer(*layer->layer()));
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->type(), ca::kGradientRadial);
+    EXPECT_EQ(live->endPoint(), (cg::Point{1, 1}));
+    EXPECT_EQ(live->locations(), (std::vector<double>{0.2, 1}));
+    const char* expected[4][4] = {
+        // type, start, end, locations
+        {"ovalGradient.type = kCAGradientLayerRadial;", "ovalGradient.startPoint = CGPointMake(0.5, 0.5);",
+         "ovalGradient.endPoint = CGPointMake(1, 1);", "ovalGradient.locations = @[@0.2, @1];"},
+        {"ovalGradient.type = .radial", "ovalGradient.startPoint = CGPoint(x: 0.5, y: 0.5)",
+         "ovalGradient.endPoint = CGPoint(x: 1, y: 1)", "ovalGradient.locations = [0.2, 1]"},
+        {"ovalGradient.type = kCAGradientLayerRadial;", "ovalGradient.startPoint = CGPointMake(0.5, 0.5);",
+         "ovalGradient.endPoint = CGPointMake(1, 1);", "ovalGradient.locations = @[@0.2, @1];"},
+        {"ovalGradient.type = .radial", "ovalGradient.startPoint = CGPoint(x: 0.5, y: 0.5)",
+         "ovalGradient.endPoint = CGPoint(x: 1, y: 1)", "ovalGradient.locations = [0.2, 1]"},
+    };
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        targetNumber(t);
+        statements();
+        const ZVLayerCode c = code(layer);
+        EXPECT_EQ(c.gradientTypeString().value_or(QString()), QString::fromLatin1(expected[t][0]));
+        EXPECT_EQ(c.gradientStartPointString().value_or(QString()), QString::fromLatin1(expected[t][1]));
+        EXPECT_EQ(c.gradientEndPointString().value_or(QString()), QString::fromLatin1(expected[t][2]));
+        EXPECT_EQ(c.gradientLocationsString().value_or(QString()), QString::fromLatin1(expected[t][3]));
+    }
+    layer->setGradientType(0);
+    targetNumber(0);
+    EXPECT_FALSE(code(layer).gradientTypeString());
 }
 
 // Paths: a full oval inline is one declaration and the assignment; from the path method, the

@@ -246,11 +246,12 @@ TEST_F(GradientEditorTest, RadialGradientsAndTheirRadiiReadBack) {
     ASSERT_TRUE(liveGradient(*layer));
     EXPECT_EQ(liveGradient(*layer)->type(), ca::kGradientRadial);
     EXPECT_TRUE(end->isEnabled());
-    // Radial about the top middle with a radius of half the width (20 points): red at its
-    // centre, mostly blue 18 points away.
+    // Radial about the top middle, through the end point at the bottom middle (a circle of
+    // 30 points): red at its centre, blue beyond the circle at a bottom corner.
     EXPECT_GT(drawnAt(20, 38).red(), 200);
+    EXPECT_GT(drawnAt(2, 11).blue(), 200);
     const QColor corner = drawnAt(2, 38);
-    EXPECT_GT(corner.blue(), corner.red());
+    EXPECT_GT(corner.red(), 60) << "the top corner lies within the circle";
 
     typeIntoField(end, QStringLiteral("0.5"));
     EXPECT_DOUBLE_EQ(layer->endRadialGradientRelativeRadius(), 0.5);
@@ -258,7 +259,7 @@ TEST_F(GradientEditorTest, RadialGradientsAndTheirRadiiReadBack) {
     typeIntoField(start, QStringLiteral("0.35"));
     EXPECT_DOUBLE_EQ(layer->initialRadialGradientRelativeRadius(), 0.35);
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("Start Radius"));
-    // Beyond the smaller end circle the corner is all blue.
+    // Beyond the smaller end circle (15 points) the top corner is all blue.
     EXPECT_GT(drawnAt(2, 38).blue(), 200);
 
     inspector->addGradientStop(0.5);

@@ -76,9 +76,10 @@ TEST_F(ZVPathGroupGradientTextTest, SwitchingToGradientFill) {
     EXPECT_FALSE(gradientLayer(*basic->layer()));
 }
 
-// A radial fill shows as a radial gradient layer centred on the start point, its end point
-// one end radius off in each direction (fractions of the sides); it follows the type, the
-// radius and the size, and turns axial again with the linear type.
+// A radial fill shows as a radial gradient layer centred on the start point; an end point
+// straight across gives the circle through it, scaled by the end radius (half of it here: 20
+// points, a quarter of the width and half the height); it follows the type, the radius and
+// the size, and turns axial again with the linear type.
 TEST_F(ZVPathGroupGradientTextTest, RadialFillsShowRadially) {
     auto g = placed(rect({0, 0, 80, 40}));
     g->setFillColorType(1);
@@ -89,7 +90,7 @@ TEST_F(ZVPathGroupGradientTextTest, RadialFillsShowRadially) {
     EXPECT_EQ(gradientOf(g)->endPoint(), (cg::Point{0.75, 0.5}));
 
     g->setGradientType(1);
-    g->setEndRadialGradientRadius(20);  // half the height, a quarter of the width
+    g->setEndRadialGradientRadius(20);  // half of the 40 points across
     auto live = gradientOf(g);
     EXPECT_EQ(live->type(), ca::kGradientRadial);
     EXPECT_EQ(live->startPoint(), (cg::Point{0.25, 0.5}));

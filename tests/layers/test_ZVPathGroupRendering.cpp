@@ -6,6 +6,7 @@
 #include "platform/ca/Layer.h"
 #include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/render/Renderer.h"
+#include "platform/cg/Gradient.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,58 @@ TEST_F(ZVPathGroupRenderingTest, GradientFillTakesTheLayerOpacityOnce) {
     ca::Renderer renderer;
     const QImage image = renderer.render(*root, 0, 1, QSize(200, 100));
     EXPECT_NEAR(at(image, 50, 50).alpha(), 128, 3);
+}
+
+// A radial fill on an oblong shape draws the ellipse its points span: centred on the start
+// point, reaching the end point's distances from it in x and in y; an end point straight
+// across from the start gives the circle through it. The start radius keeps the first colour
+// flat inside it. Probed on a white-to-black fill, grey levels along both axes.
+TEST_F(ZVPathGroupRenderingTest, RadialFillDrawsTheEllipseOfItsPoints) {
+    struct Probe {
+        int x, y;      // scene points (y up)
+        double along;  // how far out the ramp is there, 0 at the centre, 1 at the end
+    };
+    struct Case {
+        const char* what;
+        cg::Point end;       // relative, y up; the start is the centre
+        double startRadius;  // relative
+        std::vector<Probe> probes;
+    } cases[] = {
+        // 160 × 60 shape about (100, 50): the ellipse of half-axes 80 and 30.
+        {"end at the corner", {1, 1}, 0.001,
+         {{100, 50, 0}, {140, 50, 0.5}, {100, 65, 0.5}, {60, 50, 0.5}, {100, 35, 0.5}, {164, 50, 0.8}, {100, 74, 0.8},
+          {170, 72, 1}}},
+        // The end point a quarter across: the circle of radius 40.
+        {"end straight across", {0.75, 0.5}, 0.001, {{100, 50, 0}, {120, 50, 0.5}, {100, 70, 0.5}, {141, 50, 1}}},
+        // Half the end radius flat: the ramp runs from 40 to 80 points across.
+        {"start radius", {1, 1}, 0.5, {{100, 50, 0}, {130, 50, 0}, {140, 50, 0}, {160, 50, 0.5}, {100, 71, 0.43}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = ca::Layer::layer();
+        root->setBounds({{0, 0}, {200, 100}});
+        root->setPosition({100, 50});
+        auto shape = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{20, 20}, {160, 60}}, {});
+        shape->setBorderWidth(0);
+        shape->setGradient(std::make_shared<cg::Gradient>(cg::Color::colorWithSRGBRed(1, 1, 1, 1),
+                                                          cg::Color::colorWithSRGBRed(0, 0, 0, 1)));
+        shape->setFillColorType(1);
+        place(*root, shape);
+        shape->setGradientType(1);
+        shape->setInitialGradientRelativeLocation({0.5, 0.5});
+        shape->setEndGradientRelativeLocation(c.end);
+        shape->setEndRadialGradientRelativeRadius(1);
+        shape->setInitialRadialGradientRelativeRadius(c.startRadius);
+
+        ca::Renderer renderer;
+        const QImage image = renderer.render(*root, 0, 1, QSize(200, 100));
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
+            const QColor colour = at(image, p.x, p.y);
+            EXPECT_NEAR(colour.red(), 255 * (1 - p.along), 7);
+            EXPECT_EQ(colour.alpha(), 255);
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "pathmodel/PMPathContainer.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -202,18 +204,53 @@ TEST_F(PMPathContainerGradient, SelectingAStopShowsItsAlpha) {
     EXPECT_EQ(announced, 1);
 }
 
+// The radial knobs lie on the ellipses the gradient layer draws about the start point: the
+// radius knobs away from the end point, the end of the stop axis 60 degrees on from it.
 TEST_F(PMPathContainerGradient, RadialHandles) {
-    auto c = boxed({{0, 0}, {100, 100}}); // S (50, 100), E (50, 0), L 100
-    EXPECT_NEAR(c->radialInitialRadiusHandleLocation().y, 90, 1e-9); // Rs = 10
-    EXPECT_NEAR(c->radialEndRadiusHandleLocation().y, -50, 1e-9);    // Re = 50
-    // The end circle at a + 60 degrees, a = -90.
-    const cg::Point h = c->radialEndHandleLocation();
-    EXPECT_NEAR(h.x, 50 + 50 * std::cos(-30.0 * M_PI / 180), 1e-4);
-    EXPECT_NEAR(h.y, 50 * std::sin(-30.0 * M_PI / 180), 1e-4);
+    struct Case {
+        const char* what;
+        cg::Rect box;
+        std::optional<std::pair<cg::Point, cg::Point>> points;  // relative start and end (y up)
+        cg::Point startRadius, endRadius, axisEnd;
+        double rx, ry, inner;
+    } cases[] = {
+        // S (50, 100), E (50, 0): the circle through E, radius 100.
+        {"end straight up", {{0, 0}, {100, 100}}, std::nullopt, {50, 120}, {50, 200},
+         {50 + 100 * std::cos(-30.0 * M_PI / 180), 100 + 100 * std::sin(-30.0 * M_PI / 180)}, 100, 100, 0.2},
+        // Both on the centre: the circle of half the width, the knobs straight up from it.
+        {"end on the start", {{0, 0}, {100, 100}}, std::make_pair(cg::Point{0.5, 0.5}, cg::Point{0.5, 0.5}), {50, 60},
+         {50, 100}, {50 + 50 * std::cos(-30.0 * M_PI / 180), 50 + 50 * std::sin(-30.0 * M_PI / 180)}, 50, 50, 0.2},
+        // S (100, 50), E (200, 25) on a 200 x 100 box: the ellipse of half-axes 100 and 25.
+        {"end at a corner", {{0, 0}, {200, 100}}, std::make_pair(cg::Point{0.5, 0.5}, cg::Point{1, 0.75}),
+         {100 - 0.2 * 100 * std::cos(M_PI / 4), 50 + 0.2 * 25 * std::sin(M_PI / 4)},
+         {100 - 100 * std::cos(M_PI / 4), 50 + 25 * std::sin(M_PI / 4)},
+         {100 + 100 * std::cos(15.0 * M_PI / 180), 50 + 25 * std::sin(15.0 * M_PI / 180)}, 100, 25, 0.2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = boxed(k.box);
+        c->setGradientType(1);
+        if (k.points) {
+            c->setInitialGradientRelativeLocation(k.points->first);
+            c->setEndGradientRelativeLocation(k.points->second);
+        }
+        const PMPathContainer::RadialGradientEllipse e = c->radialGradientEllipse(k.box.size);
+        EXPECT_NEAR(e.rx, k.rx, 1e-9);
+        EXPECT_NEAR(e.ry, k.ry, 1e-9);
+        EXPECT_NEAR(e.inner, k.inner, 1e-9);
+        expectGradientNear(c->radialInitialRadiusHandleLocation(), k.startRadius, 1e-6);
+        expectGradientNear(c->radialEndRadiusHandleLocation(), k.endRadius, 1e-6);
+        expectGradientNear(c->radialEndHandleLocation(), k.axisEnd, 1e-6);
+    }
+    // The end radius scales the ellipse and leaves the start radius where it was in points.
+    auto c = boxed({{0, 0}, {200, 100}});
     c->setInitialGradientRelativeLocation({0.5, 0.5});
-    c->setEndGradientRelativeLocation({0.5, 0.5});
-    EXPECT_EQ(c->radialEndHandleLocation(), (cg::Point{100, 50}));
-    EXPECT_EQ(c->radialInitialRadiusHandleLocation(), (cg::Point{50, 40}));
+    c->setEndGradientRelativeLocation({1, 0.75});
+    c->setEndRadialGradientRelativeRadius(2);
+    const PMPathContainer::RadialGradientEllipse e = c->radialGradientEllipse({200, 100});
+    EXPECT_NEAR(e.rx, 200, 1e-9);
+    EXPECT_NEAR(e.ry, 50, 1e-9);
+    EXPECT_NEAR(e.inner, 0.1, 1e-9);
 }
 
 TEST_F(PMPathContainerGradient, HandleAngleDefault) {

@@ -17,11 +17,16 @@
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
 
 namespace {
+
+// An SVG radial gradient's ramp starts at its centre: the start radius is too small to show
+// (a stored 0 reads as the default fifth of the end radius, which would draw a flat centre).
+constexpr double kNoFlatCentre = 1e-6;
 
 // Points of a layer's path placed in the scene: with a root, (x + ox, Hr − oy − y), where o
 // is the layer's frame origin in the root's coordinates and Hr the root's height; without
@@ -246,16 +251,24 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromGradientLayer(const ca::Gr
     if (!root || (!parentFrameUndefined && pointsInPercent)) {
         group->setInitialGradientRelativeLocation({start.x / 100, start.y / 100});
         group->setEndGradientRelativeLocation({start.x / 100, start.y / 100});
-        group->setInitialRadialGradientRadius(1);
+        group->setInitialRadialGradientRelativeRadius(kNoFlatCentre);
         group->setEndRadialGradientRadius(end.x * group->bezierPathBounds().size.width);
     } else if (parentFrameUndefined) {
         group->setInitialGradientRelativeLocation({start.x / W, start.y / H});
         group->setEndGradientRelativeLocation({end.x / W, end.y / H});
     } else {
+        const double rx = std::fabs(start.x - W * end.x), ry = std::fabs(start.y - H * end.y);
         group->setInitialGradientLocation({start.x, H - start.y});
-        group->setEndGradientLocation({start.x, H - start.y});
-        group->setInitialRadialGradientRadius(1);
-        group->setEndRadialGradientRadius(std::fabs(start.x - W * end.x));
+        group->setInitialRadialGradientRelativeRadius(kNoFlatCentre);
+        if (ry > 0 && std::fabs(rx - ry) > 1e-6 * std::max(rx, ry)) {
+            // An ellipse: the end point is the corner of its box, and the end radius measures
+            // that box.
+            group->setEndGradientLocation({start.x + rx, H - start.y - ry});
+            group->setEndRadialGradientRelativeRadius(1);
+        } else {
+            group->setEndGradientLocation({start.x, H - start.y});
+            group->setEndRadialGradientRadius(rx);
+        }
     }
     return group;
 }

@@ -223,8 +223,13 @@ TEST_F(PMPathViewImport, GradientRowsTable) {
          {}, 0},
         {"linear, absolute", ca::kGradientAxial, {0.1, 0.1}, {0.6, 0.1}, false, false, false, 0, {}, {}, true, {20, 90},
          {120, 90}, 0},
-        {"radial, absolute", ca::kGradientRadial, {70, 35}, {(70 + 40) / 200.0, 0}, false, false, false, 1, {}, {}, true,
-         {70, 65}, {70, 65}, 40},
+        // The reader gives the end as the centre plus the half-axes over W and H: a circle has
+        // both points on the centre and the radius in points, an ellipse its end point at the
+        // corner of its box and the end radius measuring that box (half the width across).
+        {"radial circle, absolute", ca::kGradientRadial, {70, 35}, {(70 + 40) / 200.0, (35 + 40) / 100.0}, false, false,
+         false, 1, {}, {}, true, {70, 65}, {70, 65}, 40},
+        {"radial ellipse, absolute", ca::kGradientRadial, {70, 35}, {(70 + 50) / 200.0, (35 + 25) / 100.0}, false, false,
+         false, 1, {}, {}, true, {70, 65}, {120, 40}, 50},
     };
     for (const Case& c : cases) {
         auto g = ca::GradientLayer::layer();

@@ -25,10 +25,7 @@ constexpr double kMinimumPsnr = 35.0;
 // Drawings whose import is known to fall short today, with the reason; their figures are
 // printed, not held to the bound, until the fault is mended (then take them out of this list).
 const std::map<QString, const char*>& knownShortfalls() {
-    static const std::map<QString, const char*> list = {
-        {QStringLiteral("39-radial-gradient-oblong.svg"),
-         "a layer's radial gradient is a circle, so one laid out by an oblong box comes in round"},
-    };
+    static const std::map<QString, const char*> list = {};
     return list;
 }
 

@@ -312,16 +312,22 @@ bool configureGradient(ReadContext& cx, const ResolvedGradient& g, double fillOp
                           gradientValue(cx, g, ResolvedGradient::Cy, 0.5, userSpace, H)};
         const double r = gradientValue(cx, g, ResolvedGradient::R, 0.5, userSpace, base);
         const cg::Point centre = total.transformPoint(c);
-        double radius = r * meanScale(total);
-        if (!(radius > 0)) {
+        // A circle stretched along the axes (a bounding box that is not square, a scale)
+        // stays an ellipse with those half-axes; one turned or skewed is drawn as the circle
+        // of the mean scale.
+        const bool alongAxes = total.b == 0 && total.c == 0;
+        double rx = r * (alongAxes ? std::fabs(total.a) : meanScale(total));
+        double ry = r * (alongAxes ? std::fabs(total.d) : meanScale(total));
+        if (!(rx > 0) || !(ry > 0)) {
             *solid = stopColor(stops.back());
             return false;
         }
-        spreadOver([&](cg::Point p) { return std::hypot(p.x - centre.x, p.y - centre.y) / radius; });
-        radius *= lastPeriod;
+        spreadOver([&](cg::Point p) { return std::hypot((p.x - centre.x) / rx, (p.y - centre.y) / ry); });
+        rx *= lastPeriod;
+        ry *= lastPeriod;
         layer.setType(ca::kGradientRadial);
         layer.setStartPoint(centre);
-        layer.setEndPoint({(centre.x + radius) / W, centre.y / H});
+        layer.setEndPoint({(centre.x + rx) / W, (centre.y + ry) / H});
     }
     setStops();
     return true;

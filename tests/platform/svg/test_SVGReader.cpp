@@ -610,12 +610,13 @@ TEST(SVGReader, GradientReportsTable) {
         {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='20' y1='10' x2='120' y2='10'>"
          "<stop offset='0'/><stop offset='1' stop-color='blue'/></linearGradient>",
          "axial", {0.1, 0.1}, {0.6, 0.1}},
-        // Radial: start is the centre in root points, end.x the centre plus radius over W.
+        // Radial: start is the centre in root points, end the centre plus the half-axes over
+        // W and H; the bounding box stretches the circle into an ellipse.
         {"<radialGradient id='g'><stop offset='0'/><stop offset='1' stop-color='blue'/></radialGradient>",
-         "radial", {50, 25}, {(50 + 0.5 * std::sqrt(100.0 * 50)) / 200, 0.25}},
+         "radial", {50, 25}, {(50 + 50) / 200.0, (25 + 25) / 100.0}},
         {"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='40' cy='20' r='30'><stop offset='0'/>"
          "<stop offset='1' stop-color='blue'/></radialGradient>",
-         "radial", {40, 20}, {70.0 / 200, 0.2}},
+         "radial", {40, 20}, {70.0 / 200, 0.5}},
         // Attributes lent through href, the stops from the referenced gradient.
         {"<linearGradient id='base' x2='0' y2='1'><stop offset='0'/><stop offset='1' stop-color='blue'/>"
          "</linearGradient><linearGradient id='g' href='#base' x1='0' x2='1' y2='0'/>",

@@ -5,6 +5,7 @@
 #include "foundation/BezierPathSubpaths.h"
 #include "foundation/ColorHexString.h"
 #include "layers/ZVCanvasServices.h"
+#include "layers/ZVLayerAccessors.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
@@ -480,6 +481,12 @@ bool svgNotOne(double v) { return std::isfinite(v) && v != 1; }
 // layer's opacity as "opacity": a scene layer's fill opacity is its whole live layer's
 // opacity, border and fill alike.
 void ZVPathGroupSVG::fillAttributes(AttributeSink& sink) {
+    if (!gradientId_.isEmpty()) {
+        sink.text(QLatin1String("fill"), QLatin1String("url(#") + gradientId_ + QLatin1Char(')'));
+        if (svgNotOne(layer_.fillColorOpacity()))
+            sink.number(QLatin1String("opacity"), layer_.fillColorOpacity());
+        return;
+    }
     const cg::Color fill = layer_.fillColor();
     const bool fillNone = !(fill.alpha > 0);
     sink.text(QLatin1String("fill"), fillNone ? QStringLiteral("none") : hexString(fill));
@@ -670,11 +677,76 @@ QStringList ZVPathGroupSVG::attributeStrings() {
     return out;
 }
 
+// A shape layer's gradient fill, as its live gradient layer is given it (the same points and
+// stops, in the outline's box), defined in user space so that it turns with the element: a
+// radial one is the unit circle stretched onto the ellipse about the start point.
+void ZVPathGroupSVG::appendGradientDefinition(QString& out) {
+    gradientId_.clear();
+    if (layer_.fillColorType() != 1 || !shape_ || !gradientLayer(*shape_))
+        return;
+    const std::vector<cg::Color> colors = layer_.gradientColors();
+    const cg::Rect b = SVGbezierPath().bounds();
+    if (colors.empty() || !(b.size.width > 0) || !(b.size.height > 0))
+        return;
+    // SVG measures y down from the top edge, as the model's relative points do.
+    const ZVPathGroup::GradientLayerGeometry g = layer_.gradientLayerGeometry(b.size, false);
+    auto place = [&](cg::Point unit) { return cg::Point{b.origin.x + unit.x * b.size.width, b.origin.y + unit.y * b.size.height}; };
+    const cg::Point start = place(g.startPoint), end = place(g.endPoint);
+    QString element;
+    AttributeSink sink(element);
+    const QString wanted = (layer_.name().isEmpty() ? QStringLiteral("layer") : layer_.name()) + QLatin1String("Gradient");
+    QStringList ids;
+    AttributeSink idSink(ids);
+    idAttributes(idSink, wanted);
+    if (ids.isEmpty())
+        return;
+    gradientId_ = ids.front().section(u'"', 1, 1);
+    sink.text(QLatin1String("id"), gradientId_);
+    sink.text(QLatin1String("gradientUnits"), u"userSpaceOnUse");
+    if (g.radial) {
+        sink.text(QLatin1String("cx"), u"0");
+        sink.text(QLatin1String("cy"), u"0");
+        sink.text(QLatin1String("r"), u"1");
+        QString& m = sink.begin(QLatin1String("gradientTransform"));
+        m.append(QLatin1String("matrix("));
+        appendNumber(m, std::max(std::fabs(end.x - start.x), 0.01));
+        m.append(QLatin1String(" 0 0 "));
+        appendNumber(m, std::max(std::fabs(end.y - start.y), 0.01));
+        m.append(u' ');
+        appendNumber(m, start.x);
+        m.append(u' ');
+        appendNumber(m, start.y);
+        m.append(u')');
+        sink.end();
+    } else {
+        sink.number(QLatin1String("x1"), start.x);
+        sink.number(QLatin1String("y1"), start.y);
+        sink.number(QLatin1String("x2"), end.x);
+        sink.number(QLatin1String("y2"), end.y);
+    }
+    const QLatin1String kind = g.radial ? QLatin1String("radialGradient") : QLatin1String("linearGradient");
+    out.append(QLatin1String("<defs><")).append(kind).append(element).append(u'>');
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const double at = i < g.locations.size() ? g.locations[i] : colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0;
+        out.append(QLatin1String("<stop offset=\"")).append(codegen::gText(static_cast<float>(at), 6));
+        out.append(QLatin1String("\" stop-color=\"")).append(hexString(colors[i])).append(u'"');
+        if (svgNotOne(colors[i].alpha)) {
+            out.append(QLatin1String(" stop-opacity=\""));
+            appendNumber(out, colors[i].alpha);
+            out.append(u'"');
+        }
+        out.append(QLatin1String("/>"));
+    }
+    out.append(QLatin1String("</")).append(kind).append(QLatin1String("></defs>\n"));
+}
+
 // "<element attributes>" then, for a text layer, two line feeds and the text, and the end tag.
 void ZVPathGroupSVG::appendElement(QString& out) {
     const SVGShapeType type = shapeType();
     if (type == SVGShapeTypeNone)
         return;
+    if (layer_.layerType() != ZVLayerKindText)
+        appendGradientDefinition(out);
     const QString element = shapeTypeString(type);
     out.append(u'<').append(element);
     AttributeSink sink(out);

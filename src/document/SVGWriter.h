@@ -3,7 +3,9 @@
 // element (rect, circle, ellipse, polyline, polygon, path or text) under a root rectangle in
 // canvas points. Coordinates turn from the canvas's y-up space into SVG's y-down space with the
 // root's top-left corner at the origin. Only what a layer draws as a static shape is written:
-// no animation, gradient, shadow, filter or image.
+// no animation, shadow, filter or image. A gradient fill is written as the gradient the live
+// layer draws (a radial one as the ellipse about its start point), defined just before the
+// element that uses it.
 //
 // The document text is the declaration, the svg start tag, an empty line, one node per layer
 // each followed by a line feed, and the end tag without a final line feed. A layer with
@@ -173,6 +175,7 @@ private:
     void textLayerAttributes(AttributeSink& sink);
     void allAttributes(AttributeSink& sink);
     void transformAttribute(AttributeSink& sink);
+    void appendGradientDefinition(QString& out);
     double canvasHeight() const;
     const cg::BezierPath& liveShapePath() const;
     SVGShapeType kindOfLayer() const;
@@ -189,4 +192,6 @@ private:
     std::shared_ptr<cg::BezierPath> livePath_;
     std::optional<SVGShapeType> type_;
     std::optional<cg::BezierPath> svgPath_;
+    // The id of the gradient the element is filled with, once its definition is written.
+    QString gradientId_;
 };

@@ -8,6 +8,7 @@
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Color.h"
+#include "platform/cg/Gradient.h"
 #include "platform/svg/SVGReader.h"
 #include "support/ExternalTool.h"
 #include "support/ImagePsnr.h"
@@ -290,6 +291,34 @@ TEST(SVGWriterTest, ReservedCharactersAreEscapedAndNamesReadBack) {
     }
 }
 
+// How alike Qt Svg's picture of the written text and our renderer's picture of the layers
+// are, both over white at the root's size (PSNR over the colour channels; 0 when Qt Svg cannot
+// read the text).
+double qtSvgAgainstRenderer(const std::vector<std::shared_ptr<ZVPathGroup>>& layers, const QString& text,
+                            cg::Rect root) {
+    const QSize size(int(root.size.width), int(root.size.height));
+    QSvgRenderer svg(text.toUtf8());
+    if (!svg.isValid())
+        return 0;
+    QImage fromSvg(size, QImage::Format_ARGB32_Premultiplied);
+    fromSvg.fill(Qt::white);
+    {
+        QPainter painter(&fromSvg);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    auto scene = std::make_shared<ca::Layer>();
+    scene->setBounds({{0, 0}, root.size});
+    scene->setPosition({root.size.width / 2, root.size.height / 2});
+    scene->setBackgroundColor(cg::Color::colorWithSRGBRed(1, 1, 1, 1));
+    for (const auto& l : layers) {
+        scene->addSublayer(l->layer());
+        l->updateLayerPath(); // fitted as the canvas fits them (a gradient sublayer included)
+    }
+    ca::Renderer renderer;
+    return testimages::rgbPsnr(fromSvg, renderer.render(*scene, 0, 1, size));
+}
+
 TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
     KELVANE_REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
     if (!QFile::exists(kSvgDtd))
@@ -341,24 +370,39 @@ TEST(SVGWriterTest, QtSvgDrawsWhatTheRendererDraws) {
     t->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0, 0));
     layers.push_back(t);
 
-    QSvgRenderer svg(svgOf(layers, root).toUtf8());
-    ASSERT_TRUE(svg.isValid());
-    QImage fromSvg(200, 150, QImage::Format_ARGB32_Premultiplied);
-    fromSvg.fill(Qt::white);
-    {
-        QPainter painter(&fromSvg);
-        painter.setRenderHint(QPainter::Antialiasing);
-        svg.render(&painter, QRectF(0, 0, 200, 150));
-    }
-    auto scene = std::make_shared<ca::Layer>();
-    scene->setBounds({0, 0, 200, 150});
-    scene->setPosition({100, 75});
-    scene->setBackgroundColor(cg::Color::colorWithSRGBRed(1, 1, 1, 1));
-    for (const auto& l : layers)
-        scene->addSublayer(l->layer());
-    ca::Renderer renderer;
-    const QImage ours = renderer.render(*scene, 0, 1, QSize(200, 150));
-    EXPECT_GE(testimages::rgbPsnr(fromSvg, ours), 35.0);
+    EXPECT_GE(qtSvgAgainstRenderer(layers, svgOf(layers, root), root), 35.0);
+}
+
+// Gradient fills are written as the live layers draw them: Qt Svg's picture of the text
+// matches our renderer's of the layers, for a linear fill and for radial ones on oblong shapes
+// (an ellipse spanned by its points, one with a flat centre, a circle through an end point
+// straight up from the start).
+TEST(SVGWriterTest, GradientFillsAreDrawnAsTheLiveLayersDrawThem) {
+    const cg::Rect root{0, 0, 240, 160};
+    const auto white = cg::Color::colorWithSRGBRed(1, 1, 1, 1), blue = cg::Color::colorWithSRGBRed(0.1, 0.3, 0.7, 1);
+    auto filled = [&](cg::Rect frame, const QString& name, PMGradientType type, cg::Point start, cg::Point end,
+                      double startRadius) {
+        auto layer = svgRect(frame, name);
+        layer->setBorderWidth(0);
+        layer->setGradient(std::make_shared<cg::Gradient>(white, blue));
+        layer->setFillColorType(1);
+        layer->setGradientType(type);
+        layer->setInitialGradientRelativeLocation(start);
+        layer->setEndGradientRelativeLocation(end);
+        layer->setEndRadialGradientRelativeRadius(1);
+        layer->setInitialRadialGradientRelativeRadius(startRadius);
+        return layer;
+    };
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    layers.push_back(filled({10, 110, 100, 40}, QStringLiteral("linear"), 0, {0.1, 0.5}, {0.9, 0.2}, 0.2));
+    layers.push_back(filled({130, 110, 100, 40}, QStringLiteral("ellipse"), 1, {0.5, 0.5}, {1, 1}, 0.001));
+    layers.push_back(filled({10, 20, 140, 60}, QStringLiteral("core"), 1, {0.4, 0.6}, {0.9, 0.1}, 0.4));
+    layers.push_back(filled({170, 20, 50, 80}, QStringLiteral("upright"), 1, {0.5, 0.5}, {0.5, 0.9}, 0.001));
+
+    const QString text = svgOf(layers, root);
+    EXPECT_EQ(text.count(QStringLiteral("<radialGradient")), 3) << qPrintable(text);
+    EXPECT_EQ(text.count(QStringLiteral("<linearGradient")), 1);
+    EXPECT_GE(qtSvgAgainstRenderer(layers, text, root), 35.0) << qPrintable(text);
 }
 
 // A text line exported sits where the layer draws it: SVG puts the baseline at the text's y,

@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -237,6 +238,8 @@ bool Image::isPagePicture() const {
 }
 
 struct Image::StoredPage {
+    QImage draw(const QByteArray& data, bool pdf, PixelBudget budget);
+
     QMutex mutex;
     bool drawn = false;
     QImage bitmap;  // null when the page could not be drawn
@@ -253,18 +256,29 @@ QImage Image::pageBitmapAtScale(double scale) const {
     return page ? page->bitmap : QImage();
 }
 
-QImage Image::storedPageBitmap() const {
-    QMutexLocker lock(&storedPage_->mutex);
-    if (!storedPage_->drawn) {
-        const std::optional<PagePicture> page = encodedType() == ImageDataType::PDF
-                                                    ? drawPdfPage(encoded_, kPageDrawingScale, pictureBudget(), nullptr)
-                                                    : drawPostScript(encoded_, kPageDrawingScale, pictureBudget(), nullptr);
+// Draws the page at the kept scale once, whichever thread asks first; the others wait for it.
+QImage Image::StoredPage::draw(const QByteArray& data, bool pdf, PixelBudget budget) {
+    QMutexLocker lock(&mutex);
+    if (!drawn) {
+        const std::optional<PagePicture> page = pdf ? drawPdfPage(data, kPageDrawingScale, budget, nullptr)
+                                                    : drawPostScript(data, kPageDrawingScale, budget, nullptr);
         // Drawn once either way: a page that failed is not drawn again at every save.
-        storedPage_->drawn = true;
+        drawn = true;
         if (page)
-            storedPage_->bitmap = page->bitmap;
+            bitmap = page->bitmap;
     }
-    return storedPage_->bitmap;
+    return bitmap;
+}
+
+QImage Image::storedPageBitmap() const {
+    return storedPage_->draw(encoded_, encodedType() == ImageDataType::PDF, pictureBudget());
+}
+
+bool Image::hasStoredPixels() const {
+    if (!isPagePicture() || !storedPage_)
+        return true;
+    QMutexLocker lock(&storedPage_->mutex);
+    return storedPage_->drawn;
 }
 
 double Image::pageScaleForDevice(double devicePixelsPerPoint) {
@@ -310,6 +324,13 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
         if (pageScale == kPageDrawingScale) {
             image.storedPage_->drawn = true;
             image.storedPage_->bitmap = page->bitmap;
+        } else {
+            // The page as documents keep it is drawn now, off the main thread (Ghostscript
+            // takes seconds for a busy page); whoever needs it first waits for it.
+            QThreadPool::globalInstance()->start(
+                [stored = image.storedPage_, data, pdf = type == ImageDataType::PDF, budget] {
+                    stored->draw(data, pdf, budget);
+                });
         }
         return image;
     };

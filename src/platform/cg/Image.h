@@ -69,6 +69,10 @@ public:
     // the picture); any other image as it is. When the page cannot be drawn
     // again (Ghostscript gone since), the pixels it has are kept.
     Image storedImage() const;
+    // Whether storedImage() has its pixels ready. A page picture read at another scale has
+    // them drawn on a worker thread as soon as it is read, so that the first save, autosave or
+    // code export seldom waits for the page on the main thread.
+    bool hasStoredPixels() const;
 
     // The one picture decoder: PNG, JPEG, GIF (its first frame), TIFF (its first page), ICO
     // (its largest entry), BMP, WebP, PDF and AI (the first page), EPS (through Ghostscript,

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -339,6 +340,21 @@ TEST(PictureFormats, APageReadWithFewerPixelsGivesTheKeptOnesWhenAsked) {
         EXPECT_EQ(kept->storedImage().cgImage().cacheKey(), kept->cgImage().cacheKey());
         const Image pixels(QImage(20, 10, QImage::Format_ARGB32_Premultiplied), Size{20, 10});
         EXPECT_EQ(pixels.storedImage().pixelsWide(), 20);
+    }
+}
+
+// A page read with fewer pixels has its kept ones drawn on a worker at once, without being asked
+// for: the first save then finds them ready instead of drawing the page on the main thread.
+TEST(PictureFormats, APageReadWithFewerPixelsHasItsKeptOnesDrawnAtOnceOnAWorker) {
+    for (const QByteArray& bytes : {fx::pdf({200, 100}), fx::eps(200, 100)}) {
+        const std::optional<Image> shown = Image::imageWithData(bytes, nullptr, 1);
+        const std::optional<Image> kept = Image::imageWithData(bytes);
+        ASSERT_TRUE(shown && kept);
+        EXPECT_TRUE(kept->hasStoredPixels());
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        EXPECT_TRUE(shown->hasStoredPixels());
+        EXPECT_EQ(shown->pixelsWide(), 200) << "what the canvas shows stays as read";
+        EXPECT_EQ(shown->storedImage().cgImage(), kept->cgImage());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/Event.h"
+#include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,10 +115,4 @@ void BM_DragSpreadOf20In1000(benchmark::State& state) {
 BENCHMARK(BM_DragClusterOf20In1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DragSpreadOf20In1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -7,6 +7,7 @@
 #include "codegen/ZVCodeGenerator.h"
 #include "codeemit/ui/PMCodeHiglightingStorage.h"
 #include "platform/ns/UserDefaults.h"
+#include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -161,11 +162,4 @@ BENCHMARK(BM_StorageAfterOneLineEdit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -13,6 +13,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,12 +153,4 @@ BENCHMARK(BM_Select500Of2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Change500To500)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Write500)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

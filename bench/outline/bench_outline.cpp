@@ -11,6 +11,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
+#include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,12 +129,4 @@ void BM_ReloadAfterMoving50(benchmark::State& state) {
 BENCHMARK(BM_OutlineFollows500Of5000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ReloadAfterMoving50)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -19,6 +19,7 @@
 #include "platform/cg/Image.h"
 #include "platform/ns/RunLoop.h"
 #include "support/PictureFixtures.h"
+#include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -190,10 +191,4 @@ BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustration)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanningKept)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustrationKept)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

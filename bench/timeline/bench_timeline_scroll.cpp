@@ -14,6 +14,7 @@
 #include "timeline/ZVSliderTableHeaderView.h"
 #include "timeline/ZVSliderTableView.h"
 #include "TimelineScrollSteps.h"
+#include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,10 +111,4 @@ void BM_ScrollTimeline1000Rows(benchmark::State& state) {
 
 BENCHMARK(BM_ScrollTimeline1000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

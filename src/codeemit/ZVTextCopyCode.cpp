@@ -35,7 +35,6 @@ QString ZVSceneCodeWriter::generateTextForPathContainer(ZVPathGroup& layer, std:
         return {};
     BareValues bare(g_);
     ZVLayerCode code(g_, layer);
-    ZTCodeGenerator& lang = g_.curLang();
     const bool ios = g_.codeType() == ZVCodeTypeIOS;
     const bool swift = g_.isSwiftLanguage();
     const bool label = copyType == 1;

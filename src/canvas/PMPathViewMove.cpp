@@ -3,6 +3,7 @@
 // the resize tracker share, and the translateBy operations.
 #include "canvas/PMPathView.h"
 
+#include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
@@ -63,7 +64,11 @@ void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDi
     const std::array<cg::Point, 8> before = selectionControlPoints_;
     for (const auto& layer : layers) {
         layer->addPositionDisplacement(d);
-        layer->updateLayerPath();
+        // The layers a scene layer holds ride along with its live layer: only it is fitted.
+        if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()))
+            scene->updateMovedLayerPath();
+        else
+            layer->updateLayerPath();
     }
     // A scene layer reports its move, and that report already refits the frame to the moved
     // layers: moving the handles again would leave the frame a whole step ahead of them.

@@ -1029,9 +1029,61 @@ void ZVPathGroup::updateLayerPath() { updateLayerPathOffSetBy({0, 0}); }
 void ZVPathGroup::updateLayerPathOffSetBy(cg::Point offset) { updateLayerPathUsingBezierPath(bezierPath(), offset); }
 
 void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point) {
+    if (!fitOwnLiveLayerToPath(path))
+        return;
+    // Only children that name this layer as their parent: a decoded file may list one layer
+    // under several parents before its tree is repaired, and following every listing would
+    // refit a shared layer once per path to it (exponentially many for chains of them).
+    for (const std::shared_ptr<PMPathGroup>& child : children())
+        if (child && child->parent().get() == this)
+            child->updateLayerPath();
+}
+
+namespace {
+
+// Whether `inner` is drawn in the space of `outer`: one of its sublayers (at any depth) or the
+// mask of one of them.
+bool isDrawnInSpaceOf(const ca::Layer& inner, const ca::Layer* outer) {
+    const ca::Layer* at = &inner;
+    for (int depth = 0; at && depth < 64; ++depth) {
+        std::shared_ptr<ca::Layer> up = at->superlayer();
+        if (!up)
+            up = at->maskedLayer();
+        if (up.get() == outer)
+            return true;
+        at = up.get();
+    }
+    return false;
+}
+
+} // namespace
+
+void ZVPathGroup::updateMovedLayerPath() {
+    std::shared_ptr<ca::Layer> live = layer();
+    if (!live || !fitOwnLiveLayerToPath(bezierPath()))
+        return;
+    refitChildrenDrawnElsewhere(*live);
+}
+
+// A move displaces the layers held with the one moved, by as much as their live layers move
+// along with its own; only a held layer drawn outside it needs fitting again.
+void ZVPathGroup::refitChildrenDrawnElsewhere(const ca::Layer& moved) {
+    for (const std::shared_ptr<PMPathGroup>& child : children()) {
+        auto held = std::dynamic_pointer_cast<ZVPathGroup>(child);
+        if (!held || held->parent().get() != this)
+            continue;
+        std::shared_ptr<ca::Layer> heldLive = held->layer();
+        if (heldLive && isDrawnInSpaceOf(*heldLive, &moved))
+            held->refitChildrenDrawnElsewhere(moved);
+        else
+            held->updateLayerPath();
+    }
+}
+
+bool ZVPathGroup::fitOwnLiveLayerToPath(const cg::BezierPath& path) {
     std::shared_ptr<ca::Layer> live = layer();
     if (!live)
-        return;
+        return false;
     {
         ZVActionsDisabled noActions;
         const bool setPath = layerType_ == ZVLayerKindShape || layerType_ == ZVLayerKindMask;
@@ -1039,7 +1091,7 @@ void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg:
         std::shared_ptr<ca::Layer> canvasRoot = services ? services->layer() : nullptr;
         std::optional<cg::BezierPath> fitted = fitLiveLayerToPath(*live, path, canvasRoot.get(), setPath);
         if (!fitted)
-            return;
+            return false;
         setOriginalMaskPath(*fitted);
         fitFilterSublayer();
         if (invertMask_)
@@ -1056,12 +1108,7 @@ void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg:
                         applyGradientGeometry(*radial);
             }
     }
-    // Only children that name this layer as their parent: a decoded file may list one layer
-    // under several parents before its tree is repaired, and following every listing would
-    // refit a shared layer once per path to it (exponentially many for chains of them).
-    for (const std::shared_ptr<PMPathGroup>& child : children())
-        if (child && child->parent().get() == this)
-            child->updateLayerPath();
+    return true;
 }
 
 void ZVPathGroup::reshowBoundHandlesDelay() {

@@ -235,6 +235,9 @@ public:
     void updateLayerPathOffSetBy(cg::Point offset);
     // Fits the live layer to `path` (the offset takes no part in the result).
     void updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point offset);
+    // After a move of this layer with the layers it holds: fits its own live layer, and of the
+    // held layers only those whose live layers are not drawn inside it (the others moved with it).
+    void updateMovedLayerPath();
     // Asks the canvas to recompute the selection bounds and redraw.
     void reshowBoundHandlesDelay();
     // The model path follows a frame that was set on the live layer.
@@ -778,6 +781,9 @@ protected:
     bool needUpdateZVGradient_ = false;
 
 private:
+    // Fits the live layer alone to `path`; false when there is none or the path gives no frame.
+    bool fitOwnLiveLayerToPath(const cg::BezierPath& path);
+    void refitChildrenDrawnElsewhere(const ca::Layer& moved);
     // A layer of the given kind whose frame is the rectangle dragged with the add-layer tool.
     static std::shared_ptr<ZVPathGroup> pathOfKindWithFrame(ZVLayerKind kind, cg::Rect frame, cg::Rect referenceFrame);
     mutable bool needUpdatePresentationElements_ = false;

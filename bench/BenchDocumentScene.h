@@ -12,6 +12,8 @@
 #define KELVANE_BENCH_ANIMATIONS 1
 #endif
 
+#include <benchmark/benchmark.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -81,6 +83,20 @@ inline qint64 writeBenchDocument() {
     if (!document.writeToURL(documentPath(), ZVDocument::kNativeType))
         return -1;
     return QFile(documentPath()).size();
+}
+
+// The benchmark document read into `document` on a canvas of its own and installed: the
+// canvas, or null (the benchmark told why) when the document could not be written.
+inline std::shared_ptr<KMPathView> openBenchDocument(benchmark::State& state, ZVDocument& document) {
+    if (writeBenchDocument() < 0) {
+        state.SkipWithError("the document could not be written");
+        return nullptr;
+    }
+    auto canvas = KMPathView::make(kCanvasFrame);
+    document.setCanvas(canvas);
+    document.readFromURL(documentPath(), ZVDocument::kNativeType);
+    document.installInCanvas();
+    return canvas;
 }
 
 } // namespace benchscene

@@ -24,15 +24,10 @@ namespace {
 using namespace benchscene;
 
 void BM_AutosaveInBackground(benchmark::State& state) {
-    if (writeBenchDocument() < 0) {
-        state.SkipWithError("the document could not be written");
-        return;
-    }
     ZVDocument document;
-    auto canvas = KMPathView::make(kCanvasFrame);
-    document.setCanvas(canvas);
-    document.readFromURL(documentPath(), ZVDocument::kNativeType);
-    document.installInCanvas();
+    auto canvas = openBenchDocument(state, document);
+    if (!canvas)
+        return;
     // With every layer selected, the settings hold 5,000 selected index paths.
     if (state.range(0))
         canvas->selectAll();

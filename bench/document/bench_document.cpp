@@ -67,15 +67,10 @@ void BM_OpenDocument(benchmark::State& state) {
 }
 
 void BM_SaveDocument(benchmark::State& state) {
-    if (writeBenchDocument() < 0) {
-        state.SkipWithError("the document could not be written");
-        return;
-    }
     ZVDocument document;
-    auto canvas = KMPathView::make(kCanvasFrame);
-    document.setCanvas(canvas);
-    document.readFromURL(documentPath(), ZVDocument::kNativeType);
-    document.installInCanvas();
+    auto canvas = openBenchDocument(state, document);
+    if (!canvas)
+        return;
     const QString target = QDir::temp().filePath(QStringLiteral("kelvane-bench-5000-saved.zv"));
     for (auto _ : state)
         if (!document.writeToURL(target, ZVDocument::kNativeType))

@@ -1,6 +1,7 @@
 #pragma once
 // Document window tests run with scripted panels and alerts, the model's run loop on a virtual
 // clock, preferences in Qt's test location and recovery copies in a folder of their own.
+#include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelInterfaces.h"
 #include "document/ZVDocument.h"
@@ -62,6 +63,16 @@ protected:
         PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
     }
     QString path(const QString& name) const { return folder_.path() + QLatin1Char('/') + name; }
+    // A new document's window, shown at 1400 x 900, its canvas at zoom 1 and the canvas widget
+    // sized to it: the window a pointer gesture test drives.
+    static ZVDocumentWindow* newShownWindowAtZoom1() {
+        ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+        window->resize(1400, 900);
+        window->show();
+        window->canvas()->setScale(1);
+        window->canvasWidget()->updateSizeFromCanvas();
+        return window;
+    }
 
     ns::RunLoop loop_{ns::RunLoop::Clock::Virtual};
     QTemporaryDir folder_;

@@ -23,13 +23,9 @@ class ZVDocumentWindowMoveMany : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        window_ = ZVDocumentController::sharedController().newDocument();
-        window_->resize(1400, 900);
-        window_->show();
+        window_ = newShownWindowAtZoom1();
         canvas_ = window_->canvas();
-        canvas_->setScale(1);
         widget_ = window_->canvasWidget();
-        widget_->updateSizeFromCanvas();
         QApplication::processEvents();
     }
     // Twelve 36-point basic layers in a row, each holding a rectangle and an oval, all selected.

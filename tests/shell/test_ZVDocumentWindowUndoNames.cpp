@@ -31,13 +31,9 @@ protected:
         DocumentWindowTest::SetUp();
         // File > Export Images… shows it.
         registerExportPanel();
-        window_ = ZVDocumentController::sharedController().newDocument();
-        window_->resize(1400, 900);
-        window_->show();
+        window_ = newShownWindowAtZoom1();
         canvas_ = window_->canvas();
-        canvas_->setScale(1);
         widget_ = window_->canvasWidget();
-        widget_->updateSizeFromCanvas();
         freshRect();
         QApplication::processEvents();
         // Every step closed while a test runs must have a name.

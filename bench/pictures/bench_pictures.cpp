@@ -29,6 +29,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 namespace {
 
@@ -111,6 +112,11 @@ QImage photo(int w, int h) {
     return image;
 }
 
+// A page read with fewer pixels than documents keep has the kept ones drawn next on a worker:
+// the user does not wait for that drawing, so it is let finish outside the timed part (else it
+// would hold the page rasteriser's lock and the two cores through the next insertion).
+void waitForKeptPixels() { QThreadPool::globalInstance()->waitForDone(); }
+
 void insertAndDrawA4VectorPdf(benchmark::State& state, int box) {
     ns::RunLoop loop(ns::RunLoop::Clock::Virtual);
     PMGlobalHelper::sharedInstance().setRunLoop(&loop);
@@ -135,6 +141,7 @@ void insertAndDrawA4VectorPdf(benchmark::State& state, int box) {
                 state.SkipWithError("the picture was not inserted");
             canvas->_setPathContainers({});
             loop.endOfEvent();
+            waitForKeptPixels();
             state.ResumeTiming();
         }
     }
@@ -168,6 +175,9 @@ void drawA4EpsWithGhostscript(benchmark::State& state, int box, double scale = 1
         if (!image)
             state.SkipWithError(why.toStdString().c_str());
         benchmark::DoNotOptimize(image);
+        state.PauseTiming();
+        waitForKeptPixels();
+        state.ResumeTiming();
     }
 }
 

@@ -8,8 +8,7 @@
 #include "foundation/BezierPathFitting.h"
 #include "foundation/BezierPathIntersections.h"
 #include "foundation/BezierPathTextOnPath.h"
-
-#include <QGuiApplication>
+#include "../WidgetBenchMain.h"
 
 using namespace BezierPathBooleans;
 using namespace BezierPathFitting;
@@ -91,11 +90,4 @@ BENCHMARK(BM_TextOnCurvedPath)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Fonts need a GUI application.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -5,9 +5,13 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QPainterPath>
+#include <QPointer>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "platform/cg/BezierPath.h"
 
@@ -41,15 +45,52 @@ bool isRegularStyle(const QString& style) {
            s == QLatin1String("normal") || s.isEmpty();
 }
 
+// The installed families by their names without blanks in lower case (the first family of
+// the font database's listing for each such name), made once and made again after the
+// application's fonts change: listing the families costs far more than one look-up, and
+// every text layer of a document being read looks its font up.
+struct FamilyIndex {
+    QMutex mutex;
+    std::unordered_map<QString, QString> families;
+    bool built = false;
+    std::uint64_t builtGeneration = 0;
+    std::atomic<std::uint64_t> generation{0};
+    QPointer<QGuiApplication> watched;
+};
+
+FamilyIndex& familyIndex() {
+    static FamilyIndex index;
+    return index;
+}
+
+void forgetInstalledFamilies() { familyIndex().generation.fetch_add(1); }
+
 // An installed family whose name equals `name` ignoring case and blanks.
 std::optional<QString> installedFamily(const QString& name) {
     const QString key = squeezed(name);
     if (key.isEmpty())
         return std::nullopt;
-    for (const QString& family : QFontDatabase::families())
-        if (squeezed(family) == key)
-            return family;
-    return std::nullopt;
+    FamilyIndex& index = familyIndex();
+    QMutexLocker lock(&index.mutex);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app && index.watched != app) {
+        // (Told without a lock of the index: the change may come while the index is made.)
+        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, &forgetInstalledFamilies, Qt::DirectConnection);
+        index.watched = app;
+        forgetInstalledFamilies();
+    }
+    const std::uint64_t generation = index.generation.load();
+    if (!index.built || index.builtGeneration != generation) {
+        index.families.clear();
+        for (const QString& family : QFontDatabase::families())
+            index.families.try_emplace(squeezed(family), family);
+        index.built = true;
+        index.builtGeneration = generation;
+    }
+    const auto it = index.families.find(key);
+    if (it == index.families.end())
+        return std::nullopt;
+    return it->second;
 }
 
 QString defaultSansFamily() {
@@ -188,6 +229,7 @@ std::vector<FontMember> Font::availableMembersOfFontFamily(const QString& family
 
 QStringList Font::addFontFile(const QString& path) {
     const int id = QFontDatabase::addApplicationFont(path);
+    forgetInstalledFamilies();
     if (id < 0)
         return {};
     return QFontDatabase::applicationFontFamilies(id);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QImage>
 
 #include "platform/cg/AttributedString.h"
@@ -54,6 +55,38 @@ TEST_F(Text, FontNamesAreKeptAndResolved) {
     EXPECT_EQ(bold.copy(), bold);
     EXPECT_FALSE(bold == bold.withSize(30));
     EXPECT_EQ(bold.copy().hash(), bold.hash());
+}
+
+// Every installed family is found by its name written without blanks in any case, as the
+// first family of the font database's listing that has that name.
+TEST_F(Text, FamiliesAreFoundAsTheFontDatabaseListsThem) {
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    const auto squeezed = [](const QString& s) { return QString(s).remove(QLatin1Char(' ')).toLower(); };
+    for (const QString& family : families) {
+        QString listed;
+        for (const QString& f : families)
+            if (squeezed(f) == squeezed(family)) {
+                listed = f;
+                break;
+            }
+        for (const QString& written : {family, QString(family).remove(QLatin1Char(' ')).toUpper(), squeezed(family)}) {
+            const std::optional<Font> font = Font::fontWithName(written, 12);
+            ASSERT_TRUE(font) << written.toStdString();
+            EXPECT_TRUE(font->isInstalled()) << written.toStdString();
+            EXPECT_EQ(font->familyName(), listed) << written.toStdString();
+        }
+    }
+    EXPECT_FALSE(Font::fontWithName("No Such Family", 12)->isInstalled());
+}
+
+// A font file added while the application runs is found at once, also by a look-up that
+// came before it.
+TEST(FontFiles, AFamilyAddedLaterIsFound) {
+    const bool before = Font::fontWithName("DejaVuSans", 12)->isInstalled();
+    ASSERT_FALSE(Font::addFontFile(kDejaVu).isEmpty());
+    EXPECT_TRUE(Font::fontWithName("DejaVuSans", 12)->isInstalled()) << "installed before: " << before;
+    EXPECT_EQ(Font::fontWithName("dejavusans", 12)->familyName(), "DejaVu Sans");
 }
 
 TEST_F(Text, FamilyMembersAndSystemWeights) {

@@ -79,7 +79,7 @@ public:
 
     // The number of a key asked for; kNotAscii for text compared as it is.
     std::uint32_t ofKey(const QString& key) {
-        Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(key.constData()) >> 4) % recent_.size()];
+        Recent& recent = recentSlot(key);
         if (recent.holds(key))
             return recent.number;
         constexpr qsizetype kLongest = 256;
@@ -129,8 +129,14 @@ private:
                    std::memcmp(copy.constData(), key.constData(), std::size_t(key.size()) * sizeof(QChar)) == 0;
         }
     };
+    Recent& recentSlot(const QString& key) {
+        // The decoders ask for a few hundred distinct keys, most of them constant strings
+        // laid out side by side: their addresses are spread over the slots.
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(key.constData());
+        return recent_[((address >> 3) * 0x9E3779B97F4A7C15ull >> 32) % recent_.size()];
+    }
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
-    std::array<Recent, 128> recent_{};
+    std::array<Recent, 1024> recent_{};
     int decodings_ = 0;
 };
 
@@ -265,6 +271,21 @@ struct KeyedUnarchiver::Impl {
         return v;
     }
 
+    // The text textItem reads as short text straight from the bytes (inline, or a string
+    // object not decoded yet), when it is ASCII; Invalid otherwise.
+    Reader::Object shortAsciiText(std::uint64_t item) const {
+        const Reader::Object o = plist.object(item);
+        if (o.type == PType::AsciiString || o.type == PType::Utf16String)
+            return o.type == PType::AsciiString && o.count <= kShortItem ? o : Reader::Object{};
+        if (o.type != PType::Uid || failed)
+            return {};
+        const std::uint64_t uid = Reader::uidValue(o);
+        if (uid == 0 || uid >= objectCount || states[uid] != NotStarted)
+            return {};
+        const Reader::Object target = archived(uid);
+        return target.type == PType::AsciiString && target.count <= kShortItem ? target : Reader::Object{};
+    }
+
     bool fail(int code, const QString& description) {
         if (!failed) {
             failed = true;
@@ -300,6 +321,23 @@ struct KeyedUnarchiver::Impl {
         return number;
     }
 
+    // The number of a key object when it is known already (kUnnumbered otherwise): worked out
+    // by a lookup out of order, or learnt from a key asked for that it was found equal to (an
+    // ASCII key object equal to an ASCII key has the key's number). Only archives of many
+    // objects learn numbers: a small one's keys are each compared once or twice.
+    static constexpr std::uint64_t kLearningArchive = 256;
+    std::uint32_t knownKeyNumber(std::uint64_t object) const {
+        return object < keyNumberOfObject.size() ? keyNumberOfObject[object] : kUnnumbered;
+    }
+    void learnKeyNumber(std::uint64_t object, std::uint32_t number) {
+        if (plist.objectCount() < kLearningArchive)
+            return;
+        if (keyNumberOfObject.empty())
+            keyNumberOfObject.assign(plist.objectCount(), kUnnumbered);
+        if (object < keyNumberOfObject.size())
+            keyNumberOfObject[object] = number;
+    }
+
     // The numbers of the current dictionary's keys, worked out at its first lookup out of order
     // and kept for the others (an object's absent fields are each such a lookup); one list
     // per nesting depth, so that an enclosing object's list outlives the objects inside it.
@@ -307,6 +345,12 @@ struct KeyedUnarchiver::Impl {
         const unsigned char* dictionary = nullptr; // the dictionary's payload, which names it
         std::vector<std::uint32_t> numbers;
         bool anyNotAscii = false;
+        // A bit for each number held (by its low bits): a number whose bit is clear is not
+        // among them, which settles most lookups of absent fields without a scan.
+        std::array<std::uint64_t, 4> bits{};
+        static std::uint64_t bit(std::uint32_t number) { return std::uint64_t(1) << (number & 63); }
+        static std::size_t word(std::uint32_t number) { return (number >> 6) & 3; }
+        bool mayHold(std::uint32_t number) const { return (bits[word(number)] & bit(number)) != 0; }
     };
     std::vector<KeyList> keyLists;
 
@@ -318,9 +362,12 @@ struct KeyedUnarchiver::Impl {
             list.dictionary = current.payload;
             list.numbers.resize(std::size_t(current.count));
             list.anyNotAscii = false;
+            list.bits = {};
             for (std::uint64_t i = 0; i < current.count; ++i) {
-                list.numbers[std::size_t(i)] = keyNumber(plist.reference(current, i));
-                list.anyNotAscii |= list.numbers[std::size_t(i)] == kNotAscii;
+                const std::uint32_t number = keyNumber(plist.reference(current, i));
+                list.numbers[std::size_t(i)] = number;
+                list.anyNotAscii |= number == kNotAscii;
+                list.bits[KeyList::word(number)] |= KeyList::bit(number);
             }
         }
         return list;
@@ -337,9 +384,11 @@ struct KeyedUnarchiver::Impl {
             return n;
         }
         const KeyList& list = keyListOfCurrent();
-        for (std::size_t i = 0; i < list.numbers.size(); ++i)
-            if (list.numbers[i] == number)
-                return i;
+        if (list.mayHold(number)) {
+            for (std::size_t i = 0; i < list.numbers.size(); ++i)
+                if (list.numbers[i] == number)
+                    return i;
+        }
         if (list.anyNotAscii)
             for (std::size_t i = 0; i < list.numbers.size(); ++i)
                 if (list.numbers[i] == kNotAscii && Reader::stringEquals(plist.object(plist.reference(current, i)), key))
@@ -378,13 +427,15 @@ public:
         const Reader::Object top = d_.plist.object(d_.plist.topObject());
         if (top.type != PType::Dict)
             return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The data is not a keyed archive."));
-        const Reader::Object archiver = field(top, "$archiver");
+        const std::array<std::uint64_t, 4> items = fieldItems<4>(top, {"$archiver", "$version", "$objects", "$top"});
+        const Reader::Object archiver = d_.plist.object(items[0]);
         if (!Reader::stringEquals(archiver, "NSKeyedArchiver", 15))
             return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive was not written by a keyed archiver."));
-        const Reader::Object version = field(top, "$version");
+        const Reader::Object version = d_.plist.object(items[1]);
         if (version.type != PType::Integer || Reader::integerValue(version) != 100000)
             return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive's version is not supported."));
-        d_.objects = field(top, "$objects");
+        topTable_ = items[3];
+        d_.objects = d_.plist.object(items[2]);
         if (d_.objects.type != PType::Array)
             return d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive has no object table."));
         d_.objectCount = d_.objects.count;
@@ -398,8 +449,7 @@ public:
     }
 
     Value root() {
-        const Reader::Object top = d_.plist.object(d_.plist.topObject());
-        const Reader::Object rootTable = field(top, "$top");
+        const Reader::Object rootTable = d_.plist.object(topTable_);
         const Reader::Object rootRef = rootTable.type == PType::Dict ? field(rootTable, "root") : Reader::Object{};
         if (rootRef.type != PType::Uid) {
             d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("The archive has no root object."));
@@ -459,6 +509,27 @@ public:
 private:
     Reader::Object field(const Reader::Object& dict, const char* key) const {
         return d_.plist.object(d_.plist.valueForKey(dict, key, std::strlen(key)));
+    }
+
+    // The items of N distinct ASCII keys of a dictionary (each the first holder of its key, as
+    // valueForKey finds it; Reader::kNone when missing), found in one pass over its keys.
+    template <std::size_t N>
+    std::array<std::uint64_t, N> fieldItems(const Reader::Object& dict, const std::array<std::string_view, N>& keys) const {
+        std::array<std::uint64_t, N> items;
+        items.fill(Reader::kNone);
+        if (dict.type != PType::Dict)
+            return items;
+        std::size_t missing = N;
+        for (std::uint64_t i = 0; i < dict.count && missing > 0; ++i) {
+            const Reader::Object key = d_.plist.object(d_.plist.reference(dict, i));
+            for (std::size_t k = 0; k < N; ++k)
+                if (items[k] == Reader::kNone && Reader::stringEquals(key, keys[k].data(), keys[k].size())) {
+                    items[k] = d_.plist.reference(dict, dict.count + i);
+                    --missing;
+                    break;
+                }
+        }
+        return items;
     }
 
     Value decodeDictionaryObject(std::uint64_t uid, const Reader::Object& dict) {
@@ -531,10 +602,11 @@ private:
             return nullptr;
         }
         const Reader::Object node = d_.archived(classUid);
-        const Reader::Object nameNode = node.type == PType::Dict ? field(node, "$classname") : Reader::Object{};
+        const std::array<std::uint64_t, 3> items = fieldItems<3>(node, {"$classname", "$class", "$classes"});
+        const Reader::Object nameNode = node.type == PType::Dict ? d_.plist.object(items[0]) : Reader::Object{};
         // A class description is never an object itself: that would make "$class" loop.
         if (!isString(nameNode) || nameNode.count > std::uint64_t(KeyedUnarchiver::kMaxClassNameLength) ||
-            d_.plist.valueForKey(node, "$class", 6) != Reader::kNone) {
+            items[1] != Reader::kNone) {
             d_.fail(KeyedUnarchiver::CorruptArchive, QStringLiteral("Class %1 of the archive is malformed.").arg(classUid));
             return nullptr;
         }
@@ -542,7 +614,7 @@ private:
             return nullptr;
         ResolvedClass cls;
         cls.name = Reader::stringValue(nameNode);
-        const std::uint64_t chainIndex = d_.plist.valueForKey(node, "$classes", 8);
+        const std::uint64_t chainIndex = items[2];
         if (chainIndex != Reader::kNone && !checkClassChain(d_.plist.object(chainIndex), cls.name))
             return nullptr;
         cls.decoder = coding::valueDecoder(cls.name);
@@ -598,6 +670,7 @@ private:
 
     KeyedUnarchiver& coder_;
     KeyedUnarchiver::Impl& d_;
+    std::uint64_t topTable_ = Reader::kNone; // "$top", found by load()
 };
 
 } // namespace
@@ -781,14 +854,30 @@ std::uint64_t KeyedUnarchiver::itemForKey(const QString& key, bool consume) {
     if (d.failed || d.current.type != PType::Dict)
         return kNoItem;
     const std::uint64_t n = d.current.count;
-    // Fields are mostly read in the order they were written: the cursor's key is tried first.
-    if (d.cursor < n && Reader::stringEquals(d.plist.object(d.plist.reference(d.current, d.cursor)), key)) {
-        const std::uint64_t hit = d.plist.reference(d.current, n + d.cursor);
-        if (consume)
-            ++d.cursor;
-        return hit;
+    const std::uint32_t number = KeyNumbers::ofThisThread().ofKey(key);
+    // Fields are mostly read in the order they were written: the cursor's key is tried first,
+    // by its number when both texts have one at hand (the same number is the same text), else
+    // as text.
+    if (d.cursor < n) {
+        const std::uint64_t keyObject = d.plist.reference(d.current, d.cursor);
+        const std::uint32_t known = number != Impl::kNotAscii ? d.knownKeyNumber(keyObject) : Impl::kNotAscii;
+        bool atCursor;
+        if (known != Impl::kUnnumbered && known != Impl::kNotAscii) {
+            atCursor = known == number;
+        } else {
+            const Reader::Object text = d.plist.object(keyObject);
+            atCursor = Reader::stringEquals(text, key);
+            if (atCursor && known == Impl::kUnnumbered && text.type == PType::AsciiString)
+                d.learnKeyNumber(keyObject, number);
+        }
+        if (atCursor) {
+            const std::uint64_t hit = d.plist.reference(d.current, n + d.cursor);
+            if (consume)
+                ++d.cursor;
+            return hit;
+        }
     }
-    const std::uint64_t i = d.keyIndex(key, KeyNumbers::ofThisThread().ofKey(key));
+    const std::uint64_t i = d.keyIndex(key, number);
     if (i >= n)
         return kNoItem;
     if (consume)
@@ -842,6 +931,17 @@ float narrowed(double v) {
         return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     }
     return float(v);
+}
+
+} // namespace
+
+namespace {
+
+// Geometry text read from a string, as the text readers read a QString: its Latin-1 bytes.
+template <class T>
+bool parseLatin1(const QString& text, bool (*parse)(std::string_view, T*), T* out) {
+    const QByteArray bytes = text.toLatin1();
+    return parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), out);
 }
 
 } // namespace
@@ -902,14 +1002,26 @@ QByteArray KeyedUnarchiver::bytesItem(std::uint64_t item, const QString& key) {
 }
 
 template <class T>
-T KeyedUnarchiver::geometryItem(std::uint64_t item, const QString& key, bool (*parse)(const QString&, T*)) {
+T KeyedUnarchiver::geometryItem(std::uint64_t item, const QString& key, bool (*parse)(std::string_view, T*)) {
     if (item == kNoItem)
         return T{};
-    const QString text = textItem(item, key);
     T out{};
+    // Short ASCII text, inline or referred to, is parsed where it lies, charged as reading it
+    // into a string is (textItem reads the same text).
+    if (const Reader::Object text = d_->shortAsciiText(item); text.type == PType::AsciiString) {
+        if (!d_->charge(DecodeBudget::kString + 2 * text.count) || d_->failed)
+            return T{};
+        if (!parse(std::string_view(reinterpret_cast<const char*>(text.payload), std::size_t(text.count)), &out)) {
+            failWithError(WrongType, QStringLiteral("\"%1\" of %2 is not geometry text: \"%3\".")
+                                         .arg(key, currentClassName(), Reader::stringValue(text).left(64)));
+            return T{};
+        }
+        return out;
+    }
+    const QString text = textItem(item, key);
     // Geometry text is short; longer text is not parsed each time it is referred to.
     constexpr qsizetype kMaxGeometryText = 512;
-    if (!d_->failed && (text.size() > kMaxGeometryText || !parse(text, &out))) {
+    if (!d_->failed && (text.size() > kMaxGeometryText || !parseLatin1(text, parse, &out))) {
         failWithError(WrongType, QStringLiteral("\"%1\" of %2 is not geometry text: \"%3\".")
                                      .arg(key, currentClassName(), text.left(64)));
         return T{};
@@ -1064,25 +1176,17 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
     if (item == kNoItem)
         return Usable::Missing;
     const Reader::Object o = d_->plist.object(item);
-    // Text stored inline or as a referenced string entry; anything else is not text.
-    auto text = [&](QString* t) {
-        if (isString(o)) {
-            *t = Reader::stringValue(o);
-            return true;
-        }
-        if (o.type != PType::Uid)
-            return false;
-        const Reader::Object target = d_->archived(Reader::uidValue(o));
-        if (!isString(target))
-            return false;
-        *t = Reader::stringValue(target);
-        return true;
-    };
-    auto geometry = [&](auto parse, auto zero) -> Usable {
-        QString t;
-        decltype(zero) g{};
-        if (!text(&t) || !parse(t, &g))
+    // Text stored inline or as a referenced string entry; anything else is not text. ASCII
+    // text is parsed where it lies.
+    auto geometry = [&]<class T>(bool (*parse)(std::string_view, T*)) -> Usable {
+        const Reader::Object text = isString(o) ? o : o.type == PType::Uid ? d_->archived(Reader::uidValue(o)) : Reader::Object{};
+        T g{};
+        if (text.type == PType::AsciiString) {
+            if (!parse(std::string_view(reinterpret_cast<const char*>(text.payload), std::size_t(text.count)), &g))
+                return Usable::Unusable;
+        } else if (!isString(text) || !parseLatin1(Reader::stringValue(text), parse, &g)) {
             return Usable::Unusable;
+        }
         *out = Value(g);
         return Usable::Decoded;
     };
@@ -1106,9 +1210,9 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
         else
             *out = Value(n.real);
         return Usable::Decoded;
-    case Coder::Point: return geometry(&coding::pointFromText, cg::Point{});
-    case Coder::Size: return geometry(&coding::sizeFromText, cg::Size{});
-    case Coder::Rect: return geometry(&coding::rectFromText, cg::Rect{});
+    case Coder::Point: return geometry.operator()<cg::Point>(&coding::pointFromText);
+    case Coder::Size: return geometry.operator()<cg::Size>(&coding::sizeFromText);
+    case Coder::Rect: return geometry.operator()<cg::Rect>(&coding::rectFromText);
     case Coder::ArchivedData: {
         if (o.type != PType::Uid)
             return Usable::Unusable;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -169,7 +170,7 @@ private:
     QByteArray bytesItem(std::uint64_t item, const QString& key);
     Value archivedDataItem(std::uint64_t item, const QString& key);
     template <class T>
-    T geometryItem(std::uint64_t item, const QString& key, bool (*parse)(const QString&, T*));
+    T geometryItem(std::uint64_t item, const QString& key, bool (*parse)(std::string_view, T*));
     void wrongType(const QString& key, std::uint64_t item, const char* expected);
 
     std::unique_ptr<Impl> d_;

@@ -1,5 +1,7 @@
 #include "platform/ns/ValueCoding.h"
 
+#include <string_view>
+
 #include "platform/ns/DecodeBudget.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -54,6 +56,7 @@ void appendNumber(QByteArray* out, double v) {
 class TextCursor {
 public:
     explicit TextCursor(const QByteArray& text) : p_(text.constData()), end_(p_ + text.size()) {}
+    explicit TextCursor(std::string_view text) : p_(text.data()), end_(p_ + text.size()) {}
     void skipSpace() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
             ++p_;
@@ -437,23 +440,35 @@ QString textFromRect(cg::Rect r) {
     return QString::fromLatin1(text, writeRectText(r, text));
 }
 
+bool pointFromText(std::string_view text, cg::Point* out) {
+    TextCursor cursor(text);
+    return cursor.pair(&out->x, &out->y) && cursor.atEnd();
+}
+
+bool sizeFromText(std::string_view text, cg::Size* out) {
+    TextCursor cursor(text);
+    return cursor.pair(&out->width, &out->height) && cursor.atEnd();
+}
+
+bool rectFromText(std::string_view text, cg::Rect* out) {
+    TextCursor cursor(text);
+    return cursor.literal('{') && cursor.pair(&out->origin.x, &out->origin.y) && cursor.literal(',') &&
+           cursor.pair(&out->size.width, &out->size.height) && cursor.literal('}') && cursor.atEnd();
+}
+
 bool pointFromText(const QString& text, cg::Point* out) {
     const QByteArray bytes = text.toLatin1();
-    TextCursor cursor(bytes);
-    return cursor.pair(&out->x, &out->y) && cursor.atEnd();
+    return pointFromText(std::string_view(bytes.constData(), std::size_t(bytes.size())), out);
 }
 
 bool sizeFromText(const QString& text, cg::Size* out) {
     const QByteArray bytes = text.toLatin1();
-    TextCursor cursor(bytes);
-    return cursor.pair(&out->width, &out->height) && cursor.atEnd();
+    return sizeFromText(std::string_view(bytes.constData(), std::size_t(bytes.size())), out);
 }
 
 bool rectFromText(const QString& text, cg::Rect* out) {
     const QByteArray bytes = text.toLatin1();
-    TextCursor cursor(bytes);
-    return cursor.literal('{') && cursor.pair(&out->origin.x, &out->origin.y) && cursor.literal(',') &&
-           cursor.pair(&out->size.width, &out->size.height) && cursor.literal('}') && cursor.atEnd();
+    return rectFromText(std::string_view(bytes.constData(), std::size_t(bytes.size())), out);
 }
 
 // ---- Tables ----

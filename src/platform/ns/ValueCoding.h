@@ -28,6 +28,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 namespace ns {
 
 class KeyedArchiver;
@@ -70,6 +72,10 @@ QString textFromRect(cg::Rect r);
 bool pointFromText(const QString& text, cg::Point* out);
 bool sizeFromText(const QString& text, cg::Size* out);
 bool rectFromText(const QString& text, cg::Rect* out);
+// The same for Latin-1 text as it lies (a property list's ASCII string), without a copy.
+bool pointFromText(std::string_view text, cg::Point* out);
+bool sizeFromText(std::string_view text, cg::Size* out);
+bool rectFromText(std::string_view text, cg::Rect* out);
 
 } // namespace coding
 } // namespace ns

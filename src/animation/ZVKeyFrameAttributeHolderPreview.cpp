@@ -10,12 +10,15 @@
 
 #include "animation/ZVAnimationDurations.h"
 #include "animation/ZVKeyPathTimeline.h"
+#include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
 #include "platform/ca/AnimationGroup.h"
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/KeyframeAnimation.h"
 #include "platform/ca/MediaTiming.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,30 @@ ns::Value propertyOf(const ns::Value& holder, const QString& key) {
         return object->valueForKey(key);
     return {};
 }
+
+// A radial fill's live gradient layer is given the corner of its ellipse's box for the end
+// point and the stops moved out past the start radius (ZVPathGroup::gradientLayerGeometry),
+// where a gradient keyframe keeps the model's end point and stops: `key` of `holder` in the
+// live layer's terms, so that an animation between radial states passes through the shapes
+// the canvas draws for them.
+ns::Value liveGradientValue(const std::shared_ptr<ZVPathGroup>& layer, const ns::Value& holder, const QString& key) {
+    ns::Value raw = propertyOf(holder, key);
+    if (!layer || layer->gradientType() != 1 || (key != u"endPoint" && key != u"locations"))
+        return raw;
+    const std::shared_ptr<ZVGradientHolder> h = holder.toObjectOf<ZVGradientHolder>();
+    if (!h)
+        return raw;
+    const ZVPathGroup::GradientLayerGeometry g = layer->gradientLayerGeometry(
+        h->startPoint(), h->endPoint(), h->locations(), cg::rectStandardize(layer->bezierPathBounds()).size);
+    if (key == u"endPoint")
+        return ns::Value(g.endPoint);
+    ns::Array locations;
+    for (double at : g.locations)
+        locations.emplace_back(at);
+    return ns::Value(std::move(locations));
+}
+
+bool isRadialFill(const std::shared_ptr<ZVPathGroup>& layer) { return layer && layer->gradientType() == 1; }
 
 void commonSettings(ca::Animation& a) {
     a.setRemovedOnCompletion(false);
@@ -47,9 +74,10 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::holderKeyframeMember(const Q
     std::vector<double> keyTimes;
     ns::Array span;
     const ns::Array all = values();
+    const std::shared_ptr<ZVPathGroup> layer = isGradientAttribute() ? pathGroup() : nullptr;
     for (std::int64_t i = start; i <= end && std::size_t(i) < all.size(); ++i) {
         keyTimes.push_back((double(float(timeAtKeyframeIndex(i))) - t0) / d);
-        span.push_back(propertyOf(all[std::size_t(i)], key));
+        span.push_back(liveGradientValue(layer, all[std::size_t(i)], key));
     }
     m->setKeyTimes(keyTimes);
     m->setValues(span);
@@ -61,9 +89,19 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::holderKeyframeMember(const Q
 
 std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::holderKeyframeGroup(const QStringList& keys, bool stagger) const {
     std::vector<std::shared_ptr<ca::Animation>> members;
+    const bool radial = isGradientAttribute() && isRadialFill(pathGroup());
     for (const QString& key : keys) {
         std::int64_t start = ns::NotFound, end = ns::NotFound;
         checkSameValueForKey(key, &start, &end);
+        // A radial fill's live end point moves with its start point too.
+        if (radial && key == u"endPoint") {
+            std::int64_t s = ns::NotFound, e = ns::NotFound;
+            checkSameValueForKey(QStringLiteral("startPoint"), &s, &e);
+            if (s != ns::NotFound && e != ns::NotFound) {
+                start = start == ns::NotFound ? s : std::min(start, s);
+                end = end == ns::NotFound ? e : std::max(end, e);
+            }
+        }
         if (start != ns::NotFound && end != ns::NotFound)
             if (auto m = holderKeyframeMember(key, start, end, stagger))
                 members.push_back(m);
@@ -145,7 +183,11 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::gradientAnimation() {
         const ns::Value from = isSlotEnabled(0) ? fromValue() : ns::Value();
         const ns::Value to = isSlotEnabled(1) ? toValue() : ns::Value();
         const ns::Value by = isSlotEnabled(2) ? byValue_ : ns::Value();
-        const QStringList keys = gradientKeypathsThatNeedAnimation();
+        QStringList keys = gradientKeypathsThatNeedAnimation();
+        const std::shared_ptr<ZVPathGroup> layer = pathGroup();
+        // A radial fill's live end point moves with its start point too.
+        if (isRadialFill(layer) && keys.contains(QStringLiteral("startPoint")) && !keys.contains(QStringLiteral("endPoint")))
+            keys.push_back(QStringLiteral("endPoint"));
         if (keys.isEmpty())
             return nullptr;
         auto member = [&](const QString& key) {
@@ -154,8 +196,8 @@ std::shared_ptr<ca::Animation> ZVKeyFrameAttribute::gradientAnimation() {
             m->setTimingFunction(timingFunctionForForFunctionName(timingFunction_));
             m->setDuration(duration());
             if (basic)
-                m->setFromValue(propertyOf(from, key));
-            m->setToValue(propertyOf(to, key));
+                m->setFromValue(liveGradientValue(layer, from, key));
+            m->setToValue(liveGradientValue(layer, to, key));
             return m;
         };
         if (keys.size() == 1) {

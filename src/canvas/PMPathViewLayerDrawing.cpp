@@ -38,11 +38,12 @@ void drawGradient(cg::GraphicsContext& context, const PMPathGroup& layer, cg::Po
     const std::shared_ptr<cg::Gradient> gradient = layer.gradient();
     if (!gradient)
         return;
-    if (layer.gradientType() == 0)
+    if (layer.gradientType() == 0) {
         context.drawLinearGradient(*gradient, start, end, kExtendBothWays);
-    else
-        context.drawRadialGradient(*gradient, start, layer.initialRadialGradientRadius(), end,
-                                   layer.endRadialGradientRadius(), kExtendBothWays);
+        return;
+    }
+    const cg::Size frame = cg::rectStandardize(layer.bezierPathBounds()).size;
+    PMPathContainer::drawRadialGradientEllipse(context, *gradient, start, layer.radialGradientEllipse(frame));
 }
 
 // The usual even-odd technique: a ring around the path casts its shadow into it, the path

@@ -115,7 +115,10 @@ cg::Size ZVLayerCode::gradientLayerSize() const {
 
 CodeText ZVLayerCode::gradientLocationsString() const {
     const std::vector<double> locations = l_.gradientLayerGeometry(gradientLayerSize(), !isIOS()).locations;
-    if (locations.size() == 2 && locations.front() == 0 && locations.back() == 1)
+    // The layer's own spread over two colours is left unsaid, also when a stop lies nearer to
+    // it than the written digits tell (a radial fill's flat centre of a millionth).
+    if (locations.size() == 2 && stringFromNumber(locations.front()) == stringFromNumber(0) &&
+        stringFromNumber(locations.back()) == stringFromNumber(1))
         return std::nullopt;
     return setIfNeededPropertyNamed(QStringLiteral("locations"), stringFromNumbersInArray(locations), std::nullopt,
                                     gradientVarName());

@@ -378,9 +378,11 @@ private:
     void drawingTextForGroup(const PMPathGroup& group);
     // The one-statement declaration of an unturned rectangle, rounded rectangle or oval.
     QString simpleShapeDeclaration(const PMPathGroup& shape, const QString& var) const;
-    // The linear or radial drawing of a shape's gradient between two point texts.
+    // The linear or radial drawing of a shape's gradient between two point texts. A radial one
+    // is the live layer's ellipse about `start`: the context is moved there and stretched onto
+    // the ellipse, where the unit circle is drawn.
     codegen::CodeText gradientDrawing(const PMPathGroup& shape, const QString& gradient, const QString& start,
-                                      const QString& end) const;
+                                      const QString& end);
     // The variables of the shape-layer form, per shape.
     std::map<const PMPathGroup*, QString> shapeLayerPathNames(const PathGroups& shapes) const;
     QString shapeLayerReference(const QString& pathName) const;

@@ -278,13 +278,40 @@ QString PMCodeGenerator::simpleShapeDeclaration(const PMPathGroup& shape, const 
 }
 
 CodeText PMCodeGenerator::gradientDrawing(const PMPathGroup& shape, const QString& gradient, const QString& start,
-                                          const QString& end) const {
+                                          const QString& end) {
     const ZVCodeValueText t = drawingValueText(shape);
     const QString options = t.gradientDrawingOptionsString().value_or(QStringLiteral("0"));
-    if (shape.gradientType() == 1)
-        return GradientVarNameDrawFromCenter(gradient, start, t.lengthString(shape.initialRadialGradientRadius()), end,
-                                             t.lengthString(shape.endRadialGradientRadius()), options);
-    return GradientVarNameDrawFromPoint(gradient, start, end, options);
+    if (shape.gradientType() != 1)
+        return GradientVarNameDrawFromPoint(gradient, start, end, options);
+    const bool macOS = codeType_ == ZVCodeTypeMacOS;
+    if (!macOS && codeType_ != ZVCodeTypeIOS)
+        return std::nullopt;
+    const PMPathContainer::RadialGradientEllipse e =
+        shape.radialGradientEllipse(cg::rectStandardize(shape.bezierPathBounds()).size);
+    if (!(e.rx > 0) || !(e.ry > 0))
+        return std::nullopt;
+    QStringList lines;
+    const QString centre = sharedNumberedVarName(gradient + QStringLiteral("Center"));
+    lines << fill(QStringLiteral("CGPoint %@ = %@;"), {centre, start});
+    const QString x = centre + QStringLiteral(".x"), y = centre + QStringLiteral(".y");
+    const QString rx = numberText(e.rx), ry = numberText(e.ry);
+    if (macOS) {
+        const QString transform = sharedNumberedVarName(gradient + QStringLiteral("Transform"));
+        lines << NSAffineTransformDeclareWithVarName(transform);
+        lines << NSAffineTransform_VarNameTranslateXBy(transform, x, y);
+        lines << NSAffineTransform_VarNameScaleXBy(transform, rx, ry);
+        lines << NSAffineTransformConcat_VarName(transform);
+    } else {
+        lines << CGContextTranslateCTM_tx(x, y);
+        lines << CGContextScaleCTM_sx(rx, ry);
+    }
+    const QString zero = QStringLiteral("CGPointZero");
+    const CodeText draw = GradientVarNameDrawFromCenter(gradient, zero, numberText(e.inner), zero, QStringLiteral("1"),
+                                                        options);
+    if (!draw)
+        return std::nullopt;
+    lines << *draw;
+    return lines.join(u'\n');
 }
 
 void PMCodeGenerator::drawingTextForPathContainer(const std::shared_ptr<PMPathGroup>& shape) {

@@ -405,9 +405,13 @@ void PMSelectorViewController::observed(const QString& keyPath) {
         scheduleGradientRefresh();
         return;
     }
-    // 3. A colour fill shows no gradient.
-    if (fillType == 0 && wellShowsGradient)
-        gradientWell_->setGradient(nullptr);
+    // 3. A colour fill shows no gradient (several layers: the first with a gradient fill shows).
+    if (fillType == 0 && wellShowsGradient) {
+        if (isProxy(layer.get()))
+            updateInstanceGradientCell();
+        else
+            gradientWell_->setGradient(nullptr);
+    }
     // 4. The selected gradient stop's colour goes to the panel through the gradient well.
     if (keyPath == kGradientIndexPath) {
         if (layer && !isProxy(layer.get()) && layer->canUseInstanceGradientValue() && gradientWell_) {
@@ -595,9 +599,11 @@ void PMSelectorViewController::configureCell(PMSelectorTableCellView* cell, cons
                 InspectorBinders::bindColorWell(cell->colorWell, InspectorBinders::kColor, self, path + QStringLiteral("fillColor"));
             pmShowBindTitle(cell->colorWell, *this, identifier);
             // The gradient editor's chosen stop takes the colour panel through it, for several
-            // selected layers too.
-            if (proxy)
+            // selected layers too; it shows the first one's gradient, as the editor does.
+            if (proxy) {
                 gradientWell_ = cell->gradientWell;
+                updateInstanceGradientCell();
+            }
             return;
         }
         if (panelVisible && identifier == lastColorWellIdentifier_)
@@ -737,9 +743,17 @@ void PMSelectorViewController::updateInstanceGradientCell() {
     std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
     if (!gradientWell_ || !layer)
         return;
-    if (isProxy(layer.get())) {
-        // The editor shows the first selected layer's stops and type.
-        updateGradientStopsView();
+    // Several selected layers: the editor's refresh shows the first one's gradient in the well.
+    if (!isProxy(layer.get()))
+        showGradientInWell(layer);
+    updateGradientStopsView();
+}
+
+void PMSelectorViewController::showGradientInWell(const std::shared_ptr<ZVPathGroup>& layer) {
+    if (!gradientWell_)
+        return;
+    if (!layer) {
+        gradientWell_->setGradient(nullptr);
         return;
     }
     layer->startUseGradientInstanceVar();
@@ -752,7 +766,6 @@ void PMSelectorViewController::updateInstanceGradientCell() {
     gradientWell_->setEndRadialGradientRelativeRadius(layer->endRadialGradientRelativeRadius());
     gradientWell_->endBatchUpdate();
     layer->endUseGradientInstanceVar();
-    updateGradientStopsView();
 }
 
 void PMSelectorViewController::boundDidChange() {

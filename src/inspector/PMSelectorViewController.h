@@ -145,6 +145,8 @@ public:
     // the layer, else the layer's own.
     std::int64_t selectedGradientStopIndex() const;
     void updateGradientStopsView();
+    // The fill row's gradient well shows `layer`'s gradient (none for null).
+    void showGradientInWell(const std::shared_ptr<ZVPathGroup>& layer);
     // The chosen stop of each edited layer that has it takes the colour (one step).
     void recolourGradientStop(const cg::Color& color, std::int64_t index);
     // What the gradient editor edits: the inspected layer with a gradient fill, or for several

@@ -134,9 +134,16 @@ void PMSelectorViewController::gradientWellClicked(ZTGradientColorWell& sender) 
         l->setValueForKey(ns::Value(1), kFillColorType);
     std::shared_ptr<PMPathView> canvas = pathView();
     if (isProxy(l.get())) {
-        // Several layers: a colour picked for the chosen stop recolours it in each.
-        if (sender.isPickedColor())
-            recolourGradientStop(sender.color(), selectedGradientStopIndex());
+        // Several layers: a colour picked for the chosen stop recolours it in each; a click
+        // chooses that stop (the first when none is) and gives the panel its colour in the
+        // first layer, as the editor's strip does.
+        const std::int64_t index = selectedGradientStopIndex();
+        if (sender.isPickedColor()) {
+            recolourGradientStop(sender.color(), index);
+        } else {
+            updateInstanceGradientCell();
+            selectGradientStop(index >= 0 ? int(index) : 0);
+        }
         return;
     }
     if (!canvas)
@@ -451,11 +458,14 @@ std::int64_t PMSelectorViewController::selectedGradientStopIndex() const {
 }
 
 void PMSelectorViewController::updateGradientStopsView() {
+    // Several selected layers show the first one's stops; an edit reaches each of them. The
+    // fill row's gradient well shows that layer's gradient too.
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
+    if (std::shared_ptr<ZVPathGroup> l = layer(); l && isProxy(l.get()))
+        showGradientInWell(layers.empty() ? nullptr : layers.front());
     if (!gradientStopsView_)
         return;
     QWidget* row = gradientStopsView_->parentWidget();
-    // Several selected layers show the first one's stops; an edit reaches each of them.
-    const std::vector<std::shared_ptr<ZVPathGroup>> layers = gradientEditorLayers();
     const bool editable = !layers.empty();
     std::vector<ZTGradientStopsView::Stop> stops;
     bool radial = false;

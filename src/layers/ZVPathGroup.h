@@ -415,6 +415,10 @@ public:
         std::vector<double> locations;
     };
     GradientLayerGeometry gradientLayerGeometry(cg::Size size, bool flipY) const;
+    // The same for other points and stops of this layer's fill kind and radii (a gradient
+    // keyframe's, in the live layer's y sense).
+    GradientLayerGeometry gradientLayerGeometry(cg::Point start, cg::Point end, std::vector<double> locations,
+                                                cg::Size size) const;
     // The gradient sublayer's kind, points and stop locations for this layer's fill.
     void applyGradientGeometry(ca::GradientLayer& gradient) const;
     // From a keyframe's gradient (y down): stored, and the canvas shows the gradient editor.

@@ -95,17 +95,24 @@ void ZVPathGroup::setGradient(const std::shared_ptr<cg::Gradient>& gradient) {
 }
 
 ZVPathGroup::GradientLayerGeometry ZVPathGroup::gradientLayerGeometry(cg::Size size, bool flipY) const {
-    GradientLayerGeometry out;
     const cg::Point start = flipY ? initialGradientRelativeLocationFlipY() : initialGradientRelativeLocation();
     const cg::Point end = flipY ? endGradientRelativeLocationFlipY() : endGradientRelativeLocation();
+    return gradientLayerGeometry(start, end, gradientRelativeLocations(), size);
+}
+
+ZVPathGroup::GradientLayerGeometry ZVPathGroup::gradientLayerGeometry(cg::Point start, cg::Point end,
+                                                                      std::vector<double> locations,
+                                                                      cg::Size size) const {
+    GradientLayerGeometry out;
     out.startPoint = start;
-    out.locations = gradientRelativeLocations();
+    out.locations = std::move(locations);
     if (gradientType() != 1) {
         out.endPoint = end;
         return out;
     }
     out.radial = true;
-    const RadialGradientEllipse ellipse = radialGradientEllipse(size);
+    const RadialGradientEllipse ellipse = radialGradientEllipse(start, end, size, initialRadialGradientRelativeRadius(),
+                                                                endRadialGradientRelativeRadius());
     out.endPoint = {start.x + (size.width > 0 ? ellipse.rx / size.width : 0),
                     start.y + (size.height > 0 ? ellipse.ry / size.height : 0)};
     if (ellipse.inner > 0)

@@ -291,6 +291,10 @@ public:
     // of the end point from the start, turned by `turnDegrees` about the centre (measured on
     // the circle the ellipse stretches), with the layer's rotation.
     cg::Point radialGradientEllipsePoint(double fraction, double turnDegrees) const;
+    // Draws `gradient` in that form into `context` about `centre` (in the context's units),
+    // the colours carried on past both ends (to the clip).
+    static void drawRadialGradientEllipse(cg::GraphicsContext& context, const cg::Gradient& gradient, cg::Point centre,
+                                          const RadialGradientEllipse& ellipse);
     // The knobs of the start and end radii, on the start and end ellipses away from the end
     // point (whose own knob lies on the end ellipse when it is straight across); the end of
     // the stop axis, on the end ellipse 60 degrees on from the end point's direction.

@@ -9,6 +9,7 @@
 
 #include "foundation/ZVGeometry.h"
 #include "pathmodel/PMKeyValue.h"
+#include "platform/cg/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -477,6 +478,19 @@ PMPathContainer::RadialGradientEllipse PMPathContainer::radialGradientEllipse(cg
     out.ry = ry * r1;
     out.inner = r1 > 0 ? std::clamp(r0 / r1, 0.0, 1.0) : 0.0;
     return out;
+}
+
+void PMPathContainer::drawRadialGradientEllipse(cg::GraphicsContext& context, const cg::Gradient& gradient,
+                                                cg::Point centre, const RadialGradientEllipse& ellipse) {
+    if (!(ellipse.rx > 0) || !(ellipse.ry > 0) || !std::isfinite(ellipse.rx) || !std::isfinite(ellipse.ry))
+        return;
+    // The unit circle stretched onto the ellipse: its ramp from `inner` to 1 is the live layer's.
+    context.saveGState();
+    context.translateCTM(centre.x, centre.y);
+    context.scaleCTM(ellipse.rx, ellipse.ry);
+    context.drawRadialGradient(gradient, {0, 0}, std::clamp(ellipse.inner, 0.0, 1.0), {0, 0}, 1,
+                               cg::kGradientDrawsBeforeStartingLocation | cg::kGradientDrawsAfterEndingLocation);
+    context.restoreGState();
 }
 
 cg::Point PMPathContainer::radialGradientEllipsePoint(double fraction, double turnDegrees) const {

@@ -192,8 +192,8 @@ std::shared_ptr<cg::Image> PMPathGroup::generateIconImage() {
     const cg::Rect fitted = q->bounds();
     const cg::Point s = instanceVarInitialGradientRelativeLocationFlipY();
     const cg::Point e = instanceVarEndGradientRelativeLocationFlipY();
-    const cg::Point start{s.x * fitted.size.width, s.y * fitted.size.height};
-    const cg::Point end{e.x * fitted.size.width, e.y * fitted.size.height};
+    const cg::Point start{fitted.origin.x + s.x * fitted.size.width, fitted.origin.y + s.y * fitted.size.height};
+    const cg::Point end{fitted.origin.x + e.x * fitted.size.width, fitted.origin.y + e.y * fitted.size.height};
     q->setLineWidth(shapeType_ == PMShapeTypeGroup ? 0.3 : 0.5);
     const cg::Point first = BezierPathGeometry::firstPoint(*q);
     if (!std::isfinite(first.x) || !std::isfinite(first.y))
@@ -202,8 +202,9 @@ std::shared_ptr<cg::Image> PMPathGroup::generateIconImage() {
     const bool gradientFill = fillColorType() == 1;
     const std::shared_ptr<cg::Gradient> gradient = gradientFill ? this->gradient() : nullptr;
     const std::int32_t gradientKind = gradientType();
-    const double r0 = initialRadialGradientRadius();
-    const double r1 = endRadialGradientRadius();
+    const RadialGradientEllipse ellipse =
+        radialGradientEllipse(s, e, fitted.size, instanceVarInitialRadialGradientRelativeRadius(),
+                              instanceVarEndRadialGradientRelativeRadius());
     const std::optional<cg::Color> fill = fillColor_;
     const cg::Color border = borderColor();
     cg::Image image = cg::Image::imageWithSize({kIconSide, kIconSide}, false, [&](cg::GraphicsContext& c) {
@@ -213,7 +214,7 @@ std::shared_ptr<cg::Image> PMPathGroup::generateIconImage() {
             if (gradientKind == 0)
                 c.drawLinearGradient(*gradient, start, end, cg::kGradientDrawsBeforeStartingLocation | cg::kGradientDrawsAfterEndingLocation);
             else
-                c.drawRadialGradient(*gradient, start, r0, end, r1, cg::kGradientDrawsBeforeStartingLocation | cg::kGradientDrawsAfterEndingLocation);
+                drawRadialGradientEllipse(c, *gradient, start, ellipse);
             c.restoreGState();
         } else if (fill && fill->alphaComponent() > 0) {
             c.setFillColor(*fill);

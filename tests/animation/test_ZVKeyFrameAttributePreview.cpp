@@ -2,11 +2,15 @@
 
 #include "animation/ZVEasingEquations.h"
 #include "layers/ZVGradientHolder.h"
+#include "layers/ZVLayerAccessors.h"
+#include "platform/ca/GradientLayer.h"
 #include "layers/ZVShadowHolder.h"
 #include "platform/ca/AnimationGroup.h"
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/KeyframeAnimation.h"
 #include "platform/ca/MediaTiming.h"
+
+#include <cmath>
 
 namespace {
 
@@ -358,6 +362,82 @@ TEST_F(ZVHolderPreviewTest, GradientAnimations) {
     for (const auto& m : keyedGroup->animations())
         keys << as<ca::PropertyAnimation>(m)->keyPath();
     EXPECT_EQ(keys, (QStringList{"colors", "startPoint"}));
+}
+
+// Between radial states the live gradient layer is animated from the end point and stops it
+// is given to draw the first state to those of the next, so the animation passes through the
+// ellipses the canvas draws for them (a keyframe keeps the model's end point and stops); a
+// start point that moves alone moves that end point too.
+TEST_F(ZVHolderPreviewTest, RadialGradientAnimatesBetweenTheEllipsesTheCanvasDraws) {
+    const cg::Color red = cg::Color::redColor();
+    layer->setFillColorType(1);
+    layer->setGradientType(1);
+    layer->setEndRadialGradientRelativeRadius(0.8);
+    layer->setInitialRadialGradientRelativeRadius(0.4);
+    ASSERT_TRUE(layer->layer());
+    auto live = std::dynamic_pointer_cast<ca::GradientLayer>(gradientLayer(*layer->layer()));
+    ASSERT_TRUE(live);
+    struct Drawn {
+        cg::Point end;
+        std::vector<double> locations;
+    };
+    // What the live layer is given for a static state (points y up from the bottom edge).
+    auto drawnFor = [&](cg::Point start, cg::Point end) {
+        layer->setInitialGradientRelativeLocationFlipY(start);
+        layer->setEndGradientRelativeLocationFlipY(end);
+        return Drawn{live->endPoint(), live->locations()};
+    };
+    const cg::Point startA{0.5, 0.5}, endA{1, 0.8}, startB{0.3, 0.4}, endB{0.6, 0.9};
+    const Drawn a = drawnFor(startA, endA), b = drawnFor(startB, endB), c = drawnFor(startB, endA);
+    ASSERT_GT(std::fabs(a.end.x - endA.x), 0.01) << "the live end point is the ellipse's, not the model's";
+    ASSERT_GT(a.locations.front(), 0.1) << "the stops moved out past the start radius";
+
+    auto member = [](const std::shared_ptr<ca::Animation>& animation, const char* key) -> std::shared_ptr<ca::PropertyAnimation> {
+        if (auto one = as<ca::PropertyAnimation>(animation); one && one->keyPath() == QString::fromLatin1(key))
+            return one;
+        if (auto group = as<ca::AnimationGroup>(animation))
+            for (const auto& m : group->animations())
+                if (auto p = as<ca::PropertyAnimation>(m); p && p->keyPath() == QString::fromLatin1(key))
+                    return p;
+        return nullptr;
+    };
+    auto expectPoint = [](const ns::Value& v, cg::Point p) {
+        EXPECT_NEAR(v.toPoint().x, p.x, 1e-6);
+        EXPECT_NEAR(v.toPoint().y, p.y, 1e-6);
+    };
+
+    auto moved = basic("gradient", 0, 1, ns::Value(gradient(red, startA, endA)), ns::Value(gradient(red, startB, endB)));
+    auto end = as<ca::BasicAnimation>(member(moved->gradientAnimation(), "endPoint"));
+    ASSERT_TRUE(end);
+    expectPoint(end->fromValue(), a.end);
+    expectPoint(end->toValue(), b.end);
+
+    // Only the start point moves: the live end point follows it.
+    auto startOnly = basic("gradient", 0, 1, ns::Value(gradient(red, startA, endA)), ns::Value(gradient(red, startB, endA)));
+    auto follows = as<ca::BasicAnimation>(member(startOnly->gradientAnimation(), "endPoint"));
+    ASSERT_TRUE(follows);
+    expectPoint(follows->fromValue(), a.end);
+    expectPoint(follows->toValue(), c.end);
+
+    // Keytimes: the stops moved out as the live layer's are, and the end point follows the start.
+    auto spread = gradient(red, startB, endA);
+    spread->setLocations({0, 0.5});
+    auto keyed = keyframes("gradient", {0, 1, 2},
+                           {ns::Value(gradient(red, startA, endA)), ns::Value(gradient(red, startB, endA)), ns::Value(spread)});
+    const std::shared_ptr<ca::Animation> keyedAnimation = keyed->gradientAnimation();
+    auto keyedEnd = as<ca::KeyframeAnimation>(member(keyedAnimation, "endPoint"));
+    ASSERT_TRUE(keyedEnd);
+    ASSERT_EQ(keyedEnd->values().size(), 2u);
+    expectPoint(keyedEnd->values()[0], a.end);
+    expectPoint(keyedEnd->values()[1], c.end);
+    auto keyedLocations = as<ca::KeyframeAnimation>(member(keyedAnimation, "locations"));
+    ASSERT_TRUE(keyedLocations);
+    ASSERT_FALSE(keyedLocations->values().empty());
+    const ns::Array last = keyedLocations->values().back().toArray();
+    ASSERT_EQ(last.size(), 2u);
+    const double inner = a.locations.front();
+    EXPECT_NEAR(last[0].toDouble(), inner, 1e-6);
+    EXPECT_NEAR(last[1].toDouble(), inner + 0.5 * (1 - inner), 1e-6);
 }
 
 // A scene played through the live-layer stand-in: what its presentation shows at chosen times.

@@ -176,4 +176,53 @@ TEST_F(PMPathViewLayerDrawing, ShadowsAndTheScaleFactor) {
     EXPECT_EQ(at(shaded, 25, 50).alpha(), 0) << "outside";
 }
 
+// A radial fill drawn from the model is the picture the live layer shows: the ellipse about
+// the start point reaching the end point's distances from it, the first colour flat within
+// the start radius. Compared pixel by pixel inside the shape.
+TEST_F(PMPathViewLayerDrawing, RadialFillIsTheLiveLayersPicture) {
+    struct Case {
+        const char* what;
+        cg::Point start, end;
+        double startRadius, endRadius;
+    } cases[] = {
+        {"end at the corner", {0.5, 0.5}, {1, 1}, 1e-6, 1},
+        {"off the middle, a flat centre", {0.3, 0.6}, {0.8, 0.9}, 0.3, 0.8},
+        {"end straight across", {0.5, 0.5}, {0.9, 0.5}, 1e-6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto layer = filled("g", {10, 20, 80, 50}, kRed);
+        layer->setGradient(std::make_shared<cg::Gradient>(cg::Color::colorWithSRGBRed(1, 1, 1, 1),
+                                                          cg::Color::colorWithSRGBRed(0, 0, 0, 1)));
+        layer->setFillColorType(1);
+        layer->setGradientType(1);
+        layer->setInitialGradientRelativeLocation(c.start);
+        layer->setEndGradientRelativeLocation(c.end);
+        layer->setEndRadialGradientRelativeRadius(c.endRadius);
+        layer->setInitialRadialGradientRelativeRadius(c.startRadius);
+        canvas->_setPathContainers({layer});
+        endEvent();
+        ca::Renderer renderer;
+        const QImage live = renderer.render(*canvas->backingLayer(), 0, 1, {int(canvas->width()), int(canvas->height())});
+        const QImage model = drawn(*canvas, *layer);
+        auto liveAt = [&](int x, int y) { return QColor(live.pixel(x, int(canvas->height()) - 1 - y)); };
+        auto inside = [&](int x, int y) {
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy)
+                    if (at(model, x + dx, y + dy).alpha() < 255)
+                        return false;
+            return true;
+        };
+        int worst = 0, compared = 0;
+        for (int y = 2; y < 98; ++y)
+            for (int x = 2; x < 98; ++x)
+                if (inside(x, y)) {
+                    worst = std::max(worst, std::abs(at(model, x, y).red() - liveAt(x, y).red()));
+                    ++compared;
+                }
+        EXPECT_GT(compared, 2000);
+        EXPECT_LE(worst, 12);
+    }
+}
+
 } // namespace

@@ -49,6 +49,11 @@ PMCodeGenerator::PathGroups corpus(Shapes& f) {
     radial->setGradientType(1);
     Shapes::setInnerShadow(*radial);
     shapes.push_back(radial);
+    auto turnedRadial = f.rect("Turned Radial", {{130, 10}, {60, 20}});
+    turnedRadial->setFillColorType(1);
+    turnedRadial->setGradientType(1);
+    turnedRadial->setRotation(25);
+    shapes.push_back(turnedRadial);
 
     auto shaded = f.star("Shaded", {{100, 50}, {40, 40}});
     shaded->setFillColor(red);

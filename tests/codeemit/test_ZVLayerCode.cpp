@@ -264,6 +264,34 @@ TEST_F(ZVLayerCodeTest, RadialGradientLinesAreTheLiveLayers) {
     EXPECT_FALSE(code(layer).gradientTypeString());
 }
 
+// Stops at 0 and 1 are the gradient layer's own spread and are left unsaid, also when a radial
+// fill's flat centre is a millionth (an imported radial gradient's), too small to be written.
+TEST_F(ZVLayerCodeTest, DefaultStopsWriteNoLocations) {
+    auto layer = shape(s("oval"), {{0, 0}, {100, 50}});
+    layer->setFillColorType(1);
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        double startRadius;
+        bool written;
+    } cases[] = {
+        {"linear", 0, 0.2, false},
+        {"radial, a millionth flat", 1, 1e-6, false},
+        {"radial, a fifth flat", 1, 0.2, true},
+    };
+    for (const Case& c : cases) {
+        layer->setGradientType(c.type);
+        layer->setEndRadialGradientRelativeRadius(1);
+        layer->setInitialRadialGradientRelativeRadius(c.startRadius);
+        for (int t = 0; t < 4; ++t) {
+            SCOPED_TRACE(testing::Message() << c.what << ", target " << t);
+            targetNumber(t);
+            statements();
+            EXPECT_EQ(code(layer).gradientLocationsString().has_value(), c.written);
+        }
+    }
+}
+
 // Paths: a full oval inline is one declaration and the assignment; from the path method, the
 // call alone; a rectangle inline is written element by element.
 TEST_F(ZVLayerCodeTest, PathStatements) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace drawing_code_test {
 
 using codegen_test::s;
@@ -288,6 +290,90 @@ TEST(PMDrawingCode, DrawingFormsAreObjectiveCWhateverTheLanguage) {
     EXPECT_TRUE(swift->setupGeneratedPathForShapeLayerTextForPathContainers({wave}, 0).contains(s("[wave closePath];")));
     EXPECT_EQ(swift->languageType(), ZVCodeLanguageSwift);
     EXPECT_TRUE(swift->generatePathOnlyWithLowerLeftOrigin(true, {wave}).contains(s("Wave.close()")));
+}
+
+// A radial fill is drawn by the written statements as the live layer draws it: the ellipse
+// about the start point whose half-axes are the end point's distances from it (scaled by the
+// end radius), the first colour flat within the start radius. The statements are read back
+// into that ellipse and compared in canvas points (y up; iOS code measures y down from the top
+// of the 200-point canvas).
+TEST(PMDrawingCode, RadialGradientIsDrawnAsTheLiveLayersEllipse) {
+    struct Case {
+        const char* what;
+        std::int32_t codeType;
+        bool text;
+        cg::Point end;         // relative, y up; the start is the middle of the 160 x 60 frame
+        double startRadius, endRadius;
+        double rx, ry, inner;  // the ellipse expected, about canvas point (100, 50)
+    } cases[] = {
+        {"iOS, end at the corner", ZVCodeTypeIOS, false, {1, 1}, 1e-6, 1, 80, 30, 0},
+        {"macOS, end at the corner", ZVCodeTypeMacOS, false, {1, 1}, 1e-6, 1, 80, 30, 0},
+        {"macOS, end straight across", ZVCodeTypeMacOS, false, {0.75, 0.5}, 1e-6, 1, 40, 40, 0},
+        {"iOS, half the end radius and a flat centre", ZVCodeTypeIOS, false, {1, 1}, 0.25, 0.5, 40, 15, 0.5},
+        {"iOS text", ZVCodeTypeIOS, true, {1, 1}, 1e-6, 1, 80, 30, 0},
+        {"macOS text", ZVCodeTypeMacOS, true, {1, 1}, 0.5, 1, 80, 30, 0.5},
+    };
+    const QString number = QStringLiteral("(-?[0-9.]+)");
+    auto read = [&](const QString& text, const QString& pattern, int groups) -> std::vector<double> {
+        const QRegularExpressionMatch m = QRegularExpression(pattern.arg(number)).match(text);
+        std::vector<double> out;
+        if (m.hasMatch())
+            for (int i = 1; i <= groups; ++i)
+                out.push_back(m.captured(i).toDouble());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shapes f;
+        auto shape = c.text ? f.text("Label", "Label", {{20, 20}, {160, 60}}) : f.rect("Box", {{20, 20}, {160, 60}});
+        shape->setFillColorType(1);
+        shape->setGradientType(1);
+        shape->setInitialGradientRelativeLocation({0.5, 0.5});
+        shape->setEndGradientRelativeLocation(c.end);
+        shape->setEndRadialGradientRelativeRadius(c.endRadius);
+        shape->setInitialRadialGradientRelativeRadius(c.startRadius);
+        auto g = f.generator(c.codeType);
+        QString text = run(*g, {shape});
+        const bool iOS = c.codeType == ZVCodeTypeIOS;
+        // A point on the shape's middle or edges is written from its bounds: x 20…180, and y
+        // 20…80 (iOS: 120…180 from the top).
+        const QRegularExpression onBounds(QStringLiteral("CGRectGet(Min|Mid|Max)([XY])\\(\\w+\\.bounds\\)"));
+        for (QRegularExpressionMatch m = onBounds.match(text); m.hasMatch(); m = onBounds.match(text)) {
+            const bool x = m.captured(2) == u'X';
+            const double low = x ? 20 : iOS ? 120 : 20, high = x ? 180 : iOS ? 180 : 80;
+            const double at = m.captured(1) == QStringLiteral("Min")   ? low
+                              : m.captured(1) == QStringLiteral("Max") ? high
+                                                                       : (low + high) / 2;
+            text.replace(m.capturedStart(), m.capturedLength(), QString::number(at));
+        }
+
+        // The centre, the stretch of the unit circle and the two radii drawn on it.
+        const std::vector<double> centre = read(text, QStringLiteral("CGPoint \\w+Center = CGPointMake\\(%1, %1\\);"), 2);
+        std::vector<double> stretch, radii;
+        if (iOS) {
+            stretch = read(text, QStringLiteral("CGContextTranslateCTM\\(context, \\w+Center.x, \\w+Center.y\\);\\s*"
+                                                "CGContextScaleCTM\\(context, %1, %1\\);"),
+                           2);
+            radii = read(text, QStringLiteral("CGContextDrawRadialGradient\\(context, \\w+, \\s*CGPointZero, %1, "
+                                              "\\s*CGPointZero, %1, "),
+                         2);
+        } else {
+            stretch = read(text, QStringLiteral("\\[(\\w+Transform) translateXBy: \\w+Center.x yBy: \\w+Center.y\\];\\s*"
+                                                "\\[\\w+Transform scaleXBy: %1 yBy: %1\\];\\s*\\[\\w+Transform concat\\];"),
+                           3);
+            if (!stretch.empty())
+                stretch.erase(stretch.begin()); // the transform's name
+            radii = read(text, QStringLiteral("drawFromCenter:CGPointZero radius:%1 \\s*toCenter:CGPointZero radius:%1 "), 2);
+        }
+        ASSERT_EQ(centre.size(), 2u) << text.toStdString();
+        ASSERT_EQ(stretch.size(), 2u) << text.toStdString();
+        ASSERT_EQ(radii.size(), 2u) << text.toStdString();
+        EXPECT_NEAR(centre[0], 100, 0.01);
+        EXPECT_NEAR(iOS ? 200 - centre[1] : centre[1], 50, 0.01);
+        EXPECT_NEAR(stretch[0] * radii[1], c.rx, 0.01);
+        EXPECT_NEAR(stretch[1] * radii[1], c.ry, 0.01);
+        EXPECT_NEAR(radii[0] / radii[1], c.inner, 0.001);
+    }
 }
 
 } // namespace drawing_code_test

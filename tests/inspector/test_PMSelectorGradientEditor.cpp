@@ -390,4 +390,60 @@ TEST_F(GradientEditorTest, SeveralSelectedLayersAreEditedTogether) {
     EXPECT_EQ(strip()->stops().size(), 2u);
 }
 
+// Several selected layers: the fill row's gradient well shows the first one's gradient, as the
+// editor beneath it does; a click on it gives the colour panel that layer's chosen stop, and a
+// colour picked there recolours that stop in every selected gradient as one named step.
+TEST_F(GradientEditorTest, TheFillWellShowsAndRecoloursSeveralSelectedGradients) {
+    auto layers = install({Kind::Rect, Kind::Rect});
+    for (const auto& layer : layers) {
+        layer->setBorderWidth(0);
+        layer->setFillColorType(1);
+    }
+    layers[0]->setGradient(std::make_shared<cg::Gradient>(kRed, kBlue));
+    layers[1]->setGradient(std::make_shared<cg::Gradient>(kGreen, kRed));
+    select({0, 1});
+    settle();
+    undo().removeAllActions();
+    ZTGradientColorWell* well = inspector->reuseCellWithIdentifier(QStringLiteral("fill"))->gradientWell;
+    ASSERT_TRUE(well);
+    ASSERT_TRUE(well->isVisible());
+    ASSERT_TRUE(well->gradient());
+    const auto same = [](const cg::Color& a, const cg::Color& b) {
+        return a.redComponent() == b.redComponent() && a.greenComponent() == b.greenComponent() &&
+               a.blueComponent() == b.blueComponent();
+    };
+    EXPECT_TRUE(same(well->gradient()->stops().front().color, kRed)) << "the first layer's gradient";
+    EXPECT_TRUE(same(well->gradient()->stops().back().color, kBlue));
+    // What the well draws: its red end and its blue end.
+    const QImage drawn = well->grab().toImage();
+    bool red = false, blue = false;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red = red || (c.red() > 200 && c.blue() < 60 && c.green() < 60);
+            blue = blue || (c.blue() > 200 && c.red() < 60 && c.green() < 60);
+        }
+    EXPECT_TRUE(red && blue);
+
+    QTest::mouseClick(well, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(well->isActive());
+    EXPECT_TRUE(same(ui::ColorPanel::shared().color(), kRed)) << "the first layer's first stop, chosen";
+    EXPECT_EQ(strip()->selectedIndex(), 0);
+    ui::ColorPanel::shared().userPickedColor(kBlue);
+    settle();
+    EXPECT_TRUE(same(colours(*layers[0])[0], kBlue));
+    EXPECT_TRUE(same(colours(*layers[0])[1], kBlue));
+    EXPECT_TRUE(same(colours(*layers[1])[0], kBlue));
+    EXPECT_TRUE(same(colours(*layers[1])[1], kRed));
+    EXPECT_TRUE(same(well->gradient()->stops().front().color, kBlue)) << "the well follows";
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Gradient Stop Colour"));
+    undo().undo();
+    settle();
+    EXPECT_TRUE(same(colours(*layers[0])[0], kRed));
+    EXPECT_TRUE(same(colours(*layers[1])[0], kGreen));
+    EXPECT_TRUE(same(well->gradient()->stops().front().color, kRed));
+    EXPECT_FALSE(undo().canUndo()) << "one step";
+}
+
 } // namespace

@@ -4,12 +4,14 @@
 
 #include "foundation/BezierPathPartcode.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/cg/Gradient.h"
 #include "platform/cg/GraphicsContext.h"
 #include "platform/cg/Image.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -219,6 +221,54 @@ TEST_F(PMPathGroupDrawing, ClearAndGradientFillsInTheIcon) {
     const QImage filled = gradient->generateIconImage()->cgImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_GT(qAlpha(filled.pixel(filled.width() / 2, filled.height() / 2)), 200);
     EXPECT_EQ(qAlpha(filled.pixel(filled.width() / 8, filled.height() / 8)), 0);
+}
+
+// The icon draws a radial fill as the live layer does, the ellipse about the start point
+// reaching the end point's distances from it, the first colour flat within the start radius:
+// every pixel inside the fitted shape has the grey of its place on that ramp.
+TEST_F(PMPathGroupDrawing, TheIconDrawsARadialFillAsItsEllipse) {
+    struct Case {
+        const char* what;
+        cg::Point start, end;  // relative, y up
+        double startRadius;
+        double cx, cy, rx, ry;  // the ellipse expected, in icon points
+    } cases[] = {
+        // 160 x 60 fitted to 23.5 x 8.8125 about the icon's middle.
+        {"end at the corner", {0.5, 0.5}, {1, 1}, 0, 12, 12, 11.75, 4.40625},
+        {"a flat centre", {0.5, 0.5}, {1, 1}, 0.5, 12, 12, 11.75, 4.40625},
+        // The end point a quarter across from a start a quarter in: the circle through it.
+        {"circle off the middle", {0.25, 0.5}, {0.5, 0.5}, 0, 6.125, 12, 5.875, 5.875},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = attach(PMPathGroup::pathRectWithFrame({20, 20, 160, 60}, {}));
+        g->setGradient(std::make_shared<cg::Gradient>(cg::Color::colorWithSRGBRed(1, 1, 1, 1),
+                                                      cg::Color::colorWithSRGBRed(0, 0, 0, 1)));
+        g->setFillColorType(1);
+        g->setGradientType(1);
+        g->setInitialGradientRelativeLocation(c.start);
+        g->setEndGradientRelativeLocation(c.end);
+        g->setEndRadialGradientRelativeRadius(1);
+        g->setInitialRadialGradientRelativeRadius(c.startRadius);
+        std::shared_ptr<cg::Image> icon = g->generateIconImage();
+        ASSERT_TRUE(icon);
+        const QImage image = icon->cgImage().convertToFormat(QImage::Format_ARGB32);
+        const double perPoint = image.height() / 24.0;
+        int worst = 0, compared = 0;
+        for (int j = 0; j < image.height(); ++j)
+            for (int i = 0; i < image.width(); ++i) {
+                const double x = (i + 0.5) / perPoint, y = (j + 0.5) / perPoint;
+                // Inside the fitted shape, clear of its outline.
+                if (x < 1.5 || x > 22.5 || std::fabs(y - 12) > 8.8125 / 2 - 1.5)
+                    continue;
+                const double out = std::hypot((x - c.cx) / c.rx, (y - c.cy) / c.ry);
+                const double along = std::clamp((out - c.startRadius) / (1 - c.startRadius), 0.0, 1.0);
+                worst = std::max(worst, std::abs(image.pixelColor(i, j).red() - int(std::lround(255 * (1 - along)))));
+                ++compared;
+            }
+        EXPECT_GT(compared, 50);
+        EXPECT_LE(worst, 24);
+    }
 }
 
 } // namespace

@@ -104,7 +104,10 @@ BinaryPropertyListReader::Object BinaryPropertyListReader::object(std::uint64_t 
     case 0xC: o.type = Type::Set; unit = std::uint64_t(refSize_); break;
     case 0xD: o.type = Type::Dict; unit = 2 * std::uint64_t(refSize_); break;
     }
-    if (n > (end - start) / unit) {
+    // Its payload must fit before the offset table (a multiplication: every object read passes
+    // here, and a division costs tens of cycles).
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(n, unit, &bytes) || bytes > end - start) {
         o.type = Type::Invalid;
         return o;
     }

@@ -112,9 +112,25 @@ public:
 
 private:
     static constexpr std::size_t kForgetAbove = 1u << 16;
+    // Key texts are short: hashed eight bytes at a time (every archive's keys are numbered
+    // through here, tens of thousands of small archives in a large document).
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        std::size_t operator()(std::string_view s) const {
+            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+            const char* p = s.data();
+            std::size_t n = s.size();
+            for (; n >= 8; p += 8, n -= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            }
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+            return std::size_t(h ^ (h >> 29));
+        }
     };
     struct Recent {
         QString text;
@@ -319,23 +335,6 @@ struct KeyedUnarchiver::Impl {
                                std::string_view(reinterpret_cast<const char*>(o.payload), std::size_t(o.count)));
         }
         return number;
-    }
-
-    // The number of a key object when it is known already (kUnnumbered otherwise): worked out
-    // by a lookup out of order, or learnt from a key asked for that it was found equal to (an
-    // ASCII key object equal to an ASCII key has the key's number). Only archives of many
-    // objects learn numbers: a small one's keys are each compared once or twice.
-    static constexpr std::uint64_t kLearningArchive = 256;
-    std::uint32_t knownKeyNumber(std::uint64_t object) const {
-        return object < keyNumberOfObject.size() ? keyNumberOfObject[object] : kUnnumbered;
-    }
-    void learnKeyNumber(std::uint64_t object, std::uint32_t number) {
-        if (plist.objectCount() < kLearningArchive)
-            return;
-        if (keyNumberOfObject.empty())
-            keyNumberOfObject.assign(plist.objectCount(), kUnnumbered);
-        if (object < keyNumberOfObject.size())
-            keyNumberOfObject[object] = number;
     }
 
     // The numbers of the current dictionary's keys, worked out at its first lookup out of order
@@ -856,20 +855,12 @@ std::uint64_t KeyedUnarchiver::itemForKey(const QString& key, bool consume) {
     const std::uint64_t n = d.current.count;
     const std::uint32_t number = KeyNumbers::ofThisThread().ofKey(key);
     // Fields are mostly read in the order they were written: the cursor's key is tried first,
-    // by its number when both texts have one at hand (the same number is the same text), else
-    // as text.
+    // by its number when both texts have one (the same number is the same text), else as text.
     if (d.cursor < n) {
         const std::uint64_t keyObject = d.plist.reference(d.current, d.cursor);
-        const std::uint32_t known = number != Impl::kNotAscii ? d.knownKeyNumber(keyObject) : Impl::kNotAscii;
-        bool atCursor;
-        if (known != Impl::kUnnumbered && known != Impl::kNotAscii) {
-            atCursor = known == number;
-        } else {
-            const Reader::Object text = d.plist.object(keyObject);
-            atCursor = Reader::stringEquals(text, key);
-            if (atCursor && known == Impl::kUnnumbered && text.type == PType::AsciiString)
-                d.learnKeyNumber(keyObject, number);
-        }
+        const std::uint32_t cursorNumber = number != Impl::kNotAscii ? d.keyNumber(keyObject) : Impl::kNotAscii;
+        const bool atCursor = cursorNumber != Impl::kNotAscii ? cursorNumber == number
+                                                              : Reader::stringEquals(d.plist.object(keyObject), key);
         if (atCursor) {
             const std::uint64_t hit = d.plist.reference(d.current, n + d.cursor);
             if (consume)

@@ -13,6 +13,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include <cmath>
 
@@ -161,7 +162,7 @@ void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
         if (isModifyingGradientPoint_) {
             const GroupList selected = selectedPathContainers();
             const std::shared_ptr<PMPathGroup> target = currentPathContainerToModifyGradient_.lock();
-            if (target && selected.size() == 1 && selected.front() == target)
+            if (target && std::find(selected.begin(), selected.end(), target) != selected.end())
                 drawGradientHandles(drawingContext(), *target);
         }
     }

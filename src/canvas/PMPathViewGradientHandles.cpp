@@ -139,13 +139,67 @@ void PMPathView::drawGradientHandles(cg::GraphicsContext& context, const PMPathG
 
 // ---- Tracking ----
 
+namespace {
+
+struct GradientGeometry {
+    cg::Point start, end;
+    double startRadius = 0, endRadius = 0;
+    std::vector<double> locations;
+};
+
+GradientGeometry gradientGeometryOf(const PMPathGroup& layer) {
+    return {layer.initialGradientRelativeLocation(), layer.endGradientRelativeLocation(),
+            layer.initialRadialGradientRelativeRadius(), layer.endRadialGradientRelativeRadius(),
+            layer.gradientRelativeLocations()};
+}
+
+// What one step of a handle's drag changed on the edited layer (`before` to `now`), done to
+// `other`: the same relative points and radii, and the dragged stop (a middle one) moved to
+// the same place between its own neighbours.
+void followGradientEdit(const GradientGeometry& before, const GradientGeometry& now, PMPathGroup& other,
+                        std::int64_t stopIndex) {
+    if (now.start != before.start)
+        other.setInitialGradientRelativeLocation(now.start);
+    if (now.end != before.end)
+        other.setEndGradientRelativeLocation(now.end);
+    if (now.startRadius != before.startRadius)
+        other.setInitialRadialGradientRelativeRadius(now.startRadius);
+    if (now.endRadius != before.endRadius)
+        other.setEndRadialGradientRelativeRadius(now.endRadius);
+    const std::size_t i = std::size_t(stopIndex);
+    if (stopIndex <= 0 || i >= now.locations.size() || i >= before.locations.size() ||
+        now.locations[i] == before.locations[i])
+        return;
+    const std::vector<double> own = other.gradientRelativeLocations();
+    if (i + 1 < own.size())
+        other.setGradientLocation(std::clamp(now.locations[i], own[i - 1], own[i + 1]), stopIndex);
+}
+
+// A stop added at `location` of another layer's axis goes between this layer's own stops there.
+void insertGradientStopBetweenOwnStops(PMPathGroup& layer, double location) {
+    const std::vector<double> locations = layer.gradientRelativeLocations();
+    std::size_t index = 0;
+    while (index < locations.size() && locations[index] <= location)
+        ++index;
+    if (index > 0 && index < locations.size())
+        layer.insertGradientLocationAtIndex(std::int64_t(index), location, std::nullopt);
+}
+
+} // namespace
+
 bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& event) {
     const std::shared_ptr<PMPathGroup> layer = currentPathContainerToModifyGradient();
     const GroupList selected = selectedPathContainers();
-    if (!isModifyingGradientPoint_ || !layer || selected.size() != 1 || selected.front() != layer) {
+    if (!isModifyingGradientPoint_ || !layer || std::find(selected.begin(), selected.end(), layer) == selected.end()) {
         selectedGradientLocationIndex_ = kNoIndex;
         return false;
     }
+    // With several layers selected the handles are the edited one's, and what a drag does to
+    // it every other selected gradient does too, as the inspector's gradient editor edits them.
+    GroupList others;
+    for (const std::shared_ptr<PMPathGroup>& each : selected)
+        if (each && each != layer && each->fillColorType() == 1 && each->gradient())
+            others.push_back(each);
     const double s = overlayScale();
     const cg::Point p = locationOfEvent(event);
     const bool radial = layer->gradientType() == 1;
@@ -188,6 +242,10 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
             if (wide.contains(QPointF(p.x, p.y))) {
                 const cg::Point q = gradientProjectOnLine(p, A, B);
                 const std::int64_t index = layer->insertGradientLocationUsingPoint(q, std::nullopt);
+                const std::vector<double> added = layer->gradientRelativeLocations();
+                if (index > 0 && std::size_t(index) < added.size())
+                    for (const std::shared_ptr<PMPathGroup>& other : others)
+                        insertGradientStopBetweenOwnStops(*other, added[std::size_t(index)]);
                 if (index != kNoIndex) {
                     selectedGradientLocationIndex_ = index;
                     layer->setCurrentSelectedGradientLocationIndex(index);
@@ -240,6 +298,7 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
 
     modifyingGradientUsingMouse_ = true;
     std::optional<cg::Rect> lastDirty;
+    GradientGeometry last = gradientGeometryOf(*layer);
     checkSnapWithEventSnapValues(
         *this, event, 7 / s, xs, ys, points,
         [&](bool, bool, bool, cg::Point q, cg::Point, bool finished, const ui::Event&) {
@@ -267,6 +326,12 @@ bool PMPathView::checkAndHandleGradientControlPointWithEvent(const ui::Event& ev
             }
             case GradientHandle::Stop: layer->setGradientLocationUsingPoint(q, stopIndex); break;
             case GradientHandle::None: break;
+            }
+            if (!others.empty()) {
+                const GradientGeometry now = gradientGeometryOf(*layer);
+                for (const std::shared_ptr<PMPathGroup>& other : others)
+                    followGradientEdit(last, now, *other, hit == GradientHandle::Stop ? stopIndex : kNoIndex);
+                last = now;
             }
             const cg::Point a = layer->initialGradientLocation(), e = layer->endGradientLocation();
             cg::Rect dirty = layer->bezierPathBounds();

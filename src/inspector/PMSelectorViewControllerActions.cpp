@@ -450,8 +450,7 @@ std::int64_t PMSelectorViewController::selectedGradientStopIndex() const {
     if (layers.empty())
         return PMPathView::kNoIndex;
     const std::shared_ptr<ZVPathGroup>& first = layers.front();
-    if (std::shared_ptr<PMPathView> canvas = pathView(); layers.size() == 1 && canvas &&
-                                                          canvas->isModifyingGradientPoint() &&
+    if (std::shared_ptr<PMPathView> canvas = pathView(); canvas && canvas->isModifyingGradientPoint() &&
                                                           canvas->currentPathContainerToModifyGradient() == first)
         return canvas->selectedGradientLocationIndex();
     return first->currentSelectedGradientLocationIndex();
@@ -500,9 +499,9 @@ void PMSelectorViewController::selectGradientStop(int index) {
     const std::vector<cg::Color> colors = gradientStopsOf(*layers.front()).colors;
     if (index >= int(colors.size()))
         return;
-    // The canvas shows the same stop chosen among its handles, and Delete there removes it
-    // (its handles are one layer's).
-    if (std::shared_ptr<PMPathView> canvas = pathView(); canvas && layers.size() == 1) {
+    // The canvas shows the same stop chosen among the first layer's handles, and Delete there
+    // removes it (from each selected gradient).
+    if (std::shared_ptr<PMPathView> canvas = pathView()) {
         canvas->activateGradientCreator(true, layers.front());
         canvas->setSelectedGradientLocationIndex(index);
         canvas->setNeedsDisplay(true);

@@ -337,7 +337,7 @@ TEST_F(PMPathViewDrawing, PenAndGradientHandlesDrawThroughTheirTools) {
         {"nothing armed", false, true, nullptr, {}, {}},
         {"pen armed", true, true, nullptr, {}, {"pen 100x100"}},
         {"gradient of the one selected layer", false, true, a, {ns::IndexPath{0}}, {"gradient a"}},
-        {"gradient of a layer selected with another", false, true, a, {ns::IndexPath{0}, ns::IndexPath{1}}, {}},
+        {"gradient of a layer selected with another", false, true, a, {ns::IndexPath{0}, ns::IndexPath{1}}, {"gradient a"}},
         {"gradient of a layer not selected", false, true, a, {ns::IndexPath{1}}, {}},
         {"handles off", true, false, a, {ns::IndexPath{0}}, {}},
     };

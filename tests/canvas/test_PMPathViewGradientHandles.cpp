@@ -113,15 +113,55 @@ TEST_P(PMPathViewGradientHandles, RadialRadiiNeverFallToTheirLimitsAndHandlesHit
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-TEST_P(PMPathViewGradientHandles, WithTwoLayersSelectedNothingIsHitAndTheStopSelectionGoes) {
+// Several layers selected: the handles stay the edited layer's, and what they do to it every
+// other selected gradient does too (the same relative points and stop places, each stop
+// between its own neighbours), as one step; a layer filled with a colour is left alone.
+// (Delete with several layers selected deletes the layers, handles or not.)
+TEST_P(PMPathViewGradientHandles, WithSeveralSelectedTheHandlesEditEverySelectedGradient) {
     auto box = gradientBox(0);
-    auto other = rectLayer(QStringLiteral("other"), {300, 10, 20, 20});
-    canvas->addPathContainerss({other});
-    canvas->changeSelectionIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}});
+    auto other = rectLayer(QStringLiteral("other"), {300, 10, 40, 20});
+    other->setFillColorType(1);
+    other->setGradient(std::make_shared<cg::Gradient>(cg::Color::colorWithDeviceRed(0, 1, 0, 1),
+                                                      cg::Color::colorWithDeviceRed(1, 0, 0, 1)));
+    other->setEndGradientRelativeLocation({0.9, 0.8});
+    auto plain = rectLayer(QStringLiteral("plain"), {300, 60, 20, 20});
+    plain->setFillColor(cg::Color::colorWithDeviceRed(0, 0, 1, 1));
+    canvas->addPathContainerss({other, plain});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}, ns::IndexPath{2}});
     endEvent();
-    EXPECT_FALSE(down({150, 160}));
-    EXPECT_EQ(canvas->selectedGradientLocationIndex(), PMPathView::kNoIndex);
-    (void)box;
+    canvas->undoManager()->removeAllActions();
+    EXPECT_GT(alphaAt(overlayImage(*canvas), *canvas, {150, 160}), 200) << "the handles are drawn";
+    const cg::Point otherEnd = other->endGradientRelativeLocation();
+    const std::shared_ptr<const cg::Gradient> plainBefore = plain->gradient();
+
+    // Drag the first stop, the start point, to (120, 140): 0.2 across and a third down.
+    press(at({150, 160}), {at({140, 150}), at({120, 140})});
+    for (const auto& layer : {box, other}) {
+        SCOPED_TRACE(layer->name().toStdString());
+        EXPECT_NEAR(layer->initialGradientRelativeLocation().x, 0.2, 1e-6);
+        EXPECT_NEAR(layer->initialGradientRelativeLocation().y, 1.0 / 3, 1e-6);
+    }
+    EXPECT_EQ(other->endGradientRelativeLocation(), otherEnd) << "its own end point stays";
+    EXPECT_EQ(plain->fillColorType(), 0);
+    EXPECT_EQ(canvas->undoManager()->undoActionName(), QStringLiteral("Move Gradient Stop"));
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(box->initialGradientRelativeLocation(), (cg::Point{0.5, 0}));
+    EXPECT_EQ(other->initialGradientRelativeLocation(), (cg::Point{0.5, 0}));
+    EXPECT_FALSE(canvas->undoManager()->canUndo()) << "one step";
+
+    // A double click on the axis adds a stop to each, at the same place.
+    EXPECT_TRUE(down({152, 130}, 2));
+    ASSERT_EQ(box->gradient()->numberOfColorStops(), 3);
+    ASSERT_EQ(other->gradient()->numberOfColorStops(), 3);
+    EXPECT_NEAR(other->gradient()->stops()[1].location, box->gradient()->stops()[1].location, 1e-9);
+    // Dragging it moves it in each.
+    const cg::Point stop = box->gradientLocations()[1];
+    press(at(stop), {at({stop.x, stop.y + 5}), at({stop.x, stop.y + 15})});
+    EXPECT_NEAR(box->gradient()->stops()[1].location, 0.25, 1e-6);
+    EXPECT_NEAR(other->gradient()->stops()[1].location, 0.25, 1e-6);
+    EXPECT_EQ(canvas->selectedGradientLocationIndex(), 1);
+    EXPECT_EQ(plain->gradient(), plainBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, PMPathViewGradientHandles, ::testing::Values(0.5, 1.0, 4.0));

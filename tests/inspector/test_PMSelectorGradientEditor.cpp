@@ -391,8 +391,9 @@ TEST_F(GradientEditorTest, SeveralSelectedLayersAreEditedTogether) {
 }
 
 // Several selected layers: the fill row's gradient well shows the first one's gradient, as the
-// editor beneath it does; a click on it gives the colour panel that layer's chosen stop, and a
-// colour picked there recolours that stop in every selected gradient as one named step.
+// editor beneath it does; a click on it chooses that layer's stop (on the canvas's handles too)
+// and gives the colour panel its colour, and a colour picked there recolours that stop in every
+// selected gradient as one named step.
 TEST_F(GradientEditorTest, TheFillWellShowsAndRecoloursSeveralSelectedGradients) {
     auto layers = install({Kind::Rect, Kind::Rect});
     for (const auto& layer : layers) {
@@ -430,6 +431,10 @@ TEST_F(GradientEditorTest, TheFillWellShowsAndRecoloursSeveralSelectedGradients)
     EXPECT_TRUE(well->isActive());
     EXPECT_TRUE(same(ui::ColorPanel::shared().color(), kRed)) << "the first layer's first stop, chosen";
     EXPECT_EQ(strip()->selectedIndex(), 0);
+    // The canvas shows that layer's handles, the same stop chosen.
+    EXPECT_TRUE(canvas->isModifyingGradientPoint());
+    EXPECT_EQ(canvas->currentPathContainerToModifyGradient(), std::static_pointer_cast<PMPathGroup>(layers[0]));
+    EXPECT_EQ(canvas->selectedGradientLocationIndex(), 0);
     ui::ColorPanel::shared().userPickedColor(kBlue);
     settle();
     EXPECT_TRUE(same(colours(*layers[0])[0], kBlue));

@@ -199,8 +199,14 @@ bool ZVKeyframeCode::isListAnimation() const {
 }
 
 QStringList ZVKeyframeCode::keys() const {
-    if (a_.keyframeValueType() == ZVKeyframeValueTypeGradient)
-        return a_.gradientKeypathsThatNeedAnimation();
+    if (a_.keyframeValueType() == ZVKeyframeValueTypeGradient) {
+        QStringList keys = a_.gradientKeypathsThatNeedAnimation();
+        // A radial fill's end point as its gradient layer takes it moves with the start point.
+        if (code_.layer().gradientType() == 1 && keys.contains(QStringLiteral("startPoint")) &&
+            !keys.contains(QStringLiteral("endPoint")))
+            keys.push_back(QStringLiteral("endPoint"));
+        return keys;
+    }
     if (a_.keyframeValueType() == ZVKeyframeValueTypeShadow)
         return a_.shadowKeypathsThatNeedAnimation();
     return {};

@@ -9,6 +9,7 @@
 #include "layers/ZVGradientHolder.h"
 #include "layers/ZVPathGroup.h"
 #include "layers/ZVShadowHolder.h"
+#include "platform/ca/Layer.h"
 
 #include <limits>
 
@@ -245,12 +246,20 @@ QString ZVKeyframeCode::listElementText(const QString& key, const ns::Value& ele
         return code_.stringFromStringsInArray(texts);
     };
     if (const auto gradient = element.toObjectOf<ZVGradientHolder>()) {
+        // A radial fill's gradient layer is given the corner of its ellipse's box for the end
+        // point and the stops moved out past the start radius, as the live layer is; a keyframe
+        // keeps the model's.
+        ZVPathGroup& layer = code_.layer();
+        const std::shared_ptr<ca::Layer> live = layer.layer();
+        const ZVPathGroup::GradientLayerGeometry drawn = layer.gradientLayerGeometry(
+            gradient->startPoint(), gradient->endPoint(), gradient->locations(),
+            live ? live->bounds().size : cg::rectStandardize(layer.bezierPathBounds()).size);
         if (key == QStringLiteral("colors"))
             return colorList(gradient->colors());
         if (key == QStringLiteral("locations"))
-            return code_.stringFromNumbersInArray(gradient->locations());
+            return code_.stringFromNumbersInArray(drawn.locations);
         if (key == QStringLiteral("startPoint") || key == QStringLiteral("endPoint")) {
-            const cg::Point p = key == QStringLiteral("startPoint") ? gradient->startPoint() : gradient->endPoint();
+            const cg::Point p = key == QStringLiteral("startPoint") ? drawn.startPoint : drawn.endPoint;
             return values.stringFromPointString(values.stringFromPointWithDecimal({p.x, isIOS() ? 1 - p.y : p.y}, 2), true);
         }
         return {};

@@ -6,10 +6,14 @@
 #include "codeemit/ZVKeyframeCode.h"
 #include "layers/ZV3DTransform.h"
 #include "layers/ZVGradientHolder.h"
+#include "platform/ca/GradientLayer.h"
+#include "layers/ZVLayerAccessors.h"
 #include "layers/ZVShadowHolder.h"
 #include "platform/cg/Gradient.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -299,6 +303,49 @@ TEST_F(ZVKeyframeCodeTest, GradientListAnimation) {
     EXPECT_TRUE(out[2].startsWith(s("gradColorsAnim.toValue = @[(id)")));
     EXPECT_EQ(out[3], s("gradColorsAnim.duration = 2;"));
     EXPECT_EQ(out[4], s("CABasicAnimation * gradEndPointAnim = [CABasicAnimation animationWithKeyPath:@\"endPoint\"];"));
+}
+
+// A radial fill's animated end point and stops are written as its gradient layer takes them
+// (the corner of the ellipse's box, the stops moved out past the start radius), the same as
+// the live layer is given; a start point moving alone moves that end point too.
+TEST_F(ZVKeyframeCodeTest, RadialGradientAnimationWritesTheEllipsesEndPoints) {
+    auto grad = shape(s("grad"), {{0, 0}, {40, 40}});
+    grad->setFillColorType(1);
+    grad->setGradientType(1);
+    grad->setEndRadialGradientRelativeRadius(0.5);
+    grad->setInitialRadialGradientRelativeRadius(0.25);
+    auto live = std::dynamic_pointer_cast<ca::GradientLayer>(gradientLayer(*grad->layer()));
+    ASSERT_TRUE(live);
+    // The live layer's end point for a static state (y up from the bottom edge).
+    auto drawnEnd = [&](cg::Point start, cg::Point end) {
+        grad->setInitialGradientRelativeLocationFlipY(start);
+        grad->setEndGradientRelativeLocationFlipY(end);
+        return live->endPoint();
+    };
+    const cg::Gradient stops({cg::Color::redColor(), cg::Color::blueColor()}, {0, 1});
+    const cg::Point startA{0.5, 0.5}, endA{1, 1}, startB{0.25, 0.5};
+    const cg::Point a = drawnEnd(startA, endA), b = drawnEnd(startB, endA);
+    ASSERT_NE(a, endA);
+    auto from = ZVGradientHolder::initWithGradient(stops, startA, endA);
+    auto to = ZVGradientHolder::initWithGradient(stops, startB, endA);
+    auto attr = attribute(*anim, grad, s("gradient"), 0, 2, {ns::Value(from), ns::Value(to)}, ZVKeyframeAnimationTypeBasic);
+    attr->setKeyframeValueType(ZVKeyframeValueTypeGradient);
+    target(1, 0); // macOS, y up as the live layer's
+    statements();
+    ZVKeyframeCode k(*generator, *attr, *grad, nullptr, &body);
+    EXPECT_EQ(k.keys(), (QStringList{s("startPoint"), s("endPoint")}));
+    const QString text = k.animationsStringForKeyframeAttribute().join(u'\n');
+    // Gradient points are written with two decimals.
+    const auto written = [&](const char* slot, cg::Point expected) {
+        const QRegularExpression line(QStringLiteral("gradEndPointAnim\\.%1 = \\[NSValue valueWithPoint:CGPointMake\\(([-0-9.]+), ([-0-9.]+)\\)\\];")
+                                          .arg(QString::fromLatin1(slot)));
+        const QRegularExpressionMatch m = line.match(text);
+        ASSERT_TRUE(m.hasMatch()) << slot << "\n" << text.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), expected.x, 0.006) << slot;
+        EXPECT_NEAR(m.captured(2).toDouble(), expected.y, 0.006) << slot;
+    };
+    written("fromValue", a);
+    written("toValue", b);
 }
 
 // A basic shadow with only its to slot on starts from the layer's shadow as it is: no from

@@ -58,6 +58,21 @@ protected:
         undo().removeAllActions();
         return layers[0];
     }
+    // Two rectangles selected, red-to-blue and green-to-red gradients (the second's stops its
+    // own, their places the first's); the undo list starts empty.
+    std::vector<std::shared_ptr<ZVPathGroup>> twoSelectedGradientRects() {
+        auto layers = install({Kind::Rect, Kind::Rect});
+        for (const auto& layer : layers) {
+            layer->setBorderWidth(0);
+            layer->setFillColorType(1);
+        }
+        layers[0]->setGradient(std::make_shared<cg::Gradient>(kRed, kBlue));
+        layers[1]->setGradient(std::make_shared<cg::Gradient>(kGreen, kRed));
+        select({0, 1});
+        settle();
+        undo().removeAllActions();
+        return layers;
+    }
     // The event ends and the inspector's delayed refresh runs.
     void settle() {
         endEvent();
@@ -285,17 +300,7 @@ TEST_F(GradientEditorTest, RadialGradientsAndTheirRadiiReadBack) {
 // adding, moving and recolouring a stop, changing the type and removing a stop reaches both
 // layers as one named step that one Undo takes back from both.
 TEST_F(GradientEditorTest, SeveralSelectedLayersAreEditedTogether) {
-    auto layers = install({Kind::Rect, Kind::Rect});
-    for (const auto& layer : layers) {
-        layer->setBorderWidth(0);
-        layer->setFillColorType(1);
-    }
-    layers[0]->setGradient(std::make_shared<cg::Gradient>(kRed, kBlue));
-    // The second's gradient differs: its stops are its own, the positions the first's.
-    layers[1]->setGradient(std::make_shared<cg::Gradient>(kGreen, kRed));
-    select({0, 1});
-    settle();
-    undo().removeAllActions();
+    auto layers = twoSelectedGradientRects();
     ASSERT_TRUE(rows().contains(QStringLiteral("gradientCell")));
     ASSERT_TRUE(strip()->isEnabled());
     ASSERT_EQ(strip()->stops().size(), 2u);
@@ -395,16 +400,7 @@ TEST_F(GradientEditorTest, SeveralSelectedLayersAreEditedTogether) {
 // and gives the colour panel its colour, and a colour picked there recolours that stop in every
 // selected gradient as one named step.
 TEST_F(GradientEditorTest, TheFillWellShowsAndRecoloursSeveralSelectedGradients) {
-    auto layers = install({Kind::Rect, Kind::Rect});
-    for (const auto& layer : layers) {
-        layer->setBorderWidth(0);
-        layer->setFillColorType(1);
-    }
-    layers[0]->setGradient(std::make_shared<cg::Gradient>(kRed, kBlue));
-    layers[1]->setGradient(std::make_shared<cg::Gradient>(kGreen, kRed));
-    select({0, 1});
-    settle();
-    undo().removeAllActions();
+    auto layers = twoSelectedGradientRects();
     ZTGradientColorWell* well = inspector->reuseCellWithIdentifier(QStringLiteral("fill"))->gradientWell;
     ASSERT_TRUE(well);
     ASSERT_TRUE(well->isVisible());

@@ -8,6 +8,7 @@
 // soon as it is spent, so no input can make a reader take more than a fixed multiple of its
 // own size. Nested archives charge their enclosing archive's budget.
 #include <cstdint>
+#include <vector>
 
 namespace ns {
 
@@ -36,23 +37,45 @@ public:
     explicit DecodeBudget(std::uint64_t inputBytes)
         : limit_(scaled(inputBytes, kFloor, kCap)), pixelLimit_(scaled(inputBytes, kPixelFloor, kPixelCap)) {}
 
+    // One charge as a journal keeps it.
+    struct Step {
+        enum Kind : unsigned char { Charge, Prepay, Pixels };
+        Kind kind = Charge;
+        std::uint64_t bytes = 0;
+    };
+    // While a journal is set, every charge, prepayment and pixel charge is added to it in
+    // order, so that a reader can make the very same charges again for what it built once.
+    std::vector<Step>* journal() const { return journal_; }
+    void setJournal(std::vector<Step>* journal) { journal_ = journal; }
+    // Makes `steps` again in order; false at the first one that fails (*failed: its kind).
+    bool replay(const std::vector<Step>& steps, Step::Kind* failed) {
+        for (const Step& step : steps) {
+            const bool paid = step.kind == Step::Pixels   ? chargePixels(step.bytes)
+                              : step.kind == Step::Prepay ? prepay(step.bytes)
+                                                          : charge(step.bytes);
+            if (!paid) {
+                *failed = step.kind;
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Adds `bytes` to what was spent; false once the budget is exceeded (and from then on).
     // What was paid ahead (prepay) is used up first.
     bool charge(std::uint64_t bytes) {
-        if (prepaid_ != 0) [[unlikely]] {
-            const std::uint64_t used = bytes < prepaid_ ? bytes : prepaid_;
-            prepaid_ -= used;
-            bytes -= used;
-        }
-        spent_ = bytes > limit_ - (spent_ < limit_ ? spent_ : limit_) ? limit_ + 1 : spent_ + bytes;
-        return spent_ <= limit_;
+        if (journal_) [[unlikely]]
+            journal_->push_back(Step{Step::Charge, bytes});
+        return spend(bytes);
     }
     // Charges now what later charges will bring at least (the sum of the least each of many
     // values will cost once built), so that a reader can refuse what it cannot afford before
     // building any of it; the later charges use the prepaid bytes up before spending more, so
     // nothing is counted twice.
     bool prepay(std::uint64_t bytes) {
-        if (!charge(bytes))
+        if (journal_) [[unlikely]]
+            journal_->push_back(Step{Step::Prepay, bytes});
+        if (!spend(bytes))
             return false;
         prepaid_ += bytes;
         return true;
@@ -60,6 +83,8 @@ public:
     bool chargeString(std::uint64_t characters) { return charge(kString + 2 * characters); }
     bool chargeData(std::uint64_t bytes) { return charge(kString + bytes); }
     bool chargePixels(std::uint64_t bytes) {
+        if (journal_) [[unlikely]]
+            journal_->push_back(Step{Step::Pixels, bytes});
         pixels_ = bytes > pixelLimit_ - (pixels_ < pixelLimit_ ? pixels_ : pixelLimit_) ? pixelLimit_ + 1
                                                                                         : pixels_ + bytes;
         return pixels_ <= pixelLimit_;
@@ -70,6 +95,16 @@ public:
     std::uint64_t spent() const { return spent_; }
 
 private:
+    bool spend(std::uint64_t bytes) {
+        if (prepaid_ != 0) [[unlikely]] {
+            const std::uint64_t used = bytes < prepaid_ ? bytes : prepaid_;
+            prepaid_ -= used;
+            bytes -= used;
+        }
+        spent_ = bytes > limit_ - (spent_ < limit_ ? spent_ : limit_) ? limit_ + 1 : spent_ + bytes;
+        return spent_ <= limit_;
+    }
+
     static constexpr std::uint64_t scaled(std::uint64_t inputBytes, std::uint64_t floor, std::uint64_t cap) {
         const std::uint64_t v = inputBytes > cap / kPerInputByte ? cap : inputBytes * kPerInputByte;
         return v < floor ? floor : v;
@@ -80,6 +115,7 @@ private:
     std::uint64_t spent_ = 0;
     std::uint64_t prepaid_ = 0;
     std::uint64_t pixels_ = 0;
+    std::vector<Step>* journal_ = nullptr;
 };
 
 } // namespace ns

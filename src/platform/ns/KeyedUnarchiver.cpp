@@ -108,7 +108,8 @@ public:
             recent_ = {};
         }
     }
-    void endDecoding() { --decodings_; }
+    // True when the last decoding under way on this thread ended.
+    bool endDecoding() { return --decodings_ == 0; }
 
 private:
     static constexpr std::size_t kForgetAbove = 1u << 16;
@@ -154,6 +155,67 @@ private:
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
     std::array<Recent, 1024> recent_{};
     int decodings_ = 0;
+};
+
+// Model objects made by the decoders of this thread (a nested archive that made none built
+// plain values only).
+thread_local std::uint64_t modelObjectsMade = 0;
+
+// Plain values (no model object, no shared drawing object; lists of such values) decoded from
+// small nested archives, by the archives' bytes and nesting level, kept while decodings are
+// under way on this thread. Documents nest the same small archive in thousands of objects (a
+// layer's colours, the values, key times and switches of its timeline's keyframe): it is
+// decoded once and copied, the decode budget charged each time exactly what decoding it
+// charged. Decodings that noted a repair are not kept.
+class NestedValues {
+public:
+    // An archive of a few values (a colour, a short list of numbers) is a few hundred bytes;
+    // larger ones mostly hold model objects and are not worth the look-up by their bytes.
+    static constexpr qsizetype kLargestArchive = 320;
+    static constexpr std::size_t kMostEntries = 4096;
+
+    struct Entry {
+        int level = 0;
+        std::vector<DecodeBudget::Step> steps;
+        Value value;
+    };
+
+    static NestedValues& ofThisThread() {
+        thread_local NestedValues values;
+        return values;
+    }
+
+    const Entry* find(const QByteArray& data, int level) const {
+        const auto it = entries_.find(data);
+        return it != entries_.end() && it->second.level == level ? &it->second : nullptr;
+    }
+    void add(const QByteArray& data, Entry entry) {
+        if (entries_.size() < kMostEntries)
+            entries_.try_emplace(data, std::move(entry));
+    }
+    void clear() { entries_.clear(); }
+
+    // Whether `v` can be kept and copied: it holds nothing shared by identity.
+    static bool isPlain(const Value& v) {
+        if (v.kind() == ValueKind::Object)
+            return false;
+        if (!v.identity())
+            return true;
+        if (v.kind() != ValueKind::Array)
+            return false;
+        for (const Value& e : v.toArray())
+            if (e.kind() == ValueKind::Object || e.identity())
+                return false;
+        return true;
+    }
+    // A copy of a plain value with storage of its own, as a decoding of its own gives.
+    static Value copyOf(const Value& v) { return v.kind() == ValueKind::Array ? Value(Array(v.toArray())) : v; }
+
+private:
+    struct Hash {
+        std::size_t operator()(const QByteArray& b) const { return std::size_t(qHash(b)); }
+    };
+    std::unordered_map<QByteArray, Entry, Hash> entries_;
 };
 
 } // namespace
@@ -571,6 +633,7 @@ private:
         Value out;
         if (cls->info) {
             std::shared_ptr<Object> object = cls->info->makeInstance();
+            ++modelObjectsMade;
             if (!object) {
                 d_.fail(KeyedUnarchiver::UnknownClass,
                         QStringLiteral("The archive holds an instance of the abstract class %1.").arg(cls->name));
@@ -682,7 +745,10 @@ Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, 
     try {
         struct Decoding {
             Decoding() { KeyNumbers::ofThisThread().beginDecoding(); }
-            ~Decoding() { KeyNumbers::ofThisThread().endDecoding(); }
+            ~Decoding() {
+                if (KeyNumbers::ofThisThread().endDecoding())
+                    NestedValues::ofThisThread().clear();
+            }
         } decoding;
         std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
         KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
@@ -707,6 +773,52 @@ Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, 
                     QStringLiteral("There is not enough memory for the archive."));
         return {};
     }
+}
+
+// The root of an archive nested in the one `d` decodes (one level deeper, on its budget), or
+// nil with *error set. A small one of plain values decoded before on this thread is copied,
+// its charges made again (and refused as decoding it would refuse them).
+Value decodeNested(KeyedUnarchiver::Impl& d, const QByteArray& data, Error* error) {
+    const int level = d.nestingLevel + 1;
+    if (data.size() > NestedValues::kLargestArchive || !data.startsWith("bplist"))
+        return unarchive(data, level, d.budget, error, d.allowed);
+    NestedValues& kept = NestedValues::ofThisThread();
+    if (const NestedValues::Entry* entry = kept.find(data, level)) {
+        DecodeBudget::Step::Kind refused = DecodeBudget::Step::Charge;
+        if (!d.budget->replay(entry->steps, &refused)) {
+            *error = Error{KeyedUnarchiver::kErrorDomain, KeyedUnarchiver::LimitExceeded,
+                           refused == DecodeBudget::Step::Pixels
+                               ? QStringLiteral("The archive's images would take more memory than its size allows.")
+                               : QStringLiteral("The archive would take more memory than its size allows.")};
+            return {};
+        }
+        return NestedValues::copyOf(entry->value);
+    }
+    // Decoded with its charges written down and its repairs collected apart (then handed on
+    // as they came). Memory running out anywhere here fails the enclosing decoding.
+    std::vector<DecodeBudget::Step> steps;
+    std::vector<DecodeBudget::Step>* const outer = d.budget->journal();
+    const std::uint64_t modelObjectsBefore = modelObjectsMade;
+    std::vector<DecodeRepairs::Entry> repairs;
+    Value out;
+    {
+        struct Restore {
+            DecodeBudget& budget;
+            std::vector<DecodeBudget::Step>* journal;
+            ~Restore() { budget.setJournal(journal); }
+        } restore{*d.budget, outer};
+        d.budget->setJournal(&steps);
+        DecodeRepairs apart;
+        out = unarchive(data, level, d.budget, error, d.allowed);
+        repairs = apart.entries();
+    }
+    if (outer)
+        outer->insert(outer->end(), steps.begin(), steps.end());
+    for (const DecodeRepairs::Entry& repair : repairs)
+        DecodeRepairs::note(repair.what, repair.count);
+    if (!error->isSet() && repairs.empty() && modelObjectsMade == modelObjectsBefore && NestedValues::isPlain(out))
+        kept.add(data, NestedValues::Entry{level, std::move(steps), NestedValues::copyOf(out)});
+    return out;
 }
 
 } // namespace
@@ -1049,7 +1161,7 @@ Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) 
     if (!d_->charge(DecodeBudget::kArchive + std::uint64_t(stored.toData().size())))
         return {};
     Error nestedError;
-    Value out = unarchive(stored.toData(), d_->nestingLevel + 1, d_->budget, &nestedError, d_->allowed);
+    Value out = decodeNested(*d_, stored.toData(), &nestedError);
     if (nestedError.isSet()) {
         failWithError(nestedError.code, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));
         return {};
@@ -1224,7 +1336,7 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
         if (!d_->charge(DecodeBudget::kArchive + std::uint64_t(nestedData.size())))
             return Usable::Unusable;
         Error nestedError;
-        Value nested = unarchive(nestedData, d_->nestingLevel + 1, d_->budget, &nestedError, d_->allowed);
+        Value nested = decodeNested(*d_, nestedData, &nestedError);
         if (nestedError.isSet()) {
             if (nestedError.code == LimitExceeded)
                 failWithError(LimitExceeded, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));

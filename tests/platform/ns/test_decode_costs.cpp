@@ -4,11 +4,15 @@
 #include "support/HandMadeArchive.h"
 
 #include "platform/cg/AttributedString.h"
+#include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
 
 using archivetest::Node;
 using handmade::Archive;
@@ -306,3 +310,47 @@ TEST(DecodeCostTest, AnInlineStringIsNoNumber) {
 }
 
 } // namespace
+
+namespace {
+
+// `count` nodes whose options are the same list of plain values (each node archives it as a
+// nested archive of its own; the writer stores the equal bytes once).
+QByteArray nodesWithEqualOptions(int count, const Value& options) {
+    ns::Array nodes;
+    for (int i = 0; i < count; ++i) {
+        auto node = std::make_shared<Node>();
+        node->options = options;
+        nodes.emplace_back(node);
+    }
+    return ns::KeyedArchiver::archivedDataWithRootObject(Value(nodes));
+}
+
+} // namespace
+
+// A small nested archive repeated in many objects reads in each as it reads alone: an equal
+// value with storage of its own, and a repair noted each time it is read. (What its reading
+// charges is charged each time: DecodeBudgetTest.AJournalsChargesMadeAgainSpendTheSame.)
+TEST(DecodeCostTest, ARepeatedNestedArchiveReadsInEachObjectAsItReadsAlone) {
+    const Value list(ns::Array{Value(0.5), Value(1), Value(true), Value(QStringLiteral("x")), Value::null()});
+    ns::Error error;
+    const Value nodes = decodeArchive(nodesWithEqualOptions(100, list), &error);
+    ASSERT_EQ(nodes.toArray().size(), 100u) << error.description.toStdString();
+    std::set<const void*> storage;
+    for (const Value& v : nodes.toArray()) {
+        const Value& options = v.toObjectOf<Node>()->options;
+        EXPECT_EQ(options, list);
+        EXPECT_FALSE(options.isStorageShared());
+        storage.insert(options.identity());
+    }
+    EXPECT_EQ(storage.size(), 100u);
+
+    // A point that is not finite is mended (to the default) and noted by each reading.
+    const Value points(ns::Array{Value(cg::Point{std::nan(""), 1}), Value(cg::Point{2, 3})});
+    ns::DecodeRepairs repairs;
+    const Value mended = decodeArchive(nodesWithEqualOptions(3, points), &error);
+    ASSERT_EQ(mended.toArray().size(), 3u) << error.description.toStdString();
+    ASSERT_EQ(repairs.entries().size(), 1u);
+    EXPECT_EQ(repairs.entries().front().what, ns::DecodeRepairs::nonFiniteNumber());
+    EXPECT_EQ(repairs.entries().front().count, 3u);
+    EXPECT_EQ(mended.toArray()[2].toObjectOf<Node>()->options.toArray()[1].toPoint(), (cg::Point{2, 3}));
+}

@@ -628,3 +628,37 @@ TEST(DecodeBudgetTest, WhatIsPaidAheadIsNotChargedTwice) {
     EXPECT_FALSE(small.prepay(small.limit() + 1));
     EXPECT_TRUE(small.exhausted());
 }
+
+// The charges a journal wrote down, made again on a budget in the same state, spend exactly
+// what they spent and are refused at the same step.
+TEST(DecodeBudgetTest, AJournalsChargesMadeAgainSpendTheSame) {
+    ns::DecodeBudget first(0);
+    const std::uint64_t limit = first.limit();
+    std::vector<ns::DecodeBudget::Step> steps;
+    first.setJournal(&steps);
+    ASSERT_TRUE(first.prepay(limit / 8));
+    ASSERT_TRUE(first.charge(limit / 16));
+    ASSERT_TRUE(first.chargeString(10));
+    ASSERT_TRUE(first.chargePixels(1000));
+    first.setJournal(nullptr);
+    ASSERT_TRUE(first.charge(5)); // not written down
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, ns::DecodeBudget::Step::Prepay);
+    EXPECT_EQ(steps[3].kind, ns::DecodeBudget::Step::Pixels);
+
+    ns::DecodeBudget again(0);
+    ns::DecodeBudget::Step::Kind refused = ns::DecodeBudget::Step::Pixels;
+    ASSERT_TRUE(again.replay(steps, &refused));
+    ASSERT_TRUE(again.charge(5));
+    EXPECT_EQ(again.spent(), first.spent());
+    // What is prepaid is used up by later charges alike.
+    EXPECT_TRUE(first.charge(limit / 2));
+    EXPECT_TRUE(again.charge(limit / 2));
+    EXPECT_EQ(again.spent(), first.spent());
+
+    ns::DecodeBudget nearlySpent(0);
+    ASSERT_TRUE(nearlySpent.charge(limit - limit / 16));
+    EXPECT_FALSE(nearlySpent.replay(steps, &refused));
+    EXPECT_EQ(refused, ns::DecodeBudget::Step::Prepay);
+    EXPECT_TRUE(nearlySpent.exhausted());
+}

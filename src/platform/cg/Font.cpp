@@ -139,6 +139,35 @@ QFont resolveName(const QString& name) {
     return font;
 }
 
+// Resolving a name searches the font database's families, and a text is drawn again at every
+// frame of a drag or an animation with the same few names: the answers are kept until a font
+// is added to the database.
+struct ResolvedCache {
+    QMutex mutex;
+    std::map<QString, QFont> fonts;
+};
+
+ResolvedCache& resolvedCache() {
+    static ResolvedCache cache;
+    return cache;
+}
+
+QFont resolveNameKept(const QString& name) {
+    ResolvedCache& cache = resolvedCache();
+    {
+        QMutexLocker lock(&cache.mutex);
+        const auto found = cache.fonts.find(name);
+        if (found != cache.fonts.end())
+            return found->second;
+    }
+    const QFont font = resolveName(name);
+    QMutexLocker lock(&cache.mutex);
+    if (cache.fonts.size() >= 512)
+        cache.fonts.clear();
+    cache.fonts.emplace(name, font);
+    return font;
+}
+
 struct RawCache {
     QMutex mutex;
     std::map<QString, QRawFont> fonts;  // at pixel size 100, keyed by the font's identity
@@ -232,6 +261,10 @@ QStringList Font::addFontFile(const QString& path) {
     forgetInstalledFamilies();
     if (id < 0)
         return {};
+    {
+        QMutexLocker lock(&resolvedCache().mutex);
+        resolvedCache().fonts.clear();
+    }
     return QFontDatabase::applicationFontFamilies(id);
 }
 
@@ -269,7 +302,7 @@ QFont Font::toQFont() const {
             if (w.weight == weight_)
                 font.setWeight(w.qt);
     } else {
-        font = resolveName(name_);
+        font = resolveNameKept(name_);
     }
     font.setPointSizeF(size_);
     font.setHintingPreference(QFont::PreferNoHinting);

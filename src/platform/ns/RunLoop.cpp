@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace ns {
 
@@ -315,7 +317,19 @@ void RunLoop::advance(double seconds) {
     virtualNow_ = end;
 }
 
+namespace {
+
+// The Qt timer fires what is due a slice of time at a time (see arm()), so that a burst of due
+// work (the refreshes of thousands of layers after a drag) lets the windows draw and take
+// input between slices; what is left stays due and fires first at the next turn. A direct
+// call of fireDue() fires everything due.
+constexpr double kTimerFiringSlice = 0.025;
+double firingSlice = std::numeric_limits<double>::infinity();
+
+} // namespace
+
 void RunLoop::fireDue() {
+    const double slice = std::exchange(firingSlice, std::numeric_limits<double>::infinity());
     const double now = currentTime();
     // Only what was due on entry: a repeating timer rescheduled into the past cannot spin.
     std::vector<std::uint64_t> due;
@@ -326,8 +340,12 @@ void RunLoop::fireDue() {
         if (item->modes & mode)
             due.push_back(item->id);
     }
-    for (std::uint64_t id : due)
-        fire(id);
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        // What is left stays due and goes first at the next firing.
+        if (i > 0 && currentTime() - now >= slice)
+            break;
+        fire(due[i]);
+    }
     arm();
 }
 
@@ -338,7 +356,10 @@ void RunLoop::arm() {
         qtTimer_ = new QTimer(QCoreApplication::instance());
         qtTimer_->setSingleShot(true);
         qtTimer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(qtTimer_.data(), &QTimer::timeout, qtTimer_.data(), [this] { fireDue(); });
+        QObject::connect(qtTimer_.data(), &QTimer::timeout, qtTimer_.data(), [this] {
+            firingSlice = kTimerFiringSlice;
+            fireDue();
+        });
     }
     const Item* next = nextEligible();
     if (!next) {

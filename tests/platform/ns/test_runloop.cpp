@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -209,6 +210,57 @@ TEST(RunLoopTest, MainLoopKeepsItsTimingUnderThousandsOfRequestsTheModeDoesNotRu
     EXPECT_EQ(layerRuns, int(layers.size()));
     EXPECT_EQ(staleRuns, 0);
     EXPECT_FALSE(cancelledRan);
+}
+
+// A burst of due work on the application's loop is fired a slice at a time: the window's
+// events get through before the whole burst has run, and everything fires, in order. A direct
+// fireDue() still fires all that is due at once.
+TEST(RunLoopTest, MainLoopLetsEventsThroughALongBurstOfDueWork) {
+    RunLoop& loop = RunLoop::main();
+    std::vector<QString> log;
+    int targets[4] = {};
+    // Each request takes longer than a slice, whatever the machine's speed.
+    auto busy = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 40) {
+        }
+    };
+    for (int i = 0; i < 4; ++i)
+        loop.perform(&targets[i], "refresh", {}, 0, [&, i] {
+            busy();
+            log.push_back(QStringLiteral("request %1").arg(i));
+            if (i == 0)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { log.push_back(QStringLiteral("event")); },
+                                          Qt::QueuedConnection);
+        });
+    QElapsedTimer clock;
+    clock.start();
+    while (log.size() < 5 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(log.size(), 5u);
+    const auto event = std::find(log.begin(), log.end(), QStringLiteral("event"));
+    const auto last = std::find(log.begin(), log.end(), QStringLiteral("request 3"));
+    EXPECT_LT(event - log.begin(), last - log.begin()) << "the event waited for the whole burst";
+    std::vector<QString> requests;
+    for (const QString& entry : log)
+        if (entry != QStringLiteral("event"))
+            requests.push_back(entry);
+    EXPECT_EQ(requests, (std::vector<QString>{QStringLiteral("request 0"), QStringLiteral("request 1"),
+                                              QStringLiteral("request 2"), QStringLiteral("request 3")}));
+
+    int fired = 0;
+    for (int& target : targets)
+        loop.perform(&target, "refresh", {}, 0, [&] {
+            busy();
+            ++fired;
+        });
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 2) {
+    }
+    loop.fireDue();
+    EXPECT_EQ(fired, 4);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -230,7 +231,7 @@ void BM_DragAll5000(benchmark::State& state) {
 // follows them in its tracking loop, the application's run loop firing its timers meanwhile.
 // Measured is the longest time the window's event loop went without turning (a 2 ms beat
 // that is late by that much), which is what the user feels as a step, beside the whole drag's
-// wall and processor time.
+// wall and processor time; the half second after the release is measured with it.
 void BM_DragAll5000OnTheClock(benchmark::State& state) {
     if (benchscene::writeBenchDocument() < 0) {
         state.SkipWithError("the document could not be written");
@@ -285,7 +286,14 @@ void BM_DragAll5000OnTheClock(benchmark::State& state) {
         last = wall;
         beat.start(2);
         send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-        finishEvent(w.loop);
+        // After the release the application's loop goes on turning: the run loop's timer
+        // fires what the drag left due (refreshes, the throttled announcements) as it does
+        // in the application, and that is on the clock too.
+        w.loop.endOfEvent();
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         beat.stop();
         drags.wall.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - wall).count());
         drags.cpu.push_back(cpuNowMs() - cpu);

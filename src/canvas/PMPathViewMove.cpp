@@ -3,6 +3,7 @@
 // the resize tracker share, and the translateBy operations.
 #include "canvas/PMPathView.h"
 
+#include "layers/ZVHeldLayerMoves.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/RunLoop.h"
@@ -159,6 +160,9 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
     draggingPathContainers_ = moving;
     if (dragObserver_)
         dragObserver_(true);
+    // The layers the moved ones hold are drawn with them at every step; their models follow
+    // at the release.
+    ZVHeldLayerMoves held(moving);
     checkSnapWithEvent(
         *this, event, sourceBounds, targetBounds, {grid, grid}, 8 / scale_, ios ? kSnapOptionGridFromTop : 0,
         [&](bool xSnapped, bool ySnapped, bool finished, const ui::Event&, cg::Point, cg::Point step, double x, double y) {
@@ -179,6 +183,7 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
                 setNeedsDisplay(true);
                 return;
             }
+            held.finish();
             removeVerticalSnapLine();
             removeHorizantalSnapLine();
             if (step.x == 0 && step.y == 0) {

@@ -7,6 +7,7 @@
 #include "layers/ZVDrawableLayer.h"
 #include "layers/ZVEffectLayer.h"
 #include "layers/ZVEmitterCell.h"
+#include "layers/ZVHeldLayerMoves.h"
 #include "layers/ZVLayerAccessors.h"
 #include "layers/ZVLiveLayerBuilding.h"
 #include "layers/ZVWEmitter.h"
@@ -25,6 +26,8 @@
 #include "platform/ns/UUID.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -1062,7 +1065,100 @@ void ZVPathGroup::updateMovedLayerPath() {
     std::shared_ptr<ca::Layer> live = layer();
     if (!live || !fitOwnLiveLayerToPath(bezierPath()))
         return;
-    refitChildrenDrawnElsewhere(*live);
+    // A layer deferring its held layers' moves holds none drawn elsewhere.
+    if (!ZVHeldLayerMoves::isDeferring(*this))
+        refitChildrenDrawnElsewhere(*live);
+}
+
+// ---- Held layers following a drag at its end ----
+
+namespace {
+
+struct HeldMove {
+    const ZVHeldLayerMoves* owner = nullptr;
+    cg::Point moved{0, 0};
+    bool any = false;
+};
+
+// The layers deferring their held layers' moves (each kept alive by its owner's list).
+std::unordered_map<const ZVPathGroup*, HeldMove>& heldMoves() {
+    static std::unordered_map<const ZVPathGroup*, HeldMove> moves;
+    return moves;
+}
+
+// Every layer `layer` holds, at any depth, is a scene layer drawn inside `live`.
+bool holdsOnlyLayersDrawnInside(const ZVPathGroup& layer, const ca::Layer& live) {
+    for (const std::shared_ptr<PMPathGroup>& child : layer.children()) {
+        auto held = std::dynamic_pointer_cast<ZVPathGroup>(child);
+        if (!held || held->parent().get() != &layer)
+            return false;
+        std::shared_ptr<ca::Layer> heldLive = held->layer();
+        if (!heldLive || !isDrawnInSpaceOf(*heldLive, &live) || !holdsOnlyLayersDrawnInside(*held, live))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ZVHeldLayerMoves::ZVHeldLayerMoves(const std::vector<std::shared_ptr<PMPathGroup>>& moving) {
+    std::unordered_set<const PMPathGroup*> movingSet;
+    for (const auto& layer : moving)
+        movingSet.insert(layer.get());
+    // A moved layer holding or held by another moved one moves its own way.
+    std::unordered_set<const PMPathGroup*> nested;
+    for (const auto& layer : moving)
+        for (std::shared_ptr<PMPathGroup> up = layer ? layer->parent() : nullptr; up; up = up->parent())
+            if (movingSet.count(up.get())) {
+                nested.insert(layer.get());
+                nested.insert(up.get());
+            }
+    for (const auto& candidate : moving) {
+        auto layer = std::dynamic_pointer_cast<ZVPathGroup>(candidate);
+        if (!layer || layer->children().empty() || nested.count(candidate.get()) || heldMoves().count(layer.get()))
+            continue;
+        std::shared_ptr<ca::Layer> live = layer->layer();
+        if (!live || !holdsOnlyLayersDrawnInside(*layer, *live))
+            continue;
+        heldMoves().emplace(layer.get(), HeldMove{this});
+        deferring_.push_back(layer);
+    }
+}
+
+ZVHeldLayerMoves::~ZVHeldLayerMoves() { finish(); }
+
+void ZVHeldLayerMoves::finish() {
+    std::vector<std::pair<std::shared_ptr<ZVPathGroup>, cg::Point>> due;
+    for (const auto& layer : deferring_) {
+        const auto found = heldMoves().find(layer.get());
+        if (found == heldMoves().end() || found->second.owner != this)
+            continue;
+        if (found->second.any)
+            due.emplace_back(layer, found->second.moved);
+        heldMoves().erase(found);
+    }
+    const std::vector<std::shared_ptr<ZVPathGroup>> kept = std::move(deferring_);
+    deferring_.clear();
+    for (const auto& [layer, d] : due)
+        for (const auto& child : layer->childLayers())
+            child->addPositionDisplacementBySuperlayer(d);
+}
+
+bool ZVHeldLayerMoves::defer(const ZVPathGroup& layer, cg::Point d) {
+    std::unordered_map<const ZVPathGroup*, HeldMove>& moves = heldMoves();
+    if (moves.empty())
+        return false;
+    const auto found = moves.find(&layer);
+    if (found == moves.end())
+        return false;
+    found->second.moved = {found->second.moved.x + d.x, found->second.moved.y + d.y};
+    found->second.any = true;
+    return true;
+}
+
+bool ZVHeldLayerMoves::isDeferring(const ZVPathGroup& layer) {
+    const std::unordered_map<const ZVPathGroup*, HeldMove>& moves = heldMoves();
+    return !moves.empty() && moves.count(&layer) > 0;
 }
 
 // A move displaces the layers held with the one moved, by as much as their live layers move

@@ -2,7 +2,7 @@
 // the interactive-rotation hooks and the layer-list icon.
 #include "layers/ZVPathGroup.h"
 
-#include "layers/ZVLiveLayerBuilding.h"
+#include "layers/ZVHeldLayerMoves.h"
 #include "layers/ZVLiveLayerBuilding.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/ShapeLayer.h"
@@ -190,8 +190,9 @@ cg::Point ZVPathGroup::moveFreely(cg::Point d) {
             up->scheduleParentGroupBoundsUpdate();
     }
     valueChangedForKeyType(0);
-    for (const auto& child : childLayers())
-        child->addPositionDisplacementBySuperlayer(d);
+    if (!ZVHeldLayerMoves::defer(*this, d))
+        for (const auto& child : childLayers())
+            child->addPositionDisplacementBySuperlayer(d);
     return d;
 }
 
@@ -208,6 +209,8 @@ void ZVPathGroup::scheduleParentGroupBoundsUpdate() {
 
 void ZVPathGroup::addPositionDisplacementBySuperlayer(cg::Point d) {
     PMPathGroup::addPositionDisplacement(d);
+    if (ZVHeldLayerMoves::defer(*this, d))
+        return;
     for (const std::shared_ptr<PMPathGroup>& child : children())
         if (auto layerChild = std::dynamic_pointer_cast<ZVPathGroup>(child))
             layerChild->addPositionDisplacementBySuperlayer(d);

@@ -1,6 +1,7 @@
 #include "layers/ZVPathGroup.h"
 
 #include "LayersTestSupport.h"
+#include "layers/ZVHeldLayerMoves.h"
 #include "platform/ca/Layer.h"
 #include "platform/cg/Transform.h"
 #include "platform/ns/NotificationCenter.h"
@@ -162,6 +163,51 @@ TEST_F(ZVPathGroupManipulationTest, MoveInsideAScaledAnimatedParent) {
     child->addPositionDisplacement({10, 0});
     EXPECT_EQ(child->layer()->position(), (cg::Point{before.x + 5, before.y}));
     EXPECT_EQ(grandchild->bezierPath().bounds().origin, (cg::Point{inner.origin.x + 5, inner.origin.y}));
+}
+
+// While a drag defers them, the layers a moved layer holds keep their models and ride along
+// with its live layer; at the end they move by the whole distance, and after it at once. A
+// moved layer holding or held by another moved one, or holding a layer drawn elsewhere, does
+// not defer.
+TEST_F(ZVPathGroupManipulationTest, HeldLayersFollowADeferredMoveAtItsEnd) {
+    auto parent = placed(ZVPathGroup::pathWithBasicLayerFrame({0, 0, 100, 100}, layerstest::kCanvasFrame));
+    auto child = placed(rect({20, 20, 20, 20}), parent);
+    auto grandchild = placed(rect({22, 22, 4, 4}), child);
+    // The models' paths (a scene layer's bounds are those its live layer shows).
+    auto path = [](const std::shared_ptr<ZVPathGroup>& g) { return g->bezierPath().bounds(); };
+    const cg::Rect parentBefore = path(parent), childBefore = path(child), grandchildBefore = path(grandchild);
+    const cg::Point childDrawn = child->layer()->position();
+    {
+        ZVHeldLayerMoves held({parent});
+        EXPECT_EQ(held.deferringCount(), 1u);
+        parent->addPositionDisplacement({5, 7});
+        parent->addPositionDisplacement({0.25, -3});
+        EXPECT_EQ(path(parent), cg::rectOffset(parentBefore, 5.25, 4));
+        EXPECT_EQ(path(child), childBefore);
+        EXPECT_EQ(path(grandchild), grandchildBefore);
+        EXPECT_EQ(child->layer()->position(), childDrawn) << "carried by the parent's live layer";
+        held.finish();
+        EXPECT_EQ(path(child), cg::rectOffset(childBefore, 5.25, 4));
+        EXPECT_EQ(path(grandchild), cg::rectOffset(grandchildBefore, 5.25, 4));
+        parent->addPositionDisplacement({1, 0});
+        EXPECT_EQ(path(child), cg::rectOffset(childBefore, 6.25, 4));
+    }
+    {
+        ZVHeldLayerMoves held({parent});
+        parent->addPositionDisplacement({-6.25, -4});
+    } // ending the scope finishes
+    EXPECT_EQ(path(child), childBefore);
+    EXPECT_EQ(path(grandchild), grandchildBefore);
+
+    EXPECT_EQ(ZVHeldLayerMoves({parent, child}).deferringCount(), 0u);
+    EXPECT_EQ(ZVHeldLayerMoves({parent, grandchild}).deferringCount(), 0u);
+    EXPECT_EQ(ZVHeldLayerMoves({child}).deferringCount(), 1u);
+    EXPECT_EQ(ZVHeldLayerMoves({grandchild}).deferringCount(), 0u) << "it holds none";
+    // A held layer drawn outside the moved one's live layer.
+    grandchild->layer()->removeFromSuperlayer();
+    canvas->root->addSublayer(grandchild->layer());
+    EXPECT_EQ(ZVHeldLayerMoves({parent}).deferringCount(), 0u);
+    EXPECT_EQ(ZVHeldLayerMoves({child}).deferringCount(), 0u);
 }
 
 // The guards of vertex edits: an effect layer with a keyframed path is not blocked by the

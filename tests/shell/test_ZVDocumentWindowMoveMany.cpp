@@ -1,8 +1,15 @@
 // Dragging many layers that hold others, with Qt Test events on the canvas of a document
 // window: the held layers ride along with the live layers of the moved ones, so no step fits
-// them again, and they are drawn where the model has them at every step, after the release
-// and after the one undo step the drag leaves.
+// them again; they are drawn with the moved layers at every step, and where the model has them
+// after the release and after the one undo step the drag leaves. A moved layer's position
+// keyframe takes the drag as a move by its whole distance does.
 #include "DocumentUiTestSupport.h"
+
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
+#include "animation/ZVKeyframeTypes.h"
 
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
@@ -15,6 +22,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -42,6 +50,7 @@ protected:
             root->addChild(rect);
             root->addChild(oval);
             roots.push_back(root);
+            roots_.push_back(root);
             held_.push_back(rect);
             held_.push_back(oval);
         }
@@ -76,6 +85,42 @@ protected:
     ZVDocumentWindow* window_ = nullptr;
     std::shared_ptr<KMPathView> canvas_;
     KMPathCanvasWidget* widget_ = nullptr;
+    // Each held layer is drawn moved as far as the layer holding it, from where it was.
+    void expectHeldLayersDrawnWithTheirHolders(const std::vector<cg::Rect>& heldBefore,
+                                               const std::vector<cg::Rect>& rootsBefore) {
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+            const cg::Rect root = roots_[i / 2]->bezierPathBounds(), rootBefore = rootsBefore[i / 2];
+            const cg::Rect drawn = drawnFrame(*held_[i]);
+            EXPECT_NEAR(drawn.origin.x, heldBefore[i].origin.x + root.origin.x - rootBefore.origin.x, 1e-6);
+            EXPECT_NEAR(drawn.origin.y, heldBefore[i].origin.y + root.origin.y - rootBefore.origin.y, 1e-6);
+            EXPECT_NEAR(drawn.size.width, heldBefore[i].size.width, 1e-6);
+            EXPECT_NEAR(drawn.size.height, heldBefore[i].size.height, 1e-6);
+        }
+    }
+    // A press on the fourth layer's oval (away from the handles), five moves of (+6, -4) each
+    // and the release; `look` runs between the moves, as the window shows the scene.
+    void dragSelectedLayers(const std::function<void()>& look) {
+        QWidget* w = widget_;
+        const QPoint from = widgetPoint({163, 224});
+        int delay = 20;
+        for (int i = 1; i <= 5; ++i) {
+            const QPoint p = from + QPoint(6 * i, 4 * i);
+            QTimer::singleShot(delay, w, [w, p] {
+                QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(w, &e);
+            });
+            QTimer::singleShot(delay + 10, w, look);
+            delay += 20;
+        }
+        const QPoint to = from + QPoint(30, 20);
+        QTimer::singleShot(delay, w, [w, to] { QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to); });
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+        loop_.endOfEvent();
+        QApplication::processEvents();
+    }
+
+    std::vector<std::shared_ptr<ZVPathGroup>> roots_;
     std::vector<std::shared_ptr<ZVPathGroup>> held_;
 };
 
@@ -94,31 +139,16 @@ TEST_F(ZVDocumentWindowMoveMany, HeldLayersRideAlongWithTheMovedOnesAndTheDragIs
                                                           ++heldLiveLayerFits;
                                                       }));
 
-    // A press on the first layer, five moves of (+6, -4) each, the release: between the moves
-    // the scene is looked at as the window shows it.
-    QWidget* w = widget_;
-    const QPoint from = widgetPoint({163, 224}); // on the fourth layer's oval, away from the handles
-    int delay = 20, looked = 0, fitsWhileMoving = -1;
-    for (int i = 1; i <= 5; ++i) {
-        const QPoint p = from + QPoint(6 * i, 4 * i);
-        QTimer::singleShot(delay, w, [w, p] {
-            QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
-                          Qt::NoModifier);
-            QApplication::sendEvent(w, &e);
-        });
-        QTimer::singleShot(delay + 10, w, [&] {
-            ++looked;
-            EXPECT_GT(held_.front()->bezierPathBounds().origin.x, before.front().origin.x) << "step " << looked;
-            expectHeldLayersDrawnWhereTheModelHasThem("while dragging");
-            fitsWhileMoving = heldLiveLayerFits;
-        });
-        delay += 20;
-    }
-    const QPoint to = from + QPoint(30, 20);
-    QTimer::singleShot(delay, w, [w, to] { QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to); });
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-    loop_.endOfEvent();
-    QApplication::processEvents();
+    std::vector<cg::Rect> rootsBefore;
+    for (const auto& root : roots_)
+        rootsBefore.push_back(root->bezierPathBounds());
+    int looked = 0, fitsWhileMoving = -1;
+    dragSelectedLayers([&] {
+        ++looked;
+        EXPECT_GT(roots_.front()->bezierPathBounds().origin.x, rootsBefore.front().origin.x) << "step " << looked;
+        expectHeldLayersDrawnWithTheirHolders(before, rootsBefore);
+        fitsWhileMoving = heldLiveLayerFits;
+    });
 
     EXPECT_EQ(looked, 5);
     EXPECT_EQ(fitsWhileMoving, 0) << "the held layers' live layers were fitted again at a step";
@@ -133,6 +163,11 @@ TEST_F(ZVDocumentWindowMoveMany, HeldLayersRideAlongWithTheMovedOnesAndTheDragIs
         EXPECT_NEAR(now.origin.y, moved.origin.y, 1e-6);
     }
     expectHeldLayersDrawnWhereTheModelHasThem("after the release");
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        const cg::Rect now = roots_[i]->bezierPathBounds();
+        EXPECT_NEAR(now.origin.x, rootsBefore[i].origin.x + dx, 1e-6);
+        EXPECT_NEAR(now.origin.y, rootsBefore[i].origin.y + dy, 1e-6);
+    }
 
     std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
     ASSERT_TRUE(undo->canUndo());
@@ -143,6 +178,108 @@ TEST_F(ZVDocumentWindowMoveMany, HeldLayersRideAlongWithTheMovedOnesAndTheDragIs
         EXPECT_EQ(held_[i]->bezierPathBounds(), before[i]);
     expectHeldLayersDrawnWhereTheModelHasThem("after the undo");
     EXPECT_FALSE(undo->canUndo()) << "the drag is one step";
+    undo->redo();
+    loop_.endOfEvent();
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        const cg::Rect moved = cg::rectOffset(before[i], dx, dy), now = held_[i]->bezierPathBounds();
+        EXPECT_NEAR(now.origin.x, moved.origin.x, 1e-6);
+        EXPECT_NEAR(now.origin.y, moved.origin.y, 1e-6);
+    }
+    expectHeldLayersDrawnWhereTheModelHasThem("after the redo");
+}
+
+// A moved layer's position keyframe takes the drag alike whether the layer holds others (their
+// moves wait for the release) or holds none (nothing waits), keyframes of the basic kind and of
+// the keyframe kind (whose first value a move at the start rewrites).
+TEST_F(ZVDocumentWindowMoveMany, PositionKeyframesTakeTheDragAsWithoutHeldLayers) {
+    installHoldingLayers();
+    // Two more layers holding none, below the row, and selected with the others.
+    const cg::Rect canvasFrame = canvas_->frame();
+    std::vector<std::shared_ptr<ZVPathGroup>> lone;
+    for (int i = 0; i < 2; ++i)
+        lone.push_back(ZVPathGroup::pathWithBasicLayerFrame({20.0 + 40 * i, 120, 36, 36}, canvasFrame));
+    canvas_->addPathContainerss({lone[0], lone[1]});
+    std::vector<ns::IndexPath> all;
+    for (std::size_t i = 0; i < roots_.size() + 2; ++i)
+        all.push_back(ns::IndexPath{i});
+    canvas_->changeSelectionIndexPaths(all);
+    // Layers 0 and 1 of the row and the two lone ones move 20 points right in the first second,
+    // of the basic kind (0 and the first lone one) and of the keyframe kind.
+    std::shared_ptr<ZVAnimationListController> list = window_->document().animationListController();
+    list->handleAddNewAnimation();
+    const std::vector<std::shared_ptr<ZVPathGroup>> animated = {roots_[0], lone[0], roots_[1], lone[1]};
+    std::vector<std::shared_ptr<ZVKeyPathTimeline>> timelines;
+    for (std::size_t i = 0; i < animated.size(); ++i) {
+        const cg::Point at = animated[i]->layer()->position();
+        auto t = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), animated[i]);
+        t->addKeyframefromTime(0, 1, ns::Value(at), ns::Value(cg::Point{at.x + 20, at.y}));
+        if (i >= 2)
+            t->setAnimationType(ZVKeyframeAnimationTypeKeyframe);
+        list->currentAnimation()->addTimeline(t);
+        timelines.push_back(t);
+    }
+    loop_.endOfEvent();
+    QApplication::processEvents();
+    canvas_->undoManager()->removeAllActions();
+    // Each timeline's from and to values and its keytimes' values.
+    auto values = [&] {
+        std::vector<std::vector<cg::Point>> v;
+        for (const auto& t : timelines) {
+            const std::shared_ptr<ZVKeyFrameAttribute>& a = t->keyframes().front();
+            v.push_back({a->fromValue().toPoint(), a->toValue().toPoint()});
+            for (const ns::Value& value : a->values())
+                v.back().push_back(value.toPoint());
+        }
+        return v;
+    };
+    const std::vector<std::vector<cg::Point>> before = values();
+    std::vector<cg::Rect> animatedBefore, heldBefore;
+    for (const auto& layer : animated)
+        animatedBefore.push_back(layer->bezierPathBounds());
+    for (const auto& layer : held_)
+        heldBefore.push_back(layer->bezierPathBounds());
+
+    dragSelectedLayers([] {});
+
+    // Each holding layer and the lone layer of its kind moved alike, keyframes and all.
+    const std::vector<std::vector<cg::Point>> after = values();
+    for (std::size_t i = 0; i < animated.size(); i += 2) {
+        const cg::Rect holding = animated[i]->bezierPathBounds(), alone = animated[i + 1]->bezierPathBounds();
+        EXPECT_NEAR(holding.origin.x - animatedBefore[i].origin.x, alone.origin.x - animatedBefore[i + 1].origin.x, 1e-9);
+        EXPECT_NEAR(holding.origin.y - animatedBefore[i].origin.y, alone.origin.y - animatedBefore[i + 1].origin.y, 1e-9);
+        ASSERT_EQ(after[i].size(), after[i + 1].size());
+        ASSERT_EQ(after[i].size(), before[i].size());
+        for (std::size_t k = 0; k < after[i].size(); ++k) {
+            const cg::Point h0 = before[i][k], h1 = after[i][k], l0 = before[i + 1][k], l1 = after[i + 1][k];
+            EXPECT_NEAR(h1.x - h0.x, l1.x - l0.x, 1e-9) << "layer " << i << " value " << k;
+            EXPECT_NEAR(h1.y - h0.y, l1.y - l0.y, 1e-9) << "layer " << i << " value " << k;
+        }
+    }
+    EXPECT_NE(after[2], before[2]) << "a move at the start rewrites a keyframe kind's first value";
+    // The held layers moved as far as the row's layers without a timeline.
+    const cg::Rect row = roots_[5]->bezierPathBounds();
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        EXPECT_NEAR(held_[i]->bezierPathBounds().origin.x - heldBefore[i].origin.x, row.origin.x - 220, 1e-9);
+        EXPECT_NEAR(held_[i]->bezierPathBounds().origin.y - heldBefore[i].origin.y, row.origin.y - 200, 1e-9);
+    }
+    expectHeldLayersDrawnWhereTheModelHasThem("after the release");
+
+    std::shared_ptr<ns::UndoManager> undo = canvas_->undoManager();
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Move"));
+    undo->undo();
+    loop_.endOfEvent();
+    const std::vector<std::vector<cg::Point>> undone = values();
+    for (std::size_t i = 0; i < undone.size(); ++i) {
+        ASSERT_EQ(undone[i].size(), before[i].size());
+        for (std::size_t k = 0; k < undone[i].size(); ++k) {
+            EXPECT_NEAR(undone[i][k].x, before[i][k].x, 1e-9) << i << " " << k;
+            EXPECT_NEAR(undone[i][k].y, before[i][k].y, 1e-9) << i << " " << k;
+        }
+    }
+    for (std::size_t i = 0; i < held_.size(); ++i)
+        EXPECT_EQ(held_[i]->bezierPathBounds(), heldBefore[i]);
+    expectHeldLayersDrawnWhereTheModelHasThem("after the undo");
 }
 
 } // namespace

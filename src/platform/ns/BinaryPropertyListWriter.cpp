@@ -62,7 +62,8 @@ std::uint64_t shortHash(const char* bytes, std::size_t length, std::uint64_t see
 }
 } // namespace
 
-BinaryPropertyListWriter::BinaryPropertyListWriter(qsizetype reserve) {
+BinaryPropertyListWriter::BinaryPropertyListWriter(qsizetype reserve)
+    : recentStrings_(std::size_t(1) << kRecentStringBits) {
     out_.reserve(std::max<qsizetype>(reserve, 64));
     out_.append("bplist00", 8);
 }
@@ -89,6 +90,10 @@ void BinaryPropertyListWriter::reset() {
             map.clear();
     };
     empty(uids_);
+    if (smallUids_.capacity() > 4096)
+        std::vector<Ref>().swap(smallUids_);
+    else
+        smallUids_.clear();
     // The recent strings stay, encoded and hashed; their references belong to the last list.
     ++list_;
     // A table much larger than the last list needed is made smaller rather than cleared
@@ -301,7 +306,8 @@ bool BinaryPropertyListWriter::RecentString::holds(const QString& value) const {
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addSharedString(const QString& value) {
-    RecentString& recent = recentStrings_[(reinterpret_cast<std::uintptr_t>(value.constData()) >> 4) % 64];
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(value.constData());
+    RecentString& recent = recentStrings_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentStringBits)];
     if (!recent.holds(value)) {
         // Not met lately: encoded and hashed once, for this list and the next ones.
         recent.text = value;
@@ -338,7 +344,6 @@ void BinaryPropertyListWriter::reserve(qsizetype bytes, std::uint64_t objects) {
     if (objects == 0 || objects > kMostObjects)
         return;
     positions_.reserve(std::size_t(objects));
-    uids_.reserve(std::size_t(objects));
     // At most half full, as addUnique keeps it.
     const std::size_t tableSize = std::bit_ceil(std::size_t(2 * objects + 2));
     if (tableSize > unique_.size())
@@ -360,14 +365,28 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDataByReference(const
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addUid(std::uint64_t value) {
-    auto it = uids_.find(value);
-    if (it != uids_.end())
+    // Beyond this, values are kept in the map (a table as large would be mostly empty).
+    constexpr std::uint64_t kSmallUids = std::uint64_t(1) << 20;
+    Ref* small = nullptr;
+    if (value < kSmallUids) {
+        if (value >= smallUids_.size())
+            smallUids_.resize(std::max<std::size_t>(std::size_t(value) + 1, 2 * smallUids_.size()), kNoRef);
+        small = &smallUids_[std::size_t(value)];
+        if (*small != kNoRef)
+            return *small;
+    } else if (auto it = uids_.find(value); it != uids_.end()) {
         return it->second;
+    }
     const Ref ref = begin();
     const int width = widthFor(value);
-    out_.append(char(0x80 | (width - 1)));
-    appendBigEndian(value, width);
-    uids_.emplace(value, ref);
+    char bytes[9];
+    bytes[0] = char(0x80 | (width - 1));
+    writeBigEndian(value, width, bytes + 1);
+    put(bytes, 1 + width);
+    if (small)
+        *small = ref;
+    else
+        uids_.emplace(value, ref);
     return ref;
 }
 
@@ -481,7 +500,40 @@ std::vector<QByteArray> BinaryPropertyListWriter::finishParts(Ref top) {
     return parts;
 }
 
+void BinaryPropertyListWriter::appendTableAndTrailer(Ref top) {
+    const std::uint64_t count = positions_.size();
+    const int refSize = std::min(widthFor(count == 0 ? 0 : count - 1), kRefSize);
+    if (refSize < kRefSize)
+        narrowReferences(refSize);
+    const std::uint64_t tableOffset = std::uint64_t(out_.size());
+    const int offsetSize = widthFor(tableOffset);
+    const qsizetype tableStart = out_.size();
+    const qsizetype total = tableStart + qsizetype(count) * offsetSize + kTrailerSize;
+    if (total > out_.capacity())
+        out_.reserve(total);
+    out_.resize(total);
+    char* p = out_.data() + tableStart;
+    for (std::uint64_t offset : positions_) {
+        writeBigEndian(offset, offsetSize, p);
+        p += offsetSize;
+    }
+    std::memset(p, 0, 6);
+    p[6] = char(offsetSize);
+    p[7] = char(refSize);
+    writeBigEndian(count, 8, p + 8);
+    writeBigEndian(top, 8, p + 16);
+    writeBigEndian(tableOffset, 8, p + 24);
+}
+
 QByteArray BinaryPropertyListWriter::finish(Ref top) {
+    if (referenced_.empty()) {
+        // The list is out_ itself followed by its table: a small one is answered as a copy
+        // and the writer keeps its buffer for reset().
+        appendTableAndTrailer(top);
+        if (out_.size() > kKeptStorage)
+            return std::move(out_);
+        return QByteArray(out_.constData(), out_.size());
+    }
     std::vector<QByteArray> parts = finishParts(top);
     if (parts.size() == 1) {
         if (parts.front().size() > kKeptStorage)

@@ -84,6 +84,9 @@ private:
     void growUnique(std::size_t size);
     // Rewrites the containers' references `refSize` bytes wide, in place.
     void narrowReferences(int refSize);
+    // Narrows the references and appends the offset table and trailer to out_ (no data added
+    // by reference).
+    void appendTableAndTrailer(Ref top);
 
     QByteArray out_;
     // Where each object starts in out_ (data added by reference leaves only its marker there).
@@ -125,9 +128,16 @@ private:
         // Whether `value` is the text kept here (found by its storage).
         bool holds(const QString& value) const;
     };
-    std::array<RecentString, 64> recentStrings_{};
+    // Enough slots for the keys of every class a document archives, so that they do not push
+    // each other out (a slot taken by another key re-encodes and re-hashes its string).
+    static constexpr int kRecentStringBits = 9;
+    std::vector<RecentString> recentStrings_;
     std::uint64_t list_ = 1; // counts the lists written (reset)
     QByteArray scratch_;
+    // UIDs written, by value: small values (an archive's object numbers) in a table indexed
+    // by value, kNoRef where none is written yet; larger ones in a map.
+    static constexpr Ref kNoRef = ~Ref(0);
+    std::vector<Ref> smallUids_;
     std::unordered_map<std::uint64_t, Ref> uids_;
 };
 

@@ -39,6 +39,16 @@ bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
 }
 
 std::vector<const PropertyInfo*> ClassInfo::allProperties() const {
+    // Every archive and copy of an object walks the list: it is made once per class. Class
+    // tables are made once, as statics, and live as long as the program, so their addresses
+    // name them for good.
+    static std::mutex mutex;
+    static std::unordered_map<const ClassInfo*, std::vector<const PropertyInfo*>> made;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = made.find(this); it != made.end())
+            return it->second;
+    }
     std::vector<const PropertyInfo*> out;
     if (superclass_)
         out = superclass_->allProperties();
@@ -53,6 +63,8 @@ std::vector<const PropertyInfo*> ClassInfo::allProperties() const {
         if (!replaced)
             out.push_back(&p);
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    made.emplace(this, out);
     return out;
 }
 

@@ -22,6 +22,11 @@ constexpr int kMaxEncodingDepth = KeyedUnarchiver::kMaxDepth;
 // Room is made at once for at most as many entries as a reader takes.
 constexpr std::uint64_t kMaxArchiveObjects = KeyedUnarchiver::kMaxObjects;
 using Ref = BinaryPropertyListWriter::Ref;
+// Strings every archive writes, kept in one place so that the writer finds them by their storage.
+const QString kNullName = QStringLiteral("$null");
+const QString kArchiverName = QStringLiteral("NSKeyedArchiver");
+const QString kClassNameKey = QStringLiteral("$classname");
+const QString kClassesKey = QStringLiteral("$classes");
 
 // Colours and shadows are archived nested in every layer (fill, border, inner and outer
 // shadow) and take only a handful of values in a document: their archives are kept by value,
@@ -93,7 +98,8 @@ struct KeyedArchiver::Impl {
     int depth = 0;
     std::unordered_map<const void*, std::uint64_t> uidByIdentity;
     std::vector<Value> keepAlive;  // identities must stay unique while encoding
-    std::unordered_map<const void*, std::uint64_t> classUids;
+    std::vector<std::pair<const void*, std::uint64_t>> classUids;
+    std::vector<Ref> classNames, classFields = {0, 0}, classValues = {0, 0}; // reused
     std::uint64_t nullUid = 0;
     QString failure;
     // A root list encoded element by element: its entry and its elements' references.
@@ -107,7 +113,7 @@ struct KeyedArchiver::Impl {
     std::uint64_t rootClassUid = 0;
     Ref archive = 0; // the top level, once closed
 
-    Impl() { objects.push_back(writer.addString(QStringLiteral("$null"))); }
+    Impl() { objects.push_back(writer.addSharedString(kNullName)); }
 
     // Ready for another archive; storage that grew large is let go.
     void reset() {
@@ -121,7 +127,7 @@ struct KeyedArchiver::Impl {
         objects.clear();
         if (objects.capacity() > 4096)
             std::vector<Ref>().swap(objects);
-        objects.push_back(writer.addString(QStringLiteral("$null")));
+        objects.push_back(writer.addSharedString(kNullName));
         if (frames.size() > 16)
             frames.resize(16);
         depth = 0;
@@ -129,7 +135,7 @@ struct KeyedArchiver::Impl {
         keepAlive.clear();
         if (keepAlive.capacity() > 4096)
             std::vector<Value>().swap(keepAlive);
-        empty(classUids);
+        classUids.clear();
         nullUid = 0;
         failure.clear();
         listUid = 0;
@@ -175,19 +181,31 @@ struct KeyedArchiver::Impl {
         return f;
     }
 
-    std::uint64_t classUid(const void* identity, const QString& name, const QStringList& chain) {
-        auto it = classUids.find(identity);
-        if (it != classUids.end())
-            return it->second;
-        std::vector<Ref> names;
-        for (const QString& c : chain)
-            names.push_back(writer.addSharedString(c));
-        const Ref classes = writer.addArray(names);
-        const std::uint64_t uid = append(writer.addDictionary(
-            {writer.addSharedString(QStringLiteral("$classname")), writer.addSharedString(QStringLiteral("$classes"))},
-            {writer.addSharedString(name), classes}));
-        classUids.emplace(identity, uid);
+    // The entry of a class's description, written at its first use in the archive; `chain`
+    // answers its names (asked for only then).
+    template <class Chain>
+    std::uint64_t classUid(const void* identity, const QString& name, const Chain& chain) {
+        // An archive holds a handful of classes: a short list searched in order beats a map.
+        for (const auto& [known, uid] : classUids)
+            if (known == identity)
+                return uid;
+        classNames.clear();
+        for (const QString& c : chain())
+            classNames.push_back(writer.addSharedString(c));
+        const Ref classes = writer.addArray(classNames);
+        classFields[0] = writer.addSharedString(kClassNameKey);
+        classFields[1] = writer.addSharedString(kClassesKey);
+        classValues[0] = writer.addSharedString(name);
+        classValues[1] = classes;
+        const std::uint64_t uid = append(writer.addDictionary(classFields, classValues));
+        classUids.emplace_back(identity, uid);
         return uid;
+    }
+    std::uint64_t classUid(const ClassInfo& info) {
+        return classUid(&info, info.name(), [&info] { return info.classChain(); });
+    }
+    std::uint64_t classUid(const coding::ValueClass& cls) {
+        return classUid(&cls, cls.name, [&cls]() -> const QStringList& { return cls.chain; });
     }
 };
 
@@ -268,10 +286,10 @@ std::uint64_t KeyedArchiver::encodeEntry(const Value& value) {
     if (value.kind() == ValueKind::Object) {
         const std::shared_ptr<Object> object = value.toObject();
         const ClassInfo& info = object->classInfo();
-        classUid = d.classUid(&info, info.name(), info.classChain());
+        classUid = d.classUid(info);
         object->encodeWithCoder(coder);
     } else if (const coding::ValueClass* cls = coding::encodeValueFields(coder, value)) {
-        classUid = d.classUid(cls, cls->name, cls->chain);
+        classUid = d.classUid(*cls);
     } else {
         coder.failWithError(QStringLiteral("A value of kind %1 cannot be archived.")
                                 .arg(QString::fromLatin1(kindName(value.kind()))));
@@ -381,7 +399,7 @@ bool KeyedArchiver::closeArchive(std::uint64_t rootUid, Error* error) {
     d_->archive = w.addDictionary(
         {w.addSharedString(QStringLiteral("$version")), w.addSharedString(QStringLiteral("$archiver")),
          w.addSharedString(QStringLiteral("$top")), w.addSharedString(QStringLiteral("$objects"))},
-        {w.addInteger(100000), w.addString(QStringLiteral("NSKeyedArchiver")), top, objects});
+        {w.addInteger(100000), w.addSharedString(kArchiverName), top, objects});
     return true;
 }
 
@@ -408,7 +426,7 @@ bool KeyedArchiver::finishEncodingRootList(Error* error) {
     Impl& d = *d_;
     d.set(QStringLiteral("NS.objects"), d.writer.addArray(d.listElements));
     const coding::ValueClass& cls = coding::arrayClass();
-    const std::uint64_t classUid = d.classUid(&cls, cls.name, cls.chain);
+    const std::uint64_t classUid = d.classUid(cls);
     Impl::Fields& fields = d.frames[d.depth - 1];
     fields.values[0] = d.writer.addUid(classUid);
     d.objects[d.listUid] = d.writer.addDictionary(fields.keys, fields.values);
@@ -429,7 +447,7 @@ std::size_t KeyedArchiver::beginRootWithDeferredList(const std::shared_ptr<Objec
     d.open();
     d.set(QStringLiteral("$class"), 0);
     const ClassInfo& info = root->classInfo();
-    d.rootClassUid = d.classUid(&info, info.name(), info.classChain());
+    d.rootClassUid = d.classUid(info);
     d.deferredKey = &listKey;
     root->encodeWithCoder(*this);
     d.deferredKey = nullptr;
@@ -448,7 +466,7 @@ bool KeyedArchiver::finishEncodingDeferredList(Error* error) {
         // The list as encodeEntry writes an array: its class, then its elements.
         const Ref elements = w.addArray(d.listElements);
         const coding::ValueClass& cls = coding::arrayClass();
-        const std::uint64_t classUid = d.classUid(&cls, cls.name, cls.chain);
+        const std::uint64_t classUid = d.classUid(cls);
         d.objects[d.listUid] = w.addDictionary(
             {w.addSharedString(QStringLiteral("$class")), w.addSharedString(QStringLiteral("NS.objects"))},
             {w.addUid(classUid), elements});

@@ -29,6 +29,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -357,11 +358,26 @@ bool ZVDocument::writeBytesToURL(const QString& path, const QString& type, QByte
     std::optional<std::vector<QByteArray>> parts = filePartsOfType(type, &partsError);
     if (!parts)
         return fail(partsError.failureReason);
+    // The stamp's hash is taken on a thread of its own while the bytes are written (both only
+    // read the parts); where no thread can be had, after.
+    QByteArray stamp;
+    std::thread hasher;
+    if (hash) {
+        try {
+            hasher = std::thread([&] { stamp = ZVDocumentFileStamp::hashOf(*parts); });
+        } catch (const std::system_error&) {
+        }
+    }
     QString why;
-    if (!writeFileParts(*parts, path, &why))
+    const bool written = writeFileParts(*parts, path, &why);
+    if (hasher.joinable())
+        hasher.join();
+    else if (hash && written)
+        stamp = ZVDocumentFileStamp::hashOf(*parts);
+    if (!written)
         return fail(why);
     if (hash)
-        *hash = ZVDocumentFileStamp::hashOf(*parts);
+        *hash = std::move(stamp);
     return true;
 }
 

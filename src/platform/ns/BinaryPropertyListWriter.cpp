@@ -83,6 +83,7 @@ void BinaryPropertyListWriter::reset() {
     shrink(containers_);
     referenced_.clear();
     referencedBytes_ = 0;
+    finished_ = QByteArray();
     auto empty = [](auto& map) {
         if (map.bucket_count() > 256)
             std::remove_reference_t<decltype(map)>().swap(map);
@@ -351,9 +352,13 @@ void BinaryPropertyListWriter::reserve(qsizetype bytes, std::uint64_t objects) {
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(const QByteArray& value) {
+    return addData(QByteArrayView(value));
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(QByteArrayView value) {
     char header[kMaxMarker];
     const int headerLength = countedMarker(0x4, std::uint64_t(value.size()), header);
-    return addUnique(header, headerLength, value.constData(), value.size());
+    return addUnique(header, headerLength, value.data(), value.size());
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDataByReference(const QByteArray& value) {
@@ -395,10 +400,7 @@ void BinaryPropertyListWriter::appendRefs(const std::vector<Ref>& refs) {
     out_.resize(start + qsizetype(refs.size()) * kRefSize);
     char* p = out_.data() + start;
     for (Ref r : refs) {
-        p[0] = char(r >> 24);
-        p[1] = char(r >> 16);
-        p[2] = char(r >> 8);
-        p[3] = char(r);
+        qToBigEndian(r, p);
         p += kRefSize;
     }
 }
@@ -523,6 +525,15 @@ void BinaryPropertyListWriter::appendTableAndTrailer(Ref top) {
     writeBigEndian(count, 8, p + 8);
     writeBigEndian(top, 8, p + 16);
     writeBigEndian(tableOffset, 8, p + 24);
+}
+
+QByteArrayView BinaryPropertyListWriter::finishInPlace(Ref top) {
+    if (!referenced_.empty()) {
+        finished_ = finish(top);
+        return finished_;
+    }
+    appendTableAndTrailer(top);
+    return out_;
 }
 
 QByteArray BinaryPropertyListWriter::finish(Ref top) {

@@ -37,6 +37,7 @@ public:
     // added over and over (dictionary keys, class names).
     Ref addSharedString(const QString& value);
     Ref addData(const QByteArray& value);
+    Ref addData(QByteArrayView value);
     // Data whose bytes are not copied into the writer: finishParts() hands them back as a
     // part of their own (large archives inside a document file).
     Ref addDataByReference(const QByteArray& value);
@@ -50,6 +51,9 @@ public:
     // The same bytes in parts, to be written one after the other; data added by reference
     // are parts of their own, shared, not copied.
     std::vector<QByteArray> finishParts(Ref top);
+    // The finished bytes, as the writer holds them until reset(): for bytes copied at once
+    // into another list (an archive nested in another), which need no copy of their own.
+    QByteArrayView finishInPlace(Ref top);
 
     // Empties the writer for another list, keeping its storage when it is small.
     void reset();
@@ -134,6 +138,7 @@ private:
     std::vector<RecentString> recentStrings_;
     std::uint64_t list_ = 1; // counts the lists written (reset)
     QByteArray scratch_;
+    QByteArray finished_; // what finishInPlace answers when the list has parts
     // UIDs written, by value: small values (an archive's object numbers) in a table indexed
     // by value, kNoRef where none is written yet; larger ones in a map.
     static constexpr Ref kNoRef = ~Ref(0);

@@ -364,15 +364,18 @@ void KeyedArchiver::encodeArchivedData(const Value& value, const QString& key) {
             return;
         }
     }
+    // The nested archive is written by an archiver of its own and copied from its buffer
+    // straight into this one, as data stored under the key.
+    KeyedArchiver nested;
     Error error;
-    const QByteArray nested = archivedDataWithRootObject(value, &error);
-    if (nested.isEmpty()) {
+    if (!nested.closeArchive(nested.encodeEntry(value), &error)) {
         failWithError(error.description);
         return;
     }
+    const QByteArrayView bytes = nested.d_->writer.finishInPlace(nested.d_->archive);
     if (kept)
-        NestedArchives::ofThisThread().keep(*kept, nested);
-    encodeObject(Value(nested), key);
+        NestedArchives::ofThisThread().keep(*kept, bytes.toByteArray());
+    d_->set(key, d_->writer.addUid(d_->append(d_->writer.addData(bytes))));
 }
 
 void KeyedArchiver::encodeArrayOfObjects(const Array& values, const QString& key) {

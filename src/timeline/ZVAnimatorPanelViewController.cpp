@@ -234,6 +234,14 @@ void ZVAnimatorPanelViewController::setPathView(const std::shared_ptr<KMPathView
     if (tableView_)
         tableView_->setUndoManager(canvas->undoManager());
     awakeFromNib();
+    // A canvas that comes with a selection (a document opened with the one it was saved with)
+    // has it shown at once, as a selection made later is; the keyframe inspector follows.
+    if (!canvas->selectedPathContainers().empty()) {
+        ns::Change initial;
+        initial.hasNewValue = true;
+        initial.newValue = canvas->valueForKey(QStringLiteral("selectedPathContainers"));
+        selectionOfCanvasChanged(initial);
+    }
 }
 
 void ZVAnimatorPanelViewController::setAnimationController(const std::shared_ptr<ZVAnimationListController>& list) {

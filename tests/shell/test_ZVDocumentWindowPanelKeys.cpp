@@ -96,6 +96,31 @@ protected:
     }
 };
 
+// A document opened with a layer selected shows that layer in the timeline and in the
+// keyframe inspector at once, as a selection made on the canvas does.
+TEST_F(ZVDocumentWindowPanelKeys, AnOpenedDocumentsSelectionReachesTheTimeline) {
+    ZVDocumentWindow* window = windowWithRects(2);
+    window->canvas()->changeSelectionIndexPaths({ns::IndexPath{1}});
+    loop_.endOfEvent();
+    const QString file = path(QStringLiteral("selected.zv"));
+    ASSERT_TRUE(window->saveTo(file));
+    delete window;
+
+    ZVDocumentWindow* opened = ZVDocumentController::sharedController().openDocument(file);
+    ASSERT_TRUE(opened);
+    loop_.endOfEvent();
+    QApplication::processEvents();
+    std::shared_ptr<KMPathView> canvas = opened->canvas();
+    ASSERT_EQ(canvas->selectedIndexPaths(), std::vector<ns::IndexPath>{ns::IndexPath{1}});
+    const std::shared_ptr<PMPathGroup> layer = canvas->roots()[1];
+    auto* timeline = dynamic_cast<ZVAnimatorPanelViewController*>(opened->animatorPanel());
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ(timeline->focusedPathGroup(), layer);
+    std::shared_ptr<ZVKeyFrameAttribute> shown = canvas->selectedKeyframeAttribute();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pathGroup(), layer);
+}
+
 // After Revert to Saved every panel shows the layers read from the file; an edit typed in the
 // inspector changes the layer the canvas shows, never one the file replaced.
 TEST_F(ZVDocumentWindowPanelKeys, AfterRevertEveryPanelShowsTheLayersReadAgain) {

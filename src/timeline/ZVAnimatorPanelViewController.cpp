@@ -540,6 +540,11 @@ void ZVAnimatorPanelViewController::rebuildForOwnNotification(const ns::Notifica
 }
 
 void ZVAnimatorPanelViewController::rebuildAfterTreeEdit() {
+    auto canvas = pathView();
+    // The rebuild keeps the selected attribute only when its timeline already has a row; a
+    // layer put back and selected (Undo of Delete) gets its row below, and the attribute then.
+    const std::shared_ptr<ZVKeyFrameAttribute> previous = canvas ? canvas->selectedKeyframeAttribute() : nullptr;
+    const std::int64_t previousIndex = canvas ? canvas->selectedKeytimeIndex() : 0;
     updateDataUsingCurrentSetting();
     // With the keyboard focus on the timeline the rebuild placed them itself.
     if (PMGlobalHelper::sharedInstance().mainFirstResponder() == PMMainFirstResponderTimeline ||
@@ -559,6 +564,9 @@ void ZVAnimatorPanelViewController::rebuildAfterTreeEdit() {
     });
     if (!missing.empty())
         addTemporaryRows(missing);
+    if (canvas && previous && !canvas->selectedKeyframeAttribute())
+        if (auto owner = previous->ownerTimeline(); owner && tableRowForTimeline(owner))
+            setSelectedKeyframeAttribute(previous, previousIndex);
     ++highlightGeneration_;
     scheduleFocusHighlight(*focusedPathGroups_, 0.0);
 }

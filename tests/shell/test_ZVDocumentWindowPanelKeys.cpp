@@ -121,6 +121,42 @@ TEST_F(ZVDocumentWindowPanelKeys, AnOpenedDocumentsSelectionReachesTheTimeline) 
     EXPECT_EQ(shown->pathGroup(), layer);
 }
 
+// A layer a command puts back (Undo of Delete, Redo of an insertion) and selects is shown in
+// the keyframe inspector as one selected on the canvas is.
+TEST_F(ZVDocumentWindowPanelKeys, ALayerPutBackByUndoReachesTheKeyframeInspector) {
+    ZVDocumentWindow* window = windowWithRects(2);
+    std::shared_ptr<KMPathView> canvas = window->canvas();
+    const std::shared_ptr<PMPathGroup> layer = canvas->roots()[0];
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    loop_.endOfEvent();
+    ASSERT_TRUE(canvas->selectedKeyframeAttribute());
+    QAction* remove = ui::itemWithAction(window->menuNamed(QStringLiteral("Edit")), QStringLiteral("delete:"));
+    ASSERT_TRUE(remove);
+    ASSERT_TRUE(window->responderChain().validate(remove));
+    remove->trigger();
+    loop_.endOfEvent();
+    EXPECT_FALSE(canvas->selectedKeyframeAttribute());
+    for (const char* step : {"undo", "redo", "undo"}) {
+        SCOPED_TRACE(step);
+        if (QLatin1String(step) == QLatin1String("undo"))
+            canvas->undoManager()->undo();
+        else
+            canvas->undoManager()->redo();
+        loop_.endOfEvent();
+        QApplication::processEvents();
+        std::shared_ptr<ZVKeyFrameAttribute> shown = canvas->selectedKeyframeAttribute();
+        if (QLatin1String(step) == QLatin1String("redo")) {
+            EXPECT_FALSE(shown);
+            continue;
+        }
+        ASSERT_EQ(canvas->selectedPathContainers().size(), 1u);
+        EXPECT_EQ(canvas->selectedPathContainers().front(), layer);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->pathGroup(), layer);
+    }
+    delete window;
+}
+
 // After Revert to Saved every panel shows the layers read from the file; an edit typed in the
 // inspector changes the layer the canvas shows, never one the file replaced.
 TEST_F(ZVDocumentWindowPanelKeys, AfterRevertEveryPanelShowsTheLayersReadAgain) {

@@ -81,7 +81,7 @@ void ZVPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
     if (!groupTimeline_ && groupTimelineMaker())
         self.groupTimeline_ = groupTimelineMaker()(self);
     if (groupTimeline_)
-        coder.encodeObject(ns::Value(archivedData(ns::Value(groupTimeline_))), archiveKey::groupTimeline);
+        coder.encodeArchivedDataOrEmpty(ns::Value(groupTimeline_), archiveKey::groupTimeline);
     coder.encodeInteger(layerType_, archiveKey::kind);
     coder.encodePoint(anchorPoint_, archiveKey::anchor);
     coder.encodeFloat(float(strokeStart()), archiveKey::strokeStart);
@@ -131,8 +131,8 @@ void ZVPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
         break;
     case ZVLayerKindMask:
         if (originalMaskPath_)
-            coder.encodeObject(ns::Value(archivedData(ns::Value(std::make_shared<cg::BezierPath>(*originalMaskPath_)))),
-                               archiveKey::originalMaskPath);
+            coder.encodeArchivedDataOrEmpty(ns::Value(std::make_shared<cg::BezierPath>(*originalMaskPath_)),
+                                            archiveKey::originalMaskPath);
         coder.encodeBool(invertMask_, archiveKey::invertMask);
         break;
     default:

@@ -357,6 +357,14 @@ void KeyedArchiver::encodeArchivedData(const Value& value, const QString& key) {
         encodeObject(Value(), key);
         return;
     }
+    encodeNestedArchive(value, key, false);
+}
+
+void KeyedArchiver::encodeArchivedDataOrEmpty(const Value& value, const QString& key) {
+    encodeNestedArchive(value, key, true);
+}
+
+void KeyedArchiver::encodeNestedArchive(const Value& value, const QString& key, bool emptyOnFailure) {
     const std::optional<NestedKey> kept = nestedKeyOf(value);
     if (kept) {
         if (const QByteArray* bytes = NestedArchives::ofThisThread().find(*kept)) {
@@ -369,7 +377,10 @@ void KeyedArchiver::encodeArchivedData(const Value& value, const QString& key) {
     KeyedArchiver nested;
     Error error;
     if (!nested.closeArchive(nested.encodeEntry(value), &error)) {
-        failWithError(error.description);
+        if (emptyOnFailure)
+            encodeObject(Value(QByteArray()), key);
+        else
+            failWithError(error.description);
         return;
     }
     const QByteArrayView bytes = nested.d_->writer.finishInPlace(nested.d_->archive);

@@ -68,6 +68,9 @@ public:
     void encodeBytes(const QByteArray& bytes, const QString& key);
     // A complete archive of `value` stored as data: a nested archive.
     void encodeArchivedData(const Value& value, const QString& key);
+    // The same for a value whose archive, should it fail, is stored as empty data while this
+    // archive goes on (what layers have always stored for a timeline they could not archive).
+    void encodeArchivedDataOrEmpty(const Value& value, const QString& key);
     // An array of references ("NS.objects", "NS.keys") inside the current dictionary.
     void encodeArrayOfObjects(const Array& values, const QString& key);
 
@@ -121,6 +124,7 @@ public:
 private:
     // Writes one value as an entry of "$objects" (or finds it already there); its UID.
     std::uint64_t encodeEntry(const Value& value);
+    void encodeNestedArchive(const Value& value, const QString& key, bool emptyOnFailure);
     // Lets go of the encoded objects and adds the archive's top level around `rootUid`;
     // false (and *error) when the encoding failed.
     bool closeArchive(std::uint64_t rootUid, Error* error);

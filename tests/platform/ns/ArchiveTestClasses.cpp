@@ -87,6 +87,19 @@ bool Scribe::initWithCoder(ns::KeyedUnarchiver& coder) {
 
 NS_DEFINE_CLASS_NAMED(Recaller, ns::Object, "KATestRecaller") {}
 
+NS_DEFINE_CLASS_NAMED(Nester, ns::Object, "KATestNester") {}
+
+void Nester::encodeWithCoder(ns::KeyedArchiver& coder) const {
+    const QString key = QStringLiteral("KANested");
+    coder.encodeInteger(1, QStringLiteral("KABefore"));
+    switch (way) {
+    case Way::Nested: coder.encodeArchivedData(value, key); break;
+    case Way::NestedOrEmpty: coder.encodeArchivedDataOrEmpty(value, key); break;
+    case Way::AsData: coder.encodeObject(ns::Value(ns::KeyedArchiver::archivedDataWithRootObject(value)), key); break;
+    }
+    coder.encodeInteger(2, QStringLiteral("KAAfter"));
+}
+
 bool Recaller::initWithCoder(ns::KeyedUnarchiver& coder) {
     for (int i = 0; i < 64; ++i) {
         const QByteArray bytes(32, char('A' + i % 26));

@@ -80,4 +80,15 @@ public:
     int mistaken = 0; // answers that belong to other bytes
 };
 
+// Stores one value as a nested archive in one of the ways an archive can: encodeArchivedData,
+// encodeArchivedDataOrEmpty, or as the data of an archive made on its own.
+class Nester : public ns::Object {
+    NS_DECLARE_CLASS(Nester)
+public:
+    enum class Way { Nested, NestedOrEmpty, AsData };
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    ns::Value value;
+    Way way = Way::Nested;
+};
+
 } // namespace archivetest

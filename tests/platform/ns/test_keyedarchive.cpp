@@ -19,6 +19,7 @@
 #include <limits>
 #include <thread>
 
+using archivetest::Nester;
 using archivetest::Node;
 using ns::KeyedArchiver;
 using ns::KeyedUnarchiver;
@@ -422,6 +423,55 @@ TEST(KeyedArchiveTest, NestedColoursAndShadowsComeBackAsWrittenWhereverTheyRecur
             EXPECT_EQ(std::signbit(read.toColor().red), std::signbit(written.toColor().red)) << "layer " << i;
         } else {
             EXPECT_EQ(*read.toShadow(), *written.toShadow()) << "layer " << i;
+        }
+    }
+}
+
+TEST(KeyedArchiveTest, ANestedArchiveOrEmptyIsTheArchiveMadeOnItsOwnAsData) {
+    // Layers store their timelines with encodeArchivedDataOrEmpty: the bytes must be those of
+    // the archive made on its own and stored as data, as layers always stored them, and one
+    // that cannot be archived is empty data in an archive that goes on (where
+    // encodeArchivedData fails the whole archive).
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("timeline");
+    node->options = Value(cg::Color::colorWithCalibratedRed(0.1, 0.2, 0.3, 1));
+    node->addChild(std::make_shared<Node>());
+    Value tooDeep = Value(ns::Array{Value(node)});
+    for (int i = 0; i < 400; ++i)
+        tooDeep = Value(ns::Array{tooDeep});
+    struct Case {
+        const char* what;
+        Value value;
+        bool archivable;
+    };
+    const std::vector<Case> cases{
+        {"a colour (kept by value)", Value(cg::Color::colorWithDeviceRed(0.5, 0.25, 1)), true},
+        {"a shadow (kept by value)", Value(std::make_shared<cg::Shadow>(cg::Size{1, 2}, 3, cg::Color::colorWithDeviceRed(0, 0, 0))), true},
+        {"a model object with its own nested archive", Value(node), true},
+        {"a list nested too deeply to archive", tooDeep, false},
+    };
+    auto archived = [](const Value& value, Nester::Way way, ns::Error* error = nullptr) {
+        // Twice over, so that values kept from the first are used by the second.
+        ns::Array nesters;
+        for (int i = 0; i < 2; ++i) {
+            auto nester = std::make_shared<Nester>();
+            nester->value = value;
+            nester->way = way;
+            nesters.emplace_back(nester);
+        }
+        return KeyedArchiver::archivedDataWithRootObject(Value(std::move(nesters)), error);
+    };
+    for (const Case& c : cases) {
+        const QByteArray asData = archived(c.value, Nester::Way::AsData);
+        ASSERT_FALSE(asData.isEmpty()) << c.what;
+        EXPECT_EQ(archived(c.value, Nester::Way::NestedOrEmpty), asData) << c.what;
+        ns::Error error;
+        const QByteArray nested = archived(c.value, Nester::Way::Nested, &error);
+        if (c.archivable) {
+            EXPECT_EQ(nested, asData) << c.what;
+        } else {
+            EXPECT_TRUE(nested.isEmpty()) << c.what;
+            EXPECT_TRUE(error.isSet()) << c.what;
         }
     }
 }

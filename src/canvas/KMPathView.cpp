@@ -598,14 +598,24 @@ void KMPathView::detachLiveLayer(const std::shared_ptr<PMPathGroup>& layer) {
 void KMPathView::setupInitialLayer() {
     NoActions scope;
     for (const auto& root : pathContainers_) {
-        std::shared_ptr<ca::Layer> live = liveLayerOf(root);
+        ZVPathGroup* layer = scene(root);
+        std::shared_ptr<ca::Layer> live = layer ? layer->layer() : nullptr;
         if (!live)
             continue;
         backingLayer_->addSublayer(live);
         setupInitialSublayersOfPathGroups(root->children(), root);
         // Fitted once its whole subtree hangs under the canvas: a frame is kept in the
         // superlayer's space, so a live layer fitted before (or never) reports a wrong one.
-        root->updateLayerPath();
+        // The root's fit goes down to the children naming it as their parent; the others are
+        // fitted on their own, and so are all of them when the root's path gives no frame
+        // (which leaves its live layer as it was).
+        for (const auto& child : root->children())
+            if (child->parent() != root)
+                child->updateLayerPath();
+        if (!layer->updateLayerPathReportingFit())
+            for (const auto& child : root->children())
+                if (child->parent() == root)
+                    child->updateLayerPath();
     }
 }
 
@@ -628,9 +638,6 @@ void KMPathView::setupInitialSublayersOfPathGroups(const GroupList& children, co
         if (ZVPathGroup* o = scene(owner); o && o->layerType() == ZVLayerKindEffect)
             effects.push_back(owner);
     }
-    // Each fit goes down the subtree, now that every live layer sits under its parent's.
-    for (const auto& child : children)
-        child->updateLayerPath();
     for (const auto& effect : effects) {
         const cg::Rect frame = boundOfPathContainers(effect->children());
         if (!cg::rectIsZero(frame))

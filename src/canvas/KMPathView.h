@@ -174,6 +174,8 @@ public:
     // ---- Live layer tree ----
     // The live tree of the installed roots, built from scratch under the backing layer.
     void setupInitialLayer();
+    // Hangs the live layers of `children`, and of all they hold, under their parents' (the
+    // caller fits them once the whole tree hangs).
     void setupInitialSublayersOfPathGroups(const GroupList& children, const std::shared_ptr<PMPathGroup>& parent);
     void setupLayerForPathGroup(const std::shared_ptr<PMPathGroup>& layer);
     void setupLayersForPathContainers(const GroupList& layers);

@@ -511,11 +511,30 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
                 return false;
             }
             ns::KeyedUnarchiver::ProgressScope::poll();
+            // The stamp's hash is taken on a thread of its own while the bytes are read (both
+            // only read them); where no thread can be had, after.
+            QByteArray stamp;
+            std::thread hasher;
+            try {
+                hasher = std::thread([&stamp, &data] { stamp = ZVDocumentFileStamp::hashOf({data}); });
+            } catch (const std::system_error&) {
+            }
+            struct Join {
+                std::thread& thread;
+                ~Join() {
+                    if (thread.joinable())
+                        thread.join();
+                }
+            } join{hasher};
             if (!readFromData(data, type, error))
                 return false;
             ns::KeyedUnarchiver::ProgressScope::poll();
+            if (hasher.joinable())
+                hasher.join();
+            else
+                stamp = ZVDocumentFileStamp::hashOf({data});
             fileURL_ = path;
-            fileStamp_.take(path, ZVDocumentFileStamp::hashOf({data}));
+            fileStamp_.take(path, stamp);
             ZVDocumentSaveFile::removeLeftovers(path);
             return true;
         }

@@ -1031,15 +1031,20 @@ void ZVPathGroup::updateLayerPath() { updateLayerPathOffSetBy({0, 0}); }
 
 void ZVPathGroup::updateLayerPathOffSetBy(cg::Point offset) { updateLayerPathUsingBezierPath(bezierPath(), offset); }
 
-void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point) {
+void ZVPathGroup::updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point) { fitLiveLayerAndChildren(path); }
+
+bool ZVPathGroup::updateLayerPathReportingFit() { return fitLiveLayerAndChildren(bezierPath()); }
+
+bool ZVPathGroup::fitLiveLayerAndChildren(const cg::BezierPath& path) {
     if (!fitOwnLiveLayerToPath(path))
-        return;
+        return false;
     // Only children that name this layer as their parent: a decoded file may list one layer
     // under several parents before its tree is repaired, and following every listing would
     // refit a shared layer once per path to it (exponentially many for chains of them).
     for (const std::shared_ptr<PMPathGroup>& child : children())
         if (child && child->parent().get() == this)
             child->updateLayerPath();
+    return true;
 }
 
 namespace {

@@ -235,6 +235,9 @@ public:
     void updateLayerPathOffSetBy(cg::Point offset);
     // Fits the live layer to `path` (the offset takes no part in the result).
     void updateLayerPathUsingBezierPath(const cg::BezierPath& path, cg::Point offset);
+    // updateLayerPath(), answering whether the live layer took the path (and so the children
+    // naming this layer as their parent were fitted too).
+    bool updateLayerPathReportingFit();
     // After a move of this layer with the layers it holds: fits its own live layer, and of the
     // held layers only those whose live layers are not drawn inside it (the others moved with it).
     void updateMovedLayerPath();
@@ -787,6 +790,8 @@ protected:
 private:
     // Fits the live layer alone to `path`; false when there is none or the path gives no frame.
     bool fitOwnLiveLayerToPath(const cg::BezierPath& path);
+    // The same, then, when it fitted, the children naming this layer as their parent.
+    bool fitLiveLayerAndChildren(const cg::BezierPath& path);
     void refitChildrenDrawnElsewhere(const ca::Layer& moved);
     // A layer of the given kind whose frame is the rectangle dragged with the add-layer tool.
     static std::shared_ptr<ZVPathGroup> pathOfKindWithFrame(ZVLayerKind kind, cg::Rect frame, cg::Rect referenceFrame);

@@ -28,13 +28,8 @@ bool BinaryPropertyListReader::open(const QByteArray& data, QString* why) {
     return true;
 }
 
-BinaryPropertyListReader::Object BinaryPropertyListReader::object(std::uint64_t index) const {
+BinaryPropertyListReader::Object BinaryPropertyListReader::objectInFull(std::uint64_t offset) const {
     Object o;
-    if (index >= count_)
-        return o;
-    const std::uint64_t offset = readBigEndian(bytes_ + tableOffset_ + index * offsetSize_, offsetSize_);
-    if (offset < kHeaderSize || offset >= tableOffset_)
-        return o;
     const unsigned char marker = bytes_[offset];
     const int high = marker >> 4;
     const int low = marker & 0xF;
@@ -115,13 +110,6 @@ BinaryPropertyListReader::Object BinaryPropertyListReader::object(std::uint64_t 
     o.payload = bytes_ + start;
     o.width = refSize_;
     return o;
-}
-
-std::uint64_t BinaryPropertyListReader::reference(const Object& container, std::uint64_t i) const {
-    const std::uint64_t limit = container.type == Type::Dict ? 2 * container.count : container.count;
-    if ((container.type != Type::Array && container.type != Type::Set && container.type != Type::Dict) || i >= limit)
-        return kNone;
-    return readBigEndian(container.payload + i * std::uint64_t(refSize_), refSize_);
 }
 
 std::uint64_t BinaryPropertyListReader::valueForKey(const Object& dict, const char* key, std::size_t length) const {

@@ -56,6 +56,28 @@ bool sameText(const Reader::Object& a, const Reader::Object& b) {
     return Reader::stringEquals(a, Reader::stringValue(b));
 }
 
+// Key texts, class names and small nested archives are short: hashed eight bytes at a time
+// (every archive's keys are numbered through here, tens of thousands of small archives in a
+// large document).
+struct ShortTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        const char* p = s.data();
+        std::size_t n = s.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+};
+
 // Key texts numbered once per thread, for every archive decoded on it, so that a field is
 // found by comparing numbers: the key asked for is numbered by its storage (the decoders' keys
 // are the same few constant strings over and over), the archive's keys by their objects.
@@ -113,26 +135,6 @@ public:
 
 private:
     static constexpr std::size_t kForgetAbove = 1u << 16;
-    // Key texts are short: hashed eight bytes at a time (every archive's keys are numbered
-    // through here, tens of thousands of small archives in a large document).
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-            const char* p = s.data();
-            std::size_t n = s.size();
-            for (; n >= 8; p += 8, n -= 8) {
-                std::uint64_t w;
-                std::memcpy(&w, p, 8);
-                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-                h ^= h >> 32;
-            }
-            std::uint64_t w = 0;
-            std::memcpy(&w, p, n);
-            h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-            return std::size_t(h ^ (h >> 29));
-        }
-    };
     struct Recent {
         QString text;
         QString copy;
@@ -152,8 +154,10 @@ private:
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(key.constData());
         return recent_[((address >> 3) * 0x9E3779B97F4A7C15ull >> 32) % recent_.size()];
     }
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
-    std::array<Recent, 1024> recent_{};
+    std::unordered_map<std::string, std::uint32_t, ShortTextHash, std::equal_to<>> numbers_;
+    // Room for a few hundred keys without two of them often taking the same slot (a pair of
+    // keys that share one, read for every object, would push each other out at every read).
+    std::array<Recent, 4096> recent_{};
     int decodings_ = 0;
 };
 
@@ -213,7 +217,9 @@ public:
 
 private:
     struct Hash {
-        std::size_t operator()(const QByteArray& b) const { return std::size_t(qHash(b)); }
+        std::size_t operator()(const QByteArray& b) const {
+            return ShortTextHash()(std::string_view(b.constData(), std::size_t(b.size())));
+        }
     };
     std::unordered_map<QByteArray, Entry, Hash> entries_;
 };
@@ -456,7 +462,88 @@ struct KeyedUnarchiver::Impl {
                     return i;
         return n;
     }
+
+    // ---- Reuse ----
+    // Back to the state of a new unarchiver, keeping the room its tables grew to (see
+    // SpareUnarchivers): every field above is reset here. Nothing decoded is kept.
+    void recycle() {
+        // A table of a large archive is not kept: the spare would hold its room for good.
+        constexpr std::size_t kLargestKept = std::size_t(1) << 14;
+        const auto clearVector = [](auto& v) {
+            if (v.capacity() > kLargestKept)
+                std::decay_t<decltype(v)>().swap(v);
+            else
+                v.clear();
+        };
+        // A map's clear() visits all its buckets, which a large archive grows to many.
+        const auto clearMap = [](auto& m) {
+            if (m.bucket_count() > 64)
+                m = std::decay_t<decltype(m)>();
+            else
+                m.clear();
+        };
+        bytes = QByteArray();
+        plist = Reader();
+        objects = Reader::Object();
+        objectCount = 0;
+        clearVector(states);
+        clearVector(slotOf);
+        clearVector(decodedObjects); // its first entry (UID 0, none) is put back when it is taken
+        clearMap(classes);
+        current = Reader::Object();
+        cursor = 0;
+        currentClass = nullptr;
+        depth = 0;
+        nestingLevel = 0;
+        allowed = nullptr;
+        budget = nullptr;
+        ownBudget.reset();
+        clearMap(storesKeepShared);
+        clearMap(decodedFrom);
+        clearMap(decodedProperties);
+        failed = false;
+        error = Error();
+        clearMap(inlineItems);
+        clearVector(keyNumberOfObject);
+        // The key lists name their dictionaries by address, which later bytes may take.
+        if (keyLists.size() > std::size_t(KeyedUnarchiver::kMaxDepth) / 8)
+            keyLists = std::vector<KeyList>();
+        for (KeyList& list : keyLists) {
+            list.dictionary = nullptr;
+            list.numbers.clear();
+        }
+    }
 };
+
+namespace {
+
+// What the class names of archives resolve to, kept per thread for the names of the classes
+// that are made: every nested archive lists its classes anew (a document holds tens of
+// thousands of them), and the decoders and registered classes a name finds never change.
+// Names that resolve to nothing are looked up each time (a class may be registered later).
+class KnownClasses {
+public:
+    using ResolvedClass = KeyedUnarchiver::Impl::ResolvedClass;
+
+    static KnownClasses& ofThisThread() {
+        thread_local KnownClasses known;
+        return known;
+    }
+    const ResolvedClass* find(std::string_view name) const {
+        const auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : &it->second;
+    }
+    void add(std::string_view name, const ResolvedClass& cls) {
+        if (classes_.size() < kMostClasses)
+            classes_.try_emplace(std::string(name), cls);
+    }
+
+private:
+    static constexpr std::size_t kMostClasses = 1024;
+    std::unordered_map<std::string, ResolvedClass, ShortTextHash, std::equal_to<>> classes_;
+};
+
+} // namespace
 
 struct UnarchiverAccess {
     static KeyedUnarchiver::Impl& d(KeyedUnarchiver& u) { return *u.d_; }
@@ -674,16 +761,28 @@ private:
         }
         if (!d_.charge(DecodeBudget::kString + 2 * nameNode.count))
             return nullptr;
+        const std::string_view asciiName =
+            nameNode.type == PType::AsciiString
+                ? std::string_view(reinterpret_cast<const char*>(nameNode.payload), std::size_t(nameNode.count))
+                : std::string_view();
+        const ResolvedClass* known = asciiName.empty() ? nullptr : KnownClasses::ofThisThread().find(asciiName);
         ResolvedClass cls;
-        cls.name = Reader::stringValue(nameNode);
+        cls.name = known ? known->name : Reader::stringValue(nameNode);
         const std::uint64_t chainIndex = items[2];
         if (chainIndex != Reader::kNone && !checkClassChain(d_.plist.object(chainIndex), cls.name))
             return nullptr;
-        cls.decoder = coding::valueDecoder(cls.name);
-        if (!cls.decoder)
-            cls.decoder = coding::graphicsDecoder(cls.name);
-        if (!cls.decoder)
-            cls.info = ClassRegistry::classNamed(cls.name);
+        if (known) {
+            cls.decoder = known->decoder;
+            cls.info = known->info;
+        } else {
+            cls.decoder = coding::valueDecoder(cls.name);
+            if (!cls.decoder)
+                cls.decoder = coding::graphicsDecoder(cls.name);
+            if (!cls.decoder)
+                cls.info = ClassRegistry::classNamed(cls.name);
+            if (!asciiName.empty() && (cls.decoder || cls.info))
+                KnownClasses::ofThisThread().add(asciiName, cls);
+        }
         if (cls.info && d_.allowed && !d_.allowed->contains(cls.name)) {
             d_.fail(KeyedUnarchiver::UnknownClass,
                     QStringLiteral("The archive holds an object of class %1, which is not accepted here.").arg(cls.name));
@@ -739,6 +838,40 @@ private:
 
 namespace {
 
+// Unarchivers of this thread not in use, kept with the room their tables grew to: a document
+// decodes tens of thousands of small nested archives one after the other, and making and
+// freeing the tables of each cost as much as decoding many of them.
+class SpareUnarchivers {
+public:
+    static constexpr std::size_t kMostKept = KeyedUnarchiver::kMaxNestedArchives + 2;
+
+    SpareUnarchivers() { spares_.reserve(kMostKept); }
+
+    static SpareUnarchivers& ofThisThread() {
+        thread_local SpareUnarchivers spares;
+        return spares;
+    }
+    std::unique_ptr<KeyedUnarchiver> take(int nestingLevel) {
+        if (spares_.empty())
+            return UnarchiverAccess::make(nestingLevel);
+        std::unique_ptr<KeyedUnarchiver> coder = std::move(spares_.back());
+        spares_.pop_back();
+        KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
+        d.nestingLevel = nestingLevel;
+        d.decodedObjects.emplace_back();
+        return coder;
+    }
+    // Emptied of all it decoded (without allocating), then kept when there is room.
+    void giveBack(std::unique_ptr<KeyedUnarchiver> coder) {
+        UnarchiverAccess::d(*coder).recycle();
+        if (spares_.size() < kMostKept)
+            spares_.push_back(std::move(coder));
+    }
+
+private:
+    std::vector<std::unique_ptr<KeyedUnarchiver>> spares_;
+};
+
 // `budget` is the enclosing archive's, or null for an archive of its own.
 Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, Error* error,
                 const KeyedUnarchiver::AllowedClasses* allowed) {
@@ -750,15 +883,19 @@ Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, 
                     NestedValues::ofThisThread().clear();
             }
         } decoding;
-        std::unique_ptr<KeyedUnarchiver> coder = UnarchiverAccess::make(nestingLevel);
-        KeyedUnarchiver::Impl& d = UnarchiverAccess::d(*coder);
+        struct Borrowed {
+            std::unique_ptr<KeyedUnarchiver> coder;
+            ~Borrowed() { SpareUnarchivers::ofThisThread().giveBack(std::move(coder)); }
+        } borrowed{SpareUnarchivers::ofThisThread().take(nestingLevel)};
+        KeyedUnarchiver& coder = *borrowed.coder;
+        KeyedUnarchiver::Impl& d = UnarchiverAccess::d(coder);
         d.allowed = allowed;
         if (!budget) {
             d.ownBudget = std::make_unique<DecodeBudget>(std::uint64_t(data.size()));
             budget = d.ownBudget.get();
         }
         d.budget = budget;
-        Decoder decoder(*coder, d);
+        Decoder decoder(coder, d);
         Value root;
         if (decoder.load(data))
             root = decoder.root();

@@ -71,6 +71,8 @@ public:
     }
     bool number(double* out) {
         skipSpace();
+        if (shortDecimal(out))
+            return true;
         // from_chars takes no leading '+'; the platform's text forms never write one.
         auto result = std::from_chars(p_, end_, *out);
         if (result.ec != std::errc() || result.ptr == p_)
@@ -89,6 +91,41 @@ public:
     }
 
 private:
+    // Geometry text is mostly short decimals ("12", "-0.5", "36.25"): of at most 15 digits,
+    // the digits are a whole number a double holds exactly, and dividing it by a power of ten
+    // up to 10^22 (also exact) rounds once, to the double nearest the text, which is what
+    // from_chars answers. Anything else (exponents, longer numbers, a missing digit) is left
+    // to from_chars, the cursor unmoved.
+    bool shortDecimal(double* out) {
+        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        constexpr int kMostDigits = 15;
+        const char* p = p_;
+        const bool negative = p < end_ && *p == '-';
+        if (negative)
+            ++p;
+        std::uint64_t digits = 0;
+        int count = 0, fraction = 0;
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        for (; p < end_ && isDigit(*p); ++p, ++count)
+            digits = digits * 10 + std::uint64_t(*p - '0');
+        if (count == 0)
+            return false;
+        if (p < end_ && *p == '.') {
+            ++p;
+            for (; p < end_ && isDigit(*p); ++p, ++count, ++fraction)
+                digits = digits * 10 + std::uint64_t(*p - '0');
+            if (fraction == 0)
+                return false;
+        }
+        if (count > kMostDigits || (p < end_ && (*p == 'e' || *p == 'E')))
+            return false;
+        const double v = double(digits) / kPowersOfTen[fraction];
+        *out = negative ? -v : v;
+        p_ = p;
+        return true;
+    }
+
     const char* p_;
     const char* end_;
 };

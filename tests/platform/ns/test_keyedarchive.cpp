@@ -501,6 +501,52 @@ TEST(KeyedArchiveTest, AnArchiveAfterAFailedOneIsWhole) {
     EXPECT_EQ(copy.get(), back[2].toObjectOf<Node>().get());
 }
 
+// Unarchivers, their tables and the classes their archives name are kept from one decoding to
+// the next on a thread: a decoding that failed half-way, or refused a class another decoding
+// made, leaves nothing behind for the next one.
+TEST(KeyedArchiveTest, ADecodingAfterAFailedOrRefusingOneIsWhole) {
+    auto inner = std::make_shared<Node>();
+    inner->name = QStringLiteral("inner");
+    inner->options = Value(cg::Color::colorWithCalibratedRed(0.1, 0.2, 0.3, 1));
+    auto node = std::make_shared<Node>();
+    node->name = QStringLiteral("outer");
+    node->position = {1.5, -2};
+    node->options = Value(inner);
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(Value(node));
+    ASSERT_FALSE(data.isEmpty());
+    const auto check = [&](const char* after) {
+        ns::Error error;
+        auto copy = std::dynamic_pointer_cast<Node>(KeyedUnarchiver::unarchiveObjectWithData(data, &error));
+        ASSERT_TRUE(copy) << after << ": " << error.description.toStdString();
+        EXPECT_EQ(copy->name, "outer") << after;
+        EXPECT_EQ(copy->position, node->position) << after;
+        auto copiedInner = copy->options.toObjectOf<Node>();
+        ASSERT_TRUE(copiedInner) << after;
+        EXPECT_EQ(copiedInner->name, "inner") << after;
+        EXPECT_EQ(copiedInner->options.toColor(), inner->options.toColor()) << after;
+    };
+    check("the first decoding");
+
+    ns::Error error;
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedValueWithData(data.left(data.size() - 40), &error).isNil());
+    EXPECT_TRUE(error.isSet());
+    check("a damaged archive");
+
+    // The class made above is refused where it is not accepted, also in the nested archive.
+    error = ns::Error();
+    const KeyedUnarchiver::AllowedClasses none;
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedValueWithData(data, none, &error).isNil());
+    EXPECT_EQ(error.code, KeyedUnarchiver::UnknownClass);
+    error = ns::Error();
+    const QByteArray nested = KeyedArchiver::archivedDataWithRootObject(Value(ns::Array{Value(node)}));
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedValueWithData(nested, none, &error).isNil());
+    EXPECT_EQ(error.code, KeyedUnarchiver::UnknownClass);
+    const KeyedUnarchiver::AllowedClasses nodes{node->className()};
+    error = ns::Error();
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedValueWithData(data, nodes, &error).isNil()) << error.description.toStdString();
+    check("a refused class");
+}
+
 TEST(KeyedArchiveTest, MissingKeysGiveZeroValues) {
     auto probe = KeyedUnarchiver::unarchiveObjectWithData(
         KeyedArchiver::archivedDataWithRootObject(Value(std::make_shared<archivetest::Probe>())));

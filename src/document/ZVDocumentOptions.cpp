@@ -176,9 +176,9 @@ std::shared_ptr<ns::Object> ZVDocumentOptions::copy() const {
 void ZVDocumentOptions::encodeWithCoder(ns::KeyedArchiver& coder) const {
     coder.encodeFloat(float(scale_), optionKey::scale);
     if (canvasColor_)
-        coder.encodeObject(ns::Value(archivedData(ns::Value(*canvasColor_))), optionKey::color);
+        coder.encodeArchivedDataOrEmpty(ns::Value(*canvasColor_), optionKey::color);
     coder.encodeInteger(gridBlockWidth_, optionKey::grid);
-    coder.encodeObject(ns::Value(archivedData(ns::Value(selectedIndexPaths_))), optionKey::selection);
+    coder.encodeArchivedDataOrEmpty(ns::Value(selectedIndexPaths_), optionKey::selection);
     coder.encodeObject(ns::Value(canvasSizeDictionary_), optionKey::size);
     coder.encodeFloat(float(sliderReferenceScaleValue_), optionKey::sliderScale);
     coder.encodeFloat(float(secondTimePerCentimeter_), optionKey::secPerCM);

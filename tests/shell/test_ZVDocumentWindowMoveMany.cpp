@@ -98,26 +98,31 @@ protected:
         }
     }
     // A press on the fourth layer's oval (away from the handles), five moves of (+6, -4) each
-    // and the release; `look` runs between the moves, as the window shows the scene.
+    // and the release; `look` runs between the moves, as the window shows the scene. Each step
+    // is set off by the one before it: a move is only queued while its timer runs and the drag
+    // takes it once the tracking loop wakes, so a look due together with its move (a loaded
+    // machine fires all due timers in one pass) would see the step before it.
     void dragSelectedLayers(const std::function<void()>& look) {
         QWidget* w = widget_;
         const QPoint from = widgetPoint({163, 224});
-        int delay = 20;
-        for (int i = 1; i <= 5; ++i) {
-            const QPoint p = from + QPoint(6 * i, 4 * i);
-            QTimer::singleShot(delay, w, [w, p] {
-                QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
-                              Qt::NoModifier);
-                QApplication::sendEvent(w, &e);
-            });
-            QTimer::singleShot(delay + 10, w, look);
-            delay += 20;
-        }
-        const QPoint to = from + QPoint(30, 20);
-        QTimer::singleShot(delay, w, [w, to] { QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to); });
+        QTimer::singleShot(20, w, [w, from, look] { moveStep(w, from, look, 1); });
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
         loop_.endOfEvent();
         QApplication::processEvents();
+    }
+    static void moveStep(QWidget* w, QPoint from, const std::function<void()>& look, int i) {
+        if (i > 5) {
+            QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 20));
+            return;
+        }
+        const QPoint p = from + QPoint(6 * i, 4 * i);
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        QTimer::singleShot(10, w, [w, from, look, i] {
+            look();
+            QTimer::singleShot(10, w, [w, from, look, i] { moveStep(w, from, look, i + 1); });
+        });
     }
 
     std::vector<std::shared_ptr<ZVPathGroup>> roots_;

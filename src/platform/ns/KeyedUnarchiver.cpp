@@ -252,6 +252,26 @@ struct KeyedUnarchiver::Impl {
     // so a cursor tries the next key before searching.
     Reader::Object current;
     std::uint64_t cursor = 0;
+    // The keys the cursor met in order from the first, each found at the cursor: once it has
+    // met them all, a key whose number is not among theirs is absent without a search (a
+    // field left out of an object is asked for after the last one that was written).
+    struct Passed {
+        std::uint64_t count = 0;
+        bool anyNotAscii = false;
+        std::array<std::uint64_t, 4> bits{};
+        static std::uint64_t bit(std::uint32_t number) { return std::uint64_t(1) << (number & 63); }
+        static std::size_t word(std::uint32_t number) { return (number >> 6) & 3; }
+        void add(std::uint32_t number) {
+            ++count;
+            anyNotAscii |= number == KeyNumbers::kNotAscii;
+            bits[word(number)] |= bit(number);
+        }
+        // Whether the key numbered `number` is surely not among the `n` keys of the object.
+        bool surelyAbsent(std::uint32_t number, std::uint64_t n) const {
+            return count == n && !anyNotAscii && number != KeyNumbers::kNotAscii && !(bits[word(number)] & bit(number));
+        }
+    };
+    Passed passed;
     const ResolvedClass* currentClass = nullptr;
     int depth = 0;
     int nestingLevel = 0;
@@ -492,6 +512,7 @@ struct KeyedUnarchiver::Impl {
         clearMap(classes);
         current = Reader::Object();
         cursor = 0;
+        passed = Passed();
         currentClass = nullptr;
         depth = 0;
         nestingLevel = 0;
@@ -688,14 +709,17 @@ private:
         // The field cursor of the enclosing object, resumed afterwards.
         const Reader::Object savedCurrent = d_.current;
         const std::uint64_t savedCursor = d_.cursor;
+        const KeyedUnarchiver::Impl::Passed savedPassed = d_.passed;
         const ResolvedClass* savedClass = d_.currentClass;
         d_.current = dict;
         d_.cursor = 0;
+        d_.passed = KeyedUnarchiver::Impl::Passed();
         ++d_.depth;
         Value out = decodeFields(uid);
         --d_.depth;
         d_.current = savedCurrent;
         d_.cursor = savedCursor;
+        d_.passed = savedPassed;
         d_.currentClass = savedClass;
         return out;
     }
@@ -1112,11 +1136,16 @@ std::uint64_t KeyedUnarchiver::itemForKey(const QString& key, bool consume) {
                                                               : Reader::stringEquals(d.plist.object(keyObject), key);
         if (atCursor) {
             const std::uint64_t hit = d.plist.reference(d.current, n + d.cursor);
-            if (consume)
+            if (consume) {
+                if (d.passed.count == d.cursor && cursorNumber != Impl::kNotAscii)
+                    d.passed.add(cursorNumber);
                 ++d.cursor;
+            }
             return hit;
         }
     }
+    if (d.passed.surelyAbsent(number, n))
+        return kNoItem;
     const std::uint64_t i = d.keyIndex(key, number);
     if (i >= n)
         return kNoItem;
@@ -1392,6 +1421,11 @@ bool KeyedUnarchiver::decodeIfPresent(const QString& key, Coder coder, Value* ou
     const std::uint64_t item = itemForKey(key);
     if (item == kNoItem)
         return false;
+    decodeItem(item, key, coder, out);
+    return true;
+}
+
+void KeyedUnarchiver::decodeItem(std::uint64_t item, const QString& key, Coder coder, Value* out) {
     auto number = [&] { return numberItem(*this, d_->plist, item, key, &KeyedUnarchiver::wrongType); };
     switch (coder) {
     case Coder::None: *out = Value(); break;
@@ -1406,7 +1440,6 @@ bool KeyedUnarchiver::decodeIfPresent(const QString& key, Coder coder, Value* ou
     case Coder::Rect: *out = Value(geometryItem<cg::Rect>(item, key, &coding::rectFromText)); break;
     case Coder::ArchivedData: *out = archivedDataItem(item, key); break;
     }
-    return true;
 }
 
 KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Coder coder, Value* out) {
@@ -1490,8 +1523,9 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
     case Coder::None:
         break;
     }
-    if (!decodeIfPresent(key, coder, out))
-        return Usable::Missing;
+    // The item already found: looking the key up again would miss at the cursor, which has
+    // moved past it, and search the whole object.
+    decodeItem(item, key, coder, out);
     return d_->failed ? Usable::Unusable : Usable::Decoded;
 }
 

@@ -169,6 +169,8 @@ private:
     QString textItem(std::uint64_t item, const QString& key);
     QByteArray bytesItem(std::uint64_t item, const QString& key);
     Value archivedDataItem(std::uint64_t item, const QString& key);
+    // The value `coder` stores at `item`, found under `key` (decodeIfPresent's reading).
+    void decodeItem(std::uint64_t item, const QString& key, Coder coder, Value* out);
     template <class T>
     T geometryItem(std::uint64_t item, const QString& key, bool (*parse)(std::string_view, T*));
     void wrongType(const QString& key, std::uint64_t item, const char* expected);

@@ -42,6 +42,31 @@ bool Probe::initWithCoder(ns::KeyedUnarchiver& coder) {
     return true;
 }
 
+NS_DEFINE_CLASS_NAMED(Rereader, ns::Object, "KATestRereader") {}
+
+void Rereader::encodeWithCoder(ns::KeyedArchiver& coder) const {
+    coder.encodeInteger(a, QStringLiteral("a"));
+    coder.encodeObject(ns::Value(peer), QStringLiteral("peer"));
+    coder.encodeInteger(b, QStringLiteral("b"));
+    coder.encodeInteger(c, QStringLiteral("c"));
+}
+
+bool Rereader::initWithCoder(ns::KeyedUnarchiver& coder) {
+    a = coder.decodeInteger(QStringLiteral("a"));
+    ns::Value v;
+    if (coder.decodeIfUsable(QStringLiteral("peer"), ns::Coder::Object, &v) == ns::KeyedUnarchiver::Usable::Decoded)
+        peer = v.toObjectOf<Node>();
+    b = coder.decodeInteger(QStringLiteral("b"));
+    c = coder.decodeInteger(QStringLiteral("c"));
+    missing = coder.decodeInteger(QStringLiteral("missing"));
+    absentUsable = coder.decodeIfUsable(QStringLiteral("d"), ns::Coder::Integer, &v);
+    bAgain = coder.decodeInteger(QStringLiteral("b"));
+    containsA = coder.containsValueForKey(QStringLiteral("a"));
+    if (coder.decodeIfUsable(QStringLiteral("peer"), ns::Coder::Object, &v) == ns::KeyedUnarchiver::Usable::Decoded)
+        peerAgain = v.toObjectOf<Node>();
+    return !coder.hasFailed();
+}
+
 NS_DEFINE_CLASS_NAMED(ListReader, ns::Object, "KATestListReader") {}
 
 bool ListReader::initWithCoder(ns::KeyedUnarchiver& coder) {

@@ -51,6 +51,22 @@ public:
     cg::Rect rect{{1, 1}, {1, 1}};
 };
 
+// Reads its fields in the order it wrote them, then asks again: for a field it never wrote,
+// for one it read already, and for its object field through the tolerant reading.
+class Rereader : public ns::Object {
+    NS_DECLARE_CLASS(Rereader)
+public:
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    bool initWithCoder(ns::KeyedUnarchiver& coder) override;
+    std::int64_t a = 0, b = 0, c = 0;
+    std::shared_ptr<Node> peer;
+    // What the second round read.
+    std::int64_t missing = -1, bAgain = 0;
+    bool containsA = false;
+    ns::KeyedUnarchiver::Usable absentUsable = ns::KeyedUnarchiver::Usable::Decoded;
+    std::shared_ptr<Node> peerAgain;
+};
+
 // A coder of its own that goes through a list it decodes (as document classes do).
 class ListReader : public ns::Object {
     NS_DECLARE_CLASS(ListReader)

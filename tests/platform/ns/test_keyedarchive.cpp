@@ -678,6 +678,36 @@ TEST(KeyedArchiveTest, FieldsAreFoundInAnyOrderArchiveAfterArchive) {
     }
 }
 
+// Once every field was read in the order written, a field never written is missing and one
+// read already is found again, its object the very one the first reading gave; a key sorted
+// archive (fields found by searching) answers alike.
+TEST(KeyedArchiveTest, FieldsAskedAgainAfterTheLastOneAreFoundAndAbsentOnesMissing) {
+    auto rereader = std::make_shared<archivetest::Rereader>();
+    rereader->a = 11;
+    rereader->b = 22;
+    rereader->c = 33;
+    rereader->peer = std::make_shared<Node>();
+    rereader->peer->name = QStringLiteral("peer");
+    const QByteArray written = KeyedArchiver::archivedDataWithRootObject(Value(rereader));
+    ASSERT_FALSE(written.isEmpty());
+    const QByteArray sorted = ns::PropertyList::write(ns::PropertyList::read(written));
+    for (const QByteArray& bytes : {written, sorted}) {
+        ns::Error error;
+        auto copy = std::dynamic_pointer_cast<archivetest::Rereader>(KeyedUnarchiver::unarchiveObjectWithData(bytes, &error));
+        ASSERT_TRUE(copy) << error.description.toStdString();
+        EXPECT_EQ(copy->a, 11);
+        EXPECT_EQ(copy->b, 22);
+        EXPECT_EQ(copy->c, 33);
+        ASSERT_TRUE(copy->peer);
+        EXPECT_EQ(copy->peer->name, QStringLiteral("peer"));
+        EXPECT_EQ(copy->missing, 0);
+        EXPECT_EQ(copy->absentUsable, KeyedUnarchiver::Usable::Missing);
+        EXPECT_EQ(copy->bAgain, 22);
+        EXPECT_TRUE(copy->containsA);
+        EXPECT_EQ(copy->peerAgain, copy->peer);
+    }
+}
+
 // A list archived an element at a time, here and on another thread, gives the bytes the
 // whole list archived at once gives: shared objects, arrays inside the elements (the list's
 // own class description shared with theirs), nil elements and nested archives alike.

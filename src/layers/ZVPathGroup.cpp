@@ -1182,6 +1182,7 @@ void ZVPathGroup::refitChildrenDrawnElsewhere(const ca::Layer& moved) {
 }
 
 bool ZVPathGroup::fitOwnLiveLayerToPath(const cg::BezierPath& path) {
+    liveLayerFitWaiting_ = false;
     std::shared_ptr<ca::Layer> live = layer();
     if (!live)
         return false;

@@ -799,6 +799,9 @@ private:
     mutable ElementList presentationBezierElements_;
     std::shared_ptr<ca::Layer> tempCoderLayer_;
     bool safeToInitLayer_ = false;
+    // Decoded inside another layer's decoding, its live layer waits to be fitted with the
+    // others when the outermost layer is whole (see initWithCoder).
+    bool liveLayerFitWaiting_ = false;
     mutable double prevAccesedCurrentTimeByPresentationBezierElements_ = -1;
     cg::Point prevAnchorPoint_;
     bool donotUpdateGradientPoint_ = false;

@@ -141,7 +141,48 @@ void ZVPathGroup::encodeWithCoder(ns::KeyedArchiver& coder) const {
     self.endUseGradientInstanceVar();
 }
 
+namespace {
+
+// The layers being decoded on this thread, one inside another (a layer's children are decoded
+// within it). A layer decoded within another does not fit its live layer: the enclosing one
+// fits its own and its children's when it is whole, and would fit them again; so each live
+// layer is fitted once instead of once per layer enclosing it. Those still waiting when the
+// outermost layer is whole (held by a layer that fits none, or by none) are fitted then.
+struct LayersDecoding {
+    int depth = 0;
+    std::vector<std::shared_ptr<ZVPathGroup>> waiting;
+};
+thread_local LayersDecoding layersDecoding;
+
+struct LayerDecodingScope {
+    LayerDecodingScope() { ++layersDecoding.depth; }
+    ~LayerDecodingScope() {
+        // A decoding that failed or was abandoned leaves its layers unfitted, as it drops them.
+        if (--layersDecoding.depth == 0)
+            layersDecoding.waiting.clear();
+    }
+    LayerDecodingScope(const LayerDecodingScope&) = delete;
+    LayerDecodingScope& operator=(const LayerDecodingScope&) = delete;
+    bool outermost() const { return layersDecoding.depth == 1; }
+};
+
+} // namespace
+
 bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
+    LayerDecodingScope decoding;
+    // Fits the live layer now, or with the others once the outermost layer is whole.
+    const auto fitLiveLayer = [&] {
+        if (decoding.outermost()) {
+            updateLayerPath();
+            return;
+        }
+        if (std::shared_ptr<ZVPathGroup> self = selfLayer()) {
+            liveLayerFitWaiting_ = true;
+            layersDecoding.waiting.push_back(std::move(self));
+        } else {
+            updateLayerPath();
+        }
+    };
     safeToInitLayer_ = false;
     if (!PMPathGroup::initWithCoder(coder))
         return false;
@@ -215,7 +256,7 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
                     cells[i]->setValueForKey(name->second, kImageNameKey);
             }
         }
-        updateLayerPath();
+        fitLiveLayer();
         break;
     }
     case ZVLayerKindReplicator: {
@@ -233,7 +274,7 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         std::shared_ptr<ZV3DTransform> transform = instanceTransform();
         transform->setOwnerPathGroup(selfLayer());
         transform->setUpdateTransformIfAttributeChanged(true);
-        updateLayerPath();
+        fitLiveLayer();
         break;
     }
     case ZVLayerKindMask:
@@ -245,7 +286,7 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         }
         break;
     default:
-        updateLayerPath();
+        fitLiveLayer();
         break;
     }
     needUpdateCodeGenerationStatus_ = true;
@@ -254,5 +295,14 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
         return false;
     // Whole now, identifier included: a copy's bindings can be bound.
     resolveDecodedBindings();
+    if (decoding.outermost()) {
+        // Taken first: a fit may decode (and so wait for) nothing, but the list is not
+        // walked while it could grow.
+        const std::vector<std::shared_ptr<ZVPathGroup>> waiting = std::move(layersDecoding.waiting);
+        layersDecoding.waiting.clear();
+        for (const std::shared_ptr<ZVPathGroup>& layer : waiting)
+            if (layer->liveLayerFitWaiting_)
+                layer->updateLayerPath();
+    }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -148,3 +149,50 @@ TEST_F(ZVPathGroupPresentationTest, ATurnReadBackTurnsTheLiveLayer) {
     EXPECT_NEAR(back->layer()->transform().m11, layer->layer()->transform().m11, 1e-6);
     EXPECT_NEAR(back->layer()->transform().m12, layer->layer()->transform().m12, 1e-6);
 }
+
+namespace {
+
+// Every layer of a tree read back from its archive has its live layer drawn over its model's
+// bounds, however deep it lies: each is fitted once, when the outermost layer is read, and
+// none is left unfitted.
+TEST(ZVPathGroupReadBack, LiveLayersOfATreeReadBackAreDrawnWhereTheModelHasThem) {
+    const cg::Rect canvasFrame{0, 0, 800, 600};
+    auto basic = ZVPathGroup::pathWithBasicLayerFrame({20, 20, 200, 200}, canvasFrame);
+    auto middle = ZVPathGroup::pathWithBasicLayerFrame({40, 60, 120, 100}, canvasFrame);
+    auto deepest = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({50, 70, 30, 20}), canvasFrame);
+    middle->addChild(deepest);
+    basic->addChild(middle);
+    auto emitter = ZVPathGroup::pathWithEmitterLayerFrame({300, 100, 80, 80}, canvasFrame);
+    emitter->addChild(PMPathGroup::pathRectWithFrame<ZVPathGroup>({310, 120, 20, 10}, canvasFrame));
+
+    // Where a live layer is drawn: its frame carried up through the layers holding it.
+    const auto drawn = [](const ca::Layer& live) {
+        cg::Rect r = live.frame();
+        for (std::shared_ptr<ca::Layer> up = live.superlayer(); up; up = up->superlayer()) {
+            r.origin.x += up->frame().origin.x - up->bounds().origin.x;
+            r.origin.y += up->frame().origin.y - up->bounds().origin.y;
+        }
+        return r;
+    };
+    int layers = 0;
+    const std::function<void(ZVPathGroup&, int)> expectDrawnOverTheModel = [&](ZVPathGroup& layer, int depth) {
+        ++layers;
+        ASSERT_TRUE(layer.layer()) << "depth " << depth;
+        const cg::Rect model = layer.bezierPathBounds(), shown = drawn(*layer.layer());
+        EXPECT_NEAR(shown.origin.x, model.origin.x, 1e-6) << "depth " << depth;
+        EXPECT_NEAR(shown.origin.y, model.origin.y, 1e-6) << "depth " << depth;
+        EXPECT_NEAR(shown.size.width, model.size.width, 1e-6) << "depth " << depth;
+        EXPECT_NEAR(shown.size.height, model.size.height, 1e-6) << "depth " << depth;
+        for (const auto& child : layer.children())
+            expectDrawnOverTheModel(static_cast<ZVPathGroup&>(*child), depth + 1);
+    };
+    for (const auto& root : {basic, emitter}) {
+        const QByteArray data = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::static_pointer_cast<ns::Object>(root)));
+        auto back = std::dynamic_pointer_cast<ZVPathGroup>(ns::KeyedUnarchiver::unarchiveObjectWithData(data));
+        ASSERT_TRUE(back);
+        expectDrawnOverTheModel(*back, 0);
+    }
+    EXPECT_EQ(layers, 5);
+}
+
+} // namespace

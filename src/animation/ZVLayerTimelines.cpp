@@ -6,7 +6,9 @@
 #include "animation/ZVKeyframeServices.h"
 #include "animation/ZVLayerPlayback.h"
 #include "animation/ZVMultiKeyframeAttribute.h"
+#include "layers/ZVCanvasServices.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ns/UndoScopes.h"
 
 #include <algorithm>
 #include <limits>
@@ -79,6 +81,10 @@ std::shared_ptr<ZVKeyPathTimeline> storedGroupTimeline(const ZVPathGroup& layer)
 } // namespace
 
 std::shared_ptr<ZVKeyPathTimeline> ZVLayerTimelines::groupTimeline(ZVPathGroup& layer) {
+    // Made when first asked for (by the timeline, by a save or an autosave writing the layer):
+    // no edit of the user's, so it files no undo step. One filed by an autosave would leave
+    // the document changed by the autosave, and Undo would undo nothing visible.
+    ns::UndoRegistrationOff notAnEdit(zvUndoManager(layer.pathView()));
     if (std::shared_ptr<ZVKeyPathTimeline> stored = storedGroupTimeline(layer)) {
         if (!stored->firstKeyframeAttribute())
             stored->addGroupKeyframe();

@@ -1418,6 +1418,10 @@ void ZVDocumentWindow::setChangeCount(int count) {
     }
     if (isDocumentEdited())
         ZVDocumentController::sharedController().scheduleAutosave(this);
+    else if (wasEdited)
+        // Undone back to what its file holds: a recovery copy would offer, after a crash or
+        // a signal, changes the document no longer has.
+        removeRecoveryCopy();
 }
 
 void ZVDocumentWindow::updateTitle() {

@@ -399,6 +399,64 @@ TEST_F(ZVDocumentHandling, AutosaveWritesARecoveryCopyAndNeverTheUsersFile) {
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
+// Writing a layer for the first time (its timeline of the whole layer is made then) is no edit:
+// a save leaves the document unchanged once its event ends, and an autosave leaves the undo
+// steps as the user made them.
+TEST_F(ZVDocumentHandling, SavingAndAutosavingNewLayersFileNoUndoStepAndChangeNothing) {
+    ZVDocumentWindow* window = changedDocument();
+    std::shared_ptr<ns::UndoManager> undo = window->canvas()->undoManager();
+    panels_->answer(path(QStringLiteral("mine.zv")));
+    ASSERT_TRUE(window->save());
+    loop_.endOfEvent();
+    EXPECT_FALSE(window->isDocumentEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    const QString step = undo->undoActionName();
+    loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    window->finishAutosave();
+    loop_.endOfEvent();
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), step);
+    // One Undo takes the layer away and the document is as saved.
+    undo->undo();
+    loop_.endOfEvent();
+    EXPECT_EQ(window->canvas()->pathContainers().size(), 1u);
+    EXPECT_FALSE(window->isDocumentEdited());
+}
+
+// Undoing back to the saved state removes the recovery copy: the next start would otherwise
+// offer changes the document no longer had. Redoing makes a new one at the next autosave.
+TEST_F(ZVDocumentHandling, UndoingBackToTheSavedStateRemovesTheRecoveryCopy) {
+    ZVDocumentWindow* window = changedDocument();
+    panels_->answer(path(QStringLiteral("mine.zv")));
+    ASSERT_TRUE(window->save());
+    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+    loop_.endOfEvent();
+    loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    window->finishAutosave();
+    const QString copy = window->recoveryPath();
+    ASSERT_FALSE(copy.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    ASSERT_EQ(ZVDocumentController::sharedController().originalPathOfRecoveryCopy(copy), path(QStringLiteral("mine.zv")));
+
+    window->canvas()->undoManager()->undo();
+    loop_.endOfEvent();
+    EXPECT_FALSE(window->isDocumentEdited());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(window->recoveryPath().isEmpty());
+    EXPECT_TRUE(ZVDocumentController::sharedController().originalPathOfRecoveryCopy(copy).isEmpty());
+
+    window->canvas()->undoManager()->redo();
+    loop_.endOfEvent();
+    EXPECT_TRUE(window->isDocumentEdited());
+    loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
+    window->finishAutosave();
+    ASSERT_FALSE(window->recoveryPath().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(window->recoveryPath()));
+}
+
 // An autosave stopped by a crash at its worst moment (written, not yet renamed) leaves the
 // user's file as it was and no half-written recovery copy, whether it was written at once or
 // on the autosave's own thread.

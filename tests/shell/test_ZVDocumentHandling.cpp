@@ -44,6 +44,16 @@ protected:
         loop_.endOfEvent();
         return window;
     }
+    // A document saved as `name`, then changed by one more layer (one undo step).
+    ZVDocumentWindow* savedThenChanged(const QString& name) {
+        ZVDocumentWindow* window = changedDocument();
+        panels_->answer(path(name));
+        if (!window->save())
+            return nullptr;
+        window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+        loop_.endOfEvent();
+        return window;
+    }
     QByteArray bytes(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -429,11 +439,8 @@ TEST_F(ZVDocumentHandling, SavingAndAutosavingNewLayersFileNoUndoStepAndChangeNo
 // Undoing back to the saved state removes the recovery copy: the next start would otherwise
 // offer changes the document no longer had. Redoing makes a new one at the next autosave.
 TEST_F(ZVDocumentHandling, UndoingBackToTheSavedStateRemovesTheRecoveryCopy) {
-    ZVDocumentWindow* window = changedDocument();
-    panels_->answer(path(QStringLiteral("mine.zv")));
-    ASSERT_TRUE(window->save());
-    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
-    loop_.endOfEvent();
+    ZVDocumentWindow* window = savedThenChanged(QStringLiteral("mine.zv"));
+    ASSERT_TRUE(window);
     loop_.advance(ZVDocumentController::kAutosaveDelay + 0.1);
     window->finishAutosave();
     const QString copy = window->recoveryPath();
@@ -604,11 +611,8 @@ TEST_F(ZVDocumentHandling, TheNextStartRemovesWhatStoppedSavesLeft) {
 }
 
 TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenChanged) {
-    ZVDocumentWindow* window = changedDocument();
-    panels_->answer(path(QStringLiteral("left.zv")));
-    ASSERT_TRUE(window->save());
-    window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
-    loop_.endOfEvent();
+    ZVDocumentWindow* window = savedThenChanged(QStringLiteral("left.zv"));
+    ASSERT_TRUE(window);
     ASSERT_TRUE(window->autosave());
     const QString copy = window->recoveryPath();
     ASSERT_TRUE(QFile::exists(copy));

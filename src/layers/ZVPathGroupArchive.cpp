@@ -296,8 +296,7 @@ bool ZVPathGroup::initWithCoder(ns::KeyedUnarchiver& coder) {
     // Whole now, identifier included: a copy's bindings can be bound.
     resolveDecodedBindings();
     if (decoding.outermost()) {
-        // Taken first: a fit may decode (and so wait for) nothing, but the list is not
-        // walked while it could grow.
+        // Taken out before the fits, which must not add to the list while it is walked.
         const std::vector<std::shared_ptr<ZVPathGroup>> waiting = std::move(layersDecoding.waiting);
         layersDecoding.waiting.clear();
         for (const std::shared_ptr<ZVPathGroup>& layer : waiting)

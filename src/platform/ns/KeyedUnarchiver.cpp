@@ -231,6 +231,16 @@ struct KeyedUnarchiver::Impl {
     // declared in the header, so its fields must not have internal linkage.)
     enum State : unsigned char { NotStarted, InProgress, Done };
 
+    // Key numbers held, a bit for each (by its low bits): a number whose bit is clear is surely
+    // not among them, which settles most lookups of absent fields without a scan.
+    struct KeyNumberBits {
+        std::array<std::uint64_t, 4> words{};
+        static std::uint64_t bit(std::uint32_t number) { return std::uint64_t(1) << (number & 63); }
+        static std::size_t word(std::uint32_t number) { return (number >> 6) & 3; }
+        void add(std::uint32_t number) { words[word(number)] |= bit(number); }
+        bool mayHold(std::uint32_t number) const { return (words[word(number)] & bit(number)) != 0; }
+    };
+
     // A "$class" entry, resolved once per archive.
     struct ResolvedClass {
         QString name;
@@ -258,17 +268,15 @@ struct KeyedUnarchiver::Impl {
     struct Passed {
         std::uint64_t count = 0;
         bool anyNotAscii = false;
-        std::array<std::uint64_t, 4> bits{};
-        static std::uint64_t bit(std::uint32_t number) { return std::uint64_t(1) << (number & 63); }
-        static std::size_t word(std::uint32_t number) { return (number >> 6) & 3; }
+        KeyNumberBits bits;
         void add(std::uint32_t number) {
             ++count;
             anyNotAscii |= number == KeyNumbers::kNotAscii;
-            bits[word(number)] |= bit(number);
+            bits.add(number);
         }
         // Whether the key numbered `number` is surely not among the `n` keys of the object.
         bool surelyAbsent(std::uint32_t number, std::uint64_t n) const {
-            return count == n && !anyNotAscii && number != KeyNumbers::kNotAscii && !(bits[word(number)] & bit(number));
+            return count == n && !anyNotAscii && number != KeyNumbers::kNotAscii && !bits.mayHold(number);
         }
     };
     Passed passed;
@@ -432,12 +440,7 @@ struct KeyedUnarchiver::Impl {
         const unsigned char* dictionary = nullptr; // the dictionary's payload, which names it
         std::vector<std::uint32_t> numbers;
         bool anyNotAscii = false;
-        // A bit for each number held (by its low bits): a number whose bit is clear is not
-        // among them, which settles most lookups of absent fields without a scan.
-        std::array<std::uint64_t, 4> bits{};
-        static std::uint64_t bit(std::uint32_t number) { return std::uint64_t(1) << (number & 63); }
-        static std::size_t word(std::uint32_t number) { return (number >> 6) & 3; }
-        bool mayHold(std::uint32_t number) const { return (bits[word(number)] & bit(number)) != 0; }
+        KeyNumberBits bits;
     };
     std::vector<KeyList> keyLists;
 
@@ -449,12 +452,12 @@ struct KeyedUnarchiver::Impl {
             list.dictionary = current.payload;
             list.numbers.resize(std::size_t(current.count));
             list.anyNotAscii = false;
-            list.bits = {};
+            list.bits = KeyNumberBits();
             for (std::uint64_t i = 0; i < current.count; ++i) {
                 const std::uint32_t number = keyNumber(plist.reference(current, i));
                 list.numbers[std::size_t(i)] = number;
                 list.anyNotAscii |= number == kNotAscii;
-                list.bits[KeyList::word(number)] |= KeyList::bit(number);
+                list.bits.add(number);
             }
         }
         return list;
@@ -471,7 +474,7 @@ struct KeyedUnarchiver::Impl {
             return n;
         }
         const KeyList& list = keyListOfCurrent();
-        if (list.mayHold(number)) {
+        if (list.bits.mayHold(number)) {
             for (std::size_t i = 0; i < list.numbers.size(); ++i)
                 if (list.numbers[i] == number)
                     return i;

@@ -432,8 +432,15 @@ bool decodeIndexSet(KeyedUnarchiver& coder, Value* out) {
 // ---- Geometry text ----
 
 namespace {
-// Shortest text that reads back as the same double (at most 24 characters).
+// Shortest text that reads back as the same double (at most 24 characters). Whole numbers
+// below 10,000 (most coordinates) are written as integers, which gives the same text faster:
+// their digits are shorter than any exponent form; negative zero keeps its sign the long way.
 char* writeNumber(char* out, double v) {
+    if (v > -10000 && v < 10000) {
+        const int whole = static_cast<int>(v);
+        if (double(whole) == v && (whole != 0 || !std::signbit(v)))
+            return std::to_chars(out, out + 32, whole).ptr;
+    }
     return std::to_chars(out, out + 32, v).ptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,26 @@ TEST(ValueCodingTest, GeometryNumbersReadAsTheNearestDouble) {
         ASSERT_TRUE(ns::coding::pointFromText(std::string_view(text), &p)) << text;
         EXPECT_TRUE(sameBits(p.x, nearest(n))) << text << " read as " << p.x;
         EXPECT_TRUE(sameBits(p.y, nearest(n))) << text << " read as " << p.y;
+    }
+}
+
+// Geometry is written as the shortest text that reads back as the same double, whichever
+// way the writer takes a number (whole numbers below 10,000 as integers): the text of every
+// whole number in that range and around its edges, of both zeros and of fractions is the
+// general shortest form's.
+TEST(ValueCodingTest, GeometryNumbersAreWrittenInTheirShortestForm) {
+    const auto shortest = [](double v) {
+        char buffer[32];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    };
+    std::vector<double> numbers = {0.0, -0.0, 9999.5, -9999.5, 10000, -10000, 100000, 1e15, 0.5, -0.25, 1e-7,
+                                    std::nextafter(10000.0, 0.0), std::nextafter(-10000.0, 0.0), 123456.789};
+    for (int i = -10001; i <= 10001; ++i)
+        numbers.push_back(i);
+    for (double v : numbers) {
+        char text[ns::coding::kMaxGeometryText];
+        const std::string written(text, std::size_t(ns::coding::writePointText({v, 1.5}, text)));
+        EXPECT_EQ(written, "{" + shortest(v) + ", 1.5}") << v;
     }
 }
 

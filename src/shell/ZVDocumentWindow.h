@@ -259,6 +259,8 @@ public:
     void wheelZoom(int angleDelta, QPointF viewportPosition);
     // The zoom pop-up's title: the canvas scale in percent, truncated.
     void refreshZoomPopup();
+    // Zooms to a percentage typed into the zoom field; text that is not a number does nothing.
+    void applyTypedZoom(const QString& text);
     void setCodeViewShown(bool shown);
     bool codeViewShown() const;
     // splitView:pressedAddButtonAtIndex:view: — the animation list's section adds an animation.

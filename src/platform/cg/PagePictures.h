@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "platform/cg/Geometry.h"
 
@@ -29,7 +30,10 @@ struct PixelBudget {
 // they do not fit even at one pixel per point.
 std::optional<double> scaleWithinBudget(Size points, double wanted, PixelBudget budget);
 
-std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error);
+// Drawing stops as soon as `stop` is requested (a child process is ended at once) and answers
+// nothing with kPictureCancelledError (Image.h) as the reason.
+std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error,
+                                       std::stop_token stop = {});
 
 // Limits of the Ghostscript process; a program that passes them is ended and reports so.
 struct PostScriptLimits {
@@ -42,6 +46,7 @@ void setPostScriptLimits(const PostScriptLimits& limits);
 // The bounding box an EPS program declares (its high-resolution one when given), in points;
 // nothing when it declares none. `data` may be a DOS EPS binary with a PostScript section.
 std::optional<Rect> postScriptBoundingBox(const QByteArray& data);
-std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error);
+std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error,
+                                          std::stop_token stop = {});
 
 } // namespace cg

@@ -1,6 +1,8 @@
 // The first page of a PDF document as a picture, through Qt PDF.
 #include "platform/cg/PagePictures.h"
 
+#include "platform/cg/Image.h"
+
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QRegularExpression>
@@ -69,12 +71,15 @@ std::optional<double> scaleWithinBudget(Size points, double wanted, PixelBudget 
     return scale;
 }
 
-std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error) {
+std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error,
+                                       std::stop_token stop) {
     const auto fail = [error](const QString& message) -> std::optional<PagePicture> {
         if (error)
             *error = message;
         return std::nullopt;
     };
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -104,6 +109,8 @@ std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, Pix
                         .arg(std::round(page.width()))
                         .arg(std::round(page.height())));
     const QSize pixels(int(std::ceil(page.width() * *fitted)), int(std::ceil(page.height() * *fitted)));
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     QImage image = document.render(0, pixels, options);

@@ -5,6 +5,8 @@
 // limit kept here; a process that passes either is killed and nothing is drawn.
 #include "platform/cg/PagePictures.h"
 
+#include "platform/cg/Image.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -131,12 +133,15 @@ std::optional<Rect> postScriptBoundingBox(const QByteArray& data) {
     return postScriptBoxComment(ends, "BoundingBox");
 }
 
-std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error) {
+std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error,
+                                          std::stop_token stop) {
     const auto fail = [error](const QString& message) -> std::optional<PagePicture> {
         if (error)
             *error = message;
         return std::nullopt;
     };
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
     const QByteArray ps = postScriptSection(data);
     if (ps.isEmpty())
         return fail(QStringLiteral("The EPS file is damaged: its PostScript section is missing."));
@@ -212,14 +217,21 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
     QByteArray out, messages;
     QElapsedTimer clock;
     clock.start();
-    bool overTime = false, overSize = false;
+    bool overTime = false, overSize = false, cancelled = false;
+    // A reader that may be cancelled looks at its stop token often, so Cancel ends the child
+    // at once rather than at the next output.
+    const qint64 poll = stop.stop_possible() ? 20 : 100;
     while (process.state() != QProcess::NotRunning) {
+        if (stop.stop_requested()) {
+            cancelled = true;
+            break;
+        }
         const qint64 left = limits.milliseconds - clock.elapsed();
         if (left <= 0) {
             overTime = true;
             break;
         }
-        process.waitForReadyRead(int(std::min<qint64>(left, 100)));
+        process.waitForReadyRead(int(std::min(left, poll)));
         out += process.readAllStandardOutput();
         const QByteArray said = process.readAllStandardError();
         if (messages.size() < 65536)
@@ -229,9 +241,11 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
             break;
         }
     }
-    if (overTime || overSize) {
+    if (overTime || overSize || cancelled) {
         process.kill();
         process.waitForFinished(5000);
+        if (cancelled)
+            return fail(kPictureCancelledError);
         if (overTime)
             return fail(QStringLiteral("The EPS picture took longer than %1 second%2 to draw and was stopped.")
                             .arg(limits.milliseconds / 1000.0)

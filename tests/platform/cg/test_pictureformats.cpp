@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cmath>
+#include <stop_token>
+#include <thread>
 
 #include "platform/cg/Image.h"
 #include "platform/cg/PagePictures.h"
@@ -170,6 +173,29 @@ TEST(PictureFormats, EpsProgramsThatPassTheirLimitsOrReachOutAreStopped) {
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kelvane-eps-probe")));
     // What the limits leave alone still draws.
     EXPECT_TRUE(Image::imageWithData(fx::eps(100, 50, "1 1 100 { pop } for")));
+}
+
+TEST(PictureFormats, ACancelledReadingEndsItsDrawingAndSaysSo) {
+    // A limit far past the stop: only the stop can end the loop, however slow the machine.
+    PostScriptLimitsScope limits({600000, std::int64_t(256) << 20});
+    std::stop_source source;
+    std::jthread canceller([&source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        source.request_stop();
+    });
+    QString why;
+    EXPECT_FALSE(Image::imageWithData(fx::eps(100, 50, "{ } loop"), &why, Image::kPageDrawingScale, source.get_token()));
+    EXPECT_EQ(why, kPictureCancelledError);
+    // A reading asked to stop before it starts reads nothing, whatever the picture.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_ARGB32).save(&buffer, "png");
+    for (const QByteArray& bytes : {fx::pdf({80, 40}), fx::eps(100, 50), png}) {
+        why.clear();
+        EXPECT_FALSE(Image::imageWithData(bytes, &why, Image::kPageDrawingScale, source.get_token()));
+        EXPECT_EQ(why, kPictureCancelledError);
+    }
 }
 
 TEST(PictureFormats, EpsFilesWithoutASizeOrTooLargeSayWhy) {

@@ -6,27 +6,25 @@
 #include "platform/cg/PagePictures.h"
 
 #include "platform/cg/Image.h"
+#include "platform/cg/LimitedProcess.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QMutex>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
-#include <sys/resource.h>
-
 namespace cg {
 
 namespace {
 
 QMutex limitsMutex;
-PostScriptLimits currentLimits;
+PageDrawingLimits currentLimits;
 
 // The PostScript section of a DOS EPS binary (a header, then PostScript and previews); the
 // data itself otherwise.
@@ -114,12 +112,12 @@ QImage averagedDown(const QImage& image, int factor, int w, int h) {
 
 } // namespace
 
-PostScriptLimits postScriptLimits() {
+PageDrawingLimits pageDrawingLimits() {
     QMutexLocker lock(&limitsMutex);
     return currentLimits;
 }
 
-void setPostScriptLimits(const PostScriptLimits& limits) {
+void setPageDrawingLimits(const PageDrawingLimits& limits) {
     QMutexLocker lock(&limitsMutex);
     currentLimits = limits;
 }
@@ -172,11 +170,16 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
         --factor;
     const double dpi = 72.0 * *fitted * factor;
     const QString alphaBits = factor > 1 ? QStringLiteral("1") : QStringLiteral("4");
-    const PostScriptLimits limits = postScriptLimits();
+    const PageDrawingLimits limits = pageDrawingLimits();
 
-    QProcess process;
-    process.setProgram(gs);
-    process.setArguments({
+    // Nothing of ours (GS_OPTIONS could turn the safety off, GS_LIB point elsewhere).
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // -dSAFER lets the program use the temporary folder: that is this private one, removed
+    // when the picture is drawn.
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    environment.insert(QStringLiteral("TEMP"), folder.path());
+    const QStringList arguments{
         QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
         QStringLiteral("-dNOPROMPT"), QStringLiteral("-dNOINTERPOLATE"), QStringLiteral("-sDEVICE=pngalpha"),
         QStringLiteral("-r%1").arg(postScriptNumber(dpi)), QStringLiteral("-g%1x%2").arg(w * factor).arg(h * factor),
@@ -186,77 +189,28 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
         QStringLiteral("-sOutputFile=-"),
         // The bounding box's corner at the page's origin.
         QStringLiteral("-c"), QStringLiteral("%1 %2 translate").arg(postScriptNumber(-box->origin.x), postScriptNumber(-box->origin.y)),
-        QStringLiteral("-f"), input});
-    // Nothing of ours (GS_OPTIONS could turn the safety off, GS_LIB point elsewhere).
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    // -dSAFER lets the program use the temporary folder: that is this private one, removed
-    // when the picture is drawn.
-    environment.insert(QStringLiteral("TMPDIR"), folder.path());
-    environment.insert(QStringLiteral("TEMP"), folder.path());
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder.path());
-    const rlim_t memory = rlim_t(limits.memoryBytes);
-    const rlim_t seconds = rlim_t(limits.milliseconds / 1000 + 1);
-    process.setChildProcessModifier([memory, seconds] {
-        // Runs in the child between fork and exec: only async-signal-safe calls.
-        const rlimit mem{memory, memory};
-        setrlimit(RLIMIT_AS, &mem);
-        const rlimit cpu{seconds, seconds};
-        setrlimit(RLIMIT_CPU, &cpu);
-        const rlimit none{0, 0};
-        setrlimit(RLIMIT_CORE, &none);
-        setrlimit(RLIMIT_FSIZE, &none);  // its output goes to a pipe; it writes no file
-    });
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(5000))
-        return fail(QStringLiteral("Ghostscript could not be started: %1").arg(process.errorString()));
-
+        QStringLiteral("-f"), input};
     // The output is one PNG of the page; more than its pixels uncompressed is not a picture.
     const qint64 maxOutput = qint64(w) * h * factor * factor * 4 + (1 << 20);
-    QByteArray out, messages;
-    QElapsedTimer clock;
-    clock.start();
-    bool overTime = false, overSize = false, cancelled = false;
-    // A reader that may be cancelled looks at its stop token often, so Cancel ends the child
-    // at once rather than at the next output.
-    const qint64 poll = stop.stop_possible() ? 20 : 100;
-    while (process.state() != QProcess::NotRunning) {
-        if (stop.stop_requested()) {
-            cancelled = true;
-            break;
-        }
-        const qint64 left = limits.milliseconds - clock.elapsed();
-        if (left <= 0) {
-            overTime = true;
-            break;
-        }
-        process.waitForReadyRead(int(std::min(left, poll)));
-        out += process.readAllStandardOutput();
-        const QByteArray said = process.readAllStandardError();
-        if (messages.size() < 65536)
-            messages += said.left(65536 - messages.size());
-        if (out.size() > maxOutput) {
-            overSize = true;
-            break;
-        }
-    }
-    if (overTime || overSize || cancelled) {
-        process.kill();
-        process.waitForFinished(5000);
-        if (cancelled)
-            return fail(kPictureCancelledError);
-        if (overTime)
-            return fail(QStringLiteral("The EPS picture took longer than %1 second%2 to draw and was stopped.")
-                            .arg(limits.milliseconds / 1000.0)
-                            .arg(limits.milliseconds == 1000 ? QString() : QStringLiteral("s")));
+    const LimitedRun run = runLimited(gs, arguments, environment, folder.path(), {},
+                                      ProcessLimits{limits.milliseconds, limits.memoryBytes, maxOutput}, stop);
+    switch (run.end) {
+    case LimitedRun::End::NotStarted:
+        return fail(QStringLiteral("Ghostscript could not be started: %1").arg(run.startError));
+    case LimitedRun::End::Cancelled: return fail(kPictureCancelledError);
+    case LimitedRun::End::OverTime:
+        return fail(QStringLiteral("The EPS picture took longer than %1 second%2 to draw and was stopped.")
+                        .arg(limits.milliseconds / 1000.0)
+                        .arg(limits.milliseconds == 1000 ? QString() : QStringLiteral("s")));
+    case LimitedRun::End::OverOutput:
         return fail(QStringLiteral("The EPS picture drew more than one page and was stopped."));
-    }
-    out += process.readAllStandardOutput();
-    messages += process.readAllStandardError().left(65536);
-    if (process.exitStatus() != QProcess::NormalExit)
+    case LimitedRun::End::Crashed:
         return fail(QStringLiteral("The EPS picture passed the time or memory allowed to draw it and was stopped."));
-    if (process.exitCode() != 0 || out.isEmpty()) {
+    case LimitedRun::End::Exited: break;
+    }
+    QByteArray out = run.output;
+    const QByteArray& messages = run.messages;
+    if (run.code != 0 || out.isEmpty()) {
         const QString said = QString::fromLocal8Bit(messages);
         if (said.contains(QStringLiteral("invalidfileaccess")) || said.contains(QStringLiteral("invalidaccess")) ||
             said.contains(QStringLiteral("undefinedfilename")))

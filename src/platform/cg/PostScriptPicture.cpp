@@ -73,6 +73,73 @@ std::optional<Rect> postScriptBoxComment(const QByteArray& ps, const char* name)
     return Rect{{v[0], v[1]}, {v[2] - v[0], v[3] - v[1]}};
 }
 
+// Whether the program's structure comments promise more than the file holds: a value left to
+// a trailer ("(atend)") or pages without the trailer that ends them, a prolog, setup or
+// embedded document opened and never closed, binary data counted past the end. Ghostscript
+// draws what it got of such a file without a word, so it is found here. Comments inside
+// embedded documents are theirs; binary data is skipped by its count.
+bool endsBeforeItsPromises(const QByteArray& ps) {
+    int embedded = 0;
+    bool atEnd = false, paged = false, trailer = false, end = false, prolog = false, setup = false;
+    const auto valueOf = [&ps](qsizetype from, qsizetype lineEnd) { return ps.mid(from, lineEnd - from).trimmed(); };
+    qsizetype at = 0;
+    while (at < ps.size()) {
+        at = ps.indexOf("%%", at);
+        if (at < 0)
+            break;
+        if (at > 0 && ps[at - 1] != '\n' && ps[at - 1] != '\r') {
+            at += 2;
+            continue;
+        }
+        qsizetype lineEnd = at;
+        while (lineEnd < ps.size() && ps[lineEnd] != '\n' && ps[lineEnd] != '\r')
+            ++lineEnd;
+        const QByteArray line = ps.mid(at, lineEnd - at);
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray key = colon < 0 ? line.trimmed() : line.left(colon);
+        const QByteArray value = colon < 0 ? QByteArray() : valueOf(at + colon + 1, lineEnd);
+        at = lineEnd;
+        if (key == "%%BeginDocument") {
+            ++embedded;
+        } else if (key == "%%EndDocument") {
+            embedded = std::max(0, embedded - 1);
+        } else if (key == "%%BeginBinary" || key == "%%BeginData") {
+            // "%%BeginBinary: n", "%%BeginData: n [type [Bytes | Lines]]": n bytes follow the line.
+            const QList<QByteArray> parts = value.simplified().split(' ');
+            bool ok = false;
+            const qint64 count = parts.value(0).toLongLong(&ok);
+            if (!ok || count < 0 || (key == "%%BeginData" && parts.size() >= 3 && parts[2] == "Lines"))
+                continue;
+            qsizetype data = at;
+            if (data < ps.size() && ps[data] == '\r')
+                ++data;
+            if (data < ps.size() && ps[data] == '\n')
+                ++data;
+            if (count > ps.size() - data)
+                return true;
+            at = data + qsizetype(count);
+        } else if (embedded == 0) {
+            if (key == "%%Trailer")
+                trailer = true;
+            else if (key == "%%EOF")
+                end = true;
+            else if (key == "%%Page")
+                paged = true;
+            else if (key == "%%BeginProlog")
+                prolog = true;
+            else if (key == "%%EndProlog")
+                prolog = false;
+            else if (key == "%%BeginSetup")
+                setup = true;
+            else if (key == "%%EndSetup")
+                setup = false;
+            else if (!trailer && value.startsWith("(atend)"))
+                atEnd = true;
+        }
+    }
+    return embedded > 0 || prolog || setup || (atEnd && !trailer) || (paged && !trailer && !end);
+}
+
 QString postScriptNumber(double v) { return QString::number(v, 'f', 4); }
 
 // Ghostscript's own antialiasing (4 bits of coverage) is slow on pages of large fills: an A4
@@ -143,6 +210,8 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
     const QByteArray ps = postScriptSection(data);
     if (ps.isEmpty())
         return fail(QStringLiteral("The EPS file is damaged: its PostScript section is missing."));
+    if (endsBeforeItsPromises(ps))
+        return fail(QStringLiteral("The EPS file is damaged: it ends inside its drawing."));
     const std::optional<Rect> box = postScriptBoundingBox(data);
     if (!box)
         return fail(QStringLiteral("The EPS file gives no bounding box, so its size is unknown."));
@@ -218,6 +287,10 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
                                        "may not do."));
         if (said.contains(QStringLiteral("VMerror")))
             return fail(QStringLiteral("The EPS picture passed the memory allowed to draw it."));
+        // A procedure, string or token left open at the end of the file (or a stray closing
+        // bracket): the text is not whole.
+        if (said.contains(QStringLiteral("Error: /syntaxerror")))
+            return fail(QStringLiteral("The EPS file is damaged: its PostScript is cut short or malformed."));
         static const QRegularExpression errorName(QStringLiteral("Error: (/\\w+)"));
         const QRegularExpressionMatch m = errorName.match(said);
         if (m.hasMatch())

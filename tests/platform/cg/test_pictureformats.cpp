@@ -175,6 +175,39 @@ TEST(PictureFormats, EpsProgramsThatPassTheirLimitsOrReachOutAreStopped) {
     EXPECT_TRUE(Image::imageWithData(fx::eps(100, 50, "1 1 100 { pop } for")));
 }
 
+TEST(PictureFormats, AnEpsThatEndsInsideItsDrawingIsRefusedAsDamaged) {
+    // A drawing in the structure most programs write, whole, then cut at its middle.
+    const QByteArray whole =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n/r { rectfill } def\n"
+        "%%EndProlog\n%%BeginSetup\n%%EndSetup\n%%Page: 1 1\n1 0 0 setrgbcolor 10 20 50 50 r\n0 0 1 setrgbcolor 60 20 50 50 r\n"
+        "showpage\n%%Trailer\n%%BoundingBox: 10 20 110 70\n%%EOF\n";
+    QString why;
+    ASSERT_TRUE(Image::imageWithData(whole, &why)) << why.toStdString();
+    const auto cutAt = [](const QByteArray& bytes, const char* mark) { return bytes.left(bytes.indexOf(mark)); };
+    const auto before = [&](const char* mark) { return cutAt(whole, mark); };
+    QByteArray embedded = fx::eps(100, 50);
+    embedded.replace("showpage", "%%BeginDocument: inner.eps\n0 0 1 setrgbcolor 60 20 10 10 rectfill\nshowpage");
+    QByteArray binary = fx::eps(100, 50);
+    binary.replace("showpage", "%%BeginBinary: 5000\nabc");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut in its page, before the trailer it promised", before("0 0 1 setrgbcolor")},
+        {"cut before the trailer that holds its box", before("%%Trailer")},
+        {"cut inside its prolog", before("%%EndProlog")},
+        {"cut inside an embedded document", embedded},
+        {"binary data counted past the end", binary},
+        // Ghostscript finds this end itself.
+        {"cut inside a procedure", cutAt(fx::eps(100, 50, "{ 0 0 1 setrgbcolor 60 20 50 50"), "\nshowpage")},
+    };
+    for (const Case& c : cases) {
+        why.clear();
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &why)) << c.what;
+        EXPECT_TRUE(why.startsWith(QStringLiteral("The EPS file is damaged"))) << c.what << ": " << why.toStdString();
+    }
+}
+
 TEST(PictureFormats, ACancelledReadingEndsItsDrawingAndSaysSo) {
     // A limit far past the stop: only the stop can end the loop, however slow the machine.
     PostScriptLimitsScope limits({600000, std::int64_t(256) << 20});

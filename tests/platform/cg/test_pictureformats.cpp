@@ -150,28 +150,35 @@ TEST(PictureFormats, AnEpsIsDrawnByGhostscriptToItsBoundingBox) {
 }
 
 TEST(PictureFormats, EpsProgramsThatPassTheirLimitsOrReachOutAreStopped) {
-    PostScriptLimitsScope limits({3000, std::int64_t(256) << 20});
+    // Each case is given the limits it is about and room in the others, so that its outcome
+    // does not depend on how busy the machine is: only the loop meets the clock, and anything
+    // else has minutes to reach its memory limit or its error.
+    const PostScriptLimits quick{2000, std::int64_t(256) << 20};
+    const PostScriptLimits roomy{120000, std::int64_t(256) << 20};
     struct Case {
         const char* what;
         QByteArray body;
+        PostScriptLimits limits;
         const char* reason;
     } cases[] = {
-        {"a loop without end", "{ } loop", "longer than 3 seconds"},
-        {"a file read", "(/etc/passwd) (r) file pop", "other files, devices or the network"},
-        {"a file written", "(/tmp/kelvane-eps-probe) (w) file pop", "other files, devices or the network"},
-        {"a pipe", "(%pipe%echo x) (r) file pop", "other files, devices or the network"},
-        {"another output device", "<< /OutputFile (/tmp/kelvane-eps-probe) >> setpagedevice",
+        {"a loop without end", "{ } loop", quick, "longer than 2 seconds"},
+        {"a file read", "(/etc/passwd) (r) file pop", roomy, "other files, devices or the network"},
+        {"a file written", "(/tmp/kelvane-eps-probe) (w) file pop", roomy, "other files, devices or the network"},
+        {"a pipe", "(%pipe%echo x) (r) file pop", roomy, "other files, devices or the network"},
+        {"another output device", "<< /OutputFile (/tmp/kelvane-eps-probe) >> setpagedevice", roomy,
          "other files, devices or the network"},
-        {"memory without end", "[ 1 1 100000 { pop 16000000 string } for ]", "memory"},
-        {"an error", "1 0 div", "/undefinedresult"},
+        {"memory without end", "[ 1 1 100000 { pop 16000000 string } for ]", roomy, "memory"},
+        {"an error", "1 0 div", roomy, "/undefinedresult"},
     };
     for (const Case& c : cases) {
+        PostScriptLimitsScope limits(c.limits);
         QString why;
         EXPECT_FALSE(Image::imageWithData(fx::eps(100, 50, c.body), &why)) << c.what;
         EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kelvane-eps-probe")));
     // What the limits leave alone still draws.
+    PostScriptLimitsScope limits(roomy);
     EXPECT_TRUE(Image::imageWithData(fx::eps(100, 50, "1 1 100 { pop } for")));
 }
 

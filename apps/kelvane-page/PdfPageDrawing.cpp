@@ -6,6 +6,7 @@
 #include <QPdfDocument>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 
 #include "platform/cg/PageBudget.h"
 #include "platform/cg/PageProgram.h"
@@ -115,23 +116,32 @@ std::optional<QRectF> trimBox(const QByteArray& data, QSizeF pageSize) {
 // Whether the document's text declares page boxes and every one of them is empty. The drawing
 // library gives such a page a letter-sized one of its own, which is not the picture's size.
 bool declaresOnlyEmptyBoxes(const QByteArray& data) {
-    static const QRegularExpression box(QStringLiteral("/(?:MediaBox|CropBox)\\s*\\[([^\\]]{0,200})\\]"));
     bool any = false;
-    for (auto it = box.globalMatch(QString::fromLatin1(data)); it.hasNext();) {
-        any = true;
-        const QStringList v = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (v.size() != 4)
-            return false;  // references or other forms: not read here
-        double n[4];
-        for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            n[i] = v[i].toDouble(&ok);
-            if (!ok)
+    for (const char* name : {"/MediaBox", "/CropBox"}) {
+        const qsizetype nameLength = qsizetype(std::strlen(name));
+        for (qsizetype at = data.indexOf(name); at >= 0; at = data.indexOf(name, at + nameLength)) {
+            const qsizetype open = at + nameLength;
+            qsizetype start = open;
+            while (start < data.size() && (data[start] == ' ' || data[start] == '\r' || data[start] == '\n'))
+                ++start;
+            const qsizetype close = data.indexOf(']', start);
+            if (start >= data.size() || data[start] != '[' || close < 0 || close - start > 200)
+                return false;  // a reference or another form: not read here
+            any = true;
+            const QList<QByteArray> v = data.mid(start + 1, close - start - 1).simplified().split(' ');
+            if (v.size() != 4)
+                return false;
+            double n[4];
+            for (int i = 0; i < 4; ++i) {
+                bool ok = false;
+                n[i] = v[i].toDouble(&ok);
+                if (!ok)
+                    return false;
+            }
+            const double w = std::abs(n[2] - n[0]), h = std::abs(n[3] - n[1]);
+            if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)
                 return false;
         }
-        const double w = std::abs(n[2] - n[0]), h = std::abs(n[3] - n[1]);
-        if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)
-            return false;
     }
     return any;
 }

@@ -1,8 +1,8 @@
 // An Encapsulated PostScript program as a picture. PostScript is a programming language: a
 // file may loop for ever, take any memory, or ask for files, devices and pipes. It is run
 // only by Ghostscript in a child process, with -dSAFER (no file, device or pipe beyond its
-// own input and output), no inherited environment, a memory limit set in the child and a time
-// limit kept here; a process that passes either is killed and nothing is drawn.
+// own input and output), no inherited environment and the page-drawing limits of time and
+// memory (LimitedProcess.h); a process that passes either is killed and nothing is drawn.
 #include "platform/cg/PagePictures.h"
 
 #include "platform/cg/Image.h"

@@ -15,82 +15,17 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include "platform/cg/Image.h"
 #include "platform/cg/PagePictures.h"
+#include "support/HostilePdf.h"
 #include "support/PictureFixtures.h"
 
 using namespace cg;
 namespace fx = picturefixtures;
+namespace hp = hostilepdf;
 
 namespace {
-
-// A PDF of `objects` (numbered from 1, the first the catalogue) with its cross-reference table.
-QByteArray pdfOf(const std::vector<QByteArray>& objects) {
-    QByteArray out = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype at : offsets)
-        out += QByteArray::number(qlonglong(at)).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(qlonglong(xref)) + "\n%%EOF\n";
-    return out;
-}
-
-QByteArray streamObject(const QByteArray& dictionaryEntries, const QByteArray& bytes) {
-    return "<< /Length " + QByteArray::number(bytes.size()) + " " + dictionaryEntries + " >>\nstream\n" + bytes +
-           "\nendstream";
-}
-
-// One page whose content is `content`, Flate-compressed when `flate`.
-QByteArray onePage(const QByteArray& pageEntries, const QByteArray& content = {}, bool flate = false) {
-    return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                  "<< /Type /Page /Parent 2 0 R " + pageEntries + " /Contents 4 0 R >>",
-                  streamObject(flate ? "/Filter /FlateDecode" : "", content)});
-}
-
-// The zlib stream of `unit` repeated `times` times, made without holding the whole: the
-// compressed form of one repetition, taken after a first one (so it refers only to the
-// repetition before it), is repeated.
-QByteArray deflatedRepeats(const QByteArray& unit, int times) {
-    z_stream z{};
-    deflateInit(&z, 9);
-    QByteArray out;
-    const auto deflateOnce = [&](int flush) {
-        QByteArray part(int(deflateBound(&z, uLong(unit.size())) + 64), '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(unit.constData()));
-        z.avail_in = uInt(unit.size());
-        z.next_out = reinterpret_cast<Bytef*>(part.data());
-        z.avail_out = uInt(part.size());
-        deflate(&z, flush);
-        part.truncate(part.size() - qsizetype(z.avail_out));
-        return part;
-    };
-    out = deflateOnce(Z_SYNC_FLUSH);
-    const QByteArray repeated = deflateOnce(Z_SYNC_FLUSH);
-    deflateEnd(&z);
-    for (int i = 1; i < times; ++i)
-        out += repeated;
-    out += QByteArray("\x03\x00", 2);  // an empty last block
-    const uLong one = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(unit.constData()), uInt(unit.size()));
-    uLong all = one;
-    for (int i = 1; i < times; ++i)
-        all = adler32_combine(all, one, z_off_t(unit.size()));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((all >> shift) & 0xFF);
-    return out;
-}
-
-QByteArray pageTreeContainingItself() {
-    return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"});
-}
 
 class LimitsScope {
 public:
@@ -101,15 +36,13 @@ private:
     PageDrawingLimits saved_;
 };
 
-// The most memory this process has held since the mark was reset; nothing where the system
-// does not keep the mark.
-std::optional<qint64> resetPeakMemory() {
+// Resets the mark of the most memory this process has held; false where the system keeps none.
+bool resetPeakMemory() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return std::nullopt;
-    return 0;
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// The most memory this process has held since the mark was reset.
 std::optional<qint64> peakMemoryBytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -165,21 +98,18 @@ TEST(PdfPicture, HostileDocumentsEndWithinTheirLimitsWithAReason) {
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/";
     const QByteArray reachingOut =
-        pdfOf({"<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /Launch /F (" + script + ") >> /AA << /WC << /S /URI /URI (" +
+        hp::pdfOf({"<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /Launch /F (" + script + ") >> /AA << /WC << /S /URI /URI (" +
                    url + ") >> >> >>",
                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Annots [6 0 R]"
                " /Resources << /XObject << /Far 5 0 R >> >> /AA << /O << /S /Launch /F (" + script + ") >> >> >>",
-               streamObject("", "1 0 0 rg 0 0 100 100 re f q 50 0 0 50 100 0 cm /Far Do Q"),
+               hp::streamObject("", "1 0 0 rg 0 0 100 100 re f q 50 0 0 50 100 0 cm /Far Do Q"),
                "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8"
                " /Length 0 /F (" + pipe + ") >>\nstream\n\nendstream",
                "<< /Type /Annot /Subtype /Link /Rect [0 0 200 100] /A << /S /URI /URI (" + url + ") >> >>"});
-    const QByteArray loopingTree = pageTreeContainingItself();
-    // Content that inflates to a gigabyte of zeros (white space), from a megabyte.
-    const QByteArray bomb = onePage("/MediaBox [0 0 200 100]", deflatedRepeats(QByteArray(1 << 20, '\0'), 1024), true);
-    // Three million filled squares, from some tens of kilobytes.
-    const QByteArray crowded =
-        onePage("/MediaBox [0 0 200 100]", deflatedRepeats(QByteArray("0 0 1 1 re f\n").repeated(10000), 300), true);
+    const QByteArray loopingTree = hp::pageTreeContainingItself();
+    const QByteArray bomb = hp::inflationBomb();
+    const QByteArray crowded = hp::millionsOfObjects();
 
     const PageDrawingLimits quick{2000, std::int64_t(512) << 20};
     // Long enough for any machine to reach the memory limit first.
@@ -198,11 +128,11 @@ TEST(PdfPicture, HostileDocumentsEndWithinTheirLimitsWithAReason) {
         {"a page of millions of objects", crowded, roomy,
          {QStringLiteral("The PDF picture passed the memory allowed to draw it and was stopped."),
           QStringLiteral("The PDF picture took longer than 120 seconds to draw and was stopped.")}},
-        {"an empty page box", onePage("/MediaBox [0 0 0 0]"), quick,
+        {"an empty page box", hp::onePage("/MediaBox [0 0 0 0]"), quick,
          {QStringLiteral("The PDF page's box is empty, so its size is unknown.")}},
         {"actions and a stream in another file", reachingOut, roomy, {}},
     };
-    const bool marked = resetPeakMemory().has_value();
+    const bool marked = resetPeakMemory();
     const std::optional<qint64> before = peakMemoryBytes();
     for (const Case& c : cases) {
         LimitsScope limits(c.limits);
@@ -219,14 +149,15 @@ TEST(PdfPicture, HostileDocumentsEndWithinTheirLimitsWithAReason) {
     EXPECT_FALSE(server.hasPendingConnections() || server.waitForNewConnection(0)) << "nothing is fetched";
     // The documents grew the drawing processes, not this one (a page's pixels are kilobytes).
     const std::optional<qint64> after = peakMemoryBytes();
-    if (marked && before && after)
+    if (marked && before && after) {
         EXPECT_LT(*after - *before, qint64(64) << 20);
+    }
 }
 
 TEST(PdfPicture, ACancelledDrawingEndsItsProgram) {
     // Only the stop can end this drawing, whatever the machine's speed.
     LimitsScope limits({600000, std::int64_t(512) << 20});
-    const QByteArray loopingTree = pageTreeContainingItself();
+    const QByteArray loopingTree = hp::pageTreeContainingItself();
     std::stop_source source;
     std::jthread canceller([&source] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace {
 
 const QString kAutosaveSelector = QStringLiteral("autosaveDocument");
@@ -386,6 +388,13 @@ int ZVDocumentController::removeLeftoverSaveFiles() const {
     for (const QString& path : recentDocumentURLs())
         removed += ZVDocumentSaveFile::removeLeftovers(path);
     removed += ZVDocumentSaveFile::removeLeftoversInFolder(recoveryFolder());
+    // Records whose copy is gone (a take-over stopped between the two) of ended programs.
+    const QDir folder(recoveryFolder());
+    for (const QString& record : folder.entryList({QStringLiteral("*.zv.origin")}, QDir::Files)) {
+        const QString copy = record.chopped(int(qstrlen(".origin")));
+        if (!folder.exists(copy) && ZVRecoveryOwners::isLeftByEndedProgram(folder.path(), copy))
+            QFile::remove(folder.filePath(record));
+    }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return removed;
 }
@@ -425,23 +434,45 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const QString& copy = copies[i];
         const QString& original = originals[i];
-        if (reopen) {
-            // The copy is read like any document (the same checks), then bound to its original
-            // file (or untitled) and marked changed: nothing is written until the user saves.
-            auto document = std::make_unique<ZVDocument>();
-            ns::Error error;
-            if (readDocument(*document, copy, ZVDocument::kNativeType, parent, &error)) {
-                document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
-                ZVDocumentWindow* window = showNewWindow(std::move(document));
-                window->noteEdit();
-                opened.push_back(window);
-            }
+        if (!reopen) {
+            QFile::remove(copy);
+            forgetRecoveryCopy(copy);
+            continue;
         }
-        QFile::remove(copy);
-        forgetRecoveryCopy(copy);
+        // Ours before it is read: from here a crash leaves it to the next start, as it was.
+        const QString taken = takeOverRecoveryCopy(copy, original);
+        if (taken.isEmpty())
+            continue;
+        // The copy is read like any document (the same checks), then bound to its original
+        // file (or untitled) and marked changed: nothing is written until the user saves.
+        auto document = std::make_unique<ZVDocument>();
+        ns::Error error;
+        if (!readDocument(*document, taken, ZVDocument::kNativeType, parent, &error)) {
+            QFile::remove(taken);
+            forgetRecoveryCopy(taken);
+            continue;
+        }
+        document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
+        ZVDocumentWindow* window = showNewWindow(std::move(document));
+        window->adoptRecoveryCopy(taken);
+        window->noteEdit();
+        opened.push_back(window);
     }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return opened;
+}
+
+QString ZVDocumentController::takeOverRecoveryCopy(const QString& copy, const QString& originalPath) {
+    const QString taken = newRecoveryPath();
+    // The record first: a copy is never without the place of its document, whenever a crash
+    // comes (a record left without its copy is removed at a later start).
+    noteRecoveryCopy(taken, originalPath);
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(taken).constData()) != 0) {
+        QFile::remove(originRecordOf(taken));
+        return {};
+    }
+    forgetRecoveryCopy(copy);
+    return taken;
 }
 
 void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {

@@ -105,7 +105,15 @@ public:
     QStringList leftoverRecoveryCopies() const;
     // Offers them (one prompt): "Reopen" opens each as a changed document bound to its
     // original file, or untitled; "Discard" removes them. Answers the windows opened.
+    // A reopened document takes its copy over (renamed into this process's name, its record
+    // first) and keeps it as its own recovery copy: the copy goes only when the document is
+    // saved or closed, and its next autosave replaces it whole. So a crash at any moment after
+    // Reopen leaves the same work to be offered again.
     std::vector<ZVDocumentWindow*> offerRecovery(QWidget* parent = nullptr);
+    // The copy `copy` renamed as this process's own, its record moved with it; answers its new
+    // path, empty when it is gone (another Kelvane took it over first).
+    QString takeOverRecoveryCopy(const QString& copy, const QString& originalPath);
+
     // Schedules the window's autosave kAutosaveDelay after its last change (on the model's run
     // loop, a pending one replaced).
     void scheduleAutosave(ZVDocumentWindow* window);

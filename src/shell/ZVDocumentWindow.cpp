@@ -1569,6 +1569,12 @@ bool ZVDocumentWindow::canClose() {
     }
 }
 
+void ZVDocumentWindow::adoptRecoveryCopy(const QString& path) {
+    if (recoveryPath_ != path)
+        removeRecoveryCopy();
+    recoveryPath_ = path;
+}
+
 void ZVDocumentWindow::closeWithoutAsking() {
     closingConfirmed_ = true;
     close();

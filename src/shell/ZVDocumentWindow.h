@@ -312,6 +312,10 @@ public:
 
     // The recovery copy written while autosaving is on: it never replaces the user's file.
     QString recoveryPath() const { return recoveryPath_; }
+    // A recovery copy that holds exactly what this document shows (the one it was reopened
+    // from) becomes its own: kept until the document is saved or closed, replaced whole by its
+    // next copy.
+    void adoptRecoveryCopy(const QString& path);
     // The recovery copy, while autosaving is on.
     bool autosave();
     // The same without holding up the window (what the autosave timer does): the scene is read

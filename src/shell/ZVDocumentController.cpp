@@ -317,9 +317,19 @@ void ZVDocumentController::clearRecentDocuments() {
 
 bool ZVDocumentController::reviewUnsavedDocuments() {
     const std::vector<QPointer<ZVDocumentWindow>> windows = documents_;
-    for (const auto& window : windows)
-        if (window && window->isDocumentEdited() && !window->canClose())
-            return false;
+    std::vector<QPointer<ZVDocumentWindow>> discarded;
+    for (const auto& window : windows) {
+        if (!window || !window->isDocumentEdited())
+            continue;
+        switch (window->askToClose()) {
+        case ZVDocumentWindow::CloseChoice::Cancel: return false;
+        case ZVDocumentWindow::CloseChoice::DontSave: discarded.push_back(window); break;
+        case ZVDocumentWindow::CloseChoice::Close: break;
+        }
+    }
+    for (const auto& window : discarded)
+        if (window)
+            window->discardChanges();
     return true;
 }
 
@@ -473,6 +483,24 @@ QString ZVDocumentController::takeOverRecoveryCopy(const QString& copy, const QS
     }
     forgetRecoveryCopy(copy);
     return taken;
+}
+
+void ZVDocumentController::removeUnheldRecoveryCopies() {
+    const QDir folder(recoveryFolder());
+    const QString self = ZVRecoveryOwners::currentOwner();
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.zv")}, QDir::Files)) {
+        if (ZVRecoveryOwners::ownerOfCopy(info.fileName()) != self)
+            continue;
+        bool held = false;
+        for (const auto& window : documents_)
+            held = held || (window && !window->recoveryPath().isEmpty() &&
+                            QFileInfo(window->recoveryPath()).absoluteFilePath() == info.absoluteFilePath());
+        if (held)
+            continue;
+        QFile::remove(info.absoluteFilePath());
+        forgetRecoveryCopy(info.absoluteFilePath());
+    }
+    ZVRecoveryOwners::endOwnership(folder.path());
 }
 
 void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {

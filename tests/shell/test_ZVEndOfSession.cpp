@@ -1,8 +1,9 @@
 // Recovery copies and the programs that wrote them: a copy is offered (or discarded) only once
 // the Kelvane that wrote it has ended, and a Kelvane ended by a signal writes a copy of every
 // changed document first. Reopened work survives a crash loop (a kill at any moment after
-// Reopen offers it again). The other Kelvane is a process of its own: a fork that stays alive
-// until told, or this test program started again to run the child half of a test.
+// Reopen offers it again), and quitting leaves copies only of documents the user kept. The
+// other Kelvane is a process of its own: a fork that stays alive until told, or this test
+// program started again to run the child half of a test.
 #include "DocumentUiTestSupport.h"
 
 #include "canvas/KMPathView.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -307,6 +310,100 @@ TEST_F(ZVEndOfSessionTest, WorkReopenedAfterACrashSurvivesAKillWhileItsNewCopies
         for (const auto& [layers, file] : found)
             base.emplace_back(layers - (layers - 10) % 20, file);
         EXPECT_EQ(base, expected);
+    }
+}
+
+// The child half of the quit tests: a Kelvane with a reopened copy of an ended program's
+// document and two documents of its own (one of them opened from a file), all changed and
+// autosaved, quit with Ctrl+Q in the window; the prompts are answered with the mode's digits
+// (0 Save, 1 Don't Save, 2 Cancel). It says what is still changed when the quit was answered.
+TEST_F(ZVEndOfSessionTest, ChildQuitsWithCtrlQ) {
+    const QString folder = qEnvironmentVariable(kChildFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "the child half of the quit tests";
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    controller.setRecoveryFolder(folder);
+    ZVEndOfSession::install(*qApp);
+    alerts_->answer(0); // Reopen
+    std::vector<ZVDocumentWindow*> windows = controller.offerRecovery();
+    const QString file = QFileInfo(folder).absolutePath() + QStringLiteral("/mine.zv");
+    windows.push_back(controller.openDocument(file));
+    windows.push_back(changedDocument(2));
+    for (ZVDocumentWindow* window : windows) {
+        window->canvas()->addPathContainerss({ZVPathGroup::makeRect()});
+        loop_.endOfEvent();
+        if (!window->autosave())
+            std::printf("failed\n");
+    }
+    for (const QChar answer : qEnvironmentVariable(kChildModeVariable))
+        alerts_->answer(answer.digitValue());
+    ZVDocumentWindow* front = windows.back();
+    front->show();
+    front->activateWindow();
+    QTimer::singleShot(0, front, [&] {
+        QTest::qWaitForWindowActive(front);
+        QTest::keyClick(front, Qt::Key_Q, Qt::ControlModifier);
+        int edited = 0;
+        for (ZVDocumentWindow* window : windows)
+            edited += window->isDocumentEdited();
+        std::printf("answered %zu edited %d\n", alerts_->asked().size(), edited);
+        std::fflush(stdout);
+        // A quit that went on has ended the event loop already; a cancelled one ends it here
+        // as another way out would.
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+}
+
+// Quit through the window: "Don't Save" throws the work away, so the quit leaves no copy of
+// this Kelvane (the reopened copy it took over included); a saved document leaves none
+// either; Cancel anywhere keeps every document changed and every copy.
+TEST_F(ZVEndOfSessionTest, QuittingLeavesCopiesOnlyOfTheDocumentsKept) {
+    const struct Case {
+        const char* what;
+        const char* answers; // reopened copy, mine.zv, untitled
+        const char* answered;
+        int copiesLeft;
+        int mineLayers;
+    } cases[] = {
+        {"Don't Save for each", "111", "answered 4 edited 0", 0, 3},
+        {"Save the file, Don't Save the others", "101", "answered 4 edited 0", 0, 4},
+        {"Don't Save, then Cancel", "12", "answered 3 edited 3", 3, 3},
+        {"Don't Save twice, then Cancel", "112", "answered 4 edited 3", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = path(QStringLiteral("%1/Recovery").arg(c.answers));
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        const QString mine = QFileInfo(folder).absolutePath() + QStringLiteral("/mine.zv");
+        ASSERT_TRUE(writeFile(mine, documentWithLayers(3)));
+        // One copy of an ended program's untitled document, to be reopened.
+        ZVDocumentController::sharedController().setRecoveryFolder(folder);
+        ZVDocumentWindow* ended = changedDocument(5);
+        const pid_t writer = fork();
+        if (writer == 0)
+            _exit(ended->autosave() ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        delete ended;
+
+        QProcess child;
+        startChild(child, "ChildQuitsWithCtrlQ", folder, QString::fromLatin1(c.answers));
+        QByteArray output;
+        EXPECT_EQ(readUntil(child, "answered", &output), QByteArray(c.answered)) << output.toStdString();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        output += child.readAllStandardOutput();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_FALSE(output.contains("failed")) << output.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.zv")}, QDir::Files).size(), c.copiesLeft)
+            << QDir(folder).entryList().join(QLatin1Char(' ')).toStdString();
+        if (c.copiesLeft == 0)
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                << "nothing of the ended Kelvane: " << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+        ZVDocument saved;
+        ASSERT_TRUE(saved.readFromURL(mine, ZVDocument::kNativeType));
+        EXPECT_EQ(saved.pathContainers()->size(), std::size_t(c.mineLayers));
     }
 }
 

@@ -1587,17 +1587,37 @@ bool ZVDocumentWindow::reloadFromDisk() {
 }
 
 bool ZVDocumentWindow::canClose() {
+    switch (askToClose()) {
+    case CloseChoice::Close: return true;
+    case CloseChoice::DontSave: discardChanges(); return true;
+    case CloseChoice::Cancel: return false;
+    }
+    return false;
+}
+
+ZVDocumentWindow::CloseChoice ZVDocumentWindow::askToClose() {
     if (!isDocumentEdited())
-        return true;
+        return CloseChoice::Close;
     ui::AlertOptions alert;
     alert.messageText = tr("Do you want to save the changes made to the document “%1”?").arg(displayName());
     alert.informativeText = tr("Your changes will be lost if you don't save them.");
     alert.buttons = {tr("Save"), tr("Don't Save"), tr("Cancel")};
     switch (ui::alerts().runModal(alert, this)) {
-    case 0: return save();
-    case 1: return true;
-    default: return false;
+    case 0: return save() ? CloseChoice::Close : CloseChoice::Cancel;
+    case 1: return CloseChoice::DontSave;
+    default: return CloseChoice::Cancel;
     }
+}
+
+void ZVDocumentWindow::discardChanges() {
+    markClean();
+    removeRecoveryCopy();
+}
+
+void ZVDocumentWindow::adoptRecoveryCopy(const QString& path) {
+    if (recoveryPath_ != path)
+        removeRecoveryCopy();
+    recoveryPath_ = path;
 }
 
 void ZVDocumentWindow::closeWithoutAsking() {

@@ -187,7 +187,7 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
          "option on."},
         {"cut.psd", fx::psd(fx::psdSample()).chopped(5), "The PSD file is damaged (its image data is cut short)."},
         {"bad.ico", QByteArray("\0\0\1\0\1\0", 6) + QByteArray(16, '\xff'), "The image could not be read"},
-        {"bad.gif", "GIF89a\xff\xff", "The image could not be read"},
+        {"bad.gif", "GIF89a\xff\xff", "The GIF image is damaged"},
         {"bad.tiff", QByteArray("II*\0\xff\xff\xff\x7f", 8), "The image could not be read"},
     };
     for (const Case& c : cases) {

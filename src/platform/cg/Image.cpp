@@ -109,6 +109,50 @@ double snappedDpi(double dpi) {
 
 bool qtCanRead(const char* format) { return QImageReader::supportedImageFormats().contains(format); }
 
+// Why a GIF's blocks do not reach its trailer: the file ends inside a frame (its lower rows
+// would come out blank) or before the trailer, or holds bytes that start no block. Empty for
+// a whole file. Only the block lengths are walked; nothing is decoded.
+QString gifDamage(const QByteArray& data) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype pos = 6 + 7;  // signature and logical screen descriptor
+    if (pos > size)
+        return QStringLiteral("its header is cut short");
+    const auto colourTable = [](uchar packed) { return (packed & 0x80) ? qsizetype(3) << ((packed & 7) + 1) : 0; };
+    pos += colourTable(b[10]);
+    // Sub-blocks: a length byte, that many bytes, until a zero length.
+    const auto skipSubBlocks = [&]() {
+        while (pos < size) {
+            const uchar length = b[pos++];
+            if (length == 0)
+                return true;
+            pos += length;
+        }
+        return false;
+    };
+    while (true) {
+        if (pos >= size)
+            return QStringLiteral("it ends before its trailer");
+        const uchar introducer = b[pos++];
+        if (introducer == 0x3B)
+            return {};
+        if (introducer == 0x21) {
+            ++pos;  // the extension's label
+            if (pos > size || !skipSubBlocks())
+                return QStringLiteral("it ends inside an extension block");
+        } else if (introducer == 0x2C) {
+            if (pos + 9 > size)
+                return QStringLiteral("a frame is cut short");
+            pos += 9 + colourTable(b[pos + 8]);
+            ++pos;  // the LZW minimum code size
+            if (pos > size || !skipSubBlocks())
+                return QStringLiteral("a frame is cut short");
+        } else {
+            return QStringLiteral("it holds a block of unknown kind");
+        }
+    }
+}
+
 #ifdef KELVANE_HAVE_GIFLIB
 int appendToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
     static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), length);
@@ -361,6 +405,12 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     }
     if (!qtCanRead(format))
         return fail(QStringLiteral("Images of type \"%1\" cannot be read here.").arg(QString::fromLatin1(format)));
+
+    // Qt reads what a cut GIF holds and leaves the rest blank; such a file is refused, as
+    // cut files of the other formats are.
+    if (type == ImageDataType::GIF)
+        if (const QString damage = gifDamage(data); !damage.isEmpty())
+            return fail(QStringLiteral("The GIF image is damaged: %1.").arg(damage));
 
     QByteArray copy = data;
     QBuffer buffer(&copy);

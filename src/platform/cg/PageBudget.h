@@ -1,6 +1,7 @@
 #pragma once
 // What one picture drawn from a page may take, and the scale that keeps a page within it.
 // Header only: the page-drawing program shares it with the application.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -25,7 +26,8 @@ inline std::optional<double> scaleWithinBudget(Size points, double wanted, Pixel
     };
     if (!fits(1.0))
         return std::nullopt;
-    double scale = wanted;
+    // No page point is drawn with more pixels than a side may have, which also bounds the steps.
+    double scale = std::min(wanted, double(budget.maxSide));
     while (scale > 1.0 && !fits(scale))
         scale = std::max(1.0, scale - 0.25);
     return scale;

@@ -79,6 +79,16 @@ TEST(PdfPicture, TheProgramTellsThePageSizeAndDrawsItAsAPng) {
     const QImage png = QImage::fromData(draw.readAllStandardOutput(), "png");
     EXPECT_EQ(png.size(), QSize(400, 200));
     EXPECT_EQ(png.text(QStringLiteral("Points")), QStringLiteral("200 100"));
+
+    // A scale past any budget is brought within it, at once.
+    QProcess huge;
+    huge.start(program, {QStringLiteral("--scale=1e300"), QStringLiteral("--max-bytes=4000000"),
+                         QStringLiteral("--max-side=1000"), path});
+    ASSERT_TRUE(huge.waitForFinished(60000));
+    EXPECT_EQ(huge.exitCode(), 0);
+    const QImage fitted = QImage::fromData(huge.readAllStandardOutput(), "png");
+    EXPECT_LE(fitted.width(), 1000);
+    EXPECT_LE(qint64(fitted.width()) * fitted.height() * 4, 4000000);
 }
 
 TEST(PdfPicture, HostileDocumentsEndWithinTheirLimitsWithAReason) {

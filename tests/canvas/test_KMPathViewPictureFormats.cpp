@@ -165,20 +165,23 @@ TEST_F(KMPathViewPictureFormats, EachFormatPastedIsAPicture) {
 }
 
 TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing) {
-    cg::PostScriptLimits limits = cg::postScriptLimits();
-    const cg::PostScriptLimits saved = limits;
-    limits.milliseconds = 1000;
-    cg::setPostScriptLimits(limits);
+    const cg::PageDrawingLimits saved = cg::pageDrawingLimits();
+    // Only the looping program meets the clock; the others have minutes for their answer
+    // however busy the machine is.
+    cg::PageDrawingLimits roomy = saved, quick = saved;
+    roomy.milliseconds = 120000;
+    quick.milliseconds = 1000;
     fx::PsdOptions noComposite;
     noComposite.compositeWritten = false;
     struct Case {
         const char* file;
         QByteArray bytes;
         const char* reason;
+        bool quick = false;
     } cases[] = {
         {"cut.pdf", fx::pdf().left(200), "The PDF document is damaged and cannot be read."},
         {"old.ai", fx::eps(), "This Illustrator file was saved without PDF content."},
-        {"spin.eps", fx::eps(100, 50, "{ } loop"), "The EPS picture took longer than 1 second to draw and was stopped."},
+        {"spin.eps", fx::eps(100, 50, "{ } loop"), "The EPS picture took longer than 1 second to draw and was stopped.", true},
         {"peek.eps", fx::eps(100, 50, "(/etc/passwd) (r) file"),
          "The EPS picture asks for other files, devices or the network, which a picture may not do."},
         {"flat.psd", fx::psd(fx::psdSample(), noComposite),
@@ -191,6 +194,7 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        cg::setPageDrawingLimits(c.quick ? quick : roomy);
         warnings->texts.clear();
         canvas->addImportedFileFromPath(write(QString::fromLatin1(c.file), c.bytes));
         endEvent();
@@ -207,7 +211,7 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
     EXPECT_TRUE(canvas->roots().empty());
     ASSERT_EQ(pasteErrors.size(), 1u);
     EXPECT_TRUE(pasteErrors[0].contains(QStringLiteral("without its composite image")));
-    cg::setPostScriptLimits(saved);
+    cg::setPageDrawingLimits(saved);
 }
 
 // Insert Images… and a drop take only regular files: a named pipe named as a picture or a

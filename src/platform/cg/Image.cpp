@@ -350,12 +350,15 @@ Image Image::storedImage() const {
     return stored;
 }
 
-std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error, double pageScale) {
+std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error, double pageScale,
+                                          std::stop_token stop) {
     const auto fail = [error](const QString& message) -> std::optional<Image> {
         if (error)
             *error = message;
         return std::nullopt;
     };
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
     const ImageDataType type = imageTypeFromData(data);
     const PixelBudget budget = pictureBudget();
     if (!(pageScale > 0) || !std::isfinite(pageScale))
@@ -388,8 +391,8 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     case ImageDataType::ICO: format = "ico"; break;
     case ImageDataType::BMP: format = "bmp"; break;
     case ImageDataType::WebP: format = "webp"; break;
-    case ImageDataType::PDF: return fromPage(drawPdfPage(data, pageScale, budget, error));
-    case ImageDataType::EPS: return fromPage(drawPostScript(data, pageScale, budget, error));
+    case ImageDataType::PDF: return fromPage(drawPdfPage(data, pageScale, budget, error, stop));
+    case ImageDataType::EPS: return fromPage(drawPostScript(data, pageScale, budget, error, stop));
     case ImageDataType::PSD: {
         std::optional<PsdComposite> psd = readPsdComposite(data, budget.maxBytes, budget.maxSide, error);
         if (!psd)
@@ -448,7 +451,8 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     return image;
 }
 
-std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale) {
+std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale,
+                                                    std::stop_token stop) {
     QFile file;
     QString why;
     if (!openRegularFile(file, path, &why)) {
@@ -472,7 +476,7 @@ std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString
             *error = QStringLiteral("This Illustrator file was saved without PDF content.");
         return std::nullopt;
     }
-    return imageWithData(data, error, pageScale);
+    return imageWithData(data, error, pageScale, stop);
 }
 
 Image Image::imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw, double scale) {

@@ -41,10 +41,11 @@ std::vector<std::weak_ptr<PictureReading>>& running() {
     return list;
 }
 
+// A page's drawing child is ended as soon as the reading is cancelled.
 std::optional<cg::Image> platformDecoder(const PictureReading::Item& item, double pageScale, QString* why,
-                                         std::stop_token) {
-    return item.path.isEmpty() ? cg::Image::imageWithData(item.data, why, pageScale)
-                               : cg::Image::imageWithContentsOfFile(item.path, why, pageScale);
+                                         std::stop_token stop) {
+    return item.path.isEmpty() ? cg::Image::imageWithData(item.data, why, pageScale, stop)
+                               : cg::Image::imageWithContentsOfFile(item.path, why, pageScale, stop);
 }
 
 // "Reading “a.png”…", or "Reading “a.png” and 2 more pictures…"; `fallback` names pictures

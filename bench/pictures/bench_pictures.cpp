@@ -145,6 +145,7 @@ void insertAndDrawA4VectorPdf(benchmark::State& state, int box) {
         for (auto _ : state) {
             canvas->setLastMouseDragLocation({297.5, 421});
             canvas->addImportedFileFromPath(path);
+            canvas->waitForPictures();
             loop.endOfEvent();
             const QImage drawn = renderer.render(*canvas->backingLayer(), 0, 1, {595, 842});
             benchmark::DoNotOptimize(drawn.constBits());

@@ -44,6 +44,8 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
     : QWidget(parent), canvas_(std::move(canvas)), renderer_(std::make_unique<ca::Renderer>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    // Pictures read for the canvas show their busy state over this widget's window.
+    canvas_->setHostWidget(this);
     clock_.setInterval(kClockIntervalMs);
     connect(&clock_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     QPointer<KMPathCanvasWidget> self(this);

@@ -819,6 +819,8 @@ public:
     // An SVG file's layers, centred on lastMouseDragLocation, in one undoable insertion; a
     // file that gives none shows "Fail to import" with the reason.
     virtual void addImportedFileFromPath(const QString& path);
+    // Each file in order (a drop of several files).
+    virtual void addImportedFilesFromPaths(const QStringList& paths);
     // Shows "Fail to import" with the file's name in quotation marks, then the reason when
     // there is one.
     static void warnFailedImport(const QString& path, const QString& reason);

@@ -13,6 +13,7 @@
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVLiveValues.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/RegularFile.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
@@ -467,17 +468,16 @@ QString ZVDocument::fileReadingProblem(const QString& path) {
         return QStringLiteral("The file is a folder.");
     if (!info.exists())
         return QStringLiteral("The file no longer exists.");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return sentence(file.errorString());
-    if (!info.isFile() || file.size() == 0) {
-        // A device or a pipe tells its size only by being read.
-        char byte = 0;
-        if (file.read(&byte, 1) != 1)
-            return QStringLiteral("The file is empty.");
-        if (!info.isFile())
-            return QStringLiteral("The file is not a Kelvane document.");
-    }
+    // A named pipe, a device or a socket is refused before it is opened: opening a pipe
+    // would wait for a writer.
+    if (const QString reason = cg::notRegularFileReason(path); !reason.isEmpty())
+        return reason;
+    QFile file;
+    QString why;
+    if (!cg::openRegularFile(file, path, &why))
+        return why;
+    if (file.size() == 0)
+        return QStringLiteral("The file is empty.");
     return {};
 }
 
@@ -490,8 +490,8 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
         helper.setMainPathViewUUID(QString());
         const QString extension = QFileInfo(path).suffix();
         auto readAll = [&](QByteArray* out) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            QFile file;
+            if (!cg::openRegularFile(file, path, nullptr))
                 return false;
             // A file of known size is read a few megabytes at a time (a long read lets the
             // windows draw between them); whatever it grew by meanwhile follows at once.

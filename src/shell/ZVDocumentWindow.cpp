@@ -219,6 +219,7 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
 
 ZVDocumentWindow::~ZVDocumentWindow() {
     finishAutosave();
+    canvas_->cancelPictureReading();
     // The focus moves while the children go: nothing of this window answers it any more.
     disconnect(panelFocusConnection_);
     if (markedPanel_)
@@ -1636,6 +1637,8 @@ void ZVDocumentWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closingConfirmed_ = true;
+    // Pictures still being read for the document are not added to it any more.
+    canvas_->cancelPictureReading();
     removeRecoveryCopy();
     emit documentClosed();
     event->accept();

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace canvastest;
 namespace fx = picturefixtures;
 
@@ -205,10 +207,29 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
     board->declareTypes({ns::Pasteboard::NSTIFFPboardType});
     board->setDataForType(fx::psd(fx::psdSample(), noComposite), ns::Pasteboard::NSTIFFPboardType);
     canvas->paste();
+    canvas->waitForPictures();
     EXPECT_TRUE(canvas->roots().empty());
     ASSERT_EQ(pasteErrors.size(), 1u);
     EXPECT_TRUE(pasteErrors[0].contains(QStringLiteral("without its composite image")));
     cg::setPageDrawingLimits(saved);
+}
+
+// Insert Images… and a drop take only regular files: a named pipe named as a picture or a
+// drawing is refused at once with the reason, never opened to wait for a writer.
+TEST_F(KMPathViewPictureFormats, ANamedPipeIsRefusedAtOnce) {
+    for (const char* name : {"x.png", "x.eps", "x.svg"}) {
+        SCOPED_TRACE(name);
+        warnings->texts.clear();
+        const QString pipe = dir.filePath(QString::fromLatin1(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        canvas->addImportedFileFromPath(pipe);
+        endEvent();
+        EXPECT_TRUE(canvas->roots().empty());
+        ASSERT_EQ(warnings->texts.size(), 1u);
+        EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Fail to import \"%1\"\n\n").arg(QLatin1String(name))));
+        EXPECT_TRUE(warnings->texts[0].contains(QStringLiteral("The file is a named pipe; only ordinary files are read.")))
+            << warnings->texts[0].toStdString();
+    }
 }
 
 // A picture drawn from a page comes into the canvas with the pixels the canvas shows of it now:

@@ -19,6 +19,7 @@
 #include "platform/cg/GraphicsContext.h"
 #include "platform/cg/PagePictures.h"
 #include "platform/cg/PsdReader.h"
+#include "platform/cg/RegularFile.h"
 
 #ifdef KELVANE_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -452,10 +453,13 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
 
 std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale,
                                                     std::stop_token stop) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString why;
+    if (!openRegularFile(file, path, &why)) {
         if (error)
-            *error = QStringLiteral("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
+            *error = !notRegularFileReason(path).isEmpty()
+                         ? why
+                         : QStringLiteral("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
     if (file.size() > kMaxFileBytes) {

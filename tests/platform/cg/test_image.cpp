@@ -6,6 +6,9 @@
 
 #include "platform/cg/GraphicsContext.h"
 #include "platform/cg/Image.h"
+#include "platform/cg/RegularFile.h"
+
+#include <sys/stat.h>
 
 using namespace cg;
 
@@ -169,6 +172,28 @@ TEST(Image, ACutGifIsRefusedAsDamaged) {
         EXPECT_TRUE(error.startsWith(QStringLiteral("The GIF image is damaged"))) << c.what << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
     }
+}
+
+// Only regular files are read: a named pipe named as a picture is refused at once, never
+// opened to wait for a writer; a device neither.
+TEST(Image, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("x.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(Image::imageWithContentsOfFile(pipe, &error));
+    EXPECT_EQ(error, QStringLiteral("The file is a named pipe; only ordinary files are read."));
+    EXPECT_FALSE(Image::imageWithContentsOfFile(QStringLiteral("/dev/zero"), &error));
+    EXPECT_EQ(error, QStringLiteral("The file is a device; only ordinary files are read."));
+    QFile file;
+    EXPECT_FALSE(openRegularFile(file, dir.path(), &error));
+    EXPECT_EQ(error, QStringLiteral("The file is a folder; only ordinary files are read."));
+    // A regular file opens, ready to be read as usual.
+    const QString png = dir.filePath(QStringLiteral("y.png"));
+    ASSERT_TRUE(sample().save(png));
+    ASSERT_TRUE(openRegularFile(file, png, &error)) << error.toStdString();
+    EXPECT_TRUE(file.readAll().startsWith("\x89PNG"));
+    EXPECT_TRUE(Image::imageWithContentsOfFile(png, &error));
 }
 
 TEST(Image, JpegQualityChangesSize) {

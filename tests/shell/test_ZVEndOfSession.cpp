@@ -341,7 +341,8 @@ TEST_F(ZVEndOfSessionTest, ChildQuitsWithCtrlQ) {
     front->show();
     front->activateWindow();
     QTimer::singleShot(0, front, [&] {
-        QTest::qWaitForWindowActive(front);
+        if (!QTest::qWaitForWindowActive(front))
+            std::printf("failed: the window did not become active\n");
         QTest::keyClick(front, Qt::Key_Q, Qt::ControlModifier);
         int edited = 0;
         for (ZVDocumentWindow* window : windows)
@@ -398,9 +399,10 @@ TEST_F(ZVEndOfSessionTest, QuittingLeavesCopiesOnlyOfTheDocumentsKept) {
         EXPECT_FALSE(output.contains("failed")) << output.toStdString();
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.zv")}, QDir::Files).size(), c.copiesLeft)
             << QDir(folder).entryList().join(QLatin1Char(' ')).toStdString();
-        if (c.copiesLeft == 0)
+        if (c.copiesLeft == 0) {
             EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
                 << "nothing of the ended Kelvane: " << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+        }
         ZVDocument saved;
         ASSERT_TRUE(saved.readFromURL(mine, ZVDocument::kNativeType));
         EXPECT_EQ(saved.pathContainers()->size(), std::size_t(c.mineLayers));

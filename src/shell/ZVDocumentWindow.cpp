@@ -1526,6 +1526,10 @@ bool ZVDocumentWindow::reloadFromDisk() {
         if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
             outline->reloadData();
         animationListPanel_->reloadData();
+        // The timeline shows the file's current animation (or none) with its rows, as a window
+        // opening the file does; the keyframe inspector follows its selection.
+        if (ZVAnimatorPanelInterface* timeline = animatorPanel())
+            timeline->setAnimationController(document_->makeAnimationListController());
         // The selection names the same places in new layers (those still in the tree): the canvas
         // takes them anew, its single selected layer too (a file saved without a selection
         // leaves it the replaced layer, which the inspector then edited out of sight), and what

@@ -964,6 +964,15 @@ void ZVDocumentWindow::startObserving() {
         placeOriginArrow();
         if (canvasWidget_)
             canvasWidget_->updateSizeFromCanvas();
+        // The canvas options show the document's own size, whatever changed it (an SVG import,
+        // a pasted canvas, an undo); the zoom leaves it as it is.
+        if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions))) {
+            const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
+            const cg::Rect frame = canvas_->frame();
+            followingCanvasFrame_ = true;
+            canvasOptions->showCanvasSize({frame.size.width / scale, frame.size.height / scale});
+            followingCanvasFrame_ = false;
+        }
     });
     watch(canvas_, QStringLiteral("exportMode"), ns::ObservingOptionNew,
           [this](const ns::Change&) { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
@@ -982,7 +991,7 @@ void ZVDocumentWindow::startObserving() {
     if (canvasOptions)
         watch(canvasOptions, QStringLiteral("canvasSize"), ns::ObservingOptionNew | ns::ObservingOptionOld,
               [this](const ns::Change& change) {
-                  if (change.newValue.toSize() == change.oldValue.toSize())
+                  if (followingCanvasFrame_ || change.newValue.toSize() == change.oldValue.toSize())
                       return;
                   canvas_->setCanvasSize(change.newValue.toSize());
                   if (!composing_)

@@ -400,6 +400,9 @@ public:
     // announced as "currentExportFrame"; outside export mode setting it changes nothing.
     cg::Rect currentExportFrame() const { return exportFrame_.currentExportFrame; }
     void setCurrentExportFrame(cg::Rect frame);
+    // The user's own change of the frame (typed in the export panel): one undo step named
+    // `actionName` that brings the frame, and the layers it exported, back.
+    void changeCurrentExportFrame(cg::Rect frame, const QString& actionName);
     const std::vector<cg::Rect>& exportFrames() const { return exportFrame_.exportFrames; }
     std::int64_t currentSelectedExportIndex() const { return exportFrame_.currentSelectedExportIndex; }
     void setCurrentSelectedExportIndex(std::int64_t index) { exportFrame_.currentSelectedExportIndex = index; }
@@ -413,11 +416,17 @@ public:
     // The whole press of export mode: a double click frames the layer under it, a corner
     // handle resizes, a press inside the frame moves it, elsewhere a new frame is drawn.
     virtual bool handleExportModeWithEvent(const ui::Event& event);
+    // The press itself; `actionName` names the change it made.
+    bool trackExportModePress(const ui::Event& event, QString& actionName);
     void handleMoveExportFrameWithEvent(const ui::Event& event);
     bool checkAndHandleExportFrameControlPointWithEvent(const ui::Event& event);
     // The roots whose unrotated bounds lie inside `frame` grown by kExportFrameMargin on every
     // side, hidden ones only when `countHidden`.
     GroupList rootsInsideExportFrame(cg::Rect frame, bool countHidden) const;
+    // One undo step named `actionName` back to `before`, when the frame or what it exports
+    // changed since.
+    void registerExportFrameChange(const PMExportFrameState& before, const QString& actionName);
+    void restoreExportFrameState(const PMExportFrameState& state);
     static constexpr double kExportFrameMargin = 5.0;
     // A drawn frame replaces the current one only when wider and higher than this.
     static constexpr double kExportFrameThreshold = 2.0;

@@ -47,6 +47,10 @@ std::shared_ptr<PMPathGroup> makeShape(int type, cg::Rect frame, cg::Rect refere
 // ---- Arming ----
 
 void PMPathView::armAddShape(std::int32_t type) {
+    // A tool chosen while the export frame shows ends that mode, as its own control does: the
+    // next press draws instead of moving the frame.
+    if (exportMode_)
+        setExportMode(false);
     if (type != PMAddShapeLine) {
         // The tool armed before ends first, so its pops leave this cursor showing.
         if (isAddedShape_)

@@ -957,8 +957,11 @@ bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type,
     fileURL_ = path;
     if (!view)
         return true;
-    if (animationList_)
+    if (animationList_) {
         animationList_->setPlayingAnimation(false);
+        // The playhead starts where opening the file puts it, and the scene is shown there.
+        animationList_->setCurrentTime(0);
+    }
     view->removeAllPathContainers();
     installInCanvas();
     if (lastScale_ > 0 && lastScale_ < 10)

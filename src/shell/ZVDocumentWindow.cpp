@@ -973,6 +973,15 @@ void ZVDocumentWindow::startObserving() {
         placeOriginArrow();
         if (canvasWidget_)
             canvasWidget_->updateSizeFromCanvas();
+        // The canvas options show the document's own size, whatever changed it (an SVG import,
+        // a pasted canvas, an undo); the zoom leaves it as it is.
+        if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions))) {
+            const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
+            const cg::Rect frame = canvas_->frame();
+            followingCanvasFrame_ = true;
+            canvasOptions->showCanvasSize({frame.size.width / scale, frame.size.height / scale});
+            followingCanvasFrame_ = false;
+        }
     });
     watch(canvas_, QStringLiteral("exportMode"), ns::ObservingOptionNew,
           [this](const ns::Change&) { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
@@ -991,7 +1000,7 @@ void ZVDocumentWindow::startObserving() {
     if (canvasOptions)
         watch(canvasOptions, QStringLiteral("canvasSize"), ns::ObservingOptionNew | ns::ObservingOptionOld,
               [this](const ns::Change& change) {
-                  if (change.newValue.toSize() == change.oldValue.toSize())
+                  if (followingCanvasFrame_ || change.newValue.toSize() == change.oldValue.toSize())
                       return;
                   canvas_->setCanvasSize(change.newValue.toSize());
                   if (!composing_)
@@ -1558,6 +1567,10 @@ bool ZVDocumentWindow::reloadFromDisk() {
         if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
             outline->reloadData();
         animationListPanel_->reloadData();
+        // The timeline shows the file's current animation (or none) with its rows, as a window
+        // opening the file does; the keyframe inspector follows its selection.
+        if (ZVAnimatorPanelInterface* timeline = animatorPanel())
+            timeline->setAnimationController(document_->makeAnimationListController());
         // The selection names the same places in new layers (those still in the tree): the canvas
         // takes them anew, its single selected layer too (a file saved without a selection
         // leaves it the replaced layer, which the inspector then edited out of sight), and what

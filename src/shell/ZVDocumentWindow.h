@@ -429,6 +429,9 @@ private:
     bool lastPlayingAnimationStatus_ = false;
     bool bottomPanelIsAnimatorPanel_ = true;
     bool composing_ = false;
+    // While the canvas options are shown the canvas's own new size: their announcement of it
+    // is no size for the canvas to take.
+    bool followingCanvasFrame_ = false;
     int changeCount_ = 0;
     // Counts every change of the change count (an edit, its undo, a save): a background
     // autosave sees from it whether the scene changed while it read.

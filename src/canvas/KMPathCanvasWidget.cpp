@@ -24,6 +24,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -57,6 +58,14 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
             self->updateSizeFromCanvas();
         else
             self->update();
+    });
+    // Many layers change in one turn (a drag moves them all): one repaint answers them all.
+    treeChangeHandler_ = ca::Layer::addTreeChangeHandler(canvas_->backingLayer().get(), [self] {
+        // What drawing itself writes (a drawn layer's contents) is in the frame being drawn.
+        if (!self || self->treeChangeRepaintPending_ || self->painting_)
+            return;
+        self->treeChangeRepaintPending_ = true;
+        self->update();
     });
     canvas_->setDirtyRectHandler([self](cg::Rect r) {
         if (!self)
@@ -100,6 +109,7 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
 }
 
 KMPathCanvasWidget::~KMPathCanvasWidget() {
+    ca::Layer::removeTreeChangeHandler(treeChangeHandler_);
     canvas_->setDisplayHandler({});
     canvas_->setDirtyRectHandler({});
     canvas_->setDragObserver({});
@@ -508,6 +518,8 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio, QRect region) {
 
 void KMPathCanvasWidget::paintEvent(QPaintEvent* event) {
     ++paints_;
+    treeChangeRepaintPending_ = false;
+    const QScopedValueRollback<bool> painting(painting_, true);
     const double ratio = devicePixelRatioF();
     QRect logical = event->rect();
     if (isVisible())

@@ -142,6 +142,7 @@ public:
 private:
     QString reversedPathText(const QString& path) const;
     QString pathStartingAtOwner(const ZVLayerCode& path, const QString& pathText) const;
+    QString pathWhereItLies(const ZVLayerCode& path, const QString& pathText) const;
     // A timing function by its constant (code 0–4) or, given control points, built from them.
     QString timingFunctionExpression(int code, const std::optional<std::array<double, 4>>& points) const;
     bool timesEachSegment() const;

@@ -633,6 +633,12 @@ public:
     bool isAddingLineOrCurve() const { return isAddingLineOrCurve_; }
     // The rectangle a shape drag lays out (Shift: square; width 0: 50 x 50 about the pointer).
     static cg::Rect addShapeRect(cg::Point p0, cg::Point p, bool square);
+    // A text layer's box (canvas units, y up) grown, never shrunk, to hold the text its live
+    // layer draws, its top-left corner kept. Any other layer's box comes back as it is.
+    static cg::Rect boxHoldingText(PMPathGroup& layer, cg::Rect box);
+    // Widens and heightens a text layer whose text no longer fits its box (undoable with the
+    // edit that changed the text).
+    static void growBoxToHoldText(PMPathGroup& layer);
 
     // ---- Vertex editing (PMPathViewVertex.cpp) ----
     // Replaces a layer's path with undo, when the layer may change its points now.
@@ -766,6 +772,11 @@ public:
     // shows for it ("50" … "400", or the percentage rounded).
     static std::int64_t zoomPopupIndexForScale(double scale);
     static QString zoomTitleForScale(double scale);
+    // The scale a percentage typed into the zoom field asks for ("150", "150 %"), held to the
+    // zoom range; none for text that is not a number.
+    static constexpr double kMinimumZoomScale = 0.1;
+    static constexpr double kMaximumZoomScale = 10.0;
+    static std::optional<double> scaleForTypedZoom(const QString& text);
     void zoom(std::int64_t popupIndex);
     virtual void zoomIn();
     virtual void zoomOut();

@@ -18,6 +18,7 @@
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
+#include "platform/ns/PropertyListOpenStep.h"
 #include "platform/ns/UndoManager.h"
 
 #include <QFile>
@@ -58,6 +59,17 @@ double canvasScale(const ZVDocumentOptions& options) {
 const ns::Value* entry(const ns::Dictionary& root, const QString& name) {
     auto it = root.find(name);
     return it == root.end() ? nullptr : &it->second;
+}
+
+// Whether `data` begin as a property list does: the binary or XML form, or in the text form a
+// dictionary or an array (after blanks and a UTF-8 mark).
+bool looksLikePropertyList(const QByteArray& data) {
+    if (data.startsWith("bplist") || ns::looksLikeXmlPropertyList(data))
+        return true;
+    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\n' || data[i] == '\r'))
+        ++i;
+    return i < data.size() && (data[i] == '{' || data[i] == '(');
 }
 
 // Undo registration off for the life of the scope (a counted switch, so scopes nest).
@@ -675,9 +687,16 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         ns::DecodeRepairs repairs;
         if (data.isEmpty())
             return unreadable(QStringLiteral("The file is empty."));
-        const ns::Value plist = ns::PropertyList::readStoredNumbers(data);
-        if (plist.kind() != ns::ValueKind::Dictionary)
-            return unreadable(QStringLiteral("The file is not a Kelvane document."));
+        ns::Error plistError;
+        const ns::Value plist = ns::PropertyList::readStoredNumbers(data, &plistError);
+        if (plist.kind() != ns::ValueKind::Dictionary) {
+            // A property list that could not be read says why after the sentence; other
+            // bytes (a picture, a plain text) are no property list to explain.
+            QString why = QStringLiteral("The file is not a Kelvane document.");
+            if (plistError.isSet() && !plistError.description.isEmpty() && looksLikePropertyList(data))
+                why += QLatin1Char(' ') + plistError.description;
+            return unreadable(why);
+        }
         const ns::Dictionary& root = plist.toDictionary();
         ns::KeyedUnarchiver::ProgressScope::poll();
 

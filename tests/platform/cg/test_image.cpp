@@ -131,6 +131,46 @@ TEST(Image, EncodedRoundTrips) {
     EXPECT_EQ(image.TIFFRepresentation(), image.representationUsingType(BitmapImageFileType::TIFF));
 }
 
+// A GIF whose data end before its trailer (a frame cut short, the trailer lost, a block of no
+// known kind) is refused as damaged, never read with its lower rows blank.
+TEST(Image, ACutGifIsRefusedAsDamaged) {
+    QImage tall(40, 60, QImage::Format_ARGB32);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (y * 53) % 256, (x * y) % 256));
+    const QByteArray whole = Image(tall).representationUsingType(BitmapImageFileType::GIF);
+    if (whole.isEmpty())
+        GTEST_SKIP() << "no GIF writer in this build";
+    ASSERT_TRUE(whole.endsWith(';'));
+    ASSERT_TRUE(Image::imageWithData(whole));
+    // The frames and extensions between the header (with its colour table) and the trailer,
+    // twice: a file of two frames.
+    const qsizetype header = 13 + ((uchar(whole[10]) & 0x80) ? qsizetype(3) << ((uchar(whole[10]) & 7) + 1) : 0);
+    const QByteArray blocks = whole.mid(header, whole.size() - 1 - header);
+    const QByteArray twoFrames = whole.left(header) + blocks + blocks + ";";
+    ASSERT_TRUE(Image::imageWithData(twoFrames));
+
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"without its trailer", whole.left(whole.size() - 1), "ends before its trailer"},
+        {"cut inside its frame", whole.left(header + blocks.size() / 2), "a frame is cut short"},
+        {"cut inside its second frame", twoFrames.left(header + blocks.size() + blocks.size() / 2),
+         "a frame is cut short"},
+        {"cut inside its header", whole.left(9), "header is cut short"},
+        {"with a stray byte for its trailer", whole.left(whole.size() - 1) + "!x", "ends inside an extension"},
+        {"with a block of no known kind", whole.left(whole.size() - 1) + "\x01", "unknown kind"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &error)) << c.what;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The GIF image is damaged"))) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
+    }
+}
+
 TEST(Image, JpegQualityChangesSize) {
     QImage noisy(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)

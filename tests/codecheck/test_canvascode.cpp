@@ -842,8 +842,11 @@ const std::vector<KindCase>& kindCases() {
     return list;
 }
 
-TEST(KeyframeCorpus, EveryKindWithEveryKeyframedPropertyCompilesOrParses) {
+// The table with relative frames on or off: every kind, both platforms, both languages.
+void checkEveryKindWithEveryKeyframedProperty(bool relative) {
     ASSERT_TRUE(codecheck::swiftGrammarAvailable());
+    const Options options{relative ? "relative frames" : "absolute frames",
+                          [relative](ZVCodeGenerator& g) { g.setUseRelativeFrame(relative); }};
     for (const KindCase& kind : kindCases()) {
         const auto build = [&](CanvasScene& s) {
             auto stage = s.named(ZVPathGroup::pathWithBasicLayerFrame({{20, 20}, {260, 180}}, {}), QStringLiteral("stage"));
@@ -858,24 +861,28 @@ TEST(KeyframeCorpus, EveryKindWithEveryKeyframedPropertyCompilesOrParses) {
             if (mask)
                 animateEveryKeyPath(s, mask, QStringLiteral("mask"), {path, mask});
         };
-        for (bool relative : {false, true}) {
-            const Options options{relative ? "relative frames" : "absolute frames",
-                                  [relative](ZVCodeGenerator& g) { g.setUseRelativeFrame(relative); }};
-            for (Platform platform : {Platform::iOS, Platform::macOS})
-                for (int language : {0, 1})
-                    for (bool newerSwift : {true, false}) {
-                        if (language == 0 && !newerSwift)
-                            continue;
-                        const CodeRun run = generate(language, newerSwift, platform, options, build);
-                        const QString what = describe(kind.name, options, language, newerSwift, platform);
-                        ASSERT_FALSE(run.implementation.isEmpty()) << what.toStdString();
-                        const QString problems = problemsOf(run, language, platform);
-                        EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << "\n"
-                                                        << problems.toStdString() << "\n----\n"
-                                                        << run.implementation.toStdString();
-                    }
-        }
+        for (Platform platform : {Platform::iOS, Platform::macOS})
+            for (int language : {0, 1})
+                for (bool newerSwift : {true, false}) {
+                    if (language == 0 && !newerSwift)
+                        continue;
+                    const CodeRun run = generate(language, newerSwift, platform, options, build);
+                    const QString what = describe(kind.name, options, language, newerSwift, platform);
+                    ASSERT_FALSE(run.implementation.isEmpty()) << what.toStdString();
+                    const QString problems = problemsOf(run, language, platform);
+                    EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << "\n"
+                                                    << problems.toStdString() << "\n----\n"
+                                                    << run.implementation.toStdString();
+                }
     }
+}
+
+TEST(KeyframeCorpusAbsoluteFrames, EveryKindWithEveryKeyframedPropertyCompilesOrParses) {
+    checkEveryKindWithEveryKeyframedProperty(false);
+}
+
+TEST(KeyframeCorpusRelativeFrames, EveryKindWithEveryKeyframedPropertyCompilesOrParses) {
+    checkEveryKindWithEveryKeyframedProperty(true);
 }
 
 } // namespace canvas_corpus

@@ -10,7 +10,8 @@
 //     command: the time until the window has handled it and painted (`*_ms`, median and
 //     slowest) and the longest time the event loop went without turning in the half second
 //     after it (`*_stall_ms`, a 2 ms beat that is late by that much), which also counts the
-//     work the command left for later.
+//     work the command left for later; `*_cpu_ms` and `*_stall_cpu_ms` are the same in the
+//     main thread's processor time, which a busy machine does not inflate.
 // (b) File > Open of the document, the file chosen in the open panel: the longest time the
 //     window's event loop went without turning from the command until the new window has
 //     painted and half a second more (`open_stall_ms`), beside the whole open.
@@ -64,44 +65,59 @@ double cpuNowMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 double slowest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
-// The longest wait of a 2 ms beat on the window's event loop while it runs.
+// The longest wait of a 2 ms beat on the window's event loop while it runs, in wall time and
+// in the main thread's processor time (on a shared machine a stretch's wall time also counts
+// the time the thread waited for a core).
 class Beat {
 public:
     Beat() {
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const auto now = WallClock::now();
-            const double gap = msBetween(last_, now);
-            longest_ = std::max(longest_, gap);
-            if (gap > 10 && qEnvironmentVariableIsSet("KELVANE_BENCH_STEPS"))
-                fprintf(stderr, "%.1f ", gap);
-            last_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { mark(); });
     }
     void start() {
-        longest_ = 0;
+        longest_ = longestCpu_ = 0;
         last_ = WallClock::now();
+        lastCpu_ = threadCpuMs();
         timer_.start(2);
     }
     double stop() {
         // The stretch that is running when the beat stops counts too.
-        longest_ = std::max(longest_, msBetween(last_, WallClock::now()));
+        mark();
         timer_.stop();
         if (qEnvironmentVariableIsSet("KELVANE_BENCH_STEPS"))
-            fprintf(stderr, "| longest %.1f\n", longest_);
+            fprintf(stderr, "| longest %.1f (processor %.1f)\n", longest_, longestCpu_);
         return longest_;
     }
+    double longestCpu() const { return longestCpu_; }
 
 private:
+    void mark() {
+        const auto now = WallClock::now();
+        const double cpu = threadCpuMs();
+        const double gap = msBetween(last_, now);
+        longest_ = std::max(longest_, gap);
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        if (gap > 10 && qEnvironmentVariableIsSet("KELVANE_BENCH_STEPS"))
+            fprintf(stderr, "%.1f/%.1f ", gap, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
     QTimer timer_;
     WallClock::time_point last_;
-    double longest_ = 0;
+    double lastCpu_ = 0;
+    double longest_ = 0, longestCpu_ = 0;
 };
 
 // The window's event loop turns for `ms` milliseconds.
@@ -113,12 +129,13 @@ void runFor(int ms) {
 }
 
 struct Figures {
-    std::vector<double> response, stall, cpu;
+    std::vector<double> response, stall, stallCpu, cpu;
     void report(benchmark::State& state, const std::string& name) const {
         state.counters[name + "_ms"] = median(response);
         state.counters[name + "_slowest_ms"] = slowest(response);
-        state.counters[name + "_stall_ms"] = slowest(stall);
         state.counters[name + "_cpu_ms"] = median(cpu);
+        state.counters[name + "_stall_ms"] = slowest(stall);
+        state.counters[name + "_stall_cpu_ms"] = slowest(stallCpu);
     }
 };
 
@@ -161,6 +178,7 @@ void timeCommand(Figures& figures, const std::function<void()>& command) {
     figures.response.push_back(msBetween(start, handled));
     figures.cpu.push_back(cpuHandled);
     figures.stall.push_back(beat.stop());
+    figures.stallCpu.push_back(beat.longestCpu());
 }
 
 ZVDocumentWindow* openWindow() {
@@ -257,7 +275,7 @@ void BM_FileOpenStall(benchmark::State& state) {
     // The window File > Open is chosen in: an empty document's.
     ZVDocumentWindow* front = controller.newDocument();
     runFor(200);
-    std::vector<double> stalls, wholes;
+    std::vector<double> stalls, stallsCpu, wholes;
     for (auto _ : state) {
         Beat beat;
         WallClock::time_point start;
@@ -286,12 +304,14 @@ void BM_FileOpenStall(benchmark::State& state) {
         wholes.push_back(msBetween(start, WallClock::now()));
         runFor(500);
         stalls.push_back(beat.stop());
+        stallsCpu.push_back(beat.longestCpu());
         state.PauseTiming();
         closeWindow(opened);
         runFor(100);
         state.ResumeTiming();
     }
     state.counters["open_stall_ms"] = slowest(stalls);
+    state.counters["open_stall_cpu_ms"] = slowest(stallsCpu);
     state.counters["open_ms"] = median(wholes);
     closeWindow(front);
     ui::setFilePanels(before);

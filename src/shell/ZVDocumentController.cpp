@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -145,9 +146,12 @@ int ZVDocumentController::nextUntitledNumber() const {
     return n;
 }
 
-ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document) {
+ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening) {
     ZVDocumentWindow* current = currentDocument();
-    auto* window = new ZVDocumentWindow(std::move(document));
+    auto* window = new ZVDocumentWindow(std::move(document), nullptr, [opening] {
+        if (opening)
+            opening->step();
+    });
     // The current window's frame, moved beside it — or to the screen's top-left corner when
     // that would leave the screen.
     if (current && !current->isMaximized() && !current->isFullScreen()) {
@@ -186,9 +190,11 @@ ZVDocumentWindow* ZVDocumentController::newDocument() {
 }
 
 bool ZVDocumentController::readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent,
-                                        ns::Error* error) {
-    BusyTask task(parent ? parent : currentDocument(), tr("Opening…"));
-    return document.readFromURLInSteps(path, type, [&task] { task.step(); }, error, readStepTime_);
+                                        ns::Error* error, BusyTask* task) {
+    std::optional<BusyTask> own;
+    if (!task)
+        task = &own.emplace(parent ? parent : currentDocument(), tr("Opening…"), BusyTask::Drawing::FromStart);
+    return document.readFromURLInSteps(path, type, [task] { task->step(); }, error, readStepTime_);
 }
 
 ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParent) {
@@ -204,7 +210,11 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
                                                                                       : ZVDocument::kNativeType;
     // The application's first line, then what the file is not.
     const QString problem = ZVDocument::fileReadingProblem(path);
-    if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error)) {
+    // One busy state for the read and the window's composition.
+    std::optional<BusyTask> task(std::in_place, errorParent ? errorParent : currentDocument(), tr("Opening…"),
+                                 BusyTask::Drawing::FromStart);
+    if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error, &*task)) {
+        task.reset();
         if (!problem.isEmpty())
             error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
@@ -222,7 +232,8 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
         noteNewRecentDocumentURL(document->fileURL());
     const bool repaired = !document->repairs().empty();
     const QString warning = document->openingWarning();
-    ZVDocumentWindow* window = showNewWindow(std::move(document));
+    ZVDocumentWindow* window = showNewWindow(std::move(document), &*task);
+    task.reset();
     if (repaired)
         window->showRepairSheet();
     if (!warning.isEmpty()) {
@@ -543,8 +554,8 @@ void ZVDocumentController::endBusy() {
     emit busyChanged(false, title);
 }
 
-ZVDocumentController::BusyTask::BusyTask(QWidget* window, QString title)
-    : window_(window), title_(std::move(title)), started_(std::chrono::steady_clock::now()) {}
+ZVDocumentController::BusyTask::BusyTask(QWidget* window, QString title, Drawing drawing)
+    : window_(window), title_(std::move(title)), started_(std::chrono::steady_clock::now()), drawing_(drawing) {}
 
 ZVDocumentController::BusyTask::~BusyTask() {
     if (busy_)
@@ -554,13 +565,15 @@ ZVDocumentController::BusyTask::~BusyTask() {
 void ZVDocumentController::BusyTask::step() {
     ZVDocumentController& controller = sharedController();
     if (!busy_) {
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() < controller.busyDelay())
-            return;
         // Another task's busy state (a read inside a save's step) stays the one shown.
         if (controller.isBusy())
             return;
-        controller.beginBusy(window_, title_);
-        busy_ = true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() >= controller.busyDelay()) {
+            controller.beginBusy(window_, title_);
+            busy_ = true;
+        } else if (drawing_ == Drawing::OnceBusy) {
+            return;
+        }
     }
     ns::RunLoop::ModeScope modal(PMGlobalHelper::sharedInstance().runLoop(), ns::ModalPanelRunLoopMode);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -145,9 +145,13 @@ public:
     // busyDelay has passed, the busy state shows and each step lets the windows draw. Input
     // waits, and so do the run loop's default-mode requests, so that nothing changes what the
     // task reads or builds meanwhile. The busy state ends with the task.
+    // A task that lets the windows draw from its first step on (a read, which builds nothing
+    // the windows show until it ends) keeps them drawing during the delay as well; the busy
+    // state still shows only once the delay has passed.
     class BusyTask {
     public:
-        BusyTask(QWidget* window, QString title);
+        enum class Drawing { OnceBusy, FromStart };
+        BusyTask(QWidget* window, QString title, Drawing drawing = Drawing::OnceBusy);
         ~BusyTask();
         BusyTask(const BusyTask&) = delete;
         BusyTask& operator=(const BusyTask&) = delete;
@@ -157,6 +161,7 @@ public:
         QPointer<QWidget> window_;
         QString title_;
         std::chrono::steady_clock::time_point started_;
+        Drawing drawing_ = Drawing::OnceBusy;
         bool busy_ = false;
     };
 
@@ -164,10 +169,14 @@ signals:
     void busyChanged(bool busy, const QString& title);
 
 private:
-    ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document);
+    // `opening`: the task of opening the document read from a file; the window's composition
+    // steps it between its parts, as the read did.
+    ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening = nullptr);
     // A document read for a window to come: in steps, the windows drawing between them, and
-    // once it has taken busyDelay the busy state titled "Opening…" over `parent`.
-    bool readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent, ns::Error* error);
+    // once it has taken busyDelay the busy state titled "Opening…" over `parent` (the task's,
+    // when one is given).
+    bool readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent, ns::Error* error,
+                      BusyTask* task = nullptr);
 
     std::vector<QPointer<ZVDocumentWindow>> documents_;
     // The current document's named colours, as the model reaches them (the shared controller's).

@@ -205,8 +205,10 @@ private:
 
 // ---- Making ----
 
-ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent)
-    : QMainWindow(parent), document_(std::move(document)), canvas_(KMPathView::make({0, 0, 1024, 768})) {
+ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent,
+                                   std::function<void()> betweenParts)
+    : QMainWindow(parent), document_(std::move(document)), canvas_(KMPathView::make({0, 0, 1024, 768})),
+      betweenParts_(std::move(betweenParts)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ZVDocument"));
     if (!document_)
@@ -214,6 +216,7 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
     document_->setCanvas(canvas_);
     untitledNumber_ = document_->fileURL().isEmpty() ? ZVDocumentController::sharedController().nextUntitledNumber() : 0;
     compose();
+    betweenParts_ = nullptr;
     ZVDocumentController::sharedController().addDocument(this);
 }
 
@@ -346,10 +349,16 @@ void ZVDocumentWindow::loadInterface() {
     }
 }
 
+void ZVDocumentWindow::betweenCompositionParts() {
+    if (betweenParts_)
+        betweenParts_();
+}
+
 void ZVDocumentWindow::compose() {
     composing_ = true;
     std::shared_ptr<ns::UserDefaults> defaults = ns::UserDefaults::standardUserDefaults();
     loadInterface();
+    betweenCompositionParts();
     ZVAnimatorPanelInterface* timeline = animatorPanel();
     std::shared_ptr<ZVAnimationListController> list = document_->makeAnimationListController();
 
@@ -394,6 +403,8 @@ void ZVDocumentWindow::compose() {
     // 13. The saved settings.
     setupDocumentFromOptions(document_->documentOptions());
     setupCodeGeneratorFromOptions(document_->codeGeneratorOptions());
+    // The scene is in the canvas: the longest part.
+    betweenCompositionParts();
     // 14. The code pop-ups (made with the button bar), then the canvas follows them.
     setupPathViewToolbarButtons();
     {
@@ -441,6 +452,7 @@ void ZVDocumentWindow::compose() {
     } else {
         timelineDock_->setWidget(emptyDockPlaceholder(tr("No timeline")));
     }
+    betweenCompositionParts();
     // 22.
     collapseAnimateControllerView();
     setupColors();

@@ -86,7 +86,11 @@ public:
 
     // A window composed around `document` (read already, or new). Prefer the document
     // controller's newDocument / openDocument, which keep the list of open documents.
-    explicit ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent = nullptr);
+    // `betweenParts`, when given, is called a few times between the parts of the composition,
+    // which for a large document takes long: the caller lets the other windows draw there (an
+    // opened document's window). Nothing of this window shows or answers until it is composed.
+    explicit ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent = nullptr,
+                              std::function<void()> betweenParts = {});
     ~ZVDocumentWindow() override;
 
     // Through the shared document controller.
@@ -361,6 +365,7 @@ private:
     // with their containers, the code view and the panels of other libraries.
     void loadInterface();
     void compose();
+    void betweenCompositionParts();
     // The scroll view keeps the button bar's strip clear of the canvas.
     void updateToolbarMargin();
     void setupPathViewToolbarButtons();
@@ -432,6 +437,7 @@ private:
     // While the canvas options are shown the canvas's own new size: their announcement of it
     // is no size for the canvas to take.
     bool followingCanvasFrame_ = false;
+    std::function<void()> betweenParts_;
     int changeCount_ = 0;
     // Counts every change of the change count (an edit, its undo, a save): a background
     // autosave sees from it whether the scene changed while it read.

@@ -693,12 +693,7 @@ void PMExportViewController::handleExportSelectionQuartz() {
 }
 
 cg::Rect PMExportViewController::captureFrameOf(cg::Rect exportFrame) {
-    constexpr double kHair = 1e-6;
-    const double minX = std::floor(cg::rectGetMinX(exportFrame) + kHair);
-    const double minY = std::floor(cg::rectGetMinY(exportFrame) + kHair);
-    const double maxX = std::ceil(cg::rectGetMaxX(exportFrame) - kHair);
-    const double maxY = std::ceil(cg::rectGetMaxY(exportFrame) - kHair);
-    return {minX, minY, maxX - minX, maxY - minY};
+    return ZVVideoCapture::wholePointsAround(exportFrame);
 }
 
 void PMExportViewController::exportSelectionVideo() {

@@ -289,6 +289,32 @@ std::optional<QRectF> drawnTextBounds(const TextLayer& layer)
     return all;
 }
 
+std::vector<TextLineLayout> textLineLayout(const TextLayer& layer)
+{
+    render::StyledText styled;
+    render::TextBox box;
+    if (!render::styledTextOf(layer, styled, box)) {
+        return {};
+    }
+    std::vector<TextLineLayout> out;
+    for (render::TextLineBox& line : render::layoutStyledTextLines(styled, box)) {
+        TextLineLayout l;
+        l.text = std::move(line.text);
+        l.x = line.x;
+        l.width = line.width;
+        l.baseline = line.baseline;
+        l.startsParagraph = line.startsParagraph;
+        const Qt::Alignment a = line.alignment;
+        // Leading is left here: a right-to-left paragraph's natural alignment is made right.
+        l.alignment = a & Qt::AlignJustify   ? TextLineLayout::Alignment::Justified
+                      : a & Qt::AlignHCenter ? TextLineLayout::Alignment::Center
+                      : a & Qt::AlignRight   ? TextLineLayout::Alignment::Right
+                                             : TextLineLayout::Alignment::Left;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 std::optional<QSizeF> textExtent(const TextLayer& layer)
 {
     render::StyledText styled;

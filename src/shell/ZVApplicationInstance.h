@@ -14,8 +14,9 @@
 //
 // A request is "KVOPEN1", the length of the rest (4 bytes, most significant first, at most
 // 1 MiB) and each document's absolute path as its length and its UTF-8 bytes; the answer is
-// one byte once they are taken. What arrives on the socket is read as untrusted: anything
-// else closes the connection unanswered, and a path that is not absolute is dropped.
+// one byte once they are taken, to a start still connected (none waits for it). What arrives
+// on the socket is read as untrusted: anything else closes the connection unanswered, and a
+// path that is not absolute is dropped.
 #include <QObject>
 #include <QPointer>
 #include <QString>

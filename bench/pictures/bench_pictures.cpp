@@ -14,15 +14,16 @@
 //     under 1 s. Beside it, the page drawn at the three pixels a point a save or a code
 //     export draws it at.
 // (d) The longest stall of the application's run loop while a hostile PDF (content that
-//     inflates to a gigabyte) is refused: the page is read on a worker thread, as the window
-//     reads pictures, and its program is ended at its memory limit (or, on a busy machine,
-//     its time limit) while the main thread turns a 1 ms timer. Target: under 50 ms.
+//     inflates to a gigabyte) is refused: the page is read through the window's own picture
+//     reading (off its thread), and its program is ended at its memory limit (or, on a busy
+//     machine, its time limit) while the main thread turns a 1 ms timer. Target: under 50 ms.
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/ui/PictureReading.h"
 #include "support/HostilePdf.h"
 #include "support/PictureFixtures.h"
 #include "../document/MainThreadBlocks.h"
@@ -40,8 +41,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -214,23 +213,25 @@ void BM_LongestRunLoopStallWhileAHostilePdfIsRefused(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         QEventLoop loop;
         QString why;
-        std::atomic<bool> done = false;
-        std::thread reader([&] {
-            const std::optional<cg::Image> image = cg::Image::imageWithData(bomb, &why);
-            if (image)
-                why.clear();
-            done = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        bool read = false;
+        std::vector<ui::PictureReading::Item> items(1);
+        items[0].data = bomb;
         MainThreadBlocks blocks;
+        // Read as the window reads pictures: off its thread, finished in one of its events.
+        const std::shared_ptr<ui::PictureReading> reading = ui::PictureReading::start(
+            nullptr, QStringLiteral("hostile.pdf"), std::move(items), 1.0,
+            [&](std::vector<ui::PictureReading::Item>& done) {
+                why = done.front().image ? QString() : done.front().why;
+                read = true;
+                loop.quit();
+            });
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&blocks] { blocks.turn(); });
         tick.setTimerType(Qt::PreciseTimer);
         tick.start(1);
-        if (!done)
+        if (!read)
             loop.exec();
         blocks.end();
-        reader.join();
         refusedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Between two ticks the loop waits its millisecond; the rest is the stall.
         longestWall = std::max(longestWall, blocks.longestWallMs() - 1);

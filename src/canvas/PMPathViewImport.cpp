@@ -419,9 +419,13 @@ bool PMPathView::draggingEntered(const QStringList& fileNames) const {
 
 bool PMPathView::performDragOperation(const QStringList& fileNames, cg::Point canvasPoint) {
     setLastMouseDragLocation(canvasPoint);
-    for (const QString& name : fileNames)
-        addImportedFileFromPath(name);
+    addImportedFilesFromPaths(fileNames);
     return true;
+}
+
+void PMPathView::addImportedFilesFromPaths(const QStringList& paths) {
+    for (const QString& path : paths)
+        addImportedFileFromPath(path);
 }
 
 namespace {

@@ -625,6 +625,7 @@ TEST_F(PMPathViewImport, ADroppedPictureShowsTheCanvasThroughItsClearParts) {
     const QString path = dir.filePath(QStringLiteral("half.png"));
     ASSERT_TRUE(halfClearPicture().save(path, "PNG"));
     canvas->performDragOperation({path}, {300, 200});
+    canvas->waitForPictures();
     ASSERT_EQ(canvas->roots().size(), 1u);
     expectCanvasThroughClearHalf({280, 180});
 }
@@ -657,6 +658,7 @@ TEST_F(PMPathViewImport, PicturesTable) {
     // A picture that does not load warns.
     const QString bad = write(QStringLiteral("bad.png"), "not a picture");
     canvas->addImportedFileFromPath(bad);
+    canvas->waitForPictures();
     ASSERT_EQ(warnings->texts.size(), 1u);
     EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Fail to import \"bad.png\"")));
 }

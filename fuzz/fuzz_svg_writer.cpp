@@ -25,6 +25,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -224,8 +225,10 @@ void check(const QString& svg, const Scene& scene, cg::Rect root) {
     for (auto it = pair.globalMatch(svg); it.hasNext();) {
         const auto m = it.next();
         const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble();
-        require(x >= -0.01 && y >= -0.01 && x <= root.size.width + 0.01 && y <= root.size.height + 0.01,
-                "written inside the view box");
+        const bool inside = x >= -0.01 && y >= -0.01 && x <= root.size.width + 0.01 && y <= root.size.height + 0.01;
+        if (!inside)
+            std::fprintf(stderr, "%g,%g outside %g x %g in:\n%s\n", x, y, root.size.width, root.size.height, qPrintable(svg));
+        require(inside, "written inside the view box");
     }
 }
 

@@ -452,13 +452,26 @@ QTransform ZVPathGroupSVG::shownTransform() {
     const std::shared_ptr<ZVPathViewInterface> canvas = zvServices(layer_.pathView());
     const std::shared_ptr<ca::Layer> root = canvas ? canvas->layer() : nullptr;
     // Each of the two placements as the affine map of three corners of the layer's bounds into
-    // the canvas.
+    // the canvas: into its root layer's coordinates, or, for layers on no canvas, through the
+    // top of their tree into the space its frame is measured in.
     const cg::Rect b = live->bounds();
     const double w = b.size.width > 0 ? b.size.width : 1, h = b.size.height > 0 ? b.size.height : 1;
     auto placement = [&](const ca::Layer& l) {
-        const cg::Point o = l.convertPointToLayer(b.origin, root.get());
-        const cg::Point x = l.convertPointToLayer({b.origin.x + w, b.origin.y}, root.get());
-        const cg::Point y = l.convertPointToLayer({b.origin.x, b.origin.y + h}, root.get());
+        const ca::Layer* top = &l;
+        while (const ca::Layer* up = top->superlayer() ? top->superlayer().get() : top->maskedLayer().get())
+            top = up;
+        const cg::AffineTransform turn = top->affineTransform();
+        const cg::Rect tb = top->bounds();
+        const cg::Point anchor{tb.origin.x + top->anchorPoint().x * tb.size.width,
+                               tb.origin.y + top->anchorPoint().y * tb.size.height};
+        auto map = [&](cg::Point p) {
+            if (root)
+                return l.convertPointToLayer(p, root.get());
+            const cg::Point inTop = l.convertPointToLayer(p, top);
+            const cg::Point q = turn.transformPoint({inTop.x - anchor.x, inTop.y - anchor.y});
+            return cg::Point{q.x + top->position().x, q.y + top->position().y};
+        };
+        const cg::Point o = map(b.origin), x = map({b.origin.x + w, b.origin.y}), y = map({b.origin.x, b.origin.y + h});
         return QTransform(x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y);
     };
     bool invertible = false;

@@ -3,7 +3,9 @@
 // the SVG 1.1 DTD, Qt Svg's drawing against our renderer's, and the atomic UTF-8 save.
 #include "document/SVGWriter.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/BasicAnimation.h"
 #include "platform/ca/Layer.h"
+#include "platform/ca/MediaClock.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/BezierPath.h"
@@ -617,6 +619,30 @@ TEST(SVGWriterTest, AMaskClipsWhatItMasksAndIsNotDrawn) {
             EXPECT_FALSE(svg.contains(QStringLiteral("#00FF00"))) << qPrintable(svg);
         }
     }
+}
+
+// A layer an animation moves is written where it is shown now, inside the bounds the preview
+// takes of it, on a canvas (see the canvas's tests) or on none: a top layer of its tree too.
+TEST(SVGWriterTest, ALayerAnAnimationMovesIsWrittenWhereItIsShown) {
+    ca::MediaClock::setSource([] { return 100.0; });
+    auto box = svgRect({10, 10, 40, 20}, QStringLiteral("box"));
+    box->updateLayerPath();
+    auto move = ca::BasicAnimation::animationWithKeyPath(QStringLiteral("position"));
+    move->setFromValue(ns::Value(box->layer()->position()));
+    move->setToValue(ns::Value(cg::Point{230, 130}));
+    move->setDuration(2);
+    move->setBeginTime(99);
+    move->setFillMode(QStringLiteral("both"));
+    box->layer()->addAnimation(move, QStringLiteral("move"));
+    const cg::Rect shown = box->bezierPathBounds();
+    const cg::Rect root = SVGWriter::documentBoundsOfLayers({box});
+    const QString body = svgBody(svgOf({box}, root));
+    ca::MediaClock::setSource({});
+    // Halfway: the box's middle at (130, 75), its outline 40 x 20 about it, 5 inside the root
+    // on each side past half its border.
+    EXPECT_NEAR(shown.origin.x, 110, 1e-9);
+    const std::string expected = "x=\"5.5\" y=\"5.5\" width=\"40\" height=\"20\"";
+    EXPECT_NE(body.toStdString().find(expected), std::string::npos) << qPrintable(body);
 }
 
 // A scene that walks every element kind and attribute rule with fractional, negative and large

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -72,6 +74,9 @@ protected:
             int needs = w->sizeHint().width();
             if (auto* push = qobject_cast<QPushButton*>(w))
                 needs = push->fontMetrics().horizontalAdvance(push->text()) + 6;
+            // A tool button that opens its menu at once draws the menu's arrow inside itself.
+            if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup)
+                needs += tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool);
             const bool textual = label || button || qobject_cast<QComboBox*>(w);
             if (textual && w->width() < needs)
                 out << QStringLiteral("%1 is %2 wide of %3").arg(name(w)).arg(w->width()).arg(needs);

@@ -20,6 +20,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <optional>
+
 namespace {
 
 const QString kAutosaveSelector = QStringLiteral("autosaveDocument");
@@ -143,9 +146,12 @@ int ZVDocumentController::nextUntitledNumber() const {
     return n;
 }
 
-ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document) {
+ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening) {
     ZVDocumentWindow* current = currentDocument();
-    auto* window = new ZVDocumentWindow(std::move(document));
+    auto* window = new ZVDocumentWindow(std::move(document), nullptr, [opening] {
+        if (opening)
+            opening->step();
+    });
     // The current window's frame, moved beside it — or to the screen's top-left corner when
     // that would leave the screen.
     if (current && !current->isMaximized() && !current->isFullScreen()) {
@@ -184,9 +190,11 @@ ZVDocumentWindow* ZVDocumentController::newDocument() {
 }
 
 bool ZVDocumentController::readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent,
-                                        ns::Error* error) {
-    BusyTask task(parent ? parent : currentDocument(), tr("Opening…"));
-    return document.readFromURLInSteps(path, type, [&task] { task.step(); }, error, readStepTime_);
+                                        ns::Error* error, BusyTask* task) {
+    std::optional<BusyTask> own;
+    if (!task)
+        task = &own.emplace(parent ? parent : currentDocument(), tr("Opening…"), BusyTask::Drawing::FromStart);
+    return document.readFromURLInSteps(path, type, [task] { task->step(); }, error, readStepTime_);
 }
 
 ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParent) {
@@ -202,7 +210,11 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
                                                                                       : ZVDocument::kNativeType;
     // The application's first line, then what the file is not.
     const QString problem = ZVDocument::fileReadingProblem(path);
-    if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error)) {
+    // One busy state for the read and the window's composition.
+    std::optional<BusyTask> task(std::in_place, errorParent ? errorParent : currentDocument(), tr("Opening…"),
+                                 BusyTask::Drawing::FromStart);
+    if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error, &*task)) {
+        task.reset();
         if (!problem.isEmpty())
             error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
@@ -220,7 +232,8 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
         noteNewRecentDocumentURL(document->fileURL());
     const bool repaired = !document->repairs().empty();
     const QString warning = document->openingWarning();
-    ZVDocumentWindow* window = showNewWindow(std::move(document));
+    ZVDocumentWindow* window = showNewWindow(std::move(document), &*task);
+    task.reset();
     if (repaired)
         window->showRepairSheet();
     if (!warning.isEmpty()) {
@@ -315,9 +328,19 @@ void ZVDocumentController::clearRecentDocuments() {
 
 bool ZVDocumentController::reviewUnsavedDocuments() {
     const std::vector<QPointer<ZVDocumentWindow>> windows = documents_;
-    for (const auto& window : windows)
-        if (window && window->isDocumentEdited() && !window->canClose())
-            return false;
+    std::vector<QPointer<ZVDocumentWindow>> discarded;
+    for (const auto& window : windows) {
+        if (!window || !window->isDocumentEdited())
+            continue;
+        switch (window->askToClose()) {
+        case ZVDocumentWindow::CloseChoice::Cancel: return false;
+        case ZVDocumentWindow::CloseChoice::DontSave: discarded.push_back(window); break;
+        case ZVDocumentWindow::CloseChoice::Close: break;
+        }
+    }
+    for (const auto& window : discarded)
+        if (window)
+            window->discardChanges();
     return true;
 }
 
@@ -386,6 +409,13 @@ int ZVDocumentController::removeLeftoverSaveFiles() const {
     for (const QString& path : recentDocumentURLs())
         removed += ZVDocumentSaveFile::removeLeftovers(path);
     removed += ZVDocumentSaveFile::removeLeftoversInFolder(recoveryFolder());
+    // Records whose copy is gone (a take-over stopped between the two) of ended programs.
+    const QDir folder(recoveryFolder());
+    for (const QString& record : folder.entryList({QStringLiteral("*.zv.origin")}, QDir::Files)) {
+        const QString copy = record.chopped(int(qstrlen(".origin")));
+        if (!folder.exists(copy) && ZVRecoveryOwners::isLeftByEndedProgram(folder.path(), copy))
+            QFile::remove(folder.filePath(record));
+    }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return removed;
 }
@@ -425,23 +455,63 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const QString& copy = copies[i];
         const QString& original = originals[i];
-        if (reopen) {
-            // The copy is read like any document (the same checks), then bound to its original
-            // file (or untitled) and marked changed: nothing is written until the user saves.
-            auto document = std::make_unique<ZVDocument>();
-            ns::Error error;
-            if (readDocument(*document, copy, ZVDocument::kNativeType, parent, &error)) {
-                document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
-                ZVDocumentWindow* window = showNewWindow(std::move(document));
-                window->noteEdit();
-                opened.push_back(window);
-            }
+        if (!reopen) {
+            QFile::remove(copy);
+            forgetRecoveryCopy(copy);
+            continue;
         }
-        QFile::remove(copy);
-        forgetRecoveryCopy(copy);
+        // Ours before it is read: from here a crash leaves it to the next start, as it was.
+        const QString taken = takeOverRecoveryCopy(copy, original);
+        if (taken.isEmpty())
+            continue;
+        // The copy is read like any document (the same checks), then bound to its original
+        // file (or untitled) and marked changed: nothing is written until the user saves.
+        auto document = std::make_unique<ZVDocument>();
+        ns::Error error;
+        if (!readDocument(*document, taken, ZVDocument::kNativeType, parent, &error)) {
+            QFile::remove(taken);
+            forgetRecoveryCopy(taken);
+            continue;
+        }
+        document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
+        ZVDocumentWindow* window = showNewWindow(std::move(document));
+        window->adoptRecoveryCopy(taken);
+        window->noteEdit();
+        opened.push_back(window);
     }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return opened;
+}
+
+QString ZVDocumentController::takeOverRecoveryCopy(const QString& copy, const QString& originalPath) {
+    const QString taken = newRecoveryPath();
+    // The record first: a copy is never without the place of its document, whenever a crash
+    // comes (a record left without its copy is removed at a later start).
+    noteRecoveryCopy(taken, originalPath);
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(taken).constData()) != 0) {
+        QFile::remove(originRecordOf(taken));
+        return {};
+    }
+    forgetRecoveryCopy(copy);
+    return taken;
+}
+
+void ZVDocumentController::removeUnheldRecoveryCopies() {
+    const QDir folder(recoveryFolder());
+    const QString self = ZVRecoveryOwners::currentOwner();
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.zv")}, QDir::Files)) {
+        if (ZVRecoveryOwners::ownerOfCopy(info.fileName()) != self)
+            continue;
+        bool held = false;
+        for (const auto& window : documents_)
+            held = held || (window && !window->recoveryPath().isEmpty() &&
+                            QFileInfo(window->recoveryPath()).absoluteFilePath() == info.absoluteFilePath());
+        if (held)
+            continue;
+        QFile::remove(info.absoluteFilePath());
+        forgetRecoveryCopy(info.absoluteFilePath());
+    }
+    ZVRecoveryOwners::endOwnership(folder.path());
 }
 
 void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {
@@ -484,8 +554,8 @@ void ZVDocumentController::endBusy() {
     emit busyChanged(false, title);
 }
 
-ZVDocumentController::BusyTask::BusyTask(QWidget* window, QString title)
-    : window_(window), title_(std::move(title)), started_(std::chrono::steady_clock::now()) {}
+ZVDocumentController::BusyTask::BusyTask(QWidget* window, QString title, Drawing drawing)
+    : window_(window), title_(std::move(title)), started_(std::chrono::steady_clock::now()), drawing_(drawing) {}
 
 ZVDocumentController::BusyTask::~BusyTask() {
     if (busy_)
@@ -495,13 +565,15 @@ ZVDocumentController::BusyTask::~BusyTask() {
 void ZVDocumentController::BusyTask::step() {
     ZVDocumentController& controller = sharedController();
     if (!busy_) {
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() < controller.busyDelay())
-            return;
         // Another task's busy state (a read inside a save's step) stays the one shown.
         if (controller.isBusy())
             return;
-        controller.beginBusy(window_, title_);
-        busy_ = true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() >= controller.busyDelay()) {
+            controller.beginBusy(window_, title_);
+            busy_ = true;
+        } else if (drawing_ == Drawing::OnceBusy) {
+            return;
+        }
     }
     ns::RunLoop::ModeScope modal(PMGlobalHelper::sharedInstance().runLoop(), ns::ModalPanelRunLoopMode);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -80,7 +80,9 @@ public:
 
     // ---- Quitting ----
     // Asks about each changed document in turn (Save, Don't Save, Cancel); true when every
-    // window may close. Cancel stops at once; nothing closes then.
+    // window may close. Cancel stops at once: nothing closes then, and the documents answered
+    // "Don't Save" before it keep their changes and their recovery copies. Once every document
+    // is answered, those answered "Don't Save" are no longer changed (their copies go).
     bool reviewUnsavedDocuments();
     // Review, then close every window; false when the user cancelled.
     bool terminate();
@@ -105,7 +107,17 @@ public:
     QStringList leftoverRecoveryCopies() const;
     // Offers them (one prompt): "Reopen" opens each as a changed document bound to its
     // original file, or untitled; "Discard" removes them. Answers the windows opened.
+    // A reopened document takes its copy over (renamed into this process's name, its record
+    // first) and keeps it as its own recovery copy: the copy goes only when the document is
+    // saved or closed, and its next autosave replaces it whole. So a crash at any moment after
+    // Reopen leaves the same work to be offered again.
     std::vector<ZVDocumentWindow*> offerRecovery(QWidget* parent = nullptr);
+    // The copy `copy` renamed as this process's own, its record moved with it; answers its new
+    // path, empty when it is gone (another Kelvane took it over first).
+    QString takeOverRecoveryCopy(const QString& copy, const QString& originalPath);
+    // At a clean end: this process's copies that no open window holds go, and its owner record
+    // with them once none is left.
+    void removeUnheldRecoveryCopies();
     // Schedules the window's autosave kAutosaveDelay after its last change (on the model's run
     // loop, a pending one replaced).
     void scheduleAutosave(ZVDocumentWindow* window);
@@ -133,9 +145,13 @@ public:
     // busyDelay has passed, the busy state shows and each step lets the windows draw. Input
     // waits, and so do the run loop's default-mode requests, so that nothing changes what the
     // task reads or builds meanwhile. The busy state ends with the task.
+    // A task that lets the windows draw from its first step on (a read, which builds nothing
+    // the windows show until it ends) keeps them drawing during the delay as well; the busy
+    // state still shows only once the delay has passed.
     class BusyTask {
     public:
-        BusyTask(QWidget* window, QString title);
+        enum class Drawing { OnceBusy, FromStart };
+        BusyTask(QWidget* window, QString title, Drawing drawing = Drawing::OnceBusy);
         ~BusyTask();
         BusyTask(const BusyTask&) = delete;
         BusyTask& operator=(const BusyTask&) = delete;
@@ -145,6 +161,7 @@ public:
         QPointer<QWidget> window_;
         QString title_;
         std::chrono::steady_clock::time_point started_;
+        Drawing drawing_ = Drawing::OnceBusy;
         bool busy_ = false;
     };
 
@@ -152,10 +169,14 @@ signals:
     void busyChanged(bool busy, const QString& title);
 
 private:
-    ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document);
+    // `opening`: the task of opening the document read from a file; the window's composition
+    // steps it between its parts, as the read did.
+    ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening = nullptr);
     // A document read for a window to come: in steps, the windows drawing between them, and
-    // once it has taken busyDelay the busy state titled "Opening…" over `parent`.
-    bool readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent, ns::Error* error);
+    // once it has taken busyDelay the busy state titled "Opening…" over `parent` (the task's,
+    // when one is given).
+    bool readDocument(ZVDocument& document, const QString& path, const QString& type, QWidget* parent, ns::Error* error,
+                      BusyTask* task = nullptr);
 
     std::vector<QPointer<ZVDocumentWindow>> documents_;
     // The current document's named colours, as the model reaches them (the shared controller's).

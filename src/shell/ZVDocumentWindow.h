@@ -87,7 +87,11 @@ public:
 
     // A window composed around `document` (read already, or new). Prefer the document
     // controller's newDocument / openDocument, which keep the list of open documents.
-    explicit ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent = nullptr);
+    // `betweenParts`, when given, is called a few times between the parts of the composition,
+    // which for a large document takes long: the caller lets the other windows draw there (an
+    // opened document's window). Nothing of this window shows or answers until it is composed.
+    explicit ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget* parent = nullptr,
+                              std::function<void()> betweenParts = {});
     ~ZVDocumentWindow() override;
 
     // Through the shared document controller.
@@ -263,6 +267,8 @@ public:
     void wheelZoom(int angleDelta, QPointF viewportPosition);
     // The zoom pop-up's title: the canvas scale in percent, truncated.
     void refreshZoomPopup();
+    // Zooms to a percentage typed into the zoom field; text that is not a number does nothing.
+    void applyTypedZoom(const QString& text);
     void setCodeViewShown(bool shown);
     bool codeViewShown() const;
     // splitView:pressedAddButtonAtIndex:view: — the animation list's section adds an animation.
@@ -309,13 +315,24 @@ public:
     // after the file or its folder changes.
     void fileOnDiskMayHaveChanged();
     // The close prompt ("Save", "Don't Save", "Cancel") when the document has changes:
-    // true when the window may close.
+    // true when the window may close. "Don't Save" discards the changes (discardChanges).
     bool canClose();
+    // The same prompt, answered without acting on "Don't Save" (Quit asks about every document
+    // before it discards any): Close when unchanged or saved.
+    enum class CloseChoice { Close, DontSave, Cancel };
+    CloseChoice askToClose();
+    // "Don't Save": the document is no longer changed, and its recovery copy goes (nothing
+    // would offer the thrown-away work again).
+    void discardChanges();
     // Closes without asking (after canClose, or when the application quits).
     void closeWithoutAsking();
 
     // The recovery copy written while autosaving is on: it never replaces the user's file.
     QString recoveryPath() const { return recoveryPath_; }
+    // A recovery copy that holds exactly what this document shows (the one it was reopened
+    // from) becomes its own: kept until the document is saved or closed, replaced whole by its
+    // next copy.
+    void adoptRecoveryCopy(const QString& path);
     // The recovery copy, while autosaving is on.
     bool autosave();
     // The same without holding up the window (what the autosave timer does): the scene is read
@@ -352,6 +369,7 @@ private:
     // with their containers, the code view and the panels of other libraries.
     void loadInterface();
     void compose();
+    void betweenCompositionParts();
     // The scroll view keeps the button bar's strip clear of the canvas.
     void updateToolbarMargin();
     void setupPathViewToolbarButtons();
@@ -421,6 +439,10 @@ private:
     bool lastPlayingAnimationStatus_ = false;
     bool bottomPanelIsAnimatorPanel_ = true;
     bool composing_ = false;
+    // While the canvas options are shown the canvas's own new size: their announcement of it
+    // is no size for the canvas to take.
+    bool followingCanvasFrame_ = false;
+    std::function<void()> betweenParts_;
     int changeCount_ = 0;
     // Counts every change of the change count (an edit, its undo, a save): a background
     // autosave sees from it whether the scene changed while it read.

@@ -631,6 +631,13 @@ TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenCh
     EXPECT_EQ(reopened.front()->document().fileURL(), path(QStringLiteral("left.zv")));
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral(".origin")));
+    // Taken over, still bound to its file, until the document is saved or closed.
+    const QString taken = reopened.front()->recoveryPath();
+    EXPECT_TRUE(QFileInfo::exists(taken));
+    EXPECT_EQ(ZVDocumentController::sharedController().originalPathOfRecoveryCopy(taken), path(QStringLiteral("left.zv")));
+    alerts_->answer(1); // Don't Save
+    reopened.front()->close();
+    EXPECT_FALSE(QFileInfo::exists(taken));
 }
 
 } // namespace
@@ -700,28 +707,35 @@ TEST_F(ZVDocumentHandling, ALongSaveShowsTheBusyState) {
 // A long read keeps the windows' events going: the busy state titled "Opening…" shows over the
 // current window, events are handled while the document is not open yet, and the document
 // opens as a read at one go opens it.
+// A document of 100 rectangles saved as `file` from a window that is closed again; the names
+// of its layers.
+QStringList saveHundredLayers(ZVDocumentController& controller, ns::RunLoop& loop, ui::ScriptedFilePanels& panels,
+                              const QString& file) {
+    QStringList names;
+    ZVDocumentWindow* window = controller.newDocument();
+    std::vector<std::shared_ptr<PMPathGroup>> layers;
+    for (int i = 0; i < 100; ++i) {
+        auto layer = ZVPathGroup::makeRect();
+        layer->setName(QStringLiteral("box%1").arg(i));
+        layers.push_back(layer);
+    }
+    window->canvas()->addPathContainerss(layers);
+    loop.endOfEvent();
+    for (const auto& layer : window->canvas()->rootPathContainers())
+        names << layer->name();
+    panels.answer(file);
+    if (!window->save())
+        names.clear();
+    window->close();
+    QApplication::processEvents();
+    return names;
+}
+
 TEST_F(ZVDocumentHandling, TheWindowsHandleEventsWhileALongReadShowsTheBusyState) {
     ZVDocumentController& controller = ZVDocumentController::sharedController();
     const QString file = path(QStringLiteral("many.zv"));
-    QStringList names;
-    {
-        ZVDocumentWindow* window = controller.newDocument();
-        std::vector<std::shared_ptr<PMPathGroup>> layers;
-        for (int i = 0; i < 100; ++i) {
-            auto layer = ZVPathGroup::makeRect();
-            layer->setName(QStringLiteral("box%1").arg(i));
-            layers.push_back(layer);
-        }
-        window->canvas()->addPathContainerss(layers);
-        loop_.endOfEvent();
-        for (const auto& layer : window->canvas()->rootPathContainers())
-            names << layer->name();
-        ASSERT_EQ(names.size(), 100);
-        panels_->answer(file);
-        ASSERT_TRUE(window->save());
-        ASSERT_TRUE(window->close());
-        QApplication::processEvents();
-    }
+    const QStringList names = saveHundredLayers(controller, loop_, *panels_, file);
+    ASSERT_EQ(names.size(), 100);
     ZVDocumentWindow* current = controller.newDocument();
     BusyStateWatch watch(controller, current, false);
     const auto& changes = watch.changes;
@@ -770,6 +784,40 @@ TEST_F(ZVDocumentHandling, TheWindowsHandleEventsWhileALongReadShowsTheBusyState
         EXPECT_EQ(a->name(), b->name());
         EXPECT_EQ(a->uniqueIdentifier(), b->uniqueIdentifier());
     }
+}
+
+// A read lets the windows handle their events from its first step on, not only once the busy
+// state shows: a read shorter than the busy delay does not hold them, and shows no busy state.
+TEST_F(ZVDocumentHandling, TheWindowsHandleEventsFromTheFirstStepOfARead) {
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    const QString file = path(QStringLiteral("many.zv"));
+    ASSERT_EQ(saveHundredLayers(controller, loop_, *panels_, file).size(), 100);
+    ZVDocumentWindow* current = controller.newDocument();
+    BusyStateWatch watch(controller, current, true);
+    int handledWhileReading = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!controller.documentForPath(file))
+            ++handledWhileReading;
+    });
+    ticks.start();
+    const double delay = controller.busyDelay();
+    const auto step = controller.readStepTime();
+    controller.setBusyDelay(3600);
+    controller.setReadStepTime(std::chrono::steady_clock::duration::zero());
+    ZVDocumentWindow* opened = controller.openDocument(file);
+    controller.setBusyDelay(delay);
+    controller.setReadStepTime(step);
+    ticks.stop();
+    watch.stop();
+
+    ASSERT_TRUE(opened);
+    EXPECT_GT(handledWhileReading, 0);
+    EXPECT_TRUE(watch.changes.empty());
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_EQ(opened->canvas()->rootPathContainers().size(), 100u);
+    EXPECT_FALSE(opened->isDocumentEdited());
 }
 
 } // namespace

@@ -44,6 +44,8 @@ struct PMSelectorCellBuilder {
         QFont f = l->font();
         f.setPointSizeF(f.pointSizeF() * 0.9);
         l->setFont(f);
+        // A title is never squeezed below its text: the fields beside it give way first.
+        l->setMinimumWidth(l->sizeHint().width());
         place(l);
         return l;
     }
@@ -55,7 +57,7 @@ struct PMSelectorCellBuilder {
         field->setIncrement(increment);
         field->setMinValue(min);
         field->setMaxValue(max);
-        field->setMinimumWidth(48);
+        field->setMinimumWidth(44);
         field->bindValue(owner, prefix + QString::fromLatin1(key));
         place(field);
         return field;
@@ -67,13 +69,15 @@ struct PMSelectorCellBuilder {
         place(box, span);
         return box;
     }
-    QComboBox* popup(const QString& title, const char* key, const QStringList& items) {
+    // `span` columns let a long title (“Relative to Layer”) take the room of the columns
+    // beside it rather than widen the whole row.
+    QComboBox* popup(const QString& title, const char* key, const QStringList& items, int span = 1) {
         label(title);
         auto* box = new QComboBox(cell);
         box->setObjectName(QString::fromLatin1(key));
         box->addItems(items);
         InspectorBinders::bindPopUpIndex(box, owner, prefix + QString::fromLatin1(key));
-        place(box);
+        place(box, span);
         return box;
     }
     // A bound well shows and chooses the document's named colours (PMSelectorBindWells.h).

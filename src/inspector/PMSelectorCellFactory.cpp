@@ -82,7 +82,7 @@ PMStepTextField* degrees(CellBuilder& b, const QString& title, const char* key, 
     field->setIncrement(1);
     field->setMinValue(min);
     field->setMaxValue(max);
-    field->setMinimumWidth(48);
+    field->setMinimumWidth(44);
     field->bindValue(b.owner, b.prefix + QString::fromLatin1(key),
                      {{QString::fromLatin1(ns::kValueTransformerNameBindingOption), ns::Value(kRadiansAsDegrees)}});
     b.place(field);
@@ -209,7 +209,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.check(QObject::tr("Closed"), "closedCircle", 1);
         b.stretch();
     } else if (id == QStringLiteral("fill") || id == QStringLiteral("fillLite")) {
-        CellBuilder b(cell, self, 58);
+        CellBuilder b(cell, self, 86);
         auto* colour = new QRadioButton(QObject::tr("Colour"), cell);
         auto* gradient = new QRadioButton(QObject::tr("Gradient"), cell);
         colour->setObjectName(QStringLiteral("fillColorRadio"));
@@ -244,6 +244,8 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
             }
         });
         cell->colorWell = colorWell;
+        // Each type on a row of its own: side by side the two wells leave the titles no room.
+        b.nextRow();
         b.place(gradient);
         ZTGradientColorWell* gradientWell = b.well(QString(), 11);
         gradientWell->setFillType(1);
@@ -342,7 +344,11 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
     } else if (id == QStringLiteral("shadow")) {
         CellBuilder b(cell, self, 56);
         b.check(QString(), "currentShadowEnabled", 1);
+        // The well takes the last two columns, which below hold a short title and a field.
         ZTGradientColorWell* w = b.well(QString(), 10);
+        b.grid->removeWidget(w);
+        b.grid->addWidget(w, b.row, b.column - 1, 1, 2, Qt::AlignLeft);
+        ++b.column;
         w->setAction([weak](ZTColorSource& s, const QString&) {
             if (auto c = weak.lock())
                 c->shadowColorWellClicked(s);
@@ -435,12 +441,14 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         auto* count = new PMStepTextField(cell);
         count->setObjectName(QStringLiteral("instanceCount"));
         count->setMinValue(0);
+        count->setMinimumWidth(40);
         cell->setTag(count, 1);
         b.place(count);
         b.label(QObject::tr("Delay"));
         auto* delay = new PMStepTextField(cell);
         delay->setObjectName(QStringLiteral("instanceDelay"));
         delay->setIncrement(0.1);
+        delay->setMinimumWidth(40);
         cell->setTag(delay, 2);
         b.place(delay);
         ZTGradientColorWell* w = b.well(QString(), 10);
@@ -462,7 +470,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
             auto* f = new PMStepTextField(cell);
             f->setObjectName(QString::fromLatin1(keys[i]));
             f->setIncrement(increments[i]);
-            f->setMinimumWidth(48);
+            f->setMinimumWidth(40);
             cell->setTag(f, 30 + i);
             b.place(f);
         }
@@ -521,7 +529,7 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
                                                     cells->addItem(n.toString());
                                         });
         InspectorBinders::bindPopUpValue(cells, self, pathTo("selectedEmitterCellName"));
-        b.place(cells, 2);
+        b.place(cells, 3);
         auto* add = new QPushButton(QObject::tr("+"), cell);
         add->setObjectName(QStringLiteral("addEmitterCell"));
         add->setFixedWidth(28);

@@ -69,10 +69,14 @@ void PMVertexSelectorViewController::observed(const QString& keyPath) {
         reload();
         return;
     }
-    if (keyPath == QStringLiteral("pathView.selectedBezierElement") ||
+    std::shared_ptr<PMPathView> canvas = pathView();
+    const bool noPoint = !canvas || (!canvas->selectedBezierElement() && canvas->vertexesSelected().empty());
+    // The first point chosen, or the last one let go, turns the note into the point's rows or
+    // back; other changes of the chosen vertices wait for the next element change.
+    const bool turns = keyPath == QStringLiteral("pathView.vertexesSelected") && noPoint != (identifiers() == noPointRows());
+    if (turns || keyPath == QStringLiteral("pathView.selectedBezierElement") ||
         keyPath == QStringLiteral("pathView.vertexHandleMoveBehaviour")) {
-        std::shared_ptr<PMPathView> canvas = pathView();
-        if (!canvas || !canvas->selectedBezierElement()) {
+        if (noPoint) {
             setIdentifiers(noPointRows());
             reload();
             return;
@@ -85,7 +89,6 @@ void PMVertexSelectorViewController::observed(const QString& keyPath) {
         setIdentifiers(rows);
         reload();
     }
-    // Any other change (the selected vertices among them) waits for the next element change.
 }
 
 QStringList PMVertexSelectorViewController::noPointRows() {

@@ -923,7 +923,7 @@ PMSelectorTableCellView* ZVKeySelectorViewController::makeCellFromPrototype(cons
         b.stretch();
     } else if (id == QLatin1String("pathType")) {
         PMSelectorCellBuilder b = layout(56);
-        b.popup(QObject::tr("Path"), "pathType", {QObject::tr("Relative to Layer"), QObject::tr("Where the Path Lies")});
+        b.popup(QObject::tr("Path"), "pathType", {QObject::tr("Relative to Layer"), QObject::tr("Where the Path Lies")}, 3);
         b.nextRow();
         b.check(QObject::tr("Reverse"), "reversePath");
         b.popup(QObject::tr("Rotate"), "pathRotationMode", {QObject::tr("None"), QObject::tr("Auto"), QObject::tr("Auto Reverse")});

@@ -19,6 +19,7 @@
 // of the selected attribute, or of what decides its rows, rebuilds them; gradient changes
 // refresh the gradient wells in place.
 #include "inspector/PMAbstractSelectorViewController.h"
+#include "inspector/PMSelectorCells.h"
 #include "inspector/ZVColorBindedWell.h"
 #include "inspector/ZVTimingFunctionView.h"
 #include "platform/ns/NotificationCenter.h"

@@ -558,7 +558,25 @@ std::shared_ptr<ns::Object> ZVDocumentWindow::bindContainer() {
 void ZVDocumentWindow::splitViewSizeChanged(QObject* splitView) {
     if (splitView != this->splitView() || !pathViewToolbar_ || pathViewToolbar_->parentWidget() != scroll_)
         return;
-    pathViewToolbar_->setGeometry(0, pathViewToolbar_->y(), scroll_->width(), kToolbarHeight);
+    layoutPathViewToolbar();
+}
+
+int ZVDocumentWindow::layoutPathViewToolbar() {
+    const int width = scroll_->width();
+    int needed = 0;
+    for (int i = 0; i < toolbarRows_->count(); ++i)
+        if (QLayout* group = toolbarRows_->itemAt(i)->layout())
+            needed += group->sizeHint().width();
+    const QMargins m = toolbarRows_->contentsMargins();
+    needed += m.left() + m.right() + toolbarRows_->spacing() * (toolbarRows_->count() - 1);
+    const bool oneRow = needed <= width;
+    toolbarRows_->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const int height = oneRow ? kToolbarHeight : 2 * kToolbarHeight;
+    // A bar slid away stays away, by its new height.
+    const int y = pathViewToolbar_->y() < 0 ? -height : pathViewToolbar_->y();
+    pathViewToolbar_->setGeometry(0, y, width, height);
+    updateToolbarMargin();
+    return height;
 }
 
 void ZVDocumentWindow::updateToolbarMargin() {
@@ -588,11 +606,17 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     // row of controls never widens the canvas area and squeezes the side docks; a narrow
     // window clips the bar's right end instead.
     pathViewToolbar_->setAutoFillBackground(true);
-    auto* layout = new QHBoxLayout(pathViewToolbar_);
-    layout->setContentsMargins(4, 0, 4, 0);
+    // Two groups: zoom and code settings, then the display toggles and align buttons. They
+    // share one row while the scroll view is wide enough for both, and take a row each when
+    // it is not (layoutPathViewToolbar), so no control is ever squeezed or cut.
+    toolbarRows_ = new QBoxLayout(QBoxLayout::LeftToRight, pathViewToolbar_);
+    toolbarRows_->setContentsMargins(4, 0, 4, 0);
+    toolbarRows_->setSpacing(2);
+    toolbarRows_->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(2);
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    auto button = [this, layout](const QString& name, const QString& text, const QString& action) {
+    toolbarRows_->addLayout(layout, 1);
+    auto button = [this, &layout](const QString& name, const QString& text, const QString& action) {
         auto* b = new QToolButton;
         b->setObjectName(name);
         b->setText(text);
@@ -673,6 +697,10 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
         canvasWidget_->setFocus(Qt::OtherFocusReason);
     });
     layout->addWidget(classNameTextField_);
+    layout = new QHBoxLayout;
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    toolbarRows_->addLayout(layout);
     // The vertex and bounds display toggles: the canvas follows the button's state.
     auto toggle = [this, layout](const QString& name, const QString& text, const QString& action) {
         auto* item = new QAction(text, pathViewToolbar_);
@@ -1005,8 +1033,12 @@ void ZVDocumentWindow::startObserving() {
     PMGlobalHelper& helper = PMGlobalHelper::sharedInstance();
     watch(std::static_pointer_cast<ns::Object>(helper.shared_from_this()), QStringLiteral("defaultAttributeDistanceType"),
           ns::ObservingOptionNew, [this](const ns::Change& change) {
-              if (exportHelperButton_)
+              if (exportHelperButton_) {
                   exportHelperButton_->setVisible(change.newValue.toInteger() == 2);
+                  // The bar may need its second row for the button, or no longer.
+                  if (pathViewToolbar_->parentWidget() == scroll_)
+                      layoutPathViewToolbar();
+              }
           });
     // 6. The size picked in the canvas options.
     if (canvasOptions)

@@ -36,6 +36,7 @@
 
 class KMPathCanvasWidget;
 class KMPathView;
+class QBoxLayout;
 class QComboBox;
 class QDockWidget;
 class QFileSystemWatcher;
@@ -217,6 +218,9 @@ public:
     // The button bar's height: 20 while the window is composed, 22 from its first layout on.
     static constexpr int kToolbarComposedHeight = 20;
     static constexpr int kToolbarHeight = 22;
+    // Lays the button bar over the scroll view's width: one row of kToolbarHeight when all its
+    // controls fit at their natural sizes, two otherwise; answers the bar's height.
+    int layoutPathViewToolbar();
     void toggleAlignToolbar();
     // Shown, or sliding in; not while sliding out.
     bool isAlignToolbarShown() const;
@@ -408,6 +412,7 @@ private:
     KMPathCanvasWidget* canvasWidget_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* pathViewToolbar_ = nullptr;
+    QBoxLayout* toolbarRows_ = nullptr;
     QComboBox* zoomPopupButton_ = nullptr;
     QComboBox* codeTypeButton_ = nullptr;
     QComboBox* offsetTypeButton_ = nullptr;

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,6 +98,9 @@ void ZVAnimatorPanelViewController::composeView() {
     popup->setText(kKeypathTitle);
     popup->setPopupMode(QToolButton::InstantPopup);
     popup->setFocusPolicy(Qt::NoFocus);
+    // The style draws the menu arrow inside the button without making room for it: the room
+    // is added here, so the arrow never covers the title.
+    popup->setMinimumWidth(popup->sizeHint().width() + popup->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, popup));
     auto* popupMenu = new QMenu(popup);
     popupMenu->addAction(kKeypathTitle);
     for (const QString& keypath : popupKeypaths())

@@ -88,6 +88,15 @@ TEST_F(VertexInspectorTest, WithNoPointChosenTheColumnSaysSoInsteadOfStayingBlan
     EXPECT_EQ(inspector->tableView()->numberOfRows(), 2);
 }
 
+TEST_F(VertexInspectorTest, APointChosenByItsVertexAloneShowsItsRows) {
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    ASSERT_EQ(rows(), PMVertexSelectorViewController::noPointRows());
+    selectVertexes({{0, ns::IndexSet(1)}});
+    EXPECT_EQ(rows(), QStringList({"selectionName", "pathHeader", "positionCell", "pathOptions"}));
+    selectVertexes({});
+    EXPECT_EQ(rows(), PMVertexSelectorViewController::noPointRows()) << "none chosen any more";
+}
+
 TEST_F(VertexInspectorTest, CellsEditTheSelectedPointAndMakeShapes) {
     canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
     selectVertexes({{0, ns::IndexSet{0, 1}}});

@@ -78,7 +78,9 @@ TEST_F(ZVDocumentWindowChrome, TheButtonBarSlidesAwayAndBackWhenToggledTwice) {
     EXPECT_TRUE(window->pathViewToolbar()->isVisible());
     QTest::qWait(450);
     EXPECT_TRUE(window->isAlignToolbarShown());
-    EXPECT_EQ(window->pathViewToolbar()->height(), ZVDocumentWindow::kToolbarHeight);
+    // Back at its height: one row of buttons, or two in a window too narrow for one.
+    const int height = window->pathViewToolbar()->height();
+    EXPECT_TRUE(height == ZVDocumentWindow::kToolbarHeight || height == 2 * ZVDocumentWindow::kToolbarHeight) << height;
     EXPECT_EQ(window->pathViewToolbar()->y(), 0);
     // Turned round while sliding away: it stays.
     window->toggleAlignToolbar();
@@ -99,7 +101,14 @@ TEST_F(ZVDocumentWindowChrome, TheButtonBarSpansTheScrollViewAfterEachLayoutOfTh
     QWidget* bar = window->pathViewToolbar();
     QScrollArea* scroll = window->scrollView();
     EXPECT_EQ(bar->parentWidget(), scroll);
-    EXPECT_EQ(bar->geometry(), QRect(0, 0, scroll->width(), ZVDocumentWindow::kToolbarHeight));
+    // One row of buttons, or two when the scroll view is too narrow for one.
+    EXPECT_TRUE(bar->height() == ZVDocumentWindow::kToolbarHeight || bar->height() == 2 * ZVDocumentWindow::kToolbarHeight);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, scroll->width(), bar->height()));
+    EXPECT_EQ(scroll->viewport()->geometry().top(), bar->height());
+    // Wide enough, one row.
+    window->resize(2000, 850);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->height(), ZVDocumentWindow::kToolbarHeight);
     EXPECT_EQ(scroll->viewport()->geometry().top(), ZVDocumentWindow::kToolbarHeight);
 
     window->resize(1100, 850);

@@ -2,34 +2,46 @@
 // `taskset -c 0,1`).
 //
 // (a) A one-page A4 PDF of vector art (400 filled and stroked curves, gradients, text)
-//     inserted into a scene canvas and the scene drawn at 100 %. Target: under 150 ms.
-//     Two kinds of art: curves that each span the whole page (every pixel lies under a
-//     hundred translucent fills, so the page rasteriser's fill rate is all that is
-//     measured), and an illustration's, each curve within a 60-point box.
+//     inserted into a scene canvas and the scene drawn at 100 %, the start of the program that
+//     draws the page (kelvane-page, a process of its own) counted. Target: under 150 ms for
+//     the illustration. Two kinds of art: curves that each span the whole page (every pixel
+//     lies under a hundred translucent fills, so the page rasteriser's fill rate is all that
+//     is measured), and an illustration's, each curve within a 60-point box.
 // (b) A 4,000 × 3,000 RGB PSD composite (PackBits, as written by default) read. Target:
 //     under 300 ms; its uncompressed form is reported beside it.
 // (c) An EPS page (A4 of vector art, both kinds as in (a)) drawn by Ghostscript, the
 //     process start included, as the canvas inserts it at 100 % (a pixel a point). Target:
 //     under 1 s. Beside it, the page drawn at the three pixels a point a save or a code
 //     export draws it at.
+// (d) The longest stall of the application's run loop while a hostile PDF (content that
+//     inflates to a gigabyte) is refused: the page is read on a worker thread, as the window
+//     reads pictures, and its program is ended at its memory limit (or, on a busy machine,
+//     its time limit) while the main thread turns a 1 ms timer. Target: under 50 ms.
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/RunLoop.h"
+#include "support/HostilePdf.h"
 #include "support/PictureFixtures.h"
+#include "../document/MainThreadBlocks.h"
 #include "../WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -133,12 +145,15 @@ void insertAndDrawA4VectorPdf(benchmark::State& state, int box) {
         for (auto _ : state) {
             canvas->setLastMouseDragLocation({297.5, 421});
             canvas->addImportedFileFromPath(path);
+            canvas->waitForPictures();
             loop.endOfEvent();
             const QImage drawn = renderer.render(*canvas->backingLayer(), 0, 1, {595, 842});
             benchmark::DoNotOptimize(drawn.constBits());
             state.PauseTiming();
-            if (canvas->roots().size() != 1)
+            if (canvas->roots().size() != 1) {
                 state.SkipWithError("the picture was not inserted");
+                break;
+            }
             canvas->_setPathContainers({});
             loop.endOfEvent();
             waitForKeptPixels();
@@ -172,8 +187,10 @@ void drawA4EpsWithGhostscript(benchmark::State& state, int box, double scale = 1
     for (auto _ : state) {
         QString why;
         std::optional<cg::Image> image = cg::Image::imageWithData(eps, &why, scale);
-        if (!image)
+        if (!image) {
             state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
         benchmark::DoNotOptimize(image);
         state.PauseTiming();
         waitForKeptPixels();
@@ -190,6 +207,46 @@ void BM_DrawA4EpsWithGhostscriptIllustrationKept(benchmark::State& state) {
     drawA4EpsWithGhostscript(state, 60, cg::Image::kPageDrawingScale);
 }
 
+void BM_LongestRunLoopStallWhileAHostilePdfIsRefused(benchmark::State& state) {
+    const QByteArray bomb = hostilepdf::inflationBomb();
+    double longestWall = 0, longestCpu = 0, refusedMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QEventLoop loop;
+        QString why;
+        std::atomic<bool> done = false;
+        std::thread reader([&] {
+            const std::optional<cg::Image> image = cg::Image::imageWithData(bomb, &why);
+            if (image)
+                why.clear();
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        MainThreadBlocks blocks;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&blocks] { blocks.turn(); });
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
+        if (!done)
+            loop.exec();
+        blocks.end();
+        reader.join();
+        refusedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // Between two ticks the loop waits its millisecond; the rest is the stall.
+        longestWall = std::max(longestWall, blocks.longestWallMs() - 1);
+        longestCpu = std::max(longestCpu, blocks.longestCpuMs());
+        if (why.isEmpty()) {
+            state.SkipWithError("the hostile page was not refused");
+            break;
+        }
+        // At its memory limit, or on a busy machine at its time limit first.
+        state.SetLabel(why.toStdString());
+    }
+    state.counters["longest_stall_ms"] = longestWall;
+    state.counters["longest_stall_cpu_ms"] = longestCpu;
+    state.counters["refused_after_ms"] = refusedMs;
+}
+
 } // namespace
 
 BENCHMARK(BM_InsertAndDrawA4VectorPdfPageSpanning)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -200,5 +257,6 @@ BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanning)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustration)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanningKept)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustrationKept)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongestRunLoopStallWhileAHostilePdfIsRefused)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

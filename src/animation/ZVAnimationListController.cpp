@@ -763,6 +763,11 @@ void ZVAnimationListController::startPlaying() {
 }
 
 void ZVAnimationListController::stopPlaying() {
+    // The time the run reached, taken before anyone hears of the stop: the timeline stops its
+    // playhead there and hands that time back as a scrub, which must not be counted again
+    // (the playhead would stand where the run stopped while the scene was shown, after the
+    // next edit or a revert, as far again past it).
+    currentTime_ = currentTime_ + (now() - startPlayAnimationDate_) * animationSpeed_;
     {
         auto announcement = announceChange(QStringLiteral("playingAnimation"));
         playingAnimation_ = false;
@@ -775,7 +780,6 @@ void ZVAnimationListController::stopPlaying() {
     for (const auto& owner : currentTimelineOwners())
         if (std::shared_ptr<ca::Layer> live = owner->existingLayer())
             pauseLayer(*live);
-    currentTime_ = currentTime_ + (now() - startPlayAnimationDate_) * animationSpeed_;
 }
 
 void ZVAnimationListController::restartPlayAnimation() {

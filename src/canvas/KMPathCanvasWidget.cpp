@@ -24,7 +24,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +45,8 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
     : QWidget(parent), canvas_(std::move(canvas)), renderer_(std::make_unique<ca::Renderer>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    // Pictures read for the canvas show their busy state over this widget's window.
+    canvas_->setHostWidget(this);
     clock_.setInterval(kClockIntervalMs);
     connect(&clock_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     QPointer<KMPathCanvasWidget> self(this);
@@ -53,6 +58,14 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
             self->updateSizeFromCanvas();
         else
             self->update();
+    });
+    // Many layers change in one turn (a drag moves them all): one repaint answers them all.
+    treeChangeHandler_ = ca::Layer::addTreeChangeHandler(canvas_->backingLayer().get(), [self] {
+        // What drawing itself writes (a drawn layer's contents) is in the frame being drawn.
+        if (!self || self->treeChangeRepaintPending_ || self->painting_)
+            return;
+        self->treeChangeRepaintPending_ = true;
+        self->update();
     });
     canvas_->setDirtyRectHandler([self](cg::Rect r) {
         if (!self)
@@ -96,6 +109,7 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
 }
 
 KMPathCanvasWidget::~KMPathCanvasWidget() {
+    ca::Layer::removeTreeChangeHandler(treeChangeHandler_);
     canvas_->setDisplayHandler({});
     canvas_->setDirtyRectHandler({});
     canvas_->setDragObserver({});
@@ -172,18 +186,31 @@ void KMPathCanvasWidget::showTextOverlay(const PMPathGroup& layer, cg::Rect boun
     QPalette palette = editor->palette();
     palette.setColor(QPalette::Text, layer.fillColor().toQColor());
     editor->setPalette(palette);
+    // The text stands in the editor as the layer lays it out: left, centred, right or
+    // justified (natural reads as left).
+    const PMTextAlignment alignment = layer.textAlignment();
+    const Qt::Alignment align = alignment == 1   ? Qt::AlignHCenter
+                                : alignment == 2 ? Qt::AlignRight | Qt::AlignAbsolute
+                                : alignment == 3 ? Qt::AlignJustify
+                                                 : Qt::AlignLeft | Qt::AlignAbsolute;
+    QTextOption option = editor->document()->defaultTextOption();
+    option.setAlignment(align);
+    editor->document()->setDefaultTextOption(option);
     editor->setPlainText(layer.text());
     QRect at = QRectF(bounds.origin.x * s, height() - (bounds.origin.y + bounds.size.height) * s,
                       bounds.size.width * s, bounds.size.height * s)
                    .toAlignedRect();
-    // A line longer than the layer's frame is drawn past it, centred on it: the editor spans
-    // the longest line, so nothing typed wraps where the layer would not.
+    // The editor spans at least the longest line, so nothing typed wraps where the layer would
+    // not; it grows away from the side the text is aligned to, as the layer's box will.
     const QFontMetrics metrics(font);
     int longest = 0;
     for (const QString& line : layer.text().split(QLatin1Char('\n')))
         longest = std::max(longest, metrics.horizontalAdvance(line));
     const int width = std::max({40, at.width() + 8, longest + 2 * metrics.averageCharWidth()});
-    at.moveLeft(at.center().x() - width / 2);
+    if (align & Qt::AlignHCenter)
+        at.moveLeft(at.center().x() - width / 2);
+    else if (align & Qt::AlignRight)
+        at.moveLeft(at.right() + 1 - width);
     at.setWidth(width);
     const int lines = int(layer.text().count(QLatin1Char('\n'))) + 1;
     at.setHeight(std::max({20, at.height() + 4, lines * metrics.lineSpacing() + 4}));
@@ -491,6 +518,8 @@ QImage KMPathCanvasWidget::composeFrame(double pixelRatio, QRect region) {
 
 void KMPathCanvasWidget::paintEvent(QPaintEvent* event) {
     ++paints_;
+    treeChangeRepaintPending_ = false;
+    const QScopedValueRollback<bool> painting(painting_, true);
     const double ratio = devicePixelRatioF();
     QRect logical = event->rect();
     if (isVisible())

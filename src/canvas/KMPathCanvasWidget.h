@@ -2,8 +2,10 @@
 // KMPathCanvasWidget: the widget that shows a scene canvas. It draws the canvas's backing
 // layer — the live layer tree of the scene over the canvas colour — through the renderer at
 // the canvas's scale and the screen's pixel ratio, y up like the model, then the canvas's
-// overlay pass (grid, marquee, selection frame, tool paths). It repaints only when the canvas
-// asks (a change report, an edit, a zoom) or while a playback clock runs.
+// overlay pass (grid, marquee, selection frame, tool paths). It repaints when the canvas asks
+// (a change report, an edit, a zoom), when any live layer of the scene changes (whoever wrote
+// it: an inspector row, a replicator's or emitter's wrapper, a timeline edit), and while a
+// playback clock runs.
 //
 // While layers are dragged (or the export frame, when none move), every run of consecutive
 // layers that stay (in stacking order) is kept as a picture made once at the start of the
@@ -131,6 +133,11 @@ private:
     std::unique_ptr<ca::Renderer> renderer_;
     QTimer clock_;
     int paints_ = 0;
+    // The live tree's change handler (see ca::Layer), and whether a change since the last
+    // paint has already asked for one.
+    int treeChangeHandler_ = 0;
+    bool treeChangeRepaintPending_ = false;
+    bool painting_ = false;
     std::shared_ptr<ui::WidgetEventSource> events_;
     DragCache dragCache_;
     // The picture a frame outside a drag is painted into, kept from one frame to the next.

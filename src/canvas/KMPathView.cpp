@@ -184,7 +184,8 @@ NS_DEFINE_CLASS(KMPathView, PMPathView) {
 
 KMPathView::KMPathView() : codeAnimations_(std::make_shared<CodeAnimations>()) { backingLayer_->setZPosition(10001); }
 
-KMPathView::~KMPathView() = default;
+// Pictures still being read for the canvas are not wanted any more.
+KMPathView::~KMPathView() { cancelPictureReading(); }
 
 std::shared_ptr<KMPathView> KMPathView::make(cg::Rect frame) {
     auto canvas = std::make_shared<KMPathView>();

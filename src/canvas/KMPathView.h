@@ -18,10 +18,13 @@
 #include "canvas/PMPathView.h"
 #include "document/ZVDocumentCanvasInterface.h"
 #include "document/ZVVideoCapture.h"
+#include "platform/ui/PictureReading.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -194,7 +197,24 @@ public:
     static const QStringList& importableExtensions();
     bool draggingEntered(const QStringList& fileNames) const override;
     // A picture becomes one basic layer showing it; anything else goes to the SVG import.
+    // Pictures are read off the window's thread (see readPictures); the layer comes in when
+    // the picture is read.
     void addImportedFileFromPath(const QString& path) override;
+    // The files in order, their pictures read together off the window's thread: one busy
+    // state, and every layer added in one event (one undo step). A request made while
+    // pictures are being read waits for them.
+    void addImportedFilesFromPaths(const QStringList& paths) override;
+
+    // ---- Pictures read off the window's thread ----
+    // The widget the canvas is shown in: the busy state shows over its window.
+    void setHostWidget(QWidget* widget);
+    // The reading running now (null when none): its busy state, Cancel, a wait for it.
+    const std::shared_ptr<ui::PictureReading>& pictureReading() const { return pictureReading_; }
+    // Cancels the reading running now and those waiting: nothing they read is added.
+    void cancelPictureReading();
+    // Waits for the pictures asked for so far and adds them (a caller with nothing else to do:
+    // a benchmark, a test).
+    void waitForPictures();
 
     // ---- Tree edits that keep the live tree in step ----
     void setupInitialStateForPathContainer(const std::shared_ptr<PMPathGroup>& layer) override;
@@ -419,6 +439,13 @@ private:
     void restackChildren(const std::shared_ptr<PMPathGroup>& parent);
     void scheduleCodeRefresh(double delay);
     void generateCode(bool savePointAttributes);
+    // Reads `items` off the window's thread, then runs `finish` with them; after the reading
+    // running now, when there is one.
+    void readPictures(std::vector<ui::PictureReading::Item> items, const QString& busyName,
+                      std::function<void(std::vector<ui::PictureReading::Item>&)> finish);
+    void startNextPictureReading();
+    // One picture file's basic layer, centred on `at`.
+    void addPictureLayer(const QString& path, const cg::Image& image, cg::Point at);
     void observeGenerator();
 
     std::shared_ptr<ZVCodeGenerator> codeGenerator_;
@@ -461,4 +488,7 @@ private:
     std::shared_ptr<ca::ShapeLayer> pathLayer3_;
     ns::NotificationCenter::Token keypathToken_;
     bool modifyingRotation_ = false;
+    QPointer<QWidget> hostWidget_;
+    std::shared_ptr<ui::PictureReading> pictureReading_;
+    std::deque<std::function<void()>> waitingPictureReadings_;
 };

@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QApplication>
 
+#include <algorithm>
+
 namespace {
 
 bool hasSelection(const KMPathView& canvas, QAction*) { return !canvas.selectedIndexPaths().empty(); }
@@ -28,6 +30,30 @@ std::shared_ptr<ZVPathGroup> firstSelected(const KMPathView& canvas) {
 bool firstIsText(const KMPathView& canvas, QAction*) {
     std::shared_ptr<ZVPathGroup> first = firstSelected(canvas);
     return first && first->layerType() == ZVLayerKindText;
+}
+
+bool anyIsText(const KMPathView& canvas, QAction*) {
+    const auto layers = canvas.selectedPathContainers();
+    return std::any_of(layers.begin(), layers.end(), [](const auto& layer) {
+        auto group = std::dynamic_pointer_cast<ZVPathGroup>(layer);
+        return group && group->layerType() == ZVLayerKindText;
+    });
+}
+
+// Ungroup dissolves one selected group; for any other layer it would do nothing.
+bool oneGroup(const KMPathView& canvas, QAction*) {
+    const auto layers = canvas.selectedPathContainers();
+    return layers.size() == 1 && layers.front()->shapeType() == PMShapeTypeGroup;
+}
+
+// Hide and Lock toggle by the first selected layer, so their items name the way they will go.
+KMPathViewActions::Validate toggleTitled(QString on, QString off, bool (PMPathContainer::*state)() const) {
+    return [on = std::move(on), off = std::move(off), state](const KMPathView& canvas, QAction* item) {
+        const auto layers = canvas.selectedPathContainers();
+        const bool isOn = !layers.empty() && ((*layers.front()).*state)();
+        item->setText(isOn ? off : on);
+        return !layers.empty();
+    };
 }
 
 // The modifier keys of the event that chose the command: the press being handled, or the keys
@@ -64,7 +90,7 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     t[QStringLiteral("copyStyle:")] = E{[](KMPathView& c, QAction*) { c.copyStyle(); }, hasSelection};
     t[QStringLiteral("pasteStyle:")] = E{[](KMPathView& c, QAction*) { c.pasteStyle(); }, hasSelection};
     t[QStringLiteral("group:")] = E{[](KMPathView& c, QAction*) { c.group(); }, hasSeveral};
-    t[QStringLiteral("ungroup:")] = E{[](KMPathView& c, QAction*) { c.ungroup(); }, hasOne};
+    t[QStringLiteral("ungroup:")] = E{[](KMPathView& c, QAction*) { c.ungroup(); }, oneGroup};
     t[QStringLiteral("selectAll:")] = E{[](KMPathView& c, QAction*) { c.selectAll(); }, hasLayers};
     t[QStringLiteral("selectAllSublayers:")] = E{[](KMPathView& c, QAction*) { c.selectAllSublayers(); }, hasSelection};
     auto add = [&t](const char* action, std::function<void(KMPathView&)> perform, KMPathViewActions::Validate validate) {
@@ -80,7 +106,7 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     add("appendSelected:", [](KMPathView& c) { c.appendSelected(); }, hasSeveral);
     add("convertTextToPath:", [](KMPathView& c) { c.convertTextToPath(); }, firstIsText);
     add("convertTextToTextEffect:", [](KMPathView& c) { c.convertTextToTextEffect(); }, hasSelection);
-    add("separateGlyphTextToTextEffect:", [](KMPathView& c) { c.separateGlyphTextToTextEffect(); }, hasSelection);
+    add("separateGlyphTextToTextEffect:", [](KMPathView& c) { c.separateGlyphTextToTextEffect(); }, anyIsText);
     t[QStringLiteral("useAsMask:")] = E{[](KMPathView& c, QAction*) { c.useAsMask(); },
                                         [](const KMPathView& c, QAction* item) {
                                             std::shared_ptr<ZVPathGroup> first = firstSelected(c);
@@ -105,8 +131,10 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
     add("back:", [](KMPathView& c) { c.back(); }, hasSelection);
     add("mostFront:", [](KMPathView& c) { c.mostFront(); }, hasOne);
     add("mostBack:", [](KMPathView& c) { c.mostBack(); }, hasOne);
-    add("hideObject:", [](KMPathView& c) { c.hideObject(); }, hasSelection);
-    add("lockObject:", [](KMPathView& c) { c.lockObject(); }, hasSelection);
+    add("hideObject:", [](KMPathView& c) { c.hideObject(); },
+        toggleTitled(QObject::tr("Hide"), QObject::tr("Show"), &PMPathContainer::hidden));
+    add("lockObject:", [](KMPathView& c) { c.lockObject(); },
+        toggleTitled(QObject::tr("Lock"), QObject::tr("Unlock"), &PMPathContainer::locked));
     add("mirrorHorizontal:", [](KMPathView& c) { c.mirrorHorizontal(); }, hasSelection);
     add("mirrorVertical:", [](KMPathView& c) { c.mirrorVertical(); }, hasSelection);
     add("alignLeft:", [](KMPathView& c) { c.alignLeft(commandModifiers()); }, hasSeveral);

@@ -18,6 +18,9 @@
 #include <cmath>
 
 void KMPathView::armAddLayer(std::int32_t kind, bool endAddShapeFirst) {
+    // As a shape tool does, the layer tool ends export-frame mode.
+    if (exportMode())
+        setExportMode(false);
     if (endAddShapeFirst)
         resetAddShape();
     addingLayer_ = true;

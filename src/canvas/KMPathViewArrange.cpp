@@ -111,6 +111,7 @@ void KMPathView::endModifyingTextPathGroup() {
     const bool inScene = std::find(pathContainers_.begin(), pathContainers_.end(), root) != pathContainers_.end();
     if (typed && *typed != layer->text() && inScene) {
         layer->setText(*typed);
+        growBoxToHoldText(*layer);
         undoManager_->setActionName(QStringLiteral("Typing"));
     }
 }

@@ -76,26 +76,38 @@ void KMPathView::paste() {
     }
     if (type == ns::Pasteboard::NSTIFFPboardType) {
         const std::optional<QByteArray> data = board->dataForType(*type);
-        QString why;
-        std::optional<cg::Image> image;
-        if (data && data->size() <= ns::Pasteboard::kMaxPasteboardDataSize)
-            image = cg::Image::imageWithData(*data, &why, pagePictureScale());
-        if (!image) {
+        const auto refuse = [this](const QString& why) {
             if (pasteErrorHandler_)
                 pasteErrorHandler_(QStringLiteral("The picture on the pasteboard cannot be pasted. %1").arg(why).trimmed());
+        };
+        if (!data || data->size() > ns::Pasteboard::kMaxPasteboardDataSize) {
+            refuse(QString());
             return;
         }
-        std::shared_ptr<ZVPathGroup> layer =
-            ZVPathGroup::pathWithBasicLayerFrame({{100.0, 50.0}, image->size()}, frame_);
-        layer->setLockRatioEnabled(true);
-        const QString name = sharedNumberedVarName(QStringLiteral("image"));
-        layer->setNameWithoutNotification(name);
-        layer->setContentsImageName(name);
-        layer->setContentsImage(std::make_shared<cg::Image>(*image));
-        setupInitialStateForPathContainer(layer);
-        addPathContainerss({layer});
-        undoManager_->setActionName(QStringLiteral("Paste"));
-        updateDisplay();
+        // The picture is read off the window's thread; the layer comes in once it is read.
+        ui::PictureReading::Item item;
+        item.data = *data;
+        std::vector<ui::PictureReading::Item> items;
+        items.push_back(std::move(item));
+        readPictures(std::move(items), QStringLiteral("the pasted picture"),
+                     [this, refuse](std::vector<ui::PictureReading::Item>& read) {
+                         if (!read.front().image) {
+                             refuse(read.front().why);
+                             return;
+                         }
+                         const cg::Image& image = *read.front().image;
+                         std::shared_ptr<ZVPathGroup> layer =
+                             ZVPathGroup::pathWithBasicLayerFrame({{100.0, 50.0}, image.size()}, frame_);
+                         layer->setLockRatioEnabled(true);
+                         const QString name = sharedNumberedVarName(QStringLiteral("image"));
+                         layer->setNameWithoutNotification(name);
+                         layer->setContentsImageName(name);
+                         layer->setContentsImage(std::make_shared<cg::Image>(image));
+                         setupInitialStateForPathContainer(layer);
+                         addPathContainerss({layer});
+                         undoManager_->setActionName(QStringLiteral("Paste"));
+                         updateDisplay();
+                     });
         return;
     }
     PMPathView::paste();

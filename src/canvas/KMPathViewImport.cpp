@@ -70,28 +70,102 @@ bool KMPathView::draggingEntered(const QStringList& fileNames) const {
     return true;
 }
 
-void KMPathView::addImportedFileFromPath(const QString& path) {
-    if (!pictureExtensions().contains(QFileInfo(path).suffix().toLower())) {
-        PMPathView::addImportedFileFromPath(path);
+void KMPathView::addImportedFileFromPath(const QString& path) { addImportedFilesFromPaths({path}); }
+
+void KMPathView::addImportedFilesFromPaths(const QStringList& paths) {
+    std::vector<ui::PictureReading::Item> items;
+    bool anyPicture = false;
+    for (const QString& path : paths) {
+        ui::PictureReading::Item item;
+        item.path = path;
+        item.skip = !pictureExtensions().contains(QFileInfo(path).suffix().toLower());
+        anyPicture = anyPicture || !item.skip;
+        items.push_back(std::move(item));
+    }
+    if (!anyPicture && !pictureReading_) {
+        for (const QString& path : paths)
+            PMPathView::addImportedFileFromPath(path);
         return;
     }
-    QString why;
-    const std::optional<cg::Image> image = cg::Image::imageWithContentsOfFile(path, &why, pagePictureScale());
-    if (!image) {
-        warnFailedImport(path, why);
-        return;
-    }
-    const QString name = pictureName(path);
-    const cg::Size size = image->size();
+    // Where the files go is where they were dropped, whatever was dropped since.
     const cg::Point at = lastMouseDragLocation();
+    readPictures(std::move(items), QString(), [this, at](std::vector<ui::PictureReading::Item>& read) {
+        for (ui::PictureReading::Item& item : read) {
+            if (item.skip) {
+                setLastMouseDragLocation(at);
+                PMPathView::addImportedFileFromPath(item.path);
+            } else if (item.image) {
+                addPictureLayer(item.path, *item.image, at);
+            } else {
+                warnFailedImport(item.path, item.why);
+            }
+        }
+    });
+}
+
+void KMPathView::addPictureLayer(const QString& path, const cg::Image& image, cg::Point at) {
+    const QString name = pictureName(path);
+    const cg::Size size = image.size();
     auto layer = ZVPathGroup::pathWithBasicLayerFrame({{at.x - size.width / 2, at.y - size.height / 2}, size}, frame_);
     layer->setLockRatioEnabled(true);
     layer->setNameWithoutNotification(name);
     layer->setContentsImageName(name);
-    layer->setContentsImage(std::make_shared<cg::Image>(*image));
+    layer->setContentsImage(std::make_shared<cg::Image>(image));
     setupInitialStateForPathContainer(layer);
     addPathContainerss({layer});
     updateDisplay();
+}
+
+// ---- Pictures read off the window's thread ----
+
+void KMPathView::setHostWidget(QWidget* widget) { hostWidget_ = widget; }
+
+void KMPathView::readPictures(std::vector<ui::PictureReading::Item> items, const QString& busyName,
+                              std::function<void(std::vector<ui::PictureReading::Item>&)> finish) {
+    // The canvas is not kept alive by its readings: one that finishes after the canvas is gone
+    // finds it no more (and the canvas cancels its readings as it goes).
+    std::weak_ptr<ns::Object> weak = weak_from_this();
+    auto start = [this, weak, items = std::move(items), busyName, finish = std::move(finish),
+                  scale = pagePictureScale()]() mutable {
+        pictureReading_ = ui::PictureReading::start(
+            hostWidget_, busyName, std::move(items), scale,
+            [this, weak, finish = std::move(finish)](std::vector<ui::PictureReading::Item>& read) {
+                if (weak.expired())
+                    return;
+                finish(read);
+                startNextPictureReading();
+            });
+        // Cancel in the busy state cancels what waits after it too.
+        pictureReading_->setCancelHandler([this, weak] {
+            if (!weak.expired())
+                cancelPictureReading();
+        });
+    };
+    if (pictureReading_ && pictureReading_->isRunning()) {
+        waitingPictureReadings_.push_back(std::move(start));
+        return;
+    }
+    start();
+}
+
+void KMPathView::startNextPictureReading() {
+    pictureReading_.reset();
+    if (waitingPictureReadings_.empty())
+        return;
+    std::function<void()> next = std::move(waitingPictureReadings_.front());
+    waitingPictureReadings_.pop_front();
+    next();
+}
+
+void KMPathView::cancelPictureReading() {
+    waitingPictureReadings_.clear();
+    if (std::shared_ptr<ui::PictureReading> reading = std::move(pictureReading_))
+        reading->cancel();
+}
+
+void KMPathView::waitForPictures() {
+    while (pictureReading_ && pictureReading_->isRunning())
+        pictureReading_->waitAndFinish();
 }
 
 void registerCanvasImporters() {

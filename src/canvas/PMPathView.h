@@ -400,6 +400,9 @@ public:
     // announced as "currentExportFrame"; outside export mode setting it changes nothing.
     cg::Rect currentExportFrame() const { return exportFrame_.currentExportFrame; }
     void setCurrentExportFrame(cg::Rect frame);
+    // The user's own change of the frame (typed in the export panel): one undo step named
+    // `actionName` that brings the frame, and the layers it exported, back.
+    void changeCurrentExportFrame(cg::Rect frame, const QString& actionName);
     const std::vector<cg::Rect>& exportFrames() const { return exportFrame_.exportFrames; }
     std::int64_t currentSelectedExportIndex() const { return exportFrame_.currentSelectedExportIndex; }
     void setCurrentSelectedExportIndex(std::int64_t index) { exportFrame_.currentSelectedExportIndex = index; }
@@ -413,11 +416,17 @@ public:
     // The whole press of export mode: a double click frames the layer under it, a corner
     // handle resizes, a press inside the frame moves it, elsewhere a new frame is drawn.
     virtual bool handleExportModeWithEvent(const ui::Event& event);
+    // The press itself; `actionName` names the change it made.
+    bool trackExportModePress(const ui::Event& event, QString& actionName);
     void handleMoveExportFrameWithEvent(const ui::Event& event);
     bool checkAndHandleExportFrameControlPointWithEvent(const ui::Event& event);
     // The roots whose unrotated bounds lie inside `frame` grown by kExportFrameMargin on every
     // side, hidden ones only when `countHidden`.
     GroupList rootsInsideExportFrame(cg::Rect frame, bool countHidden) const;
+    // One undo step named `actionName` back to `before`, when the frame or what it exports
+    // changed since.
+    void registerExportFrameChange(const PMExportFrameState& before, const QString& actionName);
+    void restoreExportFrameState(const PMExportFrameState& state);
     static constexpr double kExportFrameMargin = 5.0;
     // A drawn frame replaces the current one only when wider and higher than this.
     static constexpr double kExportFrameThreshold = 2.0;
@@ -633,6 +642,12 @@ public:
     bool isAddingLineOrCurve() const { return isAddingLineOrCurve_; }
     // The rectangle a shape drag lays out (Shift: square; width 0: 50 x 50 about the pointer).
     static cg::Rect addShapeRect(cg::Point p0, cg::Point p, bool square);
+    // A text layer's box (canvas units, y up) grown, never shrunk, to hold the text its live
+    // layer draws, its top-left corner kept. Any other layer's box comes back as it is.
+    static cg::Rect boxHoldingText(PMPathGroup& layer, cg::Rect box);
+    // Widens and heightens a text layer whose text no longer fits its box (undoable with the
+    // edit that changed the text).
+    static void growBoxToHoldText(PMPathGroup& layer);
 
     // ---- Vertex editing (PMPathViewVertex.cpp) ----
     // Replaces a layer's path with undo, when the layer may change its points now.
@@ -766,6 +781,11 @@ public:
     // shows for it ("50" … "400", or the percentage rounded).
     static std::int64_t zoomPopupIndexForScale(double scale);
     static QString zoomTitleForScale(double scale);
+    // The scale a percentage typed into the zoom field asks for ("150", "150 %"), held to the
+    // zoom range; none for text that is not a number.
+    static constexpr double kMinimumZoomScale = 0.1;
+    static constexpr double kMaximumZoomScale = 10.0;
+    static std::optional<double> scaleForTypedZoom(const QString& text);
     void zoom(std::int64_t popupIndex);
     virtual void zoomIn();
     virtual void zoomOut();
@@ -808,6 +828,8 @@ public:
     // An SVG file's layers, centred on lastMouseDragLocation, in one undoable insertion; a
     // file that gives none shows "Fail to import" with the reason.
     virtual void addImportedFileFromPath(const QString& path);
+    // Each file in order (a drop of several files).
+    virtual void addImportedFilesFromPaths(const QStringList& paths);
     // Shows "Fail to import" with the file's name in quotation marks, then the reason when
     // there is one.
     static void warnFailedImport(const QString& path, const QString& reason);

@@ -11,9 +11,12 @@
 #include "foundation/ZVGeometry.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/ns/UndoScopes.h"
 #include "platform/ui/Event.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,6 +47,10 @@ std::shared_ptr<PMPathGroup> makeShape(int type, cg::Rect frame, cg::Rect refere
 // ---- Arming ----
 
 void PMPathView::armAddShape(std::int32_t type) {
+    // A tool chosen while the export frame shows ends that mode, as its own control does: the
+    // next press draws instead of moving the frame.
+    if (exportMode_)
+        setExportMode(false);
     if (type != PMAddShapeLine) {
         // The tool armed before ends first, so its pops leave this cursor showing.
         if (isAddedShape_)
@@ -189,6 +196,26 @@ cg::Rect PMPathView::addShapeRect(cg::Point p0, cg::Point p, bool square) {
     return rect;
 }
 
+cg::Rect PMPathView::boxHoldingText(PMPathGroup& layer, cg::Rect box) {
+    auto* scene = dynamic_cast<ZVPathGroup*>(&layer);
+    const auto live = scene ? std::dynamic_pointer_cast<ca::TextLayer>(scene->existingLayer()) : nullptr;
+    const std::optional<QSizeF> extent = live ? ca::textExtent(*live) : std::nullopt;
+    if (!extent)
+        return box;
+    const double width = std::max(box.size.width, extent->width());
+    const double height = std::max(box.size.height, extent->height());
+    return {box.origin.x, box.origin.y + box.size.height - height, width, height};
+}
+
+void PMPathView::growBoxToHoldText(PMPathGroup& layer) {
+    const cg::Rect box = layer.bezierPathBoundsWithoutRotation();
+    const cg::Rect holding = boxHoldingText(layer, box);
+    if (holding.size.width != box.size.width)
+        layer.setWidth(holding.size.width);
+    if (holding.size.height != box.size.height)
+        layer.setHeight(holding.size.height);
+}
+
 void PMPathView::dragNewShape(std::int32_t type, cg::Point p0) {
     std::shared_ptr<PMPathGroup> shape = makeShape(type, {-10, -10, 10, 10}, frame_);
     if (!shape)
@@ -226,6 +253,10 @@ void PMPathView::dragNewShape(std::int32_t type, cg::Point p0) {
         const double minX = std::round(cg::rectGetMinX(rect)), minY = std::round(cg::rectGetMinY(rect));
         const double maxX = std::round(cg::rectGetMaxX(rect)), maxY = std::round(cg::rectGetMaxY(rect));
         layOut({minX, minY, maxX - minX, maxY - minY});
+    } else if (const cg::Rect holding = boxHoldingText(*shape, rect); !(holding == rect)) {
+        // A drag smaller than the text would leave the text drawn past its box, where neither
+        // the handles nor a click can reach it.
+        layOut(holding);
     }
     shape->saveCurrentPointAttributes();
     clearOverlayPaths();

@@ -12,6 +12,8 @@
 #include "platform/ns/UndoManager.h"
 #include "platform/ns/UserDefaults.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,6 +118,19 @@ QString PMPathView::zoomTitleForScale(double scale) {
     if (!std::isfinite(scale) || scale <= 0)
         return QStringLiteral("100");
     return QString::number(std::llround(scale * 100));
+}
+
+std::optional<double> PMPathView::scaleForTypedZoom(const QString& text) {
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%')))
+        number = number.chopped(1).trimmed();
+    bool ok = false;
+    double percent = QLocale().toDouble(number, &ok);
+    if (!ok)
+        percent = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(percent))
+        return std::nullopt;
+    return std::clamp(percent / 100.0, kMinimumZoomScale, kMaximumZoomScale);
 }
 
 void PMPathView::zoom(std::int64_t popupIndex) {

@@ -65,10 +65,6 @@ private:
 void PMPathView::setExportMode(bool on) {
     if (on == exportMode_)
         return;
-    undoManager_->registerUndo(self(), [old = exportMode_](PMPathView& view) { view.setExportMode(old); });
-    // The step is the export frame's, whichever control entered or left it.
-    if (!undoManager_->isUndoing() && !undoManager_->isRedoing() && undoManager_->undoActionName().isEmpty())
-        undoManager_->setActionName(QStringLiteral("Export Frame"));
     const GroupList selected = selectedPathContainers();
     willChangeValueForKey(QStringLiteral("exportMode"));
     exportMode_ = on;
@@ -113,6 +109,35 @@ void PMPathView::setCurrentExportFrame(cg::Rect frame) {
     else if (index >= 0 && index < std::int64_t(frames.size()))
         frames[std::size_t(index)] = frame;
     showExportFrameOnLayer(frame);
+    resetCursorRects();
+}
+
+void PMPathView::changeCurrentExportFrame(cg::Rect frame, const QString& actionName) {
+    if (!exportMode_)
+        return;
+    const PMExportFrameState before = exportFrame_;
+    setCurrentExportFrame(frame);
+    registerExportFrameChange(before, actionName);
+}
+
+void PMPathView::registerExportFrameChange(const PMExportFrameState& before, const QString& actionName) {
+    const PMExportFrameState& now = exportFrame_;
+    if (before.currentExportFrame == now.currentExportFrame && before.exportFrames == now.exportFrames &&
+        before.toExportPathContainers == now.toExportPathContainers)
+        return;
+    undoManager_->registerUndo(self(), [before](PMPathView& view) { view.restoreExportFrameState(before); });
+    if (!undoManager_->isUndoing() && !undoManager_->isRedoing())
+        undoManager_->setActionName(actionName);
+}
+
+void PMPathView::restoreExportFrameState(const PMExportFrameState& state) {
+    const PMExportFrameState current = exportFrame_;
+    undoManager_->registerUndo(self(), [current](PMPathView& view) { view.restoreExportFrameState(current); });
+    willChangeValueForKey(QStringLiteral("currentExportFrame"));
+    exportFrame_ = state;
+    didChangeValueForKey(QStringLiteral("currentExportFrame"));
+    if (exportMode_ && !exportFrame_.exportFrames.empty())
+        showExportFrameOnLayer(exportFrame_.currentExportFrame);
     resetCursorRects();
 }
 
@@ -225,6 +250,14 @@ PMPathView::GroupList PMPathView::rootsInsideExportFrame(cg::Rect frame, bool co
 // ---- Mouse ----
 
 bool PMPathView::handleExportModeWithEvent(const ui::Event& event) {
+    const PMExportFrameState before = exportFrame_;
+    QString name = QStringLiteral("Export Frame");
+    const bool handled = trackExportModePress(event, name);
+    registerExportFrameChange(before, name);
+    return handled;
+}
+
+bool PMPathView::trackExportModePress(const ui::Event& event, QString& actionName) {
     // The press cleared the overlays; the frame stays on screen while nothing changes it.
     if (!exportFrame_.exportFrames.empty())
         showExportFrameOnLayer(exportFrame_.currentExportFrame);
@@ -241,13 +274,16 @@ bool PMPathView::handleExportModeWithEvent(const ui::Event& event) {
             return true;
         }
     }
+    actionName = QStringLiteral("Resize Export Frame");
     if (checkAndHandleExportFrameControlPointWithEvent(event))
         return true;
     for (const cg::Rect& frame : exportFrame_.exportFrames)
         if (cg::rectContainsPoint(frame, p)) {
+            actionName = QStringLiteral("Move Export Frame");
             handleMoveExportFrameWithEvent(event);
             return true;
         }
+    actionName = QStringLiteral("Export Frame");
     // A new frame: rectangles too small to be meant (a click, a tremble) are ignored.
     auto bigEnough = [](cg::Rect r) { return r.size.width > kExportFrameThreshold && r.size.height > kExportFrameThreshold; };
     cg::Rect last = cg::kRectZero;

@@ -65,7 +65,8 @@ void setTransparentFill(PMPathGroup& group) {
     group.setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1, 0));
 }
 
-// The caps, joins and dashes of a shape's stroke (a gradient's stroke is its mask's).
+// The caps, joins, miter limit and dashes of a shape's stroke (a gradient's stroke is its
+// mask's). The readers give the limit the file states, SVG's 4 where it states none.
 void applyStrokeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
     if (layer.lineCap() == ca::kLineCapButt)
         group.setLineCapStyle(0);
@@ -79,6 +80,7 @@ void applyStrokeStyle(PMPathGroup& group, const ca::ShapeLayer& layer) {
         group.setLineJoinStyle(0);
     else if (layer.lineJoin() == ca::kLineJoinRound)
         group.setLineJoinStyle(1);
+    group.setMiterLimit(layer.miterLimit());
     const std::vector<double>& dash = layer.lineDashPattern();
     if (dash.size() >= 2) {
         // A longer list (dash, gap, dash, gap…) is kept whole for the drawing; its first pair
@@ -197,8 +199,7 @@ std::shared_ptr<PMPathGroup> PMPathView::pathGroupFromGradientLayer(const ca::Gr
     } else {
         group->setBorderWidth(0);
     }
-    group->setMiterLimit(mask->miterLimit());
-    // Its caps, joins and dashes too, as a shape's: a dashed outline filled with a gradient
+    // Its caps, joins, miter limit and dashes too, as a shape's: a dashed outline filled with a gradient
     // came in solid otherwise.
     applyStrokeStyle(*group, *mask);
     if (!layer.name().isEmpty())
@@ -418,9 +419,13 @@ bool PMPathView::draggingEntered(const QStringList& fileNames) const {
 
 bool PMPathView::performDragOperation(const QStringList& fileNames, cg::Point canvasPoint) {
     setLastMouseDragLocation(canvasPoint);
-    for (const QString& name : fileNames)
-        addImportedFileFromPath(name);
+    addImportedFilesFromPaths(fileNames);
     return true;
+}
+
+void PMPathView::addImportedFilesFromPaths(const QStringList& paths) {
+    for (const QString& path : paths)
+        addImportedFileFromPath(path);
 }
 
 namespace {

@@ -66,4 +66,7 @@ public:
     // {"name", "width", "height", "orientation"}.
     virtual ns::Dictionary currentSizeDict() const = 0;
     virtual void setCurrentSizeDict(const ns::Dictionary& size) = 0;
+    // The canvas's own size, after something else changed it (an import, a paste, an undo):
+    // shown with its preset, not handed back to the canvas.
+    virtual void showCanvasSize(cg::Size) {}
 };

@@ -57,6 +57,10 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
     const QString fillValue = reverse ? lang.ifElseOperatorHeader(kReverseVar, both, forward) : forward;
     const QString fillClass = lang.equivalentClassString(newerSwift ? QStringLiteral("CAMediaTimingFillMode")
                                                                     : QStringLiteral("NSString"));
+    // Declared where a group takes it: an animation of effect layers alone passes the both
+    // value to its helper and leaves it unused.
+    const qsizetype fillModeGroup = groups.size();
+    bool fillModeUsed = false;
     groups.append(lang.declarationStringFromClassName(fillClass, QStringLiteral("fillMode"), fillValue, ZTCodeOptionSwiftLet));
 
     if (setting->reverseAnimation() && !setting->animationDuration() && std::isfinite(total))
@@ -173,10 +177,12 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
                     QStringLiteral("ZVCodeGroupAnimationsEffect"),
                     {list, both, lang.stringFromBool(true), lang.stringFromInteger(static_cast<long long>(layer.children().size()))},
                     QStringLiteral("ZVMethod"), std::nullopt, false);
-            else
+            else {
                 expression = g_.methodCallingForTemplateName(QStringLiteral("ZVCodeGroupAnimations"),
                                                              {list, QStringLiteral("fillMode")}, QStringLiteral("ZVMethod"),
                                                              std::nullopt, false);
+                fillModeUsed = true;
+            }
             layerLines.append(lang.declarationStringFromClassName(QStringLiteral("CAAnimationGroup"), groupVar, expression,
                                                                   reverse ? 0u : std::uint32_t(ZTCodeOptionSwiftLet)));
             if (entry.groupAttribute) {
@@ -189,7 +195,9 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
             if (reverse && layer.layerType() != ZVLayerKindEffect)
                 layerLines.append(reverseStatement(groupVar));
             if (layer.layerType() == ZVLayerKindEffect) {
-                QString layerRead = lang.dictionaryNamed(dictionary, name, 0) + (swift ? QStringLiteral("!") : QString());
+                // The layer's local where the method declared one, else the dictionary's.
+                const QString layerRead =
+                    declared ? name : lang.dictionaryNamed(dictionary, name, 0) + (swift ? QStringLiteral("!") : QString());
                 QStringList params{(newerSwift ? QStringLiteral("anim: ") : QString()) + groupVar,
                                    lang.stringFromText(groupVar), layerRead};
                 if (reverse) {
@@ -217,6 +225,7 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
             const QString expression = g_.methodCallingForTemplateName(
                 QStringLiteral("ZVCodeGroupAnimations"), {list, QStringLiteral("fillMode")}, QStringLiteral("ZVMethod"),
                 std::nullopt, false);
+            fillModeUsed = true;
             QStringList lines;
             lines.append(lang.declarationStringFromClassName(QStringLiteral("CAAnimationGroup"), var, expression,
                                                              reverse ? 0u : std::uint32_t(ZTCodeOptionSwiftLet)));
@@ -240,6 +249,9 @@ CodeText ZVSceneCodeWriter::stringForAnimation(const ZVCodeAnimationInterface& c
             layerLines.append(sublayerGroup(*maskMember, QStringLiteral("MaskAnim"), true));
         groups.append(layerLines.join(u'\n'));
     }
+
+    if (!fillModeUsed)
+        groups.removeAt(fillModeGroup);
 
     if (setting->resetLayerProperties() && g_.useResetLayerProperties()) {
         QString call = lang.callMethodStringUsingCallerVar(QStringLiteral("self"), {g_.stringFromStringsInArray(identifiers, false)},

@@ -76,6 +76,14 @@ CodeText ZVKeyframeCode::assignment(const QString& property, const CodeText& val
 // ---- Order ----
 
 bool ZVKeyframeCode::isLeftOut() const {
+    // A gradient or shadow keyframe that changes none of its properties has no animation to
+    // write: its list is empty, and a group naming it would name an undeclared variable.
+    if (isListAnimation())
+        return keys().isEmpty();
+    // A key path whose values have no code form (a filter list, an unknown property) would
+    // give an animation without values ("values = []", which Swift cannot type).
+    if (a_.keyframeValueType() == ZVKeyframeValueTypeOther)
+        return true;
     if (a_.keyframeValueType() != ZVKeyframeValueTypePath)
         return false;
     // The layers whose paths the animation plays: its values, and the layer's own path where a
@@ -97,6 +105,12 @@ bool ZVKeyframeCode::isLeftOut() const {
 }
 
 QStringList ZVKeyframeCode::animationsStringForKeyframeAttribute() {
+    if (isLeftOut() && isListAnimation())
+        return {g_.commentString(capitalizedStringFirstWord(code_.onlyVarName()) + u' ' + a_.keypath() +
+                                 QStringLiteral(" animation left out: no property changes"))};
+    if (isLeftOut() && a_.keyframeValueType() == ZVKeyframeValueTypeOther)
+        return {g_.commentString(capitalizedStringFirstWord(code_.onlyVarName()) + u' ' + a_.keypath() +
+                                 QStringLiteral(" animation left out: its values have no code form"))};
     if (isLeftOut())
         return {g_.commentString(capitalizedStringFirstWord(code_.onlyVarName()) +
                                  QStringLiteral(" path animation left out: a layer it morphs through has no path"))};

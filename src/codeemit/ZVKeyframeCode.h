@@ -53,7 +53,9 @@ public:
     // ---- Order ----
     // The statements of the animation. A path animation whose paths cannot all be written
     // (a path of a layer that is not a shape, or of a layer no longer in the scene) is left
-    // out: one comment line that says so, and isLeftOut() answers true (it joins no group).
+    // out: one comment line that says so, and isLeftOut() answers true (it joins no group); so
+    // is a gradient or shadow animation none of whose properties change, and one of a key path
+    // whose values have no code form.
     QStringList animationsStringForKeyframeAttribute();
     bool isLeftOut() const;
     QStringList animationsStringForGroupsKeypathOfKeyframeAttribute();
@@ -142,6 +144,7 @@ public:
 private:
     QString reversedPathText(const QString& path) const;
     QString pathStartingAtOwner(const ZVLayerCode& path, const QString& pathText) const;
+    QString pathWhereItLies(const ZVLayerCode& path, const QString& pathText) const;
     // A timing function by its constant (code 0–4) or, given control points, built from them.
     QString timingFunctionExpression(int code, const std::optional<std::array<double, 4>>& points) const;
     bool timesEachSegment() const;

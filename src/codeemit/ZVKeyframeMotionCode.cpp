@@ -110,6 +110,8 @@ CodeText ZVKeyframeCode::positionPathStringUseReversePath(bool reverse, CodeText
         text = g_.methodSelf(path.bezierPathVarname(), std::nullopt, false);
         if (pathType == 0)
             text = pathStartingAtOwner(path, text);
+        else if (pathType == 1)
+            text = pathWhereItLies(path, text);
     }
     g_.setGlobalAttributeOption(saved);
     if (!g_.usePathFromMethodIfSuitable() || !path.pathGroupCodeNeedGeneration()) {
@@ -171,6 +173,27 @@ QString ZVKeyframeCode::pathStartingAtOwner(const ZVLayerCode& path, const QStri
         offset = fill(QStringLiteral("CGPointMake(%@.x - %@, %@.y - %@)"), {read, fx, read, fy});
     }
     return g_.methodCallingForTemplateName(QStringLiteral("ZVCodeOffsetPath"), {moved, offset}, QStringLiteral("self"),
+                                           std::nullopt, false);
+}
+
+// The path moved to where the path layer lies, as the canvas plays it: the path method draws
+// in the path layer's own coordinates, so the path is moved by the layer's frame origin, taken
+// from the path layer's superlayer into the moving layer's (into the emitter itself for
+// "emitterPosition", whose position is in the emitter's coordinates).
+QString ZVKeyframeCode::pathWhereItLies(const ZVLayerCode& path, const QString& pathText) const {
+    const bool emitter = a_.keypath() == QStringLiteral("emitterPosition");
+    const QString pathLayer = path.layerVarStringFromDict(0);
+    const QString owner = code_.layerVarStringFromDict(0);
+    QString offset;
+    if (isSwift()) {
+        const QString target = emitter ? owner : owner + QStringLiteral("?.superlayer");
+        offset = fill(QStringLiteral("(%@?.superlayer?.convert(%@?.frame.origin ?? CGPoint.zero, to: %@) ?? CGPoint.zero)"),
+                      {pathLayer, pathLayer, target});
+    } else {
+        const QString target = emitter ? owner : fill(QStringLiteral("[%@ superlayer]"), {owner});
+        offset = fill(QStringLiteral("[[%@ superlayer] convertPoint:[%@ frame].origin toLayer:%@]"), {pathLayer, pathLayer, target});
+    }
+    return g_.methodCallingForTemplateName(QStringLiteral("ZVCodeOffsetPath"), {pathText, offset}, QStringLiteral("self"),
                                            std::nullopt, false);
 }
 

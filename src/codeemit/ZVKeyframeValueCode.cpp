@@ -121,6 +121,13 @@ QString ZVKeyframeCode::pointValueText(const ns::Value& value) {
             return {};
         return pathValueText(value.toString(), false);
     }
+    // A shadow's offset is a size, read from the layer as one.
+    if (key == QStringLiteral("shadowOffset") &&
+        (value.kind() == ns::ValueKind::Size || value.kind() == ns::ValueKind::Point)) {
+        const cg::Size size = value.kind() == ns::ValueKind::Size ? value.toSize()
+                                                                   : cg::Size{value.toPoint().x, value.toPoint().y};
+        return values.stringFromSizeValueInvertIfIOS(size).value_or(QString());
+    }
     if (value.kind() != ns::ValueKind::Point)
         return {};
     cg::Point p = value.toPoint();

@@ -107,7 +107,9 @@ public:
     cg::Rect flipRectIfIsCodeTypeUI(cg::Rect r, const std::shared_ptr<ca::Layer>& superlayer) const;
 
     // ---- Layer, view and frame ----
-    codegen::CodeText frameString() const;
+    // `maskedLayerDeclared`: the method being written declares a mask's masked layer under its
+    // variable (the set-up method); elsewhere a mask reads that layer from the layers dictionary.
+    codegen::CodeText frameString(bool maskedLayerDeclared = false) const;
     bool needUseRelativeFrame() const;
     codegen::CodeText hiddenString() const;
     QString hiddenStringWithBOOL(bool flag) const;
@@ -134,7 +136,7 @@ public:
     // The layer whose coordinates the frame is given in: the superlayer, or for a mask the
     // layer it masks (a mask has no superlayer), and the code text of that layer's bounds.
     std::shared_ptr<ca::Layer> frameSpace() const;
-    QString frameSpaceBoundsText() const;
+    QString frameSpaceBoundsText(bool maskedLayerDeclared = false) const;
 
     // ---- Style ----
     codegen::CodeText anchorPointString() const;

@@ -62,12 +62,20 @@ std::shared_ptr<ca::Layer> ZVLayerCode::frameSpace() const {
     return layer->maskedLayer();
 }
 
-QString ZVLayerCode::frameSpaceBoundsText() const {
+QString ZVLayerCode::frameSpaceBoundsText(bool maskedLayerDeclared) const {
     // A mask has no superlayer in the generated code either: its frame is in the coordinates
-    // of the layer it masks, which is its parent.
+    // of the layer it masks, which is its parent. Only the set-up method declares that layer
+    // under its variable before the mask; the frame, reset and animation methods declare the
+    // layers they set one by one (or none), so they read it from the layers dictionary, which
+    // holds a view's backing layer.
     if (kind() == 10)
         if (const auto parent = parentLayer()) {
-            QString var = ZVLayerCode(g_, *parent).varName();
+            const ZVLayerCode masked(g_, *parent);
+            if (!maskedLayerDeclared) {
+                const QString read = masked.layerVarStringFromDict(0);
+                return isSwift() ? read + QStringLiteral("!.bounds") : fill(QStringLiteral("[%@ bounds]"), {read});
+            }
+            QString var = masked.varName();
             if (parent->layerType() == 7)
                 var += isSwift() && !isIOS() ? QStringLiteral(".layer!") : QStringLiteral(".layer");
             return var + QStringLiteral(".bounds");
@@ -78,13 +86,13 @@ QString ZVLayerCode::frameSpaceBoundsText() const {
     return var + (isSwift() ? QStringLiteral(".superlayer!.bounds") : QStringLiteral(".superlayer.bounds"));
 }
 
-CodeText ZVLayerCode::frameString() const {
+CodeText ZVLayerCode::frameString(bool maskedLayerDeclared) const {
     const auto space = frameSpace();
     const cg::Rect frame = flipRectIfIsCodeTypeUI(liveFrame(), space);
     QString value;
     if (needUseRelativeFrame()) {
         const cg::Rect bounds = space ? space->bounds() : cg::Rect{{0, 0}, {1, 1}};
-        value = valueText().stringFromRectMakeRelativeToFrame(frame, bounds, frameSpaceBoundsText());
+        value = valueText().stringFromRectMakeRelativeToFrame(frame, bounds, frameSpaceBoundsText(maskedLayerDeclared));
     } else {
         value = valueText().stringFromRectWithDecimal(frame, g_.roundGeneratedFrame() ? 0 : 2);
     }

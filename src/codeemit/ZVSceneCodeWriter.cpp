@@ -8,6 +8,8 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/EmitterLayer.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <functional>
 
@@ -109,6 +111,9 @@ bool ZVSceneCodeWriter::writtenHere(const ZVPathGroup& layer) const {
 CodeText ZVSceneCodeWriter::setupLayersStringForPathGroup(ZVPathGroup& layer, bool withChildren, std::uint32_t options) {
     if (!writtenHere(layer))
         return std::nullopt;
+    const bool savedDeclared = maskedLayersDeclared_;
+    maskedLayersDeclared_ = true;
+    const auto restore = qScopeGuard([&] { maskedLayersDeclared_ = savedDeclared; });
     ZVLayerCode code(g_, layer);
     ZTCodeGenerator& lang = g_.curLang();
     const int kind = layer.layerType();
@@ -128,7 +133,7 @@ CodeText ZVSceneCodeWriter::setupLayersStringForPathGroup(ZVPathGroup& layer, bo
             // view gets all its statements here.
             attributes = attributesTextForLayerPathGroup(layer);
         } else if (g_.useResetLayerProperties() && !g_.useRelativeFrame()) {
-            std::vector<CodeText> lines{code.frameString()};
+            std::vector<CodeText> lines{code.frameString(maskedLayersDeclared_)};
             if (kind == ZVLayerKindShape || kind == ZVLayerKindMask) {
                 lines.push_back(code.bezierPathString());
                 recordPathMethod(layer);
@@ -363,9 +368,9 @@ QStringList ZVSceneCodeWriter::attributesTextForLayerPathGroup(ZVPathGroup& laye
         list.push_back(code.hiddenString());
         list.push_back(anchor);
         if (!g_.needToSeparateFrameAndPathSetup() && !g_.useResetLayerProperties())
-            list.push_back(code.frameString());
+            list.push_back(code.frameString(maskedLayersDeclared_));
         else
-            list.push_back(anchor ? code.frameString() : std::nullopt);
+            list.push_back(anchor ? code.frameString(maskedLayersDeclared_) : std::nullopt);
         list.push_back(code.rotationTransformString());
         list.push_back(code.opacityString());
     }

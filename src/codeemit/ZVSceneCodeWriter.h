@@ -129,4 +129,7 @@ private:
     void recordPathMethod(ZVPathGroup& layer);
     ZVCodeGenerator& g_;
     bool noBrackets_ = false;
+    // While the set-up method is written: it declares each layer before the layers inside it,
+    // so a mask's frame may name the layer it masks.
+    bool maskedLayersDeclared_ = false;
 };

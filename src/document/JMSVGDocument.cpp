@@ -108,7 +108,7 @@ double JMStyledPathFactory::strokeWeightForKey(const svg::XmlNode& element, cons
 }
 
 double JMStyledPathFactory::miterLimitForKey(const svg::XmlNode& element, const QString& key, QString* bad) {
-    return numberOr(element, key, 10, bad);
+    return numberOr(element, key, 4, bad);
 }
 
 double JMStyledPathFactory::floatForKey(const svg::XmlNode& element, const QString& key, QString* bad) {

@@ -66,8 +66,9 @@ public:
     static std::optional<cg::Color> colorFromHexString(const QString& text);
     static std::optional<cg::Color> fillColorForKey(const svg::XmlNode& element, const QString& key);
     static std::optional<cg::Color> strokeColorForKey(const svg::XmlNode& element, const QString& key);
-    // Numbers of the element's attributes, with their defaults when absent (1, 10 and 0); an
-    // unreadable or non-finite value keeps the default and names itself in *bad.
+    // Numbers of the element's attributes, with their defaults when absent (1, SVG's miter
+    // limit 4, and 0); an unreadable or non-finite value keeps the default and names itself in
+    // *bad.
     static double strokeWeightForKey(const svg::XmlNode& element, const QString& key, QString* bad = nullptr);
     static double miterLimitForKey(const svg::XmlNode& element, const QString& key, QString* bad = nullptr);
     static double floatForKey(const svg::XmlNode& element, const QString& key, QString* bad = nullptr);

@@ -9,6 +9,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/cg/Font.h"
 #include "platform/cg/PointSizedFont.h"
 #include "platform/ns/NumberText.h"
@@ -356,11 +357,17 @@ private:
 
 // ================= ZVPathGroupSVG =================
 
-ZVPathGroupSVG::ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, IdSet* usedIds)
+ZVPathGroupSVG::ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, IdSet* usedIds, const QTransform& enclosing)
     : layer_(layer), rootFrame_(rootFrame), usedIds_(usedIds ? usedIds : &ownIds_),
-      shape_(std::dynamic_pointer_cast<ca::ShapeLayer>(layer.layer())) {
-    if (shape_)
+      shape_(std::dynamic_pointer_cast<ca::ShapeLayer>(layer.layer())), enclosing_(enclosing) {
+    if (shape_) {
         livePath_ = shape_->path();
+        placementPath_ = livePath_;
+        // An inverted mask's live path is its layer's box around its outline: the outline
+        // places it.
+        if (layer.layerType() == ZVLayerKindMask && layer.invertMask() && layer.originalMaskPath())
+            placementPath_ = std::make_shared<cg::BezierPath>(*layer.originalMaskPath());
+    }
     tempRootRect_ = rootFrame;
     tempRootRect_.origin.y = canvasHeight() - (rootFrame.origin.y + rootFrame.size.height);
     layer_.setTempRootRect(tempRootRect_);
@@ -405,8 +412,81 @@ SVGShapeType ZVPathGroupSVG::kindOfLayer() const {
 
 const cg::BezierPath& ZVPathGroupSVG::SVGbezierPath() {
     if (!svgPath_)
-        svgPath_ = placedOutline();
+        svgPath_ = placedOutline(shownOffset());
     return *svgPath_;
+}
+
+cg::Rect ZVPathGroupSVG::restBounds() {
+    if (!restBounds_)
+        restBounds_ = placedOutline({0, 0}).bounds();
+    return *restBounds_;
+}
+
+// The rotation group the layer's element and sublayers are written in, about the anchor point
+// of the resting outline.
+QTransform ZVPathGroupSVG::groupTransform() {
+    const double rotation = layer_.rotation();
+    if (rotation == 0 || !std::isfinite(rotation))
+        return {};
+    const cg::Rect b = restBounds();
+    const double cx = b.origin.x + layer_.xAnchorPoint() * b.size.width;
+    const double cy = b.origin.y + layer_.yAnchorPoint() * b.size.height;
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(-rotation);
+    t.translate(-cx, -cy);
+    return t;
+}
+
+QTransform ZVPathGroupSVG::shownTransform() {
+    if (shown_)
+        return *shown_;
+    shown_ = QTransform();
+    const std::shared_ptr<ca::Layer> live = layer_.layer();
+    // Nothing timed on the live layer or the layers it sits in: it is shown where it rests.
+    if (!live || !live->hasTimedValuesInChain())
+        return *shown_;
+    const std::shared_ptr<ca::Layer> shown = live->presentationLayerAlone();
+    if (!shown)
+        return *shown_;
+    const std::shared_ptr<ZVPathViewInterface> canvas = zvServices(layer_.pathView());
+    const std::shared_ptr<ca::Layer> root = canvas ? canvas->layer() : nullptr;
+    // Each of the two placements as the affine map of three corners of the layer's bounds into
+    // the canvas.
+    const cg::Rect b = live->bounds();
+    const double w = b.size.width > 0 ? b.size.width : 1, h = b.size.height > 0 ? b.size.height : 1;
+    auto placement = [&](const ca::Layer& l) {
+        const cg::Point o = l.convertPointToLayer(b.origin, root.get());
+        const cg::Point x = l.convertPointToLayer({b.origin.x + w, b.origin.y}, root.get());
+        const cg::Point y = l.convertPointToLayer({b.origin.x, b.origin.y + h}, root.get());
+        return QTransform(x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y);
+    };
+    bool invertible = false;
+    const QTransform rest = placement(*live).inverted(&invertible);
+    if (!invertible)
+        return *shown_;
+    const QTransform change = rest * placement(*shown);
+    // Into the document's coordinates (y down from the root's top edge), and into those the
+    // element is written in, inside its groups.
+    const QTransform toDocument(1, 0, 0, -1, -rootFrame_.origin.x, rootFrame_.origin.y + rootFrame_.size.height);
+    const QTransform groups = groupTransform() * enclosing_;
+    QTransform t = groups * toDocument.inverted() * change * toDocument * groups.inverted();
+    for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
+        if (!std::isfinite(v))
+            return *shown_;
+    constexpr double kHair = 1e-9;
+    auto near = [](double a, double b) { return std::abs(a - b) < kHair; };
+    if (near(t.m11(), 1) && near(t.m12(), 0) && near(t.m21(), 0) && near(t.m22(), 1))
+        t = (near(t.dx(), 0) && near(t.dy(), 0)) ? QTransform() : QTransform::fromTranslate(t.dx(), t.dy());
+    shown_ = t;
+    return *shown_;
+}
+
+cg::Point ZVPathGroupSVG::shownOffset() {
+    const QTransform t = shownTransform();
+    if (t.type() > QTransform::TxTranslate)
+        return {0, 0};
+    return {t.dx(), t.dy()};
 }
 
 // The bounds of the layer's model outline in canvas coordinates. A shape's outline is the path
@@ -421,14 +501,14 @@ cg::Rect ZVPathGroupSVG::modelOutlineBounds() const {
 }
 
 // The live path flipped within its own bounds (wherever they lie in the layer) and placed
-// where the model outline lies below the root's top edge.
-cg::BezierPath ZVPathGroupSVG::placedOutline() const {
+// where the model outline lies below the root's top edge, then moved by `offset`.
+cg::BezierPath ZVPathGroupSVG::placedOutline(cg::Point offset) const {
     const cg::BezierPath& live = liveShapePath();
-    const cg::Rect own = live.bounds();
+    const cg::Rect own = placementPath_ ? placementPath_->bounds() : live.bounds();
     const double top = own.origin.y + own.size.height;
     const cg::Rect b = modelOutlineBounds();
-    const double dx = b.origin.x - tempRootRect_.origin.x - own.origin.x;
-    const double dy = (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y;
+    const double dx = b.origin.x - tempRootRect_.origin.x - own.origin.x + offset.x;
+    const double dy = (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y + offset.y;
     auto place = [&](cg::Point p) { return cg::Point{p.x + dx, top - p.y + dy}; };
     cg::BezierPath out;
     cg::Point pts[3];
@@ -477,6 +557,12 @@ bool svgNotOne(double v) { return std::isfinite(v) && v != 1; }
 
 } // namespace
 
+// A mask's content lets through as much as it is opaque, whatever its colours: it is written
+// white.
+QString ZVPathGroupSVG::colourText(const cg::Color& c) const {
+    return maskContent_ ? QStringLiteral("#FFFFFF") : hexString(c);
+}
+
 // "fill" ("none" for a clear colour), the colour's partial alpha as "fill-opacity", and the
 // layer's opacity as "opacity": a scene layer's fill opacity is its whole live layer's
 // opacity, border and fill alike.
@@ -489,7 +575,7 @@ void ZVPathGroupSVG::fillAttributes(AttributeSink& sink) {
     }
     const cg::Color fill = layer_.fillColor();
     const bool fillNone = !(fill.alpha > 0);
-    sink.text(QLatin1String("fill"), fillNone ? QStringLiteral("none") : hexString(fill));
+    sink.text(QLatin1String("fill"), fillNone ? QStringLiteral("none") : colourText(fill));
     if (!fillNone && svgNotOne(fill.alpha))
         sink.number(QLatin1String("fill-opacity"), fill.alpha);
     if (svgNotOne(layer_.fillColorOpacity()))
@@ -499,7 +585,7 @@ void ZVPathGroupSVG::fillAttributes(AttributeSink& sink) {
 void ZVPathGroupSVG::styleAttributes(AttributeSink& sink) {
     const cg::Color stroke = layer_.borderColor();
     const bool strokeNone = !(stroke.alpha > 0);
-    sink.text(QLatin1String("stroke"), strokeNone ? QStringLiteral("none") : hexString(stroke));
+    sink.text(QLatin1String("stroke"), strokeNone ? QStringLiteral("none") : colourText(stroke));
     const double strokeOpacity = stroke.alpha * layer_.borderColorOpacity();
     if (!strokeNone && svgNotOne(strokeOpacity))
         sink.number(QLatin1String("stroke-opacity"), strokeOpacity);
@@ -539,14 +625,55 @@ void appendSvgPoint(QString& out, cg::Point p) {
     out.append(u' ');
 }
 
+// The path data of an outline: numbers, letters and blanks, nothing to escape.
+void appendPathData(QString& d, const cg::BezierPath& path) {
+    cg::Point pts[3];
+    for (int i = 0; i < path.elementCount(); ++i) {
+        switch (path.elementAtIndex(i, pts)) {
+        case cg::BezierPathElement::MoveTo:
+            d.append(u'M');
+            appendSvgPoint(d, pts[0]);
+            break;
+        case cg::BezierPathElement::LineTo:
+            d.append(u'L');
+            appendSvgPoint(d, pts[0]);
+            break;
+        case cg::BezierPathElement::CurveTo:
+            // "C%@ %@ %@" of three points that each end in a blank.
+            d.append(u'C');
+            appendSvgPoint(d, pts[0]);
+            d.append(u' ');
+            appendSvgPoint(d, pts[1]);
+            d.append(u' ');
+            appendSvgPoint(d, pts[2]);
+            break;
+        case cg::BezierPathElement::ClosePath: d.append(u'Z'); break;
+        }
+    }
+}
+
+// "matrix(a b c d e f)" of a transform.
+void appendMatrix(QString& out, const QTransform& t) {
+    out.append(QLatin1String("matrix("));
+    const double values[] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        if (i > 0)
+            out.append(u' ');
+        // Six digits: a turn's sines and cosines need more than the coordinates' two.
+        out.append(std::isfinite(values[i]) ? codegen::gText(values[i], 6) : QStringLiteral("0"));
+    }
+    out.append(u')');
+}
+
 } // namespace
 
 void ZVPathGroupSVG::shapeAttributes(AttributeSink& sink, SVGShapeType type) {
     if (type == SVGShapeTypeText) {
         // A text-shaped outline of a layer that is not a text layer: its top-left corner.
         const cg::Rect b = modelOutlineBounds();
-        sink.number(QLatin1String("x"), b.origin.x - tempRootRect_.origin.x);
-        sink.number(QLatin1String("y"), (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y);
+        const cg::Point offset = shownOffset();
+        sink.number(QLatin1String("x"), b.origin.x - tempRootRect_.origin.x + offset.x);
+        sink.number(QLatin1String("y"), (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y + offset.y);
         return;
     }
     const cg::BezierPath& path = SVGbezierPath();
@@ -587,34 +714,10 @@ void ZVPathGroupSVG::shapeAttributes(AttributeSink& sink, SVGShapeType type) {
         sink.end();
         break;
     }
-    case SVGShapeTypePath: {
-        QString& d = sink.begin(QLatin1String("d"));
-        cg::Point pts[3];
-        for (int i = 0; i < path.elementCount(); ++i) {
-            switch (path.elementAtIndex(i, pts)) {
-            case cg::BezierPathElement::MoveTo:
-                d.append(u'M');
-                appendSvgPoint(d, pts[0]);
-                break;
-            case cg::BezierPathElement::LineTo:
-                d.append(u'L');
-                appendSvgPoint(d, pts[0]);
-                break;
-            case cg::BezierPathElement::CurveTo:
-                // "C%@ %@ %@" of three points that each end in a blank.
-                d.append(u'C');
-                appendSvgPoint(d, pts[0]);
-                d.append(u' ');
-                appendSvgPoint(d, pts[1]);
-                d.append(u' ');
-                appendSvgPoint(d, pts[2]);
-                break;
-            case cg::BezierPathElement::ClosePath: d.append(u'Z'); break;
-            }
-        }
+    case SVGShapeTypePath:
+        appendPathData(sink.begin(QLatin1String("d")), path);
         sink.end();
         break;
-    }
     default: break;
     }
 }
@@ -644,12 +747,120 @@ double firstBaselineBelowTop(ZVPathGroup& layer) {
 
 } // namespace
 
-void ZVPathGroupSVG::textLayerAttributes(AttributeSink& sink) {
+const std::vector<ZVPathGroupSVG::TextLine>& ZVPathGroupSVG::textLines() {
+    if (textLines_)
+        return *textLines_;
+    textLines_.emplace();
+    const std::shared_ptr<ca::TextLayer> live = std::dynamic_pointer_cast<ca::TextLayer>(layer_.layer());
+    if (!live)
+        return *textLines_;
+    // The layout is in the live layer's bounds, y down from their top-left corner; the model
+    // box holds those bounds in canvas coordinates.
     const cg::Rect b = modelOutlineBounds();
-    sink.number(QLatin1String("x"), b.origin.x - rootFrame_.origin.x);
-    // SVG places a text element's baseline at its y, where the layer shows its box's top.
-    sink.number(QLatin1String("y"), (rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height) +
-                                         firstBaselineBelowTop(layer_));
+    const cg::Size size = live->bounds().size;
+    const double sx = size.width > 0 ? b.size.width / size.width : 1;
+    const double sy = size.height > 0 ? b.size.height / size.height : 1;
+    const cg::Point offset = shownOffset();
+    const double left = b.origin.x - rootFrame_.origin.x + offset.x;
+    const double top = (rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height) + offset.y;
+    if (!(size.width > 0) || !(size.height > 0)) {
+        // A live layer not laid out in its box yet: one line, anchored in the model box as
+        // the layer is aligned.
+        TextLine line;
+        line.text = layer_.text();
+        line.anchor = QLatin1String("start");
+        line.x = left;
+        const QString mode = live->alignmentMode();
+        if (mode == ca::kAlignmentCenter) {
+            line.anchor = QLatin1String("middle");
+            line.x += b.size.width / 2;
+        } else if (mode == ca::kAlignmentRight) {
+            line.anchor = QLatin1String("end");
+            line.x += b.size.width;
+        }
+        line.y = top + firstBaselineBelowTop(layer_);
+        textLines_->push_back(std::move(line));
+        return *textLines_;
+    }
+    for (const ca::TextLineLayout& l : ca::textLineLayout(*live)) {
+        TextLine line;
+        line.startsParagraph = l.startsParagraph;
+        double at = l.x;
+        QStringView text = l.text;
+        switch (l.alignment) {
+        case ca::TextLineLayout::Alignment::Center:
+            line.anchor = QLatin1String("middle");
+            at += l.width / 2;
+            break;
+        case ca::TextLineLayout::Alignment::Right:
+            line.anchor = QLatin1String("end");
+            at += l.width;
+            break;
+        default: line.anchor = QLatin1String("start"); break;
+        }
+        // Spaces a wrapped line ends in are not part of what a middle or end anchor measures.
+        if (line.anchor != QLatin1String("start"))
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+        line.text = text.toString();
+        line.x = left + at * sx;
+        line.y = top + l.baseline * sy;
+        textLines_->push_back(std::move(line));
+    }
+    return *textLines_;
+}
+
+QLatin1String ZVPathGroupSVG::textAnchor() {
+    const std::vector<TextLine>& lines = textLines();
+    return lines.empty() ? QLatin1String("start") : lines.front().anchor;
+}
+
+// The lines where the layer's layout draws them. A text of one line is written as it is; more
+// lines are one tspan each, a paragraph's first after a line feed (which SVG drops), so that
+// the text reads back with its paragraphs.
+void ZVPathGroupSVG::appendTextContent(QString& out) {
+    out.append(u"\n\n");
+    const std::vector<TextLine>& lines = textLines();
+    if (lines.empty() || (lines.size() == 1 && lines.front().text == layer_.text())) {
+        appendSvgEscaped(out, layer_.text(), escapeTextCharacter);
+        return;
+    }
+    const QLatin1String anchor = textAnchor();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& line = lines[i];
+        if (i > 0 && line.startsParagraph)
+            out.append(u'\n');
+        if (line.text.isEmpty())
+            continue;
+        out.append(QLatin1String("<tspan x=\""));
+        appendNumber(out, line.x);
+        out.append(QLatin1String("\" y=\""));
+        appendNumber(out, line.y);
+        out.append(u'"');
+        if (line.anchor != anchor)
+            out.append(QLatin1String(" text-anchor=\"")).append(line.anchor).append(u'"');
+        out.append(u'>');
+        appendSvgEscaped(out, line.text, escapeTextCharacter);
+        out.append(QLatin1String("</tspan>"));
+    }
+}
+
+void ZVPathGroupSVG::textLayerAttributes(AttributeSink& sink) {
+    const std::vector<TextLine>& lines = textLines();
+    if (!lines.empty()) {
+        // SVG places a text's baseline at its y: the first line's, at its anchor.
+        sink.number(QLatin1String("x"), lines.front().x);
+        sink.number(QLatin1String("y"), lines.front().y);
+        if (textAnchor() != QLatin1String("start"))
+            sink.text(QLatin1String("text-anchor"), QString(textAnchor()));
+    } else {
+        const cg::Rect b = modelOutlineBounds();
+        const cg::Point offset = shownOffset();
+        sink.number(QLatin1String("x"), b.origin.x - rootFrame_.origin.x + offset.x);
+        // SVG places a text element's baseline at its y, where the layer shows its box's top.
+        sink.number(QLatin1String("y"), (rootFrame_.origin.y + rootFrame_.size.height) - (b.origin.y + b.size.height) +
+                                             firstBaselineBelowTop(layer_) + offset.y);
+    }
     const QString family = layer_.fontFamilyName();
     if (!family.isEmpty())
         sink.text(QLatin1String("font-family"), family);
@@ -754,10 +965,8 @@ void ZVPathGroupSVG::appendElement(QString& out) {
     if (sink.count() == 0)
         out.append(u' ');
     out.append(u'>');
-    if (layer_.layerType() == ZVLayerKindText) {
-        out.append(u"\n\n");
-        appendSvgEscaped(out, layer_.text(), escapeTextCharacter);
-    }
+    if (layer_.layerType() == ZVLayerKindText)
+        appendTextContent(out);
     out.append(u"</").append(element).append(u'>');
 }
 
@@ -771,7 +980,7 @@ void ZVPathGroupSVG::transformAttribute(AttributeSink& sink) {
     const double rotation = layer_.rotation();
     if (rotation == 0 || !std::isfinite(rotation))
         return;
-    const cg::Rect b = SVGbezierPath().bounds();
+    const cg::Rect b = restBounds();
     QString& out = sink.begin(QLatin1String("transform"));
     out.append(QLatin1String("rotate("));
     appendNumber(out, -rotation);
@@ -794,16 +1003,120 @@ void ZVPathGroupSVG::appendNodeUsingRootFrame(QString& out) {
     out.append(u"\n</g>");
 }
 
+void ZVPathGroupSVG::appendPlacedElement(QString& out) {
+    const QTransform t = shownTransform();
+    if (t.type() <= QTransform::TxTranslate) {
+        appendElement(out);
+        return;
+    }
+    QString element;
+    appendElement(element);
+    if (element.isEmpty())
+        return;
+    out.append(QLatin1String("<g transform=\""));
+    appendMatrix(out, t);
+    out.append(QLatin1String("\">\n")).append(element).append(QLatin1String("\n</g>"));
+}
+
+namespace {
+
+bool isMaskKind(const std::shared_ptr<PMPathGroup>& child) {
+    const auto* scene = dynamic_cast<const ZVPathGroup*>(child.get());
+    return scene && scene->layerType() == ZVLayerKindMask;
+}
+
+} // namespace
+
+// The sublayer the live layer is masked with (the last mask sublayer when the live layer has
+// none of them as its mask).
+std::shared_ptr<ZVPathGroup> ZVPathGroupSVG::maskSublayer() const {
+    const std::shared_ptr<ca::Layer> live = layer_.existingLayer();
+    const std::shared_ptr<ca::Layer> liveMask = live ? live->mask() : nullptr;
+    std::shared_ptr<ZVPathGroup> last;
+    for (const auto& child : layer_.children()) {
+        if (!isMaskKind(child))
+            continue;
+        auto scene = std::static_pointer_cast<ZVPathGroup>(child);
+        if (liveMask && scene->existingLayer() == liveMask)
+            return scene;
+        last = scene;
+    }
+    return last;
+}
+
+bool ZVPathGroupSVG::appendMaskDefinition(QString& out, ZVPathGroup& mask, QString* use) {
+    ZVPathGroupSVG m(mask, rootFrame_, usedIds_, groupTransform() * enclosing_);
+    if (!m.livePath_)
+        return false;
+    const cg::BezierPath& path = m.SVGbezierPath();
+    const QTransform t = m.shownTransform();
+    QStringList ids;
+    AttributeSink idSink(ids);
+    const QString name = mask.name().isEmpty() ? layer_.name() + QLatin1String("Mask") : mask.name();
+    m.idAttributes(idSink, name.isEmpty() ? QStringLiteral("mask") : name);
+    if (ids.isEmpty())
+        return false;
+    const QString id = ids.front().section(u'"', 1, 1);
+    // A mask lets its layer through as far as it is opaque. Where its fill is whole and nothing
+    // else of it draws, that is its outline: a clip; otherwise a mask of its white drawing.
+    const bool strokes = mask.borderWidth() > 0 && mask.borderColor().alpha > 0;
+    const bool clip = !strokes && mask.fillColorType() != 1 && mask.fillColor().alpha >= 1 && mask.fillColorOpacity() >= 1;
+    const bool evenOdd = m.shape_ && m.shape_->fillRule() == ca::kFillRuleEvenOdd;
+    out.append(QLatin1String("<defs><"));
+    QString element;
+    AttributeSink sink(element);
+    sink.text(QLatin1String("id"), id);
+    if (clip) {
+        out.append(QLatin1String("clipPath")).append(element).append(QLatin1String("><path"));
+        AttributeSink shape(out);
+        if (evenOdd)
+            shape.text(QLatin1String("clip-rule"), u"evenodd");
+    } else {
+        // The mask's region holds all it draws: its outline, its border and the border's
+        // miters.
+        const double margin = strokes ? mask.borderWidth() * std::max(1.0, mask.miterLimit()) / 2 + 1 : 1;
+        cg::Rect region = path.bounds();
+        if (t.type() > QTransform::TxTranslate) {
+            const QRectF mapped = t.mapRect(QRectF(region.origin.x, region.origin.y, region.size.width, region.size.height));
+            region = {mapped.x(), mapped.y(), mapped.width(), mapped.height()};
+        }
+        region = cg::rectInset(region, -margin, -margin);
+        sink.text(QLatin1String("maskUnits"), u"userSpaceOnUse");
+        sink.number(QLatin1String("x"), std::floor(region.origin.x));
+        sink.number(QLatin1String("y"), std::floor(region.origin.y));
+        sink.number(QLatin1String("width"), std::ceil(region.size.width) + 1);
+        sink.number(QLatin1String("height"), std::ceil(region.size.height) + 1);
+        out.append(QLatin1String("mask")).append(element).append(QLatin1String("><path"));
+        AttributeSink shape(out);
+        m.maskContent_ = true;
+        m.styleAttributes(shape);
+        if (evenOdd && mask.fillRule() != 1)
+            shape.text(QLatin1String("fill-rule"), u"evenodd");
+    }
+    out.append(QLatin1String(" d=\""));
+    appendPathData(out, path);
+    out.append(u'"');
+    if (t.type() > QTransform::TxTranslate) {
+        out.append(QLatin1String(" transform=\""));
+        appendMatrix(out, t);
+        out.append(u'"');
+    }
+    out.append(QLatin1String("/></")).append(clip ? QLatin1String("clipPath") : QLatin1String("mask"));
+    out.append(QLatin1String("></defs>\n"));
+    *use = (clip ? QLatin1String("clip-path=\"url(#") : QLatin1String("mask=\"url(#")) + id + QLatin1String(")\"");
+    return true;
+}
+
 void ZVPathGroupSVG::appendShownNode(QString& out) {
     const bool hasChildren = !layer_.children().empty();
     const bool rotated = layer_.rotation() != 0 && std::isfinite(layer_.rotation());
     if (!hasChildren && !rotated) {
-        appendElement(out);
+        appendPlacedElement(out);
         return;
     }
     // The element first, so that it takes its id before its group does.
     QString own;
-    appendElement(own);
+    appendPlacedElement(own);
     out.append(u"<g");
     AttributeSink sink(out);
     // A layer without an element of its own names its group even without children.
@@ -813,13 +1126,25 @@ void ZVPathGroupSVG::appendShownNode(QString& out) {
             idAttributes(sink, name + QLatin1String("Group"));
     }
     transformAttribute(sink);
-    out.append(u'>').append(u'\n').append(own).append(u'\n');
+    out.append(u'>').append(u'\n');
+    // The mask is no drawing of its own: it clips the element and the other sublayers.
+    QString use;
+    const std::shared_ptr<ZVPathGroup> mask = maskSublayer();
+    const bool masked = mask && appendMaskDefinition(out, *mask, &use);
+    if (masked)
+        out.append(QLatin1String("<g ")).append(use).append(QLatin1String(">\n"));
+    out.append(own).append(u'\n');
+    const QTransform inside = groupTransform() * enclosing_;
     for (const auto& child : layer_.children()) {
+        if (isMaskKind(child))
+            continue;
         if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(child)) {
             out.append(u'\n');
-            ZVPathGroupSVG(*scene, rootFrame_, usedIds_).appendNodeUsingRootFrame(out);
+            ZVPathGroupSVG(*scene, rootFrame_, usedIds_, inside).appendNodeUsingRootFrame(out);
         }
     }
+    if (masked)
+        out.append(u"\n</g>");
     out.append(u"\n</g>");
 }
 

@@ -25,6 +25,19 @@
 // A layer whose live layer draws no shape path (basic, replicator, emitter, transform,
 // effect, view, script-drawn and plain layers) writes no element of its own; its children are
 // written in a group that carries its name.
+//
+// What is written is what the canvas shows when the text is made, as the bounds the caller
+// takes for the root are: a layer that an animation at the playhead moves, turns or scales
+// (itself or through a layer it sits in) is written where it is shown, moved in its
+// coordinates, or wrapped in a group with the matrix that takes its resting place to its
+// shown one.
+//
+// A text layer is written line by line as its layout lays it out (wrapping, paragraphs,
+// truncation): each line a tspan at its own baseline, anchored as its paragraph is aligned
+// (start, middle or end, at the start, middle or end of the line's text); a text of one line
+// is the text itself. A mask (the sublayer the canvas masks its layer with) is not drawn: its
+// outline clips its layer's element and other sublayers, as a clipPath, or as a mask where
+// its fill or border lets some of them through (partial opacity, a stroke or a gradient).
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Error.h"
@@ -34,6 +47,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTransform>
 
 #include <cstdint>
 #include <memory>
@@ -117,7 +131,10 @@ public:
     // The ids already given out in the document being written.
     using IdSet = QSet<QString>;
 
-    ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, IdSet* usedIds = nullptr);
+    // `enclosing`: the transform of the groups the node is written in (from its coordinates
+    // to the document's).
+    ZVPathGroupSVG(ZVPathGroup& layer, cg::Rect rootFrame, IdSet* usedIds = nullptr,
+                   const QTransform& enclosing = QTransform());
 
     // The layer's node, its children included.
     QString nodeStringUsingRootFrame();
@@ -129,12 +146,21 @@ public:
 
 private:
     void appendShownNode(QString& out);
+    // The element, in a group with the matrix from its resting place to its shown one when that
+    // is more than a move.
+    void appendPlacedElement(QString& out);
+    // The clip or mask of the layer's mask sublayer, defined; its reference attribute in `use`.
+    bool appendMaskDefinition(QString& out, ZVPathGroup& mask, QString* use);
+    std::shared_ptr<ZVPathGroup> maskSublayer() const;
 
 public:
     // The element's attribute texts, in order.
     QStringList attributeStrings();
-    // The layer's outline in SVG coordinates.
+    // The layer's outline in SVG coordinates, where it is shown.
     const cg::BezierPath& SVGbezierPath();
+    // From where the layer rests to where the canvas shows it now, in the coordinates it is
+    // written in (the identity when nothing animated moves it).
+    QTransform shownTransform();
 
     SVGShapeType shapeType();
     static QString shapeTypeString(SVGShapeType type);
@@ -173,13 +199,28 @@ private:
     void fillAttributes(AttributeSink& sink);
     void shapeAttributes(AttributeSink& sink, SVGShapeType type);
     void textLayerAttributes(AttributeSink& sink);
+    void appendTextContent(QString& out);
+    struct TextLine {
+        QString text;
+        double x = 0, y = 0;
+        QLatin1String anchor;
+        bool startsParagraph = true;
+    };
+    const std::vector<TextLine>& textLines();
+    // The part of the shown transform written into the coordinates (a move), and the rest
+    // (written as a matrix), decided once.
+    cg::Point shownOffset();
+    QLatin1String textAnchor();
+    QTransform groupTransform();
     void allAttributes(AttributeSink& sink);
     void transformAttribute(AttributeSink& sink);
     void appendGradientDefinition(QString& out);
     double canvasHeight() const;
     const cg::BezierPath& liveShapePath() const;
     SVGShapeType kindOfLayer() const;
-    cg::BezierPath placedOutline() const;
+    cg::BezierPath placedOutline(cg::Point offset) const;
+    cg::Rect restBounds();
+    QString colourText(const cg::Color& c) const;
     cg::Rect modelOutlineBounds() const;
 
     ZVPathGroup& layer_;
@@ -194,4 +235,13 @@ private:
     std::optional<cg::BezierPath> svgPath_;
     // The id of the gradient the element is filled with, once its definition is written.
     QString gradientId_;
+    QTransform enclosing_;
+    std::optional<QTransform> shown_;
+    std::optional<std::vector<TextLine>> textLines_;
+    // The live path is placed by this outline's bounds (a mask's plain outline when the live
+    // path is its inverse).
+    std::shared_ptr<cg::BezierPath> placementPath_;
+    std::optional<cg::Rect> restBounds_;
+    // Colours written white: the drawing of a mask.
+    bool maskContent_ = false;
 };

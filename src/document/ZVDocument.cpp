@@ -13,11 +13,13 @@
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVLiveValues.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/cg/RegularFile.h"
 #include "platform/ns/Bundle.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
+#include "platform/ns/PropertyListOpenStep.h"
 #include "platform/ns/UndoManager.h"
 
 #include <QFile>
@@ -58,6 +60,17 @@ double canvasScale(const ZVDocumentOptions& options) {
 const ns::Value* entry(const ns::Dictionary& root, const QString& name) {
     auto it = root.find(name);
     return it == root.end() ? nullptr : &it->second;
+}
+
+// Whether `data` begin as a property list does: the binary or XML form, or in the text form a
+// dictionary or an array (after blanks and a UTF-8 mark).
+bool looksLikePropertyList(const QByteArray& data) {
+    if (data.startsWith("bplist") || ns::looksLikeXmlPropertyList(data))
+        return true;
+    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\n' || data[i] == '\r'))
+        ++i;
+    return i < data.size() && (data[i] == '{' || data[i] == '(');
 }
 
 // Undo registration off for the life of the scope (a counted switch, so scopes nest).
@@ -455,17 +468,16 @@ QString ZVDocument::fileReadingProblem(const QString& path) {
         return QStringLiteral("The file is a folder.");
     if (!info.exists())
         return QStringLiteral("The file no longer exists.");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return sentence(file.errorString());
-    if (!info.isFile() || file.size() == 0) {
-        // A device or a pipe tells its size only by being read.
-        char byte = 0;
-        if (file.read(&byte, 1) != 1)
-            return QStringLiteral("The file is empty.");
-        if (!info.isFile())
-            return QStringLiteral("The file is not a Kelvane document.");
-    }
+    // A named pipe, a device or a socket is refused before it is opened: opening a pipe
+    // would wait for a writer.
+    if (const QString reason = cg::notRegularFileReason(path); !reason.isEmpty())
+        return reason;
+    QFile file;
+    QString why;
+    if (!cg::openRegularFile(file, path, &why))
+        return why;
+    if (file.size() == 0)
+        return QStringLiteral("The file is empty.");
     return {};
 }
 
@@ -478,8 +490,8 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
         helper.setMainPathViewUUID(QString());
         const QString extension = QFileInfo(path).suffix();
         auto readAll = [&](QByteArray* out) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            QFile file;
+            if (!cg::openRegularFile(file, path, nullptr))
                 return false;
             // A file of known size is read a few megabytes at a time (a long read lets the
             // windows draw between them); whatever it grew by meanwhile follows at once.
@@ -675,9 +687,16 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         ns::DecodeRepairs repairs;
         if (data.isEmpty())
             return unreadable(QStringLiteral("The file is empty."));
-        const ns::Value plist = ns::PropertyList::readStoredNumbers(data);
-        if (plist.kind() != ns::ValueKind::Dictionary)
-            return unreadable(QStringLiteral("The file is not a Kelvane document."));
+        ns::Error plistError;
+        const ns::Value plist = ns::PropertyList::readStoredNumbers(data, &plistError);
+        if (plist.kind() != ns::ValueKind::Dictionary) {
+            // A property list that could not be read says why after the sentence; other
+            // bytes (a picture, a plain text) are no property list to explain.
+            QString why = QStringLiteral("The file is not a Kelvane document.");
+            if (plistError.isSet() && !plistError.description.isEmpty() && looksLikePropertyList(data))
+                why += QLatin1Char(' ') + plistError.description;
+            return unreadable(why);
+        }
         const ns::Dictionary& root = plist.toDictionary();
         ns::KeyedUnarchiver::ProgressScope::poll();
 
@@ -938,8 +957,11 @@ bool ZVDocument::revertToContentsOfURL(const QString& path, const QString& type,
     fileURL_ = path;
     if (!view)
         return true;
-    if (animationList_)
+    if (animationList_) {
         animationList_->setPlayingAnimation(false);
+        // The playhead starts where opening the file puts it, and the scene is shown there.
+        animationList_->setCurrentTime(0);
+    }
     view->removeAllPathContainers();
     installInCanvas();
     if (lastScale_ > 0 && lastScale_ < 10)

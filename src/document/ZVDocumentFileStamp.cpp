@@ -1,5 +1,7 @@
 #include "document/ZVDocumentFileStamp.h"
 
+#include "platform/cg/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -67,8 +69,9 @@ private:
 
 // The bytes of the file at `path` hashed as the stamp hashes them; empty when unreadable.
 QByteArray hashOfFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe put in the file's place is no file of ours; it is never waited on.
+    QFile file;
+    if (!cg::openRegularFile(file, path, nullptr))
         return {};
     ContentHash hash;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);

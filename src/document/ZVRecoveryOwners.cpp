@@ -113,4 +113,18 @@ void removeEndedOwners(const QString& folder) {
     }
 }
 
+void endOwnership(const QString& folder) {
+    QMutexLocker lock(&ownerMutex());
+    Owner& self = owner();
+    const QString key = QDir(folder).absolutePath();
+    for (const QString& copy : QDir(key).entryList({QStringLiteral("*.zv")}, QDir::Files))
+        if (ownerOfCopy(copy) == self.name)
+            return;
+    QFile::remove(lockPath(key, self.name));
+    if (auto it = self.locks.find(key); it != self.locks.end()) {
+        ::close(it->second);
+        self.locks.erase(it);
+    }
+}
+
 } // namespace ZVRecoveryOwners

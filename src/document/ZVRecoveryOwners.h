@@ -25,5 +25,7 @@ bool isRunning(const QString& folder, const QString& owner);
 bool isLeftByEndedProgram(const QString& folder, const QString& fileName);
 // Removes the lock files of ended owners that have no copy left in `folder`.
 void removeEndedOwners(const QString& folder);
+// At a clean end: this process's lock file in `folder` goes, once it has no copy left there.
+void endOwnership(const QString& folder);
 
 } // namespace ZVRecoveryOwners

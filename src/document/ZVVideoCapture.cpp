@@ -57,6 +57,21 @@ double ZVMovieTiming::endTime(const std::vector<double>& dates, double frameRate
     return std::max(std::isfinite(whole) ? whole : 0.0, frameInterval(dates, 0, frameRate));
 }
 
+// ================= Capture frame =================
+
+cg::Rect ZVVideoCapture::wholePointsAround(cg::Rect frame) {
+    constexpr double kHair = 1e-6;
+    if (!cg::rectIsFinite(frame))
+        return {};
+    const double minX = std::floor(cg::rectGetMinX(frame) + kHair), minY = std::floor(cg::rectGetMinY(frame) + kHair);
+    const double maxX = std::ceil(cg::rectGetMaxX(frame) - kHair), maxY = std::ceil(cg::rectGetMaxY(frame) - kHair);
+    return {minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY)};
+}
+
+cg::Rect ZVVideoCapture::pictureFrameFor(cg::Rect captureFrame) {
+    return cg::rectInset(wholePointsAround(captureFrame), -1, -1);
+}
+
 // ================= Serial queue =================
 
 ZVSerialQueue::~ZVSerialQueue() {
@@ -234,7 +249,8 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
         return false;
     }
     if (mode == Mode::Movie) {
-        const int w = int(captureFrame_.size.width), h = int(captureFrame_.size.height);
+        const cg::Rect whole = wholePointsAround(captureFrame_);
+        const int w = int(whole.size.width), h = int(whole.size.height);
         std::shared_ptr<QTemporaryDir> folder = folder_;
         const QString path = path_;
         const std::uint64_t generation = generation_;
@@ -273,7 +289,7 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
         dates_.push_back(start + t);
     if (std::shared_ptr<ZVCaptureCanvas> view = pathView()) {
         std::vector<char> written(count, 0);
-        view->renderSceneFrames(captureFrame_, 1.0, times, [&](int index, const QImage& image) {
+        view->renderSceneFrames(pictureFrameFor(captureFrame_), 1.0, times, [&](int index, const QImage& image) {
             if (index < 0 || std::size_t(index) >= count || image.isNull())
                 return;
             writeFrame(folder_->path(), std::size_t(index), image, mode == Mode::Movie, imageCompressionFactor_);
@@ -292,7 +308,7 @@ void ZVVideoCapture::screenshotJpgWithCompressionFactor() { takeFrame(false); }
 
 void ZVVideoCapture::takeFrame(bool movie) {
     std::shared_ptr<ZVCaptureCanvas> view = pathView();
-    const QImage image = view ? view->getCurrentFrameImageOfSelfWithFrame(captureFrame_, 1.0, std::nullopt) : QImage();
+    const QImage image = view ? view->getCurrentFrameImageOfSelfWithFrame(pictureFrameFor(captureFrame_), 1.0, std::nullopt) : QImage();
     dates_.push_back(now_());
     if (image.isNull())
         return;

@@ -2,12 +2,14 @@
 
 #include "foundation/IdentifierSanitizer.h"
 #include "platform/cg/Image.h"
+#include "platform/cg/RegularFile.h"
 #include "platform/ns/NotificationCenter.h"
 
 #include <QDir>
 #include <QDrag>
 #include <QScreen>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -67,20 +69,24 @@ void DragDropImageView::resizeEvent(QResizeEvent* event) {
     showImage();
 }
 
-std::optional<QImage> DragDropImageView::imageFromMimeData(const QMimeData& data) {
-    if (data.hasImage()) {
-        QImage image = qvariant_cast<QImage>(data.imageData());
-        if (!image.isNull())
-            return image;
-    }
+QString DragDropImageView::pictureFileOfMimeData(const QMimeData& data) {
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile())
             continue;
-        // Read as every picture is (PDF, EPS and PSD included), within the same bounds.
-        if (std::optional<cg::Image> image = cg::Image::imageWithContentsOfFile(url.toLocalFile()); image && image->isValid())
-            return image->cgImage();
+        // Only the first bytes, of a regular file: enough to tell a picture, never a wait.
+        QFile file;
+        if (!cg::openRegularFile(file, url.toLocalFile(), nullptr))
+            continue;
+        if (cg::Image::imageTypeFromData(file.read(16)) != cg::ImageDataType::Unknown)
+            return url.toLocalFile();
     }
-    return std::nullopt;
+    return {};
+}
+
+bool DragDropImageView::carriesImage(const QMimeData& data) {
+    if (data.hasImage() && !qvariant_cast<QImage>(data.imageData()).isNull())
+        return true;
+    return !pictureFileOfMimeData(data).isEmpty();
 }
 
 QUrl DragDropImageView::fileURLFromMimeData(const QMimeData& data) {
@@ -91,7 +97,7 @@ QUrl DragDropImageView::fileURLFromMimeData(const QMimeData& data) {
 }
 
 bool DragDropImageView::draggingEntered(const QMimeData& data, bool sourceAllowsCopy) {
-    if (!allowDrop_ || !sourceAllowsCopy || !imageFromMimeData(data))
+    if (!allowDrop_ || !sourceAllowsCopy || !carriesImage(data))
         return false;
     highlight_ = true;
     update();
@@ -108,12 +114,46 @@ bool DragDropImageView::performDragOperation(const QMimeData& data, bool fromThi
     update();
     if (fromThisView)
         return false;
-    // Only a readable image is taken: anything else is refused and changes nothing.
-    std::optional<QImage> image = imageFromMimeData(data);
-    if (!image)
+    const QUrl fileURL = fileURLFromMimeData(data);
+    const QList<QUrl> urls = data.urls();
+    if (data.hasImage()) {
+        if (QImage image = qvariant_cast<QImage>(data.imageData()); !image.isNull()) {
+            takeDroppedImage(image, fileURL, urls);
+            return true;
+        }
+    }
+    // A picture file is read off the window's thread; the image changes once it is read, and
+    // not at all when it cannot be (or the reading is cancelled). Only what looks like a
+    // picture is taken.
+    const QString file = pictureFileOfMimeData(data);
+    if (file.isEmpty())
         return false;
-    setImage(*image);
-    fileURL_ = fileURLFromMimeData(data);
+    if (reading_)
+        reading_->cancel();
+    ui::PictureReading::Item item;
+    item.path = file;
+    std::vector<ui::PictureReading::Item> items;
+    items.push_back(std::move(item));
+    QPointer<DragDropImageView> self(this);
+    reading_ = ui::PictureReading::start(this, QString(), std::move(items), 1.0,
+                                         [self, fileURL, urls](std::vector<ui::PictureReading::Item>& read) {
+                                             if (!self)
+                                                 return;
+                                             const std::optional<cg::Image>& image = read.front().image;
+                                             if (image && image->isValid())
+                                                 self->takeDroppedImage(image->cgImage(), fileURL, urls);
+                                         });
+    return true;
+}
+
+void DragDropImageView::waitForPicture() {
+    if (reading_)
+        reading_->waitAndFinish();
+}
+
+void DragDropImageView::takeDroppedImage(const QImage& image, const QUrl& fileURL, const QList<QUrl>& urls) {
+    setImage(image);
+    fileURL_ = fileURL;
     // A view that is its window's own content names the window after the file; inside a
     // document window the title stays the document's.
     if (QWidget* w = window(); w && w != this && !w->inherits("QMainWindow"))
@@ -124,8 +164,8 @@ bool DragDropImageView::performDragOperation(const QMimeData& data, bool fromThi
         ns::NotificationCenter::defaultCenter().postNotificationName(
             kZTImageDroppedNotification, ns::Value(), {{QStringLiteral("imageURL"), ns::Value(fileURL_.toString())}});
     }
+    didTakeDrop(urls);
     Q_EMIT imageDropped();
-    return true;
 }
 
 QString DragDropImageView::namesOfPromisedFilesDroppedAtDestination(const QString& folder) const {
@@ -256,14 +296,11 @@ void DragDropImageView::paintEvent(QPaintEvent* event) {
     p.drawRect(rect());
 }
 
-bool KSImageView::performDragOperation(const QMimeData& data, bool fromThisView) {
-    const bool taken = DragDropImageView::performDragOperation(data, fromThisView);
-    const QList<QUrl> urls = data.urls();
-    if (taken && urls.size() == 1 && urls.front().isLocalFile())
+void KSImageView::didTakeDrop(const QList<QUrl>& urls) {
+    if (urls.size() == 1 && urls.front().isLocalFile())
         ns::NotificationCenter::defaultCenter().postNotificationName(
             kKSImageDroppedNotification, ns::Value(),
             {{QStringLiteral("imageFileName"), ns::Value(QFileInfo(urls.front().toLocalFile()).fileName())}});
-    return taken;
 }
 
 void KSImageView::keyPressEvent(QKeyEvent* event) {

@@ -10,11 +10,14 @@
 //
 // KSImageView: a plain image view that announces a dropped single file by name with
 // "KSImageDroppedNotification" ("imageFileName") and ignores delete and cut.
+#include "platform/ui/PictureReading.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 inline const QString kZTImageDroppedNotification = QStringLiteral("ZTImageDroppedNotification");
@@ -52,14 +55,22 @@ public:
     bool isHighlighted() const { return highlight_; }
 
     // ---- The drag machinery's steps, callable with any mime data ----
-    // The image the data can make (image data, or the first file URL that reads as an image).
-    static std::optional<QImage> imageFromMimeData(const QMimeData& data);
+    // Whether the data carry image data, or a regular file whose first bytes are a picture's
+    // (told without reading the picture); the first such file.
+    static bool carriesImage(const QMimeData& data);
+    static QString pictureFileOfMimeData(const QMimeData& data);
     static QUrl fileURLFromMimeData(const QMimeData& data);
     // Entering: whether the view takes the drag (and highlights).
     bool draggingEntered(const QMimeData& data, bool sourceAllowsCopy);
     void draggingExited();
     // The drop; answers whether it was taken. A drag that started in this view changes nothing.
-    virtual bool performDragOperation(const QMimeData& data, bool fromThisView);
+    // A picture file is read off the window's thread: the image changes once it is read (with
+    // a busy state and Cancel when that takes a while), and stays as it was when the file
+    // cannot be read.
+    bool performDragOperation(const QMimeData& data, bool fromThisView);
+    // Waits for a dropped picture being read and takes it (a caller with nothing else to do).
+    void waitForPicture();
+    const std::shared_ptr<ui::PictureReading>& pictureReading() const { return reading_; }
     // Writes the image as a PNG into `folder` under a free name (never over an existing file)
     // and answers that name; empty when there is no image or the write failed.
     QString namesOfPromisedFilesDroppedAtDestination(const QString& folder) const;
@@ -91,8 +102,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // A drop was taken, with the URLs it carried.
+    virtual void didTakeDrop(const QList<QUrl>& urls) { (void)urls; }
+
 private:
     void showImage();
+    void takeDroppedImage(const QImage& image, const QUrl& fileURL, const QList<QUrl>& urls);
 
     QImage image_;
     bool highlight_ = false;
@@ -102,17 +117,18 @@ private:
     QUrl fileURL_;
     bool dragging_ = false;
     QPointer<QWidget> zoomedWindow_;
+    std::shared_ptr<ui::PictureReading> reading_;
 };
 
 class KSImageView : public DragDropImageView {
     Q_OBJECT
 public:
     using DragDropImageView::DragDropImageView;
-    bool performDragOperation(const QMimeData& data, bool fromThisView) override;
     void deleteBackward() {}
     void cut() {}
 
 protected:
+    void didTakeDrop(const QList<QUrl>& urls) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -118,6 +118,7 @@ public:
     void setCanvasColor(const cg::Color& color) override { options_->setCanvasColor(color); }
     ns::Dictionary currentSizeDict() const override { return options_->currentSizeDict(); }
     void setCurrentSizeDict(const ns::Dictionary& size) override { options_->setCurrentSizeDict(size); }
+    void showCanvasSize(cg::Size size) override { options_->showCanvasSize(size); }
 
 private:
     std::shared_ptr<ZVCanvasOptionView> options_;

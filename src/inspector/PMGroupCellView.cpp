@@ -153,6 +153,13 @@ void PMGroupCellView::setPathGroupOwner(const std::shared_ptr<PMPathGroup>& laye
     for (const char* key : {"hidden", "locked"})
         flagObservations_.push_back(layer->observe(QString::fromLatin1(key), ns::ObservingOptionNew,
                                                    [this](const QString&, ns::Object*, const ns::Change&) { followFlags(); }));
+    // The canvas draws a layer's icon again when its look changes (fill, gradient, border,
+    // path); the row shows each new one, and only this row repaints.
+    flagObservations_.push_back(layer->observe(QStringLiteral("icon"), 0,
+                                               [this](const QString&, ns::Object*, const ns::Change&) {
+                                                   if (auto owner = pathGroupOwner())
+                                                       setIconImage(owner->icon());
+                                               }));
     followFlags();
 }
 

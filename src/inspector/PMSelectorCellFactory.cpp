@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -367,7 +368,17 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.label(QObject::tr("Text"));
         auto* text = new PMTextField(cell);
         text->setObjectName(QStringLiteral("text"));
+        // Whether the editing that ends changed the text: the binding clears the field's
+        // modified flag as it writes, so it is taken before.
+        auto changed = std::make_shared<bool>(false);
+        QObject::connect(text, &QLineEdit::editingFinished, text, [text, changed] { *changed = text->isModified(); });
         InspectorBinders::bindTextField(text, self, pathTo("text"));
+        QObject::connect(text, &QLineEdit::editingFinished, text, [weak, changed] {
+            if (!std::exchange(*changed, false))
+                return;
+            if (auto c = weak.lock())
+                c->growTextBoxesToHoldText();
+        });
         b.place(text, 3);
         b.nextRow();
         ZTGradientColorWell* w = b.well(QString(), 10);

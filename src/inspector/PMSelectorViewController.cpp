@@ -453,8 +453,12 @@ void PMSelectorViewController::observed(const QString& keyPath) {
         return;
     }
     if (keyPath == kSelectedPathContainers || keyPath == kSelectedPathContainer) {
+        // The layers recorded at the last empty selection say nothing while the proxy still
+        // stands for other layers (several selected, then none): it must let them go, or the
+        // inspector goes on showing, and editing, layers that are no longer selected.
+        const bool proxyOutOfStep = isProxy(layer.get()) && pathGroupArray_->pathGroups() != selected;
         const bool nowSet = !selectedPathContainersValue().isNil();
-        if (sameLayers(prevSelectedPathGroups_, prevSelectedPathGroupsSet_, selected, nowSet))
+        if (!proxyOutOfStep && sameLayers(prevSelectedPathGroups_, prevSelectedPathGroupsSet_, selected, nowSet))
             return;
     } else if (keyPath == kLineJoinStylePath) {
         return;

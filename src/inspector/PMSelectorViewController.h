@@ -189,6 +189,9 @@ private:
 
 public:
     bool isProxy(const ZVPathGroup* layer) const;
+    // After the Text field changed the inspected text layers' text: each box that no longer
+    // holds its text grows to hold it, in the same undo step as the edit.
+    void growTextBoxesToHoldText();
     // The layer an action writes to (the inspected layer or the proxy), null for none.
     std::shared_ptr<ZVPathGroup> layer() const { return selectedPathContainer(); }
 

@@ -106,6 +106,25 @@ void PMSelectorViewController::applyToTextLayers(ZTColorSource& sender,
             ((*target).*setter)(sender.color());
 }
 
+void PMSelectorViewController::growTextBoxesToHoldText() {
+    std::shared_ptr<ZVPathGroup> l = layer();
+    if (!l)
+        return;
+    std::vector<std::shared_ptr<ZVPathGroup>> targets{l};
+    if (isProxy(l.get()))
+        targets = pathGroupArray_->pathGroups();
+    std::shared_ptr<PMPathView> canvas = pathView();
+    std::shared_ptr<ns::UndoManager> undo = canvas ? canvas->undoManager() : nullptr;
+    const QString name = undo ? undo->undoActionName() : QString();
+    for (const auto& target : targets)
+        if (target->shapeType() == PMShapeTypeText)
+            PMPathView::growBoxToHoldText(*target);
+    // The step keeps the name of the edit that changed the text (or none yet, for the edit to
+    // name it).
+    if (undo && undo->undoActionName() != name)
+        undo->setActionName(name);
+}
+
 void PMSelectorViewController::shadowColorWellClicked(ZTColorSource& sender) {
     PMSelectorTableCellView* fill = reuseCellWithIdentifier(QStringLiteral("fill"));
     if (fill->colorWell)

@@ -62,25 +62,34 @@ void PMVertexSelectorViewController::startObserving() {
 
 void PMVertexSelectorViewController::observed(const QString& keyPath) {
     if (keyPath.contains(QStringLiteral("selectedPathContainer"))) {
-        // The rows are emptied whatever is selected, and the table always follows the list, so
+        // A point chosen before belongs to the layer that was inspected: until one of the new
+        // layer is chosen the rows say that none is, and the table always follows the list, so
         // it never asks for rows that are gone.
-        setIdentifiers({});
+        setIdentifiers(noPointRows());
         reload();
         return;
     }
     if (keyPath == QStringLiteral("pathView.selectedBezierElement") ||
         keyPath == QStringLiteral("pathView.vertexHandleMoveBehaviour")) {
+        std::shared_ptr<PMPathView> canvas = pathView();
+        if (!canvas || !canvas->selectedBezierElement()) {
+            setIdentifiers(noPointRows());
+            reload();
+            return;
+        }
         QStringList rows{QStringLiteral("selectionName"), QStringLiteral("pathHeader"), QStringLiteral("positionCell"),
                          QStringLiteral("pathOptions")};
-        if (std::shared_ptr<PMPathView> canvas = pathView()) {
-            const auto& vertexes = canvas->vertexesSelected();
-            if (vertexes.size() >= 2 || (!vertexes.empty() && vertexes.front().vertexIndexes.count() >= 2))
-                rows << QStringLiteral("createShape");
-        }
+        const auto& vertexes = canvas->vertexesSelected();
+        if (vertexes.size() >= 2 || (!vertexes.empty() && vertexes.front().vertexIndexes.count() >= 2))
+            rows << QStringLiteral("createShape");
         setIdentifiers(rows);
         reload();
     }
     // Any other change (the selected vertices among them) waits for the next element change.
+}
+
+QStringList PMVertexSelectorViewController::noPointRows() {
+    return {QStringLiteral("selectionName"), QStringLiteral("noPointCell")};
 }
 
 void PMVertexSelectorViewController::reload() {
@@ -159,6 +168,14 @@ PMSelectorTableCellView* PMVertexSelectorViewController::makeCellFromPrototype(c
         radius->setMinValue(0);
         grid->addWidget(radius, 0, 1);
         grid->setColumnStretch(2, 1);
+    } else if (id == QStringLiteral("noPointCell")) {
+        // The empty state: what the column is for while no point is chosen.
+        cell->setFixedHeight(48);
+        auto* note = new QLabel(QObject::tr("No point chosen. Click a point of the path to edit it."), cell);
+        note->setObjectName(QStringLiteral("noPointLabel"));
+        note->setWordWrap(true);
+        note->setEnabled(false);
+        grid->addWidget(note, 0, 0);
     } else if (id == QStringLiteral("createShape")) {
         cell->setFixedHeight(34);
         auto* button = new QPushButton(QObject::tr("Create Path from Vertices"), cell);

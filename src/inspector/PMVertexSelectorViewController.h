@@ -5,7 +5,8 @@
 // "selectionName", "positionHeader", "pathHeader"; whenever the selected bezier element or the
 // handle-move behaviour changes, "selectionName", "pathHeader", "positionCell", "pathOptions",
 // and "createShape" when vertices of two paths, or two vertices of the first path, are
-// selected. A change of the inspected layer empties the rows (and the table shows none); a
+// selected. While no point is chosen (no element, or the inspected layer just changed) the
+// rows are "selectionName" and a note that no point is chosen, never a blank column; a
 // change of the selected vertices alone changes nothing until the element changes.
 //
 // The position fields edit the selected point of the selected element through
@@ -26,6 +27,8 @@ public:
     static std::shared_ptr<PMVertexSelectorViewController> make();
 
     static QStringList initialRows();
+    // While no point is chosen: the layer's name and a note that says so.
+    static QStringList noPointRows();
     QStringList allHeaderIdentifiers() const override;
     // Observable as "pathView", so that key paths through the canvas follow it.
     void setPathView(const std::shared_ptr<PMPathView>& view) override;

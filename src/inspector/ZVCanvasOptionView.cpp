@@ -327,6 +327,48 @@ void ZVCanvasOptionView::setCurrentSizeDict(const std::optional<ns::Dictionary>&
     checkAndHandleDefaultCheckbox();
 }
 
+void ZVCanvasOptionView::showCanvasSize(cg::Size size) {
+    if (!usableSize(size) || (float(size.width) == float(canvasSize_.width) && float(size.height) == float(canvasSize_.height)))
+        return;
+    const float w = float(size.width), h = float(size.height);
+    QString name;
+    int segment = 0;
+    for (const ns::Value& preset : deviceSizes_) {
+        const ns::Dictionary& d = preset.toDictionary();
+        const float pw = entry(d, kWidth).toFloat(), ph = entry(d, kHeight).toFloat();
+        if (pw == w && ph == h) {
+            name = entry(d, kName).toString();
+            break;
+        }
+        if (pw == h && ph == w) {
+            name = entry(d, kName).toString();
+            segment = 1;
+            break;
+        }
+    }
+    const cg::Size d = defaultSize();
+    if (name.isEmpty())
+        name = namePopup_->currentText().startsWith(kDefaultTitle) && float(d.width) == w && float(d.height) == h
+                   ? namePopup_->currentText()
+                   : kCustomTitle;
+    const bool preset = presetNamed(name) != nullptr;
+    if (preset)
+        setSelectedSegment(segment);
+    {
+        QSignalBlocker block(namePopup_);
+        const int index = namePopup_->findText(name, Qt::MatchExactly);
+        if (index >= 0)
+            namePopup_->setCurrentIndex(index);
+    }
+    typeSegmentedView_->setEnabled(preset);
+    showSize(size);
+    {
+        auto announce = announceChange(QStringLiteral("canvasSize"));
+        canvasSize_ = size;
+    }
+    checkAndHandleDefaultCheckbox();
+}
+
 ns::Dictionary ZVCanvasOptionView::currentSizeDict() const {
     const QString title = namePopup_->currentText();
     const int segment = selectedSegment();

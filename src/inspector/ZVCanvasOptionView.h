@@ -90,6 +90,11 @@ public:
     void updateSize();
     bool setName(const QString& name);
     void setCurrentSizeDict(const std::optional<ns::Dictionary>& description);
+    // The canvas's own size, changed by something other than this view (an SVG import, a
+    // pasted canvas, an undo): the preset of exactly that size (turned, when it matches turned),
+    // "Default" while that is shown and still fits, else "Custom". The size is announced as
+    // "canvasSize" but not handed to the size handler: the canvas has it already.
+    void showCanvasSize(cg::Size size);
     ns::Dictionary currentSizeDict() const;
 
 private:

@@ -54,6 +54,9 @@ void ZVEmitterCell::setValueForKey(const ns::Value& value, const QString& key) {
         return;
     if (auto cell = cell_.lock(); cell && key != u"yAccelerationFlipIfNeeded")
         cell->setValueForKey(*stored, key);
+    // The cell changes in place, inside its emitter: whoever shows the emitter draws it again.
+    if (auto owner = ownerLayer_.lock())
+        owner->noteTreeChange();
     setPropertyAsUpdated();
 }
 

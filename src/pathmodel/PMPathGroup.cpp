@@ -84,6 +84,7 @@ NS_DEFINE_CLASS(PMPathGroup, PMPathContainer) {
     cls.readOnly("lockedFromInspector", &G::lockedFromInspector);
     cls.readOnly("isVisible", &G::isVisible);
     cls.readOnly("bindDictionaries", &G::bindDictionaries);
+    cls.readOnly("icon", &G::icon);
 }
 
 PMPathGroup::PMPathGroup() { setNeedUpdateBezierPath(true); }

@@ -654,7 +654,8 @@ public:
     // the path is empty or degenerate.
     virtual std::shared_ptr<cg::Image> generateIconImage();
     const std::shared_ptr<cg::Image>& icon() const { return icon_; }
-    void setIcon(const std::shared_ptr<cg::Image>& icon) { icon_ = icon; }
+    // Observable as "icon": the layer list shows each new one.
+    void setIcon(const std::shared_ptr<cg::Image>& icon);
     const std::shared_ptr<cg::Image>& generatedIconImage() const { return generatedIconImage_; }
     bool dontNeedRegenerateIconImage() const { return dontNeedRegenerateIconImage_; }
     bool cannotRestoreFrameForIcon() const { return cannotRestoreFrameForIcon_; }

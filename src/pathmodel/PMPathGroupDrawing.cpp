@@ -164,6 +164,13 @@ void PMPathGroup::drawPathControlPointInContext(cg::GraphicsContext& context) co
 
 // Drawn from a copy of the path fitted into the icon: the layer's points, attributes and
 // announcements are never touched.
+void PMPathGroup::setIcon(const std::shared_ptr<cg::Image>& icon) {
+    if (icon == icon_)
+        return;
+    PMChangeAnnouncement announce(*this, QStringLiteral("icon"));
+    icon_ = icon;
+}
+
 std::shared_ptr<cg::Image> PMPathGroup::generateIconImage() {
     const std::optional<cg::BezierPath>& own = bezierPathWithText(true);
     if (!own || own->isEmpty())

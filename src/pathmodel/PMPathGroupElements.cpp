@@ -15,6 +15,8 @@
 namespace {
 const QString kGroupChangeKeysSelector = QStringLiteral("_changeKeysWithDelay:");
 constexpr PMRectAttribute kSnappingMask = 63;
+// As the move announces its place: at most one announcement per window, the last change kept.
+constexpr double kGeometryKeysDelay = 0.3;
 } // namespace
 
 // ---- The element set ----
@@ -32,6 +34,13 @@ void PMPathGroup::_setNeedUpdateBezierPath() {
     setNeedUpdateBezierPath(true);
     needUpdateSnappingPoints_ = true;
     needUpdateBezierPathBound_ = true;
+    // Whatever changed the path (a drag, a resize, a vertex, a free transform, undo) may have
+    // moved or resized the layer: the fields that show its place and size read it again once
+    // the burst of changes is over.
+    static const QStringList kGeometryKeys = {QStringLiteral("xPos"), QStringLiteral("yPos"),
+                                              QStringLiteral("yPosInvertIfIOS"), QStringLiteral("width"),
+                                              QStringLiteral("height")};
+    updateKeys(kGeometryKeys, kGeometryKeysDelay);
 }
 
 void PMPathGroup::reorderPrevBezierElements() {

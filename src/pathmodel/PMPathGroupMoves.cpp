@@ -141,7 +141,7 @@ void PMPathGroup::changeBezierPathTo(const std::optional<cg::BezierPath>& path) 
     endModifyingBatchControlPoints();
     _setNeedUpdateBezierPath();
     saveCurrentPointAttributes();
-    icon_ = generateIconImage();
+    setIcon(generateIconImage());
 }
 
 void PMPathGroup::changeBezierElementsTo(ElementList elements) {

@@ -160,6 +160,8 @@ void PMPathGroup::setText(const QString& text) {
         PMChangeAnnouncement announce(*this, QStringLiteral("text"));
         text_ = text;
     }
+    // What the canvas, the layer's icon and the code show follows the text.
+    tellDelegatePathAttributesDidUpdateWithType(PMPathUpdateTypeTextAttributes);
 }
 
 void PMPathGroup::setTextAlignment(PMTextAlignment alignment) {

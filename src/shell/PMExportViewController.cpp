@@ -221,7 +221,7 @@ void PMExportViewController::selectionChanged() {
         return;
     canvas->setToExportPathContainers(selected);
     if (outsetEnabled_)
-        frameContentWithOutsets();
+        frameContentWithOutsets(false);
     else
         sendFrame(canvas->precisionBoundOfPathContainers(selected));
 }
@@ -236,7 +236,13 @@ void PMExportViewController::sendFrame(cg::Rect frame) {
         canvas->setCurrentExportFrame(frame);
 }
 
-void PMExportViewController::updateCurrentFrame() { sendFrame(currentFrame()); }
+// A frame the user typed (or centred, or sized by its margins): an edit with its undo step.
+void PMExportViewController::editFrame(cg::Rect frame) {
+    if (std::shared_ptr<KMPathView> canvas = pathView())
+        canvas->changeCurrentExportFrame(frame, QStringLiteral("Export Frame"));
+}
+
+void PMExportViewController::updateCurrentFrame() { editFrame(currentFrame()); }
 
 void PMExportViewController::setCurrentX(double v) {
     currentX_ = v;
@@ -266,19 +272,20 @@ void PMExportViewController::setCurrentHeight(double v) {
 
 void PMExportViewController::setOutsetWidth(double w) {
     outsetWidth_ = w;
-    frameContentWithOutsets();
+    frameContentWithOutsets(true);
 }
 
 void PMExportViewController::setOutsetHeight(double h) {
     outsetHeight_ = h;
-    frameContentWithOutsets();
+    frameContentWithOutsets(true);
 }
 
-void PMExportViewController::frameContentWithOutsets() {
+void PMExportViewController::frameContentWithOutsets(bool edit) {
     const cg::Rect content = contentBounds();
     const cg::Size size{content.size.width + 2 * outsetWidth_, content.size.height + 2 * outsetHeight_};
-    sendFrame({cg::rectGetMidX(content) - size.width / 2, cg::rectGetMidY(content) - size.height / 2, size.width,
-               size.height});
+    const cg::Rect frame{cg::rectGetMidX(content) - size.width / 2, cg::rectGetMidY(content) - size.height / 2, size.width,
+                         size.height};
+    edit ? editFrame(frame) : sendFrame(frame);
     refreshFields();
 }
 
@@ -686,12 +693,7 @@ void PMExportViewController::handleExportSelectionQuartz() {
 }
 
 cg::Rect PMExportViewController::captureFrameOf(cg::Rect exportFrame) {
-    constexpr double kHair = 1e-6;
-    const double minX = std::floor(cg::rectGetMinX(exportFrame) + kHair);
-    const double minY = std::floor(cg::rectGetMinY(exportFrame) + kHair);
-    const double maxX = std::ceil(cg::rectGetMaxX(exportFrame) - kHair);
-    const double maxY = std::ceil(cg::rectGetMaxY(exportFrame) - kHair);
-    return {minX, minY, maxX - minX, maxY - minY};
+    return ZVVideoCapture::wholePointsAround(exportFrame);
 }
 
 void PMExportViewController::exportSelectionVideo() {

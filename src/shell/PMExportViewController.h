@@ -169,8 +169,10 @@ private:
     void updateCurrentFrame();
     void refreshFields();
     void sendFrame(cg::Rect frame);
-    // The content grown by the outsets on each side, centred on it, sent to the canvas.
-    void frameContentWithOutsets();
+    void editFrame(cg::Rect frame);
+    // The content grown by the outsets on each side, centred on it, sent to the canvas (as the
+    // user's edit when `edit`).
+    void frameContentWithOutsets(bool edit);
     // Asks for a folder (title "Export Image", prompt "Export"), with the file-type chooser
     // as accessory when `withChooser`; empty when cancelled.
     QString chooseFolder(bool withChooser);

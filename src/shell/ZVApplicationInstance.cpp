@@ -1,14 +1,22 @@
 #include "shell/ZVApplicationInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,10 +83,18 @@ std::optional<QStringList> decodeRequest(const QByteArray& request) {
     return paths;
 }
 
+// The lock the running Kelvane holds on its socket for as long as it runs.
+QString ownerLockPath() { return ZVApplicationInstance::socketPath() + QStringLiteral(".owner"); }
+
 } // namespace
 
 ZVApplicationInstance::ZVApplicationInstance() = default;
-ZVApplicationInstance::~ZVApplicationInstance() = default;
+
+ZVApplicationInstance::~ZVApplicationInstance() {
+    delete server_.data();
+    if (ownerLock_ >= 0)
+        ::close(ownerLock_);
+}
 
 QString ZVApplicationInstance::socketPath() {
     // The runtime folder is the user's own (created 0700 where the system names none).
@@ -88,20 +104,57 @@ QString ZVApplicationInstance::socketPath() {
 
 bool ZVApplicationInstance::isListening() const { return server_ && server_->isListening(); }
 
-bool ZVApplicationInstance::handOverOrListen(const QStringList& paths) {
-    const QString path = socketPath();
-    QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    lock.tryLock(kHandOverMilliseconds);
-    if (handOver(paths))
+bool ZVApplicationInstance::isOwned() {
+    const int fd = ::open(QFile::encodeName(ownerLockPath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool ZVApplicationInstance::takeOwnership() {
+    if (ownerLock_ >= 0)
         return true;
-    // Nobody answers: a socket left by a Kelvane that ended is taken over.
+    QDir().mkpath(QFileInfo(ownerLockPath()).absolutePath());
+    const int fd = ::open(QFile::encodeName(ownerLockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ownerLock_ = fd;
+    return true;
+}
+
+bool ZVApplicationInstance::handOverOrListen(const QStringList& paths) {
+    for (;;) {
+        if (takeOwnership()) {
+            listen();
+            return false;
+        }
+        switch (handOver(paths)) {
+        case HandOver::Written: return true;
+        case HandOver::OwnerGone: continue; // it ended meanwhile: this start takes its place
+        case HandOver::Failed:
+            // A running Kelvane that never takes requests: this start opens nothing rather than
+            // a second copy of a document it may show.
+            qWarning("Kelvane is already running but does not take documents; nothing was opened.");
+            return true;
+        }
+    }
+}
+
+void ZVApplicationInstance::listen() {
+    const QString path = socketPath();
+    // Whatever is there was left by a Kelvane that has ended: the lock was free.
     QLocalServer::removeServer(path);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
         delete server;
-        return false;
+        return;
     }
     server_ = server;
     connect(server, &QLocalServer::newConnection, this, [this] {
@@ -111,23 +164,35 @@ bool ZVApplicationInstance::handOverOrListen(const QStringList& paths) {
             readRequest(socket);
         }
     });
-    return false;
 }
 
-bool ZVApplicationInstance::handOver(const QStringList& paths) {
+ZVApplicationInstance::HandOver ZVApplicationInstance::handOver(const QStringList& paths) {
+    const QDeadlineTimer deadline(kHandOverMilliseconds);
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(kHandOverMilliseconds))
-        return false;
+    // The owner takes its lock just before it listens: the socket may not be there yet.
+    for (;;) {
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(100))
+            break;
+        socket.abort();
+        if (!isOwned())
+            return HandOver::OwnerGone;
+        if (deadline.hasExpired())
+            return HandOver::Failed;
+        QThread::msleep(10);
+    }
+    // Written into the connection, the request waits there until the running Kelvane reads it,
+    // however long it is busy; it need not answer before this start ends.
     socket.write(encodeRequest(paths));
-    if (!socket.waitForBytesWritten(kHandOverMilliseconds))
-        return false;
-    // The running Kelvane answers once it has the documents.
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(kHandOverMilliseconds))
-            return false;
-    char answer = 0;
-    return socket.getChar(&answer) && answer == kTaken;
+    while (socket.bytesToWrite() > 0) {
+        if (socket.waitForBytesWritten(100))
+            continue;
+        if (socket.state() != QLocalSocket::ConnectedState || !isOwned())
+            return isOwned() ? HandOver::Failed : HandOver::OwnerGone;
+        if (deadline.hasExpired())
+            return HandOver::Failed;
+    }
+    return HandOver::Written;
 }
 
 void ZVApplicationInstance::readRequest(QLocalSocket* socket) {
@@ -153,8 +218,11 @@ void ZVApplicationInstance::readRequest(QLocalSocket* socket) {
         if (QDir::isAbsolutePath(path))
             absolute << QDir::cleanPath(path);
     socket->setProperty("answered", true);
-    socket->putChar(kTaken);
-    socket->flush();
+    // A start that handed its documents to a busy Kelvane has ended since: nobody to answer.
+    if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->putChar(kTaken);
+        socket->flush();
+    }
     // From the event loop, once this connection's handler is done: opening a large document
     // lets events through, and the connection may end and go meanwhile.
     QMetaObject::invokeMethod(this, [this, absolute] { emit openRequested(absolute); }, Qt::QueuedConnection);

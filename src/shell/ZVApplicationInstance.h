@@ -4,9 +4,13 @@
 // already running, which opens them and comes to the front; the second process then ends.
 //
 // The running one listens on a local socket in the user's runtime folder (private to the
-// user), named after the display: "kelvane-<platform>-<display>". A start connects to it
-// first; when nothing answers it listens itself. A lock file beside the socket keeps two
-// starts at the same moment from both listening (or from removing each other's socket).
+// user), named after the display: "kelvane-<platform>-<display>", and holds an advisory lock
+// on "<socket>.owner" for as long as it runs (the system lets it go however the process ends).
+// A start that can take the lock is the running Kelvane: it removes a socket left by one that
+// ended and listens. One that cannot hands its documents over, whether the running Kelvane is
+// free or busy (a long read, a modal loop, a stopped process): it writes its request and ends,
+// and the running one opens them when it comes to its events. So a file never opens in two
+// processes because one was slow to answer.
 //
 // A request is "KVOPEN1", the length of the rest (4 bytes, most significant first, at most
 // 1 MiB) and each document's absolute path as its length and its UTF-8 bytes; the answer is
@@ -24,7 +28,8 @@ class ZVApplicationInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaximumRequestSize = 1 << 20;
-    // How long a start waits for the running Kelvane to take its documents.
+    // How long a start waits for the running Kelvane's socket to take its request (the socket
+    // appears just after the lock is taken; a full socket buffer drains as it reads).
     static constexpr int kHandOverMilliseconds = 10000;
 
     ZVApplicationInstance();
@@ -32,11 +37,13 @@ public:
 
     // The socket of the Kelvane of this user and display.
     static QString socketPath();
-    // Hands `paths` (absolute; none for a bare start) to the running Kelvane and answers true
-    // when it took them: this process should end. Otherwise this process becomes the running
-    // Kelvane (it listens) and answers false.
+    // Hands `paths` (absolute; none for a bare start) to the running Kelvane and answers true:
+    // this process should end. Only when no running Kelvane holds the socket's lock does this
+    // process become the running one (it listens) and answer false.
     bool handOverOrListen(const QStringList& paths);
     bool isListening() const;
+    // Whether a running Kelvane (this process included) holds the socket's lock.
+    static bool isOwned();
 
 signals:
     // A later start's documents (possibly none: it only wants this Kelvane in front), emitted
@@ -44,8 +51,12 @@ signals:
     void openRequested(const QStringList& paths);
 
 private:
-    bool handOver(const QStringList& paths);
+    enum class HandOver { Written, OwnerGone, Failed };
+    HandOver handOver(const QStringList& paths);
+    bool takeOwnership();
+    void listen();
     void readRequest(QLocalSocket* socket);
 
     QPointer<QLocalServer> server_;
+    int ownerLock_ = -1;
 };

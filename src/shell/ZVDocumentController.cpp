@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -327,9 +328,19 @@ void ZVDocumentController::clearRecentDocuments() {
 
 bool ZVDocumentController::reviewUnsavedDocuments() {
     const std::vector<QPointer<ZVDocumentWindow>> windows = documents_;
-    for (const auto& window : windows)
-        if (window && window->isDocumentEdited() && !window->canClose())
-            return false;
+    std::vector<QPointer<ZVDocumentWindow>> discarded;
+    for (const auto& window : windows) {
+        if (!window || !window->isDocumentEdited())
+            continue;
+        switch (window->askToClose()) {
+        case ZVDocumentWindow::CloseChoice::Cancel: return false;
+        case ZVDocumentWindow::CloseChoice::DontSave: discarded.push_back(window); break;
+        case ZVDocumentWindow::CloseChoice::Close: break;
+        }
+    }
+    for (const auto& window : discarded)
+        if (window)
+            window->discardChanges();
     return true;
 }
 
@@ -398,6 +409,13 @@ int ZVDocumentController::removeLeftoverSaveFiles() const {
     for (const QString& path : recentDocumentURLs())
         removed += ZVDocumentSaveFile::removeLeftovers(path);
     removed += ZVDocumentSaveFile::removeLeftoversInFolder(recoveryFolder());
+    // Records whose copy is gone (a take-over stopped between the two) of ended programs.
+    const QDir folder(recoveryFolder());
+    for (const QString& record : folder.entryList({QStringLiteral("*.zv.origin")}, QDir::Files)) {
+        const QString copy = record.chopped(int(qstrlen(".origin")));
+        if (!folder.exists(copy) && ZVRecoveryOwners::isLeftByEndedProgram(folder.path(), copy))
+            QFile::remove(folder.filePath(record));
+    }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return removed;
 }
@@ -437,23 +455,63 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const QString& copy = copies[i];
         const QString& original = originals[i];
-        if (reopen) {
-            // The copy is read like any document (the same checks), then bound to its original
-            // file (or untitled) and marked changed: nothing is written until the user saves.
-            auto document = std::make_unique<ZVDocument>();
-            ns::Error error;
-            if (readDocument(*document, copy, ZVDocument::kNativeType, parent, &error)) {
-                document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
-                ZVDocumentWindow* window = showNewWindow(std::move(document));
-                window->noteEdit();
-                opened.push_back(window);
-            }
+        if (!reopen) {
+            QFile::remove(copy);
+            forgetRecoveryCopy(copy);
+            continue;
         }
-        QFile::remove(copy);
-        forgetRecoveryCopy(copy);
+        // Ours before it is read: from here a crash leaves it to the next start, as it was.
+        const QString taken = takeOverRecoveryCopy(copy, original);
+        if (taken.isEmpty())
+            continue;
+        // The copy is read like any document (the same checks), then bound to its original
+        // file (or untitled) and marked changed: nothing is written until the user saves.
+        auto document = std::make_unique<ZVDocument>();
+        ns::Error error;
+        if (!readDocument(*document, taken, ZVDocument::kNativeType, parent, &error)) {
+            QFile::remove(taken);
+            forgetRecoveryCopy(taken);
+            continue;
+        }
+        document->setFileURL(original.isEmpty() || documentForPath(original) ? QString() : original);
+        ZVDocumentWindow* window = showNewWindow(std::move(document));
+        window->adoptRecoveryCopy(taken);
+        window->noteEdit();
+        opened.push_back(window);
     }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
     return opened;
+}
+
+QString ZVDocumentController::takeOverRecoveryCopy(const QString& copy, const QString& originalPath) {
+    const QString taken = newRecoveryPath();
+    // The record first: a copy is never without the place of its document, whenever a crash
+    // comes (a record left without its copy is removed at a later start).
+    noteRecoveryCopy(taken, originalPath);
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(taken).constData()) != 0) {
+        QFile::remove(originRecordOf(taken));
+        return {};
+    }
+    forgetRecoveryCopy(copy);
+    return taken;
+}
+
+void ZVDocumentController::removeUnheldRecoveryCopies() {
+    const QDir folder(recoveryFolder());
+    const QString self = ZVRecoveryOwners::currentOwner();
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.zv")}, QDir::Files)) {
+        if (ZVRecoveryOwners::ownerOfCopy(info.fileName()) != self)
+            continue;
+        bool held = false;
+        for (const auto& window : documents_)
+            held = held || (window && !window->recoveryPath().isEmpty() &&
+                            QFileInfo(window->recoveryPath()).absoluteFilePath() == info.absoluteFilePath());
+        if (held)
+            continue;
+        QFile::remove(info.absoluteFilePath());
+        forgetRecoveryCopy(info.absoluteFilePath());
+    }
+    ZVRecoveryOwners::endOwnership(folder.path());
 }
 
 void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {

@@ -80,7 +80,9 @@ public:
 
     // ---- Quitting ----
     // Asks about each changed document in turn (Save, Don't Save, Cancel); true when every
-    // window may close. Cancel stops at once; nothing closes then.
+    // window may close. Cancel stops at once: nothing closes then, and the documents answered
+    // "Don't Save" before it keep their changes and their recovery copies. Once every document
+    // is answered, those answered "Don't Save" are no longer changed (their copies go).
     bool reviewUnsavedDocuments();
     // Review, then close every window; false when the user cancelled.
     bool terminate();
@@ -105,7 +107,17 @@ public:
     QStringList leftoverRecoveryCopies() const;
     // Offers them (one prompt): "Reopen" opens each as a changed document bound to its
     // original file, or untitled; "Discard" removes them. Answers the windows opened.
+    // A reopened document takes its copy over (renamed into this process's name, its record
+    // first) and keeps it as its own recovery copy: the copy goes only when the document is
+    // saved or closed, and its next autosave replaces it whole. So a crash at any moment after
+    // Reopen leaves the same work to be offered again.
     std::vector<ZVDocumentWindow*> offerRecovery(QWidget* parent = nullptr);
+    // The copy `copy` renamed as this process's own, its record moved with it; answers its new
+    // path, empty when it is gone (another Kelvane took it over first).
+    QString takeOverRecoveryCopy(const QString& copy, const QString& originalPath);
+    // At a clean end: this process's copies that no open window holds go, and its owner record
+    // with them once none is left.
+    void removeUnheldRecoveryCopies();
     // Schedules the window's autosave kAutosaveDelay after its last change (on the model's run
     // loop, a pending one replaced).
     void scheduleAutosave(ZVDocumentWindow* window);

@@ -222,6 +222,7 @@ ZVDocumentWindow::ZVDocumentWindow(std::unique_ptr<ZVDocument> document, QWidget
 
 ZVDocumentWindow::~ZVDocumentWindow() {
     finishAutosave();
+    canvas_->cancelPictureReading();
     // The focus moves while the children go: nothing of this window answers it any more.
     disconnect(panelFocusConnection_);
     if (markedPanel_)
@@ -606,10 +607,18 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     button(QStringLiteral("zoomOut"), QStringLiteral("−"), QStringLiteral("zoomOut:"));
     zoomPopupButton_ = new QComboBox;
     zoomPopupButton_->setObjectName(QStringLiteral("zoomPopupButton"));
-    zoomPopupButton_->setFocusPolicy(Qt::NoFocus);
+    // The field takes a typed percentage: Return applies it, leaving the field any other way
+    // shows the current zoom again. A click gives it the keys; Tab does not stop at it.
+    zoomPopupButton_->setFocusPolicy(Qt::ClickFocus);
     zoomPopupButton_->setEditable(true);
-    zoomPopupButton_->lineEdit()->setReadOnly(true);
+    zoomPopupButton_->setInsertPolicy(QComboBox::NoInsert);
+    zoomPopupButton_->setCompleter(nullptr);
     zoomPopupButton_->lineEdit()->setAlignment(Qt::AlignCenter);
+    zoomPopupButton_->lineEdit()->installEventFilter(this);
+    connect(zoomPopupButton_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!zoomPopupButton_->lineEdit()->hasFocus())
+            refreshZoomPopup();
+    });
     zoomPopupButton_->addItems(kZoomTitles);
     zoomPopupButton_->setFixedWidth(64);
     connect(zoomPopupButton_, &QComboBox::activated, this, [this](int index) {
@@ -976,6 +985,15 @@ void ZVDocumentWindow::startObserving() {
         placeOriginArrow();
         if (canvasWidget_)
             canvasWidget_->updateSizeFromCanvas();
+        // The canvas options show the document's own size, whatever changed it (an SVG import,
+        // a pasted canvas, an undo); the zoom leaves it as it is.
+        if (auto canvasOptions = std::dynamic_pointer_cast<ZVCanvasOptionsInterface>(panel(ZVPanelRole::CanvasOptions))) {
+            const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
+            const cg::Rect frame = canvas_->frame();
+            followingCanvasFrame_ = true;
+            canvasOptions->showCanvasSize({frame.size.width / scale, frame.size.height / scale});
+            followingCanvasFrame_ = false;
+        }
     });
     watch(canvas_, QStringLiteral("exportMode"), ns::ObservingOptionNew,
           [this](const ns::Change&) { setRightPanelType(canvas_->exportMode() ? 1 : 0); });
@@ -994,7 +1012,7 @@ void ZVDocumentWindow::startObserving() {
     if (canvasOptions)
         watch(canvasOptions, QStringLiteral("canvasSize"), ns::ObservingOptionNew | ns::ObservingOptionOld,
               [this](const ns::Change& change) {
-                  if (change.newValue.toSize() == change.oldValue.toSize())
+                  if (followingCanvasFrame_ || change.newValue.toSize() == change.oldValue.toSize())
                       return;
                   canvas_->setCanvasSize(change.newValue.toSize());
                   if (!composing_)
@@ -1219,6 +1237,14 @@ void ZVDocumentWindow::zoomOut() {
 
 QTextEdit* ZVDocumentWindow::textOverlay() const { return canvasWidget_ ? canvasWidget_->textOverlay() : nullptr; }
 
+void ZVDocumentWindow::applyTypedZoom(const QString& text) {
+    const std::optional<double> scale = PMPathView::scaleForTypedZoom(text);
+    if (!scale || !canvas_)
+        return;
+    canvas_->zoomStepTo(*scale);
+    canvasWidget_->updateSizeFromCanvas();
+}
+
 void ZVDocumentWindow::refreshZoomPopup() {
     QSignalBlocker block(zoomPopupButton_);
     zoomPopupButton_->clear();
@@ -1357,6 +1383,21 @@ void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Return in the zoom field applies the typed percentage (the combo box would otherwise
+    // choose one of its items); Escape shows the current zoom again. Either gives the keys
+    // back to the canvas.
+    if (zoomPopupButton_ && watched == zoomPopupButton_->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            if (key != Qt::Key_Escape)
+                applyTypedZoom(zoomPopupButton_->currentText());
+            refreshZoomPopup();
+            if (canvasWidget_)
+                canvasWidget_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return false;
+    }
     // The focus frame follows its panel.
     if (watched == markedPanel_.data() && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                                            event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
@@ -1538,6 +1579,10 @@ bool ZVDocumentWindow::reloadFromDisk() {
         if (auto outline = std::dynamic_pointer_cast<ZVLayerOutlineInterface>(panel(ZVPanelRole::LayerOutline)))
             outline->reloadData();
         animationListPanel_->reloadData();
+        // The timeline shows the file's current animation (or none) with its rows, as a window
+        // opening the file does; the keyframe inspector follows its selection.
+        if (ZVAnimatorPanelInterface* timeline = animatorPanel())
+            timeline->setAnimationController(document_->makeAnimationListController());
         // The selection names the same places in new layers (those still in the tree): the canvas
         // takes them anew, its single selected layer too (a file saved without a selection
         // leaves it the replaced layer, which the inspector then edited out of sight), and what
@@ -1568,17 +1613,37 @@ bool ZVDocumentWindow::reloadFromDisk() {
 }
 
 bool ZVDocumentWindow::canClose() {
+    switch (askToClose()) {
+    case CloseChoice::Close: return true;
+    case CloseChoice::DontSave: discardChanges(); return true;
+    case CloseChoice::Cancel: return false;
+    }
+    return false;
+}
+
+ZVDocumentWindow::CloseChoice ZVDocumentWindow::askToClose() {
     if (!isDocumentEdited())
-        return true;
+        return CloseChoice::Close;
     ui::AlertOptions alert;
     alert.messageText = tr("Do you want to save the changes made to the document “%1”?").arg(displayName());
     alert.informativeText = tr("Your changes will be lost if you don't save them.");
     alert.buttons = {tr("Save"), tr("Don't Save"), tr("Cancel")};
     switch (ui::alerts().runModal(alert, this)) {
-    case 0: return save();
-    case 1: return true;
-    default: return false;
+    case 0: return save() ? CloseChoice::Close : CloseChoice::Cancel;
+    case 1: return CloseChoice::DontSave;
+    default: return CloseChoice::Cancel;
     }
+}
+
+void ZVDocumentWindow::discardChanges() {
+    markClean();
+    removeRecoveryCopy();
+}
+
+void ZVDocumentWindow::adoptRecoveryCopy(const QString& path) {
+    if (recoveryPath_ != path)
+        removeRecoveryCopy();
+    recoveryPath_ = path;
 }
 
 void ZVDocumentWindow::closeWithoutAsking() {
@@ -1597,6 +1662,8 @@ void ZVDocumentWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closingConfirmed_ = true;
+    // Pictures still being read for the document are not added to it any more.
+    canvas_->cancelPictureReading();
     removeRecoveryCopy();
     emit documentClosed();
     event->accept();

@@ -263,6 +263,8 @@ public:
     void wheelZoom(int angleDelta, QPointF viewportPosition);
     // The zoom pop-up's title: the canvas scale in percent, truncated.
     void refreshZoomPopup();
+    // Zooms to a percentage typed into the zoom field; text that is not a number does nothing.
+    void applyTypedZoom(const QString& text);
     void setCodeViewShown(bool shown);
     bool codeViewShown() const;
     // splitView:pressedAddButtonAtIndex:view: — the animation list's section adds an animation.
@@ -309,13 +311,24 @@ public:
     // after the file or its folder changes.
     void fileOnDiskMayHaveChanged();
     // The close prompt ("Save", "Don't Save", "Cancel") when the document has changes:
-    // true when the window may close.
+    // true when the window may close. "Don't Save" discards the changes (discardChanges).
     bool canClose();
+    // The same prompt, answered without acting on "Don't Save" (Quit asks about every document
+    // before it discards any): Close when unchanged or saved.
+    enum class CloseChoice { Close, DontSave, Cancel };
+    CloseChoice askToClose();
+    // "Don't Save": the document is no longer changed, and its recovery copy goes (nothing
+    // would offer the thrown-away work again).
+    void discardChanges();
     // Closes without asking (after canClose, or when the application quits).
     void closeWithoutAsking();
 
     // The recovery copy written while autosaving is on: it never replaces the user's file.
     QString recoveryPath() const { return recoveryPath_; }
+    // A recovery copy that holds exactly what this document shows (the one it was reopened
+    // from) becomes its own: kept until the document is saved or closed, replaced whole by its
+    // next copy.
+    void adoptRecoveryCopy(const QString& path);
     // The recovery copy, while autosaving is on.
     bool autosave();
     // The same without holding up the window (what the autosave timer does): the scene is read
@@ -421,6 +434,9 @@ private:
     bool lastPlayingAnimationStatus_ = false;
     bool bottomPanelIsAnimatorPanel_ = true;
     bool composing_ = false;
+    // While the canvas options are shown the canvas's own new size: their announcement of it
+    // is no size for the canvas to take.
+    bool followingCanvasFrame_ = false;
     std::function<void()> betweenParts_;
     int changeCount_ = 0;
     // Counts every change of the change count (an edit, its undo, a save): a background

@@ -66,8 +66,12 @@ void install(QGuiApplication& application) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [](QSessionManager&) { writeRecoveryCopies(); });
     // Quitting after Quit asked about each document leaves none changed; any other way out
-    // (the session ending, the event loop told to stop) keeps the changes.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [] { writeRecoveryCopies(); });
+    // (the session ending, the event loop told to stop) keeps the changes. Whatever copy of
+    // this process no open document holds then is of work saved or thrown away: it goes.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [] {
+        writeRecoveryCopies();
+        ZVDocumentController::sharedController().removeUnheldRecoveryCopies();
+    });
 }
 
 } // namespace ZVEndOfSession

@@ -7,7 +7,8 @@
 // A signal is taken by a handler that only writes its number into a pipe; the copies are
 // written on the main thread as the event loop reads it (in a dialog's loop too), and then
 // the signal ends the process as it would have. The session's end writes them when the
-// session manager asks the application to save its data and again as the application quits.
+// session manager asks the application to save its data and again as the application quits;
+// a quit leaves no copy but those of documents still changed.
 class QGuiApplication;
 
 namespace ZVEndOfSession {

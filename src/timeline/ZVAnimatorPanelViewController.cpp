@@ -253,6 +253,10 @@ void ZVAnimatorPanelViewController::setAnimationController(const std::shared_ptr
     if (isSetUp()) {
         bindController();
         setupObserver();
+        // The list given again (a document read anew): its animations start afresh, as in a
+        // window that opens them, with no rows or keyframes selected from the ones before.
+        removeAllSelection();
+        tempPathGroupRows_.clear();
         updateDataUsingCurrentSetting();
     }
     awakeFromNib();

@@ -121,7 +121,11 @@ protected:
         canvas.reset();
         PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
     }
-    void endEvent() { loop.endOfEvent(); }
+    // Ends the event, once the pictures asked for in it (read off the thread) are in.
+    void endEvent() {
+        canvas->waitForPictures();
+        loop.endOfEvent();
+    }
     // Installs layers named as given, as roots.
     std::vector<std::shared_ptr<ZVPathGroup>> install(std::initializer_list<const char*> names) {
         std::vector<std::shared_ptr<ZVPathGroup>> layers;

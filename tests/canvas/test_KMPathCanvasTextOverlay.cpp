@@ -3,12 +3,15 @@
 // ends it, the text changed in one undo step.
 #include "CanvasTestSupport.h"
 
+#include "platform/ca/TextLayer.h"
+
 #include "canvas/KMPathCanvasWidget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -138,6 +141,39 @@ TEST_F(KMPathCanvasTextOverlay, OnlyOneSelectedTextLayerIsEdited) {
     QTest::keyClick(widget, Qt::Key_Return);
     endEvent();
     EXPECT_EQ(widget->textOverlay(), nullptr);
+}
+
+// Typing a line longer than the box widens the box to hold it, in the same undo step as the
+// text; the editor shows the layer's alignment.
+TEST_F(KMPathCanvasTextOverlay, TypedTextThatNoLongerFitsWidensItsBoxInTheSameUndoStep) {
+    text->setTextAlignment(1);
+    endEvent();
+    canvas->undoManager()->removeAllActions();
+    const cg::Rect before = text->bezierPathBounds();
+    doubleClick({60, 220});
+    QTextEdit* editor = widget->textOverlay();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->document()->defaultTextOption().alignment() & Qt::AlignHCenter)
+        << "the editor shows the centred text centred";
+    QTest::keyClicks(editor, QStringLiteral("A line of text much longer than its box"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    endEvent();
+    QApplication::processEvents();
+    ASSERT_EQ(text->text(), QStringLiteral("A line of text much longer than its box"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<ca::TextLayer>(text->existingLayer()));
+    const std::optional<QSizeF> extent = ca::textExtent(*std::dynamic_pointer_cast<ca::TextLayer>(text->existingLayer()));
+    ASSERT_TRUE(extent);
+    ASSERT_GT(extent->width(), before.size.width) << "the fixture's line is longer than the box";
+    const cg::Rect after = text->bezierPathBounds();
+    EXPECT_GE(after.size.width, extent->width());
+    EXPECT_GE(after.size.height, extent->height());
+
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_EQ(text->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(text->bezierPathBounds(), before);
+    EXPECT_FALSE(canvas->undoManager()->canUndo()) << "one undo step";
 }
 
 } // namespace

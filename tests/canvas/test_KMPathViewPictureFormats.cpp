@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace canvastest;
 namespace fx = picturefixtures;
 
@@ -163,20 +165,23 @@ TEST_F(KMPathViewPictureFormats, EachFormatPastedIsAPicture) {
 }
 
 TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing) {
-    cg::PostScriptLimits limits = cg::postScriptLimits();
-    const cg::PostScriptLimits saved = limits;
-    limits.milliseconds = 1000;
-    cg::setPostScriptLimits(limits);
+    const cg::PageDrawingLimits saved = cg::pageDrawingLimits();
+    // Only the looping program meets the clock; the others have minutes for their answer
+    // however busy the machine is.
+    cg::PageDrawingLimits roomy = saved, quick = saved;
+    roomy.milliseconds = 120000;
+    quick.milliseconds = 1000;
     fx::PsdOptions noComposite;
     noComposite.compositeWritten = false;
     struct Case {
         const char* file;
         QByteArray bytes;
         const char* reason;
+        bool quick = false;
     } cases[] = {
         {"cut.pdf", fx::pdf().left(200), "The PDF document is damaged and cannot be read."},
         {"old.ai", fx::eps(), "This Illustrator file was saved without PDF content."},
-        {"spin.eps", fx::eps(100, 50, "{ } loop"), "The EPS picture took longer than 1 second to draw and was stopped."},
+        {"spin.eps", fx::eps(100, 50, "{ } loop"), "The EPS picture took longer than 1 second to draw and was stopped.", true},
         {"peek.eps", fx::eps(100, 50, "(/etc/passwd) (r) file"),
          "The EPS picture asks for other files, devices or the network, which a picture may not do."},
         {"flat.psd", fx::psd(fx::psdSample(), noComposite),
@@ -184,11 +189,12 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
          "option on."},
         {"cut.psd", fx::psd(fx::psdSample()).chopped(5), "The PSD file is damaged (its image data is cut short)."},
         {"bad.ico", QByteArray("\0\0\1\0\1\0", 6) + QByteArray(16, '\xff'), "The image could not be read"},
-        {"bad.gif", "GIF89a\xff\xff", "The image could not be read"},
+        {"bad.gif", "GIF89a\xff\xff", "The GIF image is damaged"},
         {"bad.tiff", QByteArray("II*\0\xff\xff\xff\x7f", 8), "The image could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        cg::setPageDrawingLimits(c.quick ? quick : roomy);
         warnings->texts.clear();
         canvas->addImportedFileFromPath(write(QString::fromLatin1(c.file), c.bytes));
         endEvent();
@@ -201,10 +207,29 @@ TEST_F(KMPathViewPictureFormats, APictureThatCannotBeReadWarnsWhyAndAddsNothing)
     board->declareTypes({ns::Pasteboard::NSTIFFPboardType});
     board->setDataForType(fx::psd(fx::psdSample(), noComposite), ns::Pasteboard::NSTIFFPboardType);
     canvas->paste();
+    canvas->waitForPictures();
     EXPECT_TRUE(canvas->roots().empty());
     ASSERT_EQ(pasteErrors.size(), 1u);
     EXPECT_TRUE(pasteErrors[0].contains(QStringLiteral("without its composite image")));
-    cg::setPostScriptLimits(saved);
+    cg::setPageDrawingLimits(saved);
+}
+
+// Insert Images… and a drop take only regular files: a named pipe named as a picture or a
+// drawing is refused at once with the reason, never opened to wait for a writer.
+TEST_F(KMPathViewPictureFormats, ANamedPipeIsRefusedAtOnce) {
+    for (const char* name : {"x.png", "x.eps", "x.svg"}) {
+        SCOPED_TRACE(name);
+        warnings->texts.clear();
+        const QString pipe = dir.filePath(QString::fromLatin1(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        canvas->addImportedFileFromPath(pipe);
+        endEvent();
+        EXPECT_TRUE(canvas->roots().empty());
+        ASSERT_EQ(warnings->texts.size(), 1u);
+        EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Fail to import \"%1\"\n\n").arg(QLatin1String(name))));
+        EXPECT_TRUE(warnings->texts[0].contains(QStringLiteral("The file is a named pipe; only ordinary files are read.")))
+            << warnings->texts[0].toStdString();
+    }
 }
 
 // A picture drawn from a page comes into the canvas with the pixels the canvas shows of it now:

@@ -1,6 +1,8 @@
 // The add-shape tool driven by scripted presses: sizes, squares, whole points, kinds, undo.
 #include "CanvasTestSupport.h"
 
+#include "platform/ca/TextLayer.h"
+
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ui/Event.h"
 
@@ -77,6 +79,31 @@ TEST_F(PMPathViewAddShape, EachToolMakesItsKindNamedSelectedAndUndoable) {
         endEvent();
         EXPECT_TRUE(canvas->roots().empty()) << c.name << ": undo removes the new layer";
     }
+}
+
+// A text layer dragged smaller than its text grows, from its top-left corner, until its box
+// holds what it draws; one dragged larger keeps the dragged box.
+TEST_F(PMPathViewAddShape, ANewTextLayerGrowsToHoldItsText) {
+    canvas->_setPathContainers({});
+    canvas->addNewText();
+    press({20, 80}, {{50, 70}});
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    auto text = std::dynamic_pointer_cast<ZVPathGroup>(canvas->roots().front());
+    ASSERT_TRUE(text && std::dynamic_pointer_cast<ca::TextLayer>(text->existingLayer()));
+    const std::optional<QSizeF> extent = ca::textExtent(*std::dynamic_pointer_cast<ca::TextLayer>(text->existingLayer()));
+    ASSERT_TRUE(extent);
+    ASSERT_GT(extent->width(), 30) << "the default text is wider than the drag";
+    const cg::Rect box = text->bezierPathBounds();
+    EXPECT_GE(box.size.width, extent->width());
+    EXPECT_GE(box.size.height, extent->height());
+    EXPECT_DOUBLE_EQ(box.origin.x, 20) << "the left edge stays where the drag began";
+    EXPECT_DOUBLE_EQ(box.origin.y + box.size.height, 80) << "so does the top";
+
+    canvas->_setPathContainers({});
+    canvas->addNewText();
+    press({20, 20}, {{320, 220}});
+    ASSERT_EQ(canvas->roots().size(), 1u);
+    EXPECT_EQ(canvas->roots().front()->bezierPathBounds(), (cg::Rect{20, 20, 300, 200}));
 }
 
 TEST_F(PMPathViewAddShape, LineToolAddsAPointPerClickAndPencilNeedsAStroke) {

@@ -270,6 +270,7 @@ TEST_F(PMPathViewClipboard, APastedPictureShowsTheCanvasThroughItsClearParts) {
     board->declareTypes({ns::Pasteboard::NSTIFFPboardType});
     board->setDataForType(pngData(halfClearPicture()), ns::Pasteboard::NSTIFFPboardType);
     canvas->paste();
+    canvas->waitForPictures();
     ASSERT_EQ(canvas->roots().size(), 1u);
     expectCanvasThroughClearHalf({100, 50});
 }

@@ -56,7 +56,7 @@ protected:
     bool highlightShown() { return canvas->pathLayer2()->path() != nullptr; }
 };
 
-TEST_F(PMPathViewExportMode, EnteringFramesTheSelectionHighlightsItForOneSecondAndUndoLeaves) {
+TEST_F(PMPathViewExportMode, EnteringFramesTheSelectionHighlightsItForOneSecondAndFilesNoUndoStep) {
     auto layers = install({"a", "b", "c"});
     canvas->selectPathContainers({layers[0], layers[1]});
     endEvent();
@@ -86,7 +86,11 @@ TEST_F(PMPathViewExportMode, EnteringFramesTheSelectionHighlightsItForOneSecondA
     loop.advance(0.02);
     EXPECT_FALSE(highlightShown());
 
-    canvas->undoManager()->undo();
+    // Entering is looking, not changing: nothing to undo.
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    canvas->setExportMode(false);
+    endEvent();
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
     EXPECT_FALSE(canvas->exportMode());
     EXPECT_EQ(announced, 2);
     EXPECT_EQ(canvas->cursorType(), 0);
@@ -95,8 +99,6 @@ TEST_F(PMPathViewExportMode, EnteringFramesTheSelectionHighlightsItForOneSecondA
     // The frame and the layers to export survive leaving.
     EXPECT_EQ(canvas->currentExportFrame(), joint);
     EXPECT_EQ(exportedNames(), (std::vector<QString>{"a", "b"}));
-    canvas->undoManager()->redo();
-    EXPECT_TRUE(canvas->exportMode());
 }
 
 TEST_F(PMPathViewExportMode, ANewHighlightReplacesThePendingRemoval) {
@@ -283,6 +285,46 @@ TEST_F(PMPathViewExportMode, CornerHandlesResizeAndFlip) {
         press(c.corner, {c.to});
         EXPECT_EQ(canvas->currentExportFrame(), c.expected) << c.name;
         EXPECT_TRUE(exportedNames().empty()) << c.name << ": resizing does not recompute the layers";
+        canvas->setExportMode(false);
+        endEvent();
+    }
+}
+
+// Each change the user makes to the frame is one named undo step that brings the frame and
+// its layers back; a press that changes nothing files none.
+TEST_F(PMPathViewExportMode, EachFrameGestureIsOneNamedUndoStep) {
+    struct Case {
+        const char* name;
+        cg::Point from;
+        std::vector<cg::Point> to;
+        const char* step;
+    } cases[] = {
+        {"a new frame drawn", {300, 300}, {{340, 330}}, "Export Frame"},
+        {"the frame moved", {150, 150}, {{160, 150}, {180, 170}}, "Move Export Frame"},
+        {"the frame resized by a corner", {200, 200}, {{230, 240}}, "Resize Export Frame"},
+        {"a click inside the frame", {150, 150}, {{150, 150}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install({"a"});
+        enterExportMode();
+        canvas->setCurrentExportFrame({100, 100, 100, 100});
+        canvas->setToExportPathContainers({});
+        endEvent();
+        canvas->undoManager()->removeAllActions();
+        press(c.from, c.to);
+        if (!c.step) {
+            EXPECT_FALSE(canvas->undoManager()->canUndo());
+        } else {
+            ASSERT_TRUE(canvas->undoManager()->canUndo());
+            EXPECT_EQ(canvas->undoManager()->undoActionName(), QString::fromLatin1(c.step));
+            const cg::Rect changed = canvas->currentExportFrame();
+            canvas->undoManager()->undo();
+            EXPECT_EQ(canvas->currentExportFrame(), (cg::Rect{100, 100, 100, 100}));
+            EXPECT_TRUE(exportedNames().empty());
+            canvas->undoManager()->redo();
+            EXPECT_EQ(canvas->currentExportFrame(), changed);
+        }
         canvas->setExportMode(false);
         endEvent();
     }

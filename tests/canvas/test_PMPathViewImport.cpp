@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/KMPathCanvasWidget.h"
+#include "document/JMSVGDocument.h"
 #include "foundation/WarningAlert.h"
 #include "platform/ca/GradientLayer.h"
 #include "platform/ca/ShapeLayer.h"
@@ -20,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace canvastest;
 
@@ -415,6 +418,65 @@ TEST_F(PMPathViewImport, AGradientFilledOutlineKeepsItsCapsJoinsAndDashes) {
     }
 }
 
+// Each imported shape keeps the miter limit its file states, SVG's 4 where it states none, and
+// the corpus's miter drawing has joins on both sides of every limit it uses: a join's ratio is
+// the miter's length over the line width, 1 / sin of half the angle between its two lines.
+TEST_F(PMPathViewImport, ShapesKeepTheirMiterLimitAndTheMiterDrawingStraddlesIt) {
+    canvas->importSVGPath(svgFile(QStringLiteral("limits.svg"),
+                                  "<path d='M0,0 L10,10 L20,0' stroke='black' stroke-miterlimit='7.5'/>"
+                                  "<path d='M30,0 L40,10 L50,0' stroke='black'/>"
+                                  "<path d='M60,0 L70,10 L80,0' stroke='black' stroke-miterlimit='1'/>"));
+    ASSERT_EQ(canvas->roots().size(), 3u);
+    EXPECT_EQ(canvas->roots()[0]->miterLimit(), 7.5);
+    EXPECT_EQ(canvas->roots()[1]->miterLimit(), 4);
+    EXPECT_EQ(canvas->roots()[2]->miterLimit(), 1);
+    // The fallback reader states SVG's default too.
+    auto fallback = canvas->pathContainersFromLayers(
+        JMSVGDocument::documentWithData("<svg xmlns='http://www.w3.org/2000/svg'><path d='M0,0 L10,10 L20,0' "
+                                        "stroke='black'/></svg>")->layers());
+    ASSERT_EQ(fallback.size(), 1u);
+    EXPECT_EQ(fallback.front()->miterLimit(), 4);
+
+    canvas->importSVGPath(QStringLiteral(KELVANE_TEST_DATA_DIR "/svgcorpus/35-miter-joins.svg"));
+    std::vector<std::shared_ptr<PMPathGroup>> shapes, work(canvas->roots().begin(), canvas->roots().end());
+    while (!work.empty()) {
+        auto layer = work.front();
+        work.erase(work.begin());
+        if (layer->children().empty())
+            shapes.push_back(layer);
+        work.insert(work.end(), layer->children().begin(), layer->children().end());
+    }
+    // The limits as the file states them, row by row.
+    std::vector<double> limits;
+    for (const auto& s : shapes)
+        limits.push_back(s->miterLimit());
+    EXPECT_EQ(limits, (std::vector<double>{4, 4, 4, 10, 10, 10, 4, 4}));
+    // Per limit, the joins' ratios: below and above it, and for 10 also between 4 and 10 (a
+    // point the limit of 10 keeps that 4 would bevel).
+    std::map<double, std::vector<double>> ratios;
+    for (const auto& s : shapes) {
+        const cg::BezierPath path = s->bezierPath();
+        std::vector<cg::Point> points;
+        cg::Point p[3];
+        for (int i = 0; i < path.elementCount(); ++i)
+            if (path.elementAtIndex(i, p) != cg::BezierPathElement::ClosePath)
+                points.push_back(p[0]);
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+            const double ax = points[i - 1].x - points[i].x, ay = points[i - 1].y - points[i].y;
+            const double bx = points[i + 1].x - points[i].x, by = points[i + 1].y - points[i].y;
+            const double angle = std::acos((ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by)));
+            ratios[s->miterLimit()].push_back(1 / std::sin(angle / 2));
+        }
+    }
+    ASSERT_EQ(ratios.size(), 2u);
+    for (const auto& [limit, list] : ratios) {
+        SCOPED_TRACE(limit);
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](double r) { return r < limit - 0.5; }));
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](double r) { return r > limit + 0.5; }));
+    }
+    EXPECT_TRUE(std::any_of(ratios[10].begin(), ratios[10].end(), [](double r) { return r > 4.5 && r < 9.5; }));
+}
+
 // An element's opacity applies to its fill and stroke as one picture, whichever of them is a
 // gradient: where the stroke's inner half covers the fill it shows as it does over the
 // canvas, not darker with the fill beneath.
@@ -563,6 +625,7 @@ TEST_F(PMPathViewImport, ADroppedPictureShowsTheCanvasThroughItsClearParts) {
     const QString path = dir.filePath(QStringLiteral("half.png"));
     ASSERT_TRUE(halfClearPicture().save(path, "PNG"));
     canvas->performDragOperation({path}, {300, 200});
+    canvas->waitForPictures();
     ASSERT_EQ(canvas->roots().size(), 1u);
     expectCanvasThroughClearHalf({280, 180});
 }
@@ -595,6 +658,7 @@ TEST_F(PMPathViewImport, PicturesTable) {
     // A picture that does not load warns.
     const QString bad = write(QStringLiteral("bad.png"), "not a picture");
     canvas->addImportedFileFromPath(bad);
+    canvas->waitForPictures();
     ASSERT_EQ(warnings->texts.size(), 1u);
     EXPECT_TRUE(warnings->texts[0].startsWith(QStringLiteral("Fail to import \"bad.png\"")));
 }

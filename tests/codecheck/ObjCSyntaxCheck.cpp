@@ -8,9 +8,30 @@
 
 namespace codecheck {
 
-QString objcSyntaxErrors(const QMap<QString, QString>& files, Platform platform) {
+QString clangProgram() {
     const QString clang = QStringLiteral(KELVANE_CLANG);
     if (clang.isEmpty() || clang.endsWith(QLatin1String("NOTFOUND")))
+        return {};
+    return clang;
+}
+
+QStringList clangStubArguments(Platform platform) {
+    const QString stubs = QStringLiteral(KELVANE_CODECHECK_STUBS) +
+                          (platform == Platform::iOS ? QStringLiteral("/ios") : QStringLiteral("/macos"));
+    // The frameworks both platforms share (QuartzCore, CoreText): a file reaches them only by
+    // importing them.
+    const QString sharedStubs = QStringLiteral(KELVANE_CODECHECK_STUBS) + QStringLiteral("/common");
+    // Objective-C with ARC needs an Apple target; no SDK is read (the stubs stand in for it).
+    const QString target =
+        platform == Platform::iOS ? QStringLiteral("arm64-apple-ios12.0") : QStringLiteral("x86_64-apple-macos10.12");
+    return {QStringLiteral("-x"), QStringLiteral("objective-c"), QStringLiteral("-fobjc-arc"), QStringLiteral("-fblocks"),
+            QStringLiteral("-target"), target, QStringLiteral("-nostdinc"), QStringLiteral("-isystem"), stubs,
+            QStringLiteral("-isystem"), sharedStubs};
+}
+
+QString objcSyntaxErrors(const QMap<QString, QString>& files, Platform platform) {
+    const QString clang = clangProgram();
+    if (clang.isEmpty())
         return QStringLiteral("clang was not found: run scripts/install-deps and configure again");
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -20,14 +41,6 @@ QString objcSyntaxErrors(const QMap<QString, QString>& files, Platform platform)
         if (!f.open(QIODevice::WriteOnly) || f.write(it.value().toUtf8()) < 0)
             return QStringLiteral("cannot write ") + it.key();
     }
-    const QString stubs = QStringLiteral(KELVANE_CODECHECK_STUBS) +
-                          (platform == Platform::iOS ? QStringLiteral("/ios") : QStringLiteral("/macos"));
-    // The frameworks both platforms share (QuartzCore, CoreText): a file reaches them only by
-    // importing them.
-    const QString sharedStubs = QStringLiteral(KELVANE_CODECHECK_STUBS) + QStringLiteral("/common");
-    // Objective-C with ARC needs an Apple target; no SDK is read (the stubs stand in for it).
-    const QString target =
-        platform == Platform::iOS ? QStringLiteral("arm64-apple-ios12.0") : QStringLiteral("x86_64-apple-macos10.12");
     // Every implementation file in one clang run: a process start costs more than a file.
     QStringList sources;
     for (auto it = files.begin(); it != files.end(); ++it)
@@ -37,11 +50,8 @@ QString objcSyntaxErrors(const QMap<QString, QString>& files, Platform platform)
         return {};
     QProcess clangProcess;
     clangProcess.setProcessChannelMode(QProcess::MergedChannels);
-    clangProcess.start(clang, QStringList{QStringLiteral("-fsyntax-only"), QStringLiteral("-x"), QStringLiteral("objective-c"),
-                                          QStringLiteral("-fobjc-arc"), QStringLiteral("-fblocks"), QStringLiteral("-target"),
-                                          target, QStringLiteral("-nostdinc"), QStringLiteral("-isystem"), stubs,
-                                          QStringLiteral("-isystem"), sharedStubs, QStringLiteral("-I"), dir.path(),
-                                          QStringLiteral("-Werror"), QStringLiteral("-Wall")} +
+    clangProcess.start(clang, QStringList{QStringLiteral("-fsyntax-only")} + clangStubArguments(platform) +
+                                  QStringList{QStringLiteral("-I"), dir.path(), QStringLiteral("-Werror"), QStringLiteral("-Wall")} +
                                   sources);
     if (!clangProcess.waitForFinished(120000))
         return QStringLiteral("clang did not finish\n");

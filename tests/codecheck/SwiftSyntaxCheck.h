@@ -3,6 +3,7 @@
 // node, or single-line string literal holding a raw line break (which the grammar accepts and
 // the compiler does not): "line:column: what near …"; empty when the file parses.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,11 +20,17 @@ std::optional<QString> swiftSyntaxError(const QString& source);
 //    call's argument labels in the declaration's order (parameters left out must have
 //    defaults); a bare call of a parameter, local or closure is not a method call;
 //  - nothing is declared twice in one scope: two methods of a class with one name and the
-//    same labels, two properties of a class, two constants or variables of one block.
+//    same labels, two properties of a class, two constants or variables of one block;
+//  - every plain name a generated file uses is declared, as a compiler requires: a local of an
+//    enclosing block declared before the use, a parameter, a property or method of the
+//    enclosing class or of a class it inherits, a declaration at the top of one of the files,
+//    a class of the project's Objective-C files (`bridgedNames`, through the bridging header),
+//    or a name the frameworks the file imports declare (the stubs; a file written for both
+//    platforms is checked for each).
 // Answers every problem found, one per line; nothing when there is none.
 // `olderSwift` reads declarations by the older language's rule, which the older Swift form is
 // written in: a method's first parameter has no argument label unless it names one.
 std::optional<QString> swiftSymbolErrors(const QString& source, const QString& helperSource = {},
-                                         bool olderSwift = false);
+                                         bool olderSwift = false, const QStringList& bridgedNames = {});
 
 } // namespace codecheck

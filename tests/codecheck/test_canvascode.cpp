@@ -31,6 +31,7 @@
 #include "platform/ca/Layer.h"
 #include "platform/cg/Shadow.h"
 #include "platform/ns/RunLoop.h"
+#include "timeline/ZVAnimatorPanelViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,11 @@ void animateEveryKeyPath(CanvasScene& s, const Layers& l) {
     follow->setPositionType(1);
     follow->setPositionPathUniqueId(l.track->uniqueIdentifier());
     follow->setPathRotationMode(1);
+    // And along a path where it lies.
+    auto lies = s.attribute(*move, l.holder, QStringLiteral("position"), 0, 2, {ns::Value(l.track->uniqueIdentifier())});
+    lies->setPositionType(1);
+    lies->setPositionPathUniqueId(l.track->uniqueIdentifier());
+    lies->setPathType(1);
     // A path morph into another layer's path, and a path timeline on a layer that has none.
     s.attribute(*move, l.ring, QStringLiteral("path"), 0, 2,
                 {ns::Value(QStringLiteral("self")), ns::Value(l.track->uniqueIdentifier())})
@@ -269,7 +275,12 @@ QString problemsOf(const CodeRun& run, int language, Platform platform) {
             problems += *error + u'\n';
         if (const auto error = codecheck::swiftSyntaxError(helper))
             problems += QStringLiteral("helper class: ") + *error + u'\n' + helper + u'\n';
-        if (const auto symbols = codecheck::swiftSymbolErrors(run.implementation, helper, run.olderSwift))
+        // The script-drawn classes reach Swift through the bridging header.
+        QStringList bridged;
+        for (const QString& file : run.drawableFiles.keys())
+            if (file.endsWith(QLatin1String(".h")))
+                bridged << file.chopped(2);
+        if (const auto symbols = codecheck::swiftSymbolErrors(run.implementation, helper, run.olderSwift, bridged))
             problems += *symbols + u'\n';
         if (const auto symbols = codecheck::swiftSymbolErrors(helper, {}, run.olderSwift))
             problems += QStringLiteral("helper class: ") + *symbols + u'\n';
@@ -633,7 +644,7 @@ TEST(CanvasGeneratedCode, GeneratedFilesImportTheirFrameworks) {
 }
 
 // The symbol check itself finds what it is for.
-TEST(CanvasGeneratedCode, TheSymbolCheckFindsWrongLabelsAndDuplicates) {
+TEST(CanvasGeneratedCode, TheSymbolCheckFindsWrongLabelsDuplicatesAndUndeclaredNames) {
     const QString helper = QStringLiteral("class ZVMethod {\nclass func group(_ animations: [Int], fillMode: String) -> Int { return 0 }\n}\n");
     const QString fine = QStringLiteral(
         "class V {\nfunc addFadeAnimation(reverse: Bool = false, completionBlock: ((Bool) -> Void)? = nil){\n"
@@ -656,10 +667,222 @@ TEST(CanvasGeneratedCode, TheSymbolCheckFindsWrongLabelsAndDuplicates) {
         broken.replace(c.from, c.to);
         EXPECT_TRUE(codecheck::swiftSymbolErrors(broken, helper)) << c.fault;
     }
+    // Plain names resolve as a compiler resolves them: a local declared before its use in an
+    // enclosing block, a parameter, a closure's parameter, a property of the class or of the
+    // platform class it inherits, a name the imported frameworks declare.
+    const QString names = QStringLiteral(
+        "import UIKit\nclass V: UIView {\nvar layers = [String: CALayer]()\n"
+        "func place(scale: CGFloat){\nlet holder = layers[\"holder\"]!\n"
+        "if let cutout = layers[\"cutout\"] {\ncutout.frame = CGRect(x: 0, y: 0, width: scale * holder.bounds.width, height: 1)\n}\n"
+        "for (i, sub) in (holder.sublayers ?? []).enumerated() { sub.zPosition = CGFloat(i) }\n"
+        "layer.speed = 1\nCATransaction.setCompletionBlock { [weak self] in self?.setNeedsDisplay() }\n"
+        "let anim = CABasicAnimation(keyPath: \"opacity\")\nanim.fillMode = .forwards\n"
+        "anim.timingFunction = CAMediaTimingFunction(name: kCAMediaTimingFunctionEaseIn)\n}\n}\n");
+    EXPECT_FALSE(codecheck::swiftSymbolErrors(names)) << codecheck::swiftSymbolErrors(names)->toStdString();
+    const std::vector<Case> undeclared = {
+        {"a layer of another method", QStringLiteral("scale * holder.bounds"), QStringLiteral("scale * mover.bounds")},
+        {"a binding used outside its if", QStringLiteral("layer.speed = 1"), QStringLiteral("cutout.speed = 1")},
+        {"a local used before its declaration", QStringLiteral("let holder = layers[\"holder\"]!\n"),
+         QStringLiteral("holder.speed = 1\nlet holder = layers[\"holder\"]!\n")},
+        {"a name no framework declares", QStringLiteral("kCAMediaTimingFunctionEaseIn"), QStringLiteral("kCAMediaTimingFunctionBounce")},
+    };
+    for (const Case& c : undeclared) {
+        QString broken = names;
+        broken.replace(c.from, c.to);
+        const auto problems = codecheck::swiftSymbolErrors(broken);
+        EXPECT_TRUE(problems && problems->contains(QStringLiteral("use of undeclared identifier"))) << c.fault;
+    }
     // By the older rule a method's first parameter takes no label unless it names one.
     const QString older = QStringLiteral("class V {\nfunc addFade(completionBlock: Int){\n}\nfunc f(){\naddFade(1)\n}\n}\n");
     EXPECT_FALSE(codecheck::swiftSymbolErrors(older, {}, true));
     EXPECT_TRUE(codecheck::swiftSymbolErrors(older, {}, false));
+}
+
+} // namespace canvas_corpus
+
+namespace canvas_corpus {
+
+// ---- Every keyframed property of every layer kind ----
+//
+// A table of layer kinds, each inside a plain layer and, where it can hold one, with a mask of
+// its own; every key path the timeline offers for the layer (and for its mask), with a frame and
+// a bounds keyframe besides, is animated alone in an animation of its own and all together in
+// one more, starting where the timeline starts a new keyframe and ending elsewhere. Each scene is
+// generated with relative frames on and off, in both languages (both Swift versions) and for
+// both platforms: every Objective-C file must compile and every Swift file must parse and use
+// only names it declares or the frameworks do.
+
+// A different value of the same kind: where the keyframe ends.
+ns::Value changed(const ns::Value& v, const std::vector<std::shared_ptr<ZVPathGroup>>& shapes, const QString& own) {
+    switch (v.kind()) {
+    case ns::ValueKind::Bool:
+        return ns::Value(!v.toBool());
+    case ns::ValueKind::Integer:
+    case ns::ValueKind::Float:
+    case ns::ValueKind::Double:
+        return ns::Value(v.toDouble() * 0.5 + 1);
+    case ns::ValueKind::Point: {
+        const cg::Point p = v.toPoint();
+        return ns::Value(cg::Point{p.x + 15, p.y + 10});
+    }
+    case ns::ValueKind::Rect: {
+        const cg::Rect r = v.toRect();
+        return ns::Value(cg::Rect{{r.origin.x + 5, r.origin.y + 4}, {r.size.width + 20, r.size.height + 10}});
+    }
+    case ns::ValueKind::Color:
+        return ns::Value(cg::Color::colorWithSRGBRed(0.2, 0.6, 0.9, 0.8));
+    case ns::ValueKind::String:
+        // A path keyframe ends in another shape's path.
+        for (const auto& shape : shapes)
+            if (shape->uniqueIdentifier() != own)
+                return ns::Value(shape->uniqueIdentifier());
+        return v;
+    default:
+        break;
+    }
+    if (const auto t = v.toObjectOf<ZV3DTransform>()) {
+        auto turned = std::static_pointer_cast<ZV3DTransform>(t->copy());
+        turned->setZRotation(t->zRotation() + 45);
+        turned->setXScale(t->xScale() * 1.5);
+        return ns::Value(turned);
+    }
+    return v;
+}
+
+// Every key path `layer` animates, alone and all together, in animations named after `role`.
+void animateEveryKeyPath(CanvasScene& s, const std::shared_ptr<ZVPathGroup>& layer, const QString& role,
+                         const std::vector<std::shared_ptr<ZVPathGroup>>& shapes) {
+    QStringList keys = layer->layerAnimatableProperties();
+    for (const char* extra : {"frame", "bounds"})
+        if (!keys.contains(QLatin1String(extra)))
+            keys << QLatin1String(extra);
+    auto all = s.animation(role + QStringLiteral("Everything"));
+    for (const QString& keyPath : keys) {
+        if (keyPath == QLatin1String("-"))
+            continue;
+        const auto [from, key] = ZVAnimatorPanelViewController::startValueForKeypath(*layer, keyPath, s.canvas->layer());
+        if (from.isNilOrNull())
+            continue;
+        const ns::Value to = changed(from, shapes, layer->uniqueIdentifier());
+        auto alone = s.animation(role + u' ' + keyPath);
+        for (ZVAnimation* animation : {alone.get(), all.get()}) {
+            auto timeline = ZVKeyPathTimeline::timelineWithKeypath(key, layer);
+            timeline->addKeyframefromTime(0, 1.5, from, to);
+            animation->addTimeline(timeline);
+        }
+    }
+}
+
+struct KindCase {
+    const char* name;
+    std::function<std::shared_ptr<ZVPathGroup>(CanvasScene&, const std::shared_ptr<ZVPathGroup>&)> make;
+    bool holdsMask;
+};
+
+const std::vector<KindCase>& kindCases() {
+    static const std::vector<KindCase> list = {
+        {"plain layer",
+         [](CanvasScene& s, const auto& stage) {
+             return s.named(ZVPathGroup::pathWithBasicLayerFrame({{40, 40}, {90, 60}}, {}), QStringLiteral("card"), stage);
+         },
+         true},
+        {"shape", [](CanvasScene& s, const auto& stage) { return s.shape(QStringLiteral("box"), {{40, 40}, {90, 60}}, stage); },
+         true},
+        {"oval with a gradient fill",
+         [](CanvasScene& s, const auto& stage) {
+             auto oval = s.oval(QStringLiteral("sun"), {{40, 40}, {90, 60}}, stage);
+             oval->setFillColorType(1);
+             return oval;
+         },
+         true},
+        {"text",
+         [](CanvasScene& s, const auto& stage) {
+             return s.named(ZVPathGroup::pathTextWithText(QStringLiteral("Hello"), {{40, 40}, {90, 30}}, {}),
+                            QStringLiteral("title"), stage);
+         },
+         true},
+        {"replicator",
+         [](CanvasScene& s, const auto& stage) {
+             auto row = s.named(ZVPathGroup::pathWithReplicatorLayerFrame({{40, 40}, {90, 30}}, {}), QStringLiteral("row"), stage);
+             s.shape(QStringLiteral("dot"), {{45, 45}, {10, 10}}, row);
+             return row;
+         },
+         false},
+        {"emitter",
+         [](CanvasScene& s, const auto& stage) {
+             return s.named(ZVPathGroup::pathWithEmitterLayerFrame({{40, 40}, {30, 30}}, {}), QStringLiteral("sparks"), stage);
+         },
+         false},
+        {"transform layer",
+         [](CanvasScene& s, const auto& stage) {
+             auto cube = s.named(ZVPathGroup::pathWithTransformLayer(), QStringLiteral("cube"), stage);
+             s.shape(QStringLiteral("face"), {{50, 50}, {20, 20}}, cube);
+             return cube;
+         },
+         false},
+        {"effect layer",
+         [](CanvasScene& s, const auto& stage) {
+             auto echo = s.named(ZVPathGroup::pathWithEffectLayerFrame({{40, 40}, {60, 30}}, {}), QStringLiteral("echo"), stage);
+             s.shape(QStringLiteral("beat"), {{45, 45}, {10, 10}}, echo);
+             s.shape(QStringLiteral("beat2"), {{65, 45}, {10, 10}}, echo);
+             return echo;
+         },
+         false},
+        {"view",
+         [](CanvasScene& s, const auto& stage) {
+             return s.named(ZVPathGroup::pathWithUIViewLayerFrame({{40, 40}, {90, 60}}, {}), QStringLiteral("panel"), stage);
+         },
+         true},
+        {"script-drawn layer",
+         [](CanvasScene& s, const auto& stage) {
+             return s.named(ZVPathGroup::pathWithDrawableLayerFrame({{40, 40}, {40, 40}}), QStringLiteral("gauge"), stage);
+         },
+         false},
+    };
+    return list;
+}
+
+// The table with relative frames on or off: every kind, both platforms, both languages.
+void checkEveryKindWithEveryKeyframedProperty(bool relative) {
+    ASSERT_TRUE(codecheck::swiftGrammarAvailable());
+    const Options options{relative ? "relative frames" : "absolute frames",
+                          [relative](ZVCodeGenerator& g) { g.setUseRelativeFrame(relative); }};
+    for (const KindCase& kind : kindCases()) {
+        const auto build = [&](CanvasScene& s) {
+            auto stage = s.named(ZVPathGroup::pathWithBasicLayerFrame({{20, 20}, {260, 180}}, {}), QStringLiteral("stage"));
+            auto path = s.oval(QStringLiteral("track"), {{150, 120}, {80, 50}}, stage);
+            auto layer = kind.make(s, stage);
+            std::shared_ptr<ZVPathGroup> mask;
+            if (kind.holdsMask)
+                mask = CanvasScene::mask(s.oval(QStringLiteral("cutout"), {{50, 45}, {40, 30}}, layer));
+            s.install();
+            const std::vector<std::shared_ptr<ZVPathGroup>> shapes{path, layer};
+            animateEveryKeyPath(s, layer, QStringLiteral("layer"), shapes);
+            if (mask)
+                animateEveryKeyPath(s, mask, QStringLiteral("mask"), {path, mask});
+        };
+        for (Platform platform : {Platform::iOS, Platform::macOS})
+            for (int language : {0, 1})
+                for (bool newerSwift : {true, false}) {
+                    if (language == 0 && !newerSwift)
+                        continue;
+                    const CodeRun run = generate(language, newerSwift, platform, options, build);
+                    const QString what = describe(kind.name, options, language, newerSwift, platform);
+                    ASSERT_FALSE(run.implementation.isEmpty()) << what.toStdString();
+                    const QString problems = problemsOf(run, language, platform);
+                    EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << "\n"
+                                                    << problems.toStdString() << "\n----\n"
+                                                    << run.implementation.toStdString();
+                }
+    }
+}
+
+TEST(KeyframeCorpusAbsoluteFrames, EveryKindWithEveryKeyframedPropertyCompilesOrParses) {
+    checkEveryKindWithEveryKeyframedProperty(false);
+}
+
+TEST(KeyframeCorpusRelativeFrames, EveryKindWithEveryKeyframedPropertyCompilesOrParses) {
+    checkEveryKindWithEveryKeyframedProperty(true);
 }
 
 } // namespace canvas_corpus

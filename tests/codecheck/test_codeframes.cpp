@@ -14,6 +14,7 @@
 #include "codegen/ZVCodeGenerator.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/KeyframeAnimation.h"
 #include "platform/ca/Layer.h"
 #include "platform/ns/RunLoop.h"
 
@@ -21,6 +22,7 @@
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -256,6 +258,130 @@ TEST(GeneratedShadow, TheCodesShadowHasTheStrengthTheCanvasDraws) {
     const double written = alpha * opacity.captured(1).toDouble();
     EXPECT_NEAR(written, drawn, 0.03) << "canvas " << drawn << ", code " << written << "\n"
                                       << color.captured(0).toStdString() << "\n" << opacity.captured(0).toStdString();
+}
+
+} // namespace code_frames
+
+namespace code_frames {
+
+// A layer moving along a path that lies away from the origin, inside another layer, runs where
+// the canvas runs it in generated code, for both placements ("relative to the layer" and "where
+// the path lies"), forwards and backwards, on both platforms, without relative frames. The code's
+// path is rebuilt from what it says: the path method's points, moved by the offset it writes,
+// evaluated on the layers as the code places them (their frames composed down the tree). Its
+// positions at several times are compared with those of the animation the canvas plays,
+// flipped to a top-left origin for iOS.
+TEST(GeneratedMotion, ThePathsPositionsAreTheCanvasesForBothPlacements) {
+    for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS})
+        for (std::int64_t placement : {0, 1})
+            for (bool reversed : {false, true}) {
+                const bool iOS = platform == ZVCodeTypeIOS;
+                SCOPED_TRACE(std::string(iOS ? "iOS" : "macOS") + (placement == 1 ? ", where the path lies" : ", relative to the layer") +
+                             (reversed ? ", reversed" : ""));
+                CanvasScene s;
+                auto stage = s.named(ZVPathGroup::pathWithBasicLayerFrame({{40, 30}, {250, 190}}, {}), QStringLiteral("stage"));
+                cg::BezierPath zigzag;
+                zigzag.moveToPoint({150, 60});
+                zigzag.lineToPoint({190, 140});
+                zigzag.lineToPoint({240, 80});
+                zigzag.lineToPoint({270, 150});
+                auto track = s.named(ZVPathGroup::pathWithBezierPath(zigzag, {}), QStringLiteral("track"), stage);
+                auto ball = s.shape(QStringLiteral("ball"), {{20, 20}, {30, 30}});
+                s.install();
+                auto move = s.animation(QStringLiteral("move"));
+                auto follow = s.attribute(*move, ball, QStringLiteral("position"), 0, 2, {ns::Value(track->uniqueIdentifier())});
+                follow->setPositionType(1);
+                follow->setPositionPathUniqueId(track->uniqueIdentifier());
+                follow->setPathType(placement);
+                follow->setReversePath(reversed);
+
+                ZVCodeGenerator& g = *s.generator();
+                g.setLanguageType(ZVCodeLanguageObjC);
+                g.setCodeType(platform);
+                g.setUseRelativeFrame(false);
+                s.refresh();
+                const QString code = g.implementationFileString();
+
+                // The layers as the code places them: each frame moved by those holding it.
+                const auto frames = framesSetIn(code);
+                const std::map<QString, QString> holder{{QStringLiteral("track"), QStringLiteral("stage")}};
+                const std::function<cg::Point(const QString&)> originInView = [&](const QString& name) -> cg::Point {
+                    if (name.isEmpty())
+                        return {0, 0};
+                    const auto found = frames.find(name);
+                    EXPECT_TRUE(found != frames.end()) << name.toStdString() << " has no frame";
+                    if (found == frames.end())
+                        return {0, 0};
+                    const auto up = holder.find(name);
+                    const cg::Point above = originInView(up == holder.end() ? QString() : up->second);
+                    return {found->second.front().origin.x + above.x, found->second.front().origin.y + above.y};
+                };
+                const auto superlayerOf = [&](const QString& name) {
+                    const auto up = holder.find(name);
+                    return up == holder.end() ? QString() : up->second;
+                };
+
+                // The path method's points, and the offset the animation moves them by.
+                static const QRegularExpression pointIn(QStringLiteral(
+                    R"(\[trackPath (?:moveToPoint|addLineToPoint|lineToPoint):CGPointMake\(([-\d.]+), ([-\d.]+)\)\])"));
+                std::vector<cg::Point> points;
+                for (auto it = pointIn.globalMatch(code); it.hasNext();) {
+                    const auto m = it.next();
+                    points.push_back({m.captured(1).toDouble(), m.captured(2).toDouble()});
+                }
+                ASSERT_EQ(points.size(), 4u) << code.toStdString();
+                static const QRegularExpression pathSet(QStringLiteral(R"(ballPositionAnim\.path\s*=\s*(.*);)"));
+                const auto set = pathSet.match(code);
+                ASSERT_TRUE(set.hasMatch()) << code.toStdString();
+                const QString pathText = set.captured(1);
+                cg::Point offset;
+                if (placement == 0) {
+                    static const QRegularExpression byPosition(QStringLiteral(
+                        R"re(by:CGPointMake\(\[self\.layers\[@"ball"\] position\]\.x - ([-\d.]+), \[self\.layers\[@"ball"\] position\]\.y - ([-\d.]+)\))re"));
+                    const auto m = byPosition.match(pathText);
+                    ASSERT_TRUE(m.hasMatch()) << pathText.toStdString();
+                    // The ball's position: the middle of its frame (its anchor is the middle).
+                    const cg::Rect frame = frames.at(QStringLiteral("ball")).front();
+                    offset = {frame.origin.x + frame.size.width / 2 - m.captured(1).toDouble(),
+                              frame.origin.y + frame.size.height / 2 - m.captured(2).toDouble()};
+                } else if (pathText.contains(QStringLiteral("offsetPath:"))) {
+                    static const QRegularExpression converted(QStringLiteral(
+                        R"re(by:\[\[self\.layers\[@"(\w+)"\] superlayer\] convertPoint:\[self\.layers\[@"(\w+)"\] frame\]\.origin toLayer:\[self\.layers\[@"(\w+)"\] superlayer\]\])re"));
+                    const auto m = converted.match(pathText);
+                    ASSERT_TRUE(m.hasMatch()) << pathText.toStdString();
+                    const cg::Point origin = frames.at(m.captured(2)).front().origin;
+                    const cg::Point from = originInView(superlayerOf(m.captured(1)));
+                    const cg::Point to = originInView(superlayerOf(m.captured(3)));
+                    offset = {origin.x + from.x - to.x, origin.y + from.y - to.y};
+                } // else the path stays where its method draws it
+
+                EXPECT_EQ(pathText.contains(QStringLiteral("bezierPathByReversingPath")), reversed) << pathText.toStdString();
+                cg::BezierPath written;
+                written.moveToPoint({points[0].x + offset.x, points[0].y + offset.y});
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    written.lineToPoint({points[i].x + offset.x, points[i].y + offset.y});
+                if (reversed)
+                    written = written.bezierPathByReversingPath();
+                ca::KeyframeAnimation codeAnimation(QStringLiteral("position"));
+                codeAnimation.setPath(std::make_shared<cg::BezierPath>(written));
+
+                const auto played = std::dynamic_pointer_cast<ca::KeyframeAnimation>(follow->animation());
+                ASSERT_TRUE(played && played->path());
+                const std::shared_ptr<ca::Layer> live = ball->layer();
+                const double height = s.canvas->pathViewHeight();
+                for (double t : {0.0, 0.3, 1.0, 1.45, 2.0}) {
+                    const ca::AnimValue canvasValue = played->valueAtFraction(*live, t / 2);
+                    const ca::AnimValue codeValue = codeAnimation.valueAtFraction(*live, t / 2);
+                    const auto onCanvas = std::get_if<cg::Point>(&canvasValue);
+                    const auto inCode = std::get_if<cg::Point>(&codeValue);
+                    ASSERT_TRUE(onCanvas && inCode);
+                    cg::Point expected = *onCanvas;
+                    if (iOS)
+                        expected.y = height - expected.y;
+                    EXPECT_NEAR(inCode->x, expected.x, 0.011) << "at " << t << " s";
+                    EXPECT_NEAR(inCode->y, expected.y, 0.011) << "at " << t << " s";
+                }
+            }
 }
 
 } // namespace code_frames

@@ -84,7 +84,7 @@ TEST(JMSVGDocument, ColoursAndStrokeTable) {
     EXPECT_EQ(p.lineJoinStyle(), cg::LineJoinStyle::Bevel);
     EXPECT_EQ(p.lineCapStyle(), cg::LineCapStyle::Round);
     EXPECT_EQ(p.lineWidth(), 3);
-    EXPECT_EQ(p.miterLimit(), 10);
+    EXPECT_EQ(p.miterLimit(), 4) << "SVG's miter limit where the file states none";
     EXPECT_EQ(p.lineDash(), (std::vector<double>{4, 2}));
 }
 
@@ -93,7 +93,7 @@ TEST(JMSVGDocument, AttributeHelpersAndTheirDefaults) {
     using F = JMStyledPathFactory;
     svg::XmlNode bare;
     EXPECT_EQ(F::strokeWeightForKey(bare, QStringLiteral("stroke-width")), 1);
-    EXPECT_EQ(F::miterLimitForKey(bare, QStringLiteral("stroke-miterlimit")), 10);
+    EXPECT_EQ(F::miterLimitForKey(bare, QStringLiteral("stroke-miterlimit")), 4);
     EXPECT_EQ(F::floatForKey(bare, QStringLiteral("x")), 0);
     EXPECT_EQ(F::lineCapForKey(bare, QStringLiteral("stroke-linecap")), cg::LineCapStyle::Butt);
     EXPECT_EQ(F::lineJoinForKey(bare, QStringLiteral("stroke-linejoin")), cg::LineJoinStyle::Miter);
@@ -109,7 +109,7 @@ TEST(JMSVGDocument, AttributeHelpersAndTheirDefaults) {
     EXPECT_EQ(F::dashArrayForKey(e, QStringLiteral("dash")), (std::vector<double>{5, 1, 2}));
     EXPECT_FALSE(F::dashArrayForKey(e, QStringLiteral("none")));
     QString bad;
-    EXPECT_EQ(F::miterLimitForKey(e, QStringLiteral("huge"), &bad), 10);
+    EXPECT_EQ(F::miterLimitForKey(e, QStringLiteral("huge"), &bad), 4);
     EXPECT_EQ(bad, QStringLiteral("1e309"));
 }
 

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -69,6 +70,7 @@ struct SvgElement {
     QString name;
     std::map<QString, QString> attributes;
     QString text;
+    QString allText;  // its own text and its descendants', in order
 };
 
 std::vector<SvgElement> svgParse(const QString& text, QString* error) {
@@ -88,6 +90,8 @@ std::vector<SvgElement> svgParse(const QString& text, QString* error) {
             open.pop_back();
         } else if (reader.isCharacters() && !open.empty()) {
             out[open.back()].text += reader.text().toString();
+            for (std::size_t at : open)
+                out[at].allText += reader.text().toString();
         }
     }
     if (reader.hasError() && error)
@@ -286,7 +290,8 @@ TEST(SVGWriterTest, ReservedCharactersAreEscapedAndNamesReadBack) {
         // id or its kelvane:name holds the layer's name exactly.
         const QString name = a.count(QStringLiteral("kelvane:name")) ? a.at(QStringLiteral("kelvane:name")) : a.at(QStringLiteral("id"));
         EXPECT_EQ(name.toStdString(), layers[2 * i]->name().toStdString());
-        EXPECT_EQ(texts[i]->text.toStdString(), (QStringLiteral("\n\n") + cases[i].kept).toStdString());
+        // A text of several lines is written a tspan per line, its paragraphs apart.
+        EXPECT_EQ(texts[i]->allText.toStdString(), (QStringLiteral("\n\n") + cases[i].kept).toStdString());
         EXPECT_EQ(texts[i]->attributes.at(QStringLiteral("font-family")).toStdString(), cases[i].kept.toStdString());
     }
 }
@@ -336,6 +341,22 @@ TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
     layers.push_back(svgShape(p, QStringLiteral("curve")));
     auto text = ZVPathGroup::pathTextWithText(QStringLiteral("</text><script>x</script>\x02 Grüße"), {0, 0, 50, 20}, {0, 0, 400, 300});
     layers.push_back(text);
+    // Lines in tspans with their own anchors, clips and masks.
+    auto lines = ZVPathGroup::pathTextWithText(QStringLiteral("Centred & wrapped <words>\nand a second paragraph"),
+                                               {10, 10, 60, 60}, {0, 0, 400, 300});
+    lines->setTextAlignment(1);
+    lines->setWrapped(true);
+    lines->updateLayerPath();
+    layers.push_back(lines);
+    for (const double opacity : {1.0, 0.5}) {
+        auto masked = svgRect({20, 20, 60, 60}, QStringLiteral("masked"));
+        auto mask = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({30, 30, 30, 30}), {0, 0, 400, 300});
+        mask->storeLayerType(ZVLayerKindMask);
+        mask->setFillColorOpacity(opacity);
+        masked->addChild(mask);
+        masked->addChild(svgRect({25, 25, 10, 10}, QStringLiteral("inside")));
+        layers.push_back(masked);
+    }
     QString svg = svgOf(layers, {0, 0, 120, 120});
     // The DTD knows nothing of the product's namespace: it is set aside for the check.
     svg.remove(QRegularExpression(QStringLiteral(" xmlns:kelvane=\"[^\"]*\"")));
@@ -419,6 +440,182 @@ TEST(SVGWriterTest, TextKeepsItsHeightOnTheBaseline) {
         ASSERT_TRUE(back);
         // The box's top, y down: 120 - (30 + 60).
         EXPECT_NEAR(back->frame().origin.y, 30, 1.0) << size;
+    }
+}
+
+// The text layers read back from a document by the SVG reader: the union of their frames (y
+// down from the root's top edge), or nothing.
+std::optional<cg::Rect> svgTextExtent(const QString& svg) {
+    const svg::ReadResult read = svg::SVGReader::readData(svg.toUtf8());
+    if (!read.ok())
+        return std::nullopt;
+    std::optional<cg::Rect> all;
+    std::vector<std::shared_ptr<ca::Layer>> work(read.root->sublayers().begin(), read.root->sublayers().end());
+    while (!work.empty()) {
+        const std::shared_ptr<ca::Layer> l = work.back();
+        work.pop_back();
+        work.insert(work.end(), l->sublayers().begin(), l->sublayers().end());
+        const auto* text = dynamic_cast<const ca::TextLayer*>(l.get());
+        if (!text || text->plainString().trimmed().isEmpty())
+            continue;
+        const cg::Rect f = l->superlayer() ? l->superlayer()->convertRectToLayer(l->frame(), read.root.get()) : l->frame();
+        all = all ? cg::rectUnion(*all, f) : f;
+    }
+    return all;
+}
+
+// Each line of a text layer is written where the canvas draws it: anchored as its paragraph is
+// aligned, at its own baseline. Read back, the text spans what the layer's own drawing spans
+// across (its ink, laid out as the canvas lays it out), and a centred text is centred.
+TEST(SVGWriterTest, TextLinesAreWrittenWhereTheCanvasDrawsThem) {
+    struct Case {
+        const char* what;
+        QString text;
+        PMTextAlignment alignment;
+        bool wrapped;
+        int lines;            // tspans written (0: the text itself)
+        const char* anchor;   // of the text element
+    };
+    const std::vector<Case> cases = {
+        {"left", QStringLiteral("Left words"), 0, false, 0, nullptr},
+        {"centred", QStringLiteral("Centred words"), 1, false, 0, "middle"},
+        {"right", QStringLiteral("Right words"), 2, false, 0, "end"},
+        {"two centred paragraphs", QStringLiteral("Top line\nThe second line"), 1, false, 2, "middle"},
+        {"centred and wrapped", QStringLiteral("A centred text long enough to wrap in its box"), 1, true, 3, "middle"},
+        {"right and wrapped", QStringLiteral("A right aligned text that wraps in its box"), 2, true, 3, "end"},
+    };
+    const cg::Rect root{0, 0, 300, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto text = ZVPathGroup::pathTextWithText(c.text, {40, 60, 180, 100}, {0, 0, 400, 300});
+        text->setFontFamilyName(QStringLiteral("DejaVu Sans"));
+        text->setFontSize(16);
+        text->setTextAlignment(c.alignment);
+        text->setWrapped(c.wrapped);
+        text->updateLayerPath();
+        auto live = std::dynamic_pointer_cast<ca::TextLayer>(text->layer());
+        ASSERT_TRUE(live);
+        const std::optional<QRectF> ink = ca::drawnTextBounds(*live);
+        ASSERT_TRUE(ink);
+        const QString svg = svgOf({text}, root);
+        QString error;
+        const std::vector<SvgElement> elements = svgParse(svg, &error);
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+        int tspans = 0;
+        for (const SvgElement& e : elements) {
+            tspans += e.name == QLatin1String("tspan");
+            if (e.name != QLatin1String("text"))
+                continue;
+            const auto a = e.attributes.find(QStringLiteral("text-anchor"));
+            EXPECT_EQ(a == e.attributes.end() ? std::string() : a->second.toStdString(),
+                      std::string(c.anchor ? c.anchor : "")) << qPrintable(svg);
+        }
+        if (c.lines == 3)
+            EXPECT_GE(tspans, 2) << qPrintable(svg);
+        else
+            EXPECT_EQ(tspans, c.lines) << qPrintable(svg);
+        // The box's top-left corner in the document: (40, 200 - 160).
+        const std::optional<cg::Rect> back = svgTextExtent(svg);
+        ASSERT_TRUE(back) << qPrintable(svg);
+        const double inkLeft = 40 + ink->left(), inkRight = 40 + ink->right();
+        EXPECT_NEAR(back->origin.x, inkLeft, 2.5) << qPrintable(svg);
+        EXPECT_NEAR(back->origin.x + back->size.width, inkRight, 2.5) << qPrintable(svg);
+        EXPECT_NEAR(back->origin.y, 40 + ink->top(), 4) << qPrintable(svg);
+        EXPECT_NEAR(back->origin.y + back->size.height, 40 + ink->bottom(), 6) << qPrintable(svg);
+    }
+}
+
+// A rectangle masked by an oval: the oval is no drawing of its own but the clip of the
+// rectangle and of its other sublayers; a mask its layer shows through in part (an opacity, a
+// border) is an SVG mask of its white drawing; an inverted one clips to its frame around it.
+TEST(SVGWriterTest, AMaskClipsWhatItMasksAndIsNotDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void(ZVPathGroup&)> style;
+        const char* definition;  // "clipPath" or "mask"
+    };
+    const std::vector<Case> cases = {
+        {"opaque", [](ZVPathGroup&) {}, "clipPath"},
+        {"half opaque", [](ZVPathGroup& m) { m.setFillColorOpacity(0.5); }, "mask"},
+        {"bordered", [](ZVPathGroup& m) {
+             m.setBorderWidth(4);
+             m.setBorderColor(cg::Color::colorWithSRGBRed(0, 1, 0, 1));
+         }, "mask"},
+        {"inverted", [](ZVPathGroup& m) { m.setInvertMask(true); }, "clipPath"},
+    };
+    const cg::Rect root{0, 0, 100, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto card = svgRect({0, 0, 100, 100}, QStringLiteral("card"));
+        card->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+        card->setBorderWidth(0);
+        card->updateLayerPath();
+        auto dot = svgRect({70, 70, 20, 20}, QStringLiteral("dot"));
+        auto oval = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({20, 10, 40, 30}), {0, 0, 400, 300});
+        oval->setNameWithoutNotification(QStringLiteral("oval"));
+        oval->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 1, 1));
+        oval->setBorderWidth(0);
+        oval->storeLayerType(ZVLayerKindMask);
+        card->addChild(dot);
+        card->addChild(oval);
+        dot->updateLayerPath();
+        oval->updateLayerPath();
+        c.style(*oval);
+        ASSERT_EQ(card->layer()->mask(), oval->layer());
+
+        const QString svg = svgOf({card}, root);
+        QString error;
+        const std::vector<SvgElement> elements = svgParse(svg, &error);
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+        // No visible element is the oval: its one outline is in the definition.
+        int outlines = 0;
+        QString reference;
+        for (const SvgElement& e : elements) {
+            if (e.name != QLatin1String(c.definition))
+                EXPECT_NE(e.attributes.count(QStringLiteral("id")) ? e.attributes.at(QStringLiteral("id")) : QString(),
+                          QStringLiteral("oval"))
+                    << qPrintable(e.name);
+            if (e.name == QLatin1String("path") && e.attributes.count(QStringLiteral("d")) &&
+                e.attributes.at(QStringLiteral("d")).count(u'C') > 0)
+                ++outlines;
+            for (const char* use : {"clip-path", "mask"})
+                if (e.name == QLatin1String("g") && e.attributes.count(QString::fromLatin1(use)))
+                    reference = e.attributes.at(QString::fromLatin1(use));
+        }
+        EXPECT_EQ(outlines, 1) << qPrintable(svg);
+        const int definition = int(svg.indexOf(QStringLiteral("<") + QLatin1String(c.definition) + QStringLiteral(" id=\"oval\"")));
+        EXPECT_GE(definition, 0) << qPrintable(svg);
+        EXPECT_EQ(reference, QStringLiteral("url(#oval)")) << qPrintable(svg);
+        // The clipped group holds the card's element and its other sublayer.
+        const int clipped = int(svg.indexOf(QStringLiteral("=\"url(#oval)\">")));
+        ASSERT_GE(clipped, 0);
+        EXPECT_GT(svg.indexOf(QStringLiteral("<rect id=\"card\""), clipped), clipped);
+        EXPECT_GT(svg.indexOf(QStringLiteral("<rect id=\"dot\""), clipped), clipped);
+        // The oval's place in the document: x 20 to 60, y 100 - 40 = 60 to 90.
+        const QRegularExpression numbers(QStringLiteral("(-?[0-9.]+),(-?[0-9.]+)"));
+        const int d = int(svg.indexOf(QStringLiteral(" d=\""), definition));
+        const QString data = svg.mid(d + 4, svg.indexOf(u'"', d + 4) - d - 4);
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (auto it = numbers.globalMatch(data); it.hasNext();) {
+            const auto m = it.next();
+            const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble();
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        if (QLatin1String(c.what) == QLatin1String("inverted")) {
+            EXPECT_TRUE(svg.contains(QStringLiteral("clip-rule=\"evenodd\""))) << qPrintable(svg);
+            EXPECT_LT(minX, 0);
+            EXPECT_GT(maxX, 100);
+        } else {
+            EXPECT_NEAR(minX, 20, 0.01);
+            EXPECT_NEAR(maxX, 60, 0.01);
+            EXPECT_NEAR(minY, 60, 0.01);
+            EXPECT_NEAR(maxY, 90, 0.01);
+        }
+        if (QLatin1String(c.definition) == QLatin1String("mask")) {
+            // Its drawing is white: what lets the layer through is its opacity.
+            EXPECT_FALSE(svg.contains(QStringLiteral("#0000FF"))) << qPrintable(svg);
+            EXPECT_FALSE(svg.contains(QStringLiteral("#00FF00"))) << qPrintable(svg);
+        }
     }
 }
 

@@ -126,6 +126,7 @@ TEST_F(ZVDocumentTest, APagePictureInsertedWithFewerPixelsIsSavedWithThreeAPoint
         canvas->_setPathContainers({});
         canvas->setLastMouseDragLocation({200, 150});
         canvas->addImportedFileFromPath(file);
+        canvas->waitForPictures();
         loop.endOfEvent();
         ASSERT_EQ(canvas->roots().size(), 1u);
         const auto layer = canvas->roots().front();

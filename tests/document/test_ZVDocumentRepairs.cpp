@@ -428,6 +428,40 @@ TEST_F(ZVDocumentRepairsTest, AVersionThatIsNoVersionReadsAsTheFileShows) {
 // The texts of the document error: the description the strings table gives for the code, in
 // the application's name, and beside it why the file could not be read; the error domain is
 // the document's, and a code the table does not list has the general text.
+// A property list that cannot be read says why after the application's sentence, in each of
+// its forms; bytes that are no property list at all (plain text, a picture) and a property
+// list that is not a document's dictionary keep the sentence alone.
+TEST_F(ZVDocumentRepairsTest, AnUnreadablePropertyListSaysWhyAfterTheSentence) {
+    const QString sentence = QStringLiteral("The file is not a Kelvane document.");
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"a text array left open", "(\n a,\n b", sentence + QStringLiteral(" The property list's text is malformed at line 3: an array that is not closed with \")\".")},
+        {"a text dictionary without its value", "{ version = ; }", sentence + QStringLiteral(" The property list's text is malformed at line 1: a character that starts no value.")},
+        {"a damaged binary list", QByteArray("bplist00") + QByteArray(40, '\xff'), QString()},
+        {"an XML list left open", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>", QString()},
+        {"plain text", "not a document", sentence},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, '\0'), sentence},
+        {"a text array", "( a, b )", sentence},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ns::Error error;
+        ZVDocument reader;
+        EXPECT_FALSE(reader.readFromData(c.bytes, ZVDocument::kNativeType, &error));
+        EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable);
+        if (c.reason.isEmpty()) {
+            // The binary and XML readers' own words follow the sentence.
+            EXPECT_TRUE(error.failureReason.startsWith(sentence + QLatin1Char(' '))) << error.failureReason.toStdString();
+            EXPECT_GT(error.failureReason.size(), sentence.size() + 10) << error.failureReason.toStdString();
+        } else {
+            EXPECT_EQ(error.failureReason, c.reason);
+        }
+    }
+}
+
 TEST_F(ZVDocumentRepairsTest, ErrorsCarryTheirDescriptionAndAReason) {
     ns::Error error;
     ZVDocument reader;

@@ -173,8 +173,10 @@ TEST_F(VideoCaptureTest, AFiveSecondImageCaptureGivesFiftyFramesInOrderAndLeaves
         EXPECT_NEAR(got.red(), want.red(), 3) << i;
         EXPECT_NEAR(got.green(), want.green(), 3) << i;
         EXPECT_NEAR(got.blue(), want.blue(), 3) << i;
-        EXPECT_EQ(images[i].pixelsWide(), 40);
-        EXPECT_EQ(images[i].pixelsHigh(), 30);
+        // The capture frame's size: the canvas is asked for the frame grown by the point
+        // its pictures take off each side.
+        EXPECT_EQ(images[i].pixelsWide(), 42);
+        EXPECT_EQ(images[i].pixelsHigh(), 32);
     }
     EXPECT_EQ(captureFolders(), before) << "no frame folder is left in the temporary folder";
 }

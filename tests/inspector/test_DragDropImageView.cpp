@@ -1,11 +1,13 @@
 #include "inspector/DragDropImageView.h"
 
 #include "platform/ns/NotificationCenter.h"
+#include "support/SlowPictureReader.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -62,6 +64,7 @@ TEST_F(DropTest, AnImageFileIsShownRememberedAndAnnounced) {
     EXPECT_TRUE(view.draggingEntered(data, true));
     EXPECT_TRUE(view.isHighlighted());
     EXPECT_TRUE(view.performDragOperation(data, false));
+    view.waitForPicture();
     EXPECT_FALSE(view.isHighlighted());
     EXPECT_EQ(view.image().size(), QSize(8, 6));
     EXPECT_EQ(view.fileURL(), QUrl::fromLocalFile(path));
@@ -90,6 +93,43 @@ TEST_F(DropTest, WhatIsNoReadableImageIsRefusedAndChangesNothing) {
     EXPECT_FALSE(view.draggingEntered(good, false));
     EXPECT_FALSE(view.performDragOperation(good, true));
     EXPECT_TRUE(posted.empty());
+}
+
+// A dropped picture is read off the window's thread: the well keeps its image until the
+// picture is read; Cancel in the busy state keeps it for good and announces nothing.
+TEST_F(DropTest, ASlowPictureIsReadOffTheWindowsThreadAndCanBeCancelled) {
+    slowpicture::Gate gate;
+    ui::PictureReading::setDecoder(gate.decoder());
+    ui::PictureReading::setBusyDelay(0);
+    QWidget window;
+    auto* view = new DragDropImageView(&window);
+    window.resize(300, 200);
+    window.show();
+    view->setImage(sampleImage());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(view->performDragOperation(data, false));
+    gate.waitUntilEntered(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->image().size(), QSize(8, 6));
+    auto* cancel = window.findChild<QPushButton*>(QStringLiteral("pictureReadingCancel"));
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    gate.waitUntilLeft(1);
+    EXPECT_TRUE(gate.stoppedSeen());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->image().size(), QSize(8, 6));
+    EXPECT_TRUE(view->fileURL().isEmpty());
+    EXPECT_TRUE(posted.empty());
+
+    // Let through, the picture comes in.
+    gate.open();
+    EXPECT_TRUE(view->performDragOperation(data, false));
+    view->waitForPicture();
+    EXPECT_EQ(view->image().size(), QSize(40, 20));
+    EXPECT_EQ(posted.size(), 1u);
+    ui::PictureReading::setDecoder(nullptr);
+    ui::PictureReading::setBusyDelay(0.5);
 }
 
 TEST_F(DropTest, DraggingOutNeverWritesOverAFile) {
@@ -138,6 +178,7 @@ TEST_F(DropTest, KSImageViewAnnouncesOneFileByName) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
     EXPECT_TRUE(view.performDragOperation(data, false));
+    view.waitForPicture();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], QStringLiteral("flame@2x.png"));
 }

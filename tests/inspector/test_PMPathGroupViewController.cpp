@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -595,6 +597,51 @@ TEST_F(OutlineTest, AlternateRowsAreNeutral) {
     EXPECT_EQ(view->rowBackground(0), view->palette().color(QPalette::Base));
     EXPECT_EQ(view->rowBackground(1), view->palette().color(QPalette::AlternateBase));
     EXPECT_NE(view->rowBackground(1), QColor(Qt::red));
+}
+
+} // namespace
+
+namespace {
+
+struct IconCase {
+    const char* change;
+    std::function<void(ZVPathGroup&)> apply;
+};
+
+// A row's icon follows what changes the layer's look, through the canvas's change reports;
+// the other rows keep the icons they had.
+TEST_F(OutlineTest, ARowsIconFollowsTheLayersLookAndOnlyThatRowChanges) {
+    const IconCase cases[] = {
+        {"a fill colour", [](ZVPathGroup& l) { l.setFillColor(cg::Color::colorWithSRGBRed(0.1, 0.8, 0.2)); }},
+        {"a border colour and width",
+         [](ZVPathGroup& l) {
+             l.setBorderWidth(6);
+             l.setBorderColor(cg::Color::colorWithSRGBRed(0.9, 0.1, 0.6));
+         }},
+        {"a gradient fill", [](ZVPathGroup& l) { l.setFillColorType(PMFillColorType(1)); }},
+        {"a path edit",
+         [](ZVPathGroup& l) { l.changeBezierPathTo(cg::BezierPath::bezierPathWithOvalInRect({10, 10, 60, 20})); }},
+    };
+    PMGroupCellView* rowA = outline->cellViewForItem(a.get());
+    PMGroupCellView* rowB = outline->cellViewForItem(b.get());
+    ASSERT_TRUE(rowA && rowB);
+    for (const IconCase& c : cases) {
+        const std::shared_ptr<cg::Image> before = rowA->iconImage();
+        const QImage shownBefore = rowA->iconImageView()->pixmap().toImage();
+        const std::shared_ptr<cg::Image> other = rowB->iconImage();
+        c.apply(*a);
+        endEvent();
+        EXPECT_EQ(rowA->iconImage(), a->icon()) << c.change;
+        EXPECT_NE(rowA->iconImage(), before) << c.change;
+        EXPECT_NE(rowA->iconImageView()->pixmap().toImage(), shownBefore) << c.change << " shows the old icon";
+        EXPECT_EQ(rowB->iconImage(), other) << c.change << " redrew another row's icon";
+    }
+    // Undo brings the look back, and the icon with it.
+    const std::shared_ptr<cg::Image> edited = rowA->iconImage();
+    canvas->undoManager()->undo();
+    endEvent();
+    EXPECT_NE(rowA->iconImage(), edited);
+    EXPECT_EQ(rowA->iconImage(), a->icon());
 }
 
 } // namespace

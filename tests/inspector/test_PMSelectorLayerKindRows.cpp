@@ -12,6 +12,8 @@
 #include "platform/ca/EmitterCell.h"
 #include "platform/ca/EmitterLayer.h"
 #include "platform/ca/ReplicatorLayer.h"
+#include "platform/ca/TextLayer.h"
+#include "platform/ca/render/Renderer.h"
 #include "platform/ui/ColorPanel.h"
 
 #include <QApplication>
@@ -262,6 +264,39 @@ TEST_F(LayerKindRows, TheTextRowEditsTheTextAndShowsTheDrawnFace) {
     endEvent();
     EXPECT_EQ(layers[0]->text(), QStringLiteral("Hello"));
     EXPECT_EQ(text->text(), QStringLiteral("Hello"));
+}
+
+// A text typed into the Text field that no longer fits its box widens the box, in the edit's
+// own undo step and under its name.
+TEST_F(LayerKindRows, TextThatNoLongerFitsWidensItsBoxWithTheEdit) {
+    auto layers = install({Kind::Text});
+    select({0});
+    clearUndo();
+    loop.advance(5);
+    const cg::Rect before = layers[0]->bezierPathBounds();
+    auto* text = control<QLineEdit>(QStringLiteral("textCell"), QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    type(text, QStringLiteral("Bye"));
+    const QString editName = undo().undoActionName();
+    EXPECT_EQ(layers[0]->bezierPathBounds(), before) << "a text that fits leaves the box alone";
+    undo().undo();
+    endEvent();
+    loop.advance(5); // a new edit, not one more keystroke of the last
+
+    const QString longer = QStringLiteral("A line of text far longer than the box it was given");
+    type(text, longer);
+    ASSERT_EQ(layers[0]->text(), longer);
+    auto live = std::dynamic_pointer_cast<ca::TextLayer>(layers[0]->existingLayer());
+    ASSERT_TRUE(live);
+    const std::optional<QSizeF> extent = ca::textExtent(*live);
+    ASSERT_TRUE(extent);
+    ASSERT_GT(extent->width(), before.size.width) << "the fixture's text is wider than the box";
+    EXPECT_GE(layers[0]->bezierPathBounds().size.width, extent->width());
+    EXPECT_EQ(undo().undoActionName(), editName);
+    undo().undo();
+    endEvent();
+    EXPECT_EQ(layers[0]->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(layers[0]->bezierPathBounds(), before);
 }
 
 } // namespace

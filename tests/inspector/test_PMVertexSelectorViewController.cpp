@@ -6,6 +6,7 @@
 #include "inspector/PMVertexSelectorViewController.h"
 #include "pathmodel/PMBezierElement.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -63,22 +64,28 @@ TEST_F(VertexInspectorTest, RowsFollowTheSelectedElementAndVertices) {
     EXPECT_EQ(rows(), edit + QStringList{"createShape"});
     canvas->setVertexesSelected({});
     canvas->setSelectedBezierElement(nullptr);
-    EXPECT_EQ(rows(), edit);
+    EXPECT_EQ(rows(), PMVertexSelectorViewController::noPointRows()) << "no point chosen says so";
 }
 
-TEST_F(VertexInspectorTest, ASelectionChangeEmptiesTheRowsAndTheTable) {
+TEST_F(VertexInspectorTest, WithNoPointChosenTheColumnSaysSoInsteadOfStayingBlank) {
+    const QStringList noPoint{"selectionName", "noPointCell"};
     canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
     canvas->setSelectedBezierElement(element(0, 0));
     ASSERT_EQ(inspector->tableView()->numberOfRows(), 4);
-    // Another layer while one is inspected: the rows go and the table shows none (it never
+    // Another layer while one is inspected: its points are not chosen yet (the table never
     // asks for rows the list no longer has).
     canvas->changeSelectionIndexPaths({ns::IndexPath{1}});
-    EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(inspector->tableView()->numberOfRows(), 0);
+    EXPECT_EQ(rows(), noPoint);
+    EXPECT_EQ(inspector->tableView()->numberOfRows(), 2);
+    auto* note = inspector->reuseCellWithIdentifier(QStringLiteral("noPointCell"))->findChild<QLabel*>(QStringLiteral("noPointLabel"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("No point chosen")));
+    EXPECT_EQ(inspector->reuseCellWithIdentifier(QStringLiteral("selectionName"))->titleLabel->text(), QStringLiteral("two"));
     canvas->setSelectedBezierElement(element(1, 0));
+    EXPECT_EQ(inspector->tableView()->numberOfRows(), 4);
     canvas->changeSelectionIndexPaths({});
-    EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(inspector->tableView()->numberOfRows(), 0);
+    EXPECT_EQ(rows(), noPoint);
+    EXPECT_EQ(inspector->tableView()->numberOfRows(), 2);
 }
 
 TEST_F(VertexInspectorTest, CellsEditTheSelectedPointAndMakeShapes) {

@@ -316,6 +316,7 @@ TEST(ZTDynamicTableImageRows, ADroppedImageGoesToTheKeyPathUnderAFreeName) {
         data.setUrls({QUrl::fromLocalFile(path)});
         ASSERT_FALSE(cg::Image::imageNamed(QStringLiteral("rowPicture")));
         EXPECT_TRUE(view->imageView->performDragOperation(data, false));
+        view->imageView->waitForPicture();
         ASSERT_FALSE(table->valueForKeyPath(QStringLiteral("selectedPathContainer.layer")).isNil());
         std::shared_ptr<cg::Image> shown = layer->layer()->contents();
         ASSERT_TRUE(shown);

@@ -387,8 +387,52 @@ TEST_F(ExportPanelTest, TheGifIsCapturedAndWrittenWithThePanelsSettings) {
                                                    out.filePath(QStringLiteral("Image.gif"))});
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     EXPECT_EQ(lines.size(), 50);
-    // The capture's pictures are of the frame less its 1-point border.
-    EXPECT_EQ(lines.front(), QByteArray("38 28"));
+    // The pictures show the whole frame: the GIF has its size in points.
+    EXPECT_EQ(lines.front(), QByteArray("40 30"));
+}
+
+// A frame of parts of points gives a GIF of the PNG's size that shows everything the PNG
+// does: the border along every edge of the frame is in the first frame's outermost pixels.
+TEST_F(ExportPanelTest, TheGifOfAFrameHasThePngsSizeAndCutsNothing) {
+    makePanel();
+    // A 1-point black border drawn just inside an 85.94 x 61.5 frame, over red (its top half a
+    // point below the frame's top, which lies halfway into the picture's top row).
+    auto framed = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({20.5, 150.5, 84.94, 60.5}),
+                                                  {0, 0, 400, 300});
+    framed->setBorderWidth(1);
+    framed->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+    framed->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0, 1));
+    canvas->_setPathContainers({a, b, framed});
+    enterWith({framed});
+    canvas->setCurrentExportFrame({20, 150, 85.94, 61.5});
+    ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
+    QTemporaryDir out;
+    panels_->answer(out.path());
+    panel->exportSelection();
+    panels_->answer(out.path());
+    panel->exportSelectionVideo();
+    loop_.advance(0.01);
+    ZVGifExporter::sharedController().setClock({}, {});
+    const QImage png(out.filePath(QStringLiteral("Image.png")));
+    const QImage gif(out.filePath(QStringLiteral("Image.gif")));
+    ASSERT_FALSE(png.isNull());
+    ASSERT_FALSE(gif.isNull());
+    EXPECT_EQ(png.size(), QSize(86, 62));
+    EXPECT_EQ(gif.size(), png.size());
+    // The border's darkness along each edge of the picture (away from the corners): the mean
+    // of red, which the fill has at full and the border not at all (the frames' JPEG softens
+    // a border one pixel wide to about half).
+    auto edgeRed = [&](bool column, int at) {
+        int sum = 0, n = 0;
+        const int length = column ? gif.height() : gif.width();
+        for (int i = 5; i < length - 5; ++i, ++n)
+            sum += qRed(column ? gif.pixel(at, i) : gif.pixel(i, at));
+        return n ? sum / n : 255;
+    };
+    EXPECT_LT(edgeRed(true, 0), 150) << "left";
+    EXPECT_LT(edgeRed(true, gif.width() - 1), 150) << "right";
+    EXPECT_LT(edgeRed(false, gif.height() - 1), 150) << "bottom";
+    EXPECT_GT(edgeRed(false, gif.height() / 2), 200) << "the fill inside";
 }
 
 // A frame of parts of points is captured from whole points around it, never cut short.

@@ -186,13 +186,17 @@ TEST(LegalNotices, NameEveryLibraryTheProgramIsLinkedWith) {
         EXPECT_TRUE(anyNames(named, library)) << library.toStdString() << " is linked but the notices do not name it";
     }
 
-    // Everything named is loaded with the program (x264 through FFmpeg): no stale entries.
-    const testtools::ToolRun loaded = testtools::runTool(ldd, {app});
-    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    // Everything named is loaded with the program (x264 through FFmpeg) or with the program
+    // installed beside it that draws PDF pages (Qt PDF): no stale entries.
     QStringList all;
-    static const QRegularExpression soname(QStringLiteral("^\\s*(?:\\S*/)?(\\S+\\.so[^\\s]*)"), QRegularExpression::MultilineOption);
-    for (auto it = soname.globalMatch(QString::fromUtf8(loaded.out)); it.hasNext();)
-        all << libraryName(it.next().captured(1));
+    for (const QString& program : {app, QStringLiteral(KELVANE_PAGE_PROGRAM)}) {
+        const testtools::ToolRun loaded = testtools::runTool(ldd, {program});
+        ASSERT_EQ(loaded.exitCode, 0) << program.toStdString() << ": " << loaded.err.toStdString();
+        static const QRegularExpression soname(QStringLiteral("^\\s*(?:\\S*/)?(\\S+\\.so[^\\s]*)"),
+                                               QRegularExpression::MultilineOption);
+        for (auto it = soname.globalMatch(QString::fromUtf8(loaded.out)); it.hasNext();)
+            all << libraryName(it.next().captured(1));
+    }
     for (const QString& n : named) {
         bool found = false;
         for (const QString& library : all)

@@ -1,7 +1,8 @@
 // One Kelvane per user and display: a second start of the application hands its documents to
 // the one running (this test program, listening as the application does), which opens them
-// and brings them to the front, and the second process ends. What else arrives on the socket
-// opens nothing.
+// and brings them to the front, and the second process ends — also while the running one is
+// busy (a stopped process stands for it). Only when the running one has ended does a start
+// take its place. What else arrives on the socket opens nothing.
 #include "DocumentUiTestSupport.h"
 
 #include "canvas/KMPathView.h"
@@ -18,8 +19,12 @@
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 
 namespace {
+
+const char* const kChildVariable = "KELVANE_TEST_INSTANCE_CHILD";
 
 class ZVApplicationInstanceTest : public DocumentWindowTest {
 protected:
@@ -60,9 +65,72 @@ protected:
         return start.exitStatus() == QProcess::NormalExit ? start.exitCode() : -1;
     }
 
+    // This test program started again as the running Kelvane (the child half below), once
+    // it listens.
+    bool startRunningKelvane(QProcess& running, QByteArray* output) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        environment.insert(QString::fromLatin1(kChildVariable), runtime_.path());
+        running.setProcessEnvironment(environment);
+        running.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=ZVApplicationInstanceTest.ChildListensUntilEnded")});
+        while (!output->contains("listening\n") && running.waitForReadyRead(60000))
+            *output += running.readAllStandardOutput();
+        return output->contains("listening\n");
+    }
+
     QTemporaryDir runtime_;
     QByteArray previousRuntime_;
 };
+
+// The child half of the busy-Kelvane tests: the running Kelvane, which says which documents
+// it was handed, until it is ended.
+TEST_F(ZVApplicationInstanceTest, ChildListensUntilEnded) {
+    if (qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP() << "the child half of the busy-Kelvane tests";
+    // The runtime folder of the test that started it, not one of its own.
+    qputenv("XDG_RUNTIME_DIR", qgetenv(kChildVariable));
+    ZVApplicationInstance instance;
+    if (instance.handOverOrListen({}) || !instance.isListening())
+        std::printf("not listening\n");
+    QObject::connect(&instance, &ZVApplicationInstance::openRequested, [](const QStringList& paths) {
+        std::printf("open %s\n", qPrintable(paths.join(QLatin1Char('|'))));
+        std::fflush(stdout);
+    });
+    std::printf("listening\n");
+    std::fflush(stdout);
+    QApplication::exec();
+}
+
+// The running Kelvane is busy (stopped) while the file manager starts Kelvane with a file: the
+// start hands the file over and ends without waiting for it; the running one keeps its socket
+// and opens the file once it goes on. A start after it has ended takes its place.
+TEST_F(ZVApplicationInstanceTest, ABusyKelvaneKeepsItsPlaceAndOpensWhatWasHandedOver) {
+    QProcess running;
+    QByteArray output;
+    ASSERT_TRUE(startRunningKelvane(running, &output)) << output.toStdString();
+    ASSERT_TRUE(ZVApplicationInstance::isOwned());
+    const pid_t pid = pid_t(running.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const QString file = path(QStringLiteral("while busy.zv"));
+    ASSERT_TRUE(writeFile(file, documentWithLayers(1)));
+    EXPECT_EQ(secondStart({file}), 0) << "handed over and ended, while the running Kelvane is busy";
+    EXPECT_TRUE(ZVApplicationInstance::isOwned());
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    while (!output.contains("open ") && running.waitForReadyRead(60000))
+        output += running.readAllStandardOutput();
+    EXPECT_TRUE(output.contains("open " + file.toUtf8() + "\n")) << output.toStdString();
+    EXPECT_FALSE(output.contains("not listening")) << output.toStdString();
+
+    // Ended as a crash ends it: its socket stays, and the next start takes its place.
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished(60000));
+    EXPECT_FALSE(ZVApplicationInstance::isOwned());
+    ZVApplicationInstance instance;
+    EXPECT_FALSE(instance.handOverOrListen({file}));
+    EXPECT_TRUE(instance.isListening());
+    EXPECT_TRUE(ZVApplicationInstance::isOwned());
+}
 
 TEST_F(ZVApplicationInstanceTest, ASecondStartHandsItsDocumentsToTheRunningKelvane) {
     ZVApplicationInstance instance;

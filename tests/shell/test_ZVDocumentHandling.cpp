@@ -631,6 +631,13 @@ TEST_F(ZVDocumentHandling, RecoveryCopiesLeftByAnEarlierRunAreOfferedAndReopenCh
     EXPECT_EQ(reopened.front()->document().fileURL(), path(QStringLiteral("left.zv")));
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral(".origin")));
+    // Taken over, still bound to its file, until the document is saved or closed.
+    const QString taken = reopened.front()->recoveryPath();
+    EXPECT_TRUE(QFileInfo::exists(taken));
+    EXPECT_EQ(ZVDocumentController::sharedController().originalPathOfRecoveryCopy(taken), path(QStringLiteral("left.zv")));
+    alerts_->answer(1); // Don't Save
+    reopened.front()->close();
+    EXPECT_FALSE(QFileInfo::exists(taken));
 }
 
 } // namespace

@@ -503,6 +503,7 @@ TEST_F(ZVDocumentWindowCommands, InsertImagesTakesEveryPictureFormat) {
         }
         panels_->answer(file);
         window->insertImages();
+        canvas->waitForPictures();
         loop_.endOfEvent();
         ASSERT_EQ(canvas->roots().size(), 1u);
         ASSERT_TRUE(canvas->roots().front()->contentsImage());
@@ -524,6 +525,7 @@ TEST_F(ZVDocumentWindowCommands, InsertImagesTakesEveryPictureFormat) {
     const std::shared_ptr<AlertPresenter> previous = setAlertPresenter(warnings);
     panels_->answer(flat);
     window->insertImages();
+    canvas->waitForPictures();
     loop_.endOfEvent();
     setAlertPresenter(previous);
     EXPECT_TRUE(canvas->roots().empty());

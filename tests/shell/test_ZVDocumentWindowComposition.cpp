@@ -348,6 +348,66 @@ TEST_F(ZVDocumentWindowComposition, TheRoutingTableSendsEachActionToItsReceiverO
     EXPECT_TRUE(chain.validate(ui::itemWithAction(layerMenu, QStringLiteral("addNewRect:"))));
 }
 
+// The Layer menu says what each item will do for the selection and offers only what applies:
+// Show and Unlock for a hidden, locked layer; Ungroup only for a group; glyph separation only
+// with a text layer.
+TEST_F(ZVDocumentWindowComposition, TheLayerMenuNamesWhatItWillDoAndOffersOnlyWhatApplies) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    KMPathView& canvas = *window->canvas();
+    auto oval = ZVPathGroup::makeOval();
+    auto text = ZVPathGroup::pathTextWithText(QStringLiteral("Hi"), {10, 10, 80, 30}, canvas.frame());
+    auto a = ZVPathGroup::makeRect();
+    auto b = ZVPathGroup::makeRect();
+    canvas.addPathContainerss({oval, text, a, b});
+    canvas.groupPathGroupFromIndexPaths({ns::IndexPath{2}, ns::IndexPath{3}}, std::nullopt);
+    ASSERT_EQ(canvas.roots().size(), 3u);
+    const std::shared_ptr<PMPathGroup> group = canvas.roots().back();
+    ASSERT_EQ(group->shapeType(), PMShapeTypeGroup);
+
+    QMenu* layerMenu = window->menuNamed(QStringLiteral("Layer"));
+    ui::ResponderChain& chain = window->responderChain();
+    auto item = [&](const char* action) { return ui::itemWithAction(layerMenu, QString::fromLatin1(action)); };
+    struct Shown {
+        bool enabled;
+        QString text;
+    };
+    auto shown = [&](const char* action) {
+        QAction* a = item(action);
+        const bool enabled = chain.validate(a);
+        return Shown{enabled, a->text()};
+    };
+    auto select = [&](std::vector<std::shared_ptr<PMPathGroup>> layers) {
+        canvas.selectPathContainers(layers);
+        QApplication::processEvents();
+    };
+
+    select({oval});
+    EXPECT_EQ(shown("hideObject:").text, QStringLiteral("Hide"));
+    EXPECT_EQ(shown("lockObject:").text, QStringLiteral("Lock"));
+    EXPECT_FALSE(shown("ungroup:").enabled) << "an oval is no group";
+    EXPECT_FALSE(shown("separateGlyphTextToTextEffect:").enabled) << "an oval has no glyphs";
+
+    oval->setHidden(true);
+    oval->setLockedFromInspector(true);
+    EXPECT_EQ(shown("hideObject:").text, QStringLiteral("Show"));
+    EXPECT_EQ(shown("lockObject:").text, QStringLiteral("Unlock"));
+    chain.sendAction(QStringLiteral("hideObject:"));
+    EXPECT_FALSE(oval->hidden()) << "Show shows";
+    EXPECT_EQ(shown("hideObject:").text, QStringLiteral("Hide"));
+
+    select({text});
+    EXPECT_FALSE(shown("ungroup:").enabled) << "a text layer is no group";
+    EXPECT_TRUE(shown("separateGlyphTextToTextEffect:").enabled);
+
+    select({group});
+    EXPECT_TRUE(shown("ungroup:").enabled);
+    EXPECT_FALSE(shown("separateGlyphTextToTextEffect:").enabled);
+
+    select({});
+    EXPECT_FALSE(shown("hideObject:").enabled);
+    EXPECT_FALSE(shown("lockObject:").enabled);
+}
+
 TEST_F(ZVDocumentWindowComposition, UndoNamesItsAction) {
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     auto layer = ZVPathGroup::makeRect();

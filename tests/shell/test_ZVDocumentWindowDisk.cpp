@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -259,6 +261,13 @@ TEST_F(ZVDocumentWindowDisk, AFailedOpenSaysWhatTheFileIsNot) {
         return f.fileName();
     };
     ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("folder.zv")));
+    // Named pipes no program writes to: opening one to read would wait for a writer.
+    auto pipe = [&](const char* name) {
+        const QString file = path(QString::fromLatin1(name));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0) << std::strerror(errno);
+        return file;
+    };
+    const QString pipeReason = QStringLiteral("The file is a named pipe; only ordinary files are read.");
     const struct Case {
         const char* what;
         QString file;
@@ -271,6 +280,10 @@ TEST_F(ZVDocumentWindowDisk, AFailedOpenSaysWhatTheFileIsNot) {
          QStringLiteral("The file is not a Kelvane document.")},
         {"another property list", write("list.zv", "<plist version=\"1.0\"><array/></plist>"),
          QStringLiteral("The file is not a Kelvane document.")},
+        {"a named pipe", pipe("x.zv"), pipeReason},
+        {"a named pipe named as a drawing (Import SVG…)", pipe("x.svg"), pipeReason},
+        {"a named pipe named as a sibling document", pipe("x.trml"), pipeReason},
+        {"a device", QStringLiteral("/dev/zero"), QStringLiteral("The file is a device; only ordinary files are read.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

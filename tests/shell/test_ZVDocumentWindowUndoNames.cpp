@@ -191,8 +191,8 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
         {"a click on a point", [&] { canvas_->setVertexMode(true); }, [&] { click(corner(bounds())); }, "Undo"},
         {"a press on a free-transform corner", [&] { trigger("View", "showHideTransform:"); },
          [&] { click(canvas_->transformCorners()[1]); }, "Undo"},
-        // Last: the canvas stays in its export frame.
-        {"Export Images… in the File menu", {}, [&] { trigger("File", "showExportPanel:"); }, "Undo Export Frame"},
+        // Last: the canvas stays in its export frame. Showing the panel is looking, not changing.
+        {"Export Images… in the File menu", {}, [&] { trigger("File", "showExportPanel:"); }, "Undo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -196,6 +197,40 @@ TEST_F(ZVDocumentWindowView, CtrlEqualsZoomsIn) {
     QTest::keyClick(window->canvasWidget(), Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(window->canvas()->scale(), 1.5);
     EXPECT_EQ(window->zoomPopupButton()->currentText(), QStringLiteral("150"));
+}
+
+// A percentage typed into the zoom field and Return zoom to it, held to the zoom range; text
+// that is no number, or leaving with Escape, shows the current zoom again.
+TEST_F(ZVDocumentWindowView, TheZoomFieldAppliesATypedPercentage) {
+    activate(window);
+    window->canvas()->_setScale(2);
+    window->canvasWidget()->updateSizeFromCanvas();
+    window->refreshZoomPopup();
+    QLineEdit* field = window->zoomPopupButton()->lineEdit();
+    ASSERT_NE(field, nullptr);
+    ASSERT_FALSE(field->isReadOnly());
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        double scale;
+        const char* shown;
+    } cases[] = {
+        {"100", Qt::Key_Return, 1.0, "100"},
+        {"150 %", Qt::Key_Enter, 1.5, "150"},
+        {"5000", Qt::Key_Return, PMPathView::kMaximumZoomScale, "1000"},
+        {"1", Qt::Key_Return, PMPathView::kMinimumZoomScale, "10"},
+        {"big", Qt::Key_Return, PMPathView::kMinimumZoomScale, "10"},
+        {"300", Qt::Key_Escape, PMPathView::kMinimumZoomScale, "10"},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, c.key);
+        EXPECT_EQ(window->canvas()->scale(), c.scale) << c.typed;
+        EXPECT_EQ(window->zoomPopupButton()->currentText(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(window->canvasWidget()->width(), int(std::lround(window->canvas()->frame().size.width))) << c.typed;
+    }
 }
 
 // Ctrl with the wheel over the canvas: a step of the zoom table per notch (up zooms in), the

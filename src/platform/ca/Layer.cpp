@@ -8,7 +8,9 @@
 #include "platform/ca/TransformMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace ca {
 
@@ -280,6 +282,8 @@ double Layer::convertTimeToLayer(double t, const Layer* toLayer) const {
 // ---- Tree ----
 
 void Layer::detachFromParent() {
+    // The tree it leaves shows one layer less.
+    noteTreeChange();
     if (auto parent = superlayer_.lock()) {
         auto& subs = parent->sublayers_;
         parent->willChangeValueForKey(QStringLiteral("sublayers"));
@@ -310,6 +314,7 @@ void Layer::attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), std::move(keep));
     added->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
     didChangeValueForKey(QStringLiteral("sublayers"));
+    noteTreeChange();
 }
 
 void Layer::setSublayers(const std::vector<std::shared_ptr<Layer>>& layers) {
@@ -384,6 +389,7 @@ void Layer::setMask(const std::shared_ptr<Layer>& mask) {
     if (mask_)
         mask_->maskedLayer_ = std::static_pointer_cast<Layer>(shared_from_this());
     didChangeValueForKey(QStringLiteral("mask"));
+    noteTreeChange();
 }
 
 std::shared_ptr<Layer> Layer::sublayerNamed(const QString& name) const {
@@ -439,6 +445,68 @@ void Layer::didChangeLayerProperty(const QString& key, const std::shared_ptr<Ani
         needsDisplay_ = true;
     if (action)
         addAnimation(action, key);
+    noteTreeChange();
+}
+
+// ---- Change notices ----
+
+namespace {
+
+struct TreeChangeHandler {
+    int number;
+    const Layer* root;
+    std::function<void()> handler;
+};
+
+// Registered while a tree is shown (one or two per open document). Trees are built and
+// changed on worker threads too (exports), so the list is guarded, and the count lets every
+// change of a tree nobody shows pass without taking the lock.
+struct TreeChangeHandlers {
+    std::mutex mutex;
+    std::vector<TreeChangeHandler> list;
+    std::atomic<int> count{0};
+    int lastNumber = 0;
+};
+
+TreeChangeHandlers& treeChangeHandlers() {
+    static TreeChangeHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
+int Layer::addTreeChangeHandler(const Layer* root, std::function<void()> handler) {
+    TreeChangeHandlers& h = treeChangeHandlers();
+    std::lock_guard lock(h.mutex);
+    h.list.push_back({++h.lastNumber, root, std::move(handler)});
+    h.count.store(int(h.list.size()));
+    return h.lastNumber;
+}
+
+void Layer::removeTreeChangeHandler(int handler) {
+    TreeChangeHandlers& h = treeChangeHandlers();
+    std::lock_guard lock(h.mutex);
+    std::erase_if(h.list, [handler](const TreeChangeHandler& e) { return e.number == handler; });
+    h.count.store(int(h.list.size()));
+}
+
+void Layer::noteTreeChange() const {
+    TreeChangeHandlers& h = treeChangeHandlers();
+    if (isPresentation_ || h.count.load(std::memory_order_relaxed) == 0)
+        return;
+    const Layer* root = rootLayer();
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(h.mutex);
+        for (const TreeChangeHandler& e : h.list)
+            if (e.root == root) {
+                handler = e.handler;
+                break;
+            }
+    }
+    // Called outside the lock: the handler may change layers or handlers itself.
+    if (handler)
+        handler();
 }
 
 // ---- Key-value coding ----

@@ -292,6 +292,18 @@ public:
     virtual void display();
     virtual void drawInContext(QPainter& painter) const;
 
+    // ---- Change notices ----
+    // Whoever shows a layer tree asks here to hear of every change of a model layer in it (a
+    // property, a sublayer, a mask), as the platform redraws a shown tree whenever a change
+    // commits: so nothing that writes a live layer has to know who shows it. `root` is the
+    // tree's top layer; the answer is the handler's number for removeTreeChangeHandler.
+    // Presentation copies never report, and trees nobody registered cost one atomic read.
+    static int addTreeChangeHandler(const Layer* root, std::function<void()> handler);
+    static void removeTreeChangeHandler(int handler);
+    // Tells the handler of the tree this layer is in, if it has one. Every property, sublayer
+    // and mask change does; others call it for what changes in place (an emitter's cell).
+    void noteTreeChange() const;
+
     // ---- Actions ----
     // The implicit action for a change of `key`, or null. Only layers that ask for implicit
     // animations answer one; the base layer answers none.

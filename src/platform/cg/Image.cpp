@@ -19,6 +19,7 @@
 #include "platform/cg/GraphicsContext.h"
 #include "platform/cg/PagePictures.h"
 #include "platform/cg/PsdReader.h"
+#include "platform/cg/RegularFile.h"
 
 #ifdef KELVANE_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -108,6 +109,50 @@ double snappedDpi(double dpi) {
 }
 
 bool qtCanRead(const char* format) { return QImageReader::supportedImageFormats().contains(format); }
+
+// Why a GIF's blocks do not reach its trailer: the file ends inside a frame (its lower rows
+// would come out blank) or before the trailer, or holds bytes that start no block. Empty for
+// a whole file. Only the block lengths are walked; nothing is decoded.
+QString gifDamage(const QByteArray& data) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    qsizetype pos = 6 + 7;  // signature and logical screen descriptor
+    if (pos > size)
+        return QStringLiteral("its header is cut short");
+    const auto colourTable = [](uchar packed) { return (packed & 0x80) ? qsizetype(3) << ((packed & 7) + 1) : 0; };
+    pos += colourTable(b[10]);
+    // Sub-blocks: a length byte, that many bytes, until a zero length.
+    const auto skipSubBlocks = [&]() {
+        while (pos < size) {
+            const uchar length = b[pos++];
+            if (length == 0)
+                return true;
+            pos += length;
+        }
+        return false;
+    };
+    while (true) {
+        if (pos >= size)
+            return QStringLiteral("it ends before its trailer");
+        const uchar introducer = b[pos++];
+        if (introducer == 0x3B)
+            return {};
+        if (introducer == 0x21) {
+            ++pos;  // the extension's label
+            if (pos > size || !skipSubBlocks())
+                return QStringLiteral("it ends inside an extension block");
+        } else if (introducer == 0x2C) {
+            if (pos + 9 > size)
+                return QStringLiteral("a frame is cut short");
+            pos += 9 + colourTable(b[pos + 8]);
+            ++pos;  // the LZW minimum code size
+            if (pos > size || !skipSubBlocks())
+                return QStringLiteral("a frame is cut short");
+        } else {
+            return QStringLiteral("it holds a block of unknown kind");
+        }
+    }
+}
 
 #ifdef KELVANE_HAVE_GIFLIB
 int appendToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -305,12 +350,15 @@ Image Image::storedImage() const {
     return stored;
 }
 
-std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error, double pageScale) {
+std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error, double pageScale,
+                                          std::stop_token stop) {
     const auto fail = [error](const QString& message) -> std::optional<Image> {
         if (error)
             *error = message;
         return std::nullopt;
     };
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
     const ImageDataType type = imageTypeFromData(data);
     const PixelBudget budget = pictureBudget();
     if (!(pageScale > 0) || !std::isfinite(pageScale))
@@ -343,8 +391,8 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     case ImageDataType::ICO: format = "ico"; break;
     case ImageDataType::BMP: format = "bmp"; break;
     case ImageDataType::WebP: format = "webp"; break;
-    case ImageDataType::PDF: return fromPage(drawPdfPage(data, pageScale, budget, error));
-    case ImageDataType::EPS: return fromPage(drawPostScript(data, pageScale, budget, error));
+    case ImageDataType::PDF: return fromPage(drawPdfPage(data, pageScale, budget, error, stop));
+    case ImageDataType::EPS: return fromPage(drawPostScript(data, pageScale, budget, error, stop));
     case ImageDataType::PSD: {
         std::optional<PsdComposite> psd = readPsdComposite(data, budget.maxBytes, budget.maxSide, error);
         if (!psd)
@@ -358,6 +406,12 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     }
     if (!qtCanRead(format))
         return fail(QStringLiteral("Images of type \"%1\" cannot be read here.").arg(QString::fromLatin1(format)));
+
+    // Qt reads what a cut GIF holds and leaves the rest blank; such a file is refused, as
+    // cut files of the other formats are.
+    if (type == ImageDataType::GIF)
+        if (const QString damage = gifDamage(data); !damage.isEmpty())
+            return fail(QStringLiteral("The GIF image is damaged: %1.").arg(damage));
 
     QByteArray copy = data;
     QBuffer buffer(&copy);
@@ -397,11 +451,15 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     return image;
 }
 
-std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale,
+                                                    std::stop_token stop) {
+    QFile file;
+    QString why;
+    if (!openRegularFile(file, path, &why)) {
         if (error)
-            *error = QStringLiteral("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
+            *error = !notRegularFileReason(path).isEmpty()
+                         ? why
+                         : QStringLiteral("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
     if (file.size() > kMaxFileBytes) {
@@ -418,7 +476,7 @@ std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString
             *error = QStringLiteral("This Illustrator file was saved without PDF content.");
         return std::nullopt;
     }
-    return imageWithData(data, error, pageScale);
+    return imageWithData(data, error, pageScale, stop);
 }
 
 Image Image::imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw, double scale) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "platform/cg/Geometry.h"
@@ -23,6 +24,9 @@ enum class BitmapImageFileType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, 
 
 // What the first bytes of a file say it is.
 enum class ImageDataType { Unknown, PNG, JPEG, GIF, TIFF, ICO, BMP, PDF, PSD, EPS, WebP };
+
+// The reason a picture reader gives when it was asked to stop before it finished.
+inline const QString kPictureCancelledError = QStringLiteral("Cancelled.");
 
 enum class CompositingOperation { Copy, SourceOver };
 
@@ -79,11 +83,14 @@ public:
     // see PagePictures.h) and PSD (the composite image). The size in points comes from the
     // file's resolution, or the page's size. On failure answers nothing and puts the reason
     // in *error. A page is drawn at `pageScale` pixels per point (less within the pixel budget).
+    // Once `stop` is requested reading ends promptly (a drawing child process is ended) and
+    // answers nothing with kPictureCancelledError as the reason.
     static std::optional<Image> imageWithData(const QByteArray& data, QString* error = nullptr,
-                                              double pageScale = kPageDrawingScale);
+                                              double pageScale = kPageDrawingScale, std::stop_token stop = {});
     // As imageWithData; a file named ".ai" must carry PDF data.
     static std::optional<Image> imageWithContentsOfFile(const QString& path, QString* error = nullptr,
-                                                        double pageScale = kPageDrawingScale);
+                                                        double pageScale = kPageDrawingScale,
+                                                        std::stop_token stop = {});
     // Draws with `draw` into a new image of `size` points at `scale` pixels per point.
     static Image imageWithSize(Size size, bool flipped, const std::function<void(GraphicsContext&)>& draw,
                                double scale = 1.0);

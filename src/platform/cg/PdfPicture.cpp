@@ -1,121 +1,134 @@
-// The first page of a PDF document as a picture, through Qt PDF.
+// The first page of a PDF document as a picture, drawn by kelvane-page (PageProgram.h) in a
+// process of its own under the page-drawing limits; here only its PNG is read.
 #include "platform/cg/PagePictures.h"
 
 #include <QBuffer>
-#include <QPdfDocument>
-#include <QRegularExpression>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcessEnvironment>
 #include <cmath>
+
+#include <csignal>
+
+#include "platform/cg/Image.h"
+#include "platform/cg/LimitedProcess.h"
+#include "platform/cg/PageProgram.h"
 
 namespace cg {
 
 namespace {
 
-std::optional<QRectF> boxNamed(const QByteArray& dictionary, const char* name) {
-    static const QString number = QStringLiteral("\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))");
-    const QRegularExpression box(QStringLiteral("/%1\\s*\\[%2%2%2%2\\s*\\]").arg(QLatin1String(name), number));
-    const QRegularExpressionMatch m = box.match(QString::fromLatin1(dictionary));
-    if (!m.hasMatch())
+// "width height" in points, as the program writes sizes.
+std::optional<Size> sizeFromText(const QByteArray& text) {
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    if (parts.size() != 2)
         return std::nullopt;
-    const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
-    const double x1 = m.captured(3).toDouble(), y1 = m.captured(4).toDouble();
-    QRectF r(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
-    if (!std::isfinite(r.width()) || !std::isfinite(r.height()) || r.isEmpty())
+    bool okW = false, okH = false;
+    const double w = parts[0].toDouble(&okW), h = parts[1].toDouble(&okH);
+    if (!okW || !okH || !std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0))
         return std::nullopt;
-    return r;
+    return Size{w, h};
 }
 
-// The trim box of the page object that declares one, in the page's coordinates measured
-// from its top-left corner, when it lies inside the drawn page (the crop box, else the media
-// box) and the page is not rotated. Read from the file's text: a page kept in a compressed
-// object stream shows none and is drawn whole.
-std::optional<QRectF> trimBox(const QByteArray& data, QSizeF pageSize) {
-    const qsizetype at = data.indexOf("/TrimBox");
-    if (at < 0 || data.indexOf("/TrimBox", at + 1) >= 0)  // the first page's only when it is the only one
-        return std::nullopt;
-    qsizetype start = data.lastIndexOf(" obj", at);
-    qsizetype end = data.indexOf("endobj", at);
-    if (start < 0 || end < 0)
-        return std::nullopt;
-    const QByteArray object = data.mid(start, end - start);
-    if (object.contains("/Rotate") && !QRegularExpression(QStringLiteral("/Rotate\\s+0\\b")).match(QString::fromLatin1(object)).hasMatch())
-        return std::nullopt;
-    const std::optional<QRectF> trim = boxNamed(object, "TrimBox");
-    std::optional<QRectF> page = boxNamed(object, "CropBox");
-    if (!page)
-        page = boxNamed(object, "MediaBox");
-    if (!trim || !page || std::abs(page->width() - pageSize.width()) > 0.5 ||
-        std::abs(page->height() - pageSize.height()) > 0.5)
-        return std::nullopt;
-    const QRectF inside = trim->intersected(*page);
-    if (inside.isEmpty() || inside == *page)
-        return std::nullopt;
-    return QRectF(inside.left() - page->left(), page->bottom() - inside.bottom(), inside.width(), inside.height());
+QString secondsText(int milliseconds) {
+    return QStringLiteral("%1 second%2").arg(milliseconds / 1000.0).arg(milliseconds == 1000 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
 
-std::optional<double> scaleWithinBudget(Size points, double wanted, PixelBudget budget) {
-    if (!(points.width > 0) || !(points.height > 0) || !std::isfinite(points.width) || !std::isfinite(points.height))
-        return std::nullopt;
-    const auto fits = [&](double s) {
-        const double w = std::ceil(points.width * s), h = std::ceil(points.height * s);
-        return w <= budget.maxSide && h <= budget.maxSide && w * h * 4 <= double(budget.maxBytes);
-    };
-    if (!fits(1.0))
-        return std::nullopt;
-    double scale = wanted;
-    while (scale > 1.0 && !fits(scale))
-        scale = std::max(1.0, scale - 0.25);
-    return scale;
+QString pageProgramPath() {
+    if (QCoreApplication::instance()) {
+        const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(kPageProgramName));
+        if (beside.isFile() && beside.isExecutable())
+            return beside.filePath();
+    }
+#ifdef KELVANE_PAGE_PROGRAM_IN_BUILD
+    const QFileInfo built(QStringLiteral(KELVANE_PAGE_PROGRAM_IN_BUILD));
+    if (built.isFile() && built.isExecutable())
+        return built.filePath();
+#endif
+    return {};
 }
 
-std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error) {
+std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error,
+                                       std::stop_token stop) {
     const auto fail = [error](const QString& message) -> std::optional<PagePicture> {
         if (error)
             *error = message;
         return std::nullopt;
     };
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) {
-        switch (document.error()) {
-        case QPdfDocument::Error::IncorrectPassword:
-            return fail(QStringLiteral("The PDF document is protected by a password."));
-        case QPdfDocument::Error::UnsupportedSecurityScheme:
-            return fail(QStringLiteral("The PDF document is encrypted in a way that cannot be read here."));
-        default:
-            return fail(QStringLiteral("The PDF document is damaged and cannot be read."));
-        }
-    }
-    if (document.pageCount() < 1)
-        return fail(QStringLiteral("The PDF document has no page."));
-    const QSizeF page = document.pagePointSize(0);
-    QRectF cut(QPointF(0, 0), page);
-    if (const std::optional<QRectF> trim = trimBox(data, page))
-        cut = *trim;
-    const Size points{cut.width(), cut.height()};
-    // The whole page is drawn, then cut to the trim box: the budget covers the page.
-    const std::optional<double> fitted = scaleWithinBudget(Size{page.width(), page.height()}, scale, budget);
-    if (!fitted)
-        return fail(QStringLiteral("The page is too large (%1 × %2 points).")
-                        .arg(std::round(page.width()))
-                        .arg(std::round(page.height())));
-    const QSize pixels(int(std::ceil(page.width() * *fitted)), int(std::ceil(page.height() * *fitted)));
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    QImage image = document.render(0, pixels, options);
-    if (image.isNull())
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
+    const QString program = pageProgramPath();
+    if (program.isEmpty())
+        return fail(QStringLiteral("PDF and AI pictures are drawn by the \"%1\" program, which is not installed beside "
+                                   "the application.")
+                        .arg(kPageProgramName));
+    const PageDrawingLimits limits = pageDrawingLimits();
+    const QStringList arguments{QStringLiteral("--scale=%1").arg(scale, 0, 'g', 17),
+                                QStringLiteral("--max-bytes=%1").arg(budget.maxBytes),
+                                QStringLiteral("--max-side=%1").arg(budget.maxSide), QStringLiteral("-")};
+    // Nothing of ours reaches it; the drawing library reads no setting from the environment.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // A PNG of the budget's pixels, uncompressed, is the most the page may give.
+    const std::int64_t maxOutput = budget.maxBytes + budget.maxBytes / 64 + (1 << 20);
+    const LimitedRun run = runLimited(program, arguments, environment, QDir::rootPath(), data,
+                                      ProcessLimits{limits.milliseconds, limits.memoryBytes, maxOutput}, stop);
+    const QString overTime =
+        QStringLiteral("The PDF picture took longer than %1 to draw and was stopped.").arg(secondsText(limits.milliseconds));
+    const QString overMemory = QStringLiteral("The PDF picture passed the memory allowed to draw it and was stopped.");
+    switch (run.end) {
+    case LimitedRun::End::NotStarted:
+        return fail(QStringLiteral("The program that draws PDF pictures could not be started: %1").arg(run.startError));
+    case LimitedRun::End::Cancelled: return fail(kPictureCancelledError);
+    case LimitedRun::End::OverTime: return fail(overTime);
+    case LimitedRun::End::OverOutput: return fail(QStringLiteral("The PDF picture drew more than its page and was stopped."));
+    case LimitedRun::End::Crashed:
+        // The processor-time limit ends it with these; the program itself turns a failed
+        // allocation into its OutOfMemory exit.
+        if (run.code == SIGXCPU || run.code == SIGKILL)
+            return fail(overTime);
         return fail(QStringLiteral("The PDF page could not be drawn."));
-    if (cut != QRectF(QPointF(0, 0), page)) {
-        const QRect r(int(std::floor(cut.left() * *fitted)), int(std::floor(cut.top() * *fitted)),
-                      std::max(1, int(std::round(cut.width() * *fitted))), std::max(1, int(std::round(cut.height() * *fitted))));
-        image = image.copy(r);
+    case LimitedRun::End::Exited: break;
     }
+    switch (PageProgramExit(run.code)) {
+    case PageProgramExit::Drawn: break;
+    case PageProgramExit::Password: return fail(QStringLiteral("The PDF document is protected by a password."));
+    case PageProgramExit::Encrypted:
+        return fail(QStringLiteral("The PDF document is encrypted in a way that cannot be read here."));
+    case PageProgramExit::NoPage: return fail(QStringLiteral("The PDF document has no page."));
+    case PageProgramExit::EmptyBox:
+        return fail(QStringLiteral("The PDF page's box is empty, so its size is unknown."));
+    case PageProgramExit::TooLarge: {
+        const Size page = sizeFromText(run.output).value_or(Size{});
+        return fail(QStringLiteral("The page is too large (%1 × %2 points).")
+                        .arg(std::round(page.width))
+                        .arg(std::round(page.height)));
+    }
+    case PageProgramExit::OutOfMemory: return fail(overMemory);
+    case PageProgramExit::NotDrawn: return fail(QStringLiteral("The PDF page could not be drawn."));
+    case PageProgramExit::Damaged:
+    case PageProgramExit::Usage:
+    default: return fail(QStringLiteral("The PDF document is damaged and cannot be read."));
+    }
+    QByteArray out = run.output;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAllocationLimit(int(std::min<std::int64_t>(budget.maxBytes >> 20, 1 << 20)) + 1);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return fail(QStringLiteral("The PDF page could not be drawn."));
+    const std::optional<Size> points = sizeFromText(image.text(QLatin1String(kPageProgramPointsKey)).toLatin1());
+    if (!points || image.width() > budget.maxSide || image.height() > budget.maxSide)
+        return fail(QStringLiteral("The PDF page could not be drawn."));
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return PagePicture{std::move(image), points};
+    // The pixels without the PNG's text, which would otherwise go into every PNG written of them.
+    QImage pixels = QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format()).copy();
+    return PagePicture{std::move(pixels), *points};
 }
 
 } // namespace cg

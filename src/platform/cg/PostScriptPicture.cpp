@@ -1,30 +1,30 @@
 // An Encapsulated PostScript program as a picture. PostScript is a programming language: a
 // file may loop for ever, take any memory, or ask for files, devices and pipes. It is run
 // only by Ghostscript in a child process, with -dSAFER (no file, device or pipe beyond its
-// own input and output), no inherited environment, a memory limit set in the child and a time
-// limit kept here; a process that passes either is killed and nothing is drawn.
+// own input and output), no inherited environment and the page-drawing limits of time and
+// memory (LimitedProcess.h); a process that passes either is killed and nothing is drawn.
 #include "platform/cg/PagePictures.h"
 
+#include "platform/cg/Image.h"
+#include "platform/cg/LimitedProcess.h"
+
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QMutex>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
-#include <sys/resource.h>
-
 namespace cg {
 
 namespace {
 
 QMutex limitsMutex;
-PostScriptLimits currentLimits;
+PageDrawingLimits currentLimits;
 
 // The PostScript section of a DOS EPS binary (a header, then PostScript and previews); the
 // data itself otherwise.
@@ -73,6 +73,73 @@ std::optional<Rect> postScriptBoxComment(const QByteArray& ps, const char* name)
     return Rect{{v[0], v[1]}, {v[2] - v[0], v[3] - v[1]}};
 }
 
+// Whether the program's structure comments promise more than the file holds: a value left to
+// a trailer ("(atend)") or pages without the trailer that ends them, a prolog, setup or
+// embedded document opened and never closed, binary data counted past the end. Ghostscript
+// draws what it got of such a file without a word, so it is found here. Comments inside
+// embedded documents are theirs; binary data is skipped by its count.
+bool endsBeforeItsPromises(const QByteArray& ps) {
+    int embedded = 0;
+    bool atEnd = false, paged = false, trailer = false, end = false, prolog = false, setup = false;
+    const auto valueOf = [&ps](qsizetype from, qsizetype lineEnd) { return ps.mid(from, lineEnd - from).trimmed(); };
+    qsizetype at = 0;
+    while (at < ps.size()) {
+        at = ps.indexOf("%%", at);
+        if (at < 0)
+            break;
+        if (at > 0 && ps[at - 1] != '\n' && ps[at - 1] != '\r') {
+            at += 2;
+            continue;
+        }
+        qsizetype lineEnd = at;
+        while (lineEnd < ps.size() && ps[lineEnd] != '\n' && ps[lineEnd] != '\r')
+            ++lineEnd;
+        const QByteArray line = ps.mid(at, lineEnd - at);
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray key = colon < 0 ? line.trimmed() : line.left(colon);
+        const QByteArray value = colon < 0 ? QByteArray() : valueOf(at + colon + 1, lineEnd);
+        at = lineEnd;
+        if (key == "%%BeginDocument") {
+            ++embedded;
+        } else if (key == "%%EndDocument") {
+            embedded = std::max(0, embedded - 1);
+        } else if (key == "%%BeginBinary" || key == "%%BeginData") {
+            // "%%BeginBinary: n", "%%BeginData: n [type [Bytes | Lines]]": n bytes follow the line.
+            const QList<QByteArray> parts = value.simplified().split(' ');
+            bool ok = false;
+            const qint64 count = parts.value(0).toLongLong(&ok);
+            if (!ok || count < 0 || (key == "%%BeginData" && parts.size() >= 3 && parts[2] == "Lines"))
+                continue;
+            qsizetype data = at;
+            if (data < ps.size() && ps[data] == '\r')
+                ++data;
+            if (data < ps.size() && ps[data] == '\n')
+                ++data;
+            if (count > ps.size() - data)
+                return true;
+            at = data + qsizetype(count);
+        } else if (embedded == 0) {
+            if (key == "%%Trailer")
+                trailer = true;
+            else if (key == "%%EOF")
+                end = true;
+            else if (key == "%%Page")
+                paged = true;
+            else if (key == "%%BeginProlog")
+                prolog = true;
+            else if (key == "%%EndProlog")
+                prolog = false;
+            else if (key == "%%BeginSetup")
+                setup = true;
+            else if (key == "%%EndSetup")
+                setup = false;
+            else if (!trailer && value.startsWith("(atend)"))
+                atEnd = true;
+        }
+    }
+    return embedded > 0 || prolog || setup || (atEnd && !trailer) || (paged && !trailer && !end);
+}
+
 QString postScriptNumber(double v) { return QString::number(v, 'f', 4); }
 
 // Ghostscript's own antialiasing (4 bits of coverage) is slow on pages of large fills: an A4
@@ -112,12 +179,12 @@ QImage averagedDown(const QImage& image, int factor, int w, int h) {
 
 } // namespace
 
-PostScriptLimits postScriptLimits() {
+PageDrawingLimits pageDrawingLimits() {
     QMutexLocker lock(&limitsMutex);
     return currentLimits;
 }
 
-void setPostScriptLimits(const PostScriptLimits& limits) {
+void setPageDrawingLimits(const PageDrawingLimits& limits) {
     QMutexLocker lock(&limitsMutex);
     currentLimits = limits;
 }
@@ -131,15 +198,20 @@ std::optional<Rect> postScriptBoundingBox(const QByteArray& data) {
     return postScriptBoxComment(ends, "BoundingBox");
 }
 
-std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error) {
+std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, PixelBudget budget, QString* error,
+                                          std::stop_token stop) {
     const auto fail = [error](const QString& message) -> std::optional<PagePicture> {
         if (error)
             *error = message;
         return std::nullopt;
     };
+    if (stop.stop_requested())
+        return fail(kPictureCancelledError);
     const QByteArray ps = postScriptSection(data);
     if (ps.isEmpty())
         return fail(QStringLiteral("The EPS file is damaged: its PostScript section is missing."));
+    if (endsBeforeItsPromises(ps))
+        return fail(QStringLiteral("The EPS file is damaged: it ends inside its drawing."));
     const std::optional<Rect> box = postScriptBoundingBox(data);
     if (!box)
         return fail(QStringLiteral("The EPS file gives no bounding box, so its size is unknown."));
@@ -167,11 +239,16 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
         --factor;
     const double dpi = 72.0 * *fitted * factor;
     const QString alphaBits = factor > 1 ? QStringLiteral("1") : QStringLiteral("4");
-    const PostScriptLimits limits = postScriptLimits();
+    const PageDrawingLimits limits = pageDrawingLimits();
 
-    QProcess process;
-    process.setProgram(gs);
-    process.setArguments({
+    // Nothing of ours (GS_OPTIONS could turn the safety off, GS_LIB point elsewhere).
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    // -dSAFER lets the program use the temporary folder: that is this private one, removed
+    // when the picture is drawn.
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    environment.insert(QStringLiteral("TEMP"), folder.path());
+    const QStringList arguments{
         QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
         QStringLiteral("-dNOPROMPT"), QStringLiteral("-dNOINTERPOLATE"), QStringLiteral("-sDEVICE=pngalpha"),
         QStringLiteral("-r%1").arg(postScriptNumber(dpi)), QStringLiteral("-g%1x%2").arg(w * factor).arg(h * factor),
@@ -181,68 +258,28 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
         QStringLiteral("-sOutputFile=-"),
         // The bounding box's corner at the page's origin.
         QStringLiteral("-c"), QStringLiteral("%1 %2 translate").arg(postScriptNumber(-box->origin.x), postScriptNumber(-box->origin.y)),
-        QStringLiteral("-f"), input});
-    // Nothing of ours (GS_OPTIONS could turn the safety off, GS_LIB point elsewhere).
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    // -dSAFER lets the program use the temporary folder: that is this private one, removed
-    // when the picture is drawn.
-    environment.insert(QStringLiteral("TMPDIR"), folder.path());
-    environment.insert(QStringLiteral("TEMP"), folder.path());
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder.path());
-    const rlim_t memory = rlim_t(limits.memoryBytes);
-    const rlim_t seconds = rlim_t(limits.milliseconds / 1000 + 1);
-    process.setChildProcessModifier([memory, seconds] {
-        // Runs in the child between fork and exec: only async-signal-safe calls.
-        const rlimit mem{memory, memory};
-        setrlimit(RLIMIT_AS, &mem);
-        const rlimit cpu{seconds, seconds};
-        setrlimit(RLIMIT_CPU, &cpu);
-        const rlimit none{0, 0};
-        setrlimit(RLIMIT_CORE, &none);
-        setrlimit(RLIMIT_FSIZE, &none);  // its output goes to a pipe; it writes no file
-    });
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(5000))
-        return fail(QStringLiteral("Ghostscript could not be started: %1").arg(process.errorString()));
-
+        QStringLiteral("-f"), input};
     // The output is one PNG of the page; more than its pixels uncompressed is not a picture.
     const qint64 maxOutput = qint64(w) * h * factor * factor * 4 + (1 << 20);
-    QByteArray out, messages;
-    QElapsedTimer clock;
-    clock.start();
-    bool overTime = false, overSize = false;
-    while (process.state() != QProcess::NotRunning) {
-        const qint64 left = limits.milliseconds - clock.elapsed();
-        if (left <= 0) {
-            overTime = true;
-            break;
-        }
-        process.waitForReadyRead(int(std::min<qint64>(left, 100)));
-        out += process.readAllStandardOutput();
-        const QByteArray said = process.readAllStandardError();
-        if (messages.size() < 65536)
-            messages += said.left(65536 - messages.size());
-        if (out.size() > maxOutput) {
-            overSize = true;
-            break;
-        }
-    }
-    if (overTime || overSize) {
-        process.kill();
-        process.waitForFinished(5000);
-        if (overTime)
-            return fail(QStringLiteral("The EPS picture took longer than %1 second%2 to draw and was stopped.")
-                            .arg(limits.milliseconds / 1000.0)
-                            .arg(limits.milliseconds == 1000 ? QString() : QStringLiteral("s")));
+    const LimitedRun run = runLimited(gs, arguments, environment, folder.path(), {},
+                                      ProcessLimits{limits.milliseconds, limits.memoryBytes, maxOutput}, stop);
+    switch (run.end) {
+    case LimitedRun::End::NotStarted:
+        return fail(QStringLiteral("Ghostscript could not be started: %1").arg(run.startError));
+    case LimitedRun::End::Cancelled: return fail(kPictureCancelledError);
+    case LimitedRun::End::OverTime:
+        return fail(QStringLiteral("The EPS picture took longer than %1 second%2 to draw and was stopped.")
+                        .arg(limits.milliseconds / 1000.0)
+                        .arg(limits.milliseconds == 1000 ? QString() : QStringLiteral("s")));
+    case LimitedRun::End::OverOutput:
         return fail(QStringLiteral("The EPS picture drew more than one page and was stopped."));
-    }
-    out += process.readAllStandardOutput();
-    messages += process.readAllStandardError().left(65536);
-    if (process.exitStatus() != QProcess::NormalExit)
+    case LimitedRun::End::Crashed:
         return fail(QStringLiteral("The EPS picture passed the time or memory allowed to draw it and was stopped."));
-    if (process.exitCode() != 0 || out.isEmpty()) {
+    case LimitedRun::End::Exited: break;
+    }
+    QByteArray out = run.output;
+    const QByteArray& messages = run.messages;
+    if (run.code != 0 || out.isEmpty()) {
         const QString said = QString::fromLocal8Bit(messages);
         if (said.contains(QStringLiteral("invalidfileaccess")) || said.contains(QStringLiteral("invalidaccess")) ||
             said.contains(QStringLiteral("undefinedfilename")))
@@ -250,6 +287,10 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
                                        "may not do."));
         if (said.contains(QStringLiteral("VMerror")))
             return fail(QStringLiteral("The EPS picture passed the memory allowed to draw it."));
+        // A procedure, string or token left open at the end of the file (or a stray closing
+        // bracket): the text is not whole.
+        if (said.contains(QStringLiteral("Error: /syntaxerror")))
+            return fail(QStringLiteral("The EPS file is damaged: its PostScript is cut short or malformed."));
         static const QRegularExpression errorName(QStringLiteral("Error: (/\\w+)"));
         const QRegularExpressionMatch m = errorName.match(said);
         if (m.hasMatch())

@@ -6,6 +6,7 @@
 #include "platform/ns/PropertyListOpenStep.h"
 #include "platform/ns/PropertyListXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -262,12 +263,23 @@ private:
     }
     bool add(Value v) {
         if (!charge(DecodeBudget::kValue)) return false;
-        if (stack_.empty())
+        if (stack_.empty()) {
             result_ = std::move(v);
-        else if (stack_.back().dictionary)
+        } else if (stack_.back().dictionary) {
             stack_.back().entries.insert_or_assign(std::move(stack_.back().key), std::move(v));
-        else
-            stack_.back().elements.push_back(std::move(v));
+        } else {
+            // A text does not say how long its arrays are: each grows as its elements are read,
+            // its storage ahead of them by as much again. That room is paid for when it is
+            // taken, so that a text too large for its budget is refused while it is read,
+            // not once it has been built.
+            Array& elements = stack_.back().elements;
+            if (elements.size() == elements.capacity()) {
+                const std::size_t grown = std::max<std::size_t>(4, 2 * elements.capacity());
+                if (!charge(std::uint64_t(grown - elements.size()) * sizeof(Value))) return false;
+                elements.reserve(grown);
+            }
+            elements.push_back(std::move(v));
+        }
         return true;
     }
 
@@ -577,20 +589,26 @@ std::optional<std::uint64_t> PropertyList::unsignedValue(const Value& value) {
 }
 
 Value PropertyList::read(const QByteArray& data, Error* error, PropertyListFormat* format) {
-    return readPropertyList(data, error, format, false);
+    DecodeBudget budget(std::uint64_t(data.size()));
+    return readPropertyList(data, budget, error, format, false);
 }
 
 Value PropertyList::readStoredNumbers(const QByteArray& data, Error* error) {
-    return readPropertyList(data, error, nullptr, true);
+    DecodeBudget budget(std::uint64_t(data.size()));
+    return readPropertyList(data, budget, error, nullptr, true);
 }
 
-Value PropertyList::readPropertyList(const QByteArray& data, Error* error, PropertyListFormat* format, bool bareNumbers) {
+Value PropertyList::read(const QByteArray& data, DecodeBudget& budget, Error* error, bool storedNumbers) {
+    return readPropertyList(data, budget, error, nullptr, storedNumbers);
+}
+
+Value PropertyList::readPropertyList(const QByteArray& data, DecodeBudget& budget, Error* error, PropertyListFormat* format,
+                                     bool bareNumbers) {
     if (data.isEmpty()) {
         fail(error, ReadCorrupt, QStringLiteral("The data is empty."));
         return {};
     }
     try {
-        DecodeBudget budget(std::uint64_t(data.size()));
         if (data.startsWith("bplist")) {
             Value out = readBinary(data, budget, error);
             if (!out.isNil() && format) *format = PropertyListFormat::Binary;

@@ -44,6 +44,8 @@ public:
     // As read, for a file that stores numbers (a document): in the text form, which has no
     // numbers, a bare integer or real is read as one; a quoted one stays a string.
     static Value readStoredNumbers(const QByteArray& data, Error* error = nullptr);
+    // As read (or readStoredNumbers), charging `budget` instead of a budget of the data's own.
+    static Value read(const QByteArray& data, DecodeBudget& budget, Error* error, bool storedNumbers = false);
     // A value to bytes (binary or XML; the text format is only read); empty (and *error set)
     // when the value holds something a property list
     // cannot store (nil, the null placeholder, geometry, objects, non-finite dates; in XML
@@ -76,7 +78,8 @@ public:
     static constexpr std::uint64_t kMaxWriteBytes = std::uint64_t(1) << 30;
 
 private:
-    static Value readPropertyList(const QByteArray& data, Error* error, PropertyListFormat* format, bool bareNumbers);
+    static Value readPropertyList(const QByteArray& data, DecodeBudget& budget, Error* error, PropertyListFormat* format,
+                                  bool bareNumbers);
 };
 
 } // namespace ns

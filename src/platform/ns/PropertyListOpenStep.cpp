@@ -1,9 +1,10 @@
 #include "platform/ns/PropertyListOpenStep.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace ns {
@@ -184,21 +185,47 @@ private:
         }
         if (c == '<')
             return data();
+        const qsizetype start = pos_;
         QString text;
         bool quoted = false;
         if (!scalarText(&text, &quoted))
             return false;
         if (bareNumbers_ && !quoted) {
-            bool isInteger = false;
-            const qlonglong integer = text.toLongLong(&isInteger);
-            if (isInteger)
-                return b_.integer(integer, false);
-            static const QRegularExpression realNumber(
-                QStringLiteral("^-?\\d+(\\.\\d+)?([eE]-?\\d+)?$"));
-            bool isReal = false;
-            const double real = text.toDouble(&isReal);
-            if (isReal && std::isfinite(real) && realNumber.match(text).hasMatch())
-                return b_.real(real);
+            // A number is -?digits(.digits)?([eE]-?digits)?; told from the bytes, without
+            // building a pattern match per value.
+            const char* const first = t_.constData() + start;
+            const char* const last = t_.constData() + pos_;
+            const auto digits = [last](const char* p) {
+                const char* q = p;
+                while (q < last && *q >= '0' && *q <= '9')
+                    ++q;
+                return q;
+            };
+            const char* p = first < last && *first == '-' ? first + 1 : first;
+            const char* q = digits(p);
+            bool number = q > p;
+            bool integral = number;
+            if (number && q < last && *q == '.') {
+                integral = false;
+                const char* f = digits(q + 1);
+                number = f > q + 1;
+                q = f;
+            }
+            if (number && q < last && (*q == 'e' || *q == 'E')) {
+                integral = false;
+                const char* e = q + 1 < last && q[1] == '-' ? q + 2 : q + 1;
+                q = digits(e);
+                number = q > e;
+            }
+            if (number && q == last) {
+                std::int64_t integer = 0;
+                if (integral && std::from_chars(first, last, integer).ec == std::errc())
+                    return b_.integer(integer, false);
+                bool isReal = false;
+                const double real = text.toDouble(&isReal);
+                if (isReal && std::isfinite(real))
+                    return b_.real(real);
+            }
         }
         return b_.string(text);
     }

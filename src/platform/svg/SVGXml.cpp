@@ -1,5 +1,6 @@
 #include "platform/svg/SVGXml.h"
 
+#include "platform/cg/RegularFile.h"
 #include "platform/svg/SVGXmlScan.h"
 
 #include <QFile>
@@ -644,10 +645,11 @@ void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, Xm
 }
 
 bool readFileBytes(const QString& path, const XmlLimits& limits, QByteArray* bytes, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString why;
+    if (!cg::openRegularFile(file, path, &why)) {
         if (error)
-            *error = QStringLiteral("The file could not be read.");
+            *error = cg::notRegularFileReason(path).isEmpty() ? QStringLiteral("The file could not be read.") : why;
         return false;
     }
     if (file.size() > limits.maxBytes) {

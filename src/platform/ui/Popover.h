@@ -34,8 +34,10 @@ public:
     bool performClose();
     // Answers whether the popover may close (the platform's popoverShouldClose).
     void setShouldCloseHandler(std::function<bool()> handler) { shouldClose_ = std::move(handler); }
-    // Where the popover was placed the last time it was shown (global coordinates).
-    static QPoint placement(const QRect& anchorGlobal, const QSize& size, Edge edge);
+    // Where the popover goes for an anchor rectangle (global coordinates): at the asked edge,
+    // or, within a non-empty `available` area (the screen's), at the opposite edge where the
+    // asked one has no room, and moved along to lie wholly inside the area.
+    static QPoint placement(const QRect& anchorGlobal, const QSize& size, Edge edge, const QRect& available = {});
 
 signals:
     void didClose();

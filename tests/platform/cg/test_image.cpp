@@ -6,6 +6,9 @@
 
 #include "platform/cg/GraphicsContext.h"
 #include "platform/cg/Image.h"
+#include "platform/cg/RegularFile.h"
+
+#include <sys/stat.h>
 
 using namespace cg;
 
@@ -129,6 +132,68 @@ TEST(Image, EncodedRoundTrips) {
         }
     }
     EXPECT_EQ(image.TIFFRepresentation(), image.representationUsingType(BitmapImageFileType::TIFF));
+}
+
+// A GIF whose data end before its trailer (a frame cut short, the trailer lost, a block of no
+// known kind) is refused as damaged, never read with its lower rows blank.
+TEST(Image, ACutGifIsRefusedAsDamaged) {
+    QImage tall(40, 60, QImage::Format_ARGB32);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (y * 53) % 256, (x * y) % 256));
+    const QByteArray whole = Image(tall).representationUsingType(BitmapImageFileType::GIF);
+    if (whole.isEmpty())
+        GTEST_SKIP() << "no GIF writer in this build";
+    ASSERT_TRUE(whole.endsWith(';'));
+    ASSERT_TRUE(Image::imageWithData(whole));
+    // The frames and extensions between the header (with its colour table) and the trailer,
+    // twice: a file of two frames.
+    const qsizetype header = 13 + ((uchar(whole[10]) & 0x80) ? qsizetype(3) << ((uchar(whole[10]) & 7) + 1) : 0);
+    const QByteArray blocks = whole.mid(header, whole.size() - 1 - header);
+    const QByteArray twoFrames = whole.left(header) + blocks + blocks + ";";
+    ASSERT_TRUE(Image::imageWithData(twoFrames));
+
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"without its trailer", whole.left(whole.size() - 1), "ends before its trailer"},
+        {"cut inside its frame", whole.left(header + blocks.size() / 2), "a frame is cut short"},
+        {"cut inside its second frame", twoFrames.left(header + blocks.size() + blocks.size() / 2),
+         "a frame is cut short"},
+        {"cut inside its header", whole.left(9), "header is cut short"},
+        {"with a stray byte for its trailer", whole.left(whole.size() - 1) + "!x", "ends inside an extension"},
+        {"with a block of no known kind", whole.left(whole.size() - 1) + "\x01", "unknown kind"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &error)) << c.what;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The GIF image is damaged"))) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
+    }
+}
+
+// Only regular files are read: a named pipe named as a picture is refused at once, never
+// opened to wait for a writer; a device neither.
+TEST(Image, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("x.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(Image::imageWithContentsOfFile(pipe, &error));
+    EXPECT_EQ(error, QStringLiteral("The file is a named pipe; only ordinary files are read."));
+    EXPECT_FALSE(Image::imageWithContentsOfFile(QStringLiteral("/dev/zero"), &error));
+    EXPECT_EQ(error, QStringLiteral("The file is a device; only ordinary files are read."));
+    QFile file;
+    EXPECT_FALSE(openRegularFile(file, dir.path(), &error));
+    EXPECT_EQ(error, QStringLiteral("The file is a folder; only ordinary files are read."));
+    // A regular file opens, ready to be read as usual.
+    const QString png = dir.filePath(QStringLiteral("y.png"));
+    ASSERT_TRUE(sample().save(png));
+    ASSERT_TRUE(openRegularFile(file, png, &error)) << error.toStdString();
+    EXPECT_TRUE(file.readAll().startsWith("\x89PNG"));
+    EXPECT_TRUE(Image::imageWithContentsOfFile(png, &error));
 }
 
 TEST(Image, JpegQualityChangesSize) {

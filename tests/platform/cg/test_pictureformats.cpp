@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cmath>
+#include <stop_token>
+#include <thread>
 
 #include "platform/cg/Image.h"
 #include "platform/cg/PagePictures.h"
@@ -147,29 +150,92 @@ TEST(PictureFormats, AnEpsIsDrawnByGhostscriptToItsBoundingBox) {
 }
 
 TEST(PictureFormats, EpsProgramsThatPassTheirLimitsOrReachOutAreStopped) {
-    PostScriptLimitsScope limits({3000, std::int64_t(256) << 20});
+    // Each case is given the limits it is about and room in the others, so that its outcome
+    // does not depend on how busy the machine is: only the loop meets the clock, and anything
+    // else has minutes to reach its memory limit or its error.
+    const PostScriptLimits quick{2000, std::int64_t(256) << 20};
+    const PostScriptLimits roomy{120000, std::int64_t(256) << 20};
     struct Case {
         const char* what;
         QByteArray body;
+        PostScriptLimits limits;
         const char* reason;
     } cases[] = {
-        {"a loop without end", "{ } loop", "longer than 3 seconds"},
-        {"a file read", "(/etc/passwd) (r) file pop", "other files, devices or the network"},
-        {"a file written", "(/tmp/kelvane-eps-probe) (w) file pop", "other files, devices or the network"},
-        {"a pipe", "(%pipe%echo x) (r) file pop", "other files, devices or the network"},
-        {"another output device", "<< /OutputFile (/tmp/kelvane-eps-probe) >> setpagedevice",
+        {"a loop without end", "{ } loop", quick, "longer than 2 seconds"},
+        {"a file read", "(/etc/passwd) (r) file pop", roomy, "other files, devices or the network"},
+        {"a file written", "(/tmp/kelvane-eps-probe) (w) file pop", roomy, "other files, devices or the network"},
+        {"a pipe", "(%pipe%echo x) (r) file pop", roomy, "other files, devices or the network"},
+        {"another output device", "<< /OutputFile (/tmp/kelvane-eps-probe) >> setpagedevice", roomy,
          "other files, devices or the network"},
-        {"memory without end", "[ 1 1 100000 { pop 16000000 string } for ]", "memory"},
-        {"an error", "1 0 div", "/undefinedresult"},
+        {"memory without end", "[ 1 1 100000 { pop 16000000 string } for ]", roomy, "memory"},
+        {"an error", "1 0 div", roomy, "/undefinedresult"},
     };
     for (const Case& c : cases) {
+        PostScriptLimitsScope limits(c.limits);
         QString why;
         EXPECT_FALSE(Image::imageWithData(fx::eps(100, 50, c.body), &why)) << c.what;
         EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.what << ": " << why.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kelvane-eps-probe")));
     // What the limits leave alone still draws.
+    PostScriptLimitsScope limits(roomy);
     EXPECT_TRUE(Image::imageWithData(fx::eps(100, 50, "1 1 100 { pop } for")));
+}
+
+TEST(PictureFormats, AnEpsThatEndsInsideItsDrawingIsRefusedAsDamaged) {
+    // A drawing in the structure most programs write, whole, then cut at its middle.
+    const QByteArray whole =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n/r { rectfill } def\n"
+        "%%EndProlog\n%%BeginSetup\n%%EndSetup\n%%Page: 1 1\n1 0 0 setrgbcolor 10 20 50 50 r\n0 0 1 setrgbcolor 60 20 50 50 r\n"
+        "showpage\n%%Trailer\n%%BoundingBox: 10 20 110 70\n%%EOF\n";
+    QString why;
+    ASSERT_TRUE(Image::imageWithData(whole, &why)) << why.toStdString();
+    const auto cutAt = [](const QByteArray& bytes, const char* mark) { return bytes.left(bytes.indexOf(mark)); };
+    const auto before = [&](const char* mark) { return cutAt(whole, mark); };
+    QByteArray embedded = fx::eps(100, 50);
+    embedded.replace("showpage", "%%BeginDocument: inner.eps\n0 0 1 setrgbcolor 60 20 10 10 rectfill\nshowpage");
+    QByteArray binary = fx::eps(100, 50);
+    binary.replace("showpage", "%%BeginBinary: 5000\nabc");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut in its page, before the trailer it promised", before("0 0 1 setrgbcolor")},
+        {"cut before the trailer that holds its box", before("%%Trailer")},
+        {"cut inside its prolog", before("%%EndProlog")},
+        {"cut inside an embedded document", embedded},
+        {"binary data counted past the end", binary},
+        // Ghostscript finds this end itself.
+        {"cut inside a procedure", cutAt(fx::eps(100, 50, "{ 0 0 1 setrgbcolor 60 20 50 50"), "\nshowpage")},
+    };
+    for (const Case& c : cases) {
+        why.clear();
+        EXPECT_FALSE(Image::imageWithData(c.bytes, &why)) << c.what;
+        EXPECT_TRUE(why.startsWith(QStringLiteral("The EPS file is damaged"))) << c.what << ": " << why.toStdString();
+    }
+}
+
+TEST(PictureFormats, ACancelledReadingEndsItsDrawingAndSaysSo) {
+    // A limit far past the stop: only the stop can end the loop, however slow the machine.
+    PostScriptLimitsScope limits({600000, std::int64_t(256) << 20});
+    std::stop_source source;
+    std::jthread canceller([&source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        source.request_stop();
+    });
+    QString why;
+    EXPECT_FALSE(Image::imageWithData(fx::eps(100, 50, "{ } loop"), &why, Image::kPageDrawingScale, source.get_token()));
+    EXPECT_EQ(why, kPictureCancelledError);
+    // A reading asked to stop before it starts reads nothing, whatever the picture.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_ARGB32).save(&buffer, "png");
+    for (const QByteArray& bytes : {fx::pdf({80, 40}), fx::eps(100, 50), png}) {
+        why.clear();
+        EXPECT_FALSE(Image::imageWithData(bytes, &why, Image::kPageDrawingScale, source.get_token()));
+        EXPECT_EQ(why, kPictureCancelledError);
+    }
 }
 
 TEST(PictureFormats, EpsFilesWithoutASizeOrTooLargeSayWhy) {

@@ -137,3 +137,28 @@ TEST(OpenStepPropertyList, AKeyedArchiveReadsFromText) {
     const QByteArray converted = PropertyList::binaryForm(text, budget, &error);
     EXPECT_TRUE(PropertyList::read(converted).isEqual(plist));
 }
+
+
+// A text pays for what reading it builds as it is read, the room its arrays grow into too, so
+// that one its budget cannot pay for is refused where the budget runs out, before the rest of
+// it is read (this one would otherwise end in a syntax error: its array is never closed).
+TEST(OpenStepPropertyList, ATextPastItsBudgetIsRefusedWhileItIsRead) {
+    QByteArray text = "(";
+    for (int i = 0; i < 400000; ++i)
+        text.append("1,");
+    for (const bool storedNumbers : {false, true}) {
+        SCOPED_TRACE(storedNumbers ? "stored numbers" : "strings");
+        ns::DecodeBudget budget(0);  // the smallest budget: 32 MB
+        ns::Error error;
+        EXPECT_TRUE(PropertyList::read(text, budget, &error, storedNumbers).isNil());
+        EXPECT_EQ(error.description, QStringLiteral("The property list would take more memory than its size allows."));
+        EXPECT_TRUE(budget.exhausted());
+    }
+    // A text its budget pays for reads whole.
+    ns::DecodeBudget budget(std::uint64_t(text.size()));
+    ns::Error error;
+    text.append(')');
+    const Value read = PropertyList::read(text, budget, &error, true);
+    ASSERT_EQ(read.kind(), ns::ValueKind::Array) << error.description.toStdString();
+    EXPECT_EQ(read.toArray().size(), 400000u);
+}

@@ -14,6 +14,7 @@
 #include "platform/cg/AttributedString.h"
 #include "platform/cg/Font.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -286,6 +287,63 @@ std::optional<QRectF> drawnTextBounds(const TextLayer& layer)
         return std::nullopt;
     }
     return all;
+}
+
+std::vector<TextLineLayout> textLineLayout(const TextLayer& layer)
+{
+    render::StyledText styled;
+    render::TextBox box;
+    if (!render::styledTextOf(layer, styled, box)) {
+        return {};
+    }
+    std::vector<TextLineLayout> out;
+    for (render::TextLineBox& line : render::layoutStyledTextLines(styled, box)) {
+        TextLineLayout l;
+        l.text = std::move(line.text);
+        l.x = line.x;
+        l.width = line.width;
+        l.baseline = line.baseline;
+        l.startsParagraph = line.startsParagraph;
+        const Qt::Alignment a = line.alignment;
+        // Leading is left here: a right-to-left paragraph's natural alignment is made right.
+        l.alignment = a & Qt::AlignJustify   ? TextLineLayout::Alignment::Justified
+                      : a & Qt::AlignHCenter ? TextLineLayout::Alignment::Center
+                      : a & Qt::AlignRight   ? TextLineLayout::Alignment::Right
+                                             : TextLineLayout::Alignment::Left;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::optional<QSizeF> textExtent(const TextLayer& layer)
+{
+    render::StyledText styled;
+    render::TextBox box;
+    if (!render::styledTextOf(layer, styled, box)) {
+        return std::nullopt;
+    }
+    // Laid out from the left in a box that holds anything: one line per paragraph, or, for a
+    // layer that wraps, lines as wide as the layer.
+    constexpr double kRoom = 1e6;
+    const double width = box.wrapped && box.size.width() > 0 ? box.size.width() : kRoom;
+    box.size = QSizeF(width, kRoom);
+    box.alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+    box.truncation = render::TextTruncation::None;
+    double right = 0, bottom = 0, lineHeight = 0;
+    for (const render::TextStyle& style : styled.styles) {
+        lineHeight = std::max(lineHeight, QFontMetricsF(style.font).lineSpacing());
+    }
+    for (const render::TextPieces& pieces : render::layoutStyledText(styled, box)) {
+        for (const QPainterPath* path : {&pieces.background, &pieces.glyphs, &pieces.stroke, &pieces.underline,
+                                         &pieces.strikethrough}) {
+            if (!path->isEmpty()) {
+                right = std::max(right, path->boundingRect().right());
+                bottom = std::max(bottom, path->boundingRect().bottom());
+            }
+        }
+    }
+    const auto lines = double(styled.text.count(QLatin1Char('\n')) + 1);
+    return QSizeF(box.wrapped ? width : std::ceil(right), std::ceil(std::max(bottom, lines * lineHeight)));
 }
 
 } // namespace ca

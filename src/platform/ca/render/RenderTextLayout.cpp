@@ -186,6 +186,41 @@ public:
         return std::move(pieces_);
     }
 
+    // The lines as laid out (after wrapping and truncation), without drawing them.
+    std::vector<TextLineBox> lines()
+    {
+        splitParagraphs();
+        double y = 0;
+        for (size_t p = 0; p < paragraphs_.size(); ++p) {
+            placeParagraph(int(p), y);
+        }
+        truncateOverflow();
+        std::vector<TextLineBox> out;
+        out.reserve(placed_.size());
+        int previousParagraph = -1;
+        for (const PlacedLine& placed : placed_) {
+            const QTextLine line = placed.layout->lineAt(placed.index);
+            TextLineBox box;
+            // The characters drawn, without the direction marks the layout wraps runs in and
+            // the separator that ends a hard line.
+            for (const QChar c : placed.shown->text.mid(line.textStart(), line.textLength())) {
+                if ((c.unicode() >= 0x202A && c.unicode() <= 0x202E) || c == QChar::LineSeparator) {
+                    continue;
+                }
+                box.text.append(c);
+            }
+            const QRectF natural = line.naturalTextRect();
+            box.x = natural.x();
+            box.width = natural.width();
+            box.baseline = line.y() + line.ascent();
+            box.alignment = paragraphs_[size_t(placed.paragraph)].option.alignment();
+            box.startsParagraph = placed.paragraph != previousParagraph;
+            previousParagraph = placed.paragraph;
+            out.push_back(std::move(box));
+        }
+        return out;
+    }
+
 private:
     void splitParagraphs()
     {
@@ -596,6 +631,14 @@ private:
 };
 
 } // namespace
+
+std::vector<TextLineBox> layoutStyledTextLines(const StyledText& text, const TextBox& box)
+{
+    if (text.styles.empty()) {
+        return {};
+    }
+    return Composer(text, box).lines();
+}
 
 std::vector<TextPieces> layoutStyledText(const StyledText& text, const TextBox& box)
 {

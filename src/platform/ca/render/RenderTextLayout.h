@@ -79,4 +79,17 @@ struct TextPieces {
 // One entry per style of `text`.
 std::vector<TextPieces> layoutStyledText(const StyledText& text, const TextBox& box);
 
+// One laid-out line: its characters, the extent of its text (x and width, after alignment)
+// and its baseline, in box coordinates; the alignment of its paragraph, and whether it is the
+// first line of a paragraph.
+struct TextLineBox {
+    QString text;
+    double x = 0, width = 0, baseline = 0;
+    Qt::Alignment alignment = Qt::AlignLeading;
+    bool startsParagraph = true;
+};
+
+// The lines `layoutStyledText` draws, in order.
+std::vector<TextLineBox> layoutStyledTextLines(const StyledText& text, const TextBox& box);
+
 } // namespace ca::render

@@ -141,5 +141,21 @@ class TextLayer;
 // lines), laid out as a picture lays it out, in the layer's bounds with y down from their
 // top-left corner. A string may reach beyond its layer's bounds. None when nothing is drawn.
 std::optional<QRectF> drawnTextBounds(const TextLayer& layer);
+// The size a text layer's string needs when nothing truncates it: its widest line and all its
+// lines (a layer that wraps keeps its width and wraps in it). None when there is nothing to draw.
+std::optional<QSizeF> textExtent(const TextLayer& layer);
+
+// The lines a text layer's string is drawn in, laid out as a picture lays them out, in the
+// layer's bounds with y down from their top-left corner: each line's characters, the x and
+// width of its text (after alignment: a centred line's middle is the middle of its span), its
+// baseline, and its paragraph's alignment (left, right, centre or justified, natural already
+// resolved to left or right). Empty when nothing is drawn.
+struct TextLineLayout {
+    QString text;
+    double x = 0, width = 0, baseline = 0;
+    enum class Alignment { Left, Right, Center, Justified } alignment = Alignment::Left;
+    bool startsParagraph = true;
+};
+std::vector<TextLineLayout> textLineLayout(const TextLayer& layer);
 
 } // namespace ca

@@ -137,6 +137,7 @@ CATransform3D CATransform3DConcat(CATransform3D a, CATransform3D b);
 - (NSArray<NSString *> *)animationKeys;
 - (CAAnimation *)animationForKey:(NSString *)key;
 - (CGPoint)convertPoint:(CGPoint)p toLayer:(CALayer *)l;
+- (CGRect)convertRect:(CGRect)r toLayer:(CALayer *)l;
 - (void)setNeedsDisplay;
 @end
 

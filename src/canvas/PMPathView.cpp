@@ -299,6 +299,7 @@ std::shared_ptr<PMPathGroup> PMPathView::pathContainerOfIndexPath(const ns::Inde
 
 PMPathView::GroupList PMPathView::pathContainersAtIndexPaths(const IndexPaths& paths) const {
     GroupList out;
+    out.reserve(paths.size());
     for (const ns::IndexPath& p : paths)
         if (auto layer = pathContainerOfIndexPath(p))
             out.push_back(std::move(layer));

@@ -183,19 +183,23 @@ void PMPathView::animatePathDrawing() {
 // ---- Toolbar ----
 
 std::optional<bool> PMPathView::validateToolbarItem(const QString& action) const {
-    const IndexPaths paths = selectedIndexPaths();
-    const GroupList selected = selectedPathContainers();
-    auto anyOf = [&](auto test) { return std::any_of(selected.begin(), selected.end(), test); };
+    // The whole bar asks after every selection change: the selection is counted and resolved
+    // only for the items that depend on it.
+    const std::size_t count = selectedIndexPaths_ ? selectedIndexPaths_->size() : 0;
+    auto anyOf = [this](auto test) {
+        const GroupList selected = selectedPathContainers();
+        return std::any_of(selected.begin(), selected.end(), test);
+    };
     if (action == QStringLiteral("unionSelected:") || action == QStringLiteral("differenceSelected:") ||
         action == QStringLiteral("intersectionSelected:") || action == QStringLiteral("substractSelected:"))
-        return paths.size() >= 2 && !anyOf([](const auto& layer) {
+        return count >= 2 && !anyOf([](const auto& layer) {
                    return layer->shapeType() == PMShapeTypeGroup || layer->shapeType() == PMShapeTypeText;
                });
     if (action == QStringLiteral("front:") || action == QStringLiteral("back:") ||
         action == QStringLiteral("mirrorHorizontal:") || action == QStringLiteral("mirrorVertical:"))
-        return !paths.empty();
+        return count > 0;
     if (action == QStringLiteral("group:"))
-        return paths.size() >= 2;
+        return count >= 2;
     if (action == QStringLiteral("ungroup:"))
         return anyOf([](const auto& layer) { return layer->shapeType() == PMShapeTypeGroup; });
     return std::nullopt;

@@ -39,7 +39,10 @@ PMPathView::IndexPaths PMPathView::selectedIndexPaths() const {
 
 ns::Array PMPathView::selectedIndexPathValues() const { return indexPathArray(selectedIndexPaths()); }
 
-PMPathView::GroupList PMPathView::selectedPathContainers() const { return pathContainersAtIndexPaths(selectedIndexPaths()); }
+PMPathView::GroupList PMPathView::selectedPathContainers() const {
+    // Resolved in place: a large selection is not copied for each reader.
+    return selectedIndexPaths_ ? pathContainersAtIndexPaths(*selectedIndexPaths_) : GroupList{};
+}
 
 bool PMPathView::selectionContains(const PMPathGroup& layer) const {
     const GroupList selected = selectedPathContainers();

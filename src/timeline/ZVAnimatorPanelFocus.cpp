@@ -111,11 +111,16 @@ void ZVAnimatorPanelViewController::setFocusedPathGroups(const LayerList& layers
 }
 
 void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
+    // Both tables take the rows as one change.
     if (tableView_)
         tableView_->beginUpdates();
+    if (keypathTableView_)
+        keypathTableView_->beginUpdates();
     placeTemporaryLayers(layers, true, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
         addTempPathGroupRowForPathGroup(layer, index);
     });
+    if (keypathTableView_)
+        keypathTableView_->endUpdates();
     if (tableView_)
         tableView_->endUpdates();
 }

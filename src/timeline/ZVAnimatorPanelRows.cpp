@@ -17,6 +17,7 @@
 #include "timeline/ZVGroupAnimSliderCell.h"
 #include "timeline/ZVTimingFunctionCellView.h"
 
+#include <unordered_set>
 #include <algorithm>
 
 namespace {
@@ -182,11 +183,14 @@ void ZVAnimatorPanelViewController::addTempPathGroupRowForPathGroup(const std::s
 void ZVAnimatorPanelViewController::resetTempPathGroupRows() {
     if (tempPathGroupRows_.empty())
         return;
+    std::unordered_set<const ZVPathGroup*> temporary;
+    for (const auto& t : tempPathGroupRows_)
+        if (auto layer = t->pathGroup())
+            temporary.insert(layer.get());
     std::vector<std::size_t> indexes;
     for (std::size_t i = 0; i < tableRowObjects_.size(); ++i) {
         auto layer = tableRowObjects_[i]->pathGroup();
-        if (layer && std::any_of(tempPathGroupRows_.begin(), tempPathGroupRows_.end(),
-                                 [&](const auto& t) { return t->pathGroup() == layer; }))
+        if (layer && temporary.count(layer.get()))
             indexes.push_back(i);
     }
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
@@ -214,12 +218,16 @@ void ZVAnimatorPanelViewController::placeTemporaryLayers(
         auto it = std::find(P.begin(), P.end(), layer);
         return it == P.end() ? std::nullopt : std::optional<std::size_t>(std::size_t(it - P.begin()));
     };
+    // Looked up for every layer of the tree.
+    std::unordered_set<const ZVPathGroup*> temporarySet;
+    for (const auto& layer : temporary)
+        temporarySet.insert(layer.get());
     canvas->enumerateRecursivePathGroupReverse(false, nullptr, nullptr, useHierarchy,
                                                [&](const std::shared_ptr<PMPathGroup>& visited, std::int64_t, bool&) {
         auto X = std::dynamic_pointer_cast<ZVPathGroup>(visited);
         if (!X)
             return;
-        const bool isTemporary = std::find(temporary.begin(), temporary.end(), X) != temporary.end();
+        const bool isTemporary = temporarySet.count(X.get()) != 0;
         if (isTemporary && !indexIn(X)) {
             std::size_t at = 1;
             if (k) {
@@ -229,8 +237,9 @@ void ZVAnimatorPanelViewController::placeTemporaryLayers(
                     ++at;
             }
             at = std::min(at, P.size());
+            // `insert` puts one row of X at `at`.
             insert(X, at);
-            P = rowLayers();
+            P.insert(P.begin() + std::ptrdiff_t(at), X);
         }
         if (auto index = indexIn(X))
             k = index;

@@ -238,6 +238,21 @@ void ZVSliderTableView::rowsChanged(const std::vector<std::size_t>& indexes, boo
     }
     loaded_ = std::move(moved);
     ca::Transaction::commit();
+    if (updatesDepth_ > 0) {
+        rowsUnsettled_ = true;
+        return;
+    }
+    rowsSettled();
+}
+
+void ZVSliderTableView::endUpdates() {
+    updatesDepth_ = updatesDepth_ > 0 ? updatesDepth_ - 1 : 0;
+    if (updatesDepth_ == 0 && rowsUnsettled_)
+        rowsSettled();
+}
+
+void ZVSliderTableView::rowsSettled() {
+    rowsUnsettled_ = false;
     const std::size_t rows = recomputeRowTops();
     for (auto it = loaded_.begin(); it != loaded_.end();) {
         if (it->first >= rows) {

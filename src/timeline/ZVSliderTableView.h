@@ -171,9 +171,10 @@ public:
     // 0.1 s unless it is RowAnimationNone.
     void insertRowsAtIndexes(const std::vector<std::size_t>& indexes, int animation);
     void removeRowsAtIndexes(const std::vector<std::size_t>& indexes, int animation);
-    // Inserts and removals between these two are one change (nesting counts).
+    // Inserts and removals between these two are one change (nesting counts): the rows are
+    // measured and laid out once, at the outermost end.
     void beginUpdates() { ++updatesDepth_; }
-    void endUpdates() { updatesDepth_ = updatesDepth_ > 0 ? updatesDepth_ - 1 : 0; }
+    void endUpdates();
     // The animation option of the last insert or removal (tests).
     int lastRowAnimation() const { return lastRowAnimation_; }
     void scrollRowToVisible(std::size_t row);
@@ -310,6 +311,8 @@ private:
     // Row tops from the data source's heights; answers the row count.
     std::size_t recomputeRowTops();
     void rowsChanged(const std::vector<std::size_t>& indexes, bool inserted, int animation);
+    // The rows measured again after inserts or removals, their cells placed.
+    void rowsSettled();
     void registerMarkerUndo(const std::vector<std::shared_ptr<ZVTimelineMarker>>& before);
 
     QString identifier_;
@@ -338,6 +341,7 @@ private:
     std::multimap<QString, std::shared_ptr<ZVTableCellView>> reusable_;
     std::size_t cellsMade_ = 0;
     int updatesDepth_ = 0;
+    bool rowsUnsettled_ = false;
     int lastRowAnimation_ = RowAnimationNone;
     std::set<std::size_t> selectedRows_;
 

@@ -171,6 +171,32 @@ TEST_F(SliderTableTest, OnlyVisibleRowsGetCellsAndTheyAreReused) {
     EXPECT_TRUE(table->cellsAtColumnIndex(1).empty());
 }
 
+// Rows inserted between beginUpdates and endUpdates are one change: the table measures its
+// rows once, at the end, and then shows them as row-by-row inserts would; the cells of the
+// rows already shown move down with their rows.
+TEST_F(SliderTableTest, InsertsBetweenBeginAndEndUpdatesSettleOnceAtTheEnd) {
+    setRows(5);
+    const auto before = table->cellsAtColumnIndex(0);
+    ASSERT_EQ(before.size(), 5u);
+    table->beginUpdates();
+    table->beginUpdates();
+    for (std::size_t at : {0u, 2u, 4u}) {
+        source->rows += 1;
+        table->insertRowsAtIndexes({at}, ZVSliderTableView::RowAnimationNone);
+    }
+    table->endUpdates();
+    EXPECT_EQ(table->numberOfRows(), 5u) << "measured only at the outermost end";
+    table->endUpdates();
+    ASSERT_EQ(table->numberOfRows(), 8u);
+    EXPECT_DOUBLE_EQ(table->rectOfRow(7).origin.y, 7 * source->height);
+    // The first rows' cells, moved past the rows inserted before them: 0 -> 1 -> 3 -> 5 ...
+    EXPECT_EQ(before[0]->row(), 1u);
+    EXPECT_EQ(before[1]->row(), 3u);
+    EXPECT_EQ(before[2]->row(), 5u);
+    EXPECT_EQ(before[3]->row(), 6u);
+    EXPECT_EQ(before[4]->row(), 7u);
+}
+
 TEST_F(SliderTableTest, TablesScrollTogetherVertically) {
     setRows(200);
     table->verticalScrollBar()->setValue(440);

@@ -651,7 +651,8 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
         b.number(QObject::tr("Border"), "borderWidth", 1, 0);
         b.number(QObject::tr("Radius"), "cornerRadius", 1, 0);
     } else if (id == QStringLiteral("contentsCell")) {
-        CellBuilder b(cell, self, 90);
+        // Tall enough for the 64-point image well and the Gravity row below it.
+        CellBuilder b(cell, self, 100);
         auto* image = new DragDropImageView(cell);
         image->setFixedSize(64, 64);
         image->setToolTip(QObject::tr("Drop an image file here"));

@@ -30,15 +30,9 @@ protected:
     }
     void TearDown() override {
         DocumentWindowTest::TearDown();
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            loop_.advance(1.0);
-        }
-    }
+    void settle() { settleInSteps(1.0); }
     // The controls of `root` that show less than their text needs, or that overlap a sibling.
     static QStringList cutOrCovered(QWidget* root) {
         QStringList out;
@@ -62,14 +56,13 @@ protected:
         for (QWidget* w : all) {
             if (!w->isVisible() || !isControl(w) || qobject_cast<QComboBox*>(w->parentWidget()))
                 continue;
-            // A label that wraps its words, or shows a picture, may be narrower than one line.
+            // A label that wraps its words, or shows a picture, may be narrower than one line;
+            // pictures only (the docks' own title buttons, icon buttons, image wells) have no
+            // text to cut. They still must not overlap their neighbours.
             auto* label = qobject_cast<QLabel*>(w);
-            if (label && (label->wordWrap() || label->text().isEmpty()))
-                continue;
-            // Pictures only (the docks' own title buttons, icon buttons) have no text to cut.
             auto* button = qobject_cast<QAbstractButton*>(w);
-            if (button && button->text().isEmpty())
-                continue;
+            const bool hasTextToFit = !(label && (label->wordWrap() || label->text().isEmpty())) &&
+                                      !(button && button->text().isEmpty());
             // A push button's hint has a minimum width of its own; its text is what must fit.
             int needs = w->sizeHint().width();
             if (auto* push = qobject_cast<QPushButton*>(w))
@@ -78,14 +71,14 @@ protected:
             if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup)
                 needs += tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool);
             const bool textual = label || button || qobject_cast<QComboBox*>(w);
-            if (textual && w->width() < needs)
+            if (hasTextToFit && textual && w->width() < needs)
                 out << QStringLiteral("%1 is %2 wide of %3").arg(name(w)).arg(w->width()).arg(needs);
-            if (!w->parentWidget()->rect().contains(w->geometry()))
+            if (hasTextToFit && !w->parentWidget()->rect().contains(w->geometry()))
                 out << QStringLiteral("%1 sticks out of %2").arg(name(w), name(w->parentWidget()));
             for (QWidget* other : all) {
                 if (other == w || other->parentWidget() != w->parentWidget() || !other->isVisible() || !isControl(other) ||
                     qobject_cast<QComboBox*>(other->parentWidget()) || other < w)
-                    continue;
+                    continue; // each pair once, whichever of the two comes first in memory
                 if (w->geometry().intersects(other->geometry()))
                     out << QStringLiteral("%1 covers %2").arg(name(w), name(other));
             }

@@ -4,6 +4,7 @@
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/ZVPanelInterfaces.h"
+#include "canvas/ZVPanelRegistry.h"
 #include "document/ZVDocument.h"
 #include "layers/ZVPathGroup.h"
 #include "pathmodel/PMPathGroup.h"
@@ -63,6 +64,20 @@ protected:
         PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
     }
     QString path(const QString& name) const { return folder_.path() + QLatin1Char('/') + name; }
+    // Three turns of the event loop, the run loop's clock advanced `step` seconds after each:
+    // queued work, throttled refreshes and timers have run.
+    void settleInSteps(double step) {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            loop_.advance(step);
+        }
+        QApplication::processEvents();
+    }
+    // Leaves no panel factory registered for the next test.
+    static void unregisterPanels() {
+        for (int role = 0; role < kPanelRoleCount; ++role)
+            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+    }
     // A new document's window, shown at 1400 x 900, its canvas at zoom 1 and the canvas widget
     // sized to it: the window a pointer gesture test drives.
     static ZVDocumentWindow* newShownWindowAtZoom1() {

@@ -30,8 +30,7 @@ protected:
     }
     void TearDown() override {
         DocumentWindowTest::TearDown();
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
     struct Shown {
         std::string name, width, height;

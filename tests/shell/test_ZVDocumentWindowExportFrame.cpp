@@ -41,16 +41,9 @@ protected:
     }
     void TearDown() override {
         DocumentWindowTest::TearDown();
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            loop_.advance(0.5);
-        }
-        QApplication::processEvents();
-    }
+    void settle() { settleInSteps(0.5); }
     // A click on the main toolbar's button of that title.
     void toolbarButton(const QString& title) {
         QToolBar* bar = window->mainToolbar();

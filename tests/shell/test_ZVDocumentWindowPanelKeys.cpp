@@ -43,8 +43,7 @@ protected:
     }
     void TearDown() override {
         DocumentWindowTest::TearDown();
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
     // A shown, active window holding `count` rectangles side by side, named "r0", "r1"…
     ZVDocumentWindow* windowWithRects(int count) {

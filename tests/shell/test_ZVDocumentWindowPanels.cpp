@@ -30,16 +30,9 @@ protected:
     }
     void TearDown() override {
         DocumentWindowTest::TearDown();
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            loop_.advance(1.0);
-        }
-        QApplication::processEvents();
-    }
+    void settle() { settleInSteps(1.0); }
     std::shared_ptr<PMPathGroup> selectedRect() {
         auto layer = ZVPathGroup::makeRect();
         window->canvas()->addPathContainerss({layer});

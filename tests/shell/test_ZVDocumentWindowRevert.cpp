@@ -39,16 +39,9 @@ protected:
     void TearDown() override {
         DocumentWindowTest::TearDown();
         ca::MediaClock::setSource({});
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            loop_.advance(0.25);
-        }
-        QApplication::processEvents();
-    }
+    void settle() { settleInSteps(0.25); }
     std::shared_ptr<ZVPathGroup> addRectangle() {
         auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({40, 40, 80, 60}, canvas->frame());
         canvas->addPathContainerss({layer});

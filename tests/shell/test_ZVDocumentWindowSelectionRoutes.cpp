@@ -39,18 +39,11 @@ public:
     }
     void TearDown() override {
         DocumentWindowTest::TearDown();
-        for (int role = 0; role < kPanelRoleCount; ++role)
-            ZVPanelRegistry::setFactory(ZVPanelRole(role), {});
+        unregisterPanels();
     }
     QString file(const QString& name) const { return path(name); }
     void answerNextAlert(int button) { alerts_->answer(button); }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            loop_.advance(1.0);
-        }
-        QApplication::processEvents();
-    }
+    void settle() { settleInSteps(1.0); }
     // Three rectangles side by side in the lower part of the canvas.
     void addThreeRectangles() {
         for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 // layer-tree notifications the canvas posts.
 #include "canvas/KMPathView.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/MediaClock.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
@@ -109,6 +110,21 @@ public:
 
 private:
     ns::NotificationCenter::Token token_;
+};
+
+// A run loop on a virtual clock that also drives the media clock, so that animations stand
+// where the test's time says.
+class PlayheadClockTest : public ::testing::Test {
+protected:
+    PlayheadClockTest() {
+        ca::MediaClock::setSource([this] { return 500.0 + loop.currentTime(); });
+        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    }
+    ~PlayheadClockTest() override {
+        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+        ca::MediaClock::setSource({});
+    }
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
 };
 
 class CanvasTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // The canvas's frame pictures: sizes, the scene without overlays over the canvas colour,
 // chosen layers with shadows at a scale, and frames at animation times from the current
 // animation's start, with the canvas's tree and playhead as they were afterwards.
+#include "CanvasTestSupport.h"
+
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
@@ -29,18 +31,7 @@ std::shared_ptr<ZVPathGroup> pictureBox(cg::Rect r, const cg::Color& fill) {
 const cg::Color kPictureRed = cg::Color::colorWithSRGBRed(1, 0, 0);
 const cg::Color kPictureWhite = cg::Color::colorWithSRGBRed(1, 1, 1);
 
-class FramePicturesTest : public ::testing::Test {
-protected:
-    FramePicturesTest() {
-        ca::MediaClock::setSource([this] { return 500.0 + loop.currentTime(); });
-        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
-    }
-    ~FramePicturesTest() override {
-        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-        ca::MediaClock::setSource({});
-    }
-    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
-};
+using FramePicturesTest = canvastest::PlayheadClockTest;
 
 TEST_F(FramePicturesTest, PictureSizes) {
     auto canvas = KMPathView::make({0, 0, 400, 300});

@@ -1,6 +1,8 @@
 // The SVG of layers that an animation moves, written with the playhead inside it: every layer
 // is written where the canvas shows it, at the time the document's bounds (its view box) were
 // taken for, so that nothing written lies outside the view box.
+#include "CanvasTestSupport.h"
+
 #include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
@@ -22,18 +24,7 @@
 
 namespace {
 
-class SVGAtThePlayheadTest : public ::testing::Test {
-protected:
-    SVGAtThePlayheadTest() {
-        ca::MediaClock::setSource([this] { return 500.0 + loop.currentTime(); });
-        PMGlobalHelper::sharedInstance().setRunLoop(&loop);
-    }
-    ~SVGAtThePlayheadTest() override {
-        PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
-        ca::MediaClock::setSource({});
-    }
-    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
-};
+using SVGAtThePlayheadTest = canvastest::PlayheadClockTest;
 
 std::shared_ptr<ZVPathGroup> svgBox(cg::Rect r, const QString& name) {
     auto box = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(r), {0, 0, 400, 300});

@@ -40,6 +40,10 @@ inline void setPostScriptLimits(const PostScriptLimits& limits) { setPageDrawing
 // answers nothing with kPictureCancelledError (Image.h) as the reason.
 std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error,
                                        std::stop_token stop = {});
+// The PNG a drawing child wrote, read within the budget's memory; a null image when it is not
+// one. Its text (the PDF page's size) is kept.
+QImage readChildPicture(const QByteArray& png, PixelBudget budget);
+
 // The path of kelvane-page: beside the running executable (as installed, and in the build
 // tree beside the application), else where the build tree made it (tests and benchmarks run
 // from other folders); empty when there is none.

@@ -38,6 +38,18 @@ QString secondsText(int milliseconds) {
 
 } // namespace
 
+QImage readChildPicture(const QByteArray& png, PixelBudget budget) {
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAllocationLimit(int(std::min<std::int64_t>(budget.maxBytes >> 20, 1 << 20)) + 1);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
 QString pageProgramPath() {
     if (QCoreApplication::instance()) {
         const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(kPageProgramName));
@@ -114,13 +126,8 @@ std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, Pix
     case PageProgramExit::Usage:
     default: return fail(QStringLiteral("The PDF document is damaged and cannot be read."));
     }
-    QByteArray out = run.output;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setAllocationLimit(int(std::min<std::int64_t>(budget.maxBytes >> 20, 1 << 20)) + 1);
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
+    QImage image = readChildPicture(run.output, budget);
+    if (image.isNull())
         return fail(QStringLiteral("The PDF page could not be drawn."));
     const std::optional<Size> points = sizeFromText(image.text(QLatin1String(kPageProgramPointsKey)).toLatin1());
     if (!points || image.width() > budget.maxSide || image.height() > budget.maxSide)

@@ -8,9 +8,7 @@
 #include "platform/cg/Image.h"
 #include "platform/cg/LimitedProcess.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QMutex>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -297,12 +295,8 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
             return fail(QStringLiteral("The EPS picture's PostScript fails (%1).").arg(m.captured(1)));
         return fail(QStringLiteral("The EPS picture draws nothing."));
     }
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setAllocationLimit(int(std::min<std::int64_t>(budget.maxBytes >> 20, 1 << 20)) + 1);
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
+    QImage image = readChildPicture(out, budget);
+    if (image.isNull())
         return fail(QStringLiteral("Ghostscript's picture of the EPS file could not be read."));
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     if (factor > 1) {

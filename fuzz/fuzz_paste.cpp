@@ -87,10 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto canvas = KMPathView::make({0, 0, 400, 300});
     canvas->setPasteboard(board);
     canvas->setPasteErrorHandler([](const QString&) {});
+    // A picture on the clipboard is read off the thread: each paste is in once its event ends.
     canvas->paste();
+    canvas->waitForPictures();
     fuzzapp::loop().endOfEvent();
     canvas->rightMouseDown(ui::Event::mouse(ui::EventType::RightMouseDown, {120, 80}, 0, 1));
     canvas->pasteAtMouseLocation();
+    canvas->waitForPictures();
     fuzzapp::loop().endOfEvent();
     checkTree(canvas->roots());
     canvas->selectAll();

@@ -595,7 +595,15 @@ bool ZVDocument::readFromURLInSteps(const QString& path, const QString& type, co
             helper.setMainPathViewUUID(QString());
         },
         interval);
-    return readFromURL(path, type, error);
+    try {
+        return readFromURL(path, type, error);
+    } catch (const ns::KeyedUnarchiver::ProgressScope::Stopped&) {
+        fileURL_.clear();
+        fileStamp_.clear();
+        if (error)
+            *error = documentError(kErrorCancelled, QStringLiteral("Cancelled."));
+        return false;
+    }
 }
 
 namespace {

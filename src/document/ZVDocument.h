@@ -56,7 +56,13 @@ class ZVCodeGeneratorOptions;
 class ZVDocument {
 public:
     static inline const QString kErrorDomain = QStringLiteral("ZozaroErrorDomain");
-    enum ErrorCode { kErrorUnreadable = 1, kErrorNewerVersion = 2, kErrorCannotSave = 3, kErrorUnsupportedType = 4 };
+    enum ErrorCode {
+        kErrorUnreadable = 1,
+        kErrorNewerVersion = 2,
+        kErrorCannotSave = 3,
+        kErrorUnsupportedType = 4,
+        kErrorCancelled = 5,  // the user stopped the read
+    };
     static constexpr std::int64_t kDocumentVersion = 3;
     static inline const QString kNativeType = QStringLiteral("Kelvane Document");
     static inline const QString kSiblingType = QStringLiteral("Tremmel Document");
@@ -103,7 +109,8 @@ public:
     // readFromURL, calling `between` (on this thread) between the parts of the read once
     // `interval` has passed since the read began or `between` last returned, so that the caller
     // can keep the windows drawing; what is read is the same. `between` must not change this
-    // document.
+    // document. A `between` that throws ns::KeyedUnarchiver::ProgressScope::Stopped ends the
+    // read (kErrorCancelled); the document is then to be thrown away.
     static constexpr std::chrono::milliseconds kReadStepTime{15};
     bool readFromURLInSteps(const QString& path, const QString& type, const std::function<void()>& between,
                             ns::Error* error = nullptr, std::chrono::steady_clock::duration interval = kReadStepTime);

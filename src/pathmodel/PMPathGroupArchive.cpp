@@ -9,6 +9,7 @@
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
+#include "platform/ns/ValueCoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,10 +269,17 @@ bool PMPathGroup::bindInitWithCoder(ns::KeyedUnarchiver& coder) {
     clipToBounds_ = coder.decodeBool(QStringLiteral("PMPathClipBoundsKey"));
     copyFirstSublayerAttr_ = coder.decodeBool(QStringLiteral("PMPathCopySublayerAttrKey"));
     contentsGravity_ = std::int32_t(coder.decodeInteger(QStringLiteral("PMContentsGravityKey")));
+    // A picture that cannot be read leaves the layer without it, and the repair says so.
     const QByteArray imageData = coder.decodeObject(QStringLiteral("PMContentsImageKey")).toData();
-    if (!imageData.isEmpty())
-        if (std::optional<cg::Image> image = cg::Image::imageWithData(imageData))
+    if (!imageData.isEmpty()) {
+        QString why;
+        if (std::shared_ptr<cg::Image> image = ns::coding::decodeArchivedPicture(coder, imageData, &why))
             setContentsImage(std::make_shared<cg::Image>(*image));
+        else if (coder.hasFailed())
+            return false;
+        else
+            ns::DecodeRepairs::note(QStringLiteral("Pictures that could not be read were left out of their layers."));
+    }
     const cg::Rect center = coder.decodeRect(QStringLiteral("PMContentsCenterKey"));
     contentsRect_ = cg::rectIsFinite(center) ? center : cg::Rect{0, 0, 1, 1};
     maskUniqueIdentifier_ = coder.decodeObject(QStringLiteral("PMMaskIdentifierKey")).toString();

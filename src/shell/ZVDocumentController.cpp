@@ -9,6 +9,7 @@
 #include "shell/ZVWindowPlacement.h"
 #include "canvas/ZVPanelRegistry.h"
 #include "foundation/PMGlobalHelper.h"
+#include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/FilePanel.h"
@@ -161,6 +162,11 @@ ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument
         window->resize(placed.size().shrunkBy(ZVWindowPlacement::frameMargins(current)));
         window->move(placed.topLeft());
     }
+    // Cancelled while the window was being made: it goes before it ever shows.
+    if (opening && opening->isCancelled()) {
+        delete window;
+        return nullptr;
+    }
     window->show();
     return window;
 }
@@ -194,7 +200,14 @@ bool ZVDocumentController::readDocument(ZVDocument& document, const QString& pat
     std::optional<BusyTask> own;
     if (!task)
         task = &own.emplace(parent ? parent : currentDocument(), tr("Opening…"), BusyTask::Drawing::FromStart);
-    return document.readFromURLInSteps(path, type, [task] { task->step(); }, error, readStepTime_);
+    return document.readFromURLInSteps(
+        path, type,
+        [task] {
+            task->step();
+            if (task->isCancelled())
+                throw ns::KeyedUnarchiver::ProgressScope::Stopped{};
+        },
+        error, readStepTime_);
 }
 
 ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParent) {
@@ -210,11 +223,15 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
                                                                                       : ZVDocument::kNativeType;
     // The application's first line, then what the file is not.
     const QString problem = ZVDocument::fileReadingProblem(path);
-    // One busy state for the read and the window's composition.
+    // One busy state for the read and the window's composition, which the user may cancel:
+    // nothing opens then.
     std::optional<BusyTask> task(std::in_place, errorParent ? errorParent : currentDocument(), tr("Opening…"),
                                  BusyTask::Drawing::FromStart);
+    task->setCancellable(tr("Opening “%1”…").arg(QFileInfo(path).fileName()));
     if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error, &*task)) {
         task.reset();
+        if (error.domain == ZVDocument::kErrorDomain && error.code == ZVDocument::kErrorCancelled)
+            return nullptr;
         if (!problem.isEmpty())
             error = ZVDocument::documentError(ZVDocument::kErrorUnreadable, problem);
         ui::AlertOptions alert;
@@ -234,6 +251,8 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
     const QString warning = document->openingWarning();
     ZVDocumentWindow* window = showNewWindow(std::move(document), &*task);
     task.reset();
+    if (!window)
+        return nullptr;
     if (repaired)
         window->showRepairSheet();
     if (!warning.isEmpty()) {
@@ -528,13 +547,22 @@ void ZVDocumentController::scheduleAutosave(ZVDocumentWindow* window) {
 
 // ---- Busy state ----
 
-void ZVDocumentController::beginBusy(QWidget* window, const QString& title) {
+void ZVDocumentController::beginBusy(QWidget* window, const QString& title, const QString& label,
+                                     std::function<void()> onCancel) {
     if (isBusy())
         return;
     busyTitle_ = title;
-    auto* progress = new QProgressDialog(title, QString(), 0, 0, window);
+    auto* progress = new QProgressDialog(label.isEmpty() ? title : label, QString(), 0, 0, window);
+    progress->setObjectName(QStringLiteral("busyProgress"));
     progress->setWindowTitle(title);
-    progress->setWindowModality(Qt::WindowModal);
+    if (onCancel) {
+        // The windows stay blocked while the busy state takes its own input.
+        progress->setCancelButtonText(tr("Cancel"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        connect(progress, &QProgressDialog::canceled, progress, std::move(onCancel));
+    } else {
+        progress->setWindowModality(Qt::WindowModal);
+    }
     progress->setMinimumDuration(0);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
@@ -569,12 +597,16 @@ void ZVDocumentController::BusyTask::step() {
         if (controller.isBusy())
             return;
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() >= controller.busyDelay()) {
-            controller.beginBusy(window_, title_);
+            if (cancellable_)
+                controller.beginBusy(window_, title_, label_, [this] { cancelled_ = true; });
+            else
+                controller.beginBusy(window_, title_);
             busy_ = true;
         } else if (drawing_ == Drawing::OnceBusy) {
             return;
         }
     }
     ns::RunLoop::ModeScope modal(PMGlobalHelper::sharedInstance().runLoop(), ns::ModalPanelRunLoopMode);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A cancellable busy state is application-modal: the input it lets through reaches only it.
+    QCoreApplication::processEvents(busy_ && cancellable_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,7 +132,11 @@ public:
     // A window's task that has taken longer than busyDelay (a save of a large document) shows
     // the busy state until it ends: a progress window titled `title` ("Saving…") over the
     // window, and the busy pointer. The windows keep drawing; input waits.
-    void beginBusy(QWidget* window, const QString& title);
+    // A busy state given `onCancel` says `label` and offers Cancel, which calls it; the
+    // busy state alone then takes input (the click on Cancel, Escape), the windows' input
+    // still waits.
+    void beginBusy(QWidget* window, const QString& title, const QString& label = {},
+                   std::function<void()> onCancel = {});
     void endBusy();
     bool isBusy() const { return !busyTitle_.isEmpty(); }
     const QString& busyTitle() const { return busyTitle_; }
@@ -156,10 +161,20 @@ public:
         BusyTask(const BusyTask&) = delete;
         BusyTask& operator=(const BusyTask&) = delete;
         void step();
+        // A task the user may stop: its busy state says `label` and offers Cancel; once
+        // Cancel is chosen, isCancelled() and the task ends at its next step (its own check).
+        void setCancellable(const QString& label) {
+            label_ = label;
+            cancellable_ = true;
+        }
+        bool isCancelled() const { return cancelled_; }
 
     private:
         QPointer<QWidget> window_;
         QString title_;
+        QString label_;
+        bool cancellable_ = false;
+        bool cancelled_ = false;
         std::chrono::steady_clock::time_point started_;
         Drawing drawing_ = Drawing::OnceBusy;
         bool busy_ = false;
@@ -170,7 +185,7 @@ signals:
 
 private:
     // `opening`: the task of opening the document read from a file; the window's composition
-    // steps it between its parts, as the read did.
+    // steps it between its parts, as the read did. Null when the opening was cancelled.
     ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening = nullptr);
     // A document read for a window to come: in steps, the windows drawing between them, and
     // once it has taken busyDelay the busy state titled "Opening…" over `parent` (the task's,

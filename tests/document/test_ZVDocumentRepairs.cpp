@@ -22,6 +22,8 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -391,6 +393,51 @@ TEST_F(ZVDocumentRepairsTest, NumbersThatAreNotFiniteAreRepairedAndListed) {
         ASSERT_TRUE(again.readFromData(*opened.dataOfType(ZVDocument::kNativeType), ZVDocument::kNativeType));
         EXPECT_TRUE(again.repairs().empty()) << "nothing that is not finite was written";
     }
+}
+
+// A layer's picture that is no PNG or TIFF, or that cannot be decoded, is left out of its
+// layer and listed; nothing else is lost, and no page of a document is drawn by a reader.
+TEST_F(ZVDocumentRepairsTest, APictureThatCannotBeReadIsLeftOutOfItsLayerAndListed) {
+    auto pictured = box(QStringLiteral("a"), 10);
+    QImage pixels(8, 4, QImage::Format_ARGB32);
+    pixels.fill(Qt::green);
+    pictured->setContentsImage(std::make_shared<cg::Image>(pixels));
+    canvas->_setPathContainers({pictured, box(QStringLiteral("b"), 60)});
+    const QByteArray saved = *document.dataOfType(ZVDocument::kNativeType);
+    const QByteArray tiff = pictured->contentsImage()->TIFFRepresentation();
+    const QString repair = QStringLiteral("Pictures that could not be read were left out of their layers.");
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"bytes of no picture", QByteArray("no picture at all")},
+        {"a PDF page", QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n")},
+        {"a TIFF cut short", tiff.left(tiff.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditableArchive paths(fileOf(saved).at(QStringLiteral("paths")).toData());
+        paths.set(paths.layer(QStringLiteral("a")), QStringLiteral("PMContentsImageKey"),
+                  ns::PropertyList::uid(paths.addData(c.data)));
+        ZVDocument opened;
+        auto view = onCanvas(opened);
+        ns::Error error;
+        ASSERT_TRUE(opened.readFromData(withPaths(saved, paths), ZVDocument::kNativeType, &error))
+            << error.failureReason.toStdString();
+        EXPECT_TRUE(mentions(opened, repair));
+        opened.installInCanvas();
+        ASSERT_EQ(view->roots().size(), 2u);
+        EXPECT_FALSE(view->roots()[0]->contentsImage());
+        EXPECT_EQ(view->roots()[1]->storedName(), QStringLiteral("b"));
+    }
+    // The picture as saved opens whole, without repairs.
+    ZVDocument whole;
+    auto view = onCanvas(whole);
+    ASSERT_TRUE(whole.readFromData(saved, ZVDocument::kNativeType));
+    EXPECT_TRUE(whole.repairs().empty());
+    whole.installInCanvas();
+    ASSERT_TRUE(view->roots()[0]->contentsImage());
+    EXPECT_EQ(view->roots()[0]->contentsImage()->pixelsWide(), 8);
 }
 
 // Only a stored whole number chooses the migration; a missing or malformed version reads as

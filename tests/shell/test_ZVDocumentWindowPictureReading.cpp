@@ -8,10 +8,13 @@
 #include "canvas/KMPathView.h"
 #include "foundation/WarningAlert.h"
 #include "platform/ns/UndoManager.h"
+#include "platform/ns/ValueCoding.h"
 #include "platform/ui/PictureReading.h"
 #include "support/SlowPictureReader.h"
 
 #include <QFile>
+#include <QImage>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +39,7 @@ protected:
         // No reader outlives the gate it waits at.
         QThreadPool::globalInstance()->waitForDone();
         ui::PictureReading::setDecoder(nullptr);
+        ns::coding::setArchivedPictureDecoder(nullptr);
         ui::PictureReading::setBusyDelay(0.5);
         setAlertPresenter(previousWarnings_);
     }
@@ -151,6 +155,102 @@ TEST_F(ZVDocumentWindowPictureReading, ClosingTheDocumentStopsTheReading) {
     turnEventLoop();
     EXPECT_TRUE(canvas->roots().empty());
     EXPECT_TRUE(warnings_->texts.empty());
+}
+
+// Opening a document reads the pictures it holds off the window's thread: while one takes
+// long, the windows keep handling events and the busy state names the file and offers
+// Cancel. Cancel opens nothing and says nothing; a picture read to its end opens with the
+// document.
+TEST_F(ZVDocumentWindowPictureReading, OpeningReadsPicturesOffTheThreadAndCancelOpensNothing) {
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    const QString file = path(QStringLiteral("pictured.zv"));
+    {
+        ZVDocumentWindow* source = controller.newDocument();
+        auto layer = ZVPathGroup::makeRect();
+        QImage pixels(30, 10, QImage::Format_ARGB32);
+        pixels.fill(Qt::blue);
+        layer->setContentsImage(std::make_shared<cg::Image>(pixels));
+        source->canvas()->addPathContainerss({layer});
+        loop_.endOfEvent();
+        panels_->answer(file);
+        ASSERT_TRUE(source->save());
+        source->close();
+        turnEventLoop();
+    }
+    ZVDocumentWindow* current = newShownWindowAtZoom1();
+    const double delay = controller.busyDelay();
+    const auto step = controller.readStepTime();
+    controller.setBusyDelay(0);
+    controller.setReadStepTime(std::chrono::steady_clock::duration::zero());
+
+    enum class Way { ClickCancel, LetItRead };
+    for (Way way : {Way::ClickCancel, Way::LetItRead}) {
+        SCOPED_TRACE(way == Way::ClickCancel ? "Cancel clicked" : "picture read");
+        slowpicture::Gate gate;
+        ns::coding::setArchivedPictureDecoder(gate.archivedDecoder());
+        const std::size_t windowsBefore = controller.documents().size();
+        int turnsWhileReading = 0;
+        QString label;
+        bool othersBlocked = false;
+        bool acted = false;
+        QTimer driver;
+        driver.setInterval(0);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (acted || gate.entered() < 1)
+                return;
+            QProgressDialog* progress = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("busyProgress") && w->isVisible())
+                    progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress)
+                return;
+            // A few turns of the windows' events while the picture is still being read.
+            if (++turnsWhileReading < 3)
+                return;
+            acted = true;
+            label = progress->labelText();
+            othersBlocked = QApplication::activeModalWidget() == progress;
+            if (way == Way::ClickCancel) {
+                auto* cancel = progress->findChild<QPushButton*>();
+                ASSERT_TRUE(cancel);
+                EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else {
+                gate.open();
+            }
+        });
+        driver.start();
+        ZVDocumentWindow* opened = controller.openDocument(file, current);
+        driver.stop();
+
+        EXPECT_TRUE(acted);
+        EXPECT_GE(turnsWhileReading, 3);
+        EXPECT_EQ(label, QStringLiteral("Opening “pictured.zv”…"));
+        EXPECT_TRUE(othersBlocked);
+        EXPECT_FALSE(controller.isBusy());
+        EXPECT_TRUE(alerts_->asked().empty());
+        if (way == Way::ClickCancel) {
+            gate.waitUntilLeft(1);
+            EXPECT_TRUE(gate.stoppedSeen());
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(controller.documentForPath(file));
+            EXPECT_EQ(controller.documents().size(), windowsBefore);
+        } else {
+            ASSERT_TRUE(opened);
+            ASSERT_EQ(opened->canvas()->rootPathContainers().size(), 1u);
+            auto layer = std::dynamic_pointer_cast<PMPathGroup>(opened->canvas()->rootPathContainers().front());
+            ASSERT_TRUE(layer && layer->contentsImage());
+            EXPECT_EQ(layer->contentsImage()->pixelsWide(), 40);  // the gate's picture
+            EXPECT_FALSE(opened->isDocumentEdited());
+            EXPECT_TRUE(opened->document().repairs().empty());
+            opened->closeWithoutAsking();
+        }
+        turnEventLoop();
+        QThreadPool::globalInstance()->waitForDone();
+        ns::coding::setArchivedPictureDecoder(nullptr);
+    }
+    controller.setBusyDelay(delay);
+    controller.setReadStepTime(step);
 }
 
 } // namespace

@@ -60,6 +60,11 @@ public:
         objects_.push_back(ns::Value(s));
         return objects_.size() - 1;
     }
+    // A new data object; its UID.
+    std::uint64_t addData(const QByteArray& data) {
+        objects_.push_back(ns::Value(data));
+        return objects_.size() - 1;
+    }
     QByteArray bytes() {
         top_[QStringLiteral("$objects")] = ns::Value(objects_);
         return ns::PropertyList::write(ns::Value(top_));

@@ -2,6 +2,7 @@
 // A picture reader for tests that reads slowly on purpose, without depending on time: each
 // picture waits at a gate until the test opens it, or until its reading is asked to stop.
 // An opened gate gives a 40 x 20 red picture; a stopped reader gives none.
+#include "platform/ns/ValueCoding.h"
 #include "platform/ui/PictureReading.h"
 
 #include <QImage>
@@ -33,6 +34,17 @@ public:
             pixels.fill(Qt::red);
             return cg::Image(pixels);
         };
+    }
+    // The same reader for the pictures a document holds.
+    ns::coding::ArchivedPictureDecoder archivedDecoder() {
+        return [read = decoder()](const QByteArray& data, QString* why, std::stop_token stop) {
+            return read(ui::PictureReading::Item{QString(), data}, 1.0, why, stop);
+        };
+    }
+    // How many pictures reached the gate so far (without waiting).
+    int entered() {
+        std::lock_guard lock(mutex_);
+        return entered_;
     }
     void waitUntilEntered(int count) {
         std::unique_lock lock(mutex_);

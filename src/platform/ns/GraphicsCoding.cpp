@@ -253,6 +253,12 @@ bool decodeFont(KeyedUnarchiver& coder, Value* out) {
 
 // ---- Image ----
 
+ArchivedPictureDecoder& pictureDecoderSlot() {
+    static ArchivedPictureDecoder decoder;
+    return decoder;
+}
+
+
 void encodeImage(KeyedArchiver& coder, const cg::Image& image) {
     const cg::ImageDataType type = image.encodedType();
     QByteArray data = (type == cg::ImageDataType::PNG || type == cg::ImageDataType::TIFF)
@@ -276,21 +282,10 @@ bool decodeImage(KeyedUnarchiver& coder, Value* out) {
     const cg::Size size = coder.decodeSize(QStringLiteral("KVImageSize"));
     if (coder.hasFailed())
         return false;
-    const cg::ImageDataType type = cg::Image::imageTypeFromData(data);
-    if (type != cg::ImageDataType::PNG && type != cg::ImageDataType::TIFF)
-        return malformed(coder, QStringLiteral("An image's data is neither PNG nor TIFF."));
-    // Images that share their data are decoded once; each gets its own size.
-    std::shared_ptr<cg::Image> decoded = coder.decodedFrom(data).toImage();
-    if (!decoded) {
-        if (!coder.chargeImagePixels(declaredPixelBytes(data)))
-            return false;
-        QString why;
-        std::optional<cg::Image> image = cg::Image::imageWithData(data, &why);
-        if (!image)
-            return malformed(coder, QStringLiteral("An image could not be read: %1").arg(why));
-        decoded = std::make_shared<cg::Image>(std::move(*image));
-        coder.rememberDecodedFrom(data, Value(decoded));
-    }
+    QString why;
+    std::shared_ptr<cg::Image> decoded = decodeArchivedPicture(coder, data, &why);
+    if (!decoded)
+        return coder.hasFailed() ? false : malformed(coder, why);
     auto image = std::make_shared<cg::Image>(*decoded);
     if (size.width > 0 && size.height > 0)
         image->setSize(size);
@@ -486,6 +481,39 @@ const ValueClass* encodeGraphicsFields(KeyedArchiver& coder, const Value& value)
     default: return nullptr;
     }
 }
+
+std::shared_ptr<cg::Image> decodeArchivedPicture(KeyedUnarchiver& coder, const QByteArray& data, QString* why) {
+    const cg::ImageDataType type = cg::Image::imageTypeFromData(data);
+    if (type != cg::ImageDataType::PNG && type != cg::ImageDataType::TIFF) {
+        *why = QStringLiteral("An image's data is neither PNG nor TIFF.");
+        return nullptr;
+    }
+    // Images that share their data are decoded once.
+    if (std::shared_ptr<cg::Image> decoded = coder.decodedFrom(data).toImage())
+        return decoded;
+    if (!coder.chargeImagePixels(declaredPixelBytes(data)))
+        return nullptr;
+    // What the worker reads and writes is its own: a stopped read leaves it to end alone.
+    struct Reading {
+        std::optional<cg::Image> image;
+        QString why;
+    };
+    auto reading = std::make_shared<Reading>();
+    KeyedUnarchiver::ProgressScope::aside(
+        [reading, data, decoder = pictureDecoderSlot()](std::stop_token stop) {
+            reading->image = decoder ? decoder(data, &reading->why, stop)
+                                     : cg::Image::imageWithData(data, &reading->why, cg::Image::kPageDrawingScale, stop);
+        });
+    if (!reading->image) {
+        *why = QStringLiteral("An image could not be read: %1").arg(reading->why);
+        return nullptr;
+    }
+    auto decoded = std::make_shared<cg::Image>(std::move(*reading->image));
+    coder.rememberDecodedFrom(data, Value(decoded));
+    return decoded;
+}
+
+void setArchivedPictureDecoder(ArchivedPictureDecoder decoder) { pictureDecoderSlot() = std::move(decoder); }
 
 ValueDecoder graphicsDecoder(const QString& className) {
     static const std::unordered_map<QString, ValueDecoder> decoders = {

@@ -8,7 +8,13 @@
 #include "platform/ns/PropertyList.h"
 #include "platform/ns/ValueCoding.h"
 
+#include <QThreadPool>
+
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -1014,6 +1020,54 @@ void KeyedUnarchiver::ProgressScope::tick() {
         return;
     scope->countdown_ = kObjectsPerLook;
     poll();
+}
+
+void KeyedUnarchiver::ProgressScope::aside(std::function<void(std::stop_token)> work) {
+    ProgressScope* scope = gProgress;
+    if (!scope) {
+        work({});
+        return;
+    }
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr failure;
+        std::stop_source stop;
+    };
+    auto shared = std::make_shared<Shared>();
+    QThreadPool::globalInstance()->start([shared, work = std::move(work)] {
+        std::exception_ptr failure;
+        try {
+            work(shared->stop.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(shared->mutex);
+        shared->failure = failure;
+        shared->done = true;
+        shared->ended.notify_all();
+    });
+    // Waits in slices of the scope's interval, so that `between` runs as often as it would
+    // between objects.
+    const auto slice = std::clamp<std::chrono::steady_clock::duration>(scope->interval_, std::chrono::milliseconds(1),
+                                                                      std::chrono::milliseconds(15));
+    for (;;) {
+        {
+            std::unique_lock lock(shared->mutex);
+            if (shared->ended.wait_for(lock, slice, [&] { return shared->done; })) {
+                if (shared->failure)
+                    std::rethrow_exception(shared->failure);
+                return;
+            }
+        }
+        try {
+            poll();
+        } catch (...) {
+            shared->stop.request_stop();
+            throw;
+        }
+    }
 }
 
 void KeyedUnarchiver::ProgressScope::call() {

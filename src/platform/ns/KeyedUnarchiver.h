@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -80,6 +81,13 @@ public:
         static void poll();
         // The same once in a while (every few objects decoded), cheaply.
         static void tick();
+        // Runs `work` on a worker thread while this thread goes on calling `between` (a
+        // picture that takes long to decode holds no window); without a scope on this thread,
+        // here. `work` must own all it touches: when `between` throws (the reader stops the
+        // read), the worker is asked to stop through its token and left to end alone.
+        static void aside(std::function<void(std::stop_token)> work);
+        // What a `between` throws to end the read it is called from (the user cancelled it).
+        struct Stopped {};
 
     private:
         void call();

@@ -28,7 +28,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
 #include <string_view>
+
+namespace cg {
+class Image;
+}
 
 namespace ns {
 
@@ -59,6 +67,18 @@ ValueDecoder valueDecoder(const QString& className);
 // Drawing objects (paths, images, gradients, shadows, fonts, attributed strings).
 const ValueClass* encodeGraphicsFields(KeyedArchiver& coder, const Value& value);
 ValueDecoder graphicsDecoder(const QString& className);
+
+// A picture an archive holds as PNG or TIFF bytes: its pixels charged to the archive's image
+// allowance, decoded once per archive for all who share the bytes, and decoded aside while a
+// progress scope runs (the windows go on while a large picture of a document is read). Null
+// with `why` set when the bytes are no picture we keep or cannot be read; null with the coder
+// failed when the allowance is spent.
+std::shared_ptr<cg::Image> decodeArchivedPicture(KeyedUnarchiver& coder, const QByteArray& data, QString* why);
+// How archived pictures are decoded (a test puts in one that waits); null restores the
+// platform's decoder.
+using ArchivedPictureDecoder =
+    std::function<std::optional<cg::Image>(const QByteArray& data, QString* why, std::stop_token stop)>;
+void setArchivedPictureDecoder(ArchivedPictureDecoder decoder);
 
 // "{x, y}"-style text: numbers in their shortest exact form.
 // The same texts written into `out` (room for kMaxGeometryText characters); their length.

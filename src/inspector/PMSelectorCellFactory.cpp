@@ -653,10 +653,17 @@ PMSelectorTableCellView* PMSelectorViewController::makeCellFromPrototype(const Q
     } else if (id == QStringLiteral("contentsCell")) {
         // Tall enough for the 64-point image well and the Gravity row below it.
         CellBuilder b(cell, self, 100);
+        // The well shows the layer's picture; a file dropped on it names the picture in code.
         auto* image = new DragDropImageView(cell);
+        image->setObjectName(QStringLiteral("contentsImage"));
         image->setFixedSize(64, 64);
         image->setToolTip(QObject::tr("Drop an image file here"));
         cell->setTag(image, 20);
+        ControlBinding::of(image)->bind(InspectorBinders::kValue, self, pathTo("contentsImage"), {},
+                                        [image](const ns::Value& v) {
+                                            const std::shared_ptr<cg::Image> picture = v.toImage();
+                                            image->setImage(picture && picture->isValid() ? picture->cgImage() : QImage());
+                                        });
         b.place(image);
         auto* name = new QLabel(cell);
         name->setObjectName(QStringLiteral("contentsImageName"));

@@ -69,6 +69,8 @@ NS_DEFINE_CLASS(PMPathGroup, PMPathContainer) {
     cls.property("textKerning", &G::textKerning, &G::setTextKerning);
     cls.property("textLigature", &G::textLigature, &G::setTextLigature);
     cls.property("textDirection", &G::textDirection, &G::setTextDirection);
+    // Read for the inspector's image well; stored, copied and undone by its own setter.
+    cls.readOnly("contentsImage", &G::contentsImage);
     cls.property("contentsGravity", &G::contentsGravity, &G::setContentsGravity);
     cls.property("contentsRectX", &G::contentsRectX, &G::setContentsRectX);
     cls.property("contentsRectY", &G::contentsRectY, &G::setContentsRectY);

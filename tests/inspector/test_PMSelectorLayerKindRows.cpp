@@ -128,6 +128,30 @@ TEST_F(LayerKindRows, TheEmitterCellColourAndImageWells) {
     well->setActivated(false);
 }
 
+// The Contents row's well shows the picture of the inspected layer, and nothing for a layer
+// without one, as the selection moves between them.
+TEST_F(LayerKindRows, TheContentsWellShowsTheLayersPicture) {
+    auto layers = install({Kind::Basic, Kind::Basic});
+    QImage pixels(30, 10, QImage::Format_ARGB32);
+    pixels.fill(Qt::red);
+    layers[0]->setContentsImage(std::make_shared<cg::Image>(pixels));
+    endEvent();
+    for (std::size_t pick : {0u, 1u, 0u}) {
+        SCOPED_TRACE(pick);
+        select({pick});
+        auto* well = control<DragDropImageView>(QStringLiteral("contentsCell"), QStringLiteral("contentsImage"));
+        ASSERT_NE(well, nullptr);
+        if (pick == 0) {
+            ASSERT_FALSE(well->image().isNull());
+            EXPECT_EQ(well->image().size(), QSize(30, 10));
+            EXPECT_EQ(QColor(well->image().pixel(5, 5)), QColor(Qt::red));
+            EXPECT_FALSE(well->pixmap().isNull()) << "drawn in the well";
+        } else {
+            EXPECT_TRUE(well->image().isNull());
+        }
+    }
+}
+
 TEST_F(LayerKindRows, TheEmitterLayerRowEditsShapeModePositionSizeAndRate) {
     auto layers = install({Kind::Emitter});
     select({0});

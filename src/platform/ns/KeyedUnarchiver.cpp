@@ -322,8 +322,21 @@ struct KeyedUnarchiver::Impl {
         const bool data = o.type == PType::Data;
         if (!charge(DecodeBudget::kString + (data ? 1 : 2) * o.count))
             return {};
-        return data ? Value(Reader::dataValue(o)) : Value(Reader::stringValue(o));
+        if (!data)
+            return Value(Reader::stringValue(o));
+        if (o.count <= kCopyPart)
+            return Value(Reader::dataValue(o));
+        // A large item (a picture) is copied a few megabytes at a time, the read's progress
+        // called between: one copy of a hundred megabytes would hold the windows.
+        QByteArray copy(qsizetype(o.count), Qt::Uninitialized);
+        for (std::uint64_t done = 0; done < o.count; done += kCopyPart) {
+            const std::uint64_t part = std::min(kCopyPart, o.count - done);
+            std::memcpy(copy.data() + done, o.payload + done, std::size_t(part));
+            KeyedUnarchiver::ProgressScope::poll();
+        }
+        return Value(std::move(copy));
     }
+    static constexpr std::uint64_t kCopyPart = std::uint64_t(4) << 20;
 
     bool charge(std::uint64_t bytes) {
         if (budget->charge(bytes)) [[likely]]

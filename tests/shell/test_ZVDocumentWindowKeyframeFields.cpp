@@ -338,9 +338,13 @@ TEST_F(ZVDocumentWindowKeyframeFields, TheFieldsFollowEveryChangeOfTheKeyframe) 
             const ns::Array before = a->values();
             step.change(*this);
             ASSERT_EQ(canvas->selectedKeyframeAttribute(), a);
-            if (step.selectedAfter != kModelsChoice) ASSERT_EQ(a->selectedKeytimeIndex(), step.selectedAfter);
-            if (step.what.starts_with("an edit") || step.what.starts_with("a drag"))
+            if (step.selectedAfter != kModelsChoice) {
+                ASSERT_EQ(a->selectedKeytimeIndex(), step.selectedAfter);
+            }
+            // An edit or a drag changes a value.
+            if (step.what.starts_with("an edit") || step.what.starts_with("a drag")) {
                 EXPECT_NE(a->values(), before) << "the step changed no value";
+            }
             if (!step.valuesAsAfter.empty()) {
                 ASSERT_TRUE(valuesAfter.contains(step.valuesAsAfter));
                 EXPECT_EQ(a->values(), valuesAfter[step.valuesAsAfter])

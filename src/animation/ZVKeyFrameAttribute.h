@@ -547,6 +547,9 @@ private:
     std::vector<double> currentKeytimeTimes() const;
     void writeSelectedValueBack(const ns::Value& v);
     void announceSelectedFields(const ns::Value& v);
+    // Selects `index` afresh after the keytimes changed under the selection: its time, value
+    // and fields are read again from the model and announced (nothing when none is selected).
+    void reselectKeytime(std::int64_t index);
     void ensureTimingArrays() const;
     ca::TimingFunctionRef segmentFunctionForCode(std::int32_t code, const ca::TimingFunctionRef& keep) const;
     void removeObservers();

@@ -202,6 +202,9 @@ void ZVKeyFrameAttribute::insertKeytime(double t, const ns::Value& value, std::i
     reloadIndexNumbers();
     updateKeytimeValues();
     timeAttributeDidChanged();
+    // The selected keyframe stays selected: one inserted before it moves it one on.
+    reselectKeytime(selectedKeytimeIndex_ != ns::NotFound && selectedKeytimeIndex_ >= index ? selectedKeytimeIndex_ + 1
+                                                                                           : selectedKeytimeIndex_);
 
     pause.resume();
     if (um) {
@@ -273,11 +276,10 @@ void ZVKeyFrameAttribute::removeKeytimeAtIndex(std::int64_t index) {
     reloadIndexNumbers();
     updateKeytimeValues();
     timeAttributeDidChanged();
-    // A selection past the new last keytime moves onto it.
-    if (selectedKeytimeIndex_ != ns::NotFound && selectedKeytimeIndex_ >= keytimeCount()) {
-        auto announcement = announceChange(QStringLiteral("selectedKeytimeIndex"));
-        selectedKeytimeIndex_ = keytimeCount() - 1;
-    }
+    // The selected keyframe stays selected (one removed before it moves it one back); the
+    // removed one's selection passes to the keyframe after it, or to the new last one.
+    reselectKeytime(selectedKeytimeIndex_ != ns::NotFound && selectedKeytimeIndex_ > index ? selectedKeytimeIndex_ - 1
+                                                                                          : selectedKeytimeIndex_);
 
     pause.resume();
     if (um) {

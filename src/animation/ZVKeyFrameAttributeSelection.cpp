@@ -188,9 +188,12 @@ void ZVKeyFrameAttribute::setKeytimeValue(const ns::Value& v, std::int64_t index
     if (index == selectedKeytimeIndex_) {
         setSelectedKeytimeValue(v);
     } else if (!selectingKeytime_ && index >= 0 && index < keytimeCount()) {
-        selectedKeytimeIndex_ = index;
-        alwaysValueSelectedKeytimeIndex_ = index;
-        setSelectedKeytimeValue(v);
+        // Another keytime's value (the undo of its edit): that keytime is selected first, so
+        // that the selection, its time and its fields show the keytime that changes, and the
+        // value is compared with that keytime's own.
+        setSelectedKeytimeIndex(index);
+        if (selectedKeytimeIndex_ == index)
+            setSelectedKeytimeValue(v);
     }
     ns::NotificationCenter::defaultCenter().postNotificationName(kZVKeyframeValueChangedNotification, ns::Value(self()));
 }
@@ -253,6 +256,15 @@ void ZVKeyFrameAttribute::setSelectedKeytimeIndexTime(double t) {
     scheduleKeytimeValuesUpdate(0.5);
     valueInKeyframeAttributeDidChanged();
     timeAttributeDidChanged();
+}
+
+void ZVKeyFrameAttribute::reselectKeytime(std::int64_t index) {
+    if (selectedKeytimeIndex_ == ns::NotFound)
+        return;
+    // Forgotten without an announcement, then selected again: setSelectedKeytimeIndex reads
+    // the keytime's value and time from the model even when the index is the same.
+    selectedKeytimeIndex_ = ns::NotFound;
+    setSelectedKeytimeIndex(std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(0, keytimeCount() - 1)));
 }
 
 void ZVKeyFrameAttribute::updateSelectedKeytimeTime() {

@@ -11,6 +11,7 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -269,6 +270,7 @@ void ZVSheetOptionsWindowController::handleArrangeLayersAtPath() {
 
 QDialog* ZVSheetOptionsWindowController::makeSheet(QWidget* parent) {
     auto* dialog = new QDialog(parent);
+    ui::attachAsSheet(dialog, parent);
     auto* layout = new QVBoxLayout(dialog);
     auto* form = new QFormLayout;
     layout->addLayout(form);

@@ -13,6 +13,7 @@
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/FilePanel.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +43,7 @@ public:
             ui::ColorPanel& panel = ui::ColorPanel::shared();
             panel.setColor(color_.value_or(cg::Color::whiteColor()));
             panel.activate(this, true);
+            ui::openBeside(panel.window(), this, ui::Edge::MinX);
             panel.orderFront();
         });
         showColor();
@@ -746,9 +748,11 @@ void PMExportViewController::exportSelectedCode() {
         handleEmptyObjectToExport();
         return;
     }
-    if (auto generator = std::dynamic_pointer_cast<PMCodeGenerator>(canvas->sceneCodeGenerator()))
+    if (auto generator = std::dynamic_pointer_cast<PMCodeGenerator>(canvas->sceneCodeGenerator())) {
+        ui::openCentredOn(exportCodeWindowController_, view_);
         exportCodeWindowController_->showWithCodeGenerator(generator, canvas->toExportPathContainers(),
                                                            canvas->currentExportFrame());
+    }
 }
 
 void PMExportViewController::exportAllCode() {
@@ -757,8 +761,10 @@ void PMExportViewController::exportAllCode() {
         handleEmptyObjectToExport();
         return;
     }
-    if (auto generator = std::dynamic_pointer_cast<PMCodeGenerator>(canvas->sceneCodeGenerator()))
+    if (auto generator = std::dynamic_pointer_cast<PMCodeGenerator>(canvas->sceneCodeGenerator())) {
+        ui::openCentredOn(exportCodeWindowController_, view_);
         exportCodeWindowController_->showWithCodeGenerator(generator, canvas->roots(), cg::kRectZero);
+    }
 }
 
 void registerExportPanel() {

@@ -6,6 +6,7 @@
 #include "platform/ns/Bundle.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/FilePanel.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -200,6 +201,7 @@ void ZVAppDelegate::show() {
         layout->insertWidget(layout->indexOf(buttons), dontShowAgain_);
         releaseNoteTextView_->setPlainText(releaseNoteText());
     }
+    ui::openCentredOn(releaseNoteWindow_, nullptr);
     releaseNoteWindow_->show();
     releaseNoteWindow_->raise();
 }
@@ -216,6 +218,7 @@ void ZVAppDelegate::dontshowagain(bool on) {
 void ZVAppDelegate::showLegalNotices() {
     setupThirdPartyLicenseTextView();
     if (licenseWindow_) {
+        ui::openCentredOn(licenseWindow_, nullptr);
         licenseWindow_->show();
         licenseWindow_->raise();
     }
@@ -313,6 +316,7 @@ PMReleaseNoteWindowController::PMReleaseNoteWindowController(QWidget* parent) : 
 PMReleaseNoteWindowController::~PMReleaseNoteWindowController() { delete window_.data(); }
 
 void PMReleaseNoteWindowController::showWindow() {
+    ui::openCentredOn(window_, window_->parentWidget());
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -13,6 +13,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/FilePanel.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -158,8 +159,8 @@ ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument
     if (current && !current->isMaximized() && !current->isFullScreen()) {
         const QRect frame = current->frameGeometry();
         const QRect placed =
-            ZVWindowPlacement::cascadedFrame(frame, frame.size(), ZVWindowPlacement::availableGeometry(current));
-        window->resize(placed.size().shrunkBy(ZVWindowPlacement::frameMargins(current)));
+            ZVWindowPlacement::cascadedFrame(frame, frame.size(), ui::availableGeometry(current));
+        window->resize(placed.size().shrunkBy(ui::frameMargins(current)));
         window->move(placed.topLeft());
     }
     // Cancelled while the window was being made: it goes before it ever shows.
@@ -563,6 +564,7 @@ void ZVDocumentController::beginBusy(QWidget* window, const QString& title, cons
     } else {
         progress->setWindowModality(Qt::WindowModal);
     }
+    ui::attachAsSheet(progress, window);
     progress->setMinimumDuration(0);
     progress->setAutoClose(false);
     progress->setAutoReset(false);

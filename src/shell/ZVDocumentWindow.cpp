@@ -42,6 +42,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/SplitViewNotifications.h"
 #include "platform/ui/WheelGuard.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -530,8 +531,7 @@ void ZVDocumentWindow::compose() {
     changeCount_ = 0;
     updateTitle();
     // Wide enough for the side docks and the whole button bar, its frame within the screen.
-    resize(ZVWindowPlacement::fittedSize(kInitialSize, ZVWindowPlacement::frameMargins(this),
-                                         ZVWindowPlacement::availableGeometry(this)));
+    resize(ZVWindowPlacement::fittedSize(kInitialSize, ui::frameMargins(this), ui::availableGeometry(this)));
     // The side docks start at the widths their contents read well in; the canvas takes the rest.
     resizeDocks({dock(ZVPanelRole::LayerOutline), dock(ZVPanelRole::PropertyInspector)}, {kLeftDockWidth, kRightDockWidth},
                 Qt::Horizontal);
@@ -1376,9 +1376,9 @@ bool ZVDocumentWindow::event(QEvent* event) {
 void ZVDocumentWindow::keepFrameOnScreen() {
     if (isMaximized() || isFullScreen())
         return;
-    const QMargins margins = ZVWindowPlacement::frameMargins(this);
+    const QMargins margins = ui::frameMargins(this);
     const QRect frame(pos(), size().grownBy(margins));
-    const QRect inside = ZVWindowPlacement::frameInside(frame, ZVWindowPlacement::availableGeometry(this));
+    const QRect inside = ui::frameInside(frame, ui::availableGeometry(this));
     if (inside == frame)
         return;
     resize(inside.size().shrunkBy(margins));
@@ -2001,6 +2001,7 @@ void ZVDocumentWindow::showCodeGeneratorWindow() {
         codeGeneratorWindow_->setWindowTitle(tr("Generated Code — %1").arg(displayName()));
         codeGeneratorWindow_->setCodeGenerator(canvas_->sceneCodeGenerator());
         codeGeneratorWindow_->resize(760, 640);
+        ui::openCentredOn(codeGeneratorWindow_, this);
     }
     showGeneratedCodeInWindow();
     codeGeneratorWindow_->show();
@@ -2068,6 +2069,7 @@ void ZVDocumentWindow::previewSelectionAsSVG() {
         svgPreview_->setObjectName(QStringLiteral("svgPreview"));
         svgPreview_->setWindowTitle(tr("SVG Preview"));
         svgPreview_->setAlignment(Qt::AlignCenter);
+        ui::openCentredOn(svgPreview_, this);
     }
     svgPreview_->setPixmap(QPixmap::fromImage(image));
     svgPreview_->resize(size + QSize(20, 20));
@@ -2088,6 +2090,7 @@ void ZVDocumentWindow::showFontMenu() {
         fontDialog_->setWindowTitle(tr("Fonts"));
         fontDialog_->setOption(QFontDialog::DontUseNativeDialog);
         fontDialog_->setModal(false);
+        ui::openCentredOn(fontDialog_, this);
         // The chosen font goes to the selected text layers; without one it changes nothing.
         connect(fontDialog_, &QFontDialog::fontSelected, this, [this](const QFont& font) {
             const double size = font.pointSizeF() > 0 ? font.pointSizeF() : cg::Font::kDefaultSize;
@@ -2225,6 +2228,7 @@ void ZVDocumentWindow::loadHelperVideo() {
         videoPlayer_ = ZTVideoPlayer::make(factory ? factory() : av::makeQtMediaPlayer());
         videoPlayer_->setPlayerView(canvas_);
         videoHelperWindow_ = new ZTVideoWindow(videoPlayer_, this);
+        ui::openCentredOn(videoHelperWindow_, this);
     }
     ui::FilePanelOptions options;
     options.title = QStringLiteral("Load Video");

@@ -5,15 +5,13 @@
 // beside the current one (the document controller's cascade: 50 right, 30 down) starts again
 // at the area's top-left corner when it would leave it.
 //
-// The frame's margins are the window manager's: known once a window is on the screen, and
-// until then taken from a window that is (every window of a desktop has the same ones).
+// The frame's margins, the available area and moving a frame inside it are the platform's
+// window placement (ui::frameMargins, ui::availableGeometry, ui::frameInside), which places
+// sheets and dialogs too.
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-
-class QScreen;
-class QWidget;
 
 namespace ZVWindowPlacement {
 
@@ -22,17 +20,8 @@ inline constexpr QPoint kCascadeOffset{50, 30};
 
 // The largest client size not above `wanted` whose frame fits `available`.
 QSize fittedSize(QSize wanted, QMargins frame, QRect available);
-// `frame` (a frame rectangle) moved the least that keeps it inside `available`, and made
-// smaller where it cannot fit.
-QRect frameInside(QRect frame, QRect available);
 // The frame rectangle of a window of `frameSize` cascaded from `currentFrame`: offset by the
 // cascade offset, or at the available area's top-left when that would leave the area.
 QRect cascadedFrame(QRect currentFrame, QSize frameSize, QRect available);
-
-// The window manager's frame margins of `window` once it shows, else those of another visible
-// window, else none.
-QMargins frameMargins(const QWidget* window);
-// The available area of the screen `window` is on (the primary screen's before it shows).
-QRect availableGeometry(const QWidget* window);
 
 } // namespace ZVWindowPlacement

@@ -1,6 +1,7 @@
 #include "AnimationTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -265,6 +266,73 @@ TEST_F(ZVKeyFrameAttributeEditingTest, MovingTheSelectedKeytimeUndoes) {
     EXPECT_GE(heard, 1);
     EXPECT_EQ(canvas->undo->undoCount(), steps);
     EXPECT_NEAR(a->timeAtKeyframeIndex(1), 2, 1e-6);
+}
+
+// The selected keyframe stays the selected one while keytimes come and go before it, and its
+// time and value (what the inspector's fields show) are read again from the keytimes after
+// each change; a removed selected keyframe passes the selection to the one after it.
+TEST_F(ZVKeyFrameAttributeEditingTest, TheSelectionFollowsItsKeyframeThroughInsertionAndRemoval) {
+    struct Case {
+        const char* what;
+        std::int64_t selected;
+        std::function<void(ZVKeyFrameAttribute&)> change;
+        std::int64_t selectedAfter;
+        double time, value;
+    };
+    auto insertAt = [](double t) { return [t](ZVKeyFrameAttribute& a) { a.addKeyTimeAtTime(t); }; };
+    auto removeAt = [](std::int64_t i) { return [i](ZVKeyFrameAttribute& a) { a.removeKeytimeAtIndex(i); }; };
+    const Case cases[] = {
+        {"a keytime inserted before it", 2, insertAt(1.5), 3, 3, 30},
+        {"a keytime inserted after it", 1, insertAt(2.5), 1, 2, 20},
+        {"a keytime inserted before the start", 0, insertAt(0.5), 1, 1, 10},
+        {"a keytime removed before it", 2, removeAt(1), 1, 3, 30},
+        {"the selected one removed", 1, removeAt(1), 1, 3, 30},
+        {"the last one removed while selected", 2, removeAt(2), 1, 2, 20},
+        {"the insertion before it undone", 2,
+         [this](ZVKeyFrameAttribute& a) {
+             a.addKeyTimeAtTime(1.5);
+             endEvent();
+             canvas->undo->undo();
+         },
+         2, 3, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = threeKeytimes();
+        a->setSelectedKeytimeIndex(c.selected);
+        endEvent();
+        int timeHeard = 0;
+        auto observation =
+            a->observe("selectedKeytimeIndexTime", 0, [&](const QString&, ns::Object*, const ns::Change&) { ++timeHeard; });
+        c.change(*a);
+        EXPECT_EQ(a->selectedKeytimeIndex(), c.selectedAfter);
+        EXPECT_NEAR(a->selectedKeytimeIndexTime(), c.time, 1e-6);
+        EXPECT_NEAR(a->timeAtKeyframeIndex(a->selectedKeytimeIndex()), c.time, 1e-6);
+        EXPECT_DOUBLE_EQ(a->selectedKeytimeValue().toDouble(), c.value);
+        EXPECT_GE(timeHeard, 1) << "the time field hears of it";
+        endEvent();
+    }
+}
+
+// Undoing the edit of a keytime other than the selected one restores that keytime's value, even
+// when it equals the selected keytime's, and selects it: the fields show what changed.
+TEST_F(ZVKeyFrameAttributeEditingTest, UndoOfAnotherKeytimesEditRestoresAndSelectsIt) {
+    auto a = keyframes("cornerRadius", {1, 2, 3}, numbers({10, 20, 20}));
+    a->setSelectedKeytimeIndex(1);
+    endEvent();
+    a->setSelectedKeytimeValue(ns::Value(25.0));
+    endEvent();
+    a->setSelectedKeytimeIndex(2); // whose value is the one the undo gives back
+    endEvent();
+    canvas->undo->undo();
+    EXPECT_EQ(asDoubles(a->values()), (std::vector<double>{10, 20, 20}));
+    EXPECT_EQ(a->selectedKeytimeIndex(), 1);
+    EXPECT_NEAR(a->selectedKeytimeIndexTime(), 2, 1e-6);
+    EXPECT_DOUBLE_EQ(a->selectedKeytimeValue().toDouble(), 20);
+    endEvent();
+    canvas->undo->redo();
+    EXPECT_EQ(asDoubles(a->values()), (std::vector<double>{10, 25, 20}));
+    EXPECT_EQ(a->selectedKeytimeIndex(), 1);
 }
 
 // The first and last keyframe of a keyframe attribute are values like the others: writing them

@@ -3,18 +3,17 @@
 #include "codeemit/ui/PMCodeHiglightingStorage.h"
 #include "codegen/ZVCodeGenerator.h"
 #include "foundation/IdentifierSanitizer.h"
+#include "platform/ui/FilePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -356,11 +355,21 @@ void PMExportCodeWindowController::syncControls() {
 // ---- Export ----
 
 void PMExportCodeWindowController::exportCode() {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Export Code To"));
-    if (folder.isEmpty())
+    // The folder panel and the warning are sheets of this window, as every panel is.
+    ui::FilePanelOptions options;
+    options.kind = ui::FilePanelOptions::Kind::Folder;
+    options.title = tr("Export Code To");
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    const std::optional<QStringList> chosen = ui::filePanels().runModal(options, this);
+    if (!chosen || chosen->isEmpty())
         return;
-    if (!exportCodeToFolder(folder))
-        QMessageBox::warning(this, tr("Export Code"), errorMessage_);
+    if (!exportCodeToFolder(chosen->front())) {
+        ui::AlertOptions alert;
+        alert.messageText = tr("Export Code");
+        alert.informativeText = errorMessage_;
+        ui::alerts().runModal(alert, this);
+    }
 }
 
 bool PMExportCodeWindowController::exportCodeToFolder(const QString& folder) {

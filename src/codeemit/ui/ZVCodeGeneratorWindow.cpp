@@ -3,6 +3,7 @@
 #include "codeemit/ui/CodeTextFormats.h"
 #include "codeemit/ui/ZVCodeToolController.h"
 #include "codegen/ZVCodeGenerator.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -156,6 +157,7 @@ void ZVCodeGeneratorWindow::headerPopupClicked(int index) {
 }
 
 void ZVCodeGeneratorWindow::codeToolClicked() {
+    ui::openBeside(codeToolCtrl_, codeToolButton_, ui::Edge::MaxY);
     codeToolCtrl_->show();
     codeToolCtrl_->raise();
     codeToolCtrl_->activateWindow();

@@ -1,6 +1,7 @@
 #include "platform/ui/FilePanel.h"
 
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -81,6 +82,11 @@ QString nameFilter(const QStringList& types) {
 QFileDialog* makeDialog(const FilePanelOptions& options, QWidget* parent) {
     auto* dialog = new QFileDialog(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // A panel of a window is its sheet; one of no window opens over the active window.
+    if (parent)
+        attachAsSheet(dialog, parent);
+    else
+        openCentredOn(dialog, nullptr);
     dialog->setWindowTitle(options.title);
     QString start = options.directory.isEmpty() ? lastPanelDirectory() : options.directory;
     if (!start.isEmpty() && QFileInfo(start).isDir())
@@ -216,7 +222,12 @@ std::shared_ptr<AlertService> setAlerts(std::shared_ptr<AlertService> service) {
 namespace {
 
 // A message box dressed as the options ask; answers the button list it made, first the default.
-std::vector<QPushButton*> setUpAlertBox(QMessageBox& box, const AlertOptions& options) {
+// An alert of a window is its sheet; one of no window opens over the active window.
+std::vector<QPushButton*> setUpAlertBox(QMessageBox& box, const AlertOptions& options, QWidget* window) {
+    if (window)
+        attachAsSheet(&box, window);
+    else
+        openCentredOn(&box, nullptr);
     box.setIcon(options.style == AlertOptions::Style::Informational ? QMessageBox::Information
                 : options.style == AlertOptions::Style::Critical    ? QMessageBox::Critical
                                                                     : QMessageBox::Warning);
@@ -253,7 +264,7 @@ int pressedAlertButton(const QMessageBox& box, const std::vector<QPushButton*>& 
 
 int QtAlerts::runModal(const AlertOptions& options, QWidget* parent) {
     QMessageBox box(parent);
-    const std::vector<QPushButton*> buttons = setUpAlertBox(box, options);
+    const std::vector<QPushButton*> buttons = setUpAlertBox(box, options, parent);
     box.exec();
     return pressedAlertButton(box, buttons);
 }
@@ -263,7 +274,7 @@ void QtAlerts::beginSheet(const AlertOptions& options, QWidget* window, std::fun
     box->setObjectName(QStringLiteral("alertSheet"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    const std::vector<QPushButton*> buttons = setUpAlertBox(*box, options);
+    const std::vector<QPushButton*> buttons = setUpAlertBox(*box, options, window);
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, completion = std::move(completion)](int) {
         if (completion)
             completion(pressedAlertButton(*box, buttons));

@@ -5,6 +5,8 @@
 // does not. Showing it again while shown moves it to the new place. Shown beside a whole view
 // (a button), a press on that view is left to it, so the button that opens the popover can
 // also close it.
+#include "platform/ui/WindowPlacement.h"
+
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -17,7 +19,7 @@ class Popover : public QWidget {
     Q_OBJECT
 public:
     // The edge of the positioning rectangle the popover stands at (it opens away from it).
-    enum class Edge { MinX, MinY, MaxX, MaxY };
+    using Edge = ui::Edge;
 
     explicit Popover(QWidget* parent = nullptr);
     ~Popover() override;
@@ -27,17 +29,14 @@ public:
     QWidget* contentWidget() const { return content_; }
 
     // Shows the popover at `edge` of `rect` (in `view`'s coordinates; an empty rectangle stands
-    // for the view's bounds). Edges are in view terms: MinY is the top, MaxY the bottom.
+    // for the view's bounds), wholly on the screen (ui::placementBeside). Edges are in view
+    // terms: MinY is the top, MaxY the bottom.
     void showRelativeToRect(const QRect& rect, QWidget* view, Edge edge);
     bool isShown() const { return isVisible(); }
     // Closes unless the should-close handler refuses; answers whether it closed.
     bool performClose();
     // Answers whether the popover may close (the platform's popoverShouldClose).
     void setShouldCloseHandler(std::function<bool()> handler) { shouldClose_ = std::move(handler); }
-    // Where the popover goes for an anchor rectangle (global coordinates): at the asked edge,
-    // or, within a non-empty `available` area (the screen's), at the opposite edge where the
-    // asked one has no room, and moved along to lie wholly inside the area.
-    static QPoint placement(const QRect& anchorGlobal, const QSize& size, Edge edge, const QRect& available = {});
 
 signals:
     void didClose();

@@ -2,6 +2,7 @@
 // frame fits the screen (its bottom edge, where the timeline's tabs sit, too), and new windows
 // cascade from the current one and start again at the top-left corner rather than leave it.
 #include "../DocumentUiTestSupport.h"
+#include "Screen1440x900.h"
 
 #include "shell/ZVWindowPlacement.h"
 
@@ -10,12 +11,6 @@
 #include <QWindow>
 
 namespace {
-
-// The offscreen platform's screen for this executable, given before the application is made.
-const bool kScreenConfigured = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KELVANE_TEST_DATA_DIR "/screen-1440x900.json");
-    return true;
-}();
 
 struct FitCase {
     const char* name;
@@ -70,14 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CascadeCase{"PastTheEdgeBelowAPanel", {600, 300, 800, 600}, {0, 28, 1440, 872}, {0, 28}},
                       CascadeCase{"AsLargeAsTheScreen", {0, 0, 1440, 900}, {0, 0, 1440, 900}, {0, 0}}),
     [](const ::testing::TestParamInfo<CascadeCase>& info) { return std::string(info.param.name); });
-
-TEST(ZVWindowPlacementInside, AFrameIsMovedInAndShrunkWhereItCannotFit) {
-    const QRect available(0, 0, 1440, 900);
-    EXPECT_EQ(ZVWindowPlacement::frameInside({1000, 600, 800, 600}, available), QRect(640, 300, 800, 600));
-    EXPECT_EQ(ZVWindowPlacement::frameInside({-20, -10, 800, 600}, available), QRect(0, 0, 800, 600));
-    EXPECT_EQ(ZVWindowPlacement::frameInside({30, 40, 1600, 1000}, available), available);
-    EXPECT_EQ(ZVWindowPlacement::frameInside({30, 40, 800, 600}, available), QRect(30, 40, 800, 600));
-}
 
 class ZVWindowPlacementWindows : public DocumentWindowTest {
 protected:

@@ -6,6 +6,9 @@ RELEASE_DIR := build/release
 BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 600
+# An input that runs longer than this is reported as a hang (and kept, as a crash's is) rather
+# than holding up the run.
+FUZZ_TIMEOUT ?= 60
 
 export ASAN_OPTIONS ?= detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
@@ -67,7 +70,7 @@ fuzz: deps
 	  [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
 	  QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	    $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 \
 	    $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name || exit 1; done
 
 clean:

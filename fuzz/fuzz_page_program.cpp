@@ -1,9 +1,10 @@
 // Fuzzes the page-drawing program's own reading, run here in-process (the application only
 // ever runs kelvane-page as a child under limits): its arguments (scales, budgets, sizes,
-// files, junk) and a PDF document on its input, raw or made (a page, a small inflation bomb,
-// many objects, a page tree that lists a page twice), damaged. Must hold: it answers one of
-// its exit codes; a drawn page is one PNG within the pixel budget, carrying a finite positive
-// size in points.
+// pixels or PNG, files, junk), given on its command line or as the first line of its input
+// as a waiting program takes them, and a PDF document on its input, raw or made (a page, a
+// small inflation bomb, many objects, a page tree that lists a page twice), damaged. Must
+// hold: it answers one of its exit codes; a drawn page is one PNG, or one header and its
+// pixels, within the pixel budget, carrying a finite positive size in points.
 #include "FuzzBytes.h"
 #include "PdfPageDrawing.h"
 
@@ -29,8 +30,9 @@ void require(bool holds, const char* what) {
 }
 
 QString argumentFrom(Bytes& in) {
-    switch (in.below(8)) {
+    switch (in.below(9)) {
     case 0: return QStringLiteral("--size");
+    case 7: return QStringLiteral("--raw");
     case 1: return QStringLiteral("--scale=%1").arg(in.oddNumber(), 0, 'g', 17);
     case 2: return QStringLiteral("--scale=%1").arg(double(in.below(40)) / 4.0);
     case 3: return QStringLiteral("--max-bytes=%1").arg(qint64(in.u64() >> in.below(64)));
@@ -75,17 +77,33 @@ void runPageProgram(Bytes& in, const std::uint8_t* data, std::size_t size) {
     else
         arguments << QStringLiteral("--size");
     QByteArray document = pageDocumentFrom(in, data, size);
+    // As a waiting program reads them, the options come first on its input (and no file).
+    const bool request = in.below(2) == 0;
+    if (request) {
+        arguments.removeIf([](const QString& a) { return !a.startsWith(QLatin1String("--")); });
+        for (QString& a : arguments)
+            a.remove(QLatin1Char('\n'));
+        document.prepend(arguments.join(QLatin1Char(' ')).toLatin1() + '\n');
+    }
     QBuffer input(&document);
     input.open(QIODevice::ReadOnly);
     QByteArray written;
     QBuffer output(&written);
     output.open(QIODevice::WriteOnly);
-    const int code = pageprogram::run(arguments, input, output);
+    const int code = request ? pageprogram::runRequest(input, output) : pageprogram::run(arguments, input, output);
     using cg::PageProgramExit;
     require(code == int(PageProgramExit::Drawn) || (code >= int(PageProgramExit::Usage) && code <= int(PageProgramExit::NotDrawn)),
             "one of the program's exit codes");
     if (code != int(PageProgramExit::Drawn) || arguments.contains(QStringLiteral("--size")))
         return;
+    if (arguments.contains(QStringLiteral("--raw"))) {
+        const std::optional<cg::PagePixelsHeader> header = cg::PagePixelsHeader::read(written);
+        require(header.has_value(), "drawn pixels begin with their header");
+        require(header->width <= maxSide && header->height <= maxSide && header->pixelBytes() <= maxBytes,
+                "drawn pixels are within the pixel budget");
+        require(written.size() == cg::PagePixelsHeader::kBytes + header->pixelBytes(), "the header counts the pixels");
+        return;
+    }
     const QImage page = QImage::fromData(written, "png");
     require(!page.isNull(), "a drawn page is a PNG");
     require(page.width() <= maxSide && page.height() <= maxSide && qint64(page.width()) * page.height() * 4 <= maxBytes,

@@ -22,6 +22,7 @@ constexpr qint64 kMaxDocumentBytes = 512LL * 1024 * 1024;
 
 struct Options {
     bool sizeOnly = false;
+    bool raw = false;
     double scale = 3;
     cg::PixelBudget budget{std::int64_t(256) << 20, 32768};
     QString file = QStringLiteral("-");
@@ -34,6 +35,8 @@ std::optional<Options> parse(const QStringList& arguments) {
         bool ok = true;
         if (a == QLatin1String("--size"))
             o.sizeOnly = true;
+        else if (a == QLatin1String("--raw"))
+            o.raw = true;
         else if (a.startsWith(QLatin1String("--scale=")))
             o.scale = a.mid(8).toDouble(&ok);
         else if (a.startsWith(QLatin1String("--max-bytes=")))
@@ -146,6 +149,21 @@ bool declaresOnlyEmptyBoxes(const QByteArray& data) {
     return any;
 }
 
+// The pixels as they are, for the application, which would otherwise spend longer on a PNG's
+// compression and decompression than on the page.
+bool writePixels(const QImage& image, QSizeF points, QIODevice& output) {
+    const cg::PagePixelsHeader header{image.width(), image.height(), points.width(), points.height()};
+    if (output.write(header.text()) != cg::PagePixelsHeader::kBytes)
+        return false;
+    const qsizetype row = qsizetype(image.width()) * 4;
+    if (image.bytesPerLine() == row)
+        return output.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()) == image.sizeInBytes();
+    for (int y = 0; y < image.height(); ++y)
+        if (output.write(reinterpret_cast<const char*>(image.constScanLine(y)), row) != row)
+            return false;
+    return true;
+}
+
 QByteArray sizeText(QSizeF points) {
     return QByteArray::number(points.width(), 'g', 17) + ' ' + QByteArray::number(points.height(), 'g', 17) + '\n';
 }
@@ -202,6 +220,8 @@ int run(const QStringList& arguments, QIODevice& input, QIODevice& output) {
         image = image.copy(r);
     }
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (options->raw)
+        return exit(writePixels(image, cut.size(), output) ? PageProgramExit::Drawn : PageProgramExit::NotDrawn);
     image.setText(QLatin1String(cg::kPageProgramPointsKey), QString::fromLatin1(sizeText(cut.size()).trimmed()));
     QImageWriter writer(&output, "png");
     // The PNG only carries the pixels to the application, which reads them at once: speed
@@ -210,6 +230,52 @@ int run(const QStringList& arguments, QIODevice& input, QIODevice& output) {
     if (!writer.write(image))
         return exit(PageProgramExit::NotDrawn);
     return exit(PageProgramExit::Drawn);
+}
+
+void prepare() {
+    // A small page of our own, drawn once: the library's start (its fonts, its rasteriser's
+    // tables) is then behind the program when its request comes.
+    const QByteArray content = "q 1 0 0 rg 10 10 30 20 re f 0 0 1 RG 2 w 5 5 m 20 40 40 0 45 45 c S Q";
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    QPdfDocumentRenderOptions renderOptions;
+    renderOptions.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    QImage image = document.render(0, QSize(50, 50), renderOptions);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+}
+
+int runRequest(QIODevice& input, QIODevice& output) {
+    // A line no longer than a request, read to its end: the document follows it.
+    const QByteArray line = input.readLine(cg::kPageProgramMaxRequestBytes + 1);
+    if (!line.endsWith('\n'))
+        return int(PageProgramExit::Usage);
+    QStringList arguments;
+    for (const QByteArray& a : line.simplified().split(' ')) {
+        if (a.isEmpty())
+            continue;
+        if (!a.startsWith("--"))  // the document comes on the input, never from a file
+            return int(PageProgramExit::Usage);
+        arguments << QString::fromLatin1(a);
+    }
+    arguments << QStringLiteral("-");
+    return run(arguments, input, output);
 }
 
 } // namespace pageprogram

@@ -8,5 +8,10 @@
 namespace pageprogram {
 
 int run(const QStringList& arguments, QIODevice& input, QIODevice& output);
+// The work of a program started ahead of it (--request): its options are the first line of
+// `input`, the document the rest.
+int runRequest(QIODevice& input, QIODevice& output);
+// Readies the drawing library, before a request is waited for.
+void prepare();
 
 } // namespace pageprogram

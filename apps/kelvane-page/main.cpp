@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     QFile in, out;
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return int(cg::PageProgramExit::Usage);
-    const int code = pageprogram::run(arguments, in, out);
+    const bool request = arguments == QStringList{QString::fromLatin1(cg::kPageProgramRequestOption)};
+    if (request)
+        pageprogram::prepare();
+    const int code = request ? pageprogram::runRequest(in, out) : pageprogram::run(arguments, in, out);
     out.flush();
     return code;
 }

@@ -10,6 +10,7 @@
 #include "foundation/WarningAlert.h"
 #include "foundation/ui/MessageBoxAlertPresenter.h"
 #include "inspector/InspectorPanels.h"
+#include "platform/cg/PagePictures.h"
 #include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/ClipboardPasteboard.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     ZVEndOfSession::install(app);
     // What saves stopped by a crash or a kill left beside the documents goes first.
     controller.removeLeftoverSaveFiles();
+    // The page program started ahead of the next PDF picture goes with the application.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { cg::endWaitingPageProgram(); });
     // Later starts' documents open here.
     QObject::connect(&instance, &ZVApplicationInstance::openRequested, &controller,
                      [&controller](const QStringList& paths) { controller.openHandedOverDocuments(paths); });

@@ -41,8 +41,17 @@ inline void setPostScriptLimits(const PostScriptLimits& limits) { setPageDrawing
 std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, PixelBudget budget, QString* error,
                                        std::stop_token stop = {});
 // The PNG a drawing child wrote, read within the budget's memory; a null image when it is not
-// one. Its text (the PDF page's size) is kept.
+// one. Its text is kept.
 QImage readChildPicture(const QByteArray& png, PixelBudget budget);
+// The pixels kelvane-page handed over for a page asked at `scale` within `budget`
+// (PagePixelsHeader, PageProgram.h); nothing when their header lies: more pixels than the
+// budget or the page at that scale has, or other than the bytes that follow.
+std::optional<PagePicture> readPageProgramPixels(const QByteArray& output, double scale, PixelBudget budget);
+
+// The process of kelvane-page started ahead of the next PDF page and waiting for it
+// (WaitingPageProgram.h), if one waits; ending it (as at quit) leaves the next page to start one.
+std::optional<std::int64_t> waitingPageProgramId();
+void endWaitingPageProgram();
 
 // The path of kelvane-page: beside the running executable (as installed, and in the build
 // tree beside the application), else where the build tree made it (tests and benchmarks run

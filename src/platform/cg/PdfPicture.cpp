@@ -1,5 +1,6 @@
 // The first page of a PDF document as a picture, drawn by kelvane-page (PageProgram.h) in a
-// process of its own under the page-drawing limits; here only its PNG is read.
+// process of its own under the page-drawing limits (one started ahead, WaitingPageProgram.h);
+// here only the pixels it hands over are read.
 #include "platform/cg/PagePictures.h"
 
 #include <QBuffer>
@@ -7,14 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProcessEnvironment>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <csignal>
 
 #include "platform/cg/Image.h"
 #include "platform/cg/LimitedProcess.h"
 #include "platform/cg/PageProgram.h"
+#include "platform/cg/WaitingPageProgram.h"
 
 namespace cg {
 
@@ -50,6 +53,31 @@ QImage readChildPicture(const QByteArray& png, PixelBudget budget) {
     return image;
 }
 
+std::optional<PagePicture> readPageProgramPixels(const QByteArray& output, double scale, PixelBudget budget) {
+    const std::optional<PagePixelsHeader> header = PagePixelsHeader::read(output);
+    if (!header || !(scale > 0) || !std::isfinite(scale))
+        return std::nullopt;
+    // No more pixels than the budget allows and the page has at the scale asked for (it may
+    // have fewer, drawn within the budget or cut to its trim box), and the bytes of as many.
+    const auto most = [scale](double points) { return std::max(1.0, std::ceil(points * scale)) + 1; };
+    if (header->width > budget.maxSide || header->height > budget.maxSide || header->pixelBytes() > budget.maxBytes ||
+        header->width > most(header->pointsWidth) || header->height > most(header->pointsHeight) ||
+        output.size() - PagePixelsHeader::kBytes != header->pixelBytes())
+        return std::nullopt;
+    QImage pixels(header->width, header->height, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return std::nullopt;
+    const qsizetype row = qsizetype(header->width) * 4;
+    const char* from = output.constData() + PagePixelsHeader::kBytes;
+    for (int y = 0; y < header->height; ++y)
+        std::memcpy(pixels.scanLine(y), from + y * row, size_t(row));
+    return PagePicture{std::move(pixels), Size{header->pointsWidth, header->pointsHeight}};
+}
+
+std::optional<std::int64_t> waitingPageProgramId() { return WaitingPageProgram::shared().processId(); }
+
+void endWaitingPageProgram() { WaitingPageProgram::shared().end(); }
+
 QString pageProgramPath() {
     if (QCoreApplication::instance()) {
         const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(kPageProgramName));
@@ -79,16 +107,34 @@ std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, Pix
                                    "the application.")
                         .arg(kPageProgramName));
     const PageDrawingLimits limits = pageDrawingLimits();
-    const QStringList arguments{QStringLiteral("--scale=%1").arg(scale, 0, 'g', 17),
-                                QStringLiteral("--max-bytes=%1").arg(budget.maxBytes),
-                                QStringLiteral("--max-side=%1").arg(budget.maxSide), QStringLiteral("-")};
-    // Nothing of ours reaches it; the drawing library reads no setting from the environment.
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    // A PNG of the budget's pixels, uncompressed, is the most the page may give.
+    const QByteArray request = QStringLiteral("--raw --scale=%1 --max-bytes=%2 --max-side=%3\n")
+                                   .arg(scale, 0, 'g', 17)
+                                   .arg(budget.maxBytes)
+                                   .arg(budget.maxSide)
+                                   .toLatin1();
+    // The page's pixels and a header are the most the page may give (with room to spare, as
+    // when it was a PNG).
     const std::int64_t maxOutput = budget.maxBytes + budget.maxBytes / 64 + (1 << 20);
-    const LimitedRun run = runLimited(program, arguments, environment, QDir::rootPath(), data,
-                                      ProcessLimits{limits.milliseconds, limits.memoryBytes, maxOutput}, stop);
+    const ProcessLimits processLimits{limits.milliseconds, limits.memoryBytes, maxOutput};
+    // The page goes to the process that waits for one (the first page to one started now),
+    // and another starts to wait for the next page while this one is drawn. A process that
+    // ended while it waited, or whose limits could not be set, has read nothing: one started
+    // now, limited from its start, draws the page then.
+    WaitingPageProgram& waiting = WaitingPageProgram::shared();
+    LimitedRun run;
+    std::unique_ptr<LimitedProcess> process = waiting.take(program);
+    if (!process)
+        process = WaitingPageProgram::start(program, &run.startError);
+    waiting.prepare(program);
+    if (process)
+        run = process->run({request, data}, processLimits, stop);
+    if (run.end == LimitedRun::End::NotStarted && !stop.stop_requested()) {
+        run = LimitedRun{};
+        process = WaitingPageProgram::start(program, &run.startError, &processLimits);
+        if (process)
+            run = process->run({request, data}, processLimits, stop);
+    }
+    process.reset();
     const QString overTime =
         QStringLiteral("The PDF picture took longer than %1 to draw and was stopped.").arg(secondsText(limits.milliseconds));
     const QString overMemory = QStringLiteral("The PDF picture passed the memory allowed to draw it and was stopped.");
@@ -126,16 +172,10 @@ std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, Pix
     case PageProgramExit::Usage:
     default: return fail(QStringLiteral("The PDF document is damaged and cannot be read."));
     }
-    QImage image = readChildPicture(run.output, budget);
-    if (image.isNull())
+    std::optional<PagePicture> page = readPageProgramPixels(run.output, scale, budget);
+    if (!page)
         return fail(QStringLiteral("The PDF page could not be drawn."));
-    const std::optional<Size> points = sizeFromText(image.text(QLatin1String(kPageProgramPointsKey)).toLatin1());
-    if (!points || image.width() > budget.maxSide || image.height() > budget.maxSide)
-        return fail(QStringLiteral("The PDF page could not be drawn."));
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    // The pixels without the PNG's text, which would otherwise go into every PNG written of them.
-    QImage pixels = QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format()).copy();
-    return PagePicture{std::move(pixels), *points};
+    return page;
 }
 
 } // namespace cg

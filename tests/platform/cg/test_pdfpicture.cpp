@@ -3,13 +3,20 @@
 // reason, nothing opened or launched, and the application's own memory left as it was.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -18,6 +25,7 @@
 
 #include "platform/cg/Image.h"
 #include "platform/cg/PagePictures.h"
+#include "platform/cg/PageProgram.h"
 #include "support/HostilePdf.h"
 #include "support/PictureFixtures.h"
 
@@ -51,6 +59,38 @@ std::optional<qint64> peakMemoryBytes() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
     return std::nullopt;
+}
+
+// Translucent curves and gradients over a transparent page, cut to a trim box when `trimmed`:
+// pixels of every opacity, some only partly covered.
+QByteArray translucentArt(bool trimmed) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(120, 80), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter p(&writer);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator random(5);
+    for (int i = 0; i < 40; ++i) {
+        QPainterPath path;
+        path.moveTo(random.bounded(120.0), random.bounded(80.0));
+        for (int k = 0; k < 3; ++k)
+            path.cubicTo(random.bounded(120.0), random.bounded(80.0), random.bounded(120.0), random.bounded(80.0),
+                         random.bounded(120.0), random.bounded(80.0));
+        QLinearGradient g(0, 0, 120, 80);
+        g.setColorAt(0, QColor::fromHsv(random.bounded(360), 200, 230, random.bounded(256)));
+        g.setColorAt(1, QColor::fromHsv(random.bounded(360), 200, 230, random.bounded(256)));
+        p.setBrush(i % 2 ? QBrush(g) : QBrush(QColor::fromHsv(random.bounded(360), 180, 220, random.bounded(256))));
+        p.setPen(QPen(QColor::fromHsv(random.bounded(360), 255, 120, 90), 1.5));
+        p.drawPath(path);
+    }
+    p.end();
+    if (trimmed)
+        bytes.replace("/MediaBox", "/TrimBox [10 5 95 70] /MediaBox");
+    return bytes;
 }
 
 } // namespace
@@ -176,4 +216,118 @@ TEST(PdfPicture, ACancelledDrawingEndsItsProgram) {
     QString why;
     EXPECT_FALSE(Image::imageWithData(loopingTree, &why, Image::kPageDrawingScale, source.get_token()));
     EXPECT_EQ(why, kPictureCancelledError);
+}
+
+TEST(PdfPicture, ThePixelsHandedOverAreThoseOfThePng) {
+    // The application takes the program's pixels as they are; they are the ones a PNG of the
+    // page gives, premultiplied, to the byte.
+    const QString program = pageProgramPath();
+    ASSERT_FALSE(program.isEmpty());
+    const PixelBudget budget{std::int64_t(256) << 20, 32768};
+    for (const bool trimmed : {false, true}) {
+        const QByteArray art = translucentArt(trimmed);
+        for (const double scale : {1.0, 3.0}) {
+            QProcess png;
+            png.start(program, {QStringLiteral("--scale=%1").arg(scale), QStringLiteral("-")});
+            png.write(art);
+            png.closeWriteChannel();
+            ASSERT_TRUE(png.waitForFinished(60000));
+            QImage expected = QImage::fromData(png.readAllStandardOutput(), "png");
+            ASSERT_FALSE(expected.isNull());
+            expected.convertTo(QImage::Format_ARGB32_Premultiplied);
+
+            QString why;
+            const std::optional<PagePicture> page = drawPdfPage(art, scale, budget, &why);
+            ASSERT_TRUE(page) << why.toStdString();
+            ASSERT_EQ(page->bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(page->bitmap.size(), expected.size()) << "trimmed " << trimmed << ", scale " << scale;
+            EXPECT_EQ(page->bitmap, expected) << "trimmed " << trimmed << ", scale " << scale;
+            EXPECT_EQ(page->points, trimmed ? (Size{85, 65}) : (Size{120, 80}));
+            EXPECT_TRUE(page->bitmap.textKeys().isEmpty());
+        }
+    }
+}
+
+TEST(PdfPicture, PixelsWhoseHeaderLiesAreRefused) {
+    const PixelBudget budget{3000000, 1000};
+    // `sizes`: the pixels' width and height, the page's in points.
+    const auto handedOver = [](const QByteArray& sizes, qsizetype bytes) {
+        const QByteArray header = "kelvane-page-pixels " + sizes;
+        return header.leftJustified(PagePixelsHeader::kBytes - 1, ' ', true) + '\n' + QByteArray(bytes, '\x7f');
+    };
+    // Pixels of 4 × 2, a page of 4 × 2 points asked at one pixel a point.
+    const QByteArray truthful = handedOver("4 2 4 2", 32);
+    const std::optional<PagePicture> read = readPageProgramPixels(truthful, 1, budget);
+    ASSERT_TRUE(read) << "the header that tells the truth is read";
+    EXPECT_EQ(read->bitmap.size(), QSize(4, 2));
+    EXPECT_EQ(read->bitmap.pixel(3, 1), qRgba(0x7f, 0x7f, 0x7f, 0x7f));
+    EXPECT_EQ(read->points, (Size{4, 2}));
+
+    QByteArray noLineEnd = truthful;
+    noLineEnd[PagePixelsHeader::kBytes - 1] = ' ';
+    QByteArray otherName = truthful;
+    otherName.replace("kelvane-page-pixels", "kelvane-page-picture");
+    struct Case {
+        const char* what;
+        QByteArray output;
+        double scale = 1;
+    } cases[] = {
+        {"nothing", {}},
+        {"a PNG", QByteArray("\x89PNG\r\n\x1a\n").leftJustified(200, '\0')},
+        {"a header cut short", truthful.left(PagePixelsHeader::kBytes - 1)},
+        {"a header not ended", noLineEnd},
+        {"another header", otherName},
+        {"fewer bytes than its pixels", truthful.chopped(1)},
+        {"more bytes than its pixels", truthful + 'x'},
+        {"no pixels", handedOver("0 2 4 2", 0)},
+        {"a negative size", handedOver("-4 -2 4 2", 32)},
+        {"a size that is no number", handedOver("4 2x 4 2", 32)},
+        {"a side past the budget's", handedOver("1001 1 1001 1", 4004)},
+        {"more bytes than the budget", handedOver("1000 1000 1000 1000", 4000000)},
+        {"sides whose product overflows", handedOver("2147483647 2147483647 4 2", 0)},
+        {"more pixels than the page has at its scale", handedOver("4 2 2 1", 32)},
+        {"more pixels than the page has at the scale asked", truthful, 0.5},
+        {"points that are not finite", handedOver("4 2 inf 2", 32)},
+        {"points that are not a number", handedOver("4 2 nan 2", 32)},
+        {"no points", handedOver("4 2 0 2", 32)},
+        {"a scale that is not finite", truthful, std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(readPageProgramPixels(c.output, c.scale, budget)) << c.what;
+}
+
+TEST(PdfPicture, AWaitingProgramTakesItsOptionsFromItsInputAndNoFile) {
+    const QString program = pageProgramPath();
+    ASSERT_FALSE(program.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fx::pdf({200, 100}));
+    file.close();
+    struct Case {
+        const char* what;
+        QByteArray input;
+        int exit;
+        QByteArray output;
+    } cases[] = {
+        {"the size asked for", "--size\n" + fx::pdf({200, 100}), 0, "200 100\n"},
+        {"a file named", "--size " + path.toLocal8Bit() + "\n", int(PageProgramExit::Usage), {}},
+        {"a request past its length", QByteArray(kPageProgramMaxRequestBytes + 10, ' ') + "--size\n" + fx::pdf(),
+         int(PageProgramExit::Usage), {}},
+        // What the application's end leaves: its input closed before any request.
+        {"no request", {}, int(PageProgramExit::Usage), {}},
+        {"a request cut short", "--si", int(PageProgramExit::Usage), {}},
+    };
+    for (const Case& c : cases) {
+        QProcess waiting;
+        waiting.start(program, {QString::fromLatin1(kPageProgramRequestOption)});
+        ASSERT_TRUE(waiting.waitForStarted(60000)) << c.what;
+        waiting.write(c.input);
+        waiting.closeWriteChannel();
+        ASSERT_TRUE(waiting.waitForFinished(60000)) << c.what;
+        EXPECT_EQ(waiting.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(waiting.exitCode(), c.exit) << c.what;
+        EXPECT_EQ(waiting.readAllStandardOutput(), c.output) << c.what;
+    }
 }

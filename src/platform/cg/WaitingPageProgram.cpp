@@ -2,14 +2,22 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <cstdlib>
 
 #include "platform/cg/PageProgram.h"
 
 namespace cg {
 
 WaitingPageProgram& WaitingPageProgram::shared() {
-    static WaitingPageProgram waiting;
-    return waiting;
+    // Never destroyed: a page drawn on a worker may still come for it while the application
+    // exits. The waiting process is ended at exit; one started after that ends by itself once
+    // the application is gone.
+    static WaitingPageProgram* const waiting = [] {
+        auto* made = new WaitingPageProgram;
+        std::atexit([] { shared().end(); });
+        return made;
+    }();
+    return *waiting;
 }
 
 std::unique_ptr<LimitedProcess> WaitingPageProgram::start(const QString& program, QString* error,

@@ -8,8 +8,8 @@
 // starts one of its own), so that it readies while that page is drawn; each process draws
 // one page and ends, whatever becomes of it, and a process that has read a document is never
 // given another. A waiting process has read nothing: its limits of memory and processor time
-// are given with its page (LimitedProcess::run), and it has none before. It is ended with this
-// object (at exit), and ends by itself when the application goes without ending it: its input
+// are given with its page (LimitedProcess::run), and it has none before. It is ended at quit
+// and at exit, and ends by itself when the application goes without ending it: its input
 // closes.
 #include <QMutex>
 #include <QString>

@@ -93,6 +93,16 @@ QByteArray translucentArt(bool trimmed) {
     return bytes;
 }
 
+// A 200 x 100 point PDF page written as "page.pdf" into `dir`; its path, empty when it could
+// not be written.
+QString writtenPage(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fx::pdf({200, 100})) < 0)
+        return {};
+    return path;
+}
+
 } // namespace
 
 TEST(PdfPicture, TheProgramTellsThePageSizeAndDrawsItAsAPng) {
@@ -107,11 +117,8 @@ TEST(PdfPicture, TheProgramTellsThePageSizeAndDrawsItAsAPng) {
     EXPECT_EQ(size.readAllStandardOutput().trimmed(), QByteArray("200 100"));
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(fx::pdf({200, 100}));
-    file.close();
+    const QString path = writtenPage(dir);
+    ASSERT_FALSE(path.isEmpty());
     QProcess draw;
     draw.start(program, {QStringLiteral("--scale=2"), path});
     ASSERT_TRUE(draw.waitForFinished(60000));
@@ -300,11 +307,8 @@ TEST(PdfPicture, AWaitingProgramTakesItsOptionsFromItsInputAndNoFile) {
     const QString program = pageProgramPath();
     ASSERT_FALSE(program.isEmpty());
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(fx::pdf({200, 100}));
-    file.close();
+    const QString path = writtenPage(dir);
+    ASSERT_FALSE(path.isEmpty());
     struct Case {
         const char* what;
         QByteArray input;

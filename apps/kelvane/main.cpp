@@ -1,6 +1,7 @@
 // Kelvane: builds animated layer scenes and turns them into source code.
 #include "canvas/KMPathViewImport.h"
 #include "shell/PMExportViewController.h"
+#include "platform/ca/render/Renderer.h"
 #include "shell/ZVAppDelegate.h"
 #include "shell/ZVApplicationInstance.h"
 #include "shell/ZVDocumentController.h"
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
     // SVG files open as documents through temporary scene canvases.
     registerCanvasImporters();
 
+    // A page shown larger than its pixels is drawn sharper on a worker; the canvases show it
+    // once drawn instead of waiting for it.
+    ca::setSharperPagesAside([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->inherits("KMPathCanvasWidget"))
+                widget->update();
+    });
     ZVAppDelegate delegate;
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();

@@ -7,11 +7,17 @@
 #include "platform/cg/Image.h"
 #include "platform/cg/QtStyles.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_set>
 #include <cmath>
 
 namespace ca::render {
@@ -424,6 +430,75 @@ namespace {
 // the page cannot be drawn again.
 // `imageToDevice` maps the image's placed rectangle to the device; `unitsPerPixel`, the
 // layer units each of the image's pixels covers.
+// Sharper pages drawn on workers for the windows, the last few kept for the frames that
+// show them. Never destroyed: a worker may end after the application's statics.
+struct PagesAside {
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex;
+    std::deque<std::pair<std::uint64_t, QImage>> drawn;
+    std::unordered_set<std::uint64_t> drawing;
+    std::function<void()> onDrawn;
+};
+
+PagesAside& pagesAside()
+{
+    static PagesAside* aside = new PagesAside;
+    return *aside;
+}
+
+// The page of `key` once drawn aside (null until then, or when it could not be drawn); the
+// first ask starts its drawing.
+QImage pageDrawnAside(const cg::Image& picture, double scale, std::uint64_t key)
+{
+    PagesAside& aside = pagesAside();
+    std::lock_guard lock(aside.mutex);
+    for (const auto& [drawnKey, page] : aside.drawn) {
+        if (drawnKey == key) {
+            return page;
+        }
+    }
+    if (!aside.drawing.insert(key).second) {
+        return {};
+    }
+    QThreadPool::globalInstance()->start([picture, scale, key] {
+        QImage page = picture.pageBitmapAtScale(scale);
+        if (!page.isNull()) {
+            page.convertTo(QImage::Format_ARGB32_Premultiplied);
+        }
+        PagesAside& aside = pagesAside();
+        {
+            std::lock_guard lock(aside.mutex);
+            aside.drawing.erase(key);
+            aside.drawn.emplace_back(key, std::move(page));
+            if (aside.drawn.size() > PagesAside::kKept) {
+                aside.drawn.pop_front();
+            }
+        }
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    std::function<void()> drawn;
+                    {
+                        std::lock_guard lock(pagesAside().mutex);
+                        drawn = pagesAside().onDrawn;
+                    }
+                    if (drawn) {
+                        drawn();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    return {};
+}
+
+bool pagesDrawnAside()
+{
+    std::lock_guard lock(pagesAside().mutex);
+    return bool(pagesAside().onDrawn);
+}
+
 QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransform& imageToDevice, QSizeF unitsPerPixel,
                    Renderer::Caches& caches)
 {
@@ -435,6 +510,10 @@ QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransfo
     }
     const double scale = cg::Image::pageScaleForDevice(pixelsPerPoint * magnified);
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a9e)).add(std::uint64_t(picture.cgImage().cacheKey())).add(scale).value();
+    if (pagesDrawnAside()) {
+        const QImage sharper = pageDrawnAside(picture, scale, key);
+        return sharper.width() > drawn.width() ? sharper : QImage();
+    }
     QImage sharper = caches.image(key, [&] {
         QImage page = picture.pageBitmapAtScale(scale);
         if (!page.isNull()) {
@@ -641,3 +720,13 @@ void drawGradient(const GradientLayer& layer, const ContentTarget& t)
 }
 
 } // namespace ca::render
+
+namespace ca {
+
+void setSharperPagesAside(std::function<void()> drawn)
+{
+    std::lock_guard lock(render::pagesAside().mutex);
+    render::pagesAside().onDrawn = std::move(drawn);
+}
+
+} // namespace ca

@@ -158,4 +158,11 @@ struct TextLineLayout {
 };
 std::vector<TextLineLayout> textLineLayout(const TextLayer& layer);
 
+// A page picture shown larger than its pixels is drawn again sharper by its page program,
+// which can take seconds. With `drawn` set (the application's windows), a renderer draws the
+// picture's own pixels meanwhile and has the sharper page drawn on a worker; `drawn` is then
+// called on the application's thread, and the next frame shows it. Without it (exports,
+// tests), the sharper page is drawn at once.
+void setSharperPagesAside(std::function<void()> drawn);
+
 } // namespace ca

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <ostream>
 
@@ -94,6 +95,39 @@ TEST(PagePictureZoom, PixelPictureIsNotAPage) {
     EXPECT_FALSE(pixels->isPagePicture());
     EXPECT_TRUE(pixels->pageBitmapAtScale(16).isNull());
     EXPECT_EQ(pdf->pageBitmapAtScale(6).size(), QSize(240, 120));
+}
+
+// For the windows the sharper page is drawn on a worker: the first frame shows the picture's
+// own pixels at once (its edge stretched), the application hears when the page is drawn, and
+// the next frame shows it sharp.
+TEST(PagePictureZoom, ForTheWindowsTheSharperPageIsDrawnAside) {
+    std::optional<cg::Image> picture = cg::Image::imageWithData(picturefixtures::pdf({40, 20}));
+    ASSERT_TRUE(picture && picture->isPagePicture());
+    auto root = ca::Layer::layer();
+    root->setBounds({{0, 0}, {40, 20}});
+    root->setPosition({20, 10});
+    auto layer = ca::Layer::layer();
+    layer->setBounds({{0, 0}, {40, 20}});
+    layer->setPosition({20, 10});
+    layer->setContents(std::make_shared<cg::Image>(*picture));
+    root->addSublayer(layer);
+
+    int told = 0;
+    ca::setSharperPagesAside([&told] { ++told; });
+    struct Restore {
+        ~Restore() { ca::setSharperPagesAside({}); }
+    } restore;
+    ca::Renderer renderer;
+    const double scale = 12;
+    const int y = int(0.25 * 20 * scale);
+    const RedRow first = redRow(renderer.render(*root, 0, scale, QSize(480, 240)), y);
+    EXPECT_GT(first.partlyCovered, 1) << "the picture's own pixels, stretched";
+    while (told == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(told, 1);
+    const RedRow sharp = redRow(renderer.render(*root, 0, scale, QSize(480, 240)), y);
+    EXPECT_NEAR(sharp.redRun, 240, 1);
+    EXPECT_LE(sharp.partlyCovered, 1);
 }
 
 } // namespace

@@ -33,6 +33,19 @@ RedRow redRow(const QImage& image, int y) {
     return row;
 }
 
+// A 40 x 20 point root whose one sublayer shows `picture` over the whole of it.
+std::shared_ptr<ca::Layer> rootShowing(const cg::Image& picture) {
+    auto root = ca::Layer::layer();
+    root->setBounds({{0, 0}, {40, 20}});
+    root->setPosition({20, 10});
+    auto layer = ca::Layer::layer();
+    layer->setBounds({{0, 0}, {40, 20}});
+    layer->setPosition({20, 10});
+    layer->setContents(std::make_shared<cg::Image>(picture));
+    root->addSublayer(layer);
+    return root;
+}
+
 struct PageCase {
     const char* name;
     QByteArray (*data)();
@@ -55,14 +68,7 @@ TEST_P(PagePictureZoom, MagnifiedPageIsDrawnAgainAtTheDeviceScale) {
     ASSERT_EQ(picture->size(), (cg::Size{40, 20}));
     ASSERT_TRUE(picture->isPagePicture());
 
-    auto root = ca::Layer::layer();
-    root->setBounds({{0, 0}, {40, 20}});
-    root->setPosition({20, 10});
-    auto layer = ca::Layer::layer();
-    layer->setBounds({{0, 0}, {40, 20}});
-    layer->setPosition({20, 10});
-    layer->setContents(std::make_shared<cg::Image>(*picture));
-    root->addSublayer(layer);
+    auto root = rootShowing(*picture);
 
     ca::Renderer renderer;
     const double scale = 16;
@@ -103,14 +109,7 @@ TEST(PagePictureZoom, PixelPictureIsNotAPage) {
 TEST(PagePictureZoom, ForTheWindowsTheSharperPageIsDrawnAside) {
     std::optional<cg::Image> picture = cg::Image::imageWithData(picturefixtures::pdf({40, 20}));
     ASSERT_TRUE(picture && picture->isPagePicture());
-    auto root = ca::Layer::layer();
-    root->setBounds({{0, 0}, {40, 20}});
-    root->setPosition({20, 10});
-    auto layer = ca::Layer::layer();
-    layer->setBounds({{0, 0}, {40, 20}});
-    layer->setPosition({20, 10});
-    layer->setContents(std::make_shared<cg::Image>(*picture));
-    root->addSublayer(layer);
+    auto root = rootShowing(*picture);
 
     int told = 0;
     ca::setSharperPagesAside([&told] { ++told; });

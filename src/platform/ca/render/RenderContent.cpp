@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <cmath>
 
@@ -446,19 +447,22 @@ PagesAside& pagesAside()
     return *aside;
 }
 
-// The page of `key` once drawn aside (null until then, or when it could not be drawn); the
-// first ask starts its drawing.
-QImage pageDrawnAside(const cg::Image& picture, double scale, std::uint64_t key)
+// Without a handler, nothing (the page is drawn at once). With one, the page of `key` once
+// drawn aside (null until then, or when it could not be drawn); the first ask starts its drawing.
+std::optional<QImage> pageDrawnAside(const cg::Image& picture, double scale, std::uint64_t key)
 {
     PagesAside& aside = pagesAside();
     std::lock_guard lock(aside.mutex);
+    if (!aside.onDrawn) {
+        return std::nullopt;
+    }
     for (const auto& [drawnKey, page] : aside.drawn) {
         if (drawnKey == key) {
             return page;
         }
     }
     if (!aside.drawing.insert(key).second) {
-        return {};
+        return QImage();
     }
     QThreadPool::globalInstance()->start([picture, scale, key] {
         QImage page = picture.pageBitmapAtScale(scale);
@@ -490,13 +494,7 @@ QImage pageDrawnAside(const cg::Image& picture, double scale, std::uint64_t key)
                 Qt::QueuedConnection);
         }
     });
-    return {};
-}
-
-bool pagesDrawnAside()
-{
-    std::lock_guard lock(pagesAside().mutex);
-    return bool(pagesAside().onDrawn);
+    return QImage();
 }
 
 QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransform& imageToDevice, QSizeF unitsPerPixel,
@@ -510,9 +508,8 @@ QImage sharperPage(const cg::Image& picture, const QImage& drawn, const QTransfo
     }
     const double scale = cg::Image::pageScaleForDevice(pixelsPerPoint * magnified);
     const std::uint64_t key = KeyHasher().add(std::uint64_t(0x9a9e)).add(std::uint64_t(picture.cgImage().cacheKey())).add(scale).value();
-    if (pagesDrawnAside()) {
-        const QImage sharper = pageDrawnAside(picture, scale, key);
-        return sharper.width() > drawn.width() ? sharper : QImage();
+    if (const std::optional<QImage> aside = pageDrawnAside(picture, scale, key)) {
+        return aside->width() > drawn.width() ? *aside : QImage();
     }
     QImage sharper = caches.image(key, [&] {
         QImage page = picture.pageBitmapAtScale(scale);

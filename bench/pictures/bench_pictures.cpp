@@ -10,20 +10,28 @@
 // (b) A 4,000 × 3,000 RGB PSD composite (PackBits, as written by default) read. Target:
 //     under 300 ms; its uncompressed form is reported beside it.
 // (c) An EPS page (A4 of vector art, both kinds as in (a)) drawn by Ghostscript, the
-//     process start included, as the canvas inserts it at 100 % (a pixel a point). Target:
-//     under 1 s. Beside it, the page drawn at the three pixels a point a save or a code
-//     export draws it at.
+//     process start included, as the canvas inserts it at 100 % (a pixel a point: drawn once
+//     with the three pixels a point documents keep, and those averaged down). Target: under
+//     1 s. Beside it, the page read at those three pixels a point.
 // (d) The longest stall of the application's run loop while a hostile PDF (content that
 //     inflates to a gigabyte) is refused: the page is read through the window's own picture
 //     reading (off its thread), and its program is ended at its memory limit (or, on a busy
 //     machine, its time limit) while the main thread turns a 1 ms timer. Target: under 50 ms.
+// (e) A page that takes seconds to draw (three million squares) inserted into a document's
+//     window, until the window's autosave (on the application's own run loop, its delay
+//     after the insertion) has written the recovery copy: the longest stall of the run loop
+//     while a 1 ms timer turns (counter autosave_stall_ms, target at most 50 ms), and the runs
+//     of the page program (counter page_program_runs: one per page and scale, so one).
 #include "canvas/KMPathView.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/Image.h"
 #include "platform/ns/RunLoop.h"
+#include "platform/cg/PagePictures.h"
 #include "platform/ui/PictureReading.h"
+#include "shell/ZVDocumentController.h"
+#include "shell/ZVDocumentWindow.h"
 #include "support/HostilePdf.h"
 #include "support/PictureFixtures.h"
 #include "../document/MainThreadBlocks.h"
@@ -34,12 +42,15 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 
 namespace {
@@ -123,9 +134,8 @@ QImage photo(int w, int h) {
     return image;
 }
 
-// A page read with fewer pixels than documents keep has the kept ones drawn next on a worker:
-// the user does not wait for that drawing, so it is let finish outside the timed part (else it
-// would hold the page rasteriser's lock and the two cores through the next insertion).
+// Drawings started aside (a sharper page for the renderer) are let finish outside the timed
+// part (else they would hold the two cores through the next insertion).
 void waitForKeptPixels() { QThreadPool::globalInstance()->waitForDone(); }
 
 void insertAndDrawA4VectorPdf(benchmark::State& state, int box) {
@@ -248,6 +258,73 @@ void BM_LongestRunLoopStallWhileAHostilePdfIsRefused(benchmark::State& state) {
     state.counters["refused_after_ms"] = refusedMs;
 }
 
+void BM_AutosaveStallAfterAPageThatTakesSecondsIsInserted(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("squares.pdf"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(hostilepdf::millionsOfObjects());
+    }
+    ZVDocumentController& controller = ZVDocumentController::sharedController();
+    controller.setRecoveryFolder(dir.filePath(QStringLiteral("Recovery")));
+    PMGlobalHelper::sharedInstance().setCanAutosave(true);
+    std::atomic<int> runs = 0;
+    cg::setPageDrawingObserver([&runs](double) { ++runs; });
+    double longestWall = 0, longestCpu = 0, writtenAfter = 0;
+    int mostRuns = 0;
+    for (auto _ : state) {
+        ZVDocumentWindow* window = controller.newDocument();
+        window->resize(1200, 800);
+        window->show();
+        QApplication::processEvents();
+        runs = 0;
+        const auto start = std::chrono::steady_clock::now();
+        MainThreadBlocks blocks;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&blocks] { blocks.turn(); });
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
+        const auto canvas = window->canvas();
+        canvas->setLastMouseDragLocation({300, 200});
+        canvas->addImportedFileFromPath(path);
+        // Until the picture is in and its autosave written, the window's events run as they do.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (canvas->roots().size() == 1 && !window->isAutosaving() && !window->recoveryPath().isEmpty() &&
+                QFileInfo::exists(window->recoveryPath()))
+                loop.quit();
+            if (!canvas->pictureReading() && canvas->roots().empty())
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        blocks.end();
+        tick.stop();
+        writtenAfter = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        longestWall = std::max(longestWall, blocks.longestWallMs() - 1);
+        longestCpu = std::max(longestCpu, blocks.longestCpuMs());
+        QThreadPool::globalInstance()->waitForDone();
+        mostRuns = std::max(mostRuns, runs.load());
+        const bool inserted = canvas->roots().size() == 1;
+        window->finishAutosave();
+        window->closeWithoutAsking();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!inserted) {
+            state.SkipWithError("the page was not inserted");
+            break;
+        }
+    }
+    cg::setPageDrawingObserver(nullptr);
+    controller.setRecoveryFolder({});
+    state.counters["autosave_stall_ms"] = longestWall;
+    state.counters["autosave_stall_cpu_ms"] = longestCpu;
+    state.counters["page_program_runs"] = mostRuns;
+    state.counters["written_after_ms"] = writtenAfter;
+}
+
 } // namespace
 
 BENCHMARK(BM_InsertAndDrawA4VectorPdfPageSpanning)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -259,5 +336,6 @@ BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustration)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DrawA4EpsWithGhostscriptPageSpanningKept)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DrawA4EpsWithGhostscriptIllustrationKept)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongestRunLoopStallWhileAHostilePdfIsRefused)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutosaveStallAfterAPageThatTakesSecondsIsInserted)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -9,7 +9,6 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -282,48 +281,35 @@ bool Image::isPagePicture() const {
     return isValid() && (type == ImageDataType::PDF || type == ImageDataType::EPS);
 }
 
-struct Image::StoredPage {
-    QImage draw(const QByteArray& data, bool pdf, PixelBudget budget);
+namespace {
 
-    QMutex mutex;
-    bool drawn = false;
-    QImage bitmap;  // null when the page could not be drawn
-};
+// The page `drawn` for `points` with `scale` pixels a point: its pixels averaged down, each
+// new pixel the mean of those it covers, so that edges keep their antialiasing; as drawn when
+// it has no more pixels than that (the budget may have drawn it with fewer).
+QImage pageAveragedDown(const QImage& drawn, Size points, double scale) {
+    const int w = std::max(1, int(std::ceil(points.width * scale)));
+    const int h = std::max(1, int(std::ceil(points.height * scale)));
+    if (drawn.isNull() || (w >= drawn.width() && h >= drawn.height()))
+        return drawn;
+    const QImage premultiplied = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int factor = drawn.width() / w;
+    if (factor > 1 && drawn.width() == w * factor && drawn.height() == h * factor)
+        return averagedDown(premultiplied, factor, w, h);
+    return premultiplied.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
 
 QImage Image::pageBitmapAtScale(double scale) const {
     if (!isPagePicture() || !(scale > 0) || !std::isfinite(scale))
         return {};
-    if (scale == kPageDrawingScale && storedPage_)
-        return storedPageBitmap();
+    if (scale <= kPageDrawingScale && !keptPage_.isNull())
+        return scale == kPageDrawingScale ? keptPage_ : pageAveragedDown(keptPage_, size_, scale);
     const std::optional<PagePicture> page = encodedType() == ImageDataType::PDF
                                                 ? drawPdfPage(encoded_, scale, pictureBudget(), nullptr)
                                                 : drawPostScript(encoded_, scale, pictureBudget(), nullptr);
     return page ? page->bitmap : QImage();
-}
-
-// Draws the page at the kept scale once, whichever thread asks first; the others wait for it.
-QImage Image::StoredPage::draw(const QByteArray& data, bool pdf, PixelBudget budget) {
-    QMutexLocker lock(&mutex);
-    if (!drawn) {
-        const std::optional<PagePicture> page = pdf ? drawPdfPage(data, kPageDrawingScale, budget, nullptr)
-                                                    : drawPostScript(data, kPageDrawingScale, budget, nullptr);
-        // Drawn once either way: a page that failed is not drawn again at every save.
-        drawn = true;
-        if (page)
-            bitmap = page->bitmap;
-    }
-    return bitmap;
-}
-
-QImage Image::storedPageBitmap() const {
-    return storedPage_->draw(encoded_, encodedType() == ImageDataType::PDF, pictureBudget());
-}
-
-bool Image::hasStoredPixels() const {
-    if (!isPagePicture() || !storedPage_)
-        return true;
-    QMutexLocker lock(&storedPage_->mutex);
-    return storedPage_->drawn;
 }
 
 double Image::pageScaleForDevice(double devicePixelsPerPoint) {
@@ -339,14 +325,13 @@ double Image::pageScaleForDevice(double devicePixelsPerPoint) {
 }
 
 Image Image::storedImage() const {
-    if (!isPagePicture() || !storedPage_ || size_.width <= 0)
+    if (!isPagePicture() || keptPage_.isNull() || size_.width <= 0)
         return *this;
     const ImageRep& shown = reps_.front();
-    QImage bitmap = storedPageBitmap();
-    if (bitmap.isNull() || bitmap.cacheKey() == shown.bitmap.cacheKey())
+    if (keptPage_.cacheKey() == shown.bitmap.cacheKey())
         return *this;
     Image stored = *this;
-    stored.reps_ = {ImageRep{std::move(bitmap), shown.size}};
+    stored.reps_ = {ImageRep{keptPage_, shown.size}};
     return stored;
 }
 
@@ -363,23 +348,16 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     const PixelBudget budget = pictureBudget();
     if (!(pageScale > 0) || !std::isfinite(pageScale))
         pageScale = kPageDrawingScale;
+    // A page is drawn once, with the pixels documents keep (or more when more are asked for):
+    // a save, an autosave or a code export then finds them ready, and nothing draws the page
+    // again for them. Fewer pixels to show are those averaged down.
+    const double drawingScale = std::max(pageScale, kPageDrawingScale);
     const auto fromPage = [&](std::optional<PagePicture> page) -> std::optional<Image> {
         if (!page)
             return std::nullopt;
-        Image image(page->bitmap, page->points);
+        Image image(pageAveragedDown(page->bitmap, page->points, pageScale), page->points);
         image.encoded_ = data;
-        image.storedPage_ = std::make_shared<StoredPage>();
-        if (pageScale == kPageDrawingScale) {
-            image.storedPage_->drawn = true;
-            image.storedPage_->bitmap = page->bitmap;
-        } else {
-            // The page as documents keep it is drawn now, off the main thread (Ghostscript
-            // takes seconds for a busy page); whoever needs it first waits for it.
-            QThreadPool::globalInstance()->start(
-                [stored = image.storedPage_, data, pdf = type == ImageDataType::PDF, budget] {
-                    stored->draw(data, pdf, budget);
-                });
-        }
+        image.keptPage_ = pageAveragedDown(page->bitmap, page->points, kPageDrawingScale);
         return image;
     };
     const char* format = nullptr;
@@ -391,8 +369,8 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
     case ImageDataType::ICO: format = "ico"; break;
     case ImageDataType::BMP: format = "bmp"; break;
     case ImageDataType::WebP: format = "webp"; break;
-    case ImageDataType::PDF: return fromPage(drawPdfPage(data, pageScale, budget, error, stop));
-    case ImageDataType::EPS: return fromPage(drawPostScript(data, pageScale, budget, error, stop));
+    case ImageDataType::PDF: return fromPage(drawPdfPage(data, drawingScale, budget, error, stop));
+    case ImageDataType::EPS: return fromPage(drawPostScript(data, drawingScale, budget, error, stop));
     case ImageDataType::PSD: {
         std::optional<PsdComposite> psd = readPsdComposite(data, budget.maxBytes, budget.maxSide, error);
         if (!psd)

@@ -55,34 +55,38 @@ public:
     explicit Image(const QImage& bitmap, Size points = {});
 
     // Pictures drawn from a page (PDF, AI, EPS) are saved and exported with this many pixels
-    // a point: the largest scale images are exported at. Read to be shown, they may be drawn
-    // with fewer (imageWithData's `pageScale`) and drawn again when more are asked for.
+    // a point: the largest scale images are exported at. The page is drawn with them when it
+    // is read, whatever scale it is read to be shown at (imageWithData's `pageScale`), and
+    // those pixels are kept with the picture: a save, an autosave or a code export never waits
+    // for a page, nor draws one again.
     static constexpr double kPageDrawingScale = 3.0;
     // Whether the image was drawn from a page (PDF, AI, EPS) it still holds, so it can be
     // drawn again at the scale a device or an export asks for.
     bool isPagePicture() const;
-    // The page drawn again at `scale` pixels per point (premultiplied ARGB), less when that
-    // would pass the pixel budget; a null image for other images or when drawing fails.
+    // The page at `scale` pixels per point (premultiplied ARGB), less when that would pass the
+    // pixel budget; a null image for other images or when drawing fails. Up to
+    // kPageDrawingScale it comes from the kept pixels, averaged down; past it the page is
+    // drawn again.
     QImage pageBitmapAtScale(double scale) const;
     // The scale a page is drawn at for a device that shows `devicePixelsPerPoint` of it: whole
     // pixels up to kPageDrawingScale, past it kPageDrawingScale doubled as often as needed (at
     // most five times), so that a canvas zooming through many scales draws the page at few.
     static double pageScaleForDevice(double devicePixelsPerPoint);
     // The image as documents and code exports keep it: a page picture read at another scale
-    // than kPageDrawingScale, with its page drawn at that one (drawn once, for every copy of
-    // the picture); any other image as it is. When the page cannot be drawn
-    // again (Ghostscript gone since), the pixels it has are kept.
+    // than kPageDrawingScale, with the pixels its page was drawn with when read (shared by
+    // every copy of the picture); any other image as it is. Never draws.
     Image storedImage() const;
-    // Whether storedImage() has its pixels ready. A page picture read at another scale has
-    // them drawn on a worker thread as soon as it is read, so that the first save, autosave or
-    // code export seldom waits for the page on the main thread.
-    bool hasStoredPixels() const;
+    // Whether storedImage() has its pixels ready: always, since a page's kept pixels are drawn
+    // with its read.
+    bool hasStoredPixels() const { return true; }
 
     // The one picture decoder: PNG, JPEG, GIF (its first frame), TIFF (its first page), ICO
     // (its largest entry), BMP, WebP, PDF and AI (the first page), EPS (through Ghostscript,
     // see PagePictures.h) and PSD (the composite image). The size in points comes from the
     // file's resolution, or the page's size. On failure answers nothing and puts the reason
-    // in *error. A page is drawn at `pageScale` pixels per point (less within the pixel budget).
+    // in *error. A page is drawn once, at kPageDrawingScale pixels per point or `pageScale` when
+    // more (less within the pixel budget), and shown with `pageScale`: fewer pixels are the
+    // drawn ones averaged down.
     // Once `stop` is requested reading ends promptly (a drawing child process is ended) and
     // answers nothing with kPictureCancelledError as the reason.
     static std::optional<Image> imageWithData(const QByteArray& data, QString* error = nullptr,
@@ -145,15 +149,12 @@ public:
     std::size_t hash() const;
 
 private:
-    struct StoredPage;
-    QImage storedPageBitmap() const;
-
     Size size_;
     std::vector<ImageRep> reps_;
     QByteArray encoded_;
-    // A page picture's pixels at kPageDrawingScale, drawn when first asked for; shared by the
-    // picture's copies, which hold the same page.
-    std::shared_ptr<StoredPage> storedPage_;
+    // A page picture's pixels at kPageDrawingScale (less within the budget), drawn with its
+    // read; the picture's copies share them.
+    QImage keptPage_;
 };
 
 } // namespace cg

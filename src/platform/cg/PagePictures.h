@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -35,6 +36,17 @@ void setPageDrawingLimits(const PageDrawingLimits& limits);
 using PostScriptLimits = PageDrawingLimits;
 inline PostScriptLimits postScriptLimits() { return pageDrawingLimits(); }
 inline void setPostScriptLimits(const PostScriptLimits& limits) { setPageDrawingLimits(limits); }
+
+// Told, on the drawing thread, of every page drawing just before its child process is given
+// the page (with the scale asked, within the budget for EPS): tests and benchmarks count the
+// drawings with it, or hold one there to stand for a page that takes long. Empty: none.
+void setPageDrawingObserver(std::function<void(double scale)> observer);
+// What the drawing functions call to tell it.
+void notePageDrawing(double scale);
+
+// Each `factor` × `factor` block of premultiplied ARGB pixels of `image` averaged into one,
+// into `w` × `h` pixels (the image has at least `factor` times as many a side).
+QImage averagedDown(const QImage& image, int factor, int w, int h);
 
 // Drawing stops as soon as `stop` is requested (the child process is ended at once) and
 // answers nothing with kPictureCancelledError (Image.h) as the reason.

@@ -120,6 +120,7 @@ std::optional<PagePicture> drawPdfPage(const QByteArray& data, double scale, Pix
     // and another starts to wait for the next page while this one is drawn. A process that
     // ended while it waited, or whose limits could not be set, has read nothing: one started
     // now, limited from its start, draws the page then.
+    notePageDrawing(scale);
     WaitingPageProgram& waiting = WaitingPageProgram::shared();
     LimitedRun run;
     std::unique_ptr<LimitedProcess> process = waiting.take(program);

@@ -23,6 +23,7 @@ namespace {
 
 QMutex limitsMutex;
 PageDrawingLimits currentLimits;
+std::function<void(double)> drawingObserver;
 
 // The PostScript section of a DOS EPS binary (a header, then PostScript and previews); the
 // data itself otherwise.
@@ -151,7 +152,33 @@ int supersamplingFactor(double scale) {
     return std::clamp(int(std::ceil(3 / scale - 1e-9)), 1, 3);
 }
 
-// Each `factor` × `factor` block of premultiplied pixels averaged into one.
+} // namespace
+
+PageDrawingLimits pageDrawingLimits() {
+    QMutexLocker lock(&limitsMutex);
+    return currentLimits;
+}
+
+void setPageDrawingLimits(const PageDrawingLimits& limits) {
+    QMutexLocker lock(&limitsMutex);
+    currentLimits = limits;
+}
+
+void setPageDrawingObserver(std::function<void(double scale)> observer) {
+    QMutexLocker lock(&limitsMutex);
+    drawingObserver = std::move(observer);
+}
+
+void notePageDrawing(double scale) {
+    std::function<void(double)> observer;
+    {
+        QMutexLocker lock(&limitsMutex);
+        observer = drawingObserver;
+    }
+    if (observer)
+        observer(scale);
+}
+
 QImage averagedDown(const QImage& image, int factor, int w, int h) {
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     const int area = factor * factor;
@@ -173,18 +200,6 @@ QImage averagedDown(const QImage& image, int factor, int w, int h) {
         }
     }
     return out;
-}
-
-} // namespace
-
-PageDrawingLimits pageDrawingLimits() {
-    QMutexLocker lock(&limitsMutex);
-    return currentLimits;
-}
-
-void setPageDrawingLimits(const PageDrawingLimits& limits) {
-    QMutexLocker lock(&limitsMutex);
-    currentLimits = limits;
 }
 
 std::optional<Rect> postScriptBoundingBox(const QByteArray& data) {
@@ -259,6 +274,7 @@ std::optional<PagePicture> drawPostScript(const QByteArray& data, double scale, 
         QStringLiteral("-f"), input};
     // The output is one PNG of the page; more than its pixels uncompressed is not a picture.
     const qint64 maxOutput = qint64(w) * h * factor * factor * 4 + (1 << 20);
+    notePageDrawing(*fitted);
     const LimitedRun run = runLimited(gs, arguments, environment, folder.path(), {},
                                       ProcessLimits{limits.milliseconds, limits.memoryBytes, maxOutput}, stop);
     switch (run.end) {

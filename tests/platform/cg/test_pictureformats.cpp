@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <mutex>
 #include <cmath>
 #include <stop_token>
 #include <thread>
@@ -409,18 +410,51 @@ TEST(PictureFormats, APageReadWithFewerPixelsGivesTheKeptOnesWhenAsked) {
     }
 }
 
-// A page read with fewer pixels has its kept ones drawn on a worker at once, without being asked
-// for: the first save then finds them ready instead of drawing the page on the main thread.
-TEST(PictureFormats, APageReadWithFewerPixelsHasItsKeptOnesDrawnAtOnceOnAWorker) {
+// A page read with fewer pixels has its kept ones with the read, without being asked for:
+// the first save then finds them ready instead of drawing the page on the main thread.
+TEST(PictureFormats, APageReadWithFewerPixelsHasItsKeptOnesReadyAtOnce) {
     for (const QByteArray& bytes : {fx::pdf({200, 100}), fx::eps(200, 100)}) {
         const std::optional<Image> shown = Image::imageWithData(bytes, nullptr, 1);
         const std::optional<Image> kept = Image::imageWithData(bytes);
         ASSERT_TRUE(shown && kept);
         EXPECT_TRUE(kept->hasStoredPixels());
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
         EXPECT_TRUE(shown->hasStoredPixels());
         EXPECT_EQ(shown->pixelsWide(), 200) << "what the canvas shows stays as read";
         EXPECT_EQ(shown->storedImage().cgImage(), kept->cgImage());
+    }
+}
+
+// A page is drawn once for each scale asked of it: read to be shown with fewer pixels than
+// pictures are kept with, it is drawn once, with the kept ones, and the shown ones are those
+// averaged down; saving it, copying it, or asking it for a scale up to the kept one draws
+// nothing more. A larger scale is one drawing more.
+TEST(PictureFormats, APageIsDrawnOnceForEachScaleAskedOfIt) {
+    for (const QByteArray& bytes : {fx::pdf({200, 100}), fx::eps(200, 100)}) {
+        std::mutex mutex;
+        std::vector<double> drawn;
+        setPageDrawingObserver([&](double scale) {
+            std::lock_guard lock(mutex);
+            drawn.push_back(scale);
+        });
+        const auto drawings = [&] {
+            // A drawing started aside has ended.
+            QThreadPool::globalInstance()->waitForDone();
+            std::lock_guard lock(mutex);
+            return drawn;
+        };
+        const std::optional<Image> shown = Image::imageWithData(bytes, nullptr, 1);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->pixelsWide(), 200);
+        const Image copy = *shown;
+        EXPECT_EQ(copy.storedImage().pixelsWide(), 600);
+        EXPECT_EQ(shown->storedImage().cgImage().cacheKey(), copy.storedImage().cgImage().cacheKey());
+        EXPECT_EQ(shown->pageBitmapAtScale(3).width(), 600);
+        EXPECT_EQ(shown->pageBitmapAtScale(2).width(), 400);
+        EXPECT_EQ(shown->pageBitmapAtScale(1), shown->cgImage());
+        EXPECT_EQ(drawings(), std::vector<double>{Image::kPageDrawingScale});
+        EXPECT_EQ(shown->pageBitmapAtScale(6).width(), 1200);
+        EXPECT_EQ(drawings(), (std::vector<double>{Image::kPageDrawingScale, 6}));
+        setPageDrawingObserver(nullptr);
     }
 }
 

@@ -89,8 +89,12 @@ void KMPathView::addImportedFilesFromPaths(const QStringList& paths) {
     }
     // Where the files go is where they were dropped, whatever was dropped since.
     const cg::Point at = lastMouseDragLocation();
-    readPictures(std::move(items), QString(), [this, at](std::vector<ui::PictureReading::Item>& read) {
+    // A warning lets events run: the document may close, and its canvas go, before the next
+    // picture comes in (then nothing more does).
+    readPictures(std::move(items), QString(), [this, at, weak = weak_from_this()](std::vector<ui::PictureReading::Item>& read) {
         for (ui::PictureReading::Item& item : read) {
+            if (weak.expired())
+                return;
             if (item.skip) {
                 setLastMouseDragLocation(at);
                 PMPathView::addImportedFileFromPath(item.path);
@@ -133,6 +137,9 @@ void KMPathView::readPictures(std::vector<ui::PictureReading::Item> items, const
                 if (weak.expired())
                     return;
                 finish(read);
+                // What it added may have warned, and the canvas gone meanwhile.
+                if (weak.expired())
+                    return;
                 startNextPictureReading();
             });
         // Cancel in the busy state cancels what waits after it too.

@@ -94,14 +94,20 @@ ZVDocumentController::~ZVDocumentController() {
     }
 }
 
-ZVDocumentWindow* ZVDocumentController::currentDocument() const {
+ZVDocumentWindow* ZVDocumentController::currentDocument() const { return currentDocumentBesides(nullptr); }
+
+ZVDocumentWindow* ZVDocumentController::currentDocumentBesides(const ZVDocumentWindow* besides) const {
+    // A window closed already (its deferred delete pending) is no document of the user's.
+    const auto open = [besides](const ZVDocumentWindow* window) {
+        return window && window != besides && !window->isClosed();
+    };
     for (const auto& window : documents_)
-        if (window && window->isActiveWindow())
+        if (open(window) && window->isActiveWindow())
             return window;
-    if (lastActive_)
+    if (open(lastActive_))
         return lastActive_;
     for (auto it = documents_.rbegin(); it != documents_.rend(); ++it)
-        if (*it)
+        if (open(*it))
             return *it;
     return nullptr;
 }
@@ -125,7 +131,8 @@ ZVDocumentWindow* ZVDocumentController::documentForPath(const QString& path) con
         return nullptr;
     const QString wanted = canonical(path);
     for (const auto& window : documents_)
-        if (window && !window->document().fileURL().isEmpty() && canonical(window->document().fileURL()) == wanted)
+        if (window && !window->isClosed() && !window->document().fileURL().isEmpty() &&
+            canonical(window->document().fileURL()) == wanted)
             return window;
     return nullptr;
 }
@@ -133,7 +140,7 @@ ZVDocumentWindow* ZVDocumentController::documentForPath(const QString& path) con
 int ZVDocumentController::nextUntitledNumber() const {
     std::set<int> taken;
     for (const auto& window : documents_) {
-        if (!window || !window->document().fileURL().isEmpty())
+        if (!window || window->isClosed() || !window->document().fileURL().isEmpty())
             continue;
         const QString name = window->displayName();
         const QString untitled = QObject::tr("Untitled");
@@ -149,13 +156,16 @@ int ZVDocumentController::nextUntitledNumber() const {
 }
 
 ZVDocumentWindow* ZVDocumentController::showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening) {
-    ZVDocumentWindow* current = currentDocument();
+    // The composition lets the windows' events run: any window may close, and go, meanwhile.
+    const QPointer<ZVDocumentWindow> before = currentDocument();
     auto* window = new ZVDocumentWindow(std::move(document), nullptr, [opening] {
         if (opening)
             opening->step();
     });
     // The current window's frame, moved beside it — or to the screen's top-left corner when
-    // that would leave the screen.
+    // that would leave the screen. The window current as the opening began, while it is still
+    // open; else the one current now.
+    ZVDocumentWindow* current = before && !before->isClosed() ? before.data() : currentDocumentBesides(window);
     if (current && !current->isMaximized() && !current->isFullScreen()) {
         const QRect frame = current->frameGeometry();
         const QRect placed =
@@ -211,13 +221,16 @@ bool ZVDocumentController::readDocument(ZVDocument& document, const QString& pat
         error, readStepTime_);
 }
 
-ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParent) {
+ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidget* errorParentWidget) {
     if (ZVDocumentWindow* open = documentForPath(path)) {
         open->show();
         open->raise();
         open->activateWindow();
         return open;
     }
+    // The read and the composition let events run: the window the open was asked from may
+    // close meanwhile (its alerts then have none).
+    const QPointer<QWidget> errorParent = errorParentWidget;
     auto document = std::make_unique<ZVDocument>();
     ns::Error error;
     const QString type = QFileInfo(path).suffix().toLower() == QStringLiteral("trml") ? ZVDocument::kSiblingType
@@ -226,7 +239,7 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
     const QString problem = ZVDocument::fileReadingProblem(path);
     // One busy state for the read and the window's composition, which the user may cancel:
     // nothing opens then.
-    std::optional<BusyTask> task(std::in_place, errorParent ? errorParent : currentDocument(), tr("Opening…"),
+    std::optional<BusyTask> task(std::in_place, errorParent ? errorParent.data() : currentDocument(), tr("Opening…"),
                                  BusyTask::Drawing::FromStart);
     task->setCancellable(tr("Opening “%1”…").arg(QFileInfo(path).fileName()));
     if (!problem.isEmpty() || !readDocument(*document, path, type, errorParent, &error, &*task)) {
@@ -250,23 +263,26 @@ ZVDocumentWindow* ZVDocumentController::openDocument(const QString& path, QWidge
         noteNewRecentDocumentURL(document->fileURL());
     const bool repaired = !document->repairs().empty();
     const QString warning = document->openingWarning();
-    ZVDocumentWindow* window = showNewWindow(std::move(document), &*task);
+    // The new window too may be closed while its sheets show.
+    const QPointer<ZVDocumentWindow> window = showNewWindow(std::move(document), &*task);
     task.reset();
     if (!window)
         return nullptr;
     if (repaired)
         window->showRepairSheet();
-    if (!warning.isEmpty()) {
+    if (window && !warning.isEmpty()) {
         ui::AlertOptions alert;
         alert.style = ui::AlertOptions::Style::Informational;
         alert.messageText = QObject::tr("Warning");
         alert.informativeText = warning;
         ui::alerts().runModal(alert, window);
     }
-    return window;
+    return window && !window->isClosed() ? window.data() : nullptr;
 }
 
-ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QWidget* errorParent) {
+ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QWidget* errorParentWidget) {
+    // The read lets events run: the window asked from may close meanwhile.
+    const QPointer<QWidget> errorParent = errorParentWidget;
     auto document = std::make_unique<ZVDocument>();
     ns::Error error;
     const QString problem = ZVDocument::fileReadingProblem(path);
@@ -286,7 +302,8 @@ ZVDocumentWindow* ZVDocumentController::openUntitledCopy(const QString& path, QW
 }
 
 void ZVDocumentController::openHandedOverDocuments(const QStringList& paths) {
-    ZVDocumentWindow* front = nullptr;
+    // Each open lets events run: a window opened earlier may be closed by the next.
+    QPointer<ZVDocumentWindow> front;
     for (const QString& path : paths)
         if (ZVDocumentWindow* window = openDocument(path))
             front = window;
@@ -303,7 +320,9 @@ void ZVDocumentController::openHandedOverDocuments(const QStringList& paths) {
     front->activateWindow();
 }
 
-void ZVDocumentController::openDocumentWithPanel(QWidget* parent) {
+void ZVDocumentController::openDocumentWithPanel(QWidget* parentWidget) {
+    // The panel and each open let events run: the window may close meanwhile.
+    const QPointer<QWidget> parent = parentWidget;
     ui::FilePanelOptions options;
     options.kind = ui::FilePanelOptions::Kind::Open;
     options.title = QObject::tr("Open");
@@ -455,7 +474,11 @@ QStringList ZVDocumentController::leftoverRecoveryCopies() const {
     return copies;
 }
 
-std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* parent) {
+std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* parentWidget) {
+    // The prompt and each read let events run: any window may close meanwhile, the ones
+    // reopened here too.
+    const QPointer<QWidget> parent = parentWidget;
+    std::vector<QPointer<ZVDocumentWindow>> reopened;
     std::vector<ZVDocumentWindow*> opened;
     const QStringList copies = leftoverRecoveryCopies();
     if (copies.isEmpty())
@@ -497,9 +520,12 @@ std::vector<ZVDocumentWindow*> ZVDocumentController::offerRecovery(QWidget* pare
         ZVDocumentWindow* window = showNewWindow(std::move(document));
         window->adoptRecoveryCopy(taken);
         window->noteEdit();
-        opened.push_back(window);
+        reopened.push_back(window);
     }
     ZVRecoveryOwners::removeEndedOwners(recoveryFolder());
+    for (const auto& window : reopened)
+        if (window && !window->isClosed())
+            opened.push_back(window);
     return opened;
 }
 
@@ -553,14 +579,28 @@ void ZVDocumentController::beginBusy(QWidget* window, const QString& title, cons
     if (isBusy())
         return;
     busyTitle_ = title;
-    auto* progress = new QProgressDialog(label.isEmpty() ? title : label, QString(), 0, 0, window);
+    busyLabel_ = label;
+    busyCancel_ = std::move(onCancel);
+    showBusyWindow(window);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    emit busyChanged(true, title);
+}
+
+void ZVDocumentController::showBusyWindow(QWidget* window) {
+    // Over a window that is on the screen: one closed already is deleted soon.
+    if (window && !window->isVisible())
+        window = nullptr;
+    auto* progress = new QProgressDialog(busyLabel_.isEmpty() ? busyTitle_ : busyLabel_, QString(), 0, 0, window);
     progress->setObjectName(QStringLiteral("busyProgress"));
-    progress->setWindowTitle(title);
-    if (onCancel) {
+    progress->setWindowTitle(busyTitle_);
+    if (busyCancel_) {
         // The windows stay blocked while the busy state takes its own input.
         progress->setCancelButtonText(tr("Cancel"));
         progress->setWindowModality(Qt::ApplicationModal);
-        connect(progress, &QProgressDialog::canceled, progress, std::move(onCancel));
+        connect(progress, &QProgressDialog::canceled, progress, [this] {
+            if (busyCancel_)
+                busyCancel_();
+        });
     } else {
         progress->setWindowModality(Qt::WindowModal);
     }
@@ -570,8 +610,20 @@ void ZVDocumentController::beginBusy(QWidget* window, const QString& title, cons
     progress->setAutoReset(false);
     progress->show();
     busyWindow_ = progress;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    emit busyChanged(true, title);
+    // The window under it may go while the task goes on (it closed before the busy state
+    // showed, and its deferred delete ran in one of the task's steps): the busy state, and
+    // its Cancel, show again over no window.
+    connect(progress, &QObject::destroyed, this, [this] {
+        if (!isBusy())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isBusy() && busyWindow_.isNull())
+                    showBusyWindow(nullptr);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ZVDocumentController::endBusy() {
@@ -579,6 +631,8 @@ void ZVDocumentController::endBusy() {
         return;
     const QString title = busyTitle_;
     busyTitle_.clear();
+    busyLabel_.clear();
+    busyCancel_ = nullptr;
     delete busyWindow_.data();
     QApplication::restoreOverrideCursor();
     emit busyChanged(false, title);

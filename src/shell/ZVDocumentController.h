@@ -45,7 +45,8 @@ public:
 
     // Windows in the order they opened.
     const std::vector<QPointer<ZVDocumentWindow>>& documents() const { return documents_; }
-    // The active document window, else the one last active; null without one.
+    // The active document window, else the one last active; null without one. A window
+    // closed already (its deferred delete pending) is none.
     ZVDocumentWindow* currentDocument() const;
 
     // newDocument: a new untitled document; with a current document, it takes a copy of its
@@ -187,6 +188,8 @@ private:
     // `opening`: the task of opening the document read from a file; the window's composition
     // steps it between its parts, as the read did. Null when the opening was cancelled.
     ZVDocumentWindow* showNewWindow(std::unique_ptr<ZVDocument> document, BusyTask* opening = nullptr);
+    // The current document other than `besides`.
+    ZVDocumentWindow* currentDocumentBesides(const ZVDocumentWindow* besides) const;
     // A document read for a window to come: in steps, the windows drawing between them, and
     // once it has taken busyDelay the busy state titled "Opening…" over `parent` (the task's,
     // when one is given).
@@ -198,7 +201,12 @@ private:
     std::shared_ptr<PMDocumentControllerInterface> bindings_;
     QPointer<ZVDocumentWindow> lastActive_;
     QString recoveryFolder_;
+    // The busy state's window (over `window`, none when null): its title, label and Cancel.
+    void showBusyWindow(QWidget* window);
+
     QString busyTitle_;
+    QString busyLabel_;
+    std::function<void()> busyCancel_;
     QPointer<QWidget> busyWindow_;
     double busyDelay_ = 0.5;
     std::chrono::steady_clock::duration readStepTime_ = std::chrono::milliseconds(15);

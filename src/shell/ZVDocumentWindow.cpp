@@ -1697,6 +1697,7 @@ void ZVDocumentWindow::closeEvent(QCloseEvent* event) {
     // Pictures still being read for the document are not added to it any more.
     canvas_->cancelPictureReading();
     removeRecoveryCopy();
+    closed_ = true;
     emit documentClosed();
     event->accept();
 }
@@ -1944,9 +1945,11 @@ void ZVDocumentWindow::setupDocumentActions() {
         options.prompt = tr("Import");
         options.allowedFileTypes = {QStringLiteral("svg")};
         options.canChooseDirectories = false;
+        // The panel and each open let events run: this window may close meanwhile.
+        const QPointer<ZVDocumentWindow> self(this);
         if (std::optional<QStringList> chosen = ui::filePanels().runModal(options, this))
             for (const QString& file : *chosen)
-                ZVDocumentController::sharedController().openDocument(file, this);
+                ZVDocumentController::sharedController().openDocument(file, self);
     });
     d.add(QStringLiteral("showFontMenu:"), [this](QAction*) { showFontMenu(); });
     d.add(QStringLiteral("setupReleaseNoteController:"), [this](QAction*) { setupReleaseNoteController(); });

@@ -326,6 +326,9 @@ public:
     void discardChanges();
     // Closes without asking (after canClose, or when the application quits).
     void closeWithoutAsking();
+    // Closed: the window has gone from the screen and is deleted at the next turn of the
+    // event loop (it is no open document any more).
+    bool isClosed() const { return closed_; }
 
     // The recovery copy written while autosaving is on: it never replaces the user's file.
     QString recoveryPath() const { return recoveryPath_; }
@@ -458,6 +461,7 @@ private:
     void autosaveStep();
     void autosaveWritten(std::uint64_t number);
     bool closingConfirmed_ = false;
+    bool closed_ = false;
     bool saving_ = false;
     QFileSystemWatcher* fileWatcher_ = nullptr;
     QTimer* fileCheckTimer_ = nullptr;

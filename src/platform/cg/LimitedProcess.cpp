@@ -177,6 +177,21 @@ __attribute__((no_sanitize("address", "undefined"), always_inline)) inline bool 
     return true;
 }
 
+// Lowers a limit of the calling process to `wanted`, no higher than its hard limit (which only
+// a privileged process may raise).
+__attribute__((no_sanitize("address", "undefined"), always_inline)) inline long lowerOwnLimit(int resource,
+                                                                                              rlimit wanted) {
+    rlimit current{};
+    const long got = syscall(SYS_prlimit64, 0, resource, nullptr, &current);
+    if (got < 0)
+        return got;
+    if (wanted.rlim_max > current.rlim_max)
+        wanted.rlim_max = current.rlim_max;
+    if (wanted.rlim_cur > wanted.rlim_max)
+        wanted.rlim_cur = wanted.rlim_max;
+    return syscall(SYS_prlimit64, 0, resource, &wanted, nullptr);
+}
+
 __attribute__((no_sanitize("address", "undefined"))) int becomeTheProgram(void* argument) {
     auto* setup = static_cast<ChildSetup*>(argument);
     // No handler of the application's runs here (they would run on its memory), and what it
@@ -195,10 +210,11 @@ __attribute__((no_sanitize("address", "undefined"))) int becomeTheProgram(void* 
     // No core left, no file written (its output goes to pipes).
     syscall(SYS_prlimit64, 0, RLIMIT_CORE, &none, nullptr);
     syscall(SYS_prlimit64, 0, RLIMIT_FSIZE, &none, nullptr);
-    if (setup->limited) {
-        syscall(SYS_prlimit64, 0, RLIMIT_AS, &setup->memory, nullptr);
-        syscall(SYS_prlimit64, 0, RLIMIT_CPU, &setup->processor, nullptr);
-    }
+    // The limits hold before the program's first instruction, or it does not run.
+    if (setup->limited &&
+        (systemCallFailed(lowerOwnLimit(RLIMIT_AS, setup->memory), setup) ||
+         systemCallFailed(lowerOwnLimit(RLIMIT_CPU, setup->processor), setup)))
+        syscall(SYS_exit, 127);
     const std::uint64_t nothing = 0;
     syscall(SYS_rt_sigprocmask, SIG_SETMASK, &nothing, nullptr, sizeof nothing);
     systemCallFailed(syscall(SYS_execve, setup->path, setup->argv, setup->envp), setup);
@@ -344,7 +360,20 @@ void LimitedProcess::kill() {
     reap(true);
 }
 
-bool LimitedProcess::isWaiting() { return !used_ && !reap(false); }
+bool LimitedProcess::isWaiting() { return !used_ && !hasEnded(); }
+
+bool LimitedProcess::hasEnded() const {
+    if (reaped_)
+        return true;
+    // Looked at without reaping it: its status stays for reap(), and its id stays its own.
+    siginfo_t info{};
+    for (;;) {
+        if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == pid_;
+        if (errno != EINTR)
+            return true;  // not ours to wait for any more
+    }
+}
 
 LimitedRun LimitedProcess::run(std::initializer_list<QByteArrayView> input, const ProcessLimits& limits,
                                std::stop_token stop) {
@@ -359,21 +388,36 @@ LimitedRun LimitedProcess::run(std::initializer_list<QByteArrayView> input, cons
         run.end = LimitedRun::End::Cancelled;
         return run;
     }
-    // Not reaped before, the process id is still this process's: its limits go to it.
-    if (reap(false)) {
-        run.startError = QStringLiteral("The program ended before it was given its work.");
-        return run;
-    }
     if (!limitedFromStart_) {
+        // Started ahead of its work, it has read nothing but may have ended meanwhile (killed
+        // from outside): then it is given no work, and another process may do it. Not reaped
+        // before, the process id is still this process's: its limits go to it, and it is
+        // looked at again once they are set, before the first byte of its work is written.
+        const auto endedBeforeItsWork = [this, &run] {
+            if (!hasEnded())
+                return false;
+            kill();
+            run.startError = QStringLiteral("The program ended before it was given its work.");
+            return true;
+        };
+        if (endedBeforeItsWork())
+            return run;
         if (!lowerLimit(pid_, RLIMIT_AS, rlim_t(limits.memoryBytes)) ||
             !lowerLimit(pid_, RLIMIT_CPU, processorSeconds(limits.milliseconds, processorTimeUsed(pid_))) ||
             !lowerLimit(pid_, RLIMIT_CORE, 0) || !lowerLimit(pid_, RLIMIT_FSIZE, 0)) {
+            const int why = errno;
+            if (endedBeforeItsWork())
+                return run;
             run.startError = QStringLiteral("The program's limits could not be set: %1")
-                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                                 .arg(QString::fromLocal8Bit(std::strerror(why)));
             kill();
             return run;
         }
+        if (endedBeforeItsWork())
+            return run;
     }
+    // A process started with its limits was started for this work: however soon it ended (a
+    // program that fails at once), it is reported as it ended, with what it wrote.
 
     // The input goes in pieces as the program takes it.
     std::vector<QByteArrayView> pieces;

@@ -61,8 +61,10 @@ public:
 
     // Gives it its limits, writes `input` (the pieces one after another) to its standard input
     // and closes it, and waits for it to end. Once per process: a second call answers
-    // NotStarted, as does a first when the process ended before it was given its work or its
-    // limits could not be set (nothing was written to it then: another may do the work).
+    // NotStarted, as does a first when a process started ahead of its work ended before it
+    // was given it or its limits could not be set (nothing was written to it then: another
+    // may do the work). A process started with its limits is reported as it ended, however
+    // soon that was.
     LimitedRun run(std::initializer_list<QByteArrayView> input, const ProcessLimits& limits,
                    std::stop_token stop = {});
 
@@ -70,6 +72,8 @@ private:
     LimitedProcess() = default;
     void kill();
     bool reap(bool wait);
+    // Whether it has ended (not reaped: what reap() reports stays to be read).
+    bool hasEnded() const;
 
     int pid_ = -1;
     int pidFd_ = -1;  // readable when the process ends; -1 where the system has none

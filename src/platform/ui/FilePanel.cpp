@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -180,9 +181,15 @@ QString pathWithAllowedExtension(const QString& path, const QStringList& allowed
 }
 
 std::optional<QStringList> QtFilePanels::runModal(const FilePanelOptions& options, QWidget* parent) {
-    std::unique_ptr<QFileDialog> dialog(makeDialog(options, parent));
+    // The panel is its window's child: the window may go while it shows (the panel with it),
+    // which answers as Cancel does.
+    const QPointer<QFileDialog> dialog = makeDialog(options, parent);
     const int result = dialog->exec();
-    return answerOf(*dialog, options, result);
+    if (!dialog)
+        return std::nullopt;
+    std::optional<QStringList> chosen = answerOf(*dialog, options, result);
+    delete dialog.data();
+    return chosen;
 }
 
 void QtFilePanels::beginSheet(const FilePanelOptions& options, QWidget* window, FilePanelCompletion completion) {
@@ -263,10 +270,16 @@ int pressedAlertButton(const QMessageBox& box, const std::vector<QPushButton*>& 
 } // namespace
 
 int QtAlerts::runModal(const AlertOptions& options, QWidget* parent) {
-    QMessageBox box(parent);
-    const std::vector<QPushButton*> buttons = setUpAlertBox(box, options, parent);
-    box.exec();
-    return pressedAlertButton(box, buttons);
+    // The alert is its window's child: the window may go while it shows (the alert with it),
+    // which answers as dismissing it does (the last button).
+    const QPointer<QMessageBox> box = new QMessageBox(parent);
+    const std::vector<QPushButton*> buttons = setUpAlertBox(*box, options, parent);
+    box->exec();
+    if (!box)
+        return int(buttons.size()) - 1;
+    const int pressed = pressedAlertButton(*box, buttons);
+    delete box.data();
+    return pressed;
 }
 
 void QtAlerts::beginSheet(const AlertOptions& options, QWidget* window, std::function<void(int)> completion) {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/cg/LimitedProcess.h"
@@ -109,6 +110,38 @@ TEST(LimitedProcess, EveryEndIsReported) {
     const LimitedRun missing = runLimited(QStringLiteral("/nonexistent/program"), {}, {}, QStringLiteral("/"), {}, {});
     EXPECT_EQ(missing.end, LimitedRun::End::NotStarted);
     EXPECT_FALSE(missing.startError.isEmpty());
+}
+
+// A program started with its limits that ends before its run is waited for (a busy machine
+// lets it end before the caller gets there) is reported as it ended, not as never started.
+TEST(LimitedProcess, AProgramThatEndsAtOnceIsReportedAsItEnded) {
+    using End = LimitedRun::End;
+    const ProcessLimits limits{60000, std::int64_t(1) << 30, 1 << 20};
+    struct Case {
+        const char* what;
+        QString script;
+        End end;
+        int code;
+        QByteArray output;
+    } cases[] = {
+        {"an exit code", QStringLiteral("echo said; exit 3"), End::Exited, 3, "said\n"},
+        {"a crash", QStringLiteral("echo said; kill -SEGV $$"), End::Crashed, SIGSEGV, "said\n"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::unique_ptr<LimitedProcess> process = LimitedProcess::start(
+            kShell, {QStringLiteral("-c"), c.script}, {}, QStringLiteral("/"), &error, &limits);
+        ASSERT_TRUE(process) << error.toStdString();
+        // It has ended before its run begins (looked at without reaping it).
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(process->processId()), &info, WEXITED | WNOWAIT) != 0)
+            ASSERT_EQ(errno, EINTR);
+        EXPECT_FALSE(process->isWaiting()) << c.what;
+        const LimitedRun run = process->run({"unread input\n"}, limits);
+        EXPECT_EQ(run.end, c.end) << c.what << ": " << run.startError.toStdString();
+        EXPECT_EQ(run.code, c.code) << c.what;
+        EXPECT_EQ(run.output, c.output) << c.what;
+    }
 }
 
 TEST(LimitedProcess, AStopEndsTheProgram) {

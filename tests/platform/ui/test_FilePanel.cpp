@@ -3,11 +3,18 @@
 // (Cancel in the prompts), so a test that forgets an answer never discards work.
 #include "platform/ui/FilePanel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +61,50 @@ TEST(FilePanel, AnEmptyAlertQueueAnswersTheLastButton) {
 // The desktop's opener tells by its exit status whether a program took the address (xdg-open
 // without a browser or mail program fails): a failure reports the address as not opened, on
 // the main thread once the opener has ended. The address reaches it as one argument.
+// An alert or a panel is its window's child: the window going while it shows (deleted by
+// another part of the application meanwhile) ends it, answered as dismissed.
+TEST(FilePanel, AWindowThatGoesWhileItsAlertOrPanelShowsEndsIt) {
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> show;
+    };
+    int answer = -2;
+    std::optional<QStringList> chosen = QStringList{QStringLiteral("not answered")};
+    const Case cases[] = {
+        {"an alert",
+         [&answer](QWidget* window) {
+             ui::AlertOptions options;
+             options.messageText = QStringLiteral("Revert?");
+             options.buttons = {QStringLiteral("Revert"), QStringLiteral("Cancel")};
+             answer = ui::QtAlerts().runModal(options, window);
+         }},
+        {"a panel",
+         [&chosen](QWidget* window) {
+             ui::FilePanelOptions options;
+             options.title = QStringLiteral("Open");
+             options.directory = QDir::tempPath();
+             chosen = ui::QtFilePanels().runModal(options, window);
+         }},
+    };
+    for (const Case& c : cases) {
+        QPointer<QWidget> window = new QWidget;
+        window->show();
+        // Once the alert or panel shows, its window goes.
+        QTimer goes;
+        goes.setInterval(0);
+        QObject::connect(&goes, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() && window)
+                delete window.data();
+        });
+        goes.start();
+        c.show(window);
+        goes.stop();
+        EXPECT_FALSE(window) << c.what;
+    }
+    EXPECT_EQ(answer, 1) << "as Cancel";
+    EXPECT_FALSE(chosen);
+}
+
 TEST(Workspace, TheDesktopOpenersFailureReportsTheAddressAsNotOpened) {
     QTemporaryDir bin;
     const QString asked = bin.path() + QStringLiteral("/asked");

@@ -24,7 +24,8 @@
 #define KELVANE_TEST_ASAN 1
 #endif
 #ifdef KELVANE_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator counts what it holds (not every compiler ships its header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {

@@ -51,15 +51,21 @@ inline constexpr int kChildrenPerRoot = 9;
 inline constexpr int kAnimations = 500;
 inline const cg::Rect kCanvasFrame{0, 0, 1000, 800};
 
-inline QString documentPath() { return QDir::temp().filePath(QStringLiteral("kelvane-bench-5000.zv")); }
+// The file of the scene of `roots` roots (ten layers each).
+inline QString documentPath(int roots = kRoots) {
+    return QDir::temp().filePath(QStringLiteral("kelvane-bench-%1.zv").arg(roots * (kChildrenPerRoot + 1)));
+}
 
-// Builds the scene in a canvas and writes it once; answers the file's size.
-inline qint64 writeBenchDocument() {
+// Builds the scene in a canvas and writes it once; answers the file's size. Scenes of more
+// roots than the benchmark's own repeat its grid of 500 roots.
+inline qint64 writeBenchDocument(int rootCount = kRoots) {
     auto canvas = KMPathView::make(kCanvasFrame);
     std::vector<std::shared_ptr<PMPathGroup>> roots;
-    for (int r = 0; r < kRoots; ++r) {
-        const double x = (r % 25) * 40, y = (r / 25) * 40;
+    for (int r = 0; r < rootCount; ++r) {
+        const double x = (r % 25) * 40, y = (r / 25 % 20) * 40;
         auto root = ZVPathGroup::pathWithBasicLayerFrame({x, y, 36, 36}, kCanvasFrame);
+        if (rootCount > kRoots)
+            root->setNameWithoutNotification(QStringLiteral("group%1").arg(r));
         for (int c = 0; c < kChildrenPerRoot; ++c) {
             const cg::Rect frame{x + 2 + (c % 3) * 11, y + 2 + (c / 3) * 11, 10, 10};
             std::shared_ptr<ZVPathGroup> child;
@@ -70,6 +76,10 @@ inline qint64 writeBenchDocument() {
             else
                 child = PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, kCanvasFrame);
             child->setFillColor(cg::Color::colorWithDeviceRed((c % 3) / 2.0, (r % 7) / 6.0, 0.5));
+            // Larger scenes are named as they are built (the canvas would number each layer
+            // against all the others as it takes them).
+            if (rootCount > kRoots)
+                child->setNameWithoutNotification(QStringLiteral("layer%1x%2").arg(r).arg(c));
             root->addChild(child);
         }
         roots.push_back(root);
@@ -80,9 +90,9 @@ inline qint64 writeBenchDocument() {
 #ifdef KELVANE_BENCH_ANIMATIONS
     document.documentOptions()->setAnimations(moveAndFadeAnimations(roots, kAnimations));
 #endif
-    if (!document.writeToURL(documentPath(), ZVDocument::kNativeType))
+    if (!document.writeToURL(documentPath(rootCount), ZVDocument::kNativeType))
         return -1;
-    return QFile(documentPath()).size();
+    return QFile(documentPath(rootCount)).size();
 }
 
 // The benchmark document read into `document` on a canvas of its own and installed: the

@@ -4,7 +4,9 @@
 // numbered names, the live layer tree) and drawing the first frame, not closing it again;
 // saving counts archiving and the atomic write. Targets on two cores: open within 0.5 s, save
 // within 0.3 s. The document's size is reported as a counter. Beside them, the time to refuse
-// a timeline of 100,000 keyframes that its file's size cannot pay for.
+// a timeline of 100,000 keyframes that its file's size cannot pay for, and the open of scenes
+// of 5,000 and 20,000 layers (no animations) with the memory the open scene holds (counters MB
+// and KB_per_layer: the larger scene's within twice the smaller's).
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -79,6 +82,45 @@ void BM_SaveDocument(benchmark::State& state) {
     state.counters["animations"] = double(document.documentOptions()->animations().size());
 }
 
+// The scene repeated to `state.range(0)` layers, written by the application's own save and
+// opened (read and installed in a canvas), with what the open scene holds in memory.
+void BM_OpenLargeDocument(benchmark::State& state) {
+    const int roots = int(state.range(0)) / (kChildrenPerRoot + 1);
+    const qint64 size = writeBenchDocument(roots);
+    if (size < 0) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    const auto held = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return double(info.uordblks + info.hblkhd);
+    };
+    double grown = 0;
+    std::size_t layers = 0;
+    for (auto _ : state) {
+        const double before = held();
+        auto document = std::make_unique<ZVDocument>();
+        auto canvas = KMPathView::make(kCanvasFrame);
+        document->setCanvas(canvas);
+        if (!document->readFromURL(documentPath(roots), ZVDocument::kNativeType)) {
+            state.SkipWithError("the document could not be read");
+            return;
+        }
+        document->installInCanvas();
+        grown = held() - before;
+        layers = canvas->recursivePathContainers().size();
+        state.PauseTiming();
+        document.reset();
+        canvas.reset();
+        state.ResumeTiming();
+    }
+    QFile::remove(documentPath(roots));
+    state.counters["layers"] = double(layers);
+    state.counters["file_MB"] = double(size) / (1 << 20);
+    state.counters["MB"] = grown / (1 << 20);
+    state.counters["KB_per_layer"] = layers ? grown / 1024.0 / double(layers) : 0;
+}
+
 // A timeline's archived keyframe list as a hostile file could hold it: `count` distinct
 // keyframe objects (one stored keyframe copied, its values shared), about 150 bytes each.
 QByteArray keyframeFlood(std::size_t count) {
@@ -123,6 +165,7 @@ void BM_RefuseKeyframeFlood(benchmark::State& state) {
 BENCHMARK(BM_RefuseKeyframeFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLargeDocument)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

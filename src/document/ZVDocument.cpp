@@ -15,6 +15,7 @@
 #include "layers/ZVPathGroup.h"
 #include "platform/cg/RegularFile.h"
 #include "platform/ns/Bundle.h"
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/DecodeRepairs.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
@@ -33,6 +34,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+static_assert(ZVDocument::kMaxFileBytes == qint64(ns::PropertyList::kMaxWriteBytes),
+              "every document the application writes is read again");
 
 namespace {
 
@@ -258,7 +262,26 @@ QString ZVDocument::treeTooDeepToSave(const std::vector<std::shared_ptr<PMPathGr
     return {};
 }
 
-std::vector<QByteArray> ZVDocument::filePartsOfEntries(FileEntries entries) {
+QString ZVDocument::unopenableReason(const QByteArray& pathsArchive) {
+    // Decoding charges what it builds against a budget that follows the archive's size and the
+    // computer's memory; an archive it would refuse is not written, so that the file on disk
+    // stays one that opens.
+    const std::uint64_t cost = ns::KeyedUnarchiver::estimatedCost(pathsArchive);
+    const ns::DecodeBudget budget(std::uint64_t(pathsArchive.size()));
+    if (cost <= budget.limit())
+        return {};
+    return QStringLiteral("Its layers would take about %1 of memory to open again, more than a document may take on "
+                          "this computer (%2). Remove some layers, or save it on a computer with more memory.")
+        .arg(cg::byteCountText(qint64(std::min<std::uint64_t>(cost, std::uint64_t(1) << 62))),
+             cg::byteCountText(qint64(budget.limit())));
+}
+
+std::vector<QByteArray> ZVDocument::filePartsOfEntries(FileEntries entries, QString* why) {
+    if (const QString reason = unopenableReason(entries.paths); !reason.isEmpty()) {
+        if (why)
+            *why = reason;
+        return {};
+    }
     ns::Dictionary file;
     file[fileKey::version] = ns::Value(static_cast<long long>(kDocumentVersion));
     file[fileKey::paths] = ns::Value(std::move(entries.paths));
@@ -312,10 +335,11 @@ std::optional<std::vector<QByteArray>> ZVDocument::filePartsOfType(const QString
         std::shared_ptr<ZVCodeGenerator> generator = view->sceneCodeGenerator();
         entries.exportName = generator ? generator->generatedClassName() : exportClassName_;
         entries.exportPath = exportPath_;
-        std::vector<QByteArray> parts = filePartsOfEntries(std::move(entries));
+        QString why;
+        std::vector<QByteArray> parts = filePartsOfEntries(std::move(entries), &why);
         if (parts.empty()) {
             if (error)
-                *error = documentError(kErrorCannotSave);
+                *error = why.isEmpty() ? documentError(kErrorCannotSave) : documentError(kErrorCannotSave, why);
             return std::nullopt;
         }
         return parts;
@@ -489,34 +513,24 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
         helper.setMainPathView(nullptr);
         helper.setMainPathViewUUID(QString());
         const QString extension = QFileInfo(path).suffix();
+        // Read a few megabytes at a time (a long read lets the windows draw between them),
+        // never more than a saved document can hold, whatever size the file says it has.
+        QString readProblem;
         auto readAll = [&](QByteArray* out) {
-            QFile file;
-            if (!cg::openRegularFile(file, path, nullptr))
-                return false;
-            // A file of known size is read a few megabytes at a time (a long read lets the
-            // windows draw between them); whatever it grew by meanwhile follows at once.
-            constexpr qint64 kPart = qint64(4) << 20;
-            const qint64 size = file.size();
-            if (size > kPart) {
-                out->resize(size);
-                qint64 done = 0;
-                while (done < size) {
-                    const qint64 got = file.read(out->data() + done, std::min(kPart, size - done));
-                    if (got <= 0)
-                        break;
-                    done += got;
-                    ns::KeyedUnarchiver::ProgressScope::poll();
-                }
-                out->truncate(done);
-            }
-            out->append(file.readAll());
-            return file.error() == QFileDevice::NoError;
+            const cg::FileRead read = cg::readRegularFile(path, kMaxFileBytes, out, &readProblem,
+                                                          [] { ns::KeyedUnarchiver::ProgressScope::poll(); });
+            if (read == cg::FileRead::TooLarge)
+                readProblem = QStringLiteral("The file is larger than %1, the most a document can hold.")
+                                  .arg(cg::byteCountText(kMaxFileBytes));
+            else if (read == cg::FileRead::Read && out->isEmpty())
+                readProblem = QStringLiteral("The file is empty.");
+            return read == cg::FileRead::Read && !out->isEmpty();
         };
         QByteArray data;
         if (extension == QStringLiteral("zv")) {
             QString problem = fileReadingProblem(path);
             if (problem.isEmpty() && !readAll(&data))
-                problem = QStringLiteral("The file could not be read.");
+                problem = readProblem.isEmpty() ? QStringLiteral("The file could not be read.") : readProblem;
             if (!problem.isEmpty()) {
                 if (error)
                     *error = documentError(kErrorUnreadable, problem);
@@ -555,6 +569,9 @@ bool ZVDocument::readFromURL(const QString& path, const QString& type, ns::Error
             try {
                 openingWarning_.clear();
                 if (!readAll(&data) || !readSiblingDocument(data)) {
+                    if (openingWarning_.isEmpty() && !readProblem.isEmpty())
+                        openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty: %1")
+                                              .arg(readProblem);
                     if (openingWarning_.isEmpty())
                         openingWarning_ = QStringLiteral("The Tremmel document could not be read, so it opens empty.");
                     pathContainers_ = std::vector<std::shared_ptr<PMPathGroup>>{};

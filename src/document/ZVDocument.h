@@ -112,6 +112,8 @@ public:
     // document. A `between` that throws ns::KeyedUnarchiver::ProgressScope::Stopped ends the
     // read (kErrorCancelled); the document is then to be thrown away.
     static constexpr std::chrono::milliseconds kReadStepTime{15};
+    // The largest document file read (native and "trml" alike): as large as a saved one can be.
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
     bool readFromURLInSteps(const QString& path, const QString& type, const std::function<void()>& between,
                             ns::Error* error = nullptr, std::chrono::steady_clock::duration interval = kReadStepTime);
     bool readFromData(const QByteArray& data, const QString& type, ns::Error* error = nullptr);
@@ -195,8 +197,13 @@ public:
     };
     // The file's bytes in parts to be written one after the other (the layer tree's archive
     // is a part of its own rather than copied into the file's list); empty when the property
-    // list cannot be made. On any thread.
-    static std::vector<QByteArray> filePartsOfEntries(FileEntries entries);
+    // list cannot be made, or when the layers could not be opened again on this computer
+    // (*why, when given, then says so). On any thread.
+    static std::vector<QByteArray> filePartsOfEntries(FileEntries entries, QString* why = nullptr);
+    // Why a document whose layers are archived as `pathsArchive` would not open again on this
+    // computer (what decoding it builds passes what a document may take here); empty when it
+    // would open.
+    static QString unopenableReason(const QByteArray& pathsArchive);
     // `parts` written to `path` whole or not at all (see ZVDocumentSaveFile); on any thread.
     // False with the system's reason in *why.
     static bool writeFileParts(const std::vector<QByteArray>& parts, const QString& path, QString* why);

@@ -1,5 +1,7 @@
 #include "document/ZVDocumentFileStamp.h"
 
+#include "document/ZVDocument.h"
+
 #include "platform/cg/RegularFile.h"
 
 #include <QFile>
@@ -75,12 +77,18 @@ QByteArray hashOfFile(const QString& path) {
         return {};
     ContentHash hash;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    // No document is larger than a document can be read (a file under /proc yields bytes
+    // without end): one that goes past it is unreadable.
+    qint64 total = 0;
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
             return {};
         if (n == 0)
             break;
+        total += n;
+        if (total > ZVDocument::kMaxFileBytes)
+            return {};
         hash.add(buffer.constData(), qsizetype(n));
     }
     return hash.result();

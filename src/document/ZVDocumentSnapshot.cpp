@@ -126,9 +126,11 @@ bool ZVDocumentSnapshot::writeTo(const QString& path, QString* why, QByteArray* 
         entries.scale = scale_;
         entries.exportName = exportName_;
         entries.exportPath = exportPath_;
-        const std::vector<QByteArray> parts = ZVDocument::filePartsOfEntries(std::move(entries));
+        why->clear();
+        const std::vector<QByteArray> parts = ZVDocument::filePartsOfEntries(std::move(entries), why);
         if (parts.empty()) {
-            *why = QStringLiteral("Its contents could not be written out.");
+            if (why->isEmpty())
+                *why = QStringLiteral("Its contents could not be written out.");
             return false;
         }
         if (!ZVDocument::writeFileParts(parts, path, why))

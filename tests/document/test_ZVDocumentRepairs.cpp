@@ -16,6 +16,7 @@
 #include "foundation/WarningAlert.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
+#include "platform/ns/DecodeBudget.h"
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
@@ -735,9 +736,10 @@ QByteArray floodedKeyframes(const QByteArray& keyframes, std::size_t count) {
 
 } // namespace
 
-// A document whose timeline holds 100,000 distinct keyframes that share their values costs far
-// more to build than its size allows: it is refused by the decode budget before any keyframe
-// is made (none schedules its first update), with the document error saying why.
+// A document whose timeline holds 100,000 distinct keyframes that share their values, on a
+// computer with too little memory for them (a document may take 64 MB there): it is refused by
+// the decode budget before any keyframe is made (none schedules its first update), with the
+// document error saying why.
 TEST_F(ZVDocumentRepairsTest, AHundredThousandKeyframesAreRefusedBeforeAnyIsBuilt) {
     auto a = box(QStringLiteral("a"), 10);
     canvas->_setPathContainers({a});
@@ -765,11 +767,15 @@ TEST_F(ZVDocumentRepairsTest, AHundredThousandKeyframesAreRefusedBeforeAnyIsBuil
     }
     const std::size_t scheduledByWhole = loop.pendingCount() - pending;
     pending = loop.pendingCount();
+    struct SmallComputer {
+        SmallComputer() { ns::DecodeBudget::setCapForTesting(std::uint64_t(64) << 20); }
+        ~SmallComputer() { ns::DecodeBudget::setCapForTesting(0); }
+    } small;
     ns::Error error;
     ZVDocument refused;
     EXPECT_FALSE(refused.readFromData(flooded, ZVDocument::kNativeType, &error));
     EXPECT_EQ(error.code, ZVDocument::kErrorUnreadable);
-    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("more memory than its size allows")))
+    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("would take more memory than a document may take on this computer")))
         << error.failureReason.toStdString();
     EXPECT_LE(loop.pendingCount() - pending, scheduledByWhole) << "keyframes were built before the document was refused";
 }

@@ -431,21 +431,19 @@ std::optional<Image> Image::imageWithData(const QByteArray& data, QString* error
 
 std::optional<Image> Image::imageWithContentsOfFile(const QString& path, QString* error, double pageScale,
                                                     std::stop_token stop) {
-    QFile file;
+    QByteArray data;
     QString why;
-    if (!openRegularFile(file, path, &why)) {
+    const FileRead read = readRegularFile(path, kMaxFileBytes, &data, &why);
+    if (read != FileRead::Read) {
         if (error)
-            *error = !notRegularFileReason(path).isEmpty()
+            *error = read == FileRead::TooLarge
+                         ? QStringLiteral("The file \"%1\" is too large: pictures are read up to %2.")
+                               .arg(QFileInfo(path).fileName(), byteCountText(kMaxFileBytes))
+                     : read == FileRead::NotOpened && !notRegularFileReason(path).isEmpty()
                          ? why
                          : QStringLiteral("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
-    if (file.size() > kMaxFileBytes) {
-        if (error)
-            *error = QStringLiteral("The file \"%1\" is too large.").arg(QFileInfo(path).fileName());
-        return std::nullopt;
-    }
-    const QByteArray data = file.readAll();
     // Illustrator files carry their drawing as PDF; one saved without it holds only the
     // application's own data.
     if (QFileInfo(path).suffix().compare(QStringLiteral("ai"), Qt::CaseInsensitive) == 0 &&

@@ -1,6 +1,7 @@
 #include "platform/cg/RegularFile.h"
 
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,6 +59,74 @@ bool openRegularFile(QFile& file, const QString& path, QString* why) {
         return fail(QStringLiteral("The file could not be opened."));
     }
     return true;
+}
+
+FileRead readRegularFile(const QString& path, qint64 limit, QByteArray* bytes, QString* why,
+                         const std::function<void()>& between) {
+    const auto outcome = [why](FileRead result, const QString& reason) {
+        if (why)
+            *why = reason;
+        return result;
+    };
+    const auto tooLarge = [&] {
+        bytes->clear();
+        return outcome(FileRead::TooLarge,
+                       QStringLiteral("The file is larger than %1, the most that is read.").arg(byteCountText(limit)));
+    };
+    bytes->clear();
+    QFile file;
+    QString notOpened;
+    if (!openRegularFile(file, path, &notOpened))
+        return outcome(FileRead::NotOpened, notOpened);
+    const qint64 reported = file.size();
+    if (reported > limit)
+        return tooLarge();
+    // Room for what the file says it holds; a file that says less (or nothing) makes room as
+    // it yields more, never past the limit. Parts are whole powers of two while they can be
+    // (some kernel files are read only in whole records).
+    constexpr qint64 kPart = qint64(4) << 20;
+    bytes->reserve(qsizetype(std::min(limit, std::max<qint64>(reported, 4096))));
+    const auto failed = [&] {
+        bytes->clear();
+        return outcome(FileRead::Failed, QStringLiteral("The file could not be read."));
+    };
+    qint64 done = 0;
+    while (done < limit) {
+        const qint64 want = std::min(kPart, limit - done);
+        if (bytes->capacity() < done + want)
+            bytes->reserve(qsizetype(std::min(limit, std::max(done + want, qint64(bytes->capacity()) * 2))));
+        bytes->resize(qsizetype(done + want));
+        const qint64 got = file.read(bytes->data() + done, want);
+        if (got < 0)
+            return failed();
+        done += got;
+        bytes->resize(qsizetype(done));
+        if (got == 0)
+            return FileRead::Read;
+        if (between)
+            between();
+    }
+    // At the limit: one byte more says the file holds more than is read (a file read only in
+    // records of a few bytes is asked for one record).
+    char probe[8];
+    qint64 more = file.read(probe, 1);
+    if (more < 0)
+        more = file.read(probe, sizeof probe);
+    if (more < 0)
+        return failed();
+    if (more > 0)
+        return tooLarge();
+    return FileRead::Read;
+}
+
+QString byteCountText(qint64 bytes) {
+    if (bytes >= (qint64(1) << 30) && bytes % (qint64(1) << 30) == 0)
+        return QStringLiteral("%1 GB").arg(bytes >> 30);
+    if (bytes >= (qint64(1) << 20))
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    if (bytes >= (qint64(1) << 10))
+        return QStringLiteral("%1 KB").arg(bytes >> 10);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 } // namespace cg

@@ -2,7 +2,9 @@
 // What reading outside data (a property list, a keyed archive) may cost.
 //
 // One budget per decode, in estimated bytes allocated: proportional to the input's size,
-// with a fixed floor (small inputs may still build small documents) and an absolute cap.
+// with a fixed floor (small inputs may still build small documents) and a cap that follows
+// the machine (a share of its memory): every document the machine can hold opens again, and
+// no input can make a reader ask for more than the machine has.
 // Readers charge it as they build values (each value, dictionary entry, string and data
 // once; a value the input shares is built once and charged once) and stop with an error as
 // soon as it is spent, so no input can make a reader take more than a fixed multiple of its
@@ -18,16 +20,30 @@ public:
     // A reference can take one byte of input (lists of up to 256 objects) and builds a value
     // of kValue bytes, with room to spare for what holds it.
     static constexpr std::uint64_t kPerInputByte = 128;
-    static constexpr std::uint64_t kCap = std::uint64_t(1) << 30; // 1 GB
+    // The most one decoding may build: half of the memory the process may use (the machine's
+    // physical memory, or less where the process is held to less), never under kFloor.
+    static std::uint64_t cap();
+    // The cap as on a computer with less memory (0: this computer's own again), for tests.
+    static void setCapForTesting(std::uint64_t bytes);
 
     // Estimated costs of what readers build.
     static constexpr std::uint64_t kValue = 64;    // one boxed value (an element)
     static constexpr std::uint64_t kEntry = 128;   // one dictionary entry: node, key, value
     static constexpr std::uint64_t kString = 32;   // a string or data header; plus its bytes
-    static constexpr std::uint64_t kObject = 2048; // one model object (a layer is about 1.3 KB)
-    // One decoding of a nested archive, besides its bytes: its decoder and tables. (The
-    // smallest archive is about 50 bytes, so this stays within what its input allows.)
-    static constexpr std::uint64_t kArchive = 2048;
+    // One model object: its own storage, and each of its stored fields (a point of a path has
+    // six, a layer some eighty and is about 1.3 KB). What a field holds beyond a number (a
+    // string, a list, a nested value) is charged as it is built.
+    static constexpr std::uint64_t kObject = 256;
+    static constexpr std::uint64_t kField = 16;
+    // What decoding one stored object charges besides what its fields hold: a model object,
+    // or a value (a colour, a list).
+    static constexpr std::uint64_t objectCost(bool model, std::uint64_t fields) {
+        return (model ? kObject : kValue) + fields * kField;
+    }
+    // One decoding of a nested archive, besides its bytes: its decoder and tables (decoders
+    // are kept and used again, so these are mostly the tables). (The smallest archive is
+    // about 50 bytes, so this stays within what its input allows.)
+    static constexpr std::uint64_t kArchive = 512;
 
     // Decoded image pixels have an allowance of their own: compressed images legitimately
     // expand far more than other values (a flat colour compresses a thousandfold).
@@ -35,7 +51,13 @@ public:
     static constexpr std::uint64_t kPixelCap = std::uint64_t(2) << 30;     // 2 GB
 
     explicit DecodeBudget(std::uint64_t inputBytes)
-        : limit_(scaled(inputBytes, kFloor, kCap)), pixelLimit_(scaled(inputBytes, kPixelFloor, kPixelCap)) {}
+        : limit_(scaled(inputBytes, kFloor, cap())), pixelLimit_(scaled(inputBytes, kPixelFloor, kPixelCap)) {}
+    // A budget of exactly `limit` bytes (pixels as for an input of that many bytes).
+    static DecodeBudget withLimit(std::uint64_t limit) {
+        DecodeBudget budget(0);
+        budget.limit_ = limit;
+        return budget;
+    }
 
     // One charge as a journal keeps it.
     struct Step {
@@ -105,7 +127,7 @@ private:
         return spent_ <= limit_;
     }
 
-    static constexpr std::uint64_t scaled(std::uint64_t inputBytes, std::uint64_t floor, std::uint64_t cap) {
+    static std::uint64_t scaled(std::uint64_t inputBytes, std::uint64_t floor, std::uint64_t cap) {
         const std::uint64_t v = inputBytes > cap / kPerInputByte ? cap : inputBytes * kPerInputByte;
         return v < floor ? floor : v;
     }

@@ -32,6 +32,15 @@ namespace {
 using Reader = BinaryPropertyListReader;
 using PType = BinaryPropertyListReader::Type;
 
+// Why a decoding was refused when its budget ran out: past what its size allows, or past what
+// a document may take on this computer when that is the lower.
+QString overBudget(const DecodeBudget& budget) {
+    return budget.limit() >= DecodeBudget::cap()
+               ? QStringLiteral("The archive would take more memory than a document may take on this computer (%1 MB).")
+                     .arg(budget.limit() >> 20)
+               : QStringLiteral("The archive would take more memory than its size allows.");
+}
+
 const char* typeName(const Reader::Object& o) {
     switch (o.type) {
     case PType::Null: return "a null";
@@ -376,7 +385,9 @@ struct KeyedUnarchiver::Impl {
                 const Reader::Object target = archived(Reader::uidValue(field));
                 if (target.type == PType::Data && target.count >= std::uint64_t(Reader::kHeaderSize) &&
                     std::memcmp(target.payload, "bplist00", Reader::kHeaderSize) == 0)
-                    least += DecodeBudget::kArchive + target.count;
+                    least += target.count <= std::uint64_t(NestedValues::kLargestArchive)
+                                 ? DecodeBudget::kValue  // at least a copy of one decoded before
+                                 : DecodeBudget::kArchive + target.count;
             }
         }
         if (budget->prepay(least)) [[likely]]
@@ -386,8 +397,7 @@ struct KeyedUnarchiver::Impl {
 
     // Kept out of line: charge() is on every path that builds a value.
     [[gnu::cold, gnu::noinline]] bool budgetSpent() {
-        return fail(KeyedUnarchiver::LimitExceeded,
-                    QStringLiteral("The archive would take more memory than its size allows."));
+        return fail(KeyedUnarchiver::LimitExceeded, overBudget(*budget));
     }
 
     // An inline string or data item (`o` is plist.object(item)), built once.
@@ -756,8 +766,7 @@ private:
         const ResolvedClass* cls = resolveClass(Reader::uidValue(classRef));
         // Besides what it makes, an object costs the lookups of its fields: each one may
         // scan the object's keys.
-        if (!cls || !d_.charge((cls->info ? DecodeBudget::kObject : DecodeBudget::kValue) +
-                               d_.current.count * DecodeBudget::kValue))
+        if (!cls || !d_.charge(DecodeBudget::objectCost(cls->info != nullptr, d_.current.count)))
             return {};
         d_.currentClass = cls;
         d_.states[uid] = InProgress;
@@ -959,24 +968,37 @@ Value unarchive(const QByteArray& data, int nestingLevel, DecodeBudget* budget, 
 }
 
 // The root of an archive nested in the one `d` decodes (one level deeper, on its budget), or
-// nil with *error set. A small one of plain values decoded before on this thread is copied,
-// its charges made again (and refused as decoding it would refuse them).
-Value decodeNested(KeyedUnarchiver::Impl& d, const QByteArray& data, Error* error) {
+// nil with *error set. Decoding it is charged `before` (what reading its data cost), its
+// decoder and tables (kArchive and its size) and what it builds. A small one of plain values
+// decoded before on this thread is copied instead, charged what the copy holds (its pixel
+// charges made again, and refused as decoding it would refuse them).
+Value decodeNested(KeyedUnarchiver::Impl& d, const QByteArray& data, Error* error, std::uint64_t before) {
     const int level = d.nestingLevel + 1;
-    if (data.size() > NestedValues::kLargestArchive || !data.startsWith("bplist"))
+    const auto spent = [&](const QString& why) {
+        *error = Error{KeyedUnarchiver::kErrorDomain, KeyedUnarchiver::LimitExceeded, why};
+        return Value();
+    };
+    const auto chargeDecoding = [&] {
+        return d.budget->charge(before + DecodeBudget::kArchive + std::uint64_t(data.size()));
+    };
+    if (data.size() > NestedValues::kLargestArchive || !data.startsWith("bplist")) {
+        if (!chargeDecoding())
+            return spent(overBudget(*d.budget));
         return unarchive(data, level, d.budget, error, d.allowed);
+    }
     NestedValues& kept = NestedValues::ofThisThread();
     if (const NestedValues::Entry* entry = kept.find(data, level)) {
-        DecodeBudget::Step::Kind refused = DecodeBudget::Step::Charge;
-        if (!d.budget->replay(entry->steps, &refused)) {
-            *error = Error{KeyedUnarchiver::kErrorDomain, KeyedUnarchiver::LimitExceeded,
-                           refused == DecodeBudget::Step::Pixels
-                               ? QStringLiteral("The archive's images would take more memory than its size allows.")
-                               : QStringLiteral("The archive would take more memory than its size allows.")};
-            return {};
-        }
-        return NestedValues::copyOf(entry->value);
+        const Value& v = entry->value;
+        if (!d.budget->charge(DecodeBudget::kValue +
+                              (v.kind() == ValueKind::Array ? v.toArray().size() * sizeof(Value) : 0)))
+            return spent(overBudget(*d.budget));
+        for (const DecodeBudget::Step& step : entry->steps)
+            if (step.kind == DecodeBudget::Step::Pixels && !d.budget->chargePixels(step.bytes))
+                return spent(QStringLiteral("The archive's images would take more memory than its size allows."));
+        return NestedValues::copyOf(v);
     }
+    if (!chargeDecoding())
+        return spent(overBudget(*d.budget));
     // Decoded with its charges written down and its repairs collected apart (then handed on
     // as they came). Memory running out anywhere here fails the enclosing decoding.
     std::vector<DecodeBudget::Step> steps;
@@ -1105,6 +1127,106 @@ KeyedUnarchiver::~KeyedUnarchiver() = default;
 
 Value KeyedUnarchiver::unarchivedValueWithData(const QByteArray& data, Error* error) {
     return unarchive(data, 0, nullptr, error, nullptr);
+}
+
+namespace {
+
+// Small nested archives met so far by an estimate, by their bytes: decoding copies one it
+// has decoded before (see NestedValues), while it keeps no more than a few thousand.
+struct NestedSeen {
+    std::unordered_set<QByteArray> contents;
+};
+
+// See KeyedUnarchiver::estimatedCost; `level` counts the archives it is nested in.
+std::uint64_t estimatedCostOf(const QByteArray& data, int level, NestedSeen& seen) {
+    Reader plist;
+    if (level > KeyedUnarchiver::kMaxNestedArchives || !data.startsWith("bplist") || !plist.open(data, nullptr))
+        return 0;
+    const Reader::Object top = plist.object(plist.topObject());
+    const Reader::Object objects = top.type == PType::Dict ? plist.object(plist.valueForKey(top, "$objects", 8))
+                                                           : Reader::Object{};
+    if (objects.type != PType::Array)
+        return 0;
+    const auto archived = [&](std::uint64_t uid) { return plist.object(plist.reference(objects, uid)); };
+    // How often each object is referred to: decoding builds a short string or data item, and
+    // decodes a nested archive, anew at each reference.
+    std::vector<std::uint32_t> references(std::size_t(objects.count), 0);
+    const auto refer = [&](const Reader::Object& o) {
+        if (o.type != PType::Uid)
+            return;
+        const std::uint64_t uid = Reader::uidValue(o);
+        if (uid < objects.count && references[std::size_t(uid)] < UINT32_MAX)
+            ++references[std::size_t(uid)];
+    };
+    for (std::uint64_t uid = 1; uid < objects.count; ++uid) {
+        const Reader::Object o = archived(uid);
+        if (o.type != PType::Dict)
+            continue;
+        for (std::uint64_t f = 0; f < o.count; ++f) {
+            const Reader::Object value = plist.object(plist.reference(o, o.count + f));
+            if (value.type == PType::Array)
+                for (std::uint64_t i = 0; i < value.count; ++i)
+                    refer(plist.object(plist.reference(value, i)));
+            else
+                refer(value);
+        }
+    }
+    const auto itemCost = [](const Reader::Object& o) {
+        return DecodeBudget::kString + (o.type == PType::Data ? 1 : 2) * o.count;
+    };
+    const auto isArchive = [](const Reader::Object& o) {
+        return o.type == PType::Data && o.count >= std::uint64_t(Reader::kHeaderSize) &&
+               std::memcmp(o.payload, "bplist00", Reader::kHeaderSize) == 0;
+    };
+    std::uint64_t cost = 0;
+    for (std::uint64_t uid = 1; uid < objects.count; ++uid) {
+        const Reader::Object o = archived(uid);
+        const std::uint64_t uses = std::max<std::uint32_t>(1, references[std::size_t(uid)]);
+        if (o.type == PType::Dict) {
+            if (plist.valueForKey(o, "$class", 6) == Reader::kNone)
+                continue;  // a class description, resolved once
+            cost += DecodeBudget::objectCost(true, o.count);
+            for (std::uint64_t f = 0; f < o.count; ++f) {
+                const Reader::Object value = plist.object(plist.reference(o, o.count + f));
+                if (value.type == PType::Array)  // a list, and the copies its holder makes of it
+                    cost += 3 * value.count * DecodeBudget::kValue;
+                else if (value.type == PType::AsciiString || value.type == PType::Utf16String || value.type == PType::Data)
+                    cost += itemCost(value);
+            }
+        } else if (isArchive(o)) {
+            const QByteArray nested = Reader::dataSlice(data, o);
+            const std::uint64_t decoding = DecodeBudget::kString + DecodeBudget::kArchive + 2 * o.count +
+                                           estimatedCostOf(nested, level + 1, seen);
+            if (o.count > std::uint64_t(NestedValues::kLargestArchive)) {
+                cost += uses * decoding;
+            } else if (seen.contents.contains(nested)) {
+                cost += uses * (DecodeBudget::kValue + o.count);  // copies, at most a value per byte
+            } else if (seen.contents.size() < NestedValues::kMostEntries) {
+                seen.contents.insert(QByteArray(nested.constData(), nested.size()));
+                cost += decoding + (uses - 1) * (DecodeBudget::kValue + o.count);
+            } else {
+                cost += uses * decoding;
+            }
+        } else if (o.type == PType::AsciiString || o.type == PType::Utf16String || o.type == PType::Data) {
+            cost += (o.count <= 64 ? uses : 1) * itemCost(o);
+        }
+    }
+    return cost;
+}
+
+} // namespace
+
+std::uint64_t KeyedUnarchiver::estimatedCost(const QByteArray& data) {
+    try {
+        NestedSeen seen;
+        return estimatedCostOf(data, 0, seen);
+    } catch (const std::bad_alloc&) {
+        return ~std::uint64_t(0);
+    }
+}
+
+Value KeyedUnarchiver::unarchivedValueWithData(const QByteArray& data, DecodeBudget& budget, Error* error) {
+    return unarchive(data, 0, &budget, error, nullptr);
 }
 
 Value KeyedUnarchiver::unarchivedValueWithData(const QByteArray& data, const AllowedClasses& allowed, Error* error) {
@@ -1375,9 +1497,10 @@ Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) 
     const Reader::Object ref = item == kNoItem || d_->failed ? Reader::Object{} : d_->plist.object(item);
     const std::uint64_t uid = ref.type == PType::Uid ? Reader::uidValue(ref) : 0;
     const Reader::Object target = uid > 0 && uid < d_->objectCount ? d_->archived(uid) : Reader::Object{};
+    // A data object read where it lies costs what building it would (charged with its decoding).
+    std::uint64_t readCost = 0;
     if (target.type == PType::Data) {
-        if (!d_->charge(DecodeBudget::kString + target.count))
-            return {};
+        readCost = DecodeBudget::kString + target.count;
         stored = Value(Reader::dataSlice(d_->bytes, target));
     } else {
         stored = objectItem(item, key);
@@ -1394,10 +1517,8 @@ Value KeyedUnarchiver::archivedDataItem(std::uint64_t item, const QString& key) 
         return {};
     }
     // Each decoding of a nested archive costs its size again, whoever shares its data.
-    if (!d_->charge(DecodeBudget::kArchive + std::uint64_t(stored.toData().size())))
-        return {};
     Error nestedError;
-    Value out = decodeNested(*d_, stored.toData(), &nestedError);
+    Value out = decodeNested(*d_, stored.toData(), &nestedError, readCost);
     if (nestedError.isSet()) {
         failWithError(nestedError.code, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));
         return {};
@@ -1573,10 +1694,8 @@ KeyedUnarchiver::Usable KeyedUnarchiver::decodeIfUsable(const QString& key, Code
         }
         // Read where it lies: the nested archive shares this archive's bytes.
         const QByteArray nestedData = Reader::dataSlice(d_->bytes, target);
-        if (!d_->charge(DecodeBudget::kArchive + std::uint64_t(nestedData.size())))
-            return Usable::Unusable;
         Error nestedError;
-        Value nested = decodeNested(*d_, nestedData, &nestedError);
+        Value nested = decodeNested(*d_, nestedData, &nestedError, 0);
         if (nestedError.isSet()) {
             if (nestedError.code == LimitExceeded)
                 failWithError(LimitExceeded, QStringLiteral("\"%1\" of %2: %3").arg(key, currentClassName(), nestedError.description));

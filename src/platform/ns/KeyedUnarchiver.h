@@ -33,6 +33,7 @@
 namespace ns {
 
 class ClassInfo;
+class DecodeBudget;
 class Object;
 struct PropertyInfo;
 
@@ -58,6 +59,14 @@ public:
     static std::shared_ptr<Object> unarchiveObjectWithData(const QByteArray& data, Error* error = nullptr);
     // The root of an archive, whatever it is (a colour, an array, a model object…).
     static Value unarchivedValueWithData(const QByteArray& data, Error* error = nullptr);
+    // The same, charging `budget` (one made for the archive's size, or one kept to read what
+    // decoding it costs) rather than a budget of its own.
+    static Value unarchivedValueWithData(const QByteArray& data, DecodeBudget& budget, Error* error = nullptr);
+    // What decoding the binary archive `data` will charge its budget, worked out from its
+    // object table without building anything (a few bytes read per object): the writer of a
+    // document asks before it writes one that could not be opened again. 0 for data that is
+    // no binary archive.
+    static std::uint64_t estimatedCost(const QByteArray& data);
     // The same for data from outside (another program may have written it): only the model
     // classes named here are made, anywhere in the archive and in the archives nested in it;
     // any other model class fails the decoding. Value classes (strings, numbers, data,

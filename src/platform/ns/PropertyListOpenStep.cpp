@@ -1,5 +1,7 @@
 #include "platform/ns/PropertyListOpenStep.h"
 
+#include "platform/ns/KeyedUnarchiver.h"
+
 #include <QStringDecoder>
 
 #include <charconv>
@@ -80,6 +82,9 @@ private:
         }
         bool topDone = false;
         while (true) {
+            // A long text lets its thread step the read's progress (a window's events, its
+            // Cancel) between one element and the next, as the archives do between objects.
+            KeyedUnarchiver::ProgressScope::tick();
             skipSpace();
             if (stack_.empty()) {
                 if (topDone) {
@@ -240,6 +245,8 @@ private:
             const char c = t_[pos_++];
             if (c == '>')
                 break;
+            if ((pos_ & (kStepBytes - 1)) == 0)
+                KeyedUnarchiver::ProgressScope::poll();
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
                 continue;
             const int v = hexValue(c);
@@ -294,6 +301,8 @@ private:
             }
             if (c != '\\') {
                 ++pos_;
+                if ((pos_ & (kStepBytes - 1)) == 0)
+                    KeyedUnarchiver::ProgressScope::poll();
                 continue;
             }
             flush();
@@ -360,6 +369,9 @@ private:
         failure_ = QStringLiteral("The property list's text is malformed at line %1: %2.").arg(line).arg(QLatin1String(what));
         return false;
     }
+
+    // Within one long string or data item, the read's progress is stepped every so many bytes.
+    static constexpr qsizetype kStepBytes = qsizetype(1) << 20;
 
     const QByteArray& t_;
     PropertyListBuilder& b_;

@@ -1,5 +1,6 @@
 #include "platform/ns/UserDefaults.h"
 
+#include "platform/cg/RegularFile.h"
 #include "platform/ns/PropertyList.h"
 
 #include <QDir>
@@ -22,17 +23,20 @@ namespace {
 class FileStore final : public UserDefaults::Store {
 public:
     explicit FileStore(QString path) : path_(std::move(path)) {}
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 
     Dictionary load() override {
-        QFile file(path_);
-        if (!file.exists())
+        if (!QFile::exists(path_))
             return {};
-        if (!file.open(QIODevice::ReadOnly)) {
-            spdlog::warn("cannot read the defaults at {}", path_.toStdString());
+        // Never more than a defaults file can sensibly hold, whatever size the file says.
+        QByteArray bytes;
+        QString why;
+        if (cg::readRegularFile(path_, kMaxFileBytes, &bytes, &why) != cg::FileRead::Read) {
+            spdlog::warn("cannot read the defaults at {}: {}", path_.toStdString(), why.toStdString());
             return {};
         }
         Error error;
-        const Value v = PropertyList::read(file.readAll(), &error);
+        const Value v = PropertyList::read(bytes, &error);
         if (v.kind() != ValueKind::Dictionary) {
             spdlog::warn("the defaults at {} are unreadable ({}); starting afresh", path_.toStdString(),
                          error.description.toStdString());

@@ -645,27 +645,16 @@ void readXml(const QByteArray& bytes, const XmlLimits& limits, XmlTree& tree, Xm
 }
 
 bool readFileBytes(const QString& path, const XmlLimits& limits, QByteArray* bytes, QString* error) {
-    QFile file;
     QString why;
-    if (!cg::openRegularFile(file, path, &why)) {
-        if (error)
-            *error = cg::notRegularFileReason(path).isEmpty() ? QStringLiteral("The file could not be read.") : why;
-        return false;
-    }
-    if (file.size() > limits.maxBytes) {
-        if (error)
-            *error = QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20);
-        return false;
-    }
-    *bytes = file.read(limits.maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes->size() > limits.maxBytes) {
-        if (error)
-            *error = bytes->size() > limits.maxBytes
-                         ? QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20)
-                         : QStringLiteral("The file could not be read.");
-        return false;
-    }
-    return true;
+    const cg::FileRead read = cg::readRegularFile(path, limits.maxBytes, bytes, &why);
+    if (read == cg::FileRead::Read)
+        return true;
+    if (error)
+        *error = read == cg::FileRead::TooLarge ? QStringLiteral("The file is larger than %1 MB.").arg(limits.maxBytes >> 20)
+                 : read == cg::FileRead::NotOpened && !cg::notRegularFileReason(path).isEmpty()
+                     ? why
+                     : QStringLiteral("The file could not be read.");
+    return false;
 }
 
 } // namespace svg

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -194,6 +195,44 @@ TEST(Image, OnlyRegularFilesAreRead) {
     ASSERT_TRUE(openRegularFile(file, png, &error)) << error.toStdString();
     EXPECT_TRUE(file.readAll().startsWith("\x89PNG"));
     EXPECT_TRUE(Image::imageWithContentsOfFile(png, &error));
+}
+
+// A file may say it is empty and yield bytes without end (files under /proc are "regular",
+// of size 0): it is read up to its reader's limit and one byte more, then refused, whatever
+// size it reported. One that ends within the limit is read whole.
+TEST(Image, AFileIsReadOnlyUpToItsLimitWhateverItsReportedSize) {
+    QTemporaryDir dir;
+    const QString endless = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), endless));
+    ASSERT_EQ(QFileInfo(endless).size(), 0);
+    ASSERT_TRUE(notRegularFileReason(endless).isEmpty());
+
+    struct Case {
+        const char* what;
+        QString path;
+        qint64 limit;
+        FileRead expected;
+    } cases[] = {
+        {"a zero-size file yielding more than the limit", endless, 1 << 20, FileRead::TooLarge},
+        {"a zero-size file that ends within the limit", QStringLiteral("/proc/self/stat"), 1 << 20, FileRead::Read},
+        {"a file that says it is larger", QStringLiteral("/proc/self/exe"), 1024, FileRead::TooLarge},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        QString why;
+        EXPECT_EQ(readRegularFile(c.path, c.limit, &bytes, &why), c.expected) << c.what;
+        if (c.expected == FileRead::Read) {
+            EXPECT_FALSE(bytes.isEmpty()) << c.what;
+        } else {
+            EXPECT_TRUE(bytes.isEmpty()) << c.what;
+            EXPECT_TRUE(why.startsWith(QStringLiteral("The file is larger than"))) << c.what << ": " << why.toStdString();
+        }
+    }
+
+    // A picture linked to it: refused once its limit is passed, not read until memory runs out.
+    QString error;
+    EXPECT_FALSE(Image::imageWithContentsOfFile(endless, &error));
+    EXPECT_EQ(error, QStringLiteral("The file \"picture.png\" is too large: pictures are read up to 512 MB."));
 }
 
 TEST(Image, JpegQualityChangesSize) {

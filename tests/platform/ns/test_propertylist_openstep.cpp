@@ -162,3 +162,34 @@ TEST(OpenStepPropertyList, ATextPastItsBudgetIsRefusedWhileItIsRead) {
     ASSERT_EQ(read.kind(), ns::ValueKind::Array) << error.description.toStdString();
     EXPECT_EQ(read.toArray().size(), 400000u);
 }
+
+// A long text steps the read's progress between its elements, as an archive does between its
+// objects (a window's events run and its Cancel is seen while the text is parsed, not after);
+// a step that stops the read ends it there, with nothing of the text handed out.
+TEST(OpenStepPropertyList, ALongTextStepsTheReadsProgressAndACancelEndsIt) {
+    QByteArray text = "{\n";
+    for (int i = 0; i < 200000; ++i)
+        text.append(QByteArray("key") + QByteArray::number(i) + " = \"value " + QByteArray::number(i) + "\";\n");
+    text.append("}\n");
+
+    int steps = 0;
+    Value read;
+    {
+        ns::KeyedUnarchiver::ProgressScope scope([&] { ++steps; }, std::chrono::steady_clock::duration::zero());
+        read = PropertyList::read(text);
+        ASSERT_EQ(read.kind(), ns::ValueKind::Dictionary);
+    }
+    EXPECT_EQ(read.toDictionary().size(), 200000u);
+    EXPECT_GT(steps, 1000) << "steps between the elements of the text";
+
+    // Cancelled at the tenth step: the read ends there.
+    steps = 0;
+    ns::KeyedUnarchiver::ProgressScope scope(
+        [&] {
+            if (++steps == 10)
+                throw ns::KeyedUnarchiver::ProgressScope::Stopped{};
+        },
+        std::chrono::steady_clock::duration::zero());
+    EXPECT_THROW(PropertyList::readStoredNumbers(text), ns::KeyedUnarchiver::ProgressScope::Stopped);
+    EXPECT_EQ(steps, 10);
+}

@@ -428,10 +428,12 @@ cg::Point ZVKeyFrameAttribute::flipPoint(cg::Point p) const {
     if (!c || codeType() != ZVCodeTypeIOS)
         return p;
     // Measured from the canvas top, then moved so that a position given at the anchor point
-    // stays on the same visual point.
-    p.y = c->pathViewHeight() - p.y;
+    // stays on the same visual point. A mask has no superlayer: its values are kept in the
+    // coordinates of the layer it masks and measured from that layer's top, as code writes them.
     auto layer = pathGroup();
     auto live = layer ? layer->layer() : nullptr;
+    const auto masked = live && !live->superlayer() ? live->maskedLayer() : nullptr;
+    p.y = (masked ? masked->bounds().size.height : c->pathViewHeight()) - p.y;
     if (live)
         p.y += live->frame().size.height * (2 * layer->anchorPoint().y - 1);
     return p;

@@ -135,7 +135,8 @@ QString ZVDrawableClassCode::presentationLayerPropertyStringsClassName(const QSt
 
 QString ZVSceneCodeWriter::generateHeaderFileFromDrawableLayerPathGroup(ZVPathGroup& layer) {
     // The class is Objective-C in every run (its template and the user's script are), so a
-    // Swift run needs its header as much as an Objective-C one.
+    // Swift run needs its header as much as an Objective-C one: the folder's bridging header
+    // imports it.
     const auto live = std::dynamic_pointer_cast<ZVDrawableLayer>(layer.layer());
     ZVCodeGenerator::DrawableClassRun run(g_);
     const QString className = g_.drawableClassNameForLayer(&layer);
@@ -154,6 +155,8 @@ QString ZVSceneCodeWriter::generateHeaderFileFromDrawableLayerPathGroup(ZVPathGr
 std::optional<QString> ZVSceneCodeWriter::generateImplementationFileFromDrawableLayerPathGroup(ZVPathGroup* layer) {
     if (!layer)
         return std::nullopt;
+    // A Swift folder has no Objective-C helper class: the class imports the categories it uses.
+    const bool swiftFolder = g_.isSwiftLanguage();
     ZVCodeGenerator::DrawableClassRun run(g_);
     ZVPathGroup* const savedOwner = drawableOwner_;
     drawableOwner_ = layer;
@@ -193,6 +196,9 @@ std::optional<QString> ZVSceneCodeWriter::generateImplementationFileFromDrawable
     // Without script properties there is nothing to declare dynamic and no key that redraws.
     if (names.isEmpty())
         text.remove(QStringLiteral("@dynamic <dynamic>;\n"));
+    if (swiftFolder)
+        text.replace(QStringLiteral("#import \"ZVMethod.h\""),
+                     QStringLiteral("#import \"") + g_.categoryFileBaseName() + QStringLiteral(".h\""));
     text = fillPlaceholders(text, {{QStringLiteral("<className>"), className},
                                    {QStringLiteral("// Initialization code"), g_.methodSelf(QStringLiteral("setupLayers"))},
                                    {QStringLiteral("<dynamic>"), names.join(QStringLiteral(", "))},

@@ -147,18 +147,19 @@ QString ZVKeyframeCode::pointValueText(const ns::Value& value) {
         const auto target = intoLayer ? live : live ? live->superlayer() : nullptr;
         if (target && root)
             p = target->convertPoint(p, root.get());
+        // A mask has no superlayer: its values are kept, and played, in the coordinates of the
+        // layer it masks, which stands in for one (as it does for the mask's frame).
+        const auto space = code_.frameSpace();
         if (isIOS() && !g_.alwaysUseBottomLeftCoordinate()) {
             double height = canvas ? canvas->pathViewHeight() : 0;
             if (intoLayer && live)
                 height = live->bounds().size.height;
-            else if (target && code_.parentLayer())
-                height = target->bounds().size.height;
+            else if (space && code_.parentLayer())
+                height = space->bounds().size.height;
             p.y = height - p.y;
         }
-        if (code_.needUseRelativeFrame() && live && live->superlayer())
-            return box(values.stringFromPointMakeRelativeToFrame(
-                p, live->superlayer()->bounds(),
-                superlayerBoundsText()));
+        if (code_.needUseRelativeFrame() && space)
+            return box(values.stringFromPointMakeRelativeToFrame(p, space->bounds(), superlayerBoundsText()));
         return box(values.stringFromPointMake(p));
     }
     if (key == QStringLiteral("gradient") || key.endsWith(QStringLiteral("startPoint")) ||

@@ -132,6 +132,18 @@ public:
     static QString preprocessorEndIf() { return QStringLiteral("#endif"); }
     // One import line per script-drawn layer class of the last run.
     QString drawableImportHeaderStrings() const;
+    // A script-drawn layer's class is Objective-C in every language: the user's drawing script
+    // is Objective-C and goes into it as written. A Swift folder therefore holds the class as
+    // ".h" and ".m", the Objective-C categories it uses (the colour category of the platform,
+    // and on macOS the path and image categories that the Objective-C helper header declares),
+    // under the category file names (its ".m" imports them where an Objective-C folder's imports
+    // "ZVMethod.h"), and a bridging header that lets the Swift view class see the classes.
+    // Empty for Objective-C and without script-drawn classes.
+    QString drawableCategoryHeaderString() const;
+    QString drawableCategoryImplementationString() const;
+    // "<class>-Bridging-Header.h" text: what it is for, and one import per script-drawn class.
+    QString drawableBridgingHeaderString() const;
+    static QString bridgingHeaderSuffix() { return QStringLiteral("-Bridging-Header"); }
     // The class name of a script-drawn layer's own class: unique in the run.
     QString drawableClassNameForLayer(const ZVPathGroup* layer);
     // The two files of the last run as coloured text.

@@ -206,6 +206,42 @@ QString ZVCodeGenerator::categoryImplementationString() const {
     return readTemplate(categoryFileBaseName() + QStringLiteral(".m")).value_or(QString());
 }
 
+QString ZVCodeGenerator::drawableCategoryHeaderString() const {
+    if (!isSwiftLanguage() || drawableClassNames_.isEmpty())
+        return {};
+    auto* self = const_cast<ZVCodeGenerator*>(this);
+    const ObjectiveCScope objectiveC(*self);
+    QString h = readTemplate(categoryFileBaseName() + QStringLiteral(".h")).value_or(QString());
+    if (codeType() == ZVCodeTypeMacOS)
+        for (const char* id : kG4)
+            h += u'\n' + categoryInterfaceFilter(methodStringForTemplateName(QString::fromLatin1(id), ZVCodeTypeMacOS).value_or(QString()));
+    return h;
+}
+
+QString ZVCodeGenerator::drawableCategoryImplementationString() const {
+    if (!isSwiftLanguage() || drawableClassNames_.isEmpty())
+        return {};
+    auto* self = const_cast<ZVCodeGenerator*>(this);
+    const ObjectiveCScope objectiveC(*self);
+    QString m = readTemplate(categoryFileBaseName() + QStringLiteral(".m")).value_or(QString());
+    if (codeType() == ZVCodeTypeMacOS)
+        for (const char* id : kG4)
+            if (const auto text = methodStringForTemplateName(QString::fromLatin1(id), ZVCodeTypeMacOS))
+                m += u'\n' + *text + u'\n';
+    return m;
+}
+
+QString ZVCodeGenerator::drawableBridgingHeaderString() const {
+    if (!isSwiftLanguage() || drawableClassNames_.isEmpty())
+        return {};
+    return QStringLiteral("//\n//  ") + generatedClassName() + bridgingHeaderSuffix() +
+           QStringLiteral(".h\n//\n//  Code generated using Kelvane.\n//\n"
+                          "//  The script-drawn layer classes are Objective-C: make this file the target's\n"
+                          "//  Objective-C bridging header (Build Settings, Swift Compiler - General), or add\n"
+                          "//  its imports to the bridging header the target has.\n//\n\n") +
+           drawableImportHeaderStrings();
+}
+
 QString ZVCodeGenerator::drawableClassNameForLayer(const ZVPathGroup* layer) {
     return identifierForObject(layer, QStringLiteral("drawableClass"), QStringLiteral("ZVDrawableLayer"),
                                QStringLiteral("ZVDrawableLayer"));

@@ -151,14 +151,19 @@ ZVExportFileSet codeFiles(ZVCodeGenerator& generator, const Roots& roots, const 
     const QStringList& names = generator.drawableClassNames();
     const QStringList& headers = generator.drawableHStrings();
     const QStringList& implementations = generator.drawableMStrings();
+    // A script-drawn layer's class is Objective-C in either language (its drawing script is);
+    // a Swift folder also gets the categories the class uses and the bridging header through
+    // which the Swift class sees it.
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString implementation = i < implementations.size() ? implementations[i] : QString();
-        if (swift) {
-            files.addText(names[i], kSwift, implementation, kClassFallback);
-        } else {
-            files.addText(names[i], kImplementation, implementation, kClassFallback);
-            files.addText(names[i], kHeader, i < headers.size() ? headers[i] : QString(), kClassFallback);
-        }
+        files.addText(names[i], kImplementation, i < implementations.size() ? implementations[i] : QString(), kClassFallback);
+        files.addText(names[i], kHeader, i < headers.size() ? headers[i] : QString(), kClassFallback);
+    }
+    if (swift && !names.isEmpty()) {
+        const QString category = generator.categoryFileBaseName();
+        files.addText(category, kHeader, generator.drawableCategoryHeaderString(), kClassFallback);
+        files.addText(category, kImplementation, generator.drawableCategoryImplementationString(), kClassFallback);
+        files.addData(className, ZVCodeGenerator::bridgingHeaderSuffix(), kHeader,
+                      generator.drawableBridgingHeaderString().toUtf8(), kClassFallback);
     }
     if (generator.useClassForOtherMethods())
         addHelperClass(files, generator);

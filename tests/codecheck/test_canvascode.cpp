@@ -216,7 +216,7 @@ struct CodeRun {
     QString header;
     bool olderSwift = false;
     QMap<QString, QString> helperFiles; // ZVMethod and category files
-    QMap<QString, QString> objcHelperHeaders; // for the script-drawn classes of a Swift run
+    QMap<QString, QString> objcHelperHeaders; // the categories of the script-drawn classes of a Swift run
     QMap<QString, QString> drawableFiles;
 };
 
@@ -244,10 +244,12 @@ CodeRun generate(int language, bool newerSwift, Platform platform, const Options
         run.helperFiles.insert(g.categoryFileBaseName() + QStringLiteral(".m"), g.categoryImplementationString());
     } else {
         run.helperFiles.insert(QStringLiteral("ZVMethod.swift"), g.ZVMethodImplementationString());
-        // The script-drawn classes are Objective-C and import the Objective-C helper headers.
-        g.setLanguageType(ZVCodeLanguageObjC);
-        run.objcHelperHeaders.insert(QStringLiteral("ZVMethod.h"), g.ZVMethodHeaderString());
-        run.objcHelperHeaders.insert(g.categoryFileBaseName() + QStringLiteral(".h"), g.categoryHeaderString());
+        // The script-drawn classes are Objective-C and import the categories written beside
+        // them (a Swift folder has no Objective-C helper class).
+        if (const QString h = g.drawableCategoryHeaderString(); !h.isEmpty()) {
+            run.objcHelperHeaders.insert(g.categoryFileBaseName() + QStringLiteral(".h"), h);
+            run.objcHelperHeaders.insert(g.categoryFileBaseName() + QStringLiteral(".m"), g.drawableCategoryImplementationString());
+        }
     }
     for (qsizetype i = 0; i < g.drawableClassNames().size(); ++i) {
         run.drawableFiles.insert(g.drawableClassNames()[i] + QStringLiteral(".m"), g.drawableMStrings().value(i));

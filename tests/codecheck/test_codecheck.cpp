@@ -167,6 +167,12 @@ QMap<QString, QString> drawableFilesOf(const ZVCodeGenerator& g) {
         files.insert(name + QStringLiteral(".m"), g.drawableMStrings().value(i));
         files.insert(name + QStringLiteral(".h"), g.drawableHStrings().value(i));
     }
+    // A Swift folder has no Objective-C helper class: the classes import the categories they
+    // use, written beside them.
+    if (const QString h = g.drawableCategoryHeaderString(); !h.isEmpty()) {
+        files.insert(g.categoryFileBaseName() + QStringLiteral(".h"), h);
+        files.insert(g.categoryFileBaseName() + QStringLiteral(".m"), g.drawableCategoryImplementationString());
+    }
     return files;
 }
 
@@ -727,8 +733,8 @@ TEST(GeneratedCode, LayerScenesCompile) {
                     ASSERT_FALSE(g.implementation.isEmpty()) << what.toStdString();
                     // The script-drawn layer's class comes with every run of the scene of
                     // every kind, in Objective-C whatever the language.
-                    EXPECT_EQ(g.drawableFiles.size(), everyKind ? 4 : 0) << what.toStdString();
-                    QMap<QString, QString> files = helperClassHeaders(platform);
+                    EXPECT_EQ(g.drawableFiles.size(), everyKind ? (language == 0 ? 4 : 6) : 0) << what.toStdString();
+                    QMap<QString, QString> files = language == 0 ? helperClassHeaders(platform) : QMap<QString, QString>();
                     files.insert(g.drawableFiles);
                     if (language == 0) {
                         files.insert(g.className + QStringLiteral(".h"), g.header);

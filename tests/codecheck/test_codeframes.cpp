@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace code_frames {
@@ -380,6 +381,125 @@ TEST(GeneratedMotion, ThePathsPositionsAreTheCanvasesForBothPlacements) {
                         expected.y = height - expected.y;
                     EXPECT_NEAR(inCode->x, expected.x, 0.011) << "at " << t << " s";
                     EXPECT_NEAR(inCode->y, expected.y, 0.011) << "at " << t << " s";
+                }
+            }
+}
+
+} // namespace code_frames
+
+namespace code_frames {
+
+// The `count` numbers of the point or rectangle literal that opens at `from`, in either
+// language: each a number, or with relative frames a number times the width or height of a
+// layer's bounds, whose size is `size`.
+std::vector<double> literalAt(const QString& text, qsizetype from, int count, cg::Size size) {
+    static const QRegularExpression term(QStringLiteral(
+        R"(\s*(?:(?:x|y|width|height): )?([-\d.]+)(?: \* (?:(?:CGRectGet|NS)(Width|Height)\([^()]*\)|[\w\[\]"@!?.]+?\.bounds\.(width|height)))?\s*[,)])"));
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i) {
+        const auto m = term.match(text, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            return {};
+        const QString extent = (m.captured(2) + m.captured(3)).toLower();
+        const double factor = m.captured(1).toDouble();
+        out.push_back(extent.isEmpty() ? factor : factor * (extent == QStringLiteral("width") ? size.width : size.height));
+        from = m.capturedEnd(0);
+    }
+    return out;
+}
+
+// The points a keyframe statement of `name`'s animation of `keyPath` lists.
+std::vector<cg::Point> keyframePointsIn(const QString& code, const QString& name, const QString& keyPath, cg::Size size) {
+    const QString anim = name + keyPath.left(1).toUpper() + keyPath.mid(1) + QStringLiteral("Anim");
+    const QRegularExpression line(QRegularExpression::escape(anim) + QStringLiteral(R"(\.values = ([^\n]*))"));
+    static const QRegularExpression opening(QStringLiteral(R"(CGPointMake\(|CGPoint\()"));
+    std::vector<cg::Point> out;
+    const auto m = line.match(code);
+    if (!m.hasMatch())
+        return out;
+    const QString values = m.captured(1);
+    for (auto it = opening.globalMatch(values); it.hasNext();) {
+        const std::vector<double> xy = literalAt(values, it.next().capturedEnd(0), 2, size);
+        if (xy.size() == 2)
+            out.push_back({xy[0], xy[1]});
+    }
+    return out;
+}
+
+// The frame the code gives `name`.
+std::optional<cg::Rect> frameIn(const QString& code, const QString& name, cg::Size size) {
+    const QRegularExpression set(QRegularExpression::escape(name) + QStringLiteral(R"(\.frame = (?:CGRectMake\(|CGRect\())"));
+    const auto m = set.match(code);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::vector<double> r = literalAt(code, m.capturedEnd(0), 4, size);
+    if (r.size() != 4)
+        return std::nullopt;
+    return cg::Rect{{r[0], r[1]}, {r[2], r[3]}};
+}
+
+// A mask moved by keyframes inside the layer it masks runs in generated code where the canvas
+// runs it, in every language and on both platforms: each keyframe's point, placed by the code
+// inside the masked layer's frame, is the point the canvas's animation puts the mask's middle
+// at, flipped to a top-left origin for iOS, with relative frames off and on. (A mask has no
+// superlayer; iOS code flipped its points against the canvas's height and put the mask below
+// its layer.)
+TEST(GeneratedFrames, AMasksKeyframedPositionsAreWhereTheCanvasMovesIt) {
+    struct Case {
+        const char* name;
+        std::int32_t language;
+        bool newerSwift;
+    };
+    const Case languages[] = {{"Objective-C", ZVCodeLanguageObjC, true},
+                              {"Swift", ZVCodeLanguageSwift, true},
+                              {"older Swift", ZVCodeLanguageSwift, false}};
+    for (const Case& language : languages)
+        for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS})
+            for (bool relative : {false, true}) {
+                const bool iOS = platform == ZVCodeTypeIOS;
+                SCOPED_TRACE(std::string(language.name) + (iOS ? ", iOS" : ", macOS") + (relative ? ", relative frames" : ""));
+                CanvasScene s;
+                // A 30-point card away from the canvas's edges with an oval hole inside it.
+                auto card = s.shape(QStringLiteral("card"), {{65, 150}, {30, 30}});
+                auto hole = CanvasScene::mask(s.oval(QStringLiteral("hole"), {{70, 159}, {20, 16}}, card));
+                s.install();
+                const std::shared_ptr<ca::Layer> live = hole->layer();
+                ASSERT_TRUE(live && live->maskedLayer() == card->layer());
+                // Its values as a new timeline starts them: where the mask lies, in the card.
+                const cg::Point start = live->position();
+                auto move = s.animation(QStringLiteral("move"));
+                auto slide = s.attribute(*move, hole, QStringLiteral("position"), 0, 2,
+                                         {ns::Value(start), ns::Value(cg::Point{start.x - 10, start.y + 5}),
+                                          ns::Value(cg::Point{start.x + 4, start.y - 6})});
+
+                ZVCodeGenerator& g = *s.generator();
+                g.setLanguageType(language.language);
+                g.setUseSwiftVersionAlternate(language.newerSwift);
+                g.setCodeType(platform);
+                g.setUseRelativeFrame(relative);
+                s.refresh();
+                const QString code = g.implementationFileString();
+                const std::shared_ptr<ca::Layer> top = card->layer()->superlayer();
+                const std::optional<cg::Rect> cardFrame = frameIn(code, QStringLiteral("card"), top->bounds().size);
+                ASSERT_TRUE(cardFrame) << code.toStdString();
+                const std::vector<cg::Point> written =
+                    keyframePointsIn(code, QStringLiteral("hole"), QStringLiteral("position"), card->layer()->bounds().size);
+                ASSERT_EQ(written.size(), 3u) << code.toStdString();
+
+                const auto played = std::dynamic_pointer_cast<ca::KeyframeAnimation>(slide->animation());
+                ASSERT_TRUE(played);
+                const double height = s.canvas->pathViewHeight();
+                ASSERT_EQ(played->keyTimes().size(), written.size());
+                for (std::size_t i = 0; i < written.size(); ++i) {
+                    const ca::AnimValue value = played->valueAtFraction(*live, played->keyTimes()[i]);
+                    const auto inCard = std::get_if<cg::Point>(&value);
+                    ASSERT_TRUE(inCard);
+                    cg::Point onCanvas = card->layer()->convertPointToLayer(*inCard, top.get());
+                    if (iOS)
+                        onCanvas.y = height - onCanvas.y;
+                    const cg::Point inCode{cardFrame->origin.x + written[i].x, cardFrame->origin.y + written[i].y};
+                    EXPECT_NEAR(inCode.x, onCanvas.x, 0.011) << "keyframe " << i;
+                    EXPECT_NEAR(inCode.y, onCanvas.y, 0.011) << "keyframe " << i;
                 }
             }
 }

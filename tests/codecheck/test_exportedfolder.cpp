@@ -14,6 +14,7 @@
 #include "document/ZVCodeExport.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZV3DTransform.h"
+#include "layers/ZVDrawableLayer.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ns/RunLoop.h"
 
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace exported_folder {
@@ -39,14 +41,20 @@ QMap<QString, QString> filesIn(const QString& folder) {
 }
 
 // The folder's files of one export: Objective-C files compile together; Swift files parse and
-// use only names they or the frameworks declare (the script-drawn classes, Objective-C in either
-// language, reach Swift through the bridging header).
-QString problemsIn(const QMap<QString, QString>& written, Platform platform) {
-    QString problems = codecheck::objcSyntaxErrors(written, platform);
+// use only names they or the frameworks declare. The script-drawn classes, Objective-C in either
+// language, reach Swift only through the folder's bridging header: the classes it imports are
+// the names Swift sees, and it compiles itself.
+QString problemsIn(QMap<QString, QString> written, Platform platform, bool olderSwift) {
     QStringList bridged;
-    for (auto it = written.begin(); it != written.end(); ++it)
-        if (it.key().endsWith(QLatin1String(".h")) && it.key() != QLatin1String("ZVMethod.h"))
-            bridged << it.key().chopped(2);
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        if (!it.key().endsWith(QLatin1String("-Bridging-Header.h")))
+            continue;
+        static const QRegularExpression import(QStringLiteral(R"(#import "(\w+)\.h")"));
+        for (auto m = import.globalMatch(it.value()); m.hasNext();)
+            bridged << m.next().captured(1);
+        written.insert(QStringLiteral("BridgingHeaderCheck.m"), QStringLiteral("#import \"%1\"\n").arg(it.key()));
+    }
+    QString problems = codecheck::objcSyntaxErrors(written, platform);
     const QString helper = written.value(QStringLiteral("ZVMethod.swift"));
     for (auto it = written.begin(); it != written.end(); ++it) {
         if (!it.key().endsWith(QLatin1String(".swift")))
@@ -54,23 +62,34 @@ QString problemsIn(const QMap<QString, QString>& written, Platform platform) {
         if (const auto error = codecheck::swiftSyntaxError(it.value()))
             problems += it.key() + QStringLiteral(": ") + *error + u'\n';
         const bool isHelper = it.key() == QLatin1String("ZVMethod.swift");
-        if (const auto symbols = codecheck::swiftSymbolErrors(it.value(), isHelper ? QString() : helper, false, bridged))
+        if (const auto symbols = codecheck::swiftSymbolErrors(it.value(), isHelper ? QString() : helper, olderSwift, bridged))
             problems += it.key() + QStringLiteral(": ") + *symbols + u'\n';
     }
     return problems;
 }
 
 // The export as it lies in the folder the user chose compiles: a scene whose mask has a
-// transform keyframe and whose ball follows a path, with relative frames on and off, in both
-// languages, for both platforms (the helper class in use, or not and then Export Code Again,
-// which writes it), with the colours written as hexadecimal text.
+// transform and a position keyframe, whose ball follows a path and whose script-drawn gauge
+// (script properties, a drawing script, a shape and a text inside it, an animated property)
+// has a class of its own, with relative frames on and off, in Objective-C, Swift and older
+// Swift, for both platforms (the helper class in use, or not and then Export Code Again, which
+// writes it), with the colours written as hexadecimal text.
 TEST(ExportedFolder, AnExportCompilesAsWritten) {
-    for (int language : {ZVCodeLanguageObjC, ZVCodeLanguageSwift})
+    struct Language {
+        const char* name;
+        int language;
+        bool newerSwift;
+    };
+    const Language languages[] = {{"Objective-C", ZVCodeLanguageObjC, true},
+                                  {"Swift", ZVCodeLanguageSwift, true},
+                                  {"older Swift", ZVCodeLanguageSwift, false}};
+    for (const Language& form : languages)
         for (Platform platform : {Platform::iOS, Platform::macOS})
             for (bool relative : {false, true})
                 for (bool again : {false, true}) {
+                    const int language = form.language;
                     const QString what = QStringLiteral("%1, %2%3%4")
-                                             .arg(language == ZVCodeLanguageObjC ? QStringLiteral("Objective-C") : QStringLiteral("Swift"),
+                                             .arg(QString::fromLatin1(form.name),
                                                   platform == Platform::iOS ? QStringLiteral("iOS") : QStringLiteral("macOS"),
                                                   relative ? QStringLiteral(", relative frames") : QString(),
                                                   again ? QStringLiteral(", exported again") : QString());
@@ -92,13 +111,23 @@ TEST(ExportedFolder, AnExportCompilesAsWritten) {
                         hole->setName(QStringLiteral("hole"));
                         hole->storeLayerType(ZVLayerKindMask);
                         ball->addChild(hole);
-                        // A script-drawn layer's class is Objective-C: the Objective-C export only.
-                        std::vector<std::shared_ptr<PMPathGroup>> roots{track, ball};
-                        if (language == ZVCodeLanguageObjC) {
-                            auto gauge = ZVPathGroup::pathWithDrawableLayerFrame({{250, 150}, {30, 30}});
-                            gauge->setName(QStringLiteral("gauge"));
-                            roots.push_back(gauge);
+                        auto gauge = ZVPathGroup::pathWithDrawableLayerFrame({{250, 150}, {40, 40}});
+                        gauge->setName(QStringLiteral("gauge"));
+                        auto needle = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{255, 155}, {6, 20}}, {});
+                        needle->setName(QStringLiteral("needle"));
+                        needle->setFillColor(cg::Color::colorWithSRGBRed(0.9, 0.3, 0.1));
+                        gauge->addChild(needle);
+                        auto reading = ZVPathGroup::pathTextWithText(QStringLiteral("42"), {{265, 160}, {20, 12}}, {});
+                        reading->setName(QStringLiteral("reading"));
+                        gauge->addChild(reading);
+                        if (auto live = std::dynamic_pointer_cast<ZVDrawableLayer>(gauge->layer())) {
+                            live->addPropertyNamed(QStringLiteral("fill"), QStringLiteral("color"));
+                            live->addPropertyNamed(QStringLiteral("level"), QStringLiteral("number"));
+                            live->addPropertyNamed(QStringLiteral("outline"), QStringLiteral("path"));
+                            live->setDrawScript(QStringLiteral("self.backgroundColor = fill.CGColor;\n"
+                                                               "self.cornerRadius = level;\n(void)outline; (void)ctx;\n"));
                         }
+                        std::vector<std::shared_ptr<PMPathGroup>> roots{track, ball, gauge};
                         canvas->_setPathContainers(roots);
                         auto move = ZVAnimation::animationTitled(QStringLiteral("move"));
                         list->setAnimations({move});
@@ -116,10 +145,20 @@ TEST(ExportedFolder, AnExportCompilesAsWritten) {
                         scenecode::keyframeAttributeOn(spin, 0, 2, {ns::Value(std::make_shared<ZV3DTransform>()), ns::Value(turn)},
                                                        ZVKeyframeAnimationTypeKeyframe);
                         move->addTimeline(spin);
+                        // The mask slides inside the ball; the gauge's level rises.
+                        const cg::Point at = hole->layer()->position();
+                        auto slide = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), hole);
+                        scenecode::keyframeAttributeOn(slide, 0, 2, {ns::Value(at), ns::Value(cg::Point{at.x - 5, at.y + 4})},
+                                                       ZVKeyframeAnimationTypeKeyframe);
+                        move->addTimeline(slide);
+                        auto rise = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("level"), gauge);
+                        scenecode::keyframeAttributeOn(rise, 0, 2, {ns::Value(1.0), ns::Value(8.0)}, ZVKeyframeAnimationTypeKeyframe);
+                        move->addTimeline(rise);
 
                         ZVCodeGenerator& g = *canvas->sceneCodeGenerator();
                         g.setGeneratedClassName(QStringLiteral("Scene"));
                         g.setLanguageType(language);
+                        g.setUseSwiftVersionAlternate(form.newerSwift);
                         g.setCodeType(platform == Platform::iOS ? ZVCodeTypeIOS : ZVCodeTypeMacOS);
                         g.setUseRelativeFrame(relative);
                         g.setUseClassForOtherMethods(!again);
@@ -142,7 +181,16 @@ TEST(ExportedFolder, AnExportCompilesAsWritten) {
                         ASSERT_TRUE(written.contains(language == ZVCodeLanguageObjC ? QStringLiteral("ZVMethod.h")
                                                                                     : QStringLiteral("ZVMethod.swift")))
                             << written.keys().join(u' ').toStdString();
-                        const QString problems = problemsIn(written, platform);
+                        // The script-drawn class is written as Objective-C in every language, and a
+                        // Swift folder names the bridging header through which Swift sees it.
+                        EXPECT_TRUE(written.contains(QStringLiteral("ZVDrawableLayer.h")) &&
+                                    written.contains(QStringLiteral("ZVDrawableLayer.m")))
+                            << written.keys().join(u' ').toStdString();
+                        if (language != ZVCodeLanguageObjC)
+                            EXPECT_TRUE(written.value(QStringLiteral("Scene-Bridging-Header.h"))
+                                            .contains(QStringLiteral("#import \"ZVDrawableLayer.h\"")))
+                                << written.keys().join(u' ').toStdString();
+                        const QString problems = problemsIn(written, platform, language != ZVCodeLanguageObjC && !form.newerSwift);
                         EXPECT_TRUE(problems.isEmpty()) << "files: " << written.keys().join(u' ').toStdString() << "\n"
                                                         << problems.toStdString() << "\n----\n" << written.value(main).toStdString();
                     }

@@ -13,6 +13,7 @@
 #include "bindings/ZVBindContainer.h"
 #include "bindings/ZVBindProperty.h"
 #include "canvas/KMPathView.h"
+#include "codegen/ZVCodeGenerator.h"
 #include "foundation/PMGlobalHelper.h"
 #include "inspector/PMSelectorCells.h"
 #include "inspector/PMStepTextField.h"
@@ -25,6 +26,7 @@
 #include "platform/ns/RunLoop.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ui/ColorPanel.h"
+#include "platform/ca/Layer.h"
 #include "platform/ca/MediaTimingFunction.h"
 
 #include <QApplication>
@@ -400,6 +402,47 @@ TEST_F(KeyInspectorTest, TheTransformRowEditsEveryComponentOfTheKeytimesTransfor
     }
     // The first keytime is untouched.
     EXPECT_DOUBLE_EQ(transform->values()[0].toObjectOf<ZV3DTransform>()->zRotation(), 0);
+}
+
+// A mask's position keyframe shows the point the code writes: a mask has no superlayer, and
+// its values lie in the layer it masks, so for iOS its y is measured from that layer's top (not
+// the canvas's); a y typed in is read the same way.
+TEST_F(KeyInspectorTest, AMasksPositionIsShownInTheLayerItMasks) {
+    for (std::int32_t platform : {ZVCodeTypeIOS, ZVCodeTypeMacOS}) {
+        const bool iOS = platform == ZVCodeTypeIOS;
+        SCOPED_TRACE(iOS ? "iOS" : "macOS");
+        roots.clear();
+        auto card = PMPathGroup::pathRectWithFrame<ZVPathGroup>({{65, 150}, {30, 30}}, {0, 0, 400, 300});
+        card->setNameWithoutNotification(QStringLiteral("card"));
+        roots.push_back(card);
+        auto hole = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({{70, 159}, {20, 16}}), {});
+        hole->setShapeType(PMShapeTypeOval);
+        hole->storeLayerType(ZVLayerKindMask);
+        hole->setNameWithoutNotification(QStringLiteral("hole"));
+        card->addChild(hole);
+        canvas->_setPathContainers(std::vector<std::shared_ptr<PMPathGroup>>(roots.begin(), roots.end()));
+        canvas->sceneCodeGenerator()->setCodeType(platform);
+        const std::shared_ptr<ca::Layer> live = hole->layer();
+        ASSERT_TRUE(live && live->maskedLayer() == card->layer());
+        const cg::Point start = live->position();
+        const double cardHeight = card->layer()->bounds().size.height;
+        auto position = timeline(hole, "position", ns::Value(start), ns::Value(cg::Point{start.x - 10, start.y + 5}), 1);
+        position->setSelectedKeytimeIndex(1);
+        select(position);
+        PMSelectorTableCellView* row = cell("framePosition");
+        ASSERT_TRUE(row);
+        auto* y = row->findChild<QLineEdit*>(QStringLiteral("selectedKeytimeYpos_FlipIfIOS"));
+        ASSERT_TRUE(y);
+        const double kept = start.y + 5;
+        EXPECT_DOUBLE_EQ(y->text().toDouble(), iOS ? cardHeight - kept : kept);
+        y->setFocus();
+        y->selectAll();
+        QTest::keyClicks(y, QStringLiteral("4"));
+        QTest::keyClick(y, Qt::Key_Return);
+        loop.endOfEvent();
+        EXPECT_DOUBLE_EQ(position->values()[1].toPoint().y, iOS ? cardHeight - 4 : 4);
+        select(nullptr);
+    }
 }
 
 // ================= Copy Value... =================

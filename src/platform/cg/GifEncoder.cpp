@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #ifdef KELVANE_HAVE_GIFLIB
@@ -179,16 +178,14 @@ std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool 
         return {};
     if (transparentFirstEntry) {
         // What the transparent entry stands for has no say in the colours.
-        auto* importance = static_cast<unsigned char*>(std::malloc(std::size_t(w) * std::size_t(h)));
-        if (importance) {
-            std::size_t o = 0;
-            for (int y = 0; y < h; ++y) {
-                const uchar* p = image.constScanLine(y);
-                for (int x = 0; x < w; ++x, p += 4)
-                    importance[o++] = p[3] < 128 ? 0 : 255;
-            }
-            liq_image_set_importance_map(input.get(), importance, std::size_t(w) * std::size_t(h), LIQ_OWN_PIXELS);
+        std::vector<unsigned char> importance(std::size_t(w) * std::size_t(h));
+        std::size_t o = 0;
+        for (int y = 0; y < h; ++y) {
+            const uchar* p = image.constScanLine(y);
+            for (int x = 0; x < w; ++x, p += 4)
+                importance[o++] = p[3] < 128 ? 0 : 255;
         }
+        liq_image_set_importance_map(input.get(), importance.data(), importance.size(), LIQ_COPY_PIXELS);
     }
     liq_result* result = nullptr;
     if (liq_image_quantize(input.get(), attr.get(), &result) != LIQ_OK || !result)

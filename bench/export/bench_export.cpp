@@ -1,7 +1,8 @@
 // Export speed. Run pinned to two cores, e.g. `taskset -c 2,3 build/release/bench/export/bench_export`.
 //
 // - GIF: 50 frames of 480 × 360 (gradients, shapes, text, translucency over an opaque
-//   background) drawn once and saved as PNG; our export (PNG files read, the capture's JPEG
+//   background), and 50 flat frames of 400 × 300 (a red card, a 1-point black border, black
+//   16-point text), each drawn once and saved as PNG; our export (PNG files read, the capture's JPEG
 //   step at quality 0.7, then the GIF exporter) against ImageMagick 6's
 //   `convert -delay 10 -limit thread 2` on the same files, started from here (so pinned alike).
 //   Medians of three; mean PSNR of the decoded frames (placed at their offsets) against the
@@ -179,21 +180,41 @@ double runImageMagick(const QString& convert, const QStringList& pngs, const QSt
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void gifComparison();
-
-// One run of the whole comparison (it takes its own medians of three).
-void BM_GifAgainstImageMagick(benchmark::State& state) {
-    for (auto _ : state)
-        gifComparison();
+// A flat design: a red card with a 1-point black border and black 16-point text that moves.
+QImage exportFlatFrame(int i) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(220, 30, 40));
+    p.drawRect(QRectF(20.5, 20.5, 359, 259));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.drawText(QRectF(40 + i, 40 + i, 320, 200), Qt::TextWordWrap,
+               QStringLiteral("Frame %1: small dark text on a flat card keeps its colour in the GIF.").arg(i));
+    return image;
 }
 
-void gifComparison() {
+void gifComparison(const char* title, QImage (*frame)(int));
+
+// One run of each comparison (each takes its own medians of three): the busy sequence, then a
+// flat one.
+void BM_GifAgainstImageMagick(benchmark::State& state) {
+    for (auto _ : state) {
+        gifComparison("GIF, busy: 50 frames of 480 x 360", exportBenchFrame);
+        gifComparison("GIF, flat: 50 frames of 400 x 300", exportFlatFrame);
+    }
+}
+
+void gifComparison(const char* title, QImage (*frame)(int)) {
     const QString convert = QStringLiteral("/usr/bin/convert-im6.q16");
     QTemporaryDir dir;
     std::vector<QImage> originals;
     QStringList pngs;
     for (int i = 0; i < 50; ++i) {
-        originals.push_back(exportBenchFrame(i));
+        originals.push_back(frame(i));
         const QString path = dir.filePath(QStringLiteral("f%1.png").arg(i, 3, 10, QLatin1Char('0')));
         originals.back().save(path, "PNG");
         pngs << path;
@@ -201,23 +222,25 @@ void gifComparison() {
     const QString ours = dir.filePath(QStringLiteral("ours.gif"));
     const QString oursNoJpeg = dir.filePath(QStringLiteral("ours-nojpeg.gif"));
     const QString theirs = dir.filePath(QStringLiteral("magick.gif"));
-    std::vector<double> tOurs, tMagick;
+    std::vector<double> tOurs, tOursNoJpeg, tMagick;
     for (int r = 0; r < 3; ++r)
         tOurs.push_back(runOurGif(pngs, ours, true));
-    runOurGif(pngs, oursNoJpeg, false);
+    for (int r = 0; r < 3; ++r)
+        tOursNoJpeg.push_back(runOurGif(pngs, oursNoJpeg, false));
     const bool haveMagick = QFileInfo::exists(convert);
     if (haveMagick)
         for (int r = 0; r < 3; ++r)
             tMagick.push_back(runImageMagick(convert, pngs, theirs));
-    std::printf("\nGIF, 50 frames of 480 x 360 (median of 3 runs):\n");
+    std::printf("\n%s (median of 3 runs):\n", title);
     std::printf("  ours (PNG read, JPEG 0.7, GIF)  %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tOurs),
                 meanPsnr(ours, originals), (long long)QFileInfo(ours).size());
-    std::printf("  ours without the JPEG step                 mean PSNR %5.2f dB  %8lld bytes\n",
+    std::printf("  ours without the JPEG step      %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tOursNoJpeg),
                 meanPsnr(oursNoJpeg, originals), (long long)QFileInfo(oursNoJpeg).size());
     if (haveMagick) {
         std::printf("  ImageMagick convert -delay 10   %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tMagick),
                     meanPsnr(theirs, originals), (long long)QFileInfo(theirs).size());
-        std::printf("  speed-up %.1fx\n", median3(tMagick) / median3(tOurs));
+        std::printf("  speed-up %.1fx (without the JPEG step %.1fx)\n", median3(tMagick) / median3(tOurs),
+                    median3(tMagick) / median3(tOursNoJpeg));
     } else {
         std::printf("  ImageMagick is not installed (Debian package imagemagick)\n");
     }

@@ -21,13 +21,11 @@
 
 namespace {
 
-// The rectangle times the scale, each part of a pixel counted as a whole one so that nothing
-// drawn at the far edges is cut off (a hair over a whole number, left by arithmetic, is not);
-// empty when no picture can be made.
+// The picture's pixels (cg::pictureSizeOfRect, the rule every export picture follows); empty
+// when no picture can be made.
 QSize framePictureSize(cg::Rect rect, double scale) {
-    constexpr double kHair = 1e-6;
-    const double w = std::ceil(rect.size.width * scale - kHair);
-    const double h = std::ceil(rect.size.height * scale - kHair);
+    const cg::Size size = cg::pictureSizeOfRect(rect, scale);
+    const double w = size.width, h = size.height;
     if (!(w >= 1 && h >= 1) || w > cg::Image::kMaxPixelSide || h > cg::Image::kMaxPixelSide) {
         qWarning("Failed to create context.");
         return {};

@@ -416,9 +416,19 @@ const cg::BezierPath& ZVPathGroupSVG::SVGbezierPath() {
     return *svgPath_;
 }
 
+// Where the layer rests, in the coordinates it is written in: its outline, or for a layer that
+// draws no shape path (a text layer) the box of its model outline, which its live layer fills.
 cg::Rect ZVPathGroupSVG::restBounds() {
-    if (!restBounds_)
+    if (restBounds_)
+        return *restBounds_;
+    if (livePath_) {
         restBounds_ = placedOutline({0, 0}).bounds();
+    } else {
+        const cg::Rect b = modelOutlineBounds();
+        restBounds_ = cg::Rect{b.origin.x - tempRootRect_.origin.x,
+                               (canvasHeight() - (b.origin.y + b.size.height)) - tempRootRect_.origin.y, b.size.width,
+                               b.size.height};
+    }
     return *restBounds_;
 }
 
@@ -818,6 +828,10 @@ const std::vector<ZVPathGroupSVG::TextLine>& ZVPathGroupSVG::textLines() {
         line.text = text.toString();
         line.x = left + at * sx;
         line.y = top + l.baseline * sy;
+        // A justified line's words stand where the line spreads them: each is placed itself.
+        if (l.alignment == ca::TextLineLayout::Alignment::Justified && l.words.size() > 1)
+            for (const ca::TextLineLayout::Word& w : l.words)
+                line.words.push_back({w.text, left + w.x * sx});
         textLines_->push_back(std::move(line));
     }
     return *textLines_;
@@ -834,27 +848,40 @@ QLatin1String ZVPathGroupSVG::textAnchor() {
 void ZVPathGroupSVG::appendTextContent(QString& out) {
     out.append(u"\n\n");
     const std::vector<TextLine>& lines = textLines();
-    if (lines.empty() || (lines.size() == 1 && lines.front().text == layer_.text())) {
+    if (lines.empty() ||
+        (lines.size() == 1 && lines.front().text == layer_.text() && lines.front().words.empty())) {
         appendSvgEscaped(out, layer_.text(), escapeTextCharacter);
         return;
     }
     const QLatin1String anchor = textAnchor();
+    auto appendSpan = [&](double x, double y, QLatin1String spanAnchor, QStringView text) {
+        out.append(QLatin1String("<tspan x=\""));
+        appendNumber(out, x);
+        out.append(QLatin1String("\" y=\""));
+        appendNumber(out, y);
+        out.append(u'"');
+        if (spanAnchor != anchor)
+            out.append(QLatin1String(" text-anchor=\"")).append(spanAnchor).append(u'"');
+        out.append(u'>');
+        appendSvgEscaped(out, text, escapeTextCharacter);
+        out.append(QLatin1String("</tspan>"));
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
         if (i > 0 && line.startsParagraph)
             out.append(u'\n');
         if (line.text.isEmpty())
             continue;
-        out.append(QLatin1String("<tspan x=\""));
-        appendNumber(out, line.x);
-        out.append(QLatin1String("\" y=\""));
-        appendNumber(out, line.y);
-        out.append(u'"');
-        if (line.anchor != anchor)
-            out.append(QLatin1String(" text-anchor=\"")).append(line.anchor).append(u'"');
-        out.append(u'>');
-        appendSvgEscaped(out, line.text, escapeTextCharacter);
-        out.append(QLatin1String("</tspan>"));
+        if (line.words.empty()) {
+            appendSpan(line.x, line.y, line.anchor, line.text);
+            continue;
+        }
+        // One span per word, a blank between them so that the text reads back with its words.
+        for (std::size_t w = 0; w < line.words.size(); ++w) {
+            if (w > 0)
+                out.append(u' ');
+            appendSpan(line.words[w].x, line.y, QLatin1String("start"), line.words[w].text);
+        }
     }
 }
 

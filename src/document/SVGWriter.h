@@ -34,8 +34,9 @@
 //
 // A text layer is written line by line as its layout lays it out (wrapping, paragraphs,
 // truncation): each line a tspan at its own baseline, anchored as its paragraph is aligned
-// (start, middle or end, at the start, middle or end of the line's text); a text of one line
-// is the text itself. A mask (the sublayer the canvas masks its layer with) is not drawn: its
+// (start, middle or end, at the start, middle or end of the line's text), a justified line
+// one tspan per word where the line spreads its words; a text of one line is the text itself.
+// A turned text layer turns about its anchor point in its box, as the canvas turns it. A mask (the sublayer the canvas masks its layer with) is not drawn: its
 // outline clips its layer's element and other sublayers, as a clipPath, or as a mask where
 // its fill or border lets some of them through (partial opacity, a stroke or a gradient).
 #include "platform/cg/BezierPath.h"
@@ -205,6 +206,12 @@ private:
         double x = 0, y = 0;
         QLatin1String anchor;
         bool startsParagraph = true;
+        // A justified line's words and where each starts (none for other lines).
+        struct Word {
+            QString text;
+            double x = 0;
+        };
+        std::vector<Word> words;
     };
     const std::vector<TextLine>& textLines();
     // The part of the shown transform written into the coordinates (a move), and the rest

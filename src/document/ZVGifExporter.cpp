@@ -62,7 +62,7 @@ bool ZVGifExporter::cancelled() const {
 
 cg::GifImageFrame ZVGifExporter::imageFrameFromImage(const cg::Image& image) const {
     cg::GifPixelSource source(image.cgImage());
-    cg::GifColorTable table = cg::GifColorTable::fromPixelSource(source, kSampleCount, false);
+    cg::GifColorTable table = cg::GifColorTable::fromPixelSource(source, false);
     return cg::GifImageFrame(std::move(source), std::move(table), imageDelay_);
 }
 

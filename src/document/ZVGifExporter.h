@@ -2,8 +2,9 @@
 // ZVGifExporter: a list of pictures (the frames of an image capture) made into an animated GIF
 // at a frame rate. The first picture fixes the size of the whole GIF and its global colour
 // table; a later picture of another size is shrunk to fit when too large (never enlarged) and
-// centred. Each frame carries its own colour table cut from 1,024 sampled pixels, shows for
-// 1 / fps seconds, and the file has no repeat count.
+// centred. Each frame carries its own colour table cut from all its pixels (so that thin lines
+// and small text keep their colours), shows for 1 / fps seconds, and the file has no repeat
+// count.
 //
 // The file is written to a temporary file beside the output and renamed over it only when
 // complete, so a failed or cancelled export leaves an older file at the path as it was.
@@ -32,7 +33,6 @@ class ZVGifExporter {
 public:
     using ProgressBlock = std::function<void(double fraction)>;
     using CompletionBlock = std::function<void(const ns::Dictionary& info, const ns::Error& error)>;
-    static constexpr int kSampleCount = 1024;
     static inline const QString kErrorDomain = QStringLiteral("KelvaneGIFExportErrorDomain");
 
     static ZVGifExporter& sharedController();
@@ -50,6 +50,7 @@ public:
     const std::vector<cg::Image>& imageFiles() const { return imageFiles_; }
     const QString& outputFile() const { return outputFile_; }
     double imageDelay() const { return imageDelay_; }
+    // Kept for callers that set it; the colour tables take every pixel whatever it says.
     std::int64_t sampleCount() const { return sampleCount_; }
     void setSampleCount(std::int64_t v) { sampleCount_ = v; }
 

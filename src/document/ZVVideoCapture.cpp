@@ -59,17 +59,15 @@ double ZVMovieTiming::endTime(const std::vector<double>& dates, double frameRate
 
 // ================= Capture frame =================
 
-cg::Rect ZVVideoCapture::wholePointsAround(cg::Rect frame) {
-    constexpr double kHair = 1e-6;
+cg::Rect ZVVideoCapture::pictureRectOf(cg::Rect frame) {
     if (!cg::rectIsFinite(frame))
         return {};
-    const double minX = std::floor(cg::rectGetMinX(frame) + kHair), minY = std::floor(cg::rectGetMinY(frame) + kHair);
-    const double maxX = std::ceil(cg::rectGetMaxX(frame) - kHair), maxY = std::ceil(cg::rectGetMaxY(frame) - kHair);
-    return {minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY)};
+    const cg::Size pixels = cg::pictureSizeOfRect(frame, 1);
+    return {frame.origin, pixels};
 }
 
 cg::Rect ZVVideoCapture::pictureFrameFor(cg::Rect captureFrame) {
-    return cg::rectInset(wholePointsAround(captureFrame), -1, -1);
+    return cg::rectInset(pictureRectOf(captureFrame), -1, -1);
 }
 
 // ================= Serial queue =================
@@ -249,7 +247,7 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
         return false;
     }
     if (mode == Mode::Movie) {
-        const cg::Rect whole = wholePointsAround(captureFrame_);
+        const cg::Rect whole = pictureRectOf(captureFrame_);
         const int w = int(whole.size.width), h = int(whole.size.height);
         std::shared_ptr<QTemporaryDir> folder = folder_;
         const QString path = path_;

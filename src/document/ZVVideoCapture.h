@@ -156,12 +156,11 @@ public:
     void setImageCompressionFactor(double f) { imageCompressionFactor_ = f; }
     cg::Rect captureFrame() const { return captureFrame_; }
     void setCaptureFrame(cg::Rect r) { captureFrame_ = r; }
-    // The whole points around a capture frame (origin down, far edge up; a hair past a whole
-    // number, left by arithmetic, is not counted), and the rectangle the canvas is asked to
-    // draw for it: those points grown by the 1 point the canvas's frame pictures take off each
-    // side, so that every picture shows the whole frame and has its size in pixels, as a PNG of
-    // the same frame does.
-    static cg::Rect wholePointsAround(cg::Rect frame);
+    // The rectangle a capture frame's pictures show: its own origin, its size rounded up to
+    // whole points as a PNG of the same frame is (cg::pictureSizeOfRect), so that the GIF and
+    // the PNG of one export frame have the same pixels. The canvas is asked to draw it grown
+    // by the 1 point its frame pictures take off each side (pictureFrameFor).
+    static cg::Rect pictureRectOf(cg::Rect frame);
     static cg::Rect pictureFrameFor(cg::Rect captureFrame);
     std::uint64_t currentIndex() const;
     const std::vector<double>& dates() const { return dates_; }

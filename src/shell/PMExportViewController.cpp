@@ -695,7 +695,7 @@ void PMExportViewController::handleExportSelectionQuartz() {
 }
 
 cg::Rect PMExportViewController::captureFrameOf(cg::Rect exportFrame) {
-    return ZVVideoCapture::wholePointsAround(exportFrame);
+    return ZVVideoCapture::pictureRectOf(exportFrame);
 }
 
 void PMExportViewController::exportSelectionVideo() {

@@ -141,8 +141,8 @@ public:
     void handleExportSelectionQuartz();
     // The animated GIF of the frame into a chosen folder.
     void exportSelectionVideo();
-    // The frame a GIF is captured from: the export frame grown to whole points (its lower
-    // corner down, its upper corner up), so that it still holds all of the export frame.
+    // The frame a GIF is captured from: the export frame from its own origin, its size rounded
+    // up as the PNG's pixels are, so that the GIF and the PNG of one frame match pixel for pixel.
     static cg::Rect captureFrameOf(cg::Rect exportFrame);
     // Code of the layers to export / of all layers in the export-code window.
     void exportSelectedCode();

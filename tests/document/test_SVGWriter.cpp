@@ -1,6 +1,7 @@
 // The SVG text of scene layers: the document frame, the element and attribute tables with
 // golden texts, escaping and ids that keep every name and text, the checks of xmllint against
 // the SVG 1.1 DTD, Qt Svg's drawing against our renderer's, and the atomic UTF-8 save.
+#include "canvas/KMPathView.h"
 #include "document/SVGWriter.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/BasicAnimation.h"
@@ -12,6 +13,8 @@
 #include "platform/cg/Color.h"
 #include "platform/cg/Gradient.h"
 #include "platform/svg/SVGReader.h"
+#include "foundation/PMGlobalHelper.h"
+#include "platform/ns/RunLoop.h"
 #include "support/ExternalTool.h"
 #include "support/ImagePsnr.h"
 #include "support/ReadOnlyFolder.h"
@@ -525,6 +528,165 @@ TEST(SVGWriterTest, TextLinesAreWrittenWhereTheCanvasDrawsThem) {
         EXPECT_NEAR(back->origin.y, 40 + ink->top(), 4) << qPrintable(svg);
         EXPECT_NEAR(back->origin.y + back->size.height, 40 + ink->bottom(), 6) << qPrintable(svg);
     }
+}
+
+// ---- The SVG drawn by other viewers against the PNG export of the same frame ----
+
+// Where a picture over white is dark (luminance below one half).
+bool svgInk(QRgb c) { return qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114 < 128 * 1000; }
+
+// The box of the dark pixels in rows [top, bottom), or nothing.
+std::optional<QRect> svgInkBox(const QImage& image, int top = 0, int bottom = -1) {
+    bottom = bottom < 0 ? image.height() : bottom;
+    int left = image.width(), right = -1, first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (svgInk(image.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                first = first < 0 ? y : first;
+                last = y;
+            }
+    if (right < 0)
+        return std::nullopt;
+    return QRect(QPoint(left, first), QPoint(right, last));
+}
+
+// The bands of rows with ink, one per line of text (ink rows separated by empty ones).
+std::vector<std::pair<int, int>> svgInkBands(const QImage& image) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < image.width() && !any; ++x)
+            any = svgInk(image.pixel(x, y));
+        if (any && (bands.empty() || bands.back().second != y))
+            bands.push_back({y, y + 1});
+        else if (any)
+            bands.back().second = y + 1;
+    }
+    return bands;
+}
+
+// Where each word of a band starts: ink after a run of at least 4 empty columns.
+std::vector<int> svgWordStarts(const QImage& image, int top, int bottom) {
+    std::vector<int> starts;
+    int empty = 1000;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = top; y < bottom && !any; ++y)
+            any = svgInk(image.pixel(x, y));
+        if (any && empty >= 4)
+            starts.push_back(x);
+        empty = any ? 0 : empty + 1;
+    }
+    return starts;
+}
+
+// The document drawn over white at the root's size by librsvg's rsvg-convert and, with
+// `qtToo`, by Qt Svg (which places no tspan of its own: it draws one line of text).
+std::vector<std::pair<std::string, QImage>> svgViewerPictures(const QString& svg, QSize size, bool qtToo,
+                                                              const QString& rsvg) {
+    std::vector<std::pair<std::string, QImage>> out;
+    if (qtToo) {
+        QImage qt(size, QImage::Format_ARGB32_Premultiplied);
+        qt.fill(Qt::white);
+        QSvgRenderer renderer(svg.toUtf8());
+        if (renderer.isValid()) {
+            QPainter painter(&qt);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        out.emplace_back("Qt Svg", renderer.isValid() ? qt : QImage());
+    }
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("a.svg")), png = dir.filePath(QStringLiteral("a.png"));
+        QFile file(in);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(svg.toUtf8());
+        file.close();
+        testtools::runTool(rsvg, {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, in});
+        out.emplace_back("rsvg-convert", QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    return out;
+}
+
+// Text layers, turned and justified among them, and a turned shape: other viewers draw the SVG where the PNG export of the same frame has them, every
+// edge of the ink within 2 px, each line of a justified text with its words where the canvas
+// spreads them.
+TEST(SVGWriterTest, OtherViewersDrawTheSvgWhereThePngHasIt) {
+    KELVANE_REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    struct Case {
+        const char* what;
+        QString text;  // empty: a rectangle
+        PMTextAlignment alignment;
+        bool wrapped;
+        double rotation;
+        cg::Point anchor;
+    };
+    const QString paragraph = QStringLiteral("Justified text spreads the words of every line but its last across "
+                                             "the whole width of its box, as the canvas lays it out.");
+    const std::vector<Case> cases = {
+        {"turned", QStringLiteral("Turned text"), 0, false, 30, {0.5, 0.5}},
+        {"justified", paragraph, 3, true, 0, {0.5, 0.5}},
+        {"justified and turned", paragraph, 3, true, 10, {0.5, 0.5}},
+        {"centred and wrapped", paragraph, 1, true, 0, {0.5, 0.5}},
+        {"turned rectangle", QString(), 0, false, 25, {0.5, 0.5}},
+    };
+    const cg::Rect root{30, 20, 340, 260};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto canvas = KMPathView::make({0, 0, 400, 300});
+        std::shared_ptr<ZVPathGroup> layer;
+        if (c.text.isEmpty()) {
+            layer = svgRect({150, 110, 100, 40}, QStringLiteral("card"));
+            layer->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+        } else {
+            layer = ZVPathGroup::pathTextWithText(c.text, {100, 90, 200, 120}, {0, 0, 400, 300});
+            layer->setFontFamilyName(QStringLiteral("DejaVu Sans"));
+            layer->setFontSize(16);
+            layer->setTextAlignment(c.alignment);
+            layer->setWrapped(c.wrapped);
+        }
+        canvas->_setPathContainers({layer});
+        layer->setAnchorPoint(c.anchor);
+        layer->setRotation(c.rotation);
+        layer->updateLayerPath();
+        loop.advance(1);
+        const QImage png = canvas->getCurrentFrameImageWithFrame(root, {layer}, 1, cg::Color::colorWithSRGBRed(1, 1, 1, 1));
+        ASSERT_FALSE(png.isNull());
+        const QString svg = svgOf({layer}, root);
+        const std::optional<QRect> expected = svgInkBox(png);
+        ASSERT_TRUE(expected);
+        for (const auto& [viewer, picture] : svgViewerPictures(svg, png.size(), !c.wrapped, rsvg)) {
+            SCOPED_TRACE(viewer);
+            ASSERT_FALSE(picture.isNull()) << qPrintable(svg);
+            const std::optional<QRect> got = svgInkBox(picture);
+            ASSERT_TRUE(got) << qPrintable(svg);
+            EXPECT_NEAR(got->left(), expected->left(), 2) << qPrintable(svg);
+            EXPECT_NEAR(got->right(), expected->right(), 2) << qPrintable(svg);
+            EXPECT_NEAR(got->top(), expected->top(), 2) << qPrintable(svg);
+            EXPECT_NEAR(got->bottom(), expected->bottom(), 2) << qPrintable(svg);
+            if (c.rotation != 0 || c.text.isEmpty())
+                continue;
+            // Line by line (the PNG's lines of ink), each line's ends and its words.
+            for (const auto& [top, bottom] : svgInkBands(png)) {
+                SCOPED_TRACE(top);
+                const std::optional<QRect> line = svgInkBox(png, top, bottom), drawn = svgInkBox(picture, top, bottom);
+                ASSERT_TRUE(line && drawn);
+                EXPECT_NEAR(drawn->left(), line->left(), 2);
+                EXPECT_NEAR(drawn->right(), line->right(), 2);
+                const std::vector<int> words = svgWordStarts(png, top, bottom);
+                const std::vector<int> drawnWords = svgWordStarts(picture, top, bottom);
+                ASSERT_EQ(drawnWords.size(), words.size()) << qPrintable(svg);
+                for (std::size_t w = 0; w < words.size(); ++w)
+                    EXPECT_NEAR(drawnWords[w], words[w], 2) << "word " << w;
+            }
+        }
+    }
+    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }
 
 // A rectangle masked by an oval: the oval is no drawing of its own but the clip of the

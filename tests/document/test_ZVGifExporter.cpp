@@ -3,6 +3,7 @@
 // identify reads in the files.
 #include "document/ZVGifExporter.h"
 #include "support/ExternalTool.h"
+#include "support/ImagePsnr.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,58 @@ TEST_F(GifExporterTest, ARefusedWriteKeepsThePreviousFile) {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("previous"));
+}
+
+// A flat design: a red card with a 1-point black border and black 16-point text.
+QImage flatCard() {
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(220, 30, 40));
+    p.drawRect(QRectF(20.5, 20.5, 359, 259));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.drawText(QRectF(40, 40, 320, 220), Qt::TextWordWrap,
+               QStringLiteral("Small dark text on a flat card keeps its colour in every frame of the GIF."));
+    return image;
+}
+
+// Thin lines and small text are a few pixels among many: the colour table, cut from every
+// pixel, keeps their colours, and the GIF shows the card as ImageMagick's GIF of it does.
+TEST_F(GifExporterTest, SmallDarkDetailsOfAFlatFrameKeepTheirColour) {
+    const QImage card = flatCard();
+    const QString path = dir.filePath(QStringLiteral("card.gif"));
+    run({cg::Image(card)}, path);
+    ASSERT_FALSE(error.isSet()) << error.description.toStdString();
+    const QImage gif = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(gif.size(), card.size());
+    const double ours = testimages::rgbPsnr(card, gif);
+    EXPECT_GT(ours, 45.0);
+    // Every pixel that is dark in the picture (the text's strokes, the border) keeps its
+    // colour in the GIF: not dropped into the card's red, not turned blue.
+    int dark = 0, kept = 0;
+    for (int y = 0; y < card.height(); ++y)
+        for (int x = 0; x < card.width(); ++x) {
+            const QRgb c = card.pixel(x, y);
+            if (qRed(c) + qGreen(c) + qBlue(c) > 60)
+                continue;
+            ++dark;
+            const QRgb g = gif.pixel(x, y);
+            kept += std::abs(qRed(g) - qRed(c)) <= 32 && std::abs(qGreen(g) - qGreen(c)) <= 32 &&
+                    std::abs(qBlue(g) - qBlue(c)) <= 32;
+        }
+    ASSERT_GT(dark, 500);
+    EXPECT_EQ(kept, dark);
+
+    KELVANE_REQUIRE_TOOL(convert, "convert", "imagemagick");
+    const QString png = dir.filePath(QStringLiteral("card.png")), theirs = dir.filePath(QStringLiteral("magick.gif"));
+    ASSERT_TRUE(card.save(png));
+    ASSERT_EQ(testtools::runTool(convert, {png, theirs}).exitCode, 0);
+    const double magick = testimages::rgbPsnr(card, QImage(theirs).convertToFormat(QImage::Format_RGB32));
+    EXPECT_GE(ours, magick - 1.0) << "ImageMagick's GIF: " << magick << " dB";
 }
 
 TEST_F(GifExporterTest, TheSameFramesGiveTheSameBytes) {

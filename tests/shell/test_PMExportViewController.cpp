@@ -435,16 +435,17 @@ TEST_F(ExportPanelTest, TheGifOfAFrameHasThePngsSizeAndCutsNothing) {
     EXPECT_GT(edgeRed(false, gif.height() / 2), 200) << "the fill inside";
 }
 
-// A frame of parts of points is captured from whole points around it, never cut short.
-TEST_F(ExportPanelTest, TheGifIsCapturedFromWholePointsAroundTheFrame) {
+// A frame of parts of points is captured from its own origin, its size rounded up as the
+// PNG's pixels are.
+TEST_F(ExportPanelTest, TheGifIsCapturedFromTheFramesOriginWithThePngsSize) {
     makePanel();
     enterWith({a});
     ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
     const struct Case {
         cg::Rect frame, captured;
     } cases[] = {
-        {{10.6, 10.2, 40.3, 30.1}, {10, 10, 41, 31}},
-        {{-3.5, 7.25, 20.5, 19.75}, {-4, 7, 21, 20}},
+        {{10.6, 10.2, 40.3, 30.1}, {10.6, 10.2, 41, 31}},
+        {{-3.5, 7.25, 20.5, 19.75}, {-3.5, 7.25, 21, 20}},
         {{10, 10, 40, 30}, {10, 10, 40, 30}},
     };
     for (const Case& c : cases) {
@@ -454,6 +455,38 @@ TEST_F(ExportPanelTest, TheGifIsCapturedFromWholePointsAroundTheFrame) {
         panel->exportSelectionVideo();
         EXPECT_EQ(ZVVideoCapture::sharedController().captureFrame(), c.captured);
         loop_.advance(0.01);
+    }
+    ZVGifExporter::sharedController().setClock({}, {});
+}
+
+// The GIF and the PNG of one export frame have the same pixel size, whatever fractions its
+// origin and size have.
+TEST_F(ExportPanelTest, TheGifAndThePngOfAFrameHaveOneSize) {
+    makePanel();
+    enterWith({b});
+    ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
+    const struct Case {
+        cg::Rect frame;
+        QSize size;
+    } cases[] = {
+        {{150.5, 80.5, 201, 151}, {201, 151}},
+        {{150.25, 80.75, 200.6, 150.1}, {201, 151}},
+        {{150.7, 80.2, 200.5, 150.5}, {201, 151}},
+        {{150, 80, 201, 151}, {201, 151}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame.origin.x);
+        canvas->setCurrentExportFrame(c.frame);
+        QTemporaryDir out;
+        panels_->answer(out.path());
+        panel->exportSelection();
+        panels_->answer(out.path());
+        panel->exportSelectionVideo();
+        loop_.advance(0.01);
+        const QImage png(out.filePath(QStringLiteral("Image.png")));
+        const QImage gif(out.filePath(QStringLiteral("Image.gif")));
+        EXPECT_EQ(png.size(), c.size);
+        EXPECT_EQ(gif.size(), png.size());
     }
     ZVGifExporter::sharedController().setClock({}, {});
 }

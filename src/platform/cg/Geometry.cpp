@@ -134,6 +134,15 @@ Rect rectIntegral(const Rect& r) {
     return makeRect(x1, y1, x2 - x1, y2 - y1);
 }
 
+Size pictureSizeOfRect(const Rect& r, double scale) {
+    constexpr double kHair = 1e-6;
+    auto whole = [&](double length) {
+        const double v = std::ceil(length * scale - kHair);
+        return std::isfinite(v) && v > 0 ? v : 0.0;
+    };
+    return {whole(r.size.width), whole(r.size.height)};
+}
+
 Rect rectFromPoints(Point a, Point b) {
     return makeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
                     std::fabs(b.y - a.y));

@@ -103,6 +103,11 @@ Rect rectInset(const Rect& r, double dx, double dy);
 Rect rectOffset(const Rect& r, double dx, double dy);
 // The smallest rectangle with integral origin and size that contains r.
 Rect rectIntegral(const Rect& r);
+// The pixels of a picture of a rectangle drawn at a scale, from the rectangle's own origin:
+// its width and height times the scale, each part of a pixel counted as a whole one (a hair
+// over a whole number, left by arithmetic, is not); 0 for a size that is not above 0 or not
+// finite. Every picture of an export frame (PNG, JPEG, GIF, movie) takes its size from here.
+Size pictureSizeOfRect(const Rect& r, double scale);
 // The standardised rectangle spanned by two corner points.
 Rect rectFromPoints(Point a, Point b);
 // Splits r at `amount` from the given edge into a slice and the remainder.

@@ -10,6 +10,9 @@
 #ifdef KELVANE_HAVE_GIFLIB
 #include <gif_lib.h>
 #endif
+#ifdef KELVANE_HAVE_IMAGEQUANT
+#include <libimagequant.h>
+#endif
 
 namespace cg {
 
@@ -22,14 +25,16 @@ GifPixelSource::GifPixelSource(const QImage& image)
 
 namespace {
 
-struct GifSample {
-    std::array<int, 3> c;
-};
-
 int gifDistance(const GifColor& p, int r, int g, int b) {
     const int dr = p.red - r, dg = p.green - g, db = p.blue - b;
     return dr * dr + dg * dg + db * db;
 }
+
+#ifndef KELVANE_HAVE_IMAGEQUANT
+
+struct GifSample {
+    std::array<int, 3> c;
+};
 
 // Median cut over the samples: the box with the widest channel range (times its share of the
 // samples, so that large uniform areas still split) is halved at its median until `count`
@@ -137,37 +142,89 @@ void gifRefine(std::vector<GifColor>& palette, const std::vector<GifSample>& sam
     }
 }
 
-} // namespace
+#endif
 
-GifColorTable GifColorTable::fromPixelSource(const GifPixelSource& source, int sampleCount, bool transparentFirstEntry) {
-    GifColorTable table;
-    table.transparent_ = transparentFirstEntry;
-    std::vector<GifSample> samples;
-    const int w = source.width(), h = source.height();
-    if (w > 0 && h > 0 && sampleCount > 0) {
-        const QImage& image = source.image();
-        auto take = [&](int x, int y) {
-            const uchar* p = image.constScanLine(y) + 4 * x;
-            if (transparentFirstEntry && p[3] < 128)
-                return;
-            samples.push_back({{p[0], p[1], p[2]}});
-        };
-        if (qint64(w) * h <= sampleCount) {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    take(x, y);
-        } else {
-            // A grid of cells covering the frame, one sample at the centre of each.
-            const int cols = std::clamp(int(std::lround(std::sqrt(double(sampleCount) * w / h))), 1, std::min(w, sampleCount));
-            const int rows = std::clamp(sampleCount / cols, 1, h);
-            for (int row = 0; row < rows; ++row)
-                for (int col = 0; col < cols; ++col)
-                    take(std::min(w - 1, int((col + 0.5) * w / cols)), std::min(h - 1, int((row + 0.5) * h / rows)));
+// The colours of a frame cut from every one of its pixels: libimagequant where the build has
+// it (the median cut below otherwise). Pixels that a transparent entry stands for (alpha below
+// one half) count for nothing; every other pixel counts as opaque.
+std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool transparentFirstEntry);
+
+#ifdef KELVANE_HAVE_IMAGEQUANT
+
+struct GifQuantRows {
+    const QImage* image;
+};
+
+void gifOpaqueRow(liq_color rowOut[], int row, int width, void* user) {
+    const auto* rows = static_cast<const GifQuantRows*>(user);
+    const uchar* p = rows->image->constScanLine(row);
+    for (int x = 0; x < width; ++x, p += 4)
+        rowOut[x] = liq_color{p[0], p[1], p[2], 255};
+}
+
+std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool transparentFirstEntry) {
+    const int w = image.width(), h = image.height();
+    std::unique_ptr<liq_attr, void (*)(liq_attr*)> attr(liq_attr_create(), liq_attr_destroy);
+    if (!attr)
+        return {};
+    liq_set_max_colors(attr.get(), room);
+    // The slower settings search the colours harder; a frame of a few hundred thousand pixels
+    // still takes milliseconds.
+    liq_set_speed(attr.get(), 4);
+    GifQuantRows rows{&image};
+    std::unique_ptr<liq_image, void (*)(liq_image*)> input(
+        liq_image_create_custom(attr.get(), gifOpaqueRow, &rows, w, h, 0), liq_image_destroy);
+    if (!input)
+        return {};
+    if (transparentFirstEntry) {
+        // What the transparent entry stands for has no say in the colours.
+        std::vector<unsigned char> importance(std::size_t(w) * std::size_t(h));
+        std::size_t o = 0;
+        for (int y = 0; y < h; ++y) {
+            const uchar* p = image.constScanLine(y);
+            for (int x = 0; x < w; ++x, p += 4)
+                importance[o++] = p[3] < 128 ? 0 : 255;
         }
+        liq_image_set_importance_map(input.get(), importance.data(), importance.size(), LIQ_COPY_PIXELS);
     }
-    const int room = transparentFirstEntry ? kMaxColors - 1 : kMaxColors;
+    liq_result* result = nullptr;
+    if (liq_image_quantize(input.get(), attr.get(), &result) != LIQ_OK || !result)
+        return {};
+    std::vector<GifColor> out;
+    if (const liq_palette* palette = liq_get_palette(result))
+        for (unsigned i = 0; i < palette->count; ++i)
+            out.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    liq_result_destroy(result);
+    return out;
+}
+
+#else
+
+std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool transparentFirstEntry) {
+    std::vector<GifSample> samples;
+    samples.reserve(std::size_t(image.width()) * std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* p = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x, p += 4)
+            if (!transparentFirstEntry || p[3] >= 128)
+                samples.push_back({{p[0], p[1], p[2]}});
+    }
     std::vector<GifColor> palette = gifMedianCut(samples, room);
     gifRefine(palette, samples, 3);
+    return palette;
+}
+
+#endif
+
+} // namespace
+
+GifColorTable GifColorTable::fromPixelSource(const GifPixelSource& source, bool transparentFirstEntry) {
+    GifColorTable table;
+    table.transparent_ = transparentFirstEntry;
+    const int room = transparentFirstEntry ? kMaxColors - 1 : kMaxColors;
+    std::vector<GifColor> palette;
+    if (source.width() > 0 && source.height() > 0)
+        palette = gifPaletteOfAllPixels(source.image(), room, transparentFirstEntry);
     if (palette.empty())
         palette.push_back({0, 0, 0});
     if (transparentFirstEntry)

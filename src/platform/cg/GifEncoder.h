@@ -1,12 +1,13 @@
 #pragma once
-// The GIF encoder: animated GIF89a files from pictures, one colour table per frame cut from a
-// sample of the frame's pixels.
+// The GIF encoder: animated GIF89a files from pictures, one colour table per frame cut from
+// every pixel of the frame.
 //
 // - GifPixelSource: a picture's pixels (any QImage, held as 8-bit RGBA) and their size.
-// - GifColorTable: at most 256 colours cut from a pixel source by sampling a given number of
-//   its pixels on a fixed grid across the whole frame (median cut, then a few rounds of
-//   moving each colour to the mean of the samples nearest to it), optionally with a
-//   transparent first entry. The same pixels always give the same table.
+// - GifColorTable: at most 256 colours cut from every pixel of a pixel source (libimagequant,
+//   or where the build lacks it a median cut followed by a few rounds of moving each colour to
+//   the mean of the pixels nearest to it), optionally with a transparent first entry. Thin
+//   lines and small text, a few pixels among hundreds of thousands, keep their own colours.
+//   The same pixels always give the same table.
 // - GifImageFrame: a pixel source mapped onto a colour table (quantise()), with a delay in
 //   seconds and x and y offsets. Every pixel takes its nearest table colour (squared RGB
 //   distance, the lower index on ties), found through a cache of the colours already met;
@@ -51,9 +52,10 @@ public:
     static constexpr int kMaxColors = 256;
 
     GifColorTable() = default;
-    // Cut from `sampleCount` pixels of the source; with `transparentFirstEntry`, entry 0 is
-    // the transparent colour and at most 255 others follow.
-    static GifColorTable fromPixelSource(const GifPixelSource& source, int sampleCount, bool transparentFirstEntry);
+    // Cut from every pixel of the source; with `transparentFirstEntry`, entry 0 is the
+    // transparent colour (for the pixels less than half opaque, which count for nothing) and
+    // at most 255 others follow.
+    static GifColorTable fromPixelSource(const GifPixelSource& source, bool transparentFirstEntry);
 
     const std::vector<GifColor>& colors() const { return colors_; }
     bool hasTransparentEntry() const { return transparent_; }

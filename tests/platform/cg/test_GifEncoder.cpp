@@ -1,4 +1,4 @@
-// The GIF encoder: colour tables cut from sampled pixels, nearest-colour mapping, and the
+// The GIF encoder: colour tables cut from every pixel, nearest-colour mapping, and the
 // block layout of the files it writes, read back with giflib's DGifSlurp.
 #include "platform/cg/GifEncoder.h"
 
@@ -37,26 +37,26 @@ TEST(GifEncoderTest, AFewColoursAreKeptExactlyAndTablesAreDeterministic) {
         for (int x = 0; x < 64; ++x)
             image.setPixel(x, y, colours[(x / 16 + y / 16) % 4]);
     const cg::GifPixelSource source(image);
-    const cg::GifColorTable table = cg::GifColorTable::fromPixelSource(source, 1024, false);
+    const cg::GifColorTable table = cg::GifColorTable::fromPixelSource(source, false);
     std::set<std::tuple<int, int, int>> got;
     for (const cg::GifColor& c : table.colors())
         got.insert({c.red, c.green, c.blue});
     EXPECT_EQ(got, (std::set<std::tuple<int, int, int>>{{255, 0, 0}, {0, 128, 0}, {10, 20, 30}, {250, 250, 250}}));
 
     const QImage rich = gifTestPicture(320, 200, 3);
-    const auto a = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(rich), 1024, false);
-    const auto b = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(rich), 1024, false);
+    const auto a = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(rich), false);
+    const auto b = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(rich), false);
     EXPECT_LE(a.colors().size(), 256u);
     EXPECT_GT(a.colors().size(), 64u);
     EXPECT_EQ(a.colors(), b.colors());
 
-    const auto transparent = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(rich), 1024, true);
+    const auto transparent = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(rich), true);
     EXPECT_TRUE(transparent.hasTransparentEntry());
     EXPECT_LE(transparent.colors().size(), 256u);
 }
 
 TEST(GifEncoderTest, EveryColourMapsToItsNearestTableEntry) {
-    const auto table = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(gifTestPicture(300, 300, 1)), 1024, false);
+    const auto table = cg::GifColorTable::fromPixelSource(cg::GifPixelSource(gifTestPicture(300, 300, 1)), false);
     QRandomGenerator random(7);
     for (int i = 0; i < 20000; ++i) {
         const int r = random.bounded(256), g = random.bounded(256), b = random.bounded(256);
@@ -87,7 +87,7 @@ TEST(GifEncoderTest, TheFileHasTheScreenFramesDelaysOffsetsAndTablesAndNoLoop) {
     std::vector<cg::GifImageFrame> frames;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         cg::GifPixelSource source(gifTestPicture(cases[i].w, cases[i].h, int(i)));
-        auto table = cg::GifColorTable::fromPixelSource(source, 1024, false);
+        auto table = cg::GifColorTable::fromPixelSource(source, false);
         frames.emplace_back(source, table, cases[i].delay);
         frames.back().setXOffset(std::uint16_t(cases[i].x));
         frames.back().setYOffset(std::uint16_t(cases[i].y));
@@ -133,7 +133,7 @@ TEST(GifEncoderTest, TheFileHasTheScreenFramesDelaysOffsetsAndTablesAndNoLoop) {
 
 TEST(GifEncoderTest, AFileThatCannotBeWrittenIsAnError) {
     cg::GifPixelSource source(gifTestPicture(10, 10, 0));
-    auto table = cg::GifColorTable::fromPixelSource(source, 1024, false);
+    auto table = cg::GifColorTable::fromPixelSource(source, false);
     cg::GifEncoder encoder(QStringLiteral("/nonexistent-folder/x.gif"), 10, 10, table);
     EXPECT_FALSE(encoder.isValid());
     EXPECT_FALSE(encoder.error().isEmpty());

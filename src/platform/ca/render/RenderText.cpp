@@ -304,6 +304,9 @@ std::vector<TextLineLayout> textLineLayout(const TextLayer& layer)
         l.width = line.width;
         l.baseline = line.baseline;
         l.startsParagraph = line.startsParagraph;
+        for (render::TextLineBox::Word& w : line.words) {
+            l.words.push_back({std::move(w.text), w.x});
+        }
         const Qt::Alignment a = line.alignment;
         // Leading is left here: a right-to-left paragraph's natural alignment is made right.
         l.alignment = a & Qt::AlignJustify   ? TextLineLayout::Alignment::Justified

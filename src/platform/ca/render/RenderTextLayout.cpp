@@ -202,13 +202,36 @@ public:
             const QTextLine line = placed.layout->lineAt(placed.index);
             TextLineBox box;
             // The characters drawn, without the direction marks the layout wraps runs in and
-            // the separator that ends a hard line.
-            for (const QChar c : placed.shown->text.mid(line.textStart(), line.textLength())) {
+            // the separator that ends a hard line; and its words where the line puts them.
+            const QString& shown = placed.shown->text;
+            const int end = line.textStart() + line.textLength();
+            int wordStart = -1;
+            TextLineBox::Word word;
+            auto endWord = [&](int at) {
+                if (wordStart < 0) {
+                    return;
+                }
+                word.x = std::min(line.cursorToX(wordStart), line.cursorToX(at));
+                box.words.push_back(std::move(word));
+                word = {};
+                wordStart = -1;
+            };
+            for (int i = line.textStart(); i < end; ++i) {
+                const QChar c = shown[i];
                 if ((c.unicode() >= 0x202A && c.unicode() <= 0x202E) || c == QChar::LineSeparator) {
                     continue;
                 }
                 box.text.append(c);
+                if (c.isSpace()) {
+                    endWord(i);
+                    continue;
+                }
+                if (wordStart < 0) {
+                    wordStart = i;
+                }
+                word.text.append(c);
             }
+            endWord(end);
             const QRectF natural = line.naturalTextRect();
             box.x = natural.x();
             box.width = natural.width();

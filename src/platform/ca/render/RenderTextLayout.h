@@ -85,6 +85,13 @@ std::vector<TextPieces> layoutStyledText(const StyledText& text, const TextBox& 
 struct TextLineBox {
     QString text;
     double x = 0, width = 0, baseline = 0;
+    // Each run of characters between spaces and where the line places it (the left of its
+    // extent): a justified line spreads its words apart.
+    struct Word {
+        QString text;
+        double x = 0;
+    };
+    std::vector<Word> words;
     Qt::Alignment alignment = Qt::AlignLeading;
     bool startsParagraph = true;
 };

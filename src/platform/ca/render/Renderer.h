@@ -148,11 +148,18 @@ std::optional<QSizeF> textExtent(const TextLayer& layer);
 // The lines a text layer's string is drawn in, laid out as a picture lays them out, in the
 // layer's bounds with y down from their top-left corner: each line's characters, the x and
 // width of its text (after alignment: a centred line's middle is the middle of its span), its
-// baseline, and its paragraph's alignment (left, right, centre or justified, natural already
-// resolved to left or right). Empty when nothing is drawn.
+// words with their places, its baseline, and its paragraph's alignment (left, right, centre
+// or justified, natural already resolved to left or right). Empty when nothing is drawn.
 struct TextLineLayout {
     QString text;
     double x = 0, width = 0, baseline = 0;
+    // The runs of characters between spaces, each with the left of its extent: where a
+    // justified line spreads them.
+    struct Word {
+        QString text;
+        double x = 0;
+    };
+    std::vector<Word> words;
     enum class Alignment { Left, Right, Center, Justified } alignment = Alignment::Left;
     bool startsParagraph = true;
 };

@@ -436,18 +436,21 @@ bool ZVKeyFrameAttribute::isSelectedKeytimeFirstOrLastKeytime() const {
 
 // ---- Change reports ----
 
+int ZVKeyFrameAttribute::layerUpdateType() const {
+    switch (keyframeValueType()) {
+    case ZVKeyframeValueTypePoint:
+    case ZVKeyframeValueTypeRect: return ZVKeyframeValueTypePoint;
+    case ZVKeyframeValueTypeTransform: return ZVKeyframeValueTypeTransform;
+    case ZVKeyframeValueTypeGradient: return ZVKeyframeValueTypeGradient;
+    default: return 0;
+    }
+}
+
 void ZVKeyFrameAttribute::valueInKeyframeAttributeDidChanged() {
     if (selectingKeytime_)
         return;
-    if (auto layer = pathGroup()) {
-        switch (keyframeValueType()) {
-        case ZVKeyframeValueTypePoint:
-        case ZVKeyframeValueTypeRect: layer->_setNeedUpdateAnimationFromType(ZVKeyframeValueTypePoint); break;
-        case ZVKeyframeValueTypeTransform: layer->_setNeedUpdateAnimationFromType(ZVKeyframeValueTypeTransform); break;
-        case ZVKeyframeValueTypeGradient: layer->_setNeedUpdateAnimationFromType(ZVKeyframeValueTypeGradient); break;
-        default: layer->_setNeedUpdateAnimation(); break;
-        }
-    }
+    if (auto layer = pathGroup())
+        layer->_setNeedUpdateAnimationFromType(layerUpdateType());
     requestCodeRefresh();
 }
 

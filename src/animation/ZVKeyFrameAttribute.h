@@ -449,6 +449,8 @@ public:
 
     // ======== Change reports ========
     void valueInKeyframeAttributeDidChanged();
+    // The kind of refresh the layer needs after a change of these values (point, transform, gradient, other).
+    int layerUpdateType() const;
     void timeAttributeDidChanged();
     bool timeAttributeChanged() const { return timeAttributeChanged_; }
     void setTimeAttributeChanged(bool v) { setProperty(timeAttributeChanged_, v, QStringLiteral("timeAttributeChanged")); }

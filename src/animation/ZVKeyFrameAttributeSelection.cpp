@@ -169,8 +169,14 @@ void ZVKeyFrameAttribute::setSelectedKeytimeValue(const ns::Value& v) {
         resetSavedValues();
     setCanEnablePositionField(true);
     announceSelectedFields(v);
-    if (!bySelection)
+    if (!bySelection) {
         writeSelectedValueBack(v);
+        // An edit through a row or a well is drawn at the playhead in the same pass of the
+        // event loop; a drag's many steps keep the coalesced refresh.
+        if (!isLeftMouseDragInProgress() && !selectingKeytime_)
+            if (auto layer = pathGroup())
+                layer->updateAnimationAtEndOfEvent(layerUpdateType());
+    }
     if (!suppressCodeRefresh_)
         requestCodeRefresh();
     if (bySelection) {

@@ -287,6 +287,9 @@ bool PMPathView::checkAndHandleVertexControlPointWithEvent(const ui::Event& even
             layer->tempSaveRotationPoint();
             layer->tempSavePresentationBezierPath();
         }
+        // The point pressed is the chosen one from the press on: the vertex inspector shows
+        // it through the drag, not the point chosen before (or none).
+        showPressedVertexInInspector(modifiable);
         {
             std::optional<PMUndoRegistrationOff> quiet;
             if (undoManager_)

@@ -11,6 +11,7 @@
 #include "pathmodel/PMPathGroup.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/UserDefaults.h"
+#include "platform/ui/WheelGuard.h"
 #include "platform/ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -271,6 +272,7 @@ void ZVSheetOptionsWindowController::handleArrangeLayersAtPath() {
 QDialog* ZVSheetOptionsWindowController::makeSheet(QWidget* parent) {
     auto* dialog = new QDialog(parent);
     ui::attachAsSheet(dialog, parent);
+    ui::guardWheel(dialog);
     auto* layout = new QVBoxLayout(dialog);
     auto* form = new QFormLayout;
     layout->addLayout(form);

@@ -491,6 +491,25 @@ void ZVPathGroup::_setNeedUpdateAnimationFromType(int valueType) {
     });
 }
 
+void ZVPathGroup::updateAnimationAtEndOfEvent(int valueType) {
+    _setNeedUpdateAnimationFromType(valueType);
+    if (animationUpdateAtEndOfEvent_)
+        return;
+    animationUpdateAtEndOfEvent_ = true;
+    std::weak_ptr<ZVPathGroup> weak = selfLayer();
+    zvRunLoop().performAtEndOfEvent([weak] {
+        std::shared_ptr<ZVPathGroup> g = weak.lock();
+        if (!g)
+            return;
+        g->animationUpdateAtEndOfEvent_ = false;
+        std::shared_ptr<PMPathViewInterface> view = g->pathView();
+        auto list = view ? std::dynamic_pointer_cast<ZVAnimationListInterface>(view->animationListController()) : nullptr;
+        if (!list || list->playingAnimation())
+            return;
+        list->setLayerAnimationTimeOffsetUsingCurrentTime(*g);
+    });
+}
+
 void ZVPathGroup::updatePresentationLayerAnimation() {
     if (!layer_)
         return;
@@ -745,10 +764,16 @@ void ZVPathGroup::setCurrentShadowOpacity(double opacity) {
 }
 
 void ZVPathGroup::setCurrentShadowEnabled(bool enabled) {
-    if (std::shared_ptr<ca::Layer> live = layer()) {
-        live->setShadowColor(enabled ? currentShadowColor() : live->shadowColor());
-        live->setShadowOpacity(enabled ? static_cast<float>(currentShadowOpacity()) : 0.0f);
-    }
+    // A shadow turned on shows all of the shadow the inspector shows (and the code writes):
+    // its offset and blur too, not what the live layer had before (a shadow straight below).
+    changeLive(layer(), [&](ca::Layer& live) {
+        if (enabled) {
+            live.setShadowColor(currentShadowColor());
+            live.setShadowOffset({currentShadowXOffset(), currentShadowYOffset()});
+            live.setShadowRadius(currentShadowBlurRadius());
+        }
+        live.setShadowOpacity(enabled ? static_cast<float>(currentShadowOpacity()) : 0.0f);
+    });
     PMPathGroup::setCurrentShadowEnabled(enabled);
     setNeedUpdateZVShadow();
 }

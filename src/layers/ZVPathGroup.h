@@ -300,6 +300,10 @@ public:
     // one is replaced). Point (1) and transform (9) values also re-show the handles.
     void _setNeedUpdateAnimationFromType(int valueType);
     void _setNeedUpdateAnimation() { _setNeedUpdateAnimationFromType(0); }
+    // An edit of the layer's keyframes (a field, a well, an undo — not a drag): the layer is
+    // shown at the playhead with the new values at the end of the event, before the window
+    // paints again; the refresh above follows as well.
+    void updateAnimationAtEndOfEvent(int valueType);
     // Drops the live animations and scrubs the layer to the playhead again.
     void updatePresentationLayerAnimation();
 
@@ -796,6 +800,7 @@ private:
     // A layer of the given kind whose frame is the rectangle dragged with the add-layer tool.
     static std::shared_ptr<ZVPathGroup> pathOfKindWithFrame(ZVLayerKind kind, cg::Rect frame, cg::Rect referenceFrame);
     mutable bool needUpdatePresentationElements_ = false;
+    bool animationUpdateAtEndOfEvent_ = false;
     mutable ElementList presentationBezierElements_;
     std::shared_ptr<ca::Layer> tempCoderLayer_;
     bool safeToInitLayer_ = false;

@@ -183,6 +183,18 @@ bool isTextInput(const QWidget* w) {
     return false;
 }
 
+// The line of text a text input edits: the field itself, or an editable pop-up's or a spin
+// box's own line.
+QLineEdit* editedLineOf(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return line;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    if (qobject_cast<QAbstractSpinBox*>(w))
+        return w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
 QWidget* emptyDockPlaceholder(const QString& text) {
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
@@ -280,6 +292,8 @@ QDockWidget* ZVDocumentWindow::addPanelDock(ZVPanelRole role, Qt::DockWidgetArea
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
     docks_[role] = dock;
     addDockWidget(area, dock);
+    // Over every panel the wheel scrolls; only a focused field takes it.
+    ui::guardWheel(dock);
     return dock;
 }
 
@@ -326,9 +340,6 @@ void ZVDocumentWindow::loadInterface() {
     new QVBoxLayout(rightBottomInspectorPanel_);
     rightBottomInspectorPanel_->layout()->setContentsMargins(0, 0, 0, 0);
     keyframeDock->setWidget(rightBottomInspectorPanel_);
-    // Over the inspectors and the export panel the wheel scrolls; only a focused field takes it.
-    ui::guardWheel(rightInspectorPanel_);
-    ui::guardWheel(rightBottomInspectorPanel_);
     splitDockWidget(rightDock, keyframeDock, Qt::Vertical);
 
     // Bottom: the timeline and the code view beside it; the binding panel on the left.
@@ -638,6 +649,9 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
     zoomPopupButton_->setInsertPolicy(QComboBox::NoInsert);
     zoomPopupButton_->setCompleter(nullptr);
     zoomPopupButton_->lineEdit()->setAlignment(Qt::AlignCenter);
+    // The pop-up has the keyboard focus (its line is its focus proxy) and hands its keys to the
+    // line: both are watched.
+    zoomPopupButton_->installEventFilter(this);
     zoomPopupButton_->lineEdit()->installEventFilter(this);
     connect(zoomPopupButton_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (!zoomPopupButton_->lineEdit()->hasFocus())
@@ -694,7 +708,9 @@ void ZVDocumentWindow::setupPathViewToolbarButtons() {
             noteEdit();
             canvas_->updateCodeTextForceUpdate(true, false);
         }
-        canvasWidget_->setFocus(Qt::OtherFocusReason);
+        // Return gives the keys back to the canvas; a click into another field keeps them there.
+        if (classNameTextField_->hasFocus())
+            canvasWidget_->setFocus(Qt::OtherFocusReason);
     });
     layout->addWidget(classNameTextField_);
     layout = new QHBoxLayout;
@@ -1399,6 +1415,26 @@ void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
         flagsChanged(ui::eventFromQtKey(*event, ui::EventType::FlagsChanged));
         return;
     }
+    // A key typed into a text field is the field's, also one it did not use (Return after its
+    // edit was applied, Up in a one-line field): it never reaches the canvas or the timeline.
+    // Escape the field left alone puts back the text the field had when it took the keys.
+    if (event == fieldKey_ && fieldOfKey_) {
+        fieldKey_ = nullptr;
+        QLineEdit* line = editedLineOf(fieldOfKey_);
+        if (line && line == editedField_.data()) {
+            if (pressed == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+                if (line->text() != editedFieldText_) {
+                    line->setText(editedFieldText_);
+                    line->setModified(false);
+                    line->selectAll();
+                }
+            } else if (pressed == Qt::Key_Return || pressed == Qt::Key_Enter) {
+                editedFieldText_ = line->text(); // applied: Escape now comes back to it
+            }
+        }
+        event->accept();
+        return;
+    }
     // A key no pane took reaches the document: the timeline gets it while it has the focus,
     // the canvas otherwise.
     const ui::Event key = ui::eventFromQtKey(*event, ui::EventType::KeyDown);
@@ -1415,10 +1451,19 @@ void ZVDocumentWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A key press reaching a text field of this window first is the field's (keyPressEvent).
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && watched == QApplication::focusWidget()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const bool field = widget->window() == this && isTextInput(widget) &&
+                           !(canvasWidget_ && canvasWidget_->isAncestorOf(widget));
+        fieldKey_ = field ? event : nullptr;
+        fieldOfKey_ = field ? widget : nullptr;
+    }
     // Return in the zoom field applies the typed percentage (the combo box would otherwise
     // choose one of its items); Escape shows the current zoom again. Either gives the keys
     // back to the canvas.
-    if (zoomPopupButton_ && watched == zoomPopupButton_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (zoomPopupButton_ && (watched == zoomPopupButton_ || watched == zoomPopupButton_->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             if (key != Qt::Key_Escape)
@@ -1428,6 +1473,16 @@ bool ZVDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
                 canvasWidget_->setFocus(Qt::OtherFocusReason);
             return true;
         }
+        return false;
+    }
+    // A text field of this window taking the keys: its text then is what Escape puts back.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == this && isTextInput(widget))
+            if (QLineEdit* line = editedLineOf(widget)) {
+                editedField_ = line;
+                editedFieldText_ = line->text();
+            }
         return false;
     }
     // The focus frame follows its panel.

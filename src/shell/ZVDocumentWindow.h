@@ -362,7 +362,8 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The window passes keys no pane took to its document (KMWindowEvent).
+    // The window passes keys no pane took to its document (KMWindowEvent); a key typed into a
+    // text field stays the field's.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -497,4 +498,11 @@ private:
     QWidget* panelFocusFrame_ = nullptr;
     QPointer<QWidget> markedPanel_;
     QMetaObject::Connection panelFocusConnection_;
+    // The text field that has the keys and its text when it took them: Escape puts it back.
+    QPointer<QLineEdit> editedField_;
+    QString editedFieldText_;
+    // The key press a text field received first, compared by address only while it travels up
+    // to the window (the field may have handed the focus on meanwhile, as Return in some does).
+    const QEvent* fieldKey_ = nullptr;
+    QPointer<QWidget> fieldOfKey_;
 };

@@ -373,4 +373,33 @@ TEST_F(ZVDocumentWindowKeyframeFields, TheFieldsFollowEveryChangeOfTheKeyframe) 
     ui::ColorPanel::shared().orderOut();
 }
 
+// A colour picked in the well for the keyframe at the playhead is drawn at once, as a typed
+// value is: the layer on the canvas takes it in the same pass of the event loop, before the
+// playhead moves or any timer fires.
+TEST_F(ZVDocumentWindowKeyframeFields, AColourPickedForTheKeyframeAtThePlayheadIsDrawnAtOnce) {
+    const cg::Color from = cg::Color::colorWithCalibratedRed(1, 0.4, 0.1);
+    const cg::Color to = cg::Color::colorWithCalibratedRed(0.1, 0.3, 0.9);
+    std::shared_ptr<ZVKeyFrameAttribute> a = animate(QStringLiteral("backgroundColor"), ns::Value(from), ns::Value(to));
+    ASSERT_TRUE(a);
+    movePlayhead(1.0);
+    settleInSteps(0.5);
+    // The colour drawn at the playhead, near enough to `c` (the playhead sits at the end of the
+    // keyframes' run, where the drawing may take a hair before it).
+    auto drawnNear = [&](const cg::Color& c) {
+        const cg::Color d = layer->layer()->presentationLayer()->backgroundColor();
+        return std::fabs(d.red - c.red) < 0.03 && std::fabs(d.green - c.green) < 0.03 &&
+               std::fabs(d.blue - c.blue) < 0.03;
+    };
+    ASSERT_TRUE(drawnNear(to)) << "the end keyframe's colour at the playhead";
+    const cg::Color picked = cg::Color::colorWithCalibratedRed(0.2, 0.8, 0.5);
+    ZVColorBindedWell* well = inspector->currentColorWell();
+    ASSERT_TRUE(well);
+    QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(10, well->height() / 2));
+    ui::ColorPanel::shared().userPickedColor(picked);
+    endEvent();
+    EXPECT_EQ(selectedModelValue(*a).toColor(), picked);
+    EXPECT_TRUE(drawnNear(picked)) << "the canvas draws the picked colour at the playhead";
+    ui::ColorPanel::shared().orderOut();
+}
+
 } // namespace

@@ -6,13 +6,20 @@
 #include "canvas/KMPathCanvasWidget.h"
 #include "inspector/InspectorPanels.h"
 #include "inspector/PMStepTextField.h"
+#include "inspector/PMVertexSelectorViewController.h"
+#include "platform/ca/Layer.h"
 #include "timeline/ZVAnimatorPanelViewController.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -186,6 +193,92 @@ TEST_F(ZVDocumentWindowPanels, TheWheelGivesNoPanelPopUpTheFocus) {
         EXPECT_NE(popup->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << popup->objectName().toStdString();
     }
     EXPECT_GT(inPanels, 0);
+}
+
+// Ticking Shadow shows the shadow the inspector shows: its offset and blur, not a shadow
+// straight below the layer that only a retyped X (or the document opened again) put right.
+TEST_F(ZVDocumentWindowPanels, TickingShadowDrawsTheShadowTheInspectorShows) {
+    auto layer = std::dynamic_pointer_cast<ZVPathGroup>(selectedRect());
+    ASSERT_TRUE(layer && layer->layer());
+    QCheckBox* shadow = nullptr;
+    for (auto* box : window->findChildren<QCheckBox*>(QStringLiteral("currentShadowEnabled")))
+        if (box->isVisible())
+            shadow = box;
+    ASSERT_TRUE(shadow);
+    ASSERT_FALSE(shadow->isChecked());
+    QTest::mouseClick(shadow, Qt::LeftButton, Qt::NoModifier, QPoint(6, shadow->height() / 2));
+    loop_.endOfEvent();
+    ASSERT_TRUE(layer->currentShadowEnabled());
+    const std::shared_ptr<ca::Layer> live = layer->layer();
+    EXPECT_EQ(live->shadowOffset(), (cg::Size{layer->currentShadowXOffset(), layer->currentShadowYOffset()}));
+    EXPECT_NE(live->shadowOffset().width, 0) << "the shadow is offset sideways as its X says";
+    EXPECT_EQ(live->shadowRadius(), layer->currentShadowBlurRadius());
+    EXPECT_FLOAT_EQ(live->shadowOpacity(), float(layer->currentShadowOpacity()));
+    EXPECT_GT(live->shadowOpacity(), 0.0f);
+}
+
+// A point dragged without being chosen first is the vertex inspector's point from the press on:
+// while the drag goes on the inspector shows its rows (not "No point chosen" or the two points
+// chosen before with a button to make a path of them).
+TEST_F(ZVDocumentWindowPanels, TheVertexInspectorShowsThePointDraggedFromThePressOn) {
+    window->canvas()->setScale(1);
+    window->canvasWidget()->updateSizeFromCanvas();
+    auto layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({40, 40, 80, 60}, window->canvas()->frame());
+    window->canvas()->addPathContainerss({layer});
+    window->canvas()->changeSelectionIndexPaths({ns::IndexPath{0}});
+    window->canvas()->setVertexMode(true);
+    settle();
+    auto vertexPanel = window->panel(ZVPanelRole::VertexInspector);
+    ASSERT_TRUE(vertexPanel);
+    auto inspector = std::dynamic_pointer_cast<PMVertexSelectorViewController>(vertexPanel->controller());
+    ASSERT_TRUE(inspector);
+    const QStringList pointRows{"selectionName", "pathHeader", "positionCell", "pathOptions"};
+    KMPathCanvasWidget* w = window->canvasWidget();
+    auto at = [w](cg::Point p) { return QPoint(int(p.x), w->height() - int(p.y)); };
+    // A drag of a corner, the inspector's rows read at its second step.
+    auto dragCorner = [&](cg::Point corner, QStringList* seen) {
+        const QPoint from = at(corner), to = at({corner.x + 10, corner.y + 6});
+        QTimer::singleShot(0, w, [&, from, to] {
+            for (int i = 1; i <= 3; ++i) {
+                const QPoint p = from + (to - from) * i / 3;
+                QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(w, &move);
+                if (i == 2)
+                    *seen = inspector->identifiers();
+            }
+            QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+        });
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from, 600);
+        QApplication::processEvents();
+        loop_.endOfEvent();
+    };
+    struct Case {
+        const char* what;
+        cg::Point corner;
+        std::function<void()> before;
+    } cases[] = {
+        {"no point chosen", {40, 40}, [&] {
+             window->canvas()->setVertexesSelected({});
+             window->canvas()->setSelectedBezierElement(nullptr);
+         }},
+        {"two other points chosen", {120, 100}, [&] {
+             window->canvas()->setVertexesSelected({{0, ns::IndexSet{1, 2}}});
+             window->canvas()->setSelectedBezierElement(layer->pathContainers()[1]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        settle();
+        ASSERT_NE(inspector->identifiers(), pointRows);
+        QStringList during;
+        dragCorner(c.corner, &during);
+        EXPECT_EQ(during, pointRows);
+        EXPECT_EQ(inspector->identifiers(), pointRows);
+        ASSERT_TRUE(window->canvas()->selectedBezierElement());
+        settle();
+    }
 }
 
 } // namespace

@@ -40,8 +40,27 @@ QWidget* guardedValueControl(QWidget* w) {
     return nullptr;
 }
 
-// Keeps click and Tab focus, drops the focus a turn of the wheel would give.
+bool insideGuardedPanel(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (isGuardedPanel(p))
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    return false;
+}
+
+// A pop-up or a slider is clicked to choose, not to type into: it takes no focus from the click
+// (or the next turn of the wheel to scroll the panel would change what was just chosen), only
+// from Tab. A field keeps click and Tab focus. None takes the focus from a turn of the wheel.
 void dropWheelFocus(QWidget* w) {
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    if ((combo && !combo->isEditable()) || qobject_cast<const QAbstractSlider*>(w)) {
+        const Qt::FocusPolicy tabOnly = (w->focusPolicy() & Qt::TabFocus) ? Qt::TabFocus : Qt::NoFocus;
+        if (w->focusPolicy() != tabOnly)
+            w->setFocusPolicy(tabOnly);
+        return;
+    }
     if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
         w->setFocusPolicy(Qt::StrongFocus);
 }
@@ -58,9 +77,21 @@ protected:
         if (!watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (type != QEvent::Wheel) {
+        if (type == QEvent::Polish) {
             if (isValueControl(widget) && guardedValueControl(widget))
                 dropWheelFocus(widget);
+            return false;
+        }
+        if (type == QEvent::ParentChange) {
+            // A panel's view put into a guarded panel brings its controls along.
+            if (insideGuardedPanel(widget)) {
+                if (isValueControl(widget))
+                    dropWheelFocus(widget);
+                const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+                for (QWidget* w : inside)
+                    if (isValueControl(w))
+                        dropWheelFocus(w);
+            }
             return false;
         }
         QWidget* control = guardedValueControl(widget);

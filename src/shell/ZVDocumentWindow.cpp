@@ -2222,6 +2222,8 @@ void ZVDocumentWindow::setMediaPlayerFactory(std::function<std::shared_ptr<av::M
     mediaPlayerFactory() = std::move(factory);
 }
 
+ZTVideoWindow* ZVDocumentWindow::videoHelperWindow() const { return videoHelperWindow_; }
+
 void ZVDocumentWindow::loadHelperVideo() {
     if (!videoPlayer_) {
         const auto& factory = mediaPlayerFactory();
@@ -2229,6 +2231,17 @@ void ZVDocumentWindow::loadHelperVideo() {
         videoPlayer_->setPlayerView(canvas_);
         videoHelperWindow_ = new ZTVideoWindow(videoPlayer_, this);
         ui::openCentredOn(videoHelperWindow_, this);
+        // Closing the video's window takes the video away: the next "Load Video" starts afresh.
+        QPointer<ZVDocumentWindow> self(this);
+        QPointer<ZTVideoWindow> closing = videoHelperWindow_;
+        connect(videoHelperWindow_, &ZTVideoWindow::closed, this, [self, closing] {
+            if (!self || self->videoHelperWindow_ != closing)
+                return;
+            self->videoPlayer_.reset();
+            self->videoHelperWindow_ = nullptr;
+            if (closing)
+                closing->deleteLater();
+        });
     }
     ui::FilePanelOptions options;
     options.title = QStringLiteral("Load Video");
@@ -2240,7 +2253,7 @@ void ZVDocumentWindow::loadHelperVideo() {
     options.allowedFileTypes = {QStringLiteral("avi"), QStringLiteral("qt"), QStringLiteral("mp4"), QStringLiteral("mkv")};
     QPointer<ZVDocumentWindow> self(this);
     ui::filePanels().beginSheet(options, this, [self](std::optional<QStringList> chosen) {
-        if (!self || !chosen || chosen->isEmpty())
+        if (!self || !self->videoPlayer_ || !self->videoHelperWindow_ || !chosen || chosen->isEmpty())
             return;
         self->videoPlayer_->setFileURL(QUrl::fromLocalFile(chosen->front()));
         self->videoHelperWindow_->show();

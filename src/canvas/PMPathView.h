@@ -703,6 +703,10 @@ public:
     // ---- Overlay drawing (PMPathViewDrawing.cpp) ----
     // The overlay pass into a painter that draws in canvas units (y up, zoom applied).
     void drawRect(QPainter& painter, cg::Rect dirty) const;
+    // Where the overlay pass draws past the canvas's own rectangle (the selection frame with
+    // its handles, the marquee, a tool's path, the free-transform corners), in canvas units;
+    // none while it stays within. Cheap: it reads the kept selection frame, not the layers.
+    std::optional<cg::Rect> overlayReachPastBounds() const;
     void drawGrid(QPainter& painter) const;
     virtual void drawBoundHandle(QPainter& painter) const;
     // The overlay view's drawing: the base draws the whole overlay pass (drawRect).

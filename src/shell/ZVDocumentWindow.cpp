@@ -102,10 +102,11 @@ int languageIndexOf(const ZVCodeGenerator& generator) {
     return generator.languageType() == ZVCodeLanguageSwift ? 1 : 0;
 }
 
-// The clip view: its background and the canvas's shadow (colour "#494949", 3 points down,
-// blur 4 points, all in screen points divided by the canvas scale as the canvas draws them),
-// and the presses and moves around the canvas, which go to the canvas (a marquee may start
-// beside it).
+// The clip view: its background, the canvas's shadow (colour "#494949", 3 points down, blur 4
+// points, all in screen points divided by the canvas scale as the canvas draws them) and the
+// part of the canvas's overlay that reaches past it (the frame and handles of a layer lying
+// beside the canvas), and the presses and moves around the canvas, which go to the canvas (a
+// marquee may start beside it, a handle there may be dragged).
 class ClipViewPainter : public QObject {
 public:
     ClipViewPainter(QScrollArea* scroll, KMPathCanvasWidget* canvas, std::weak_ptr<KMPathView> view)
@@ -150,6 +151,8 @@ protected:
             painter.setBrush(QColor(0x49, 0x49, 0x49, 18));
             painter.drawRoundedRect(QRectF(canvasRect).adjusted(-grow, -grow + dy, grow, grow + dy), grow, grow);
         }
+        // A selected layer reaching past the canvas keeps its outline and handles there.
+        canvas_->paintOverlayAround(painter);
         return false;
     }
 

@@ -1136,16 +1136,19 @@ void ZVDocumentWindow::placeOriginArrow() {
         static_cast<QLabel*>(originArrow_)->setScaledContents(true);
         originArrowFrame_ = {-3, -3, 25, 25};
     }
-    // The arrow keeps its size on screen: 25 points divided by the canvas scale.
+    // The arrow keeps its size on screen: 25 points divided by the canvas scale. Its picture
+    // draws the origin 3 points in from its corner, so its corner lies 3 screen points outside
+    // the canvas's at every zoom: the arrow marks the canvas's corner, and at a high zoom it
+    // does not stand so far out that the button bar above the canvas covers it.
     const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
-    const double side = 25 / scale;
+    const double side = 25 / scale, inset = 3 / scale;
     const bool ios = canvas_->sceneCodeGenerator()->codeType() == 0;
     originArrowFrame_.size = {side, side};
     // macOS code: the origin at the bottom left; iOS code: the top left.
     if (ios)
-        originArrowFrame_.origin.y = canvas_->height() + 3 - side;
+        originArrowFrame_.origin = {-inset, canvas_->height() + inset - side};
     else
-        originArrowFrame_.origin = {-3, -3};
+        originArrowFrame_.origin = {-inset, -inset};
     auto* label = static_cast<QLabel*>(originArrow_);
     if (ios != originArrowIsIOS_ || label->pixmap().isNull()) {
         label->setPixmap(QPixmap::fromImage(originArrowImage(ios)));

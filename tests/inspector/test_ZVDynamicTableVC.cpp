@@ -7,6 +7,7 @@
 #include "inspector/DragDropImageView.h"
 #include "inspector/ZTDynamicTableViewController.h"
 #include "inspector/ZTGradientColorWell.h"
+#include "codegen/ZVCodeGenerator.h"
 #include "layers/ZVDrawableLayer.h"
 
 #include <QCheckBox>
@@ -100,7 +101,7 @@ TEST_F(ScriptInspectorTest, BoundKeyPathsOfTheRows) {
     auto* position = rowNamed(QStringLiteral("position"));
     ASSERT_TRUE(position && position->textField1 && position->textField2);
     EXPECT_EQ(position->textField1->boundKeyPath(), QStringLiteral("selectedPathContainer.xPos"));
-    EXPECT_EQ(position->textField2->boundKeyPath(), QStringLiteral("selectedPathContainer.yPos"));
+    EXPECT_EQ(position->textField2->boundKeyPath(), QStringLiteral("selectedPathContainer.yPosInvertIfIOS"));
     EXPECT_EQ(position->subTitleField1->text(), QStringLiteral("x"));
     auto* rotation = rowNamed(QStringLiteral("rotation"));
     ASSERT_TRUE(rotation && rotation->slider);
@@ -166,6 +167,36 @@ TEST_F(ScriptInspectorTest, AnEditChangesTheLayerAndUndoes) {
     canvas->undoManager()->undo();
     EXPECT_NE(script->xPos(), 33);
     EXPECT_NE(position->textField1->text(), QStringLiteral("33"));
+}
+
+// The script layer's position reads as every layer's does: its centre, y from the top edge for
+// iOS code. A script layer centred at y 45 (from the top) reads 45, and typing 45 leaves it
+// there; typing another value moves its centre to it.
+TEST_F(ScriptInspectorTest, ThePositionReadsAndTypesAsTheTargetPlatformMeasuresIt) {
+    canvas->sceneCodeGenerator()->setCodeType(ZVCodeTypeIOS);
+    endEvent();
+    script->setPathFrameInGlobalFrame({20, 0, 80, 60}); // any place first
+    script->setYPosInvertIfIOS(45);
+    endEvent();
+    const cg::Rect bounds = script->bezierPathBoundsWithoutRotation();
+    ASSERT_DOUBLE_EQ(canvas->height() - cg::rectGetMidY(bounds), 45) << "centred 45 below the top edge";
+    select(0);
+    inspector->tableView()->show();
+    auto* position = rowNamed(QStringLiteral("position"));
+    ASSERT_TRUE(position && position->textField2);
+    EXPECT_EQ(position->textField2->text(), QStringLiteral("45"));
+    auto type = [&](const QString& text) {
+        position->textField2->setFocus();
+        position->textField2->selectAll();
+        QTest::keyClicks(position->textField2, text);
+        QTest::keyClick(position->textField2, Qt::Key_Return);
+        endEvent();
+    };
+    type(QStringLiteral("45"));
+    EXPECT_EQ(script->bezierPathBoundsWithoutRotation(), bounds) << "the layer stays where it is";
+    type(QStringLiteral("100"));
+    EXPECT_DOUBLE_EQ(canvas->height() - cg::rectGetMidY(script->bezierPathBoundsWithoutRotation()), 100);
+    EXPECT_EQ(position->textField2->text(), QStringLiteral("100"));
 }
 
 TEST_F(ScriptInspectorTest, AddingCustomPropertiesThroughThePopover) {

@@ -365,11 +365,11 @@ public:
     bool vertexMode() const { return vertexMode_; }
     virtual void setVertexMode(bool on);
     bool transformMode() const { return transformMode_; }
-    // With undo; entering leaves vertex and export mode and fits the corners to the editable
-    // selected layers (PMPathViewFreeTransform.cpp).
+    // No edit (no undo step); entering leaves vertex and export mode and fits the corners to
+    // the editable selected layers (PMPathViewFreeTransform.cpp).
     virtual void setTransformMode(bool on);
     bool exportMode() const { return exportMode_; }
-    // Export-frame mode (PMPathViewExportMode.cpp); undoable, announced as "exportMode".
+    // Export-frame mode (PMPathViewExportMode.cpp); no edit, announced as "exportMode".
     virtual void setExportMode(bool on);
     std::int32_t cursorType() const { return cursorType_; }
     cg::Point rightMouseLocation() const { return rightMouseLocation_; }

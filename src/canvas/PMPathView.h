@@ -407,6 +407,12 @@ public:
     std::int64_t currentSelectedExportIndex() const { return exportFrame_.currentSelectedExportIndex; }
     void setCurrentSelectedExportIndex(std::int64_t index) { exportFrame_.currentSelectedExportIndex = index; }
     const GroupList& toExportPathContainers() const { return exportFrame_.toExportPathContainers; }
+    // The frame the user set, as the document keeps it (none before one was set), and the
+    // kept one put back: no edit, and the layers it exports are found when the mode is entered.
+    std::optional<cg::Rect> documentExportFrame() const;
+    void restoreDocumentExportFrame(cg::Rect frame);
+    // The roots shown (not hidden and drawing something): what the whole scene's export holds.
+    GroupList visibleRootPathContainers() const;
     // Stores the layers and outlines them for 1.0 s.
     void setToExportPathContainers(const GroupList& layers);
     // Outlines the layers in blue on the second overlay until `duration` has passed (a

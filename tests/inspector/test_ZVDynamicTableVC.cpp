@@ -170,33 +170,26 @@ TEST_F(ScriptInspectorTest, AnEditChangesTheLayerAndUndoes) {
 }
 
 // The script layer's position reads as every layer's does: its centre, y from the top edge for
-// iOS code. A script layer centred at y 45 (from the top) reads 45, and typing 45 leaves it
-// there; typing another value moves its centre to it.
+// iOS code (the layer centred 50 above the bottom of the 300-high canvas reads 250), and a
+// typed value puts its centre there.
 TEST_F(ScriptInspectorTest, ThePositionReadsAndTypesAsTheTargetPlatformMeasuresIt) {
     canvas->sceneCodeGenerator()->setCodeType(ZVCodeTypeIOS);
     endEvent();
-    script->setPathFrameInGlobalFrame({20, 0, 80, 60}); // any place first
-    script->setYPosInvertIfIOS(45);
-    endEvent();
     const cg::Rect bounds = script->bezierPathBoundsWithoutRotation();
-    ASSERT_DOUBLE_EQ(canvas->height() - cg::rectGetMidY(bounds), 45) << "centred 45 below the top edge";
+    ASSERT_DOUBLE_EQ(cg::rectGetMidY(bounds), 50);
     select(0);
     inspector->tableView()->show();
     auto* position = rowNamed(QStringLiteral("position"));
     ASSERT_TRUE(position && position->textField2);
+    EXPECT_EQ(position->textField2->text(), QStringLiteral("250"));
+    position->textField2->setFocus();
+    position->textField2->selectAll();
+    QTest::keyClicks(position->textField2, QStringLiteral("45"));
+    QTest::keyClick(position->textField2, Qt::Key_Return);
+    endEvent();
+    EXPECT_DOUBLE_EQ(canvas->height() - cg::rectGetMidY(script->bezierPathBoundsWithoutRotation()), 45);
+    EXPECT_EQ(script->bezierPathBoundsWithoutRotation().size, bounds.size);
     EXPECT_EQ(position->textField2->text(), QStringLiteral("45"));
-    auto type = [&](const QString& text) {
-        position->textField2->setFocus();
-        position->textField2->selectAll();
-        QTest::keyClicks(position->textField2, text);
-        QTest::keyClick(position->textField2, Qt::Key_Return);
-        endEvent();
-    };
-    type(QStringLiteral("45"));
-    EXPECT_EQ(script->bezierPathBoundsWithoutRotation(), bounds) << "the layer stays where it is";
-    type(QStringLiteral("100"));
-    EXPECT_DOUBLE_EQ(canvas->height() - cg::rectGetMidY(script->bezierPathBoundsWithoutRotation()), 100);
-    EXPECT_EQ(position->textField2->text(), QStringLiteral("100"));
 }
 
 TEST_F(ScriptInspectorTest, AddingCustomPropertiesThroughThePopover) {

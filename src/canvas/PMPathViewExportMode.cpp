@@ -75,8 +75,11 @@ void PMPathView::setExportMode(bool on) {
     // them (the canvas when none shows), never an empty frame.
     GroupList framed = selected;
     std::optional<cg::Rect> frame;
+    bool wholeScene = false;
     if (on && selected.empty()) {
-        if (exportFrame_.exportFrames.empty() || cg::rectIsEmpty(exportFrame_.currentExportFrame)) {
+        if (exportFrame_.exportFrames.empty() || cg::rectIsEmpty(exportFrame_.currentExportFrame) ||
+            exportFrame_.wholeScene) {
+            wholeScene = true;
             framed = visibleRootPathContainers();
             if (framed.empty())
                 frame = cg::Rect{0, 0, width_, height_};
@@ -104,9 +107,10 @@ void PMPathView::setExportMode(bool on) {
         }
         setNeedsDisplay(true);
     }
-    if (frame)
+    if (frame) {
         setCurrentExportFrame(*frame);
-    else if (on && !exportFrame_.exportFrames.empty())
+        exportFrame_.wholeScene = wholeScene;
+    } else if (on && !exportFrame_.exportFrames.empty())
         showExportFrameOnLayer(exportFrame_.currentExportFrame);
     cursorType_ = on ? 3 : 0;
     resetCursorRects();
@@ -117,6 +121,9 @@ void PMPathView::setExportMode(bool on) {
 void PMPathView::setCurrentExportFrame(cg::Rect frame) {
     if (!exportMode_)
         return;
+    // Another frame is the user's (the panel sending the frame back as it is changes nothing).
+    if (!(frame == exportFrame_.currentExportFrame))
+        exportFrame_.wholeScene = false;
     willChangeValueForKey(QStringLiteral("currentExportFrame"));
     exportFrame_.currentExportFrame = frame;
     didChangeValueForKey(QStringLiteral("currentExportFrame"));
@@ -131,7 +138,7 @@ void PMPathView::setCurrentExportFrame(cg::Rect frame) {
 }
 
 std::optional<cg::Rect> PMPathView::documentExportFrame() const {
-    if (exportFrame_.exportFrames.empty())
+    if (exportFrame_.exportFrames.empty() || exportFrame_.wholeScene)
         return std::nullopt;
     return exportFrame_.currentExportFrame;
 }

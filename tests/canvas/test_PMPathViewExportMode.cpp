@@ -126,8 +126,8 @@ TEST_F(PMPathViewExportMode, EnteringWithNothingSelectedFramesEveryRootThatShows
             if (!c.hidden[i])
                 shown.push_back(all[i]);
         }
-        auto fresh = KMPathView::make({0, 0, 400, 300});
-        canvas = fresh;
+        canvas = KMPathView::make({0, 0, 400, 300});
+        canvas->setEventSource(source);
         canvas->_setPathContainers({a, b, d});
         endEvent();
         ASSERT_TRUE(selection().empty());
@@ -137,6 +137,7 @@ TEST_F(PMPathViewExportMode, EnteringWithNothingSelectedFramesEveryRootThatShows
         EXPECT_FALSE(cg::rectIsEmpty(canvas->currentExportFrame()));
         EXPECT_EQ(exportedNames(), c.exported);
         EXPECT_FALSE(canvas->undoManager()->canUndo());
+        EXPECT_FALSE(canvas->documentExportFrame().has_value()) << "no frame of the user's to keep";
         // Left and entered again: the same frame and layers.
         canvas->setExportMode(false);
         endEvent();
@@ -144,6 +145,21 @@ TEST_F(PMPathViewExportMode, EnteringWithNothingSelectedFramesEveryRootThatShows
         EXPECT_EQ(canvas->currentExportFrame(), expected);
         EXPECT_EQ(exportedNames(), c.exported);
         EXPECT_FALSE(canvas->undoManager()->canUndo());
+        // The scene changed meanwhile: the next entry frames it as it is then.
+        canvas->setExportMode(false);
+        endEvent();
+        for (const auto& layer : all)
+            layer->setHidden(false);
+        enterExportMode();
+        EXPECT_EQ(canvas->currentExportFrame(), canvas->precisionBoundOfPathContainers({a, b, d}));
+        EXPECT_EQ(exportedNames(), (std::vector<QString>{"a", "b", "c"}));
+        // A frame the user draws is kept from one entry to the next.
+        press({5, 5}, {{150, 150}});
+        canvas->setExportMode(false);
+        endEvent();
+        enterExportMode();
+        EXPECT_EQ(canvas->currentExportFrame(), (cg::Rect{5, 5, 145, 145}));
+        EXPECT_EQ(canvas->documentExportFrame(), std::optional<cg::Rect>(cg::Rect{5, 5, 145, 145}));
     }
 }
 

@@ -58,6 +58,7 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
             self->updateSizeFromCanvas();
         else
             self->update();
+        self->updateSurroundings();
     });
     // Many layers change in one turn (a drag moves them all): one repaint answers them all.
     treeChangeHandler_ = ca::Layer::addTreeChangeHandler(canvas_->backingLayer().get(), [self] {
@@ -76,6 +77,7 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
         self->update(QRectF(r.origin.x * s, h - (r.origin.y + r.size.height) * s, r.size.width * s, r.size.height * s)
                          .toAlignedRect()
                          .adjusted(-1, -1, 1, 1));
+        self->updateSurroundings();
     });
     canvas_->setDragObserver([self](bool dragging) {
         if (self)
@@ -536,6 +538,33 @@ void KMPathCanvasWidget::paintEvent(QPaintEvent* event) {
         return;
     frame.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(device.left() / ratio, device.top() / ratio), frame);
+}
+
+void KMPathCanvasWidget::updateSurroundings() {
+    QWidget* around = parentWidget();
+    if (!around)
+        return;
+    const bool reaches = canvas_->overlayReachPastBounds().has_value();
+    // What was drawn there last time goes too.
+    if (!reaches && !overlayAroundShown_)
+        return;
+    overlayAroundShown_ = reaches;
+    around->update(QRegion(around->rect()).subtracted(QRegion(geometry())));
+}
+
+void KMPathCanvasWidget::paintOverlayAround(QPainter& painter) {
+    QWidget* around = parentWidget();
+    const std::optional<cg::Rect> reach = canvas_->overlayReachPastBounds();
+    if (!around || !reach)
+        return;
+    const double s = canvas_->scale() > 0 ? canvas_->scale() : 1;
+    painter.save();
+    // The canvas draws its own part; only what lies beside it is drawn here.
+    painter.setClipRegion(QRegion(around->rect()).subtracted(QRegion(geometry())), Qt::IntersectClip);
+    painter.translate(x(), y() + height());
+    painter.scale(s, -s);
+    canvas_->pathDrawView(painter, *reach);
+    painter.restore();
 }
 
 QImage KMPathCanvasWidget::snapshotImage() {

@@ -73,6 +73,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // The overlay pass where it reaches past the canvas (a selected layer that lies partly
+    // beside it keeps its outline and handles there), drawn by the view around the canvas —
+    // this widget's parent — with `painter` on that view. The parent is asked to repaint
+    // around the canvas whenever the overlay reaches past it, or did at the last request.
+    void paintOverlayAround(QPainter& painter);
+
     // The text editor the canvas opens over a text layer (none while no text is edited).
     QTextEdit* textOverlay() const { return textOverlay_; }
 
@@ -124,6 +130,7 @@ private:
     // The region of the view a paint shows: the visible part (all of it when not shown).
     QRect visibleDeviceRect(double pixelRatio) const;
     void notePicture(const QImage& image);
+    void updateSurroundings();
     void pressAt(QMouseEvent* event, int clickCount);
     void applyCursor(const QString& name, cg::Point hotSpot);
     void showTextOverlay(const PMPathGroup& layer, cg::Rect bounds);
@@ -145,6 +152,8 @@ private:
     int overrideCursors_ = 0;
     QPointer<QTextEdit> textOverlay_;
     qint64 peakPictureBytes_ = 0;
+    // The overlay reached past the canvas at the last repaint asked of the parent.
+    bool overlayAroundShown_ = false;
 };
 
 // The centring rule of the clip view around the canvas: a document view smaller than the

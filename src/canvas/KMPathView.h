@@ -81,6 +81,8 @@ public:
         changeSelectionIndexPaths(indexPathsFromValue(ns::Value(paths)));
     }
     std::shared_ptr<ns::UndoManager> undoManager() const override { return PMPathView::undoManager(); }
+    std::optional<cg::Rect> documentExportFrame() const override { return PMPathView::documentExportFrame(); }
+    void restoreDocumentExportFrame(cg::Rect frame) override { PMPathView::restoreDocumentExportFrame(frame); }
     std::shared_ptr<ZVCodeGenerator> sceneCodeGenerator() override;
 
     // ---- Code ----

@@ -15,4 +15,7 @@ struct PMExportFrameState {
     std::int64_t currentSelectedExportIndex = 0;
     cg::Rect currentExportFrame;
     std::vector<std::shared_ptr<PMPathGroup>> toExportPathContainers;
+    // The frame is the one made for the whole scene on entering with nothing selected (no
+    // frame of the user's): the next such entry frames the scene as it is then.
+    bool wholeScene = false;
 };

@@ -365,11 +365,11 @@ public:
     bool vertexMode() const { return vertexMode_; }
     virtual void setVertexMode(bool on);
     bool transformMode() const { return transformMode_; }
-    // With undo; entering leaves vertex and export mode and fits the corners to the editable
-    // selected layers (PMPathViewFreeTransform.cpp).
+    // No edit (no undo step); entering leaves vertex and export mode and fits the corners to
+    // the editable selected layers (PMPathViewFreeTransform.cpp).
     virtual void setTransformMode(bool on);
     bool exportMode() const { return exportMode_; }
-    // Export-frame mode (PMPathViewExportMode.cpp); undoable, announced as "exportMode".
+    // Export-frame mode (PMPathViewExportMode.cpp); no edit, announced as "exportMode".
     virtual void setExportMode(bool on);
     std::int32_t cursorType() const { return cursorType_; }
     cg::Point rightMouseLocation() const { return rightMouseLocation_; }
@@ -407,6 +407,12 @@ public:
     std::int64_t currentSelectedExportIndex() const { return exportFrame_.currentSelectedExportIndex; }
     void setCurrentSelectedExportIndex(std::int64_t index) { exportFrame_.currentSelectedExportIndex = index; }
     const GroupList& toExportPathContainers() const { return exportFrame_.toExportPathContainers; }
+    // The frame the user set, as the document keeps it (none before one was set), and the
+    // kept one put back: no edit, and the layers it exports are found when the mode is entered.
+    std::optional<cg::Rect> documentExportFrame() const;
+    void restoreDocumentExportFrame(cg::Rect frame);
+    // The roots shown (not hidden and drawing something): what the whole scene's export holds.
+    GroupList visibleRootPathContainers() const;
     // Stores the layers and outlines them for 1.0 s.
     void setToExportPathContainers(const GroupList& layers);
     // Outlines the layers in blue on the second overlay until `duration` has passed (a
@@ -703,6 +709,10 @@ public:
     // ---- Overlay drawing (PMPathViewDrawing.cpp) ----
     // The overlay pass into a painter that draws in canvas units (y up, zoom applied).
     void drawRect(QPainter& painter, cg::Rect dirty) const;
+    // Where the overlay pass draws past the canvas's own rectangle (the selection frame with
+    // its handles, the marquee, a tool's path, the free-transform corners), in canvas units;
+    // none while it stays within. Cheap: it reads the kept selection frame, not the layers.
+    std::optional<cg::Rect> overlayReachPastBounds() const;
     void drawGrid(QPainter& painter) const;
     virtual void drawBoundHandle(QPainter& painter) const;
     // The overlay view's drawing: the base draws the whole overlay pass (drawRect).

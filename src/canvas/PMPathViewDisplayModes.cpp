@@ -9,7 +9,6 @@
 #include "pathmodel/PMPathGroup.h"
 #include "pathmodel/PMSelectBezierElement.h"
 #include "platform/ns/NotificationCenter.h"
-#include "platform/ns/UndoManager.h"
 #include "platform/ns/UserDefaults.h"
 
 #include <QLocale>
@@ -43,18 +42,14 @@ void PMPathView::showHideBounds(std::optional<bool> buttonState) {
         ns::UserDefaults::standardUserDefaults()->setBool(showBoundSelection_, QStringLiteral("PMShowBoundKey"));
 }
 
-// Vertex, transform and export mode exclude one another; only the vertex switch is undone here
-// (the other two register their own inverses).
+// Vertex, transform and export mode exclude one another. A mode is a way of looking at the
+// scene, not an edit of it: switching one files no undo step and leaves the document unchanged.
 void PMPathView::setVertexMode(bool on) {
     if (on == vertexMode_)
         return;
     if (on)
         for (const auto& layer : selectedPathContainers())
             layer->setSelectedPartCodes(ns::IndexSet());
-    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), old = vertexMode_] {
-        if (auto canvas = weak.lock())
-            canvas->setVertexMode(old);
-    });
     willChangeValueForKey(QStringLiteral("vertexMode"));
     vertexMode_ = on;
     didChangeValueForKey(QStringLiteral("vertexMode"));

@@ -169,6 +169,29 @@ void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
     painter.restore();
 }
 
+std::optional<cg::Rect> PMPathView::overlayReachPastBounds() const {
+    std::optional<cg::Rect> reach;
+    auto add = [&reach](cg::Rect r) {
+        if (cg::rectIsFinite(r))
+            reach = reach ? cg::rectUnion(*reach, r) : r;
+    };
+    // The handles stand half their square (and their line) past the frame's corners.
+    const cg::Rect knob = scaledControlPointRectForPoint({0, 0});
+    const double margin = std::max(knob.size.width, knob.size.height) / 2 + 2 / overlayScale();
+    if (selectedIndexPaths_ && !selectedIndexPaths_->empty() && std::isfinite(selectionControlPoints_[0].x))
+        add(cg::rectInset(selectionControlPointsBound(), -margin, -margin));
+    if (!(marqueeSelectionBounds_ == cg::Rect{}))
+        add(cg::rectInset(marqueeSelectionBounds_, -margin, -margin));
+    if (tempBezierPath_ && !tempBezierPath_->isEmpty())
+        add(cg::rectInset(tempBezierPath_->controlPointBounds(), -margin, -margin));
+    if (transformMode_)
+        for (const cg::Point c : {topLeftTransform_, topRightTransform_, bottomLeftTransform_, bottomRightTransform_})
+            add(cg::rectInset(cg::Rect{c, {0, 0}}, -margin, -margin));
+    if (!reach || cg::rectContainsRect(cg::Rect{0, 0, width_, height_}, *reach))
+        return std::nullopt;
+    return reach;
+}
+
 void PMPathView::setNeedsClearDrawing() {
     isNeedClearDrawRect_ = true;
     setNeedsDisplay(true);

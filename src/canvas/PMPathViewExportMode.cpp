@@ -70,9 +70,28 @@ void PMPathView::setExportMode(bool on) {
     exportMode_ = on;
     didChangeValueForKey(QStringLiteral("exportMode"));
     // The layers to export survive leaving the mode (the selection is empty by then), and an
-    // entry without a selection finds the last frame with its layers.
-    if (on && !selected.empty())
-        setToExportPathContainers(selected);
+    // entry without a selection finds the last frame with its layers. With nothing selected
+    // and no frame yet, the export is the whole scene: every root shown, in a frame around
+    // them (the canvas when none shows), never an empty frame.
+    GroupList framed = selected;
+    std::optional<cg::Rect> frame;
+    bool wholeScene = false;
+    if (on && selected.empty()) {
+        if (exportFrame_.exportFrames.empty() || cg::rectIsEmpty(exportFrame_.currentExportFrame) ||
+            exportFrame_.wholeScene) {
+            wholeScene = true;
+            framed = visibleRootPathContainers();
+            if (framed.empty())
+                frame = cg::Rect{0, 0, width_, height_};
+        } else if (exportFrame_.toExportPathContainers.empty()) {
+            // A frame kept with the document: what lies in it.
+            setToExportPathContainers(rootsInsideExportFrame(exportFrame_.currentExportFrame, false));
+        }
+    }
+    if (on && !framed.empty()) {
+        setToExportPathContainers(framed);
+        frame = precisionBoundOfPathContainers(framed);
+    }
     if (on) {
         if (vertexMode_)
             setVertexMode(false);
@@ -88,8 +107,11 @@ void PMPathView::setExportMode(bool on) {
         }
         setNeedsDisplay(true);
     }
-    if (!selected.empty())
-        setCurrentExportFrame(precisionBoundOfPathContainers(selected));
+    if (frame) {
+        setCurrentExportFrame(*frame);
+        exportFrame_.wholeScene = wholeScene;
+    } else if (on && !exportFrame_.exportFrames.empty())
+        showExportFrameOnLayer(exportFrame_.currentExportFrame);
     cursorType_ = on ? 3 : 0;
     resetCursorRects();
 }
@@ -99,6 +121,9 @@ void PMPathView::setExportMode(bool on) {
 void PMPathView::setCurrentExportFrame(cg::Rect frame) {
     if (!exportMode_)
         return;
+    // Another frame is the user's (the panel sending the frame back as it is changes nothing).
+    if (!(frame == exportFrame_.currentExportFrame))
+        exportFrame_.wholeScene = false;
     willChangeValueForKey(QStringLiteral("currentExportFrame"));
     exportFrame_.currentExportFrame = frame;
     didChangeValueForKey(QStringLiteral("currentExportFrame"));
@@ -110,6 +135,33 @@ void PMPathView::setCurrentExportFrame(cg::Rect frame) {
         frames[std::size_t(index)] = frame;
     showExportFrameOnLayer(frame);
     resetCursorRects();
+}
+
+std::optional<cg::Rect> PMPathView::documentExportFrame() const {
+    if (exportFrame_.exportFrames.empty() || exportFrame_.wholeScene)
+        return std::nullopt;
+    return exportFrame_.currentExportFrame;
+}
+
+void PMPathView::restoreDocumentExportFrame(cg::Rect frame) {
+    willChangeValueForKey(QStringLiteral("currentExportFrame"));
+    exportFrame_ = PMExportFrameState{};
+    exportFrame_.exportFrames = {frame};
+    exportFrame_.currentExportFrame = frame;
+    didChangeValueForKey(QStringLiteral("currentExportFrame"));
+    if (exportMode_) {
+        exportFrame_.toExportPathContainers = rootsInsideExportFrame(frame, false);
+        showExportFrameOnLayer(frame);
+    }
+    resetCursorRects();
+}
+
+PMPathView::GroupList PMPathView::visibleRootPathContainers() const {
+    GroupList shown;
+    for (const auto& root : pathContainers_)
+        if (drawnBoundOfPathContainer(*root))
+            shown.push_back(root);
+    return shown;
 }
 
 void PMPathView::changeCurrentExportFrame(cg::Rect frame, const QString& actionName) {

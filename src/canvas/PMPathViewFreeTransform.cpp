@@ -47,17 +47,8 @@ std::array<cg::Point, 4> transformCornersOfRect(cg::Rect r) {
 void PMPathView::setTransformMode(bool on) {
     if (on == transformMode_)
         return;
-    // With nothing selected the mode has nothing to act on: switching it is no step of the
-    // user's history and no change to the document (undo and redo still file their inverse).
-    const bool undoing = undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing());
-    if (undoManager_ && (undoing || !selectedPathContainers().empty())) {
-        undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), old = transformMode_] {
-            if (auto canvas = weak.lock())
-                canvas->setTransformMode(old);
-        });
-        if (!undoing && undoManager_->undoActionName().isEmpty())
-            undoManager_->setActionName(QStringLiteral("Free Transform"));
-    }
+    // Switching the mode is looking, not changing: no step of the user's history and no change
+    // to the document (a corner dragged in it is one).
     transformMode_ = on;
     if (on) {
         setExportMode(false);

@@ -148,8 +148,10 @@ void ZTVideoPlayer::setUpPlaybackOfAsset(const std::shared_ptr<av::MediaAsset>& 
             layer->setAutoresizingMask(kWidthAndHeightSizable);
             layer->setContentsGravity(QStringLiteral("resizeAspect"));
             layer->setHidden(true);
+            // A reference to trace over: under every layer of the scene, whatever comes later.
+            layer->setZPosition(kVideoZPosition);
             if (backing)
-                backing->addSublayer(layer);
+                backing->insertSublayer(layer, 0);
         }
         playerLayer_ = layer;
         readyForDisplay_ = false;
@@ -318,4 +320,15 @@ void ZTVideoPlayer::close() {
         observing_ = false;
     }
     player_->setVideoFrameHandler({});
+    // The video leaves the canvas with its window.
+    if (playerLayer_) {
+        {
+            ZVActionsDisabled scope;
+            playerLayer_->removeFromSuperlayer();
+        }
+        playerLayer_.reset();
+        if (std::shared_ptr<KMPathView> canvas = playerView())
+            canvas->setNeedsDisplay(true);
+    }
+    readyForDisplay_ = false;
 }

@@ -2,10 +2,10 @@
 // ZTVideoPlayer: the reference video. The document makes one on the first "Load Video", gives
 // it the canvas as its view and hands it each chosen file. A file's properties load
 // asynchronously; its set-up (on the main thread, queued after the loading) checks that it
-// plays, puts a video layer into the canvas's backing layer — hidden until its first frame
-// can show — and keeps the video window's controls in step with the media player: the three
-// transport buttons, a slider bound to `currentTimeFraction`, a loading spinner and the
-// unplayable and no-video messages. An outlet that is not connected is left alone.
+// plays, puts a video layer into the canvas's backing layer beneath the scene's layers —
+// hidden until its first frame can show — and keeps the video window's controls in step with
+// the media player: the three transport buttons, a slider bound to `currentTimeFraction`, a
+// loading spinner and the unplayable and no-video messages. An outlet that is not connected is left alone.
 //
 // Seeking is exact to 1/600 s (a slider moves smoothly, not in whole seconds), and the time
 // fraction is 0 while the duration is not known, so a bound slider never reads a NaN.
@@ -31,6 +31,8 @@ public:
     // Seek times are rounded to this many steps a second.
     static constexpr double kSeekTimescale = 600;
     static constexpr double kTimeObserverInterval = 0.1;
+    // The video layer's depth among the canvas's layers: below every scene layer.
+    static constexpr double kVideoZPosition = -1.0e6;
     static inline const QString kPlayTitle = QStringLiteral("Play");
     static inline const QString kPauseTitle = QStringLiteral("Pause");
 
@@ -75,7 +77,7 @@ public:
     void fastForward();
     void rewind();
 
-    // Pauses and ends every observation.
+    // Pauses, ends every observation and takes the video layer off the canvas.
     void close();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "canvas/ZTVideoPlayer.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -78,6 +79,15 @@ ZTVideoWindow::ZTVideoWindow(std::shared_ptr<ZTVideoPlayer> player, QWidget* par
 }
 
 ZTVideoWindow::~ZTVideoWindow() { fractionObservation_.reset(); }
+
+// Closing the window ends the video: the player stops and its layer leaves the canvas.
+void ZTVideoWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    player_->close();
+    emit closed();
+}
 
 void ZTVideoWindow::syncSlider() {
     if (dragging_)

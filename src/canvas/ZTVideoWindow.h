@@ -2,7 +2,8 @@
 // The reference video's window: rewind, play/pause and fast-forward buttons, a time slider
 // bound to the player's `currentTimeFraction` (it follows playback and seeks when dragged), a
 // loading spinner and the messages for a file that cannot be played and for one without
-// video. It connects itself to the player's outlets and actions.
+// video. It connects itself to the player's outlets and actions. Closing it closes the player
+// (its layer leaves the canvas) and says so.
 #include <QWidget>
 
 #include <memory>
@@ -31,6 +32,13 @@ public:
     QProgressBar* loadingSpinner() const { return spinner_; }
     QLabel* unplayableLabel() const { return unplayable_; }
     QLabel* noVideoLabel() const { return noVideo_; }
+
+signals:
+    // The window was closed and its player closed with it.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void syncSlider();

@@ -220,6 +220,7 @@ std::shared_ptr<ZVDocumentOptions> ZVDocument::resaveDocumentSettings() {
         options->setCanvasColor(view->canvasColor());
         options->setGridBlockWidth(std::int64_t(view->gridBlockWidth()));
         options->setSelectedIndexPaths(view->selectedIndexPathValues());
+        options->setExportFrame(view->documentExportFrame());
         const cg::Rect frame = view->frame();
         if (scale > 0)
             options->setCanvasFrame({0, 0, frame.size.width / scale, frame.size.height / scale});
@@ -928,6 +929,8 @@ void ZVDocument::installInCanvas() {
     }
     view->_setPathContainers(pathContainers_ ? *pathContainers_ : std::vector<std::shared_ptr<PMPathGroup>>{});
     installAnimations(*options, view);
+    if (const std::optional<cg::Rect>& exportFrame = options->exportFrame())
+        view->restoreDocumentExportFrame(*exportFrame);
     if (!options->selectedIndexPaths().empty())
         view->changeSelectionIndexPathValues(options->selectedIndexPaths());
 }

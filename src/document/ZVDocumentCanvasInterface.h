@@ -7,6 +7,7 @@
 #include "platform/ns/Value.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PMAnimationListInterface;
@@ -42,4 +43,8 @@ public:
     virtual std::shared_ptr<ZVCodeGenerator> sceneCodeGenerator() = 0;
     // The document's animation list (owned by the document; the canvas keeps a weak link).
     virtual void setAnimationListController(const std::shared_ptr<PMAnimationListInterface>&) {}
+    // The export frame the user set, kept with the document (none until one is set), and the
+    // stored one put back when a document is installed (it is no edit: nothing to undo).
+    virtual std::optional<cg::Rect> documentExportFrame() const { return std::nullopt; }
+    virtual void restoreDocumentExportFrame(cg::Rect) {}
 };

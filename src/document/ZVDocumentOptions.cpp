@@ -31,6 +31,7 @@ const QString animations = QStringLiteral("ZVAnimationsKey");
 const QString replay = QStringLiteral("ZVAutoReplayAnimKey");
 const QString speed = QStringLiteral("ZVAnimationSpeedStrKey");
 const QString selectedAnimation = QStringLiteral("ZVAnimationSelectedIdxKey");
+const QString exportFrame = QStringLiteral("ZVExportFrameKey");
 } // namespace optionKey
 
 cg::Color kWhite() { return colorWithHexString(QStringLiteral("#FFFFFF")).value_or(cg::Color::colorWithDeviceRed(1, 1, 1)); }
@@ -58,6 +59,12 @@ NS_DEFINE_CLASS(ZVDocumentOptions, ns::Object) {
     cls.property("selectedAnimationSpeedStr", &O::selectedAnimationSpeedStr, &O::setSelectedAnimationSpeedStr);
     cls.property("sliderReferenceScaleValue", &O::sliderReferenceScaleValue, &O::setSliderReferenceScaleValue);
     cls.property("secondTimePerCentimeter", &O::secondTimePerCentimeter, &O::setSecondTimePerCentimeter);
+    cls.boxed(
+        "exportFrame", ns::ValueKind::Rect,
+        [](const O& o) { return o.exportFrame() ? ns::Value(*o.exportFrame()) : ns::Value(); },
+        [](O& o, const ns::Value& v) {
+            o.setExportFrame(v.kind() == ns::ValueKind::Rect ? std::optional<cg::Rect>(v.toRect()) : std::nullopt);
+        });
     cls.readOnly("canvasFrame", &O::canvasFrame).affectedBy({QStringLiteral("canvasSizeDictionary")});
 }
 
@@ -170,6 +177,7 @@ std::shared_ptr<ns::Object> ZVDocumentOptions::copy() const {
         return nullptr;
     copied->setAnimations({});
     copied->setSelectedAnimationIndex(0);
+    copied->setExportFrame(std::nullopt);
     return copied;
 }
 
@@ -191,6 +199,8 @@ void ZVDocumentOptions::encodeWithCoder(ns::KeyedArchiver& coder) const {
     coder.encodeBool(replayAnimationAutomatically_, optionKey::replay);
     coder.encodeObject(ns::Value(selectedAnimationSpeedStr_), optionKey::speed);
     coder.encodeInteger(selectedAnimationIndex_, optionKey::selectedAnimation);
+    if (exportFrame_)
+        coder.encodeRect(*exportFrame_, optionKey::exportFrame);
 }
 
 // A missing key keeps the new-object value. A present value of the wrong type fails the
@@ -254,5 +264,13 @@ bool ZVDocumentOptions::initWithCoder(ns::KeyedUnarchiver& coder) {
     }
     if (coder.containsValueForKey(optionKey::selectedAnimation))
         selectedAnimationIndex_ = coder.decodeInteger(optionKey::selectedAnimation);
+    // Files without it (older ones, or no frame set) have none; a frame that is no finite
+    // rectangle is dropped, as a frame the user can draw again.
+    if (coder.containsValueForKey(optionKey::exportFrame)) {
+        const cg::Rect frame = coder.decodeRect(optionKey::exportFrame);
+        if (!coder.hasFailed() && cg::pointIsFinite(frame.origin) && std::isfinite(frame.size.width) &&
+            std::isfinite(frame.size.height))
+            exportFrame_ = frame;
+    }
     return !coder.hasFailed();
 }

@@ -1,14 +1,16 @@
 #pragma once
 // ZVDocumentOptions: the per-document settings that are not part of the layer tree — canvas
 // scale, colour and size, the saved selection, grid width, the timeline's mode, zoom and
-// markers, the named colours and gradients, the animations, and the playback settings. The
+// markers, the named colours and gradients, the animations, the playback settings and the
+// export frame. The
 // document refreshes it from its window before saving, archives it under "options" and hands
 // its values to the window when the window is composed.
 //
 // A new object takes its canvas size from the user default "defaultSize" (a size string such
 // as "{320, 568}"); when either side is 100 or less it starts at scale 4. Decoding starts from
 // the new-object defaults, so a key an older file lacks keeps a sound value (a timeline zoom of
-// 0 would divide by zero later). Copying goes through the archive and drops the animations.
+// 0 would divide by zero later). Copying goes through the archive and drops the animations
+// and the export frame (they belong to the scene they were made for).
 #include "platform/cg/Color.h"
 #include "platform/cg/Geometry.h"
 #include "platform/ns/Object.h"
@@ -71,6 +73,10 @@ public:
     void setSliderReferenceScaleValue(double v) { setProperty(sliderReferenceScaleValue_, v, QStringLiteral("sliderReferenceScaleValue")); }
     double secondTimePerCentimeter() const { return secondTimePerCentimeter_; }
     void setSecondTimePerCentimeter(double v) { setProperty(secondTimePerCentimeter_, v, QStringLiteral("secondTimePerCentimeter")); }
+    // The export frame the user last set (canvas coordinates); none until one is set. Files
+    // written before it was kept have none.
+    const std::optional<cg::Rect>& exportFrame() const { return exportFrame_; }
+    void setExportFrame(const std::optional<cg::Rect>& v) { setProperty(exportFrame_, v, QStringLiteral("exportFrame")); }
 
     // The device presets of the bundle resource "CanvasSizes" (dictionaries with "name",
     // "width", "height"), read once.
@@ -105,4 +111,5 @@ private:
     QString selectedAnimationSpeedStr_;
     double sliderReferenceScaleValue_ = 0;
     double secondTimePerCentimeter_ = 0;
+    std::optional<cg::Rect> exportFrame_;
 };

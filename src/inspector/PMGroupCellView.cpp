@@ -360,13 +360,7 @@ QRect PMGroupOutlineView::disclosureRect(const QRect& branches) const {
     return QRect(branches.right() + 1 - indentation(), branches.top(), indentation(), branches.height());
 }
 
-void PMGroupOutlineView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
-    if (model() && model()->hasChildren(index)) {
-        const bool selected = selectionModel() && selectionModel()->isSelected(index);
-        painter->fillRect(disclosureRect(rect), disclosureBackground(selected));
-    }
-    PMOutlineView::drawBranches(painter, rect, index);
-}
+
 
 // ---- PMNoRespTableView ----
 

@@ -111,16 +111,14 @@ public:
     explicit PMGroupOutlineView(QWidget* parent = nullptr);
     // The background of a row (even rows the base colour, odd rows the alternate one).
     QColor rowBackground(int row) const;
-    // The background of a row's disclosure triangle: yellow while the row is selected, white
-    // otherwise, so the triangle stays readable on the selection.
-    static QColor disclosureBackground(bool selected) { return selected ? QColor(Qt::yellow) : QColor(Qt::white); }
-    // Where the disclosure triangle of a row whose branch area is `branches` sits.
+    // Where the disclosure triangle of a row whose branch area is `branches` sits: on the
+    // row's own background (the selection's colour while the row is selected), no square of
+    // its own behind it.
     QRect disclosureRect(const QRect& branches) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 };
 
 // A table that never takes the keyboard focus, on a light grey background under a light

@@ -306,7 +306,9 @@ void SPNodeBaseAttribute::updateAllLanguagesCodeKeypathUsingDefault() {
 
 std::shared_ptr<ZVNodeAttribute> ZVNodeAttribute::initWithDefaultDrawableLayerType() {
     auto node = std::make_shared<ZVNodeAttribute>();
-    const ns::Array titles{ns::Value(ns::Array{ns::Value(QStringLiteral("xPos")), ns::Value(QStringLiteral("yPos"))}),
+    // Y as the target platform measures it, as the inspector's own position row shows it:
+    // from the canvas's top edge for iOS code.
+    const ns::Array titles{ns::Value(ns::Array{ns::Value(QStringLiteral("xPos")), ns::Value(QStringLiteral("yPosInvertIfIOS"))}),
                            ns::Value(ns::Array{ns::Value(QStringLiteral("width")), ns::Value(QStringLiteral("height"))}),
                            ns::Value(QStringLiteral("rotation"))};
     const ns::Array types{ns::Value(int(SPCellTypeTwoFloat)), ns::Value(int(SPCellTypeTwoFloat)),

@@ -102,10 +102,11 @@ int languageIndexOf(const ZVCodeGenerator& generator) {
     return generator.languageType() == ZVCodeLanguageSwift ? 1 : 0;
 }
 
-// The clip view: its background and the canvas's shadow (colour "#494949", 3 points down,
-// blur 4 points, all in screen points divided by the canvas scale as the canvas draws them),
-// and the presses and moves around the canvas, which go to the canvas (a marquee may start
-// beside it).
+// The clip view: its background, the canvas's shadow (colour "#494949", 3 points down, blur 4
+// points, all in screen points divided by the canvas scale as the canvas draws them) and the
+// part of the canvas's overlay that reaches past it (the frame and handles of a layer lying
+// beside the canvas), and the presses and moves around the canvas, which go to the canvas (a
+// marquee may start beside it, a handle there may be dragged).
 class ClipViewPainter : public QObject {
 public:
     ClipViewPainter(QScrollArea* scroll, KMPathCanvasWidget* canvas, std::weak_ptr<KMPathView> view)
@@ -150,6 +151,8 @@ protected:
             painter.setBrush(QColor(0x49, 0x49, 0x49, 18));
             painter.drawRoundedRect(QRectF(canvasRect).adjusted(-grow, -grow + dy, grow, grow + dy), grow, grow);
         }
+        // A selected layer reaching past the canvas keeps its outline and handles there.
+        canvas_->paintOverlayAround(painter);
         return false;
     }
 
@@ -1149,16 +1152,19 @@ void ZVDocumentWindow::placeOriginArrow() {
         static_cast<QLabel*>(originArrow_)->setScaledContents(true);
         originArrowFrame_ = {-3, -3, 25, 25};
     }
-    // The arrow keeps its size on screen: 25 points divided by the canvas scale.
+    // The arrow keeps its size on screen: 25 points divided by the canvas scale. Its picture
+    // draws the origin 3 points in from its corner, so its corner lies 3 screen points outside
+    // the canvas's at every zoom: the arrow marks the canvas's corner, and at a high zoom it
+    // does not stand so far out that the button bar above the canvas covers it.
     const double scale = canvas_->scale() > 0 ? canvas_->scale() : 1;
-    const double side = 25 / scale;
+    const double side = 25 / scale, inset = 3 / scale;
     const bool ios = canvas_->sceneCodeGenerator()->codeType() == 0;
     originArrowFrame_.size = {side, side};
     // macOS code: the origin at the bottom left; iOS code: the top left.
     if (ios)
-        originArrowFrame_.origin.y = canvas_->height() + 3 - side;
+        originArrowFrame_.origin = {-inset, canvas_->height() + inset - side};
     else
-        originArrowFrame_.origin = {-3, -3};
+        originArrowFrame_.origin = {-inset, -inset};
     auto* label = static_cast<QLabel*>(originArrow_);
     if (ios != originArrowIsIOS_ || label->pixmap().isNull()) {
         label->setPixmap(QPixmap::fromImage(originArrowImage(ios)));
@@ -2280,6 +2286,8 @@ void ZVDocumentWindow::setMediaPlayerFactory(std::function<std::shared_ptr<av::M
     mediaPlayerFactory() = std::move(factory);
 }
 
+ZTVideoWindow* ZVDocumentWindow::videoHelperWindow() const { return videoHelperWindow_; }
+
 void ZVDocumentWindow::loadHelperVideo() {
     if (!videoPlayer_) {
         const auto& factory = mediaPlayerFactory();
@@ -2287,6 +2295,17 @@ void ZVDocumentWindow::loadHelperVideo() {
         videoPlayer_->setPlayerView(canvas_);
         videoHelperWindow_ = new ZTVideoWindow(videoPlayer_, this);
         ui::openCentredOn(videoHelperWindow_, this);
+        // Closing the video's window takes the video away: the next "Load Video" starts afresh.
+        QPointer<ZVDocumentWindow> self(this);
+        QPointer<ZTVideoWindow> closing = videoHelperWindow_;
+        connect(videoHelperWindow_, &ZTVideoWindow::closed, this, [self, closing] {
+            if (!self || self->videoHelperWindow_ != closing)
+                return;
+            self->videoPlayer_.reset();
+            self->videoHelperWindow_ = nullptr;
+            if (closing)
+                closing->deleteLater();
+        });
     }
     ui::FilePanelOptions options;
     options.title = QStringLiteral("Load Video");
@@ -2298,7 +2317,7 @@ void ZVDocumentWindow::loadHelperVideo() {
     options.allowedFileTypes = {QStringLiteral("avi"), QStringLiteral("qt"), QStringLiteral("mp4"), QStringLiteral("mkv")};
     QPointer<ZVDocumentWindow> self(this);
     ui::filePanels().beginSheet(options, this, [self](std::optional<QStringList> chosen) {
-        if (!self || !chosen || chosen->isEmpty())
+        if (!self || !self->videoPlayer_ || !self->videoHelperWindow_ || !chosen || chosen->isEmpty())
             return;
         self->videoPlayer_->setFileURL(QUrl::fromLocalFile(chosen->front()));
         self->videoHelperWindow_->show();

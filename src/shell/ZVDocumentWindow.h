@@ -152,10 +152,11 @@ public:
     ui::ActionTable& documentActions() { return documentActions_; }
     QMenu* menuNamed(const QString& objectName) const;
     // The reference video: "Load Video" opens a panel; the chosen file plays in the canvas
-    // and the video window comes to the front. The player is made on first use.
+    // and the video window comes to the front. The player is made on first use; closing the
+    // video window takes the video off the canvas and lets the player go.
     void loadHelperVideo();
     const std::shared_ptr<ZTVideoPlayer>& videoPlayer() const { return videoPlayer_; }
-    ZTVideoWindow* videoHelperWindow() const { return videoHelperWindow_; }
+    ZTVideoWindow* videoHelperWindow() const;
     // The media player new windows' video players use (tests give a fake one).
     static void setMediaPlayerFactory(std::function<std::shared_ptr<av::MediaPlayer>()> factory);
 
@@ -412,7 +413,7 @@ private:
     std::unique_ptr<ZVDocument> document_;
     std::shared_ptr<KMPathView> canvas_;
     std::shared_ptr<ZTVideoPlayer> videoPlayer_;
-    ZTVideoWindow* videoHelperWindow_ = nullptr;
+    QPointer<ZTVideoWindow> videoHelperWindow_;
     KMPathCanvasWidget* canvasWidget_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* pathViewToolbar_ = nullptr;

@@ -1,4 +1,4 @@
-// The mode switches (from a check box and from a menu), mode exclusion with undo, the zoom
+// The mode switches (from a check box and from a menu), mode exclusion without undo, the zoom
 // table and its application to the view, the pop-up's index and title, the toolbar table and
 // the path-drawing preview.
 #include "CanvasTestSupport.h"
@@ -98,7 +98,7 @@ TEST_F(PMPathViewDisplayModes, TheViewScalesWithItsUnitSquare) {
     }
 }
 
-TEST_F(PMPathViewDisplayModes, VertexModeExcludesTheOthersAndUndoes) {
+TEST_F(PMPathViewDisplayModes, VertexModeExcludesTheOthersAndIsNoStep) {
     install({"a"});
     canvas->setSelectedIndexPaths({ns::IndexPath{0}});
     canvas->setTransformMode(true);
@@ -114,15 +114,13 @@ TEST_F(PMPathViewDisplayModes, VertexModeExcludesTheOthersAndUndoes) {
     EXPECT_EQ(canvas->cursorType(), 2);
     EXPECT_EQ(unhighlights, 1);
     EXPECT_TRUE(canvas->cursorRects().empty());
-    canvas->undoManager()->undo();
+    // Looking at the points is no edit: nothing to undo, on the way in or out.
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    canvas->setVertexMode(false);
+    endEvent();
     EXPECT_FALSE(canvas->vertexMode());
     EXPECT_EQ(canvas->cursorType(), 0);
-    canvas->undoManager()->redo();
-    EXPECT_TRUE(canvas->vertexMode());
-    // The same value again registers nothing.
-    const bool couldUndo = canvas->undoManager()->canUndo();
-    canvas->setVertexMode(true);
-    EXPECT_EQ(canvas->undoManager()->canUndo(), couldUndo);
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
 }
 
 // A check box sets the mode to its state (nothing when it already matches); a menu item toggles.

@@ -101,6 +101,84 @@ TEST_F(PMPathViewExportMode, EnteringFramesTheSelectionHighlightsItForOneSecondA
     EXPECT_EQ(exportedNames(), (std::vector<QString>{"a", "b"}));
 }
 
+// With nothing selected the export is the whole scene: every root that shows, in a frame
+// around them (the canvas itself when none shows), never an empty frame; entering is no edit.
+// A later entry finds the frame as it was left.
+TEST_F(PMPathViewExportMode, EnteringWithNothingSelectedFramesEveryRootThatShows) {
+    struct Case {
+        const char* name;
+        std::vector<bool> hidden; // of a, b, c
+        std::vector<QString> exported;
+    } cases[] = {
+        {"all shown", {false, false, false}, {"a", "b", "c"}},
+        {"a hidden root stays out", {false, true, false}, {"a", "c"}},
+        {"none shown: the canvas is the frame", {true, true, true}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = rectLayer(QStringLiteral("a"), {10, 20, 30, 30});
+        auto b = rectLayer(QStringLiteral("b"), {300, 250, 40, 40});
+        auto d = rectLayer(QStringLiteral("c"), {120, 100, 20, 10});
+        const std::vector<std::shared_ptr<ZVPathGroup>> all{a, b, d};
+        PMPathView::GroupList shown;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i]->setHidden(c.hidden[i]);
+            if (!c.hidden[i])
+                shown.push_back(all[i]);
+        }
+        canvas = KMPathView::make({0, 0, 400, 300});
+        canvas->setEventSource(source);
+        canvas->_setPathContainers({a, b, d});
+        endEvent();
+        ASSERT_TRUE(selection().empty());
+        enterExportMode();
+        const cg::Rect expected = shown.empty() ? cg::Rect{0, 0, 400, 300} : canvas->precisionBoundOfPathContainers(shown);
+        EXPECT_EQ(canvas->currentExportFrame(), expected);
+        EXPECT_FALSE(cg::rectIsEmpty(canvas->currentExportFrame()));
+        EXPECT_EQ(exportedNames(), c.exported);
+        EXPECT_FALSE(canvas->undoManager()->canUndo());
+        EXPECT_FALSE(canvas->documentExportFrame().has_value()) << "no frame of the user's to keep";
+        // Left and entered again: the same frame and layers.
+        canvas->setExportMode(false);
+        endEvent();
+        enterExportMode();
+        EXPECT_EQ(canvas->currentExportFrame(), expected);
+        EXPECT_EQ(exportedNames(), c.exported);
+        EXPECT_FALSE(canvas->undoManager()->canUndo());
+        // The scene changed meanwhile: the next entry frames it as it is then.
+        canvas->setExportMode(false);
+        endEvent();
+        for (const auto& layer : all)
+            layer->setHidden(false);
+        enterExportMode();
+        EXPECT_EQ(canvas->currentExportFrame(), canvas->precisionBoundOfPathContainers({a, b, d}));
+        EXPECT_EQ(exportedNames(), (std::vector<QString>{"a", "b", "c"}));
+        // A frame the user draws is kept from one entry to the next.
+        press({5, 5}, {{150, 150}});
+        canvas->setExportMode(false);
+        endEvent();
+        enterExportMode();
+        EXPECT_EQ(canvas->currentExportFrame(), (cg::Rect{5, 5, 145, 145}));
+        EXPECT_EQ(canvas->documentExportFrame(), std::optional<cg::Rect>(cg::Rect{5, 5, 145, 145}));
+    }
+}
+
+// The frame a document kept comes back as it was, without an undo step; entering the mode
+// exports what lies in it and shows it.
+TEST_F(PMPathViewExportMode, AFrameKeptWithTheDocumentComesBackAsItWas) {
+    install({"a", "b", "c"}); // at x 0, 40 and 80
+    EXPECT_FALSE(canvas->documentExportFrame().has_value()) << "none before one is set";
+    const cg::Rect kept{35.25, 5.5, 80.125, 40};
+    canvas->restoreDocumentExportFrame(kept);
+    EXPECT_EQ(canvas->documentExportFrame(), std::optional<cg::Rect>(kept));
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    enterExportMode();
+    EXPECT_EQ(canvas->currentExportFrame(), kept);
+    EXPECT_EQ(exportedNames(), (std::vector<QString>{"b", "c"}));
+    ASSERT_TRUE(canvas->pathLayer()->path());
+    EXPECT_EQ(canvas->pathLayer()->path()->bounds(), kept);
+}
+
 TEST_F(PMPathViewExportMode, ANewHighlightReplacesThePendingRemoval) {
     auto layers = install({"a", "b"});
     canvas->selectPathContainers({layers[0]});

@@ -1,4 +1,4 @@
-// Free-transform mode: entering and leaving with undo, corner drags with rebasing and
+// Free-transform mode: entering and leaving without undo, corner drags with rebasing and
 // snapping at several zooms, and the one undo step that restores points and corners.
 #include "CanvasTestSupport.h"
 
@@ -36,9 +36,10 @@ TEST_P(PMPathViewFreeTransform, EnteringFitsTheCornersToTheSelectionAndLeavesOth
     EXPECT_EQ(c[3], (cg::Point{cg::rectGetMaxX(b), cg::rectGetMinY(b)}));
     EXPECT_FALSE(canvas->vertexMode());
     EXPECT_FALSE(canvas->exportMode());
-    canvas->undoManager()->undo();
+    EXPECT_FALSE(canvas->undoManager()->canUndo()) << "the switch is no edit";
+    canvas->setTransformMode(false);
     endEvent();
-    EXPECT_FALSE(canvas->transformMode()) << "the switch is undoable";
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
 }
 
 TEST_P(PMPathViewFreeTransform, DraggingACornerDistortsTheLayerAndOneUndoRestoresPointsAndCorners) {

@@ -218,6 +218,32 @@ TEST_F(ZTVideoPlayerTest, ANewFileTakesDownThePreviousLayerAndObserver) {
     EXPECT_EQ(window->playPauseButton()->text(), QStringLiteral("Play"));
 }
 
+// The video is a reference to trace over: the scene's layers are drawn over it, layers added
+// after it too, and closing its window takes it off the canvas and stops it.
+TEST_F(ZTVideoPlayerTest, TheVideoLiesBeneathTheSceneAndLeavesWithItsWindow) {
+    auto layers = install({"a"});
+    layers[0]->setFillColor(cg::Color::redColor());
+    load(QStringLiteral("a.mp4"));
+    QImage frame(64, 36, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::blue);
+    fake->deliverFrame(frame);
+    canvas->addPathContainerss({rectLayer(QStringLiteral("b"), {100, 100, 30, 30})});
+    endEvent();
+    std::static_pointer_cast<ZVPathGroup>(canvas->roots().back())->setFillColor(cg::Color::greenColor());
+    EXPECT_EQ(sceneColorAt({15, 25}), QColor(Qt::red)) << "a layer over the video";
+    EXPECT_EQ(sceneColorAt({115, 115}), QColor(Qt::green)) << "a layer added later, over the video too";
+    EXPECT_EQ(sceneColorAt({200, 150}), QColor(Qt::blue)) << "the video where no layer lies";
+
+    player->playPauseToggle();
+    window->show();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(videoLayersInCanvas(), 0u);
+    EXPECT_FALSE(player->playerLayer());
+    EXPECT_EQ(fake->rate(), 0.0f) << "stopped";
+    EXPECT_FALSE(fake->hasFrameHandler());
+    EXPECT_EQ(sceneColorAt({200, 150}), QColor(Qt::white)) << "the canvas again";
+}
+
 // One clip, written with FFmpeg, played through Qt Multimedia into a scene's canvas.
 TEST(ZTVideoPlayerRealBackend, AClipPlaysIntoTheCanvas) {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));

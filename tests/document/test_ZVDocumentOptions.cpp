@@ -167,3 +167,23 @@ TEST(ZVDocumentOptions, CopiesDropTheAnimations) {
     markersOf(*copy)->addTimelineMarkerWithTime(0.5, QStringLiteral("copy only"), 3);
     EXPECT_TRUE(markersOf(*options)->timelineMarkers().empty());
 }
+
+// The export frame the user set reads back exactly (no narrowing to single precision); options
+// without one (as files from before it was kept are) write no key and read back with none,
+// and a copy for a new document leaves it behind.
+TEST(ZVDocumentOptions, TheExportFrameReadsBackExactly) {
+    auto options = optionsWithDefaultSize("{320, 568}");
+    EXPECT_FALSE(options->exportFrame().has_value());
+    EXPECT_FALSE(roundTrip(*options)->exportFrame().has_value()) << "none stays none";
+
+    const cg::Rect frame{-12.345678901234, 0.1, 250.0000001, 1e-3};
+    options->setExportFrame(frame);
+    auto back = roundTrip(*options);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->exportFrame(), std::optional<cg::Rect>(frame));
+    EXPECT_EQ(back->valueForKey(QStringLiteral("exportFrame")).toRect(), frame) << "as the class table has it";
+
+    auto copy = std::dynamic_pointer_cast<ZVDocumentOptions>(options->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->exportFrame().has_value()) << "a new document's scene is another";
+}

@@ -357,18 +357,21 @@ TEST_F(OutlineTest, HoverFrameFollowsTheCanvasHighlight) {
     EXPECT_FALSE(outline->highlightFrame()->isVisible());
 }
 
-// The disclosure triangle of a group sits on white, and on yellow while its row is selected.
-TEST_F(OutlineTest, DisclosureBackgroundFollowsTheRowSelection) {
+// The disclosure triangle of a group sits on its row's own background, and on the selection's
+// colour while its row is selected: no square of another colour behind it.
+TEST_F(OutlineTest, DisclosureTriangleSitsOnTheRowBackground) {
+    PMGroupOutlineView* view = outline->outlineView();
     auto disclosurePixel = [&](const PMPathGroup* layer) {
         QWidget* cell = outline->cellViewForItem(layer);
-        const QImage shot = outline->outlineView()->viewport()->grab().toImage();
-        const QRect area = outline->outlineView()->disclosureRect(QRect(0, cell->y(), cell->x(), cell->height()));
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect area = view->disclosureRect(QRect(0, cell->y(), cell->x(), cell->height()));
         return shot.pixelColor(area.left() + 1, area.top() + 1);
     };
-    EXPECT_EQ(disclosurePixel(g.get()), PMGroupOutlineView::disclosureBackground(false));
+    QWidget* cell = outline->cellViewForItem(g.get());
+    const int row = cell->y() / std::max(1, cell->height());
+    EXPECT_EQ(disclosurePixel(g.get()), view->rowBackground(row));
     select({ns::IndexPath{1}});
-    EXPECT_EQ(disclosurePixel(g.get()), PMGroupOutlineView::disclosureBackground(true));
-    EXPECT_EQ(PMGroupOutlineView::disclosureBackground(true), QColor(Qt::yellow));
+    EXPECT_EQ(disclosurePixel(g.get()), view->palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 TEST_F(OutlineTest, RightClickSelectsAnUnselectedRowAloneAndTellsTheTimeline) {

@@ -243,7 +243,7 @@ TEST(ZVNodeAttribute, TheRowsOfAScriptDrawnLayer) {
     auto node = ZVNodeAttribute::initWithDefaultDrawableLayerType();
     const auto& rows = node->attributes();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0]->titles(), QStringList({"xPos", "yPos"}));
+    EXPECT_EQ(rows[0]->titles(), QStringList({"xPos", "yPosInvertIfIOS"}));
     EXPECT_EQ(rows[0]->cellIdentifier(), QStringLiteral("twoFloat"));
     EXPECT_EQ(rows[0]->mainTitle(), QStringLiteral("position"));
     EXPECT_EQ(rows[0]->displayTitleAtIndex(0), QStringLiteral("x"));

@@ -7,6 +7,7 @@
 #include "inspector/DragDropImageView.h"
 #include "inspector/ZTDynamicTableViewController.h"
 #include "inspector/ZTGradientColorWell.h"
+#include "codegen/ZVCodeGenerator.h"
 #include "layers/ZVDrawableLayer.h"
 
 #include <QCheckBox>
@@ -100,7 +101,7 @@ TEST_F(ScriptInspectorTest, BoundKeyPathsOfTheRows) {
     auto* position = rowNamed(QStringLiteral("position"));
     ASSERT_TRUE(position && position->textField1 && position->textField2);
     EXPECT_EQ(position->textField1->boundKeyPath(), QStringLiteral("selectedPathContainer.xPos"));
-    EXPECT_EQ(position->textField2->boundKeyPath(), QStringLiteral("selectedPathContainer.yPos"));
+    EXPECT_EQ(position->textField2->boundKeyPath(), QStringLiteral("selectedPathContainer.yPosInvertIfIOS"));
     EXPECT_EQ(position->subTitleField1->text(), QStringLiteral("x"));
     auto* rotation = rowNamed(QStringLiteral("rotation"));
     ASSERT_TRUE(rotation && rotation->slider);
@@ -166,6 +167,29 @@ TEST_F(ScriptInspectorTest, AnEditChangesTheLayerAndUndoes) {
     canvas->undoManager()->undo();
     EXPECT_NE(script->xPos(), 33);
     EXPECT_NE(position->textField1->text(), QStringLiteral("33"));
+}
+
+// The script layer's position reads as every layer's does: its centre, y from the top edge for
+// iOS code (the layer centred 50 above the bottom of the 300-high canvas reads 250), and a
+// typed value puts its centre there.
+TEST_F(ScriptInspectorTest, ThePositionReadsAndTypesAsTheTargetPlatformMeasuresIt) {
+    canvas->sceneCodeGenerator()->setCodeType(ZVCodeTypeIOS);
+    endEvent();
+    const cg::Rect bounds = script->bezierPathBoundsWithoutRotation();
+    ASSERT_DOUBLE_EQ(cg::rectGetMidY(bounds), 50);
+    select(0);
+    inspector->tableView()->show();
+    auto* position = rowNamed(QStringLiteral("position"));
+    ASSERT_TRUE(position && position->textField2);
+    EXPECT_EQ(position->textField2->text(), QStringLiteral("250"));
+    position->textField2->setFocus();
+    position->textField2->selectAll();
+    QTest::keyClicks(position->textField2, QStringLiteral("45"));
+    QTest::keyClick(position->textField2, Qt::Key_Return);
+    endEvent();
+    EXPECT_DOUBLE_EQ(canvas->height() - cg::rectGetMidY(script->bezierPathBoundsWithoutRotation()), 45);
+    EXPECT_EQ(script->bezierPathBoundsWithoutRotation().size, bounds.size);
+    EXPECT_EQ(position->textField2->text(), QStringLiteral("45"));
 }
 
 TEST_F(ScriptInspectorTest, AddingCustomPropertiesThroughThePopover) {

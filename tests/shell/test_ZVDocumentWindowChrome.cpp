@@ -30,32 +30,48 @@ TEST_F(ZVDocumentWindowChrome, TheOriginArrowFollowsThePlatformAndKeepsItsSizeOn
     ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
     std::shared_ptr<KMPathView> canvas = window->canvas();
     ASSERT_TRUE(window->originArrowImageView()) << "placed when the window is composed";
-    canvas->setScale(2);
-    window->refreshZoomPopup();
     struct Case {
         int codeType;
-        cg::Rect frame;
+        double scale;
+        QSize window;
     };
     const double h = canvas->height();
+    // The window sizes of a large screen and of a 1280 x 800 one, whose canvas at zoom 4 has
+    // only a few pixels of grey between it and the button bar.
+    const Case cases[] = {{1, 2, {1400, 900}}, {0, 2, {1400, 900}}, {1, 2, {1400, 900}},
+                          {0, 4, {1280, 800}}, {1, 4, {1280, 800}}, {0, 1, {1280, 800}}};
+    canvas->setScale(2);
+    window->refreshZoomPopup();
     window->resize(1400, 900);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    for (const Case& c : {Case{1, {-3, -3, 12.5, 12.5}}, Case{0, {-3, h + 3 - 12.5, 12.5, 12.5}}, Case{1, {-3, -3, 12.5, 12.5}}}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code type " << c.codeType << ", zoom " << c.scale << ", window "
+                                        << c.window.width() << " x " << c.window.height());
+        window->resize(c.window);
+        canvas->setScale(c.scale);
+        window->refreshZoomPopup();
         KMPathViewCodeSettings::changeCodeType(*canvas, c.codeType);
         loop_.endOfEvent();
-        EXPECT_EQ(window->originArrowFrame(), c.frame) << c.codeType;
+        settleInSteps(0.1);
+        const double side = 25 / c.scale, inset = 3 / c.scale;
+        const cg::Rect frame = c.codeType == 0 ? cg::Rect{-inset, h + inset - side, side, side}
+                                               : cg::Rect{-inset, -inset, side, side};
+        EXPECT_EQ(window->originArrowFrame(), frame);
         QWidget* arrow = window->originArrowImageView();
         ASSERT_TRUE(arrow);
         EXPECT_EQ(arrow->size(), QSize(25, 25));
-        // On screen the arrow's corner is 3 points (6 pixels at scale 2) outside the canvas's
-        // corner — the bottom left for macOS, the top left for iOS — and is not clipped by it.
-        const QRect canvasRect(window->canvasWidget()->mapTo(window, QPoint(0, 0)), QSize(int(h * 2), int(h * 2)));
+        // On screen the arrow's corner is 3 pixels outside the canvas's corner at every zoom
+        // (the bottom left for macOS, the top left for iOS), so the origin it draws 3 points in
+        // from its corner is the canvas's, and it is not clipped.
+        const int side2 = int(std::lround(h * c.scale));
+        const QRect canvasRect(window->canvasWidget()->mapTo(window, QPoint(0, 0)), QSize(side2, side2));
         const QRect arrowRect(arrow->mapTo(window, QPoint(0, 0)), arrow->size());
-        EXPECT_EQ(arrowRect.left(), canvasRect.left() - 6) << c.codeType;
+        EXPECT_EQ(arrowRect.left(), canvasRect.left() - 3);
         if (c.codeType == 0)
-            EXPECT_EQ(arrowRect.top(), canvasRect.top() - 6);
+            EXPECT_EQ(arrowRect.top(), canvasRect.top() - 3);
         else
-            EXPECT_EQ(arrowRect.bottom(), canvasRect.bottom() + 6);
+            EXPECT_EQ(arrowRect.bottom(), canvasRect.bottom() + 3);
         EXPECT_TRUE(arrow->isVisible());
         EXPECT_TRUE(arrow->parentWidget()->rect().contains(arrow->geometry())) << "wholly shown, not clipped";
     }

@@ -123,8 +123,8 @@ TEST_F(ZVDocumentWindowCommands, VertexAndBoundsTogglesAndTheirMenuItemsFollowTh
     EXPECT_EQ(canvas->showBoundSelection(), boundsShown);
 }
 
-// Free transform has its View item: it toggles the mode, shows it checked, leaves vertex mode,
-// and the switch undoes.
+// Free transform has its View item: it toggles the mode, shows it checked and leaves vertex
+// mode; the switch is no edit (nothing to undo), the item switches it off again.
 TEST_F(ZVDocumentWindowCommands, TheFreeTransformItemTogglesTheModeAndFollowsIt) {
     ZVDocumentWindow* window = newDocumentWithOneSelectedRect();
     std::shared_ptr<KMPathView> canvas = window->canvas();
@@ -133,13 +133,15 @@ TEST_F(ZVDocumentWindowCommands, TheFreeTransformItemTogglesTheModeAndFollowsIt)
     ASSERT_TRUE(transform);
     canvas->setVertexMode(true);
     loop_.endOfEvent();
+    canvas->undoManager()->removeAllActions();
     transform->trigger();
     loop_.endOfEvent();
     EXPECT_TRUE(canvas->transformMode());
     EXPECT_FALSE(canvas->vertexMode());
     EXPECT_TRUE(chain.validate(transform));
     EXPECT_TRUE(transform->isChecked());
-    canvas->undoManager()->undo();
+    EXPECT_FALSE(canvas->undoManager()->canUndo());
+    transform->trigger();
     loop_.endOfEvent();
     EXPECT_FALSE(canvas->transformMode());
     EXPECT_TRUE(chain.validate(transform));

@@ -333,7 +333,8 @@ TEST_F(ZVDocumentWindowPanelKeys, F6MovesTheFocusFromPanelToPanel) {
     EXPECT_EQ(window->canvas()->selectedPathContainers().size(), 1u);
 }
 
-// Free Transform with nothing selected is no step of the history and no change.
+// Free Transform with nothing selected is no step of the history and no change (with a
+// selection neither: the mode is a way of looking).
 TEST_F(ZVDocumentWindowPanelKeys, FreeTransformWithNothingSelectedLeavesNoStep) {
     ZVDocumentWindow* window = windowWithRects(1);
     window->canvas()->clearSelectionIndexPaths();
@@ -364,7 +365,6 @@ TEST_F(ZVDocumentWindowPanelKeys, EveryUndoStepIsNamedInTheEditMenu) {
         {"Layer", "group:", 2, "Undo Group"},
         {"Edit", "delete:", 1, "Undo Delete 'r0'"},
         {"Edit", "duplicate:", 1, "Undo Duplicate"},
-        {"View", "showHideTransform:", 1, "Undo Free Transform"},
         {"Layer", "mostFront:", 1, "Undo Bring to Front"},
         {"Layer", "alignLeft:", 2, "Undo Align Left"},
         {"Layer", "mirrorHorizontal:", 1, "Undo Mirror Horizontally"},

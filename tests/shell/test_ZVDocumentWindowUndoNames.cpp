@@ -145,7 +145,7 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
         {"a drag of the layer", {}, [&] { drag(mid(bounds()), shifted(mid(bounds()), 30, 20)); }, "Undo Move"},
         {"a drag of a corner handle", {}, [&] { drag(corner(bounds()), shifted(corner(bounds()), 30, 20)); },
          "Undo Resize"},
-        {"a double click that shows the vertices", {}, [&] { doubleClick(mid(bounds())); }, "Undo Show Vertices"},
+
         {"a drag of a point", [&] { canvas_->setVertexMode(true); },
          [&] { drag(corner(bounds()), shifted(corner(bounds()), 30, 20)); }, "Undo Move Point"},
         {"a point put on a segment",
@@ -158,8 +158,6 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
              QApplication::sendEvent(widget_, &move);
          },
          [&] { click({mid(bounds()).x, corner(bounds()).y}); }, "Undo Add Point"},
-        {"Escape out of the vertices", [&] { canvas_->setVertexMode(true); }, [&] { key(Qt::Key_Escape); },
-         "Undo Hide Vertices"},
         {"a drag of a free-transform corner", [&] { trigger("View", "showHideTransform:"); },
          [&] {
              const cg::Point c = canvas_->transformCorners()[1];
@@ -185,7 +183,9 @@ TEST_F(ZVDocumentWindowUndoNames, EveryGestureOnTheCanvasNamesItsStep) {
              click(corner(bounds()));
          },
          [&] { key(Qt::Key_Right); }, "Undo Move Point"},
-        // Presses that change nothing.
+        // Presses and keys that change nothing; showing and hiding the vertices is looking.
+        {"a double click that shows the vertices", {}, [&] { doubleClick(mid(bounds())); }, "Undo"},
+        {"Escape out of the vertices", [&] { canvas_->setVertexMode(true); }, [&] { key(Qt::Key_Escape); }, "Undo"},
         {"a click on the selected layer", {}, [&] { click(mid(bounds())); }, "Undo"},
         {"a press on a corner handle", {}, [&] { click(corner(bounds())); }, "Undo"},
         {"a click on a point", [&] { canvas_->setVertexMode(true); }, [&] { click(corner(bounds())); }, "Undo"},

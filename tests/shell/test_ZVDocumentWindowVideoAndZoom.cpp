@@ -6,9 +6,11 @@
 #include "canvas/KMPathView.h"
 #include "canvas/ZTVideoPlayer.h"
 #include "canvas/ZTVideoWindow.h"
+#include "platform/ca/Layer.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 namespace {
 
@@ -49,6 +51,35 @@ TEST_F(ZVDocumentWindowVideoAndZoom, LoadVideoAsksForAFileAndShowsTheVideoWindow
     EXPECT_EQ(player->fileURL(), QUrl::fromLocalFile(path(QStringLiteral("clip.mp4"))));
     EXPECT_TRUE(window->videoHelperWindow()->isVisible());
     EXPECT_EQ(player->playerView(), window->canvas());
+}
+
+// Closing the video's window takes the video off the canvas and lets its player go; the next
+// "Load Video" starts with a new player and window.
+TEST_F(ZVDocumentWindowVideoAndZoom, ClosingTheVideoWindowTakesTheVideoAway) {
+    ZVDocumentWindow* window = ZVDocumentController::sharedController().newDocument();
+    panels_->answer(path(QStringLiteral("clip.mp4")));
+    window->loadHelperVideo();
+    fake->assets.back()->finishLoading();
+    loop_.advance(0);
+    const std::weak_ptr<ZTVideoPlayer> player = window->videoPlayer();
+    ASSERT_TRUE(window->videoPlayer() && window->videoPlayer()->playerLayer());
+    const std::shared_ptr<ca::Layer> layer = window->videoPlayer()->playerLayer();
+    ASSERT_EQ(layer->superlayer(), window->canvas()->backingLayer());
+    QPointer<ZTVideoWindow> videoWindow = window->videoHelperWindow();
+    ASSERT_TRUE(videoWindow && videoWindow->isVisible());
+
+    EXPECT_TRUE(videoWindow->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(layer->superlayer()) << "off the canvas";
+    EXPECT_FALSE(window->videoPlayer());
+    EXPECT_TRUE(player.expired()) << "the player went with its window";
+    EXPECT_FALSE(videoWindow);
+
+    panels_->answer(path(QStringLiteral("other.mp4")));
+    window->loadHelperVideo();
+    ASSERT_TRUE(window->videoPlayer());
+    EXPECT_EQ(window->videoPlayer()->fileURL(), QUrl::fromLocalFile(path(QStringLiteral("other.mp4"))));
+    EXPECT_TRUE(window->videoHelperWindow() && window->videoHelperWindow()->isVisible());
 }
 
 TEST_F(ZVDocumentWindowVideoAndZoom, ZoomActionsFollowTheTableAndTheViewFollows) {

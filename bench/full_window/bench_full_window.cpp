@@ -1,17 +1,21 @@
-// The whole document window on the 5,000-layer document (BenchDocumentScene.h, with its 500
-// animations), every panel shown: the canvas, the layer outline, the inspector, the keyframe
-// inspector and the timeline. The application's run loop is on the clock, so the work the
+// The whole document window, every panel shown (the canvas, the layer outline, the inspector,
+// the keyframe inspector and the timeline), on two documents of 5,000 layers: argument 0 the
+// nested one of BenchDocumentScene.h (500 roots of ten layers, with its 500 animations),
+// argument 1 a flat one of 5,000 root layers (rectangles, ovals and text layers side by side). The application's run loop is on the clock, so the work the
 // window defers (refreshes, throttled announcements) fires as it does for a user. Run on two
 // cores: taskset -c 0,1. Target: every figure under 100 ms.
 //
 // (a) Selection: Select All, Deselect All, and a click on the canvas that selects one layer
 //     (from an empty selection, and from all 5,000 layers selected). Each command is sent as
-//     the menu or the mouse sends it, from a turn of the window's event loop; reported per
+//     the menu or the mouse sends it, from a turn of the window's event loop. Then, with every
+//     root selected, a drag of the whole selection: each step (`drag_step_ms`) timed from the
+//     mouse move until the canvas has painted it. Reported per
 //     command: the time until the window has handled it and painted (`*_ms`, median and
 //     slowest) and the longest time the event loop went without turning in the half second
 //     after it (`*_stall_ms`, a 2 ms beat that is late by that much), which also counts the
 //     work the command left for later; `*_cpu_ms` and `*_stall_cpu_ms` are the same in the
-//     main thread's processor time, which a busy machine does not inflate.
+//     main thread's processor time, which a busy machine does not inflate. `selected` counts
+//     the layers Select All selected.
 // (b) File > Open of the document, the file chosen in the open panel: the longest time the
 //     window's event loop went without turning from the command until the new window has
 //     painted and half a second more (`open_stall_ms`), beside the whole open.
@@ -23,6 +27,7 @@
 #include "foundation/PMGlobalHelper.h"
 #include "foundation/ValueTransformers.h"
 #include "inspector/InspectorPanels.h"
+#include "layers/ZVPathGroup.h"
 #include "platform/ns/Memory.h"
 #include "platform/ns/RunLoop.h"
 #include "platform/ui/FilePanel.h"
@@ -36,6 +41,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
@@ -181,9 +188,47 @@ void timeCommand(Figures& figures, const std::function<void()>& command) {
     figures.stallCpu.push_back(beat.longestCpu());
 }
 
-ZVDocumentWindow* openWindow() {
+// The flat document: 5,000 root layers in a grid of 100 × 50 over the canvas, every seventh
+// a text layer, the others rectangles and ovals by turns, written once to a temporary file.
+constexpr int kFlatRoots = 5000;
+
+QString flatDocumentPath() { return QDir::temp().filePath(QStringLiteral("kelvane-bench-5000-flat.zv")); }
+
+qint64 writeFlatBenchDocument() {
+    const cg::Rect canvasFrame = benchscene::kCanvasFrame;
+    auto canvas = KMPathView::make(canvasFrame);
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    roots.reserve(kFlatRoots);
+    for (int r = 0; r < kFlatRoots; ++r) {
+        const cg::Rect frame{(r % 100) * 10.0 + 1, (r / 100) * 16.0 + 4, 8, 8};
+        std::shared_ptr<ZVPathGroup> layer;
+        if (r % 7 == 6)
+            layer = ZVPathGroup::pathTextWithText(QStringLiteral("T"), frame, canvasFrame);
+        else if (r % 2)
+            layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect(frame), canvasFrame);
+        else
+            layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>(frame, canvasFrame);
+        layer->setFillColor(cg::Color::colorWithDeviceRed((r % 3) / 2.0, (r % 11) / 10.0, 0.5));
+        roots.push_back(layer);
+    }
+    canvas->_setPathContainers(roots);
+    ZVDocument document;
+    document.setCanvas(canvas);
+    if (!document.writeToURL(flatDocumentPath(), ZVDocument::kNativeType))
+        return -1;
+    return QFile(flatDocumentPath()).size();
+}
+
+// The document of the benchmark's argument, written: its path, or empty when it could not be.
+QString writeDocumentOf(const benchmark::State& state) {
+    if (state.range(0) == 1)
+        return writeFlatBenchDocument() < 0 ? QString() : flatDocumentPath();
+    return benchscene::writeBenchDocument() < 0 ? QString() : benchscene::documentPath();
+}
+
+ZVDocumentWindow* openWindow(const QString& path) {
     auto document = std::make_unique<ZVDocument>();
-    if (!document->readFromURL(benchscene::documentPath(), ZVDocument::kNativeType))
+    if (!document->readFromURL(path, ZVDocument::kNativeType))
         return nullptr;
     auto* window = new ZVDocumentWindow(std::move(document));
     window->show();
@@ -212,12 +257,57 @@ void click(KMPathCanvasWidget* widget, QPoint at) {
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
 }
 
+void sendMouse(KMPathCanvasWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(p), QPointF(widget->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+}
+
+// A drag from `at` of `steps` moves of 3 pixels each, then the release. Each move is sent from
+// a turn of the tracking loop once the step before it has been painted; its time until the
+// canvas has painted it goes to `stepTimes`.
+void drag(KMPathCanvasWidget* widget, QPoint at, int steps, std::vector<double>& stepTimes) {
+    QPointer<KMPathCanvasWidget> guard(widget);
+    auto* pacer = new QTimer;
+    pacer->setInterval(1);
+    int sent = 0, paintsBefore = 0;
+    bool waiting = false;
+    WallClock::time_point movedAt;
+    QObject::connect(pacer, &QTimer::timeout, [&, pacer, guard, at] {
+        if (!guard) {
+            pacer->stop();
+            return;
+        }
+        if (waiting) {
+            const bool painted = guard->paintCount() != paintsBefore;
+            if (!painted && msBetween(movedAt, WallClock::now()) < 2000)
+                return;
+            stepTimes.push_back(msBetween(movedAt, WallClock::now()));
+            waiting = false;
+        }
+        if (sent == steps) {
+            pacer->stop();
+            sendMouse(guard, QEvent::MouseButtonRelease, at + QPoint(3 * sent, 2 * sent), Qt::LeftButton, Qt::NoButton);
+            return;
+        }
+        ++sent;
+        paintsBefore = guard->paintCount();
+        waiting = true;
+        movedAt = WallClock::now();
+        sendMouse(guard, QEvent::MouseMove, at + QPoint(3 * sent, 2 * sent), Qt::NoButton, Qt::LeftButton);
+    });
+    pacer->start();
+    sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    pacer->stop();
+    delete pacer;
+}
+
 void BM_SelectionInFullWindow(benchmark::State& state) {
-    if (benchscene::writeBenchDocument() < 0) {
+    const QString path = writeDocumentOf(state);
+    if (path.isEmpty()) {
         state.SkipWithError("the document could not be written");
         return;
     }
-    ZVDocumentWindow* window = openWindow();
+    ZVDocumentWindow* window = openWindow(path);
     if (!window) {
         state.SkipWithError("the document could not be read");
         return;
@@ -229,14 +319,18 @@ void BM_SelectionInFullWindow(benchmark::State& state) {
     }
     const std::shared_ptr<KMPathView>& canvas = window->canvas();
     KMPathCanvasWidget* widget = window->canvasWidget();
-    // A click inside a root in the middle of the scene, on its first child (a rectangle).
+    // A click inside a root in the middle of the scene: in the nested document on its first
+    // child (a rectangle), in the flat one in its middle.
+    const bool flat = state.range(0) == 1;
     const cg::Rect root = canvas->roots()[canvas->roots().size() / 2 + 12]->bezierPathBounds();
     const double scale = canvas->scale();
-    const QPoint at(int(std::lround((root.origin.x + 6) * scale)),
-                    int(std::lround(widget->height() - (root.origin.y + 6) * scale)));
+    const double inset = flat ? root.size.width / 2 : 6;
+    const QPoint at(int(std::lround((root.origin.x + inset) * scale)),
+                    int(std::lround(widget->height() - (root.origin.y + inset) * scale)));
     auto selectAll = [&] { window->responderChain().sendAction(QStringLiteral("selectAll:")); };
     auto deselectAll = [&] { window->responderChain().sendAction(QStringLiteral("deselectAll:")); };
-    Figures select, deselect, clickFromNone, clickFromAll;
+    Figures select, deselect, clickFromNone, clickFromAll, dragAll;
+    std::vector<double> dragSteps;
     std::size_t selected = 0, clicked = 0;
     for (auto _ : state) {
         timeCommand(select, selectAll);
@@ -246,12 +340,19 @@ void BM_SelectionInFullWindow(benchmark::State& state) {
         clicked = canvas->selectedIndexPaths().size();
         timeCommand(select, selectAll);
         timeCommand(clickFromAll, [&] { click(widget, at); });
+        timeCommand(select, selectAll);
+        timeCommand(dragAll, [&] { drag(widget, at, 8, dragSteps); });
+        // The drag is taken back, so each run starts from the same document.
+        window->responderChain().sendAction(QStringLiteral("undo:"));
         timeCommand(deselect, deselectAll);
     }
     select.report(state, "select_all");
     deselect.report(state, "deselect_all");
     clickFromNone.report(state, "click_one");
     clickFromAll.report(state, "click_one_from_all");
+    dragAll.report(state, "drag_all");
+    state.counters["drag_step_ms"] = median(dragSteps);
+    state.counters["drag_step_slowest_ms"] = slowest(dragSteps);
     state.counters["selected"] = double(selected);
     state.counters["clicked"] = double(clicked);
     closeWindow(window);
@@ -261,17 +362,21 @@ void BM_SelectionInFullWindow(benchmark::State& state) {
 class ChosenFile : public ui::FilePanelService {
 public:
     std::optional<QStringList> runModal(const ui::FilePanelOptions&, QWidget*) override {
-        return QStringList{benchscene::documentPath()};
+        return QStringList{path};
     }
+    QString path;
 };
 
 void BM_FileOpenStall(benchmark::State& state) {
-    if (benchscene::writeBenchDocument() < 0) {
+    const QString path = writeDocumentOf(state);
+    if (path.isEmpty()) {
         state.SkipWithError("the document could not be written");
         return;
     }
     ZVDocumentController& controller = ZVDocumentController::sharedController();
-    std::shared_ptr<ui::FilePanelService> before = ui::setFilePanels(std::make_shared<ChosenFile>());
+    auto chosen = std::make_shared<ChosenFile>();
+    chosen->path = path;
+    std::shared_ptr<ui::FilePanelService> before = ui::setFilePanels(chosen);
     // The window File > Open is chosen in: an empty document's.
     ZVDocumentWindow* front = controller.newDocument();
     runFor(200);
@@ -319,8 +424,8 @@ void BM_FileOpenStall(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectionInFullWindow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_FileOpenStall)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SelectionInFullWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FileOpenStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 int main(int argc, char** argv) {
     ns::keepFreedMemoryForReuse();

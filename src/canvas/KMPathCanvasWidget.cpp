@@ -269,11 +269,6 @@ void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::La
     std::unordered_set<const ca::Layer*> wanted;
     for (const auto& l : shown)
         wanted.insert(l.get());
-    std::vector<std::pair<std::size_t, std::shared_ptr<ca::Layer>>> lent;
-    const auto& subs = backing.sublayers();
-    for (std::size_t i = 0; i < subs.size(); ++i)
-        if (wanted.count(subs[i].get()))
-            lent.push_back({i, subs[i]});
     auto root = std::make_shared<ca::Layer>();
     ca::Transaction::begin();
     ca::Transaction::setDisableActions(true);
@@ -284,8 +279,10 @@ void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::La
     root->setSublayerTransform(backing.sublayerTransform());
     if (background)
         root->setBackgroundColor(backing.backgroundColor());
-    for (const auto& [index, layer] : lent)
-        root->addSublayer(layer);
+    // Lent and taken back all at once: one at a time costs a search and a shift of the
+    // backing layer's sublayers each, which thousands of selected roots make quadratic.
+    const ca::Layer::LentSublayers lent =
+        backing.lendSublayers(*root, [&](const ca::Layer& layer) { return wanted.count(&layer) != 0; });
     const double scale = canvas_->scale() * pixelRatio;
     const QSize pixels(std::max(1, region.width()), std::max(1, region.height()));
     // Drawn into the same buffer step after step: a fresh image each time costs more in
@@ -296,8 +293,7 @@ void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::La
     }
     renderer_->renderRegion(*root, ca::currentMediaTime(), scale, fullDeviceRect(pixelRatio).height(), region.topLeft(),
                             image);
-    for (const auto& [index, layer] : lent)
-        backing.insertSublayer(layer, index);
+    backing.takeBackSublayers(*root, lent);
     ca::Transaction::commit();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ns/RunLoop.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -17,6 +18,10 @@ const QString kSelectedPathContainers = QStringLiteral("selectedPathContainers")
 const QString kSelectedPathContainer = QStringLiteral("selectedPathContainer");
 const QString kRemoveHorizontal = QStringLiteral("removeHorizantalSnapLine");
 const QString kRemoveVertical = QStringLiteral("removeVerticalSnapLine");
+
+struct IndexPathHash {
+    std::size_t operator()(const ns::IndexPath& p) const { return p.hash(); }
+};
 
 // Union starting with the first rectangle; the zero rectangle for none.
 template <class F>
@@ -101,9 +106,12 @@ void PMPathView::selectPathContainers(const GroupList& layers) {
 }
 
 void PMPathView::addToSelectedIndexPaths(const IndexPaths& paths) {
+    // Repeats are found by lookup: Select All of thousands of roots is no search per root.
     IndexPaths merged = selectedIndexPaths();
+    std::unordered_set<ns::IndexPath, IndexPathHash> present(merged.begin(), merged.end());
+    merged.reserve(merged.size() + paths.size());
     for (const ns::IndexPath& p : paths)
-        if (std::find(merged.begin(), merged.end(), p) == merged.end())
+        if (present.insert(p).second)
             merged.push_back(p);
     changeSelectionIndexPaths(merged);
     for (const auto& layer : selectedPathContainers())
@@ -117,7 +125,8 @@ void PMPathView::addToSelectedIndexPathForPathContainers(const GroupList& layers
 void PMPathView::removeFromSelectionIndexPaths(const IndexPaths& paths) {
     willChangeValueForKey(kSelectedIndexPaths);
     IndexPaths kept = selectedIndexPaths();
-    std::erase_if(kept, [&](const ns::IndexPath& p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); });
+    const std::unordered_set<ns::IndexPath, IndexPathHash> removed(paths.begin(), paths.end());
+    std::erase_if(kept, [&](const ns::IndexPath& p) { return removed.contains(p); });
     setSelectedIndexPaths(kept);
     updateSelectionBoundsForSelectedPathContainers();
     didChangeValueForKey(kSelectedIndexPaths);

@@ -14,6 +14,7 @@
 #include "timeline/ZVAnimatorTableRow.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 std::shared_ptr<ZVPathGroup> ZVAnimatorPanelViewController::focusedPathGroup() const {
     if (timelineVisibleType_ == ZVTimelineVisibleSelection)
@@ -134,17 +135,21 @@ void ZVAnimatorPanelViewController::scheduleFocusHighlight(const LayerList& laye
         auto panel = weak.lock();
         if (!panel || panel->highlightGeneration_ != generation)
             return;
+        // Each layer's first row, found by lookup: thousands of focused layers are no search
+        // of every row each.
+        std::unordered_map<const ZVPathGroup*, std::size_t> firstRowOf;
+        firstRowOf.reserve(panel->tableRowObjects_.size());
+        for (std::size_t i = 0; i < panel->tableRowObjects_.size(); ++i)
+            if (const auto& row = panel->tableRowObjects_[i])
+                firstRowOf.try_emplace(row->pathGroup().get(), i);
         std::vector<cg::Rect> rects;
         for (const auto& w : focused) {
             auto layer = w.lock();
             if (!layer)
                 continue;
-            for (std::size_t i = 0; i < panel->tableRowObjects_.size(); ++i)
-                if (panel->tableRowObjects_[i]->pathGroup() == layer) {
-                    if (panel->tableRowObjects_[i]->objectType() == 1)
-                        rects.push_back(panel->headerRectOfRow(i));
-                    break;
-                }
+            auto found = firstRowOf.find(layer.get());
+            if (found != firstRowOf.end() && panel->tableRowObjects_[found->second]->objectType() == 1)
+                rects.push_back(panel->headerRectOfRow(found->second));
         }
         panel->setHighlightRects(rects);
     });

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 namespace ca {
 
@@ -313,6 +314,76 @@ void Layer::attachSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
     Layer* const added = keep.get();
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), std::move(keep));
     added->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
+    didChangeValueForKey(QStringLiteral("sublayers"));
+    noteTreeChange();
+}
+
+Layer::LentSublayers Layer::lendSublayers(Layer& to, const std::function<bool(const Layer&)>& lend) {
+    LentSublayers lent;
+    if (&to == this)
+        return lent;
+    std::vector<std::shared_ptr<Layer>> kept;
+    kept.reserve(sublayers_.size());
+    for (std::size_t i = 0; i < sublayers_.size(); ++i) {
+        std::shared_ptr<Layer>& layer = sublayers_[i];
+        // A layer cannot go into itself or below itself.
+        if (lend(*layer) && layer.get() != &to && !to.isDescendantOf(layer.get()))
+            lent.emplace_back(i, layer);
+        else
+            kept.push_back(layer);
+    }
+    if (lent.empty())
+        return lent;
+    std::shared_ptr<ns::Object> keepThis = weak_from_this().lock();
+    // The tree they leave shows them no more, the one they join shows them.
+    noteTreeChange();
+    willChangeValueForKey(QStringLiteral("sublayers"));
+    sublayers_ = std::move(kept);
+    didChangeValueForKey(QStringLiteral("sublayers"));
+    to.willChangeValueForKey(QStringLiteral("sublayers"));
+    to.sublayers_.reserve(to.sublayers_.size() + lent.size());
+    const auto toSelf = std::static_pointer_cast<Layer>(to.shared_from_this());
+    for (const auto& entry : lent) {
+        to.sublayers_.push_back(entry.second);
+        entry.second->superlayer_ = toSelf;
+    }
+    to.didChangeValueForKey(QStringLiteral("sublayers"));
+    to.noteTreeChange();
+    return lent;
+}
+
+void Layer::takeBackSublayers(Layer& from, const LentSublayers& lent) {
+    if (&from == this)
+        return;
+    std::unordered_set<const Layer*> back;
+    for (const auto& entry : lent)
+        if (entry.second && entry.second->superlayer_.lock().get() == &from && !isDescendantOf(entry.second.get()))
+            back.insert(entry.second.get());
+    if (back.empty())
+        return;
+    std::shared_ptr<ns::Object> keepThis = weak_from_this().lock();
+    from.noteTreeChange();
+    from.willChangeValueForKey(QStringLiteral("sublayers"));
+    std::erase_if(from.sublayers_, [&](const std::shared_ptr<Layer>& l) { return back.count(l.get()) != 0; });
+    from.didChangeValueForKey(QStringLiteral("sublayers"));
+    willChangeValueForKey(QStringLiteral("sublayers"));
+    // Each at its index among those before it, as an insertion of each in index order puts it
+    // (an index past the end appends).
+    std::vector<std::shared_ptr<Layer>> merged;
+    merged.reserve(sublayers_.size() + back.size());
+    auto rest = sublayers_.begin();
+    const auto self = std::static_pointer_cast<Layer>(shared_from_this());
+    for (const auto& [index, layer] : lent) {
+        if (!back.count(layer.get()))
+            continue;
+        while (merged.size() < index && rest != sublayers_.end())
+            merged.push_back(std::move(*rest++));
+        merged.push_back(layer);
+        layer->superlayer_ = self;
+    }
+    while (rest != sublayers_.end())
+        merged.push_back(std::move(*rest++));
+    sublayers_ = std::move(merged);
     didChangeValueForKey(QStringLiteral("sublayers"));
     noteTreeChange();
 }

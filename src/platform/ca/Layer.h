@@ -258,6 +258,15 @@ public:
     void insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t index);
     void insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer* sibling);
     void insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer* sibling);
+    // The sublayers `lend` answers true for, moved in order to the end of `to`'s sublayers as
+    // one change of each list (a drawing of only some layers lends them to a bare root); each
+    // is answered with its former index, for takeBackSublayers. A lend of thousands is one
+    // pass over the list, where a removal of each searched and shifted it.
+    using LentSublayers = std::vector<std::pair<std::size_t, std::shared_ptr<Layer>>>;
+    LentSublayers lendSublayers(Layer& to, const std::function<bool(const Layer&)>& lend);
+    // Puts the lent layers that are still `from`'s sublayers back at their former indexes, as
+    // inserting each in turn would, as one change of each list.
+    void takeBackSublayers(Layer& from, const LentSublayers& lent);
     // False when `oldLayer` is not a sublayer.
     bool replaceSublayer(const Layer* oldLayer, const std::shared_ptr<Layer>& with);
     void removeFromSuperlayer();

@@ -117,6 +117,38 @@ TEST(Layer, TreeOperations) {
     EXPECT_EQ(d->superlayer(), nullptr);
 }
 
+// A drawing of some sublayers lends them to a bare root and takes them back to their places;
+// each list announces one change, and a layer moved elsewhere meanwhile stays where it went.
+TEST(Layer, LentSublayersGoBackToTheirPlaces) {
+    auto backing = Layer::layer(), root = Layer::layer(), elsewhere = Layer::layer();
+    std::vector<std::shared_ptr<Layer>> all;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        all.push_back(makeLayer({}, name));
+        backing->addSublayer(all.back());
+    }
+    auto names = [](const Layer& parent) {
+        QString out;
+        for (const auto& l : parent.sublayers())
+            out += l->name();
+        return out;
+    };
+    int announced = 0;
+    auto token = backing->observe("sublayers", 0, [&](const QString&, ns::Object*, const ns::Change&) { ++announced; });
+    const Layer::LentSublayers lent =
+        backing->lendSublayers(*root, [](const Layer& l) { return l.name() == "b" || l.name() == "d" || l.name() == "e"; });
+    EXPECT_EQ(names(*backing), "ac");
+    EXPECT_EQ(names(*root), "bde");
+    EXPECT_EQ(all[1]->superlayer(), root);
+    EXPECT_EQ(announced, 1);
+    elsewhere->addSublayer(all[3]);
+    backing->takeBackSublayers(*root, lent);
+    EXPECT_EQ(names(*backing), "abce");
+    EXPECT_EQ(names(*elsewhere), "d");
+    EXPECT_TRUE(root->sublayers().empty());
+    EXPECT_EQ(all[4]->superlayer(), backing);
+    EXPECT_EQ(announced, 2);
+}
+
 TEST(Layer, MaskIsNotASublayer) {
     auto l = makeLayer({{0, 0}, {10, 10}});
     auto m = makeLayer({{0, 0}, {5, 5}});

@@ -269,6 +269,8 @@ void BM_AutosaveStallAfterAPageThatTakesSecondsIsInserted(benchmark::State& stat
     ZVDocumentController& controller = ZVDocumentController::sharedController();
     controller.setRecoveryFolder(dir.filePath(QStringLiteral("Recovery")));
     PMGlobalHelper::sharedInstance().setCanAutosave(true);
+    // As the application does: a sharper page for a zoomed canvas is drawn aside.
+    ca::setSharperPagesAside([] {});
     std::atomic<int> runs = 0;
     cg::setPageDrawingObserver([&runs](double) { ++runs; });
     double longestWall = 0, longestCpu = 0, writtenAfter = 0;
@@ -318,6 +320,7 @@ void BM_AutosaveStallAfterAPageThatTakesSecondsIsInserted(benchmark::State& stat
         }
     }
     cg::setPageDrawingObserver(nullptr);
+    ca::setSharperPagesAside({});
     controller.setRecoveryFolder({});
     state.counters["autosave_stall_ms"] = longestWall;
     state.counters["autosave_stall_cpu_ms"] = longestCpu;

@@ -153,13 +153,20 @@ std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool 
 
 struct GifQuantRows {
     const QImage* image;
+    bool transparent;
 };
 
+// Every pixel as opaque. With a transparent entry, a pixel it stands for repeats the opaque
+// pixel before it in the row (black at the row's start), so that it brings no colour of its own.
 void gifOpaqueRow(liq_color rowOut[], int row, int width, void* user) {
     const auto* rows = static_cast<const GifQuantRows*>(user);
     const uchar* p = rows->image->constScanLine(row);
-    for (int x = 0; x < width; ++x, p += 4)
-        rowOut[x] = liq_color{p[0], p[1], p[2], 255};
+    liq_color last{0, 0, 0, 255};
+    for (int x = 0; x < width; ++x, p += 4) {
+        if (!rows->transparent || p[3] >= 128)
+            last = liq_color{p[0], p[1], p[2], 255};
+        rowOut[x] = last;
+    }
 }
 
 std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool transparentFirstEntry) {
@@ -171,22 +178,11 @@ std::vector<GifColor> gifPaletteOfAllPixels(const QImage& image, int room, bool 
     // The slower settings search the colours harder; a frame of a few hundred thousand pixels
     // still takes milliseconds.
     liq_set_speed(attr.get(), 4);
-    GifQuantRows rows{&image};
+    GifQuantRows rows{&image, transparentFirstEntry};
     std::unique_ptr<liq_image, void (*)(liq_image*)> input(
         liq_image_create_custom(attr.get(), gifOpaqueRow, &rows, w, h, 0), liq_image_destroy);
     if (!input)
         return {};
-    if (transparentFirstEntry) {
-        // What the transparent entry stands for has no say in the colours.
-        std::vector<unsigned char> importance(std::size_t(w) * std::size_t(h));
-        std::size_t o = 0;
-        for (int y = 0; y < h; ++y) {
-            const uchar* p = image.constScanLine(y);
-            for (int x = 0; x < w; ++x, p += 4)
-                importance[o++] = p[3] < 128 ? 0 : 255;
-        }
-        liq_image_set_importance_map(input.get(), importance.data(), importance.size(), LIQ_COPY_PIXELS);
-    }
     liq_result* result = nullptr;
     if (liq_image_quantize(input.get(), attr.get(), &result) != LIQ_OK || !result)
         return {};

@@ -53,8 +53,8 @@ public:
 
     GifColorTable() = default;
     // Cut from every pixel of the source; with `transparentFirstEntry`, entry 0 is the
-    // transparent colour (for the pixels less than half opaque, which count for nothing) and
-    // at most 255 others follow.
+    // transparent colour (for the pixels less than half opaque, which bring no colour of their
+    // own) and at most 255 others follow.
     static GifColorTable fromPixelSource(const GifPixelSource& source, bool transparentFirstEntry);
 
     const std::vector<GifColor>& colors() const { return colors_; }

@@ -17,6 +17,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVector>
 
 #include <algorithm>
 
@@ -66,7 +67,24 @@ std::vector<KMPathView::HandleFrame> KMPathView::boundHandleFrames() const {
 
 void KMPathView::drawBoundHandle(QPainter& painter) const {
     const double s = scale_;
-    for (const HandleFrame& f : boundHandleFrames()) {
+    const QPen framePen = overlaypaint::cosmetic(overlaypaint::hex("#A8AEBD"), 1 / s);
+    const std::vector<HandleFrame> frames = boundHandleFrames();
+    // The plain frames of a large selection (upright, without handles) go out as one batch in
+    // the frame colour; turned frames and those with handles are drawn one by one.
+    QVector<QRectF> plain;
+    for (const HandleFrame& f : frames)
+        if (f.rotation == 0 && !f.handles)
+            plain.push_back(overlaypaint::qRect(f.rect));
+    if (!plain.isEmpty()) {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(framePen);
+        painter.drawRects(plain);
+        painter.restore();
+    }
+    for (const HandleFrame& f : frames) {
+        if (f.rotation == 0 && !f.handles)
+            continue;
         painter.save();
         if (f.rotation != 0) {
             painter.translate(f.rotationPoint.x, f.rotationPoint.y);
@@ -74,7 +92,7 @@ void KMPathView::drawBoundHandle(QPainter& painter) const {
             painter.translate(-f.rotationPoint.x, -f.rotationPoint.y);
         }
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(overlaypaint::cosmetic(overlaypaint::hex("#A8AEBD"), 1 / s));
+        painter.setPen(framePen);
         painter.drawRect(overlaypaint::qRect(f.rect));
         if (f.handles) {
             painter.setPen(overlaypaint::cosmetic(QColor::fromRgbF(0.25f, 0.25f, 0.25f), 1 / s));
@@ -127,8 +145,13 @@ void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(overlaypaint::cosmetic(overlaypaint::hex("#3885E2"), 1 / s));
+    // One stroke for all the markers: thousands of selected layers are one path, not
+    // thousands of strokes.
+    QPainterPath markers;
     for (const auto& layer : anchorMarkerLayers())
-        painter.drawPath(anchorMarkerPath(asScene(layer)->presentationAnchorPoint(), s).toQPainterPath());
+        markers.addPath(anchorMarkerPath(asScene(layer)->presentationAnchorPoint(), s).toQPainterPath());
+    if (!markers.isEmpty())
+        painter.drawPath(markers);
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/PMPathView.h"
 #include "platform/ca/Transaction.h"
+#include "platform/ns/ClassInfo.h"
 #include "platform/ns/KeyValueCoding.h"
 #include "platform/ns/UndoManager.h"
 
@@ -113,11 +114,23 @@ ns::Value PMPathGroupArray::commonValueForKey(const QString& key) const {
     // values (the inspector never shows it so; it drops the proxy below two layers).
     if (pathGroups_.empty())
         return valueForKey(key);
-    ns::Value first = pathGroups_.front()->valueForKey(key);
+    // The key's property is looked up once per class rather than once per layer: a selection
+    // of thousands of layers is mostly of one class.
+    const ns::ClassInfo* lastClass = nullptr;
+    const ns::PropertyInfo* property = nullptr;
+    auto read = [&](const ZVPathGroup& layer) {
+        const ns::ClassInfo& info = layer.classInfo();
+        if (&info != lastClass) {
+            lastClass = &info;
+            property = info.property(key);
+        }
+        return property ? property->get(layer) : layer.valueForKey(key);
+    };
+    ns::Value first = read(*pathGroups_.front());
     if (first.isNil())
         first = ns::Value::null();
     for (std::size_t i = 1; i < pathGroups_.size(); ++i) {
-        ns::Value v = pathGroups_[i]->valueForKey(key);
+        ns::Value v = read(*pathGroups_[i]);
         if (v.isNil())
             v = ns::Value::null();
         if (!(v == first))

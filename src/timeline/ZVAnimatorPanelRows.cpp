@@ -17,6 +17,8 @@
 #include "timeline/ZVGroupAnimSliderCell.h"
 #include "timeline/ZVTimingFunctionCellView.h"
 
+#include <list>
+#include <unordered_map>
 #include <unordered_set>
 #include <algorithm>
 
@@ -212,12 +214,22 @@ void ZVAnimatorPanelViewController::placeTemporaryLayers(
     auto canvas = pathView();
     if (!canvas || temporary.empty())
         return;
-    LayerList P = rowLayers();
-    std::optional<std::size_t> k;
-    auto indexIn = [&](const std::shared_ptr<ZVPathGroup>& layer) -> std::optional<std::size_t> {
-        auto it = std::find(P.begin(), P.end(), layer);
-        return it == P.end() ? std::nullopt : std::optional<std::size_t>(std::size_t(it - P.begin()));
+    // The rows' layers as a list, so that thousands of temporary layers are each placed and
+    // found in constant time rather than by a search of every row; the rows are inserted
+    // afterwards, in the same order and at the same indices as one by one.
+    struct Slot {
+        const ZVPathGroup* layer;
+        bool placed;
     };
+    std::list<Slot> P;
+    std::unordered_map<const ZVPathGroup*, std::list<Slot>::iterator> firstSlotOf;
+    for (const auto& layer : rowLayers()) {
+        auto slot = P.insert(P.end(), Slot{layer.get(), false});
+        if (layer)
+            firstSlotOf.try_emplace(layer.get(), slot);
+    }
+    std::vector<std::pair<std::shared_ptr<ZVPathGroup>, std::list<Slot>::iterator>> placed;
+    std::optional<std::list<Slot>::iterator> k;
     // Looked up for every layer of the tree.
     std::unordered_set<const ZVPathGroup*> temporarySet;
     for (const auto& layer : temporary)
@@ -227,23 +239,55 @@ void ZVAnimatorPanelViewController::placeTemporaryLayers(
         auto X = std::dynamic_pointer_cast<ZVPathGroup>(visited);
         if (!X)
             return;
-        const bool isTemporary = temporarySet.count(X.get()) != 0;
-        if (isTemporary && !indexIn(X)) {
-            std::size_t at = 1;
+        auto found = firstSlotOf.find(X.get());
+        if (found == firstSlotOf.end() && temporarySet.count(X.get()) != 0) {
+            // After the rows of the nearest preceding layer that has rows, else after the
+            // first row.
+            auto at = P.begin();
             if (k) {
-                const std::shared_ptr<ZVPathGroup> Y = P[*k];
+                const ZVPathGroup* Y = (*k)->layer;
                 at = *k;
-                while (at < P.size() && P[at] == Y)
+                while (at != P.end() && at->layer == Y)
                     ++at;
+            } else if (at != P.end()) {
+                ++at;
             }
-            at = std::min(at, P.size());
-            // `insert` puts one row of X at `at`.
-            insert(X, at);
-            P.insert(P.begin() + std::ptrdiff_t(at), X);
+            auto slot = P.insert(at, Slot{X.get(), true});
+            placed.emplace_back(X, slot);
+            found = firstSlotOf.emplace(X.get(), slot).first;
         }
-        if (auto index = indexIn(X))
-            k = index;
+        if (found != firstSlotOf.end())
+            k = found->second;
     });
+    if (placed.empty())
+        return;
+    // Each placed row's index when it is inserted: the rows before it that are there by then
+    // (the existing ones and those placed earlier), counted in a Fenwick tree over the final order.
+    std::unordered_map<const Slot*, std::size_t> finalIndexOf;
+    std::vector<int> present(P.size() + 1, 0);
+    auto add = [&](std::size_t i) {
+        for (++i; i < present.size(); i += i & (~i + 1))
+            ++present[i];
+    };
+    auto before = [&](std::size_t i) {
+        std::size_t n = 0;
+        for (; i > 0; i -= i & (~i + 1))
+            n += std::size_t(present[i]);
+        return n;
+    };
+    std::size_t i = 0;
+    for (const Slot& slot : P) {
+        if (slot.placed)
+            finalIndexOf.emplace(&slot, i);
+        else
+            add(i);
+        ++i;
+    }
+    for (const auto& [layer, slot] : placed) {
+        const std::size_t final = finalIndexOf.at(&*slot);
+        insert(layer, before(final));
+        add(final);
+    }
 }
 
 // ================= Both tables' rows =================

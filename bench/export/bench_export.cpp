@@ -2,8 +2,8 @@
 //
 // - GIF: 50 frames of 480 × 360 (gradients, shapes, text, translucency over an opaque
 //   background), and 50 flat frames of 400 × 300 (a red card, a 1-point black border, black
-//   16-point text), each drawn once and saved as PNG; our export (PNG files read, the capture's JPEG
-//   step at quality 0.7, then the GIF exporter) against ImageMagick 6's
+//   16-point text), each drawn once and saved as PNG; our export (PNG files read, the capture's
+//   lossless frame files written and read back, then the GIF exporter) against ImageMagick 6's
 //   `convert -delay 10 -limit thread 2` on the same files, started from here (so pinned alike).
 //   Medians of three; mean PSNR of the decoded frames (placed at their offsets) against the
 //   PNGs, and file sizes. The exporter's one-second minimum is not counted.
@@ -139,25 +139,26 @@ double median3(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The PNG files read, the capture's JPEG step (unless `jpeg` is off), then the exporter.
-double runOurGif(const QStringList& pngs, const QString& out, bool jpeg) {
+// The PNG files read, the capture's frame file step (unless `frameFiles` is off: the
+// exporter alone), then the exporter.
+double runOurGif(const QStringList& pngs, const QString& out, bool frameFiles) {
     QElapsedTimer timer;
     timer.start();
     std::vector<cg::Image> images(std::size_t(pngs.size()));
     std::vector<int> order(std::size_t(pngs.size()));
     for (int i = 0; i < pngs.size(); ++i)
         order[std::size_t(i)] = i;
-    // Reading and the JPEG step are the capture's work, done per frame.
+    // Reading and the frame files (PNG, lossless) are the capture's work, done per frame.
     QThreadPool pool;
     for (int i = 0; i < pngs.size(); ++i)
         pool.start([&, i] {
             QImage image(pngs[i]);
-            if (jpeg) {
+            if (frameFiles) {
                 QByteArray bytes;
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "JPEG", 70);
-                image = QImage::fromData(bytes, "JPEG");
+                image.save(&buffer, "PNG");
+                image = QImage::fromData(bytes, "PNG");
             }
             images[std::size_t(i)] = cg::Image(image);
         });
@@ -220,27 +221,27 @@ void gifComparison(const char* title, QImage (*frame)(int)) {
         pngs << path;
     }
     const QString ours = dir.filePath(QStringLiteral("ours.gif"));
-    const QString oursNoJpeg = dir.filePath(QStringLiteral("ours-nojpeg.gif"));
+    const QString oursAlone = dir.filePath(QStringLiteral("ours-alone.gif"));
     const QString theirs = dir.filePath(QStringLiteral("magick.gif"));
-    std::vector<double> tOurs, tOursNoJpeg, tMagick;
+    std::vector<double> tOurs, tOursAlone, tMagick;
     for (int r = 0; r < 3; ++r)
         tOurs.push_back(runOurGif(pngs, ours, true));
     for (int r = 0; r < 3; ++r)
-        tOursNoJpeg.push_back(runOurGif(pngs, oursNoJpeg, false));
+        tOursAlone.push_back(runOurGif(pngs, oursAlone, false));
     const bool haveMagick = QFileInfo::exists(convert);
     if (haveMagick)
         for (int r = 0; r < 3; ++r)
             tMagick.push_back(runImageMagick(convert, pngs, theirs));
     std::printf("\n%s (median of 3 runs):\n", title);
-    std::printf("  ours (PNG read, JPEG 0.7, GIF)  %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tOurs),
+    std::printf("  ours (app: PNG frame files, GIF) %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tOurs),
                 meanPsnr(ours, originals), (long long)QFileInfo(ours).size());
-    std::printf("  ours without the JPEG step      %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tOursNoJpeg),
-                meanPsnr(oursNoJpeg, originals), (long long)QFileInfo(oursNoJpeg).size());
+    std::printf("  ours, the GIF exporter alone     %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tOursAlone),
+                meanPsnr(oursAlone, originals), (long long)QFileInfo(oursAlone).size());
     if (haveMagick) {
-        std::printf("  ImageMagick convert -delay 10   %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tMagick),
+        std::printf("  ImageMagick convert -delay 10    %7.3f s  mean PSNR %5.2f dB  %8lld bytes\n", median3(tMagick),
                     meanPsnr(theirs, originals), (long long)QFileInfo(theirs).size());
-        std::printf("  speed-up %.1fx (without the JPEG step %.1fx)\n", median3(tMagick) / median3(tOurs),
-                    median3(tMagick) / median3(tOursNoJpeg));
+        std::printf("  speed-up %.1fx (the exporter alone %.1fx)\n", median3(tMagick) / median3(tOurs),
+                    median3(tMagick) / median3(tOursAlone));
     } else {
         std::printf("  ImageMagick is not installed (Debian package imagemagick)\n");
     }

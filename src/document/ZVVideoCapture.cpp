@@ -221,16 +221,14 @@ void ZVVideoCapture::removeAllTemporaryFiles() {
     }
 }
 
-void ZVVideoCapture::writeFrame(const QString& folder, std::size_t index, const QImage& image, bool movie,
-                                double compressionFactor) {
+void ZVVideoCapture::writeFrame(const QString& folder, std::size_t index, const QImage& image) {
     if (folder.isEmpty() || image.isNull())
         return;
-    QImageWriter writer(QDir(folder).filePath(QStringLiteral("%1.png").arg(index)),
-                        movie ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
-    if (!movie) {
-        const double factor = compressionFactor == 0 ? 1.0 : std::clamp(compressionFactor, 0.0, 1.0);
-        writer.setQuality(int(std::lround(factor * 100)));
-    }
+    // Every frame is kept losslessly, a picture's as well as a movie's: a picture's frames go
+    // on to the GIF, whose colour table and dithering work from the exact pixels (JPEG at any
+    // quality blurs 1-point lines and small text into colours the design does not have and
+    // leaves ringing on flat fills).
+    QImageWriter writer(QDir(folder).filePath(QStringLiteral("%1.png").arg(index)), QByteArrayLiteral("png"));
     writer.write(image);
 }
 
@@ -290,7 +288,7 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
         view->renderSceneFrames(pictureFrameFor(captureFrame_), 1.0, times, [&](int index, const QImage& image) {
             if (index < 0 || std::size_t(index) >= count || image.isNull())
                 return;
-            writeFrame(folder_->path(), std::size_t(index), image, mode == Mode::Movie, imageCompressionFactor_);
+            writeFrame(folder_->path(), std::size_t(index), image);
             written[std::size_t(index)] = 1;
         });
         std::lock_guard lock(indexMutex_);
@@ -300,11 +298,11 @@ bool ZVVideoCapture::startFrameCapture(Mode mode, std::optional<double> duration
     return true;
 }
 
-void ZVVideoCapture::screenshot() { takeFrame(true); }
+void ZVVideoCapture::screenshot() { takeFrame(); }
 
-void ZVVideoCapture::screenshotJpgWithCompressionFactor() { takeFrame(false); }
+void ZVVideoCapture::screenshotJpgWithCompressionFactor() { takeFrame(); }
 
-void ZVVideoCapture::takeFrame(bool movie) {
+void ZVVideoCapture::takeFrame() {
     std::shared_ptr<ZVCaptureCanvas> view = pathView();
     const QImage image = view ? view->getCurrentFrameImageOfSelfWithFrame(pictureFrameFor(captureFrame_), 1.0, std::nullopt) : QImage();
     dates_.push_back(now_());
@@ -312,8 +310,7 @@ void ZVVideoCapture::takeFrame(bool movie) {
         return;
     std::shared_ptr<QTemporaryDir> folder = folder_;
     const std::uint64_t generation = generation_;
-    const double factor = imageCompressionFactor_;
-    operationQueue_.addOperation([this, image, folder, generation, movie, factor] {
+    operationQueue_.addOperation([this, image, folder, generation] {
         std::size_t index = 0;
         {
             std::lock_guard lock(indexMutex_);
@@ -321,7 +318,7 @@ void ZVVideoCapture::takeFrame(bool movie) {
                 return;
             index = currentIndex_++;
         }
-        writeFrame(folder ? folder->path() : QString(), index, image, movie, factor);
+        writeFrame(folder ? folder->path() : QString(), index, image);
     });
 }
 

@@ -10,7 +10,8 @@
 // or the mouse drags (the run loop's common modes), until stopVideoCapture.
 //
 // Frame files are written into a private temporary folder made for each capture (numbered
-// "0.png", "1.png" …; JPEG data for an image capture), all of them before any is read back; the
+// "0.png", "1.png" …; PNG data for both kinds, so that a picture reaches the GIF with the exact
+// pixels the canvas drew), all of them before any is read back; the
 // folder goes when the capture ends, so nothing stays in the system's temporary folder. Files
 // are written and the movie encoded on a serial queue, one operation at a time in the order
 // queued; the movie's progress and completion are called on the main thread (the injectable
@@ -131,9 +132,8 @@ public:
     // unrotated into an opaque 32-bit buffer (alpha ignored, so what is transparent shows
     // black). Null when the image is.
     static QImage pixelBufferFromCGImage(const QImage& image);
-    // One frame of the running capture, the canvas as it shows now: a PNG file for a movie,
-    // a JPEG file at imageCompressionFactor for pictures (the untimed capture's timer sends
-    // the one its kind takes).
+    // One frame of the running capture, the canvas as it shows now, written as a PNG file for a
+    // movie and for pictures alike (the untimed capture's timer sends the one its kind takes).
     void screenshot();
     void screenshotJpgWithCompressionFactor();
 
@@ -152,6 +152,8 @@ public:
     void setPathGroups(const std::vector<std::shared_ptr<PMPathGroup>>& layers) { pathGroups_ = layers; }
     std::shared_ptr<ZVCaptureCanvas> pathView() const { return pathView_.lock(); }
     void setPathView(const std::shared_ptr<ZVCaptureCanvas>& view) { pathView_ = view; }
+    // What the export panel asks of a picture capture's quality (0 … 1); the frames are kept
+    // losslessly whatever it says.
     double imageCompressionFactor() const { return imageCompressionFactor_; }
     void setImageCompressionFactor(double f) { imageCompressionFactor_ = f; }
     cg::Rect captureFrame() const { return captureFrame_; }
@@ -178,9 +180,8 @@ public:
 private:
     enum class Mode { None, Images, Movie };
     bool startFrameCapture(Mode mode, std::optional<double> duration);
-    void takeFrame(bool movie);
-    static void writeFrame(const QString& folder, std::size_t index, const QImage& image, bool movie,
-                           double compressionFactor);
+    void takeFrame();
+    static void writeFrame(const QString& folder, std::size_t index, const QImage& image);
     void markFinishAndReturnImages();
     void markFinishAndWriteMovie();
     void stopTimers();

@@ -152,7 +152,7 @@ TEST_F(VideoCaptureTest, AFiveSecondImageCaptureGivesFiftyFramesInOrderAndLeaves
     std::vector<cg::Image> images;
     int completions = 0;
     ns::Error error;
-    capture.setImageCompressionFactor(0);
+    capture.setImageCompressionFactor(0.7);
     capture.startImagesCaptureOfDuration(5, nullptr, [&](const std::vector<cg::Image>& got, const ns::Error& e) {
         images = got;
         error = e;
@@ -169,10 +169,9 @@ TEST_F(VideoCaptureTest, AFiveSecondImageCaptureGivesFiftyFramesInOrderAndLeaves
     for (std::size_t i = 0; i < images.size(); i += 7) {
         const QColor want = StandInCanvas::colourAt(i / 10.0);
         const QColor got = images[i].cgImage().pixelColor(5, 5);
-        // A factor of 0 writes JPEG at full quality: flat colours come back nearly exact.
-        EXPECT_NEAR(got.red(), want.red(), 3) << i;
-        EXPECT_NEAR(got.green(), want.green(), 3) << i;
-        EXPECT_NEAR(got.blue(), want.blue(), 3) << i;
+        // The frames are kept losslessly whatever the compression factor: the colours come
+        // back exact.
+        EXPECT_EQ(got.rgb(), want.rgb()) << i;
         // The capture frame's size: the canvas is asked for the frame grown by the point
         // its pictures take off each side.
         EXPECT_EQ(images[i].pixelsWide(), 42);
@@ -196,8 +195,8 @@ TEST_F(VideoCaptureTest, ASecondCaptureCancelsTheFirst) {
     EXPECT_EQ(second, 1);
 }
 
-// The two frame operations: a movie's frame is a PNG file, a picture's a JPEG file; both are
-// numbered in the order taken.
+// The two frame operations: a movie's frame and a picture's are both PNG files (a picture
+// goes on to the GIF with its exact pixels), numbered in the order taken.
 TEST_F(VideoCaptureTest, FrameOperationsWriteTheirOwnFileKinds) {
     capture.setSavedFilePath(dir.filePath(QStringLiteral("frames.mp4")));
     capture.setImageCompressionFactor(0.7);
@@ -208,7 +207,7 @@ TEST_F(VideoCaptureTest, FrameOperationsWriteTheirOwnFileKinds) {
     capture.screenshotJpgWithCompressionFactor();
     capture.waitUntilIdle();
     EXPECT_EQ(QImageReader(QDir(folder).filePath(QStringLiteral("0.png"))).format(), QByteArray("png"));
-    EXPECT_EQ(QImageReader(QDir(folder).filePath(QStringLiteral("1.png"))).format(), QByteArray("jpeg"));
+    EXPECT_EQ(QImageReader(QDir(folder).filePath(QStringLiteral("1.png"))).format(), QByteArray("png"));
     capture.cancel();
     capture.waitUntilIdle();
 }

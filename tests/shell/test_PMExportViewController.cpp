@@ -12,6 +12,7 @@
 #include "platform/ns/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"
 #include "support/ExternalTool.h"
+#include "support/ImagePsnr.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -420,8 +421,8 @@ TEST_F(ExportPanelTest, TheGifOfAFrameHasThePngsSizeAndCutsNothing) {
     EXPECT_EQ(png.size(), QSize(86, 62));
     EXPECT_EQ(gif.size(), png.size());
     // The border's darkness along each edge of the picture (away from the corners): the mean
-    // of red, which the fill has at full and the border not at all (the frames' JPEG softens
-    // a border one pixel wide to about half).
+    // of red, which the fill has at full and the border not at all (a border one pixel wide
+    // that falls half in the picture's outermost pixels shows about half as dark).
     auto edgeRed = [&](bool column, int at) {
         int sum = 0, n = 0;
         const int length = column ? gif.height() : gif.width();
@@ -489,6 +490,66 @@ TEST_F(ExportPanelTest, TheGifAndThePngOfAFrameHaveOneSize) {
         EXPECT_EQ(gif.size(), png.size());
     }
     ZVGifExporter::sharedController().setClock({}, {});
+}
+
+// A flat design through the real capture: a red card with a 1-point black border and thin
+// black bars. The GIF's first frame shows what the PNG of the same frame shows, as closely as
+// ImageMagick's GIF of that PNG does: the capture's frames reach the GIF with their exact
+// pixels (no lossy step that greys the lines and rings the fill).
+TEST_F(ExportPanelTest, TheGifOfAFlatFrameShowsWhatItsPngShows) {
+    makePanel();
+    auto card = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({0, 0, 400, 300}), {0, 0, 400, 300});
+    card->setBorderWidth(0);
+    card->setFillColor(cg::Color::colorWithSRGBRed(220 / 255.0, 30 / 255.0, 40 / 255.0, 1));
+    auto framed = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({40.5, 40.5, 240, 140}), {0, 0, 400, 300});
+    framed->setBorderWidth(1);
+    framed->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+    framed->setFillColor(cg::Color::colorWithSRGBRed(220 / 255.0, 30 / 255.0, 40 / 255.0, 1));
+    std::vector<std::shared_ptr<PMPathGroup>> layers{card, framed};
+    for (int i = 0; i < 6; ++i) {
+        auto bar = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect({60.0 + 30 * i, 70, 1 + 0.5 * (i % 3), 80}),
+                                                   {0, 0, 400, 300});
+        bar->setBorderWidth(0);
+        bar->setFillColor(cg::Color::colorWithSRGBRed(0, 0, 0, 1));
+        layers.push_back(bar);
+    }
+    canvas->_setPathContainers(layers);
+    enterWith(layers);
+    canvas->setCurrentExportFrame({20, 20, 300, 200});
+    ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
+    QTemporaryDir out;
+    panels_->answer(out.path());
+    panel->exportSelection();
+    panels_->answer(out.path());
+    panel->exportSelectionVideo();
+    loop_.advance(0.01);
+    ZVGifExporter::sharedController().setClock({}, {});
+    const QImage png = QImage(out.filePath(QStringLiteral("Image.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage gif = QImage(out.filePath(QStringLiteral("Image.gif"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(300, 200));
+    ASSERT_EQ(gif.size(), png.size());
+    const double ours = testimages::rgbPsnr(png, gif);
+    EXPECT_GT(ours, 45.0);
+    // The lines' dark pixels stay dark.
+    int dark = 0, kept = 0;
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            const QRgb c = png.pixel(x, y);
+            if (qRed(c) + qGreen(c) + qBlue(c) > 60)
+                continue;
+            ++dark;
+            const QRgb g = gif.pixel(x, y);
+            kept += std::abs(qRed(g) - qRed(c)) <= 32 && std::abs(qGreen(g) - qGreen(c)) <= 32 &&
+                    std::abs(qBlue(g) - qBlue(c)) <= 32;
+        }
+    ASSERT_GT(dark, 300);
+    EXPECT_EQ(kept, dark);
+
+    KELVANE_REQUIRE_TOOL(convert, "convert", "imagemagick");
+    const QString theirs = out.filePath(QStringLiteral("magick.gif"));
+    ASSERT_EQ(testtools::runTool(convert, {out.filePath(QStringLiteral("Image.png")), theirs}).exitCode, 0);
+    const double magick = testimages::rgbPsnr(png, QImage(theirs).convertToFormat(QImage::Format_RGB32));
+    EXPECT_GE(ours, magick - 1.0) << "ImageMagick's GIF: " << magick << " dB";
 }
 
 TEST_F(ExportPanelTest, CodeOfTheFrameInTheExportCodeWindowWhichClosesWithTheMode) {

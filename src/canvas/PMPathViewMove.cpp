@@ -63,6 +63,8 @@ void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDi
     if (layers.empty())
         return;
     const std::array<cg::Point, 8> before = selectionControlPoints_;
+    // One preview refresh request for all the moved layers, not one each.
+    ZVPathGroup::PresentationRefreshBatch refreshes;
     for (const auto& layer : layers) {
         layer->addPositionDisplacement(d);
         // The layers a scene layer holds ride along with its live layer: only it is fitted.

@@ -26,6 +26,7 @@
 #include "platform/ns/UUID.h"
 
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -457,7 +458,38 @@ void ZVPathGroup::setFillColorOpacity(double opacity) {
 
 namespace {
 const QString kUpdatePresentationSelector = QStringLiteral("updatePresentationLayerAnimation");
+
+// The gathered refreshes: the layers waiting for the one request, by owner (a weak pointer
+// keeps its control block, so a new layer never takes a gone one's place).
+struct PresentationRefreshes {
+    int open = 0;
+    bool gatheredSinceFiled = false;
+    std::set<std::weak_ptr<ZVPathGroup>, std::owner_less<std::weak_ptr<ZVPathGroup>>> waiting;
+};
+
+PresentationRefreshes& presentationRefreshes() {
+    static PresentationRefreshes refreshes;
+    return refreshes;
+}
 } // namespace
+
+ZVPathGroup::PresentationRefreshBatch::PresentationRefreshBatch() { ++presentationRefreshes().open; }
+
+ZVPathGroup::PresentationRefreshBatch::~PresentationRefreshBatch() {
+    PresentationRefreshes& refreshes = presentationRefreshes();
+    if (--refreshes.open > 0 || !refreshes.gatheredSinceFiled)
+        return;
+    refreshes.gatheredSinceFiled = false;
+    ns::RunLoop& loop = zvRunLoop();
+    loop.cancelPreviousPerformRequests(&refreshes, kUpdatePresentationSelector, ns::Value());
+    loop.perform(&refreshes, kUpdatePresentationSelector, ns::Value(), 0.05, [] {
+        auto waiting = std::move(presentationRefreshes().waiting);
+        presentationRefreshes().waiting.clear();
+        for (const std::weak_ptr<ZVPathGroup>& weak : waiting)
+            if (std::shared_ptr<ZVPathGroup> g = weak.lock())
+                g->updatePresentationLayerAnimation();
+    });
+}
 
 void ZVPathGroup::valueChangedForKeyType(int) {
     std::shared_ptr<PMPathViewInterface> view = pathView();
@@ -468,6 +500,14 @@ void ZVPathGroup::valueChangedForKeyType(int) {
     ns::RunLoop& loop = zvRunLoop();
     loop.cancelPreviousPerformRequests(this, kUpdatePresentationSelector, ns::Value());
     std::weak_ptr<ZVPathGroup> weak = selfLayer();
+    PresentationRefreshes& refreshes = presentationRefreshes();
+    if (refreshes.open > 0) {
+        refreshes.waiting.insert(weak);
+        refreshes.gatheredSinceFiled = true;
+        return;
+    }
+    if (!refreshes.waiting.empty())
+        refreshes.waiting.erase(weak);
     loop.perform(this, kUpdatePresentationSelector, ns::Value(), 0.05, [weak] {
         if (std::shared_ptr<ZVPathGroup> g = weak.lock())
             g->updatePresentationLayerAnimation();

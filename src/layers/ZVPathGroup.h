@@ -296,6 +296,17 @@ public:
     // Coalesces every change into one preview refresh 0.05 s after the last (none while the
     // animation plays). The key type is not consulted.
     void valueChangedForKeyType(int keyType);
+    // While one lives, the refreshes that valueChangedForKeyType asks for are gathered and
+    // filed as one request when the last scope ends (a drag step of thousands of layers files
+    // one request rather than one per layer). Each gathered layer is refreshed 0.05 s after
+    // the last gathering; a change of it outside a scope takes it back to its own request.
+    class PresentationRefreshBatch {
+    public:
+        PresentationRefreshBatch();
+        ~PresentationRefreshBatch();
+        PresentationRefreshBatch(const PresentationRefreshBatch&) = delete;
+        PresentationRefreshBatch& operator=(const PresentationRefreshBatch&) = delete;
+    };
     // Re-applies the layer's preview at the playhead 0.05 s after the last request (a pending
     // one is replaced). Point (1) and transform (9) values also re-show the handles.
     void _setNeedUpdateAnimationFromType(int valueType);

@@ -81,6 +81,12 @@ protected:
 // lies within a factor of two of what the decoded layers really hold in memory.
 TEST_P(LargeScenes, ASavedSceneOpensAgainAndItsBudgetIsAnHonestEstimate) {
     const int layers = GetParam();
+#ifdef KELVANE_TEST_ASAN
+    // The sanitizer's allocator is measured on the smaller scene; the larger one takes it
+    // minutes and is opened in the optimised build.
+    if (layers > 20000)
+        GTEST_SKIP() << "opened in the optimised build";
+#endif
     const QString path = dir.filePath(QStringLiteral("large.zv"));
     {
         auto canvas = KMPathView::make(kFrame);
@@ -144,11 +150,12 @@ TEST(LargeScenesOnASmallComputer, ADocumentThatCouldNotOpenAgainIsNotWrittenAndT
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    canvas->_setPathContainers(scene(20000));
+    // About 68 MB to decode, twice the smallest budget a decoding is given.
+    canvas->_setPathContainers(scene(3000));
     ASSERT_TRUE(document.writeCopyToURL(elsewhere, ZVDocument::kNativeType));
 
     struct SmallComputer {
-        SmallComputer() { ns::DecodeBudget::setCapForTesting(std::uint64_t(128) << 20); }
+        SmallComputer() { ns::DecodeBudget::setCapForTesting(ns::DecodeBudget::kFloor); }
         ~SmallComputer() { ns::DecodeBudget::setCapForTesting(0); }
     } small;
     ns::Error error;
@@ -156,13 +163,13 @@ TEST(LargeScenesOnASmallComputer, ADocumentThatCouldNotOpenAgainIsNotWrittenAndT
     EXPECT_EQ(error.code, ZVDocument::kErrorCannotSave);
     EXPECT_TRUE(error.failureReason.startsWith(QStringLiteral("Its layers would take about")))
         << error.failureReason.toStdString();
-    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("(128 MB)"))) << error.failureReason.toStdString();
+    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("(32 MB)"))) << error.failureReason.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before) << "the file on disk is as it was";
 
     ZVDocument opened;
     EXPECT_FALSE(opened.readFromURL(elsewhere, ZVDocument::kNativeType, &error));
-    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("more memory than a document may take on this computer (128 MB)")))
+    EXPECT_TRUE(error.failureReason.contains(QStringLiteral("more memory than a document may take on this computer (32 MB)")))
         << error.failureReason.toStdString();
     PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }

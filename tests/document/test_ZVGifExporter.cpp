@@ -253,19 +253,9 @@ TEST_F(GifExporterTest, SmallDarkDetailsOfAFlatFrameKeepTheirColour) {
     EXPECT_GT(ours, 45.0);
     // Every pixel that is dark in the picture (the text's strokes, the border) keeps its
     // colour in the GIF: not dropped into the card's red, not turned blue.
-    int dark = 0, kept = 0;
-    for (int y = 0; y < card.height(); ++y)
-        for (int x = 0; x < card.width(); ++x) {
-            const QRgb c = card.pixel(x, y);
-            if (qRed(c) + qGreen(c) + qBlue(c) > 60)
-                continue;
-            ++dark;
-            const QRgb g = gif.pixel(x, y);
-            kept += std::abs(qRed(g) - qRed(c)) <= 32 && std::abs(qGreen(g) - qGreen(c)) <= 32 &&
-                    std::abs(qBlue(g) - qBlue(c)) <= 32;
-        }
-    ASSERT_GT(dark, 500);
-    EXPECT_EQ(kept, dark);
+    const testimages::DarkPixels pixels = testimages::darkPixelsKept(card, gif);
+    ASSERT_GT(pixels.dark, 500);
+    EXPECT_EQ(pixels.kept, pixels.dark);
 
     KELVANE_REQUIRE_TOOL(convert, "convert", "imagemagick");
     const QString png = dir.filePath(QStringLiteral("card.png")), theirs = dir.filePath(QStringLiteral("magick.gif"));

@@ -531,19 +531,9 @@ TEST_F(ExportPanelTest, TheGifOfAFlatFrameShowsWhatItsPngShows) {
     const double ours = testimages::rgbPsnr(png, gif);
     EXPECT_GT(ours, 45.0);
     // The lines' dark pixels stay dark.
-    int dark = 0, kept = 0;
-    for (int y = 0; y < png.height(); ++y)
-        for (int x = 0; x < png.width(); ++x) {
-            const QRgb c = png.pixel(x, y);
-            if (qRed(c) + qGreen(c) + qBlue(c) > 60)
-                continue;
-            ++dark;
-            const QRgb g = gif.pixel(x, y);
-            kept += std::abs(qRed(g) - qRed(c)) <= 32 && std::abs(qGreen(g) - qGreen(c)) <= 32 &&
-                    std::abs(qBlue(g) - qBlue(c)) <= 32;
-        }
-    ASSERT_GT(dark, 300);
-    EXPECT_EQ(kept, dark);
+    const testimages::DarkPixels pixels = testimages::darkPixelsKept(png, gif);
+    ASSERT_GT(pixels.dark, 300);
+    EXPECT_EQ(pixels.kept, pixels.dark);
 
     KELVANE_REQUIRE_TOOL(convert, "convert", "imagemagick");
     const QString theirs = out.filePath(QStringLiteral("magick.gif"));

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace testimages {
 
@@ -23,6 +24,27 @@ inline double rgbPsnr(const QImage& a, const QImage& b) {
     }
     const double mse = sum / (3.0 * x.width() * x.height());
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The dark pixels of `reference` (thin lines, small text) and how many of them keep their
+// colour in `image` (each channel within 32): what a GIF's colour table must not lose.
+struct DarkPixels {
+    int dark = 0;
+    int kept = 0;
+};
+inline DarkPixels darkPixelsKept(const QImage& reference, const QImage& image) {
+    DarkPixels count;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const QRgb c = reference.pixel(x, y);
+            if (qRed(c) + qGreen(c) + qBlue(c) > 60)
+                continue;
+            ++count.dark;
+            const QRgb g = image.pixel(x, y);
+            count.kept += std::abs(qRed(g) - qRed(c)) <= 32 && std::abs(qGreen(g) - qGreen(c)) <= 32 &&
+                          std::abs(qBlue(g) - qBlue(c)) <= 32;
+        }
+    return count;
 }
 
 } // namespace testimages

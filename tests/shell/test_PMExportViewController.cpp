@@ -50,6 +50,15 @@ protected:
         canvas->setExportMode(true);
         loop_.endOfEvent();
     }
+    // Export Images… and then the GIF of the current frame, both into `folder` ("Image.png",
+    // "Image.gif"); the GIF exporter's clock must be set.
+    void exportPngAndGif(const QString& folder) {
+        panels_->answer(folder);
+        panel->exportSelection();
+        panels_->answer(folder);
+        panel->exportSelectionVideo();
+        loop_.advance(0.01);
+    }
     QLineEdit* field(const QString& name) const {
         for (const QString& cell : panel->rowIdentifiers())
             if (auto* f = panel->reuseCellWithIdentifier(cell)->findChild<QLineEdit*>(name))
@@ -408,11 +417,7 @@ TEST_F(ExportPanelTest, TheGifOfAFrameHasThePngsSizeAndCutsNothing) {
     canvas->setCurrentExportFrame({20, 150, 85.94, 61.5});
     ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
     QTemporaryDir out;
-    panels_->answer(out.path());
-    panel->exportSelection();
-    panels_->answer(out.path());
-    panel->exportSelectionVideo();
-    loop_.advance(0.01);
+    exportPngAndGif(out.path());
     ZVGifExporter::sharedController().setClock({}, {});
     const QImage png(out.filePath(QStringLiteral("Image.png")));
     const QImage gif(out.filePath(QStringLiteral("Image.gif")));
@@ -479,11 +484,7 @@ TEST_F(ExportPanelTest, TheGifAndThePngOfAFrameHaveOneSize) {
         SCOPED_TRACE(c.frame.origin.x);
         canvas->setCurrentExportFrame(c.frame);
         QTemporaryDir out;
-        panels_->answer(out.path());
-        panel->exportSelection();
-        panels_->answer(out.path());
-        panel->exportSelectionVideo();
-        loop_.advance(0.01);
+        exportPngAndGif(out.path());
         const QImage png(out.filePath(QStringLiteral("Image.png")));
         const QImage gif(out.filePath(QStringLiteral("Image.gif")));
         EXPECT_EQ(png.size(), c.size);
@@ -518,11 +519,7 @@ TEST_F(ExportPanelTest, TheGifOfAFlatFrameShowsWhatItsPngShows) {
     canvas->setCurrentExportFrame({20, 20, 300, 200});
     ZVGifExporter::sharedController().setClock([] { return 0.0; }, [](double) {});
     QTemporaryDir out;
-    panels_->answer(out.path());
-    panel->exportSelection();
-    panels_->answer(out.path());
-    panel->exportSelectionVideo();
-    loop_.advance(0.01);
+    exportPngAndGif(out.path());
     ZVGifExporter::sharedController().setClock({}, {});
     const QImage png = QImage(out.filePath(QStringLiteral("Image.png"))).convertToFormat(QImage::Format_RGB32);
     const QImage gif = QImage(out.filePath(QStringLiteral("Image.gif"))).convertToFormat(QImage::Format_RGB32);

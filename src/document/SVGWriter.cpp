@@ -432,15 +432,21 @@ cg::Rect ZVPathGroupSVG::restBounds() {
     return *restBounds_;
 }
 
+// The point the layer turns about: its anchor point in its resting box. The canvas measures
+// the anchor's y up from the box's bottom edge (its y grows upwards); SVG's grows downwards.
+cg::Point ZVPathGroupSVG::turnCentre() {
+    const cg::Rect b = restBounds();
+    return {b.origin.x + layer_.xAnchorPoint() * b.size.width, b.origin.y + (1 - layer_.yAnchorPoint()) * b.size.height};
+}
+
 // The rotation group the layer's element and sublayers are written in, about the anchor point
 // of the resting outline.
 QTransform ZVPathGroupSVG::groupTransform() {
     const double rotation = layer_.rotation();
     if (rotation == 0 || !std::isfinite(rotation))
         return {};
-    const cg::Rect b = restBounds();
-    const double cx = b.origin.x + layer_.xAnchorPoint() * b.size.width;
-    const double cy = b.origin.y + layer_.yAnchorPoint() * b.size.height;
+    const cg::Point c = turnCentre();
+    const double cx = c.x, cy = c.y;
     QTransform t;
     t.translate(cx, cy);
     t.rotate(-rotation);
@@ -823,8 +829,10 @@ const std::vector<ZVPathGroupSVG::TextLine>& ZVPathGroupSVG::textLines() {
         }
         // Spaces a wrapped line ends in are not part of what a middle or end anchor measures.
         if (line.anchor != QLatin1String("start"))
-            while (!text.isEmpty() && text.back().isSpace())
+            while (!text.isEmpty() && text.back().isSpace()) {
                 text.chop(1);
+                line.endsInBlank = true;
+            }
         line.text = text.toString();
         line.x = left + at * sx;
         line.y = top + l.baseline * sy;
@@ -842,29 +850,38 @@ QLatin1String ZVPathGroupSVG::textAnchor() {
     return lines.empty() ? QLatin1String("start") : lines.front().anchor;
 }
 
-// The lines where the layer's layout draws them. A text of one line is written as it is; more
-// lines are one tspan each, a paragraph's first after a line feed (which SVG drops), so that
-// the text reads back with its paragraphs.
+// Whether the text is written as its lines, each a text element of its own (a text of one
+// line that is the whole text is the text element itself).
+bool ZVPathGroupSVG::writesTextLinesApart() {
+    const std::vector<TextLine>& lines = textLines();
+    return !lines.empty() &&
+           !(lines.size() == 1 && lines.front().text == layer_.text() && lines.front().words.empty());
+}
+
+// The lines where the layer's layout draws them, each a text element at its own baseline (a
+// justified line's words each one at its own place): every viewer places a text element, where
+// some ignore the places of its spans. Between them, as text of the group, a line feed before
+// a paragraph's first line and a blank between a justified line's words (or after a line whose
+// closing blanks its anchor leaves out), so that the group's text reads back as the layer's.
 void ZVPathGroupSVG::appendTextContent(QString& out) {
     out.append(u"\n\n");
-    const std::vector<TextLine>& lines = textLines();
-    if (lines.empty() ||
-        (lines.size() == 1 && lines.front().text == layer_.text() && lines.front().words.empty())) {
+    if (!writesTextLinesApart()) {
         appendSvgEscaped(out, layer_.text(), escapeTextCharacter);
         return;
     }
+    const std::vector<TextLine>& lines = textLines();
     const QLatin1String anchor = textAnchor();
-    auto appendSpan = [&](double x, double y, QLatin1String spanAnchor, QStringView text) {
-        out.append(QLatin1String("<tspan x=\""));
+    auto appendLine = [&](double x, double y, QLatin1String lineAnchor, QStringView text) {
+        out.append(QLatin1String("<text x=\""));
         appendNumber(out, x);
         out.append(QLatin1String("\" y=\""));
         appendNumber(out, y);
         out.append(u'"');
-        if (spanAnchor != anchor)
-            out.append(QLatin1String(" text-anchor=\"")).append(spanAnchor).append(u'"');
+        if (lineAnchor != anchor)
+            out.append(QLatin1String(" text-anchor=\"")).append(lineAnchor).append(u'"');
         out.append(u'>');
         appendSvgEscaped(out, text, escapeTextCharacter);
-        out.append(QLatin1String("</tspan>"));
+        out.append(QLatin1String("</text>"));
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
@@ -873,21 +890,26 @@ void ZVPathGroupSVG::appendTextContent(QString& out) {
         if (line.text.isEmpty())
             continue;
         if (line.words.empty()) {
-            appendSpan(line.x, line.y, line.anchor, line.text);
-            continue;
+            appendLine(line.x, line.y, line.anchor, line.text);
+        } else {
+            for (std::size_t w = 0; w < line.words.size(); ++w) {
+                if (w > 0)
+                    out.append(u' ');
+                appendLine(line.words[w].x, line.y, QLatin1String("start"), line.words[w].text);
+            }
         }
-        // One span per word, a blank between them so that the text reads back with its words.
-        for (std::size_t w = 0; w < line.words.size(); ++w) {
-            if (w > 0)
-                out.append(u' ');
-            appendSpan(line.words[w].x, line.y, QLatin1String("start"), line.words[w].text);
-        }
+        if (line.endsInBlank || (!line.words.empty() && line.text.back().isSpace()))
+            out.append(u' ');
     }
 }
 
 void ZVPathGroupSVG::textLayerAttributes(AttributeSink& sink) {
     const std::vector<TextLine>& lines = textLines();
-    if (!lines.empty()) {
+    if (writesTextLinesApart()) {
+        // The group of the lines holds what they share; each line has its own place.
+        if (textAnchor() != QLatin1String("start"))
+            sink.text(QLatin1String("text-anchor"), QString(textAnchor()));
+    } else if (!lines.empty()) {
         // SVG places a text's baseline at its y: the first line's, at its anchor.
         sink.number(QLatin1String("x"), lines.front().x);
         sink.number(QLatin1String("y"), lines.front().y);
@@ -998,7 +1020,9 @@ void ZVPathGroupSVG::appendElement(QString& out) {
         return;
     if (layer_.layerType() != ZVLayerKindText)
         appendGradientDefinition(out);
-    const QString element = shapeTypeString(type);
+    // A text written line by line is a group of text elements.
+    const QString element = layer_.layerType() == ZVLayerKindText && writesTextLinesApart() ? QStringLiteral("g")
+                                                                                            : shapeTypeString(type);
     out.append(u'<').append(element);
     AttributeSink sink(out);
     allAttributes(sink);
@@ -1020,14 +1044,14 @@ void ZVPathGroupSVG::transformAttribute(AttributeSink& sink) {
     const double rotation = layer_.rotation();
     if (rotation == 0 || !std::isfinite(rotation))
         return;
-    const cg::Rect b = restBounds();
+    const cg::Point c = turnCentre();
     QString& out = sink.begin(QLatin1String("transform"));
     out.append(QLatin1String("rotate("));
     appendNumber(out, -rotation);
     out.append(u' ');
-    appendNumber(out, b.origin.x + layer_.xAnchorPoint() * b.size.width);
+    appendNumber(out, c.x);
     out.append(u' ');
-    appendNumber(out, b.origin.y + layer_.yAnchorPoint() * b.size.height);
+    appendNumber(out, c.y);
     out.append(u')');
     sink.end();
 }

@@ -33,10 +33,12 @@
 // shown one.
 //
 // A text layer is written line by line as its layout lays it out (wrapping, paragraphs,
-// truncation): each line a tspan at its own baseline, anchored as its paragraph is aligned
-// (start, middle or end, at the start, middle or end of the line's text), a justified line
-// one tspan per word where the line spreads its words; a text of one line is the text itself.
-// A turned text layer turns about its anchor point in its box, as the canvas turns it. A mask (the sublayer the canvas masks its layer with) is not drawn: its
+// truncation): a group holding its font and fill with each line a text element at its own
+// baseline, anchored as its paragraph is aligned (start, middle or end, at the start, middle
+// or end of the line's text), a justified line one text element per word where the line
+// spreads its words; a text of one line is one text element. (Text elements rather than
+// placed tspans: some viewers, Qt Svg among them, ignore a tspan's place.)
+// A turned layer turns about its anchor point in its box, as the canvas turns it. A mask (the sublayer the canvas masks its layer with) is not drawn: its
 // outline clips its layer's element and other sublayers, as a clipPath, or as a mask where
 // its fill or border lets some of them through (partial opacity, a stroke or a gradient).
 #include "platform/cg/BezierPath.h"
@@ -212,13 +214,17 @@ private:
             double x = 0;
         };
         std::vector<Word> words;
+        // Whether blanks the line ends in were left out of `text`.
+        bool endsInBlank = false;
     };
+    bool writesTextLinesApart();
     const std::vector<TextLine>& textLines();
     // The part of the shown transform written into the coordinates (a move), and the rest
     // (written as a matrix), decided once.
     cg::Point shownOffset();
     QLatin1String textAnchor();
     QTransform groupTransform();
+    cg::Point turnCentre();
     void allAttributes(AttributeSink& sink);
     void transformAttribute(AttributeSink& sink);
     void appendGradientDefinition(QString& out);

@@ -58,6 +58,17 @@ std::shared_ptr<ZVPathGroup> svgRect(cg::Rect r, const QString& name) {
     return layer;
 }
 
+// A text layer in a box of 90 x 60 at the top-left corner of a root of 100 x 100.
+std::shared_ptr<ZVPathGroup> svgText(const QString& text, PMTextAlignment alignment, bool wrapped) {
+    auto layer = ZVPathGroup::pathTextWithText(text, {0, 40, 90, 60}, {0, 0, 400, 300});
+    layer->setFontFamilyName(QStringLiteral("DejaVu Sans"));
+    layer->setFontSize(12);
+    layer->setTextAlignment(alignment);
+    layer->setWrapped(wrapped);
+    layer->updateLayerPath();
+    return layer;
+}
+
 QString svgOf(const std::vector<std::shared_ptr<ZVPathGroup>>& layers, cg::Rect root) {
     SVGWriter writer;
     return writer.svgStringFromPathGroups(layers, root);
@@ -76,6 +87,7 @@ struct SvgElement {
     std::map<QString, QString> attributes;
     QString text;
     QString allText;  // its own text and its descendants', in order
+    std::optional<std::size_t> parent;  // the index of the element it is in
 };
 
 std::vector<SvgElement> svgParse(const QString& text, QString* error) {
@@ -89,6 +101,8 @@ std::vector<SvgElement> svgParse(const QString& text, QString* error) {
             e.name = reader.name().toString();
             for (const auto& a : reader.attributes())
                 e.attributes[a.qualifiedName().toString()] = a.value().toString();
+            if (!open.empty())
+                e.parent = open.back();
             open.push_back(out.size());
             out.push_back(e);
         } else if (reader.isEndElement()) {
@@ -205,6 +219,19 @@ TEST(SVGWriterTest, ElementAndAttributeTable) {
          },
          "<rect id=\"o\" stroke=\"none\" fill=\"#FF0000\" fill-opacity=\"0.25\" opacity=\"0.5\" x=\"0\" y=\"0\" "
          "width=\"40\" height=\"40\"></rect>"},
+        // Texts: the first baseline one ascent of DejaVu Sans at 12 points below the box's top.
+        {"a text of one line is one text element at its baseline",
+         [] { return svgText(QStringLiteral("One line"), 0, false); },
+         "<text x=\"0\" y=\"11.14\" font-family=\"DejaVu Sans\" font-size=\"12\" fill=\"#000000\">\n\nOne line</text>"},
+        {"a text of two centred paragraphs is a group of a text element per line, the anchor on the group",
+         [] { return svgText(QStringLiteral("Top & <b>\nEnds"), 1, false); },
+         "<g text-anchor=\"middle\" font-family=\"DejaVu Sans\" font-size=\"12\" fill=\"#000000\">\n\n"
+         "<text x=\"45\" y=\"11.14\">Top &amp; &lt;b&gt;</text>\n<text x=\"45\" y=\"25.14\">Ends</text></g>"},
+        {"a justified text is a text element per word where its line spreads them",
+         [] { return svgText(QStringLiteral("Spread out words here"), 3, true); },
+         "<g font-family=\"DejaVu Sans\" font-size=\"12\" fill=\"#000000\">\n\n"
+         "<text x=\"0\" y=\"11.14\">Spread</text> <text x=\"70.38\" y=\"11.14\">out</text> "
+         "<text x=\"0\" y=\"25.14\">words</text> <text x=\"39.53\" y=\"25.14\">here</text></g>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +305,11 @@ TEST(SVGWriterTest, ReservedCharactersAreEscapedAndNamesReadBack) {
     for (const SvgElement& e : elements) {
         if (e.name == QLatin1String("rect"))
             rects.push_back(&e);
-        if (e.name == QLatin1String("text"))
+        // A text layer's node: its text element, or the group of its lines (which holds the font).
+        if (e.name == QLatin1String("g") && e.attributes.count(QStringLiteral("font-size")))
+            texts.push_back(&e);
+        if (e.name == QLatin1String("text") && !(e.parent && elements[*e.parent].name == QLatin1String("g") &&
+                                                 elements[*e.parent].attributes.count(QStringLiteral("font-size"))))
             texts.push_back(&e);
         if (e.attributes.count(QStringLiteral("id"))) {
             const QString id = e.attributes.at(QStringLiteral("id"));
@@ -295,7 +326,7 @@ TEST(SVGWriterTest, ReservedCharactersAreEscapedAndNamesReadBack) {
         // id or its kelvane:name holds the layer's name exactly.
         const QString name = a.count(QStringLiteral("kelvane:name")) ? a.at(QStringLiteral("kelvane:name")) : a.at(QStringLiteral("id"));
         EXPECT_EQ(name.toStdString(), layers[2 * i]->name().toStdString());
-        // A text of several lines is written a tspan per line, its paragraphs apart.
+        // A text of several lines is written a text element per line, its paragraphs apart.
         EXPECT_EQ(texts[i]->allText.toStdString(), (QStringLiteral("\n\n") + cases[i].kept).toStdString());
         EXPECT_EQ(texts[i]->attributes.at(QStringLiteral("font-family")).toStdString(), cases[i].kept.toStdString());
     }
@@ -478,13 +509,13 @@ TEST(SVGWriterTest, TextLinesAreWrittenWhereTheCanvasDrawsThem) {
         QString text;
         PMTextAlignment alignment;
         bool wrapped;
-        int lines;            // tspans written (0: the text itself)
-        const char* anchor;   // of the text element
+        int lines;            // text elements written (1: the text itself; 3: 2 or more)
+        const char* anchor;   // of the layer's node (its text element or the group of its lines)
     };
     const std::vector<Case> cases = {
-        {"left", QStringLiteral("Left words"), 0, false, 0, nullptr},
-        {"centred", QStringLiteral("Centred words"), 1, false, 0, "middle"},
-        {"right", QStringLiteral("Right words"), 2, false, 0, "end"},
+        {"left", QStringLiteral("Left words"), 0, false, 1, nullptr},
+        {"centred", QStringLiteral("Centred words"), 1, false, 1, "middle"},
+        {"right", QStringLiteral("Right words"), 2, false, 1, "end"},
         {"two centred paragraphs", QStringLiteral("Top line\nThe second line"), 1, false, 2, "middle"},
         {"centred and wrapped", QStringLiteral("A centred text long enough to wrap in its box"), 1, true, 3, "middle"},
         {"right and wrapped", QStringLiteral("A right aligned text that wraps in its box"), 2, true, 3, "end"},
@@ -506,19 +537,27 @@ TEST(SVGWriterTest, TextLinesAreWrittenWhereTheCanvasDrawsThem) {
         QString error;
         const std::vector<SvgElement> elements = svgParse(svg, &error);
         ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
-        int tspans = 0;
+        // The layer's node: its one text element, or the group of its lines, each a text element
+        // placed itself (no span: some viewers ignore a span's place).
+        ASSERT_FALSE(elements.empty());
+        const SvgElement& node = elements[1];
+        EXPECT_EQ(node.name.toStdString(), c.lines == 1 ? "text" : "g");
+        const auto a = node.attributes.find(QStringLiteral("text-anchor"));
+        EXPECT_EQ(a == node.attributes.end() ? std::string() : a->second.toStdString(),
+                  std::string(c.anchor ? c.anchor : "")) << qPrintable(svg);
+        int texts = 0;
         for (const SvgElement& e : elements) {
-            tspans += e.name == QLatin1String("tspan");
-            if (e.name != QLatin1String("text"))
-                continue;
-            const auto a = e.attributes.find(QStringLiteral("text-anchor"));
-            EXPECT_EQ(a == e.attributes.end() ? std::string() : a->second.toStdString(),
-                      std::string(c.anchor ? c.anchor : "")) << qPrintable(svg);
+            texts += e.name == QLatin1String("text");
+            EXPECT_NE(e.name, QLatin1String("tspan")) << qPrintable(svg);
+            if (e.name == QLatin1String("text") && c.lines > 1) {
+                EXPECT_TRUE(e.attributes.count(QStringLiteral("x")) && e.attributes.count(QStringLiteral("y")));
+                EXPECT_EQ(e.attributes.count(QStringLiteral("text-anchor")), 0u) << "the group's anchor";
+            }
         }
         if (c.lines == 3)
-            EXPECT_GE(tspans, 2) << qPrintable(svg);
+            EXPECT_GE(texts, 2) << qPrintable(svg);
         else
-            EXPECT_EQ(tspans, c.lines) << qPrintable(svg);
+            EXPECT_EQ(texts, c.lines) << qPrintable(svg);
         // The box's top-left corner in the document: (40, 200 - 160).
         const std::optional<cg::Rect> back = svgTextExtent(svg);
         ASSERT_TRUE(back) << qPrintable(svg);
@@ -583,7 +622,7 @@ std::vector<int> svgWordStarts(const QImage& image, int top, int bottom) {
 }
 
 // The document drawn over white at the root's size by librsvg's rsvg-convert and, with
-// `qtToo`, by Qt Svg (which places no tspan of its own: it draws one line of text).
+// `qtToo`, by Qt Svg (the application's own preview draws with it).
 std::vector<std::pair<std::string, QImage>> svgViewerPictures(const QString& svg, QSize size, bool qtToo,
                                                               const QString& rsvg) {
     std::vector<std::pair<std::string, QImage>> out;
@@ -611,9 +650,43 @@ std::vector<std::pair<std::string, QImage>> svgViewerPictures(const QString& svg
     return out;
 }
 
-// Text layers, turned and justified among them, and a turned shape: other viewers draw the SVG where the PNG export of the same frame has them, every
-// edge of the ink within 2 px, each line of a justified text with its words where the canvas
-// spreads them.
+// Both viewers draw the SVG where the PNG has its ink: every edge of the ink within 2 px and,
+// with `lineByLine`, each line of text (a band of ink rows in the PNG) with its ends and the
+// starts of its words.
+void expectViewersDrawWhereThePngHasIt(const QString& svg, const QImage& png, bool lineByLine, const QString& rsvg,
+                                       bool qtToo = true) {
+    const std::optional<QRect> expected = svgInkBox(png);
+    ASSERT_TRUE(expected);
+    for (const auto& [viewer, picture] : svgViewerPictures(svg, png.size(), qtToo, rsvg)) {
+        SCOPED_TRACE(viewer);
+        ASSERT_FALSE(picture.isNull()) << qPrintable(svg);
+        const std::optional<QRect> got = svgInkBox(picture);
+        ASSERT_TRUE(got) << qPrintable(svg);
+        EXPECT_NEAR(got->left(), expected->left(), 2) << qPrintable(svg);
+        EXPECT_NEAR(got->right(), expected->right(), 2) << qPrintable(svg);
+        EXPECT_NEAR(got->top(), expected->top(), 2) << qPrintable(svg);
+        EXPECT_NEAR(got->bottom(), expected->bottom(), 2) << qPrintable(svg);
+        if (!lineByLine)
+            continue;
+        for (const auto& [top, bottom] : svgInkBands(png)) {
+            SCOPED_TRACE(top);
+            const std::optional<QRect> line = svgInkBox(png, top, bottom), drawn = svgInkBox(picture, top, bottom);
+            ASSERT_TRUE(line && drawn) << qPrintable(svg);
+            EXPECT_NEAR(drawn->left(), line->left(), 2);
+            EXPECT_NEAR(drawn->right(), line->right(), 2);
+            const std::vector<int> words = svgWordStarts(png, top, bottom);
+            const std::vector<int> drawnWords = svgWordStarts(picture, top, bottom);
+            ASSERT_EQ(drawnWords.size(), words.size()) << qPrintable(svg);
+            for (std::size_t w = 0; w < words.size(); ++w)
+                EXPECT_NEAR(drawnWords[w], words[w], 2) << "word " << w;
+        }
+    }
+}
+
+// Text layers, turned (about their middle or a moved anchor point) and justified among them,
+// and turned shapes: other viewers, Qt Svg included, draw the SVG where the PNG export of the
+// same frame has them, every edge of the ink within 2 px, each line of an unturned text with
+// its words where the canvas spreads them.
 TEST(SVGWriterTest, OtherViewersDrawTheSvgWhereThePngHasIt) {
     KELVANE_REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
@@ -630,10 +703,15 @@ TEST(SVGWriterTest, OtherViewersDrawTheSvgWhereThePngHasIt) {
                                              "the whole width of its box, as the canvas lays it out.");
     const std::vector<Case> cases = {
         {"turned", QStringLiteral("Turned text"), 0, false, 30, {0.5, 0.5}},
+        {"turned about a moved anchor", QStringLiteral("Turned text"), 0, false, 30, {0, 0}},
+        {"turned about an anchor outside", QStringLiteral("Turned text"), 2, false, -40, {1.2, 0.8}},
         {"justified", paragraph, 3, true, 0, {0.5, 0.5}},
         {"justified and turned", paragraph, 3, true, 10, {0.5, 0.5}},
+        {"justified, turned about a moved anchor", paragraph, 3, true, 15, {0.1, 0.9}},
         {"centred and wrapped", paragraph, 1, true, 0, {0.5, 0.5}},
+        {"right and wrapped", paragraph, 2, true, 0, {0.5, 0.5}},
         {"turned rectangle", QString(), 0, false, 25, {0.5, 0.5}},
+        {"rectangle turned about a moved anchor", QString(), 0, false, 25, {0, 1}},
     };
     const cg::Rect root{30, 20, 340, 260};
     for (const Case& c : cases) {
@@ -657,34 +735,174 @@ TEST(SVGWriterTest, OtherViewersDrawTheSvgWhereThePngHasIt) {
         loop.advance(1);
         const QImage png = canvas->getCurrentFrameImageWithFrame(root, {layer}, 1, cg::Color::colorWithSRGBRed(1, 1, 1, 1));
         ASSERT_FALSE(png.isNull());
-        const QString svg = svgOf({layer}, root);
-        const std::optional<QRect> expected = svgInkBox(png);
-        ASSERT_TRUE(expected);
-        for (const auto& [viewer, picture] : svgViewerPictures(svg, png.size(), !c.wrapped, rsvg)) {
-            SCOPED_TRACE(viewer);
-            ASSERT_FALSE(picture.isNull()) << qPrintable(svg);
-            const std::optional<QRect> got = svgInkBox(picture);
-            ASSERT_TRUE(got) << qPrintable(svg);
-            EXPECT_NEAR(got->left(), expected->left(), 2) << qPrintable(svg);
-            EXPECT_NEAR(got->right(), expected->right(), 2) << qPrintable(svg);
-            EXPECT_NEAR(got->top(), expected->top(), 2) << qPrintable(svg);
-            EXPECT_NEAR(got->bottom(), expected->bottom(), 2) << qPrintable(svg);
-            if (c.rotation != 0 || c.text.isEmpty())
-                continue;
-            // Line by line (the PNG's lines of ink), each line's ends and its words.
-            for (const auto& [top, bottom] : svgInkBands(png)) {
-                SCOPED_TRACE(top);
-                const std::optional<QRect> line = svgInkBox(png, top, bottom), drawn = svgInkBox(picture, top, bottom);
-                ASSERT_TRUE(line && drawn);
-                EXPECT_NEAR(drawn->left(), line->left(), 2);
-                EXPECT_NEAR(drawn->right(), line->right(), 2);
-                const std::vector<int> words = svgWordStarts(png, top, bottom);
-                const std::vector<int> drawnWords = svgWordStarts(picture, top, bottom);
-                ASSERT_EQ(drawnWords.size(), words.size()) << qPrintable(svg);
-                for (std::size_t w = 0; w < words.size(); ++w)
-                    EXPECT_NEAR(drawnWords[w], words[w], 2) << "word " << w;
-            }
-        }
+        expectViewersDrawWhereThePngHasIt(svgOf({layer}, root), png, c.rotation == 0 && !c.text.isEmpty(), rsvg);
+    }
+    PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
+}
+
+
+// Every kind of layer the SVG holds a drawing of, drawn by other viewers (Qt Svg, the
+// application's preview, among them) where the PNG export of the same frame has it: shapes,
+// ovals and paths, gradient fills, texts of every alignment, masked, nested and moved layers.
+TEST(SVGWriterTest, EveryLayerKindIsDrawnByOtherViewersWhereThePngHasIt) {
+    KELVANE_REQUIRE_TOOL(rsvg, "rsvg-convert", "librsvg2-bin");
+    ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
+    PMGlobalHelper::sharedInstance().setRunLoop(&loop);
+    const cg::Rect reference{0, 0, 400, 300};
+    const cg::Color dark = cg::Color::colorWithSRGBRed(0.1, 0.1, 0.3, 1);
+    auto darkRect = [&](cg::Rect r, const QString& name) {
+        auto l = svgRect(r, name);
+        l->setFillColor(dark);
+        l->setBorderWidth(3);
+        return l;
+    };
+    auto darkShape = [&](const cg::BezierPath& p, const QString& name) {
+        auto l = svgShape(p, name);
+        l->setFillColor(dark);
+        l->setBorderWidth(4);
+        return l;
+    };
+    auto text = [&](const QString& words, PMTextAlignment alignment, bool wrapped) {
+        auto l = ZVPathGroup::pathTextWithText(words, {100, 90, 200, 120}, reference);
+        l->setFontFamilyName(QStringLiteral("DejaVu Sans"));
+        l->setFontSize(16);
+        l->setTextAlignment(alignment);
+        l->setWrapped(wrapped);
+        return l;
+    };
+    auto gradient = [&](std::shared_ptr<ZVPathGroup> l, PMGradientType type) {
+        l->setBorderWidth(0);
+        l->setGradient(std::make_shared<cg::Gradient>(cg::Color::colorWithSRGBRed(1, 1, 1, 1),
+                                                      cg::Color::colorWithSRGBRed(0, 0, 0, 1)));
+        l->setFillColorType(1);
+        l->setGradientType(type);
+        l->setInitialGradientRelativeLocation({0.2, 0.5});
+        l->setEndGradientRelativeLocation({1, 0.5});
+        l->setInitialRadialGradientRelativeRadius(0.001);
+        l->setEndRadialGradientRelativeRadius(1);
+        return l;
+    };
+    using Layers = std::vector<std::shared_ptr<ZVPathGroup>>;
+    struct Case {
+        const char* what;
+        std::function<Layers()> make;
+        // Called once the layers are on the canvas.
+        std::function<void(Layers&)> then;
+        bool lineByLine;  // compare each line of text and its words
+        // Qt Svg (6.4) draws no clipPath and no mask: a masked layer shows whole there.
+        bool qtSvgToo = true;
+    };
+    const QString paragraph = QStringLiteral("A paragraph long enough to wrap in its box\nand a second one");
+    const std::vector<Case> cases = {
+        {"rectangle", [&] { return Layers{darkRect({60, 40, 120, 70}, QStringLiteral("r"))}; }, {}, false},
+        {"rounded rectangle",
+         [&] {
+             auto l = darkRect({60, 40, 120, 70}, QStringLiteral("r"));
+             l->setCornerRadius(20);
+             return Layers{l};
+         },
+         {}, false},
+        {"oval",
+         [&] {
+             auto l = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({80, 60, 160, 90}, reference);
+             l->setFillColor(dark);
+             return Layers{l};
+         },
+         {}, false},
+        {"arc of an oval",
+         [&] {
+             auto l = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({80, 60, 160, 160}, reference);
+             l->setFillColor(dark);
+             l->setStartCircleAngle(90);
+             return Layers{l};
+         },
+         {}, false},
+        {"polygon, polyline and curve",
+         [&] {
+             cg::BezierPath triangle, line, curve;
+             triangle.moveToPoint({60, 40});
+             triangle.lineToPoint({140, 50});
+             triangle.lineToPoint({90, 120});
+             triangle.closePath();
+             line.moveToPoint({160, 40});
+             line.lineToPoint({220, 150});
+             line.lineToPoint({260, 60});
+             curve.moveToPoint({80, 160});
+             curve.curveToPoint({300, 230}, {120, 260}, {250, 140});
+             curve.closePath();
+             return Layers{darkShape(triangle, QStringLiteral("t")), darkShape(line, QStringLiteral("l")),
+                           darkShape(curve, QStringLiteral("c"))};
+         },
+         {}, false},
+        {"linear gradient", [&] { return Layers{gradient(svgRect({60, 60, 200, 80}, QStringLiteral("g")), 0)}; }, {}, false},
+        {"radial gradient",
+         [&] {
+             return Layers{gradient(PMPathGroup::pathCircleWithFrame<ZVPathGroup>({80, 50, 200, 120}, reference), 1)};
+         },
+         {}, false},
+        {"plain text", [&] { return Layers{text(QStringLiteral("Plain text"), 0, false)}; }, {}, true},
+        {"centred text", [&] { return Layers{text(QStringLiteral("Centred text"), 1, false)}; }, {}, true},
+        {"right-aligned text", [&] { return Layers{text(QStringLiteral("Right text"), 2, false)}; }, {}, true},
+        {"paragraphs, wrapped", [&] { return Layers{text(paragraph, 0, true)}; }, {}, true},
+        {"paragraphs, centred", [&] { return Layers{text(paragraph, 1, false)}; }, {}, true},
+        {"paragraphs, right-aligned and wrapped", [&] { return Layers{text(paragraph, 2, true)}; }, {}, true},
+        {"masked rectangle",
+         [&] {
+             auto card = darkRect({60, 40, 200, 150}, QStringLiteral("card"));
+             auto mask = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({90, 70, 120, 60}),
+                                                         reference);
+             mask->storeLayerType(ZVLayerKindMask);
+             card->addChild(mask);
+             return Layers{card};
+         },
+         [](Layers& layers) {
+             for (const auto& child : layers.front()->childLayers())
+                 child->updateLayerPath();
+         },
+         false, false},
+        {"nested layers, the parent turned",
+         [&] {
+             auto parent = darkRect({80, 60, 160, 100}, QStringLiteral("parent"));
+             parent->setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1, 1));
+             parent->addChild(darkRect({100, 80, 40, 30}, QStringLiteral("child")));
+             return Layers{parent};
+         },
+         [](Layers& layers) {
+             layers.front()->setRotation(20);
+             for (const auto& child : layers.front()->childLayers())
+                 child->updateLayerPath();
+         },
+         false},
+        {"moved layers",
+         [&] {
+             auto parent = darkRect({80, 60, 100, 60}, QStringLiteral("parent"));
+             parent->setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1, 1));
+             parent->addChild(darkRect({90, 70, 30, 20}, QStringLiteral("child")));
+             return Layers{parent, text(QStringLiteral("Moved text"), 0, false)};
+         },
+         [](Layers& layers) {
+             layers[0]->setPositionInGlobalFrame({200, 200});
+             layers[1]->setPositionInGlobalFrame({150, 60});
+             for (const auto& child : layers[0]->childLayers())
+                 child->updateLayerPath();
+         },
+         false},
+    };
+    const cg::Rect root{30, 20, 340, 260};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto canvas = KMPathView::make({0, 0, 400, 300});
+        Layers layers = c.make();
+        const PMPathGroup::GroupList roots(layers.begin(), layers.end());
+        canvas->_setPathContainers(roots);
+        for (const auto& l : layers)
+            l->updateLayerPath();
+        if (c.then)
+            c.then(layers);
+        loop.advance(1);
+        const QImage png = canvas->getCurrentFrameImageWithFrame(root, roots, 1, cg::Color::colorWithSRGBRed(1, 1, 1, 1));
+        ASSERT_FALSE(png.isNull());
+        expectViewersDrawWhereThePngHasIt(svgOf(layers, root), png, c.lineByLine, rsvg, c.qtSvgToo);
     }
     PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
 }
@@ -858,6 +1076,12 @@ std::vector<std::shared_ptr<ZVPathGroup>> svgGoldenScene() {
         case 7:
             l = ZVPathGroup::pathTextWithText(names[i % 7] + QStringLiteral(" </text> & ]]>"), r, {0, 0, 800, 600});
             l->setFontFamilyName(i % 2 ? QStringLiteral("Helvetica") : QString());
+            // Lines wrapped in their box: centred, right-aligned and justified.
+            if (i % 2 == 0) {
+                l->setWrapped(true);
+                l->setTextAlignment(PMTextAlignment((i / 18) % 3 + 1));
+                l->updateLayerPath();
+            }
             break;
         default:
             l = PMPathGroup::pathRectWithFrame<ZVPathGroup>(r, {0, 0, 800, 600});
@@ -881,8 +1105,12 @@ std::vector<std::shared_ptr<ZVPathGroup>> svgGoldenScene() {
             l->setLineDashArray(std::vector<double>{4, 1.5, 0.1});
             l->setLinePhase(0.125 * i);
         }
-        if (i % 10 == 3)
+        if (i % 10 == 3) {
             l->_setRotation(12.5 * i);
+            // Turned about a moved anchor point.
+            if ((i / 10) % 2 == 0)
+                l->setAnchorPoint({0.25, 0.75});
+        }
         if (i % 16 == 5) {
             auto child = PMPathGroup::pathRectWithFrame<ZVPathGroup>({x + 2, y + 2, 4.5, 3.25}, {0, 0, 800, 600});
             child->setNameWithoutNotification(QStringLiteral("child"));

@@ -7,6 +7,7 @@
 #include "layers/ZVCanvasServices.h"
 #include "layers/ZVLayerAccessors.h"
 #include "layers/ZVPathGroup.h"
+#include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/render/Renderer.h"
@@ -15,6 +16,7 @@
 #include "platform/ns/NumberText.h"
 
 #include <QFont>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QSaveFile>
 
@@ -713,7 +715,8 @@ void ZVPathGroupSVG::shapeAttributes(AttributeSink& sink, SVGShapeType type) {
         sink.number(QLatin1String("y"), b.origin.y);
         sink.number(QLatin1String("width"), b.size.width);
         sink.number(QLatin1String("height"), b.size.height);
-        if (layer_.cornerRadius() > 0)
+        // A plain rectangle keeps a corner radius it was given but draws square corners.
+        if (layer_.cornerRadius() > 0 && layer_.shapeType() == PMShapeTypeRoundedRect)
             sink.number(QLatin1String("rx"), layer_.cornerRadius());
         break;
     case SVGShapeTypeCircle:
@@ -1013,8 +1016,83 @@ void ZVPathGroupSVG::appendGradientDefinition(QString& out) {
     out.append(QLatin1String("</")).append(kind).append(QLatin1String("></defs>\n"));
 }
 
-// "<element attributes>" then, for a text layer, two line feeds and the text, and the end tag.
+// The picture a layer shows as its contents, as its live layer draws it under its own drawing:
+// the part its contents rectangle takes, placed in its box by its gravity, upright, its pixels
+// written into the element as PNG.
+void ZVPathGroupSVG::appendContentsImage(QString& out) {
+    const std::shared_ptr<ca::Layer> live = layer_.layer();
+    const std::shared_ptr<cg::Image> contents = live ? live->contents() : nullptr;
+    QImage image = contents ? contents->cgImage() : QImage();
+    if (image.isNull())
+        return;
+    // The contents rectangle is in unit coordinates with y up, as the layer's.
+    const cg::Rect cr = live->contentsRect();
+    const QRect source = QRectF(cr.origin.x * image.width(), (1 - cr.origin.y - cr.size.height) * image.height(),
+                                cr.size.width * image.width(), cr.size.height * image.height())
+                             .toAlignedRect() &
+                         image.rect();
+    if (source.isEmpty())
+        return;
+    if (source != image.rect())
+        image = image.copy(source);
+    const double scale = live->contentsScale() > 0 ? live->contentsScale() : 1;
+    const double naturalWidth = source.width() / scale, naturalHeight = source.height() / scale;
+    cg::Rect box = restBounds();
+    const cg::Point offset = shownOffset();
+    box.origin.x += offset.x;
+    box.origin.y += offset.y;
+    const double bw = box.size.width, bh = box.size.height;
+    if (!(bw > 0) || !(bh > 0))
+        return;
+    // Where the gravity puts it, y down from the box's top edge.
+    const QString g = live->contentsGravity();
+    double x = 0, y = 0, w = bw, h = bh;
+    if (g == ca::kGravityResizeAspect || g == ca::kGravityResizeAspectFill) {
+        const double fx = bw / naturalWidth, fy = bh / naturalHeight;
+        const double f = g == ca::kGravityResizeAspect ? std::min(fx, fy) : std::max(fx, fy);
+        w = naturalWidth * f;
+        h = naturalHeight * f;
+        x = (bw - w) / 2;
+        y = (bh - h) / 2;
+    } else if (g != ca::kGravityResize) {
+        w = naturalWidth;
+        h = naturalHeight;
+        x = g.contains(QLatin1String("eft")) ? 0 : g.contains(QLatin1String("ight")) ? bw - w : (bw - w) / 2;
+        y = g.startsWith(QLatin1String("top")) ? 0 : g.startsWith(QLatin1String("bottom")) ? bh - h : (bh - h) / 2;
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            return;
+    }
+    out.append(QLatin1String("<image"));
+    AttributeSink sink(out);
+    // A layer without an element of its own is named by its picture.
+    if (!layer_.name().isEmpty())
+        idAttributes(sink, shapeType() == SVGShapeTypeNone ? layer_.name() : layer_.name() + QLatin1String("Image"));
+    sink.number(QLatin1String("x"), box.origin.x + x);
+    sink.number(QLatin1String("y"), box.origin.y + y);
+    sink.number(QLatin1String("width"), w);
+    sink.number(QLatin1String("height"), h);
+    sink.text(QLatin1String("preserveAspectRatio"), u"none");
+    if (svgNotOne(layer_.fillColorOpacity()))
+        sink.number(QLatin1String("opacity"), layer_.fillColorOpacity());
+    // The pixels in lines of 76 characters, so that a large picture makes no line the code view
+    // must lay out at once (viewers skip the blanks the line feeds read as).
+    out.append(QLatin1String(" xlink:href=\"data:image/png;base64,"));
+    const QByteArray base64 = png.toBase64();
+    for (qsizetype at = 0; at < base64.size(); at += 76) {
+        out.append(u'\n');
+        out.append(QLatin1String(base64.constData() + at, std::min<qsizetype>(76, base64.size() - at)));
+    }
+    out.append(QLatin1String("\"></image>"));
+}
+
+// "<element attributes>" then, for a text layer, two line feeds and the text, and the end tag;
+// after the picture the layer shows, if any.
 void ZVPathGroupSVG::appendElement(QString& out) {
+    appendContentsImage(out);
     const SVGShapeType type = shapeType();
     if (type == SVGShapeTypeNone)
         return;
@@ -1199,17 +1277,76 @@ void ZVPathGroupSVG::appendShownNode(QString& out) {
         out.append(QLatin1String("<g ")).append(use).append(QLatin1String(">\n"));
     out.append(own).append(u'\n');
     const QTransform inside = groupTransform() * enclosing_;
+    QString children;
     for (const auto& child : layer_.children()) {
         if (isMaskKind(child))
             continue;
         if (auto scene = std::dynamic_pointer_cast<ZVPathGroup>(child)) {
-            out.append(u'\n');
-            ZVPathGroupSVG(*scene, rootFrame_, usedIds_, inside).appendNodeUsingRootFrame(out);
+            children.append(u'\n');
+            ZVPathGroupSVG(*scene, rootFrame_, usedIds_, inside).appendNodeUsingRootFrame(children);
         }
     }
+    appendReplicas(out, children, inside);
     if (masked)
         out.append(u"\n</g>");
     out.append(u"\n</g>");
+}
+
+// A replicator draws its sublayers once per instance, each instance moved by the instance
+// transform (about its anchor point) once more than the one before: the sublayers are written
+// once in a group, and each further instance is a use of that group with its matrix. (Colour
+// offsets and delays between instances are not written.) A replicator of no instance draws
+// none of them.
+void ZVPathGroupSVG::appendReplicas(QString& out, const QString& children, const QTransform& inside) {
+    const auto replicator = std::dynamic_pointer_cast<ca::ReplicatorLayer>(layer_.layer());
+    const int count = replicator ? std::min(replicator->instanceCount(), ca::kMaxReplicatorInstances) : 1;
+    const std::shared_ptr<ZVPathViewInterface> canvas = zvServices(layer_.pathView());
+    const std::shared_ptr<ca::Layer> root = canvas ? canvas->layer() : nullptr;
+    const cg::Transform3D step = replicator ? replicator->instanceTransform() : cg::Transform3D();
+    if (children.isEmpty() || count == 1 || (count > 1 && (!root || !step.isAffine()))) {
+        out.append(children);
+        return;
+    }
+    if (count <= 0) {
+        out.append(QLatin1String("\n<g display=\"none\">")).append(children).append(QLatin1String("\n</g>"));
+        return;
+    }
+    // From the replicator's own coordinates (y up in its bounds) to those its sublayers are
+    // written in.
+    const ca::Layer& live = *replicator;
+    auto map = [&](cg::Point p) { return live.convertPointToLayer(p, root.get()); };
+    const cg::Point o = map({0, 0}), x = map({1, 0}), y = map({0, 1});
+    const QTransform toCanvas(x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y);
+    const QTransform toDocument(1, 0, 0, -1, -rootFrame_.origin.x, rootFrame_.origin.y + rootFrame_.size.height);
+    bool invertible = false;
+    const QTransform fromWritten = inside * toDocument.inverted() * toCanvas.inverted(&invertible);
+    if (!invertible) {
+        out.append(children);
+        return;
+    }
+    const cg::Rect b = live.bounds();
+    const double ax = b.origin.x + live.anchorPoint().x * b.size.width;
+    const double ay = b.origin.y + live.anchorPoint().y * b.size.height;
+    const cg::AffineTransform a = step.affineTransform();
+    const QTransform once = QTransform::fromTranslate(-ax, -ay) * QTransform(a.a, a.b, a.c, a.d, a.tx, a.ty) *
+                            QTransform::fromTranslate(ax, ay);
+    QStringList ids;
+    AttributeSink idSink(ids);
+    idAttributes(idSink, (layer_.name().isEmpty() ? QStringLiteral("replicator") : layer_.name()) + QLatin1String("Instance"));
+    if (ids.isEmpty()) {
+        out.append(children);
+        return;
+    }
+    const QString id = ids.front().section(u'"', 1, 1);
+    out.append(QLatin1String("\n<g id=\"")).append(id).append(QLatin1String("\">")).append(children);
+    out.append(QLatin1String("\n</g>"));
+    QTransform instance;
+    for (int i = 1; i < count; ++i) {
+        instance = instance * once;
+        out.append(QLatin1String("\n<use xlink:href=\"#")).append(id).append(QLatin1String("\" transform=\""));
+        appendMatrix(out, fromWritten * instance * fromWritten.inverted());
+        out.append(QLatin1String("\"/>"));
+    }
 }
 
 QString ZVPathGroupSVG::nodeStringUsingRootFrame() {

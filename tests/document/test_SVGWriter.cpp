@@ -7,6 +7,7 @@
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/MediaClock.h"
+#include "platform/ca/ReplicatorLayer.h"
 #include "platform/ca/TextLayer.h"
 #include "platform/ca/render/Renderer.h"
 #include "platform/cg/BezierPath.h"
@@ -66,6 +67,22 @@ std::shared_ptr<ZVPathGroup> svgText(const QString& text, PMTextAlignment alignm
     layer->setTextAlignment(alignment);
     layer->setWrapped(wrapped);
     layer->updateLayerPath();
+    return layer;
+}
+
+// A basic layer showing a picture of 60 x 40 pixels: dark, with a white band across its
+// middle and, below the band only, a white upright stripe, so that its ink shows where it is
+// placed and which way up (its lower band of ink in two pieces).
+std::shared_ptr<ZVPathGroup> svgPictureLayer(cg::Rect frame, cg::Rect reference) {
+    QImage pixels(60, 40, QImage::Format_ARGB32);
+    pixels.fill(QColor(20, 30, 60));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            if ((y >= 18 && y < 22) || (y >= 22 && x >= 40 && x < 44))
+                pixels.setPixel(x, y, qRgb(255, 255, 255));
+    auto layer = ZVPathGroup::pathWithBasicLayerFrame(frame, reference);
+    layer->setNameWithoutNotification(QStringLiteral("picture"));
+    layer->setContentsImage(std::make_shared<cg::Image>(pixels));
     return layer;
 }
 
@@ -147,13 +164,24 @@ TEST(SVGWriterTest, ElementAndAttributeTable) {
     };
     const cg::Rect root{0, 0, 100, 100};
     const std::vector<Case> cases = {
-        {"corner radius adds rx after height",
+        {"a rounded rectangle's corner radius adds rx after height",
+         [] {
+             auto l = PMPathGroup::pathRoundRectWithFrame<ZVPathGroup>({0, 60, 40, 40}, 4, {0, 0, 400, 300});
+             l->setNameWithoutNotification(QStringLiteral("r"));
+             l->setBorderWidth(1);
+             l->setMiterLimit(4);
+             l->setFillColor(cg::Color::colorWithSRGBRed(1, 1, 1));
+             l->setBorderColor(cg::Color::colorWithSRGBRed(0, 0, 0));
+             return l;
+         },
+         "<rect id=\"r\" stroke=\"#000000\" fill=\"#FFFFFF\" x=\"0\" y=\"0\" width=\"40\" height=\"40\" rx=\"4\"></rect>"},
+        {"a plain rectangle keeps a corner radius it does not draw: no rx",
          [] {
              auto l = svgRect({0, 60, 40, 40}, QStringLiteral("r"));
              l->setCornerRadius(4);
              return l;
          },
-         "<rect id=\"r\" stroke=\"#000000\" fill=\"#FFFFFF\" x=\"0\" y=\"0\" width=\"40\" height=\"40\" rx=\"4\"></rect>"},
+         "<rect id=\"r\" stroke=\"#000000\" fill=\"#FFFFFF\" x=\"0\" y=\"0\" width=\"40\" height=\"40\"></rect>"},
         {"circle of 30 x 30",
          [] { return PMPathGroup::pathCircleWithFrame<ZVPathGroup>({10, 60, 30, 30}, {0, 0, 400, 300}); },
          nullptr},
@@ -240,7 +268,7 @@ TEST(SVGWriterTest, ElementAndAttributeTable) {
             EXPECT_EQ(body.toStdString(), std::string(c.body));
     }
     // The circle: r is half the width, the centre in SVG coordinates.
-    const QString circle = svgBody(svgOf({cases[1].make()}, root));
+    const QString circle = svgBody(svgOf({cases[2].make()}, root));
     EXPECT_TRUE(circle.startsWith(QStringLiteral("<circle "))) << qPrintable(circle);
     EXPECT_TRUE(circle.contains(QStringLiteral("cx=\"25\" cy=\"25\" r=\"15\""))) << qPrintable(circle);
     auto arc = PMPathGroup::pathCircleWithFrame<ZVPathGroup>({10, 60, 30, 30}, {0, 0, 400, 300});
@@ -384,6 +412,11 @@ TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
     lines->setWrapped(true);
     lines->updateLayerPath();
     layers.push_back(lines);
+    // A picture, in a layer of its own and under a shape's drawing.
+    layers.push_back(svgPictureLayer({5, 5, 30, 20}, {0, 0, 400, 300}));
+    auto framed = svgRect({40, 5, 30, 20}, QStringLiteral("framed"));
+    framed->setContentsImage(svgPictureLayer({0, 0, 1, 1}, {0, 0, 400, 300})->contentsImage());
+    layers.push_back(framed);
     for (const double opacity : {1.0, 0.5}) {
         auto masked = svgRect({20, 20, 60, 60}, QStringLiteral("masked"));
         auto mask = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({30, 30, 30, 30}), {0, 0, 400, 300});
@@ -394,6 +427,7 @@ TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
         layers.push_back(masked);
     }
     QString svg = svgOf(layers, {0, 0, 120, 120});
+    EXPECT_EQ(svg.count(QStringLiteral("<image ")), 2);
     // The DTD knows nothing of the product's namespace: it is set aside for the check.
     svg.remove(QRegularExpression(QStringLiteral(" xmlns:kelvane=\"[^\"]*\"")));
     svg.remove(QRegularExpression(QStringLiteral(" kelvane:name=\"[^\"]*\"")));
@@ -650,7 +684,30 @@ std::vector<std::pair<std::string, QImage>> svgViewerPictures(const QString& svg
     return out;
 }
 
-// Both viewers draw the SVG where the PNG has its ink: every edge of the ink within 2 px and,
+// How many dark pixels of `a` have none of `b` within `reach` pixels either way, across and up.
+int svgInkAstray(const QImage& a, const QImage& b, int reach) {
+    const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+    // Where `b` has ink within reach across, then within reach up or down of that.
+    std::vector<char> across(std::size_t(w) * h, 0), near(std::size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (svgInk(b.pixel(x, y)))
+                for (int dx = std::max(0, x - reach); dx <= std::min(w - 1, x + reach); ++dx)
+                    across[std::size_t(y) * w + dx] = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (across[std::size_t(y) * w + x])
+                for (int dy = std::max(0, y - reach); dy <= std::min(h - 1, y + reach); ++dy)
+                    near[std::size_t(dy) * w + x] = 1;
+    int astray = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            astray += svgInk(a.pixel(x, y)) && !near[std::size_t(y) * w + x];
+    return astray;
+}
+
+// Both viewers draw the SVG where the PNG has its ink: no dark pixel of either picture without
+// one of the other within 2 px, every edge of the ink within 2 px and,
 // with `lineByLine`, each line of text (a band of ink rows in the PNG) with its ends and the
 // starts of its words.
 void expectViewersDrawWhereThePngHasIt(const QString& svg, const QImage& png, bool lineByLine, const QString& rsvg,
@@ -666,6 +723,8 @@ void expectViewersDrawWhereThePngHasIt(const QString& svg, const QImage& png, bo
         EXPECT_NEAR(got->right(), expected->right(), 2) << qPrintable(svg);
         EXPECT_NEAR(got->top(), expected->top(), 2) << qPrintable(svg);
         EXPECT_NEAR(got->bottom(), expected->bottom(), 2) << qPrintable(svg);
+        EXPECT_EQ(svgInkAstray(picture, png, 2), 0) << "drawn where the PNG has no ink\n" << qPrintable(svg);
+        EXPECT_EQ(svgInkAstray(png, picture, 2), 0) << "not drawn where the PNG has ink\n" << qPrintable(svg);
         if (!lineByLine)
             continue;
         for (const auto& [top, bottom] : svgInkBands(png)) {
@@ -795,7 +854,18 @@ TEST(SVGWriterTest, EveryLayerKindIsDrawnByOtherViewersWhereThePngHasIt) {
     const QString paragraph = QStringLiteral("A paragraph long enough to wrap in its box\nand a second one");
     const std::vector<Case> cases = {
         {"rectangle", [&] { return Layers{darkRect({60, 40, 120, 70}, QStringLiteral("r"))}; }, {}, false},
-        {"rounded rectangle",
+        {"rounded rectangles, one of corners wider than half its height",
+         [&] {
+             auto round = [&](cg::Rect frame, double radius) {
+                 auto l = PMPathGroup::pathRoundRectWithFrame<ZVPathGroup>(frame, radius, reference);
+                 l->setFillColor(dark);
+                 l->setBorderWidth(3);
+                 return l;
+             };
+             return Layers{round({60, 40, 120, 70}, 20), round({200, 140, 120, 70}, 50)};
+         },
+         {}, false},
+        {"a rectangle keeps a corner radius it does not draw",
          [&] {
              auto l = darkRect({60, 40, 120, 70}, QStringLiteral("r"));
              l->setCornerRadius(20);
@@ -871,6 +941,38 @@ TEST(SVGWriterTest, EveryLayerKindIsDrawnByOtherViewersWhereThePngHasIt) {
              layers.front()->setRotation(20);
              for (const auto& child : layers.front()->childLayers())
                  child->updateLayerPath();
+         },
+         false},
+        {"picture",
+         [&] { return Layers{svgPictureLayer({80, 60, 180, 120}, reference)}; }, {}, true},
+        {"picture, turned about a moved anchor, in an aspect-kept box",
+         [&] { return Layers{svgPictureLayer({60, 60, 220, 100}, reference)}; },
+         [](Layers& layers) {
+             layers.front()->layer()->setContentsGravity(ca::kGravityResizeAspect);
+             layers.front()->setAnchorPoint({0.2, 0.8});
+             layers.front()->setRotation(30);
+         },
+         false},
+        {"replicator: copies moved, and turned about its anchor point",
+         [&] {
+             auto moved = ZVPathGroup::pathWithReplicatorLayerFrame({40, 40, 120, 80}, reference);
+             moved->addChild(darkRect({50, 50, 20, 30}, QStringLiteral("bar")));
+             auto turned = ZVPathGroup::pathWithReplicatorLayerFrame({180, 80, 120, 120}, reference);
+             turned->setNameWithoutNotification(QStringLiteral("wheel"));
+             turned->addChild(darkRect({230, 150, 20, 50}, QStringLiteral("spoke")));
+             return Layers{moved, turned};
+         },
+         [](Layers& layers) {
+             auto moved = std::dynamic_pointer_cast<ca::ReplicatorLayer>(layers[0]->layer());
+             auto turned = std::dynamic_pointer_cast<ca::ReplicatorLayer>(layers[1]->layer());
+             ASSERT_TRUE(moved && turned);
+             moved->setInstanceCount(3);
+             moved->setInstanceTransform(cg::Transform3D::makeTranslation(30, 10, 0));
+             turned->setInstanceCount(3);
+             turned->setInstanceTransform(cg::Transform3D::makeRotation(M_PI / 2, 0, 0, 1));
+             for (const auto& l : layers)
+                 for (const auto& child : l->childLayers())
+                     child->updateLayerPath();
          },
          false},
         {"moved layers",
@@ -1084,8 +1186,13 @@ std::vector<std::shared_ptr<ZVPathGroup>> svgGoldenScene() {
             }
             break;
         default:
-            l = PMPathGroup::pathRectWithFrame<ZVPathGroup>(r, {0, 0, 800, 600});
-            l->setCornerRadius(0.5 * i);
+            // Rounded, or plain keeping a corner radius it does not draw.
+            if (i % 2 == 0) {
+                l = PMPathGroup::pathRoundRectWithFrame<ZVPathGroup>(r, 0.5 * i, {0, 0, 800, 600});
+            } else {
+                l = PMPathGroup::pathRectWithFrame<ZVPathGroup>(r, {0, 0, 800, 600});
+                l->setCornerRadius(0.5 * i);
+            }
             break;
         }
         l->setNameWithoutNotification(names[i % 7]);

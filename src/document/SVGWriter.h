@@ -3,7 +3,7 @@
 // element (rect, circle, ellipse, polyline, polygon, path or text) under a root rectangle in
 // canvas points. Coordinates turn from the canvas's y-up space into SVG's y-down space with the
 // root's top-left corner at the origin. Only what a layer draws as a static shape or picture
-// is written: no animation, shadow, filter or replicated copy. A gradient fill is written as
+// is written: no animation, shadow or filter. A gradient fill is written as
 // the gradient the live layer draws (a radial one as the ellipse about its start point),
 // defined just before the element that uses it. A picture a layer shows as its contents is an
 // image element just before its own element, its PNG pixels in the document, placed as the
@@ -26,7 +26,9 @@
 //  - a close adds no point to "points".
 // A layer whose live layer draws no shape path (basic, replicator, emitter, transform,
 // effect, view, script-drawn and plain layers) writes no element of its own but its picture;
-// its children are written in a group that carries its name.
+// its children are written in a group that carries its name. A replicator's further copies
+// of its children are uses of their group, each with its instance's matrix (their colour
+// offsets and delays are not written).
 //
 // What is written is what the canvas shows when the text is made, as the bounds the caller
 // takes for the root are: a layer that an animation at the playhead moves, turns or scales

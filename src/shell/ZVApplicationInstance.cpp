@@ -7,10 +7,12 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -86,14 +88,61 @@ std::optional<QStringList> decodeRequest(const QByteArray& request) {
 // The lock the running Kelvane holds on its socket for as long as it runs.
 QString ownerLockPath() { return ZVApplicationInstance::socketPath() + QStringLiteral(".owner"); }
 
-} // namespace
+std::function<void(const QStringList&)>& passOnSlot() {
+    static std::function<void(const QStringList&)> passOn;
+    return passOn;
+}
 
-ZVApplicationInstance::ZVApplicationInstance() = default;
+} // namespace
 
 ZVApplicationInstance::~ZVApplicationInstance() {
     delete server_.data();
     if (ownerLock_ >= 0)
         ::close(ownerLock_);
+}
+
+ZVApplicationInstance::ZVApplicationInstance() = default;
+
+void ZVApplicationInstance::setPassOn(std::function<void(const QStringList&)> passOn) { passOnSlot() = std::move(passOn); }
+
+void ZVApplicationInstance::endTakingRequests() {
+    if (!server_)
+        return;
+    // Connections made before now, taken or waiting in the socket's queue, with whole requests
+    // written into them (a start writes its request at once and ends): read them now, briefly,
+    // until none waits; the server stops listening right after the last look.
+    const QDeadlineTimer deadline(1000);
+    for (bool accepted = true; accepted;) {
+        accepted = false;
+        bool timedOut = false;
+        while (server_->waitForNewConnection(0, &timedOut) && !timedOut)
+            accepted = true;
+        for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) {
+            readRequest(socket);
+            while (!socket->property("answered").toBool() && !socket->property("refused").toBool() &&
+                   socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired() &&
+                   socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                readRequest(socket);
+        }
+    }
+    delete server_.data();
+    QLocalServer::removeServer(socketPath());
+    // The place goes before the documents are passed on: the start made for them takes it.
+    if (ownerLock_ >= 0) {
+        ::close(ownerLock_);
+        ownerLock_ = -1;
+    }
+    if (pending_.empty())
+        return;
+    QStringList documents;
+    for (const auto& request : pending_)
+        documents += request.second;
+    pending_.clear();
+    documents.removeDuplicates();
+    if (passOnSlot())
+        passOnSlot()(documents);
+    else
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), documents);
 }
 
 QString ZVApplicationInstance::socketPath() {
@@ -157,6 +206,9 @@ void ZVApplicationInstance::listen() {
         return;
     }
     server_ = server;
+    // Closing the last window quits: nothing handed over meanwhile is lost.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ZVApplicationInstance::endTakingRequests, Qt::UniqueConnection);
     connect(server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -200,6 +252,7 @@ void ZVApplicationInstance::readRequest(QLocalSocket* socket) {
         return;
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     if (request.size() > kMaximumRequestSize + kRequestMagic.size() + 4 || !kRequestMagic.startsWith(request.left(kRequestMagic.size()))) {
+        socket->setProperty("refused", true);
         socket->abort();
         return;
     }
@@ -209,8 +262,10 @@ void ZVApplicationInstance::readRequest(QLocalSocket* socket) {
     std::optional<QStringList> paths = decodeRequest(request);
     if (!paths) {
         // Not all there yet; what can never become a request ends the connection.
-        if (request.size() >= kRequestMagic.size() + 4 && !requestMayGrow(request))
+        if (request.size() >= kRequestMagic.size() + 4 && !requestMayGrow(request)) {
+            socket->setProperty("refused", true);
             socket->abort();
+        }
         return;
     }
     QStringList absolute;
@@ -225,5 +280,18 @@ void ZVApplicationInstance::readRequest(QLocalSocket* socket) {
     }
     // From the event loop, once this connection's handler is done: opening a large document
     // lets events through, and the connection may end and go meanwhile.
-    QMetaObject::invokeMethod(this, [this, absolute] { emit openRequested(absolute); }, Qt::QueuedConnection);
+    // Kept until then: an application that ends first passes them on.
+    const int number = nextRequest_++;
+    pending_.emplace_back(number, absolute);
+    QMetaObject::invokeMethod(
+        this,
+        [this, number] {
+            const auto it = std::find_if(pending_.begin(), pending_.end(), [number](const auto& r) { return r.first == number; });
+            if (it == pending_.end())
+                return;
+            const QStringList paths = it->second;
+            pending_.erase(it);
+            emit openRequested(paths);
+        },
+        Qt::QueuedConnection);
 }

@@ -22,6 +22,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -45,6 +49,14 @@ public:
     bool isListening() const;
     // Whether a running Kelvane (this process included) holds the socket's lock.
     static bool isOwned();
+    // As the application ends (its last window closed): it takes no more requests and lets its
+    // place go, so that the next start becomes the running Kelvane. What later starts handed
+    // over and it has not opened yet (written into its socket, or taken and waiting for the
+    // event loop) is passed on: a Kelvane is started for those documents. Called as the
+    // application quits.
+    void endTakingRequests();
+    // How documents are passed on (tests); empty: a new process of this program with them.
+    static void setPassOn(std::function<void(const QStringList&)> passOn);
 
 signals:
     // A later start's documents (possibly none: it only wants this Kelvane in front), emitted
@@ -60,4 +72,7 @@ private:
 
     QPointer<QLocalServer> server_;
     int ownerLock_ = -1;
+    // Requests taken whose documents the event loop has not been asked to open yet, by number.
+    std::vector<std::pair<int, QStringList>> pending_;
+    int nextRequest_ = 0;
 };

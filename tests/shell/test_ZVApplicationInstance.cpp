@@ -244,4 +244,55 @@ TEST_F(ZVApplicationInstanceTest, WhatIsNotARequestOpensNothing) {
     }
 }
 
+// The running Kelvane ending (its last window closed) as later starts hand documents over loses
+// none of them: what it took but had not opened yet, and what was written into its socket
+// before it ended, goes to a Kelvane started for them; the next start takes its place.
+TEST_F(ZVApplicationInstanceTest, WhatIsHandedOverAsTheRunningKelvaneEndsGoesToTheNextOne) {
+    std::vector<QStringList> passedOn;
+    ZVApplicationInstance::setPassOn([&passedOn](const QStringList& paths) { passedOn.push_back(paths); });
+    auto request = [](const QByteArray& path) {
+        auto number = [](quint32 n) {
+            const char bytes[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+            return QByteArray(bytes, 4);
+        };
+        return QByteArrayLiteral("KVOPEN1") + number(quint32(4 + path.size())) + number(quint32(path.size())) + path;
+    };
+    {
+        ZVApplicationInstance instance;
+        ASSERT_FALSE(instance.handOverOrListen({}));
+        QSignalSpy opened(&instance, &ZVApplicationInstance::openRequested);
+        // One request taken by the event loop, its opening still to come; one only written.
+        QLocalSocket taken;
+        taken.connectToServer(ZVApplicationInstance::socketPath());
+        ASSERT_TRUE(taken.waitForConnected(5000));
+        taken.write(request("/a.zv"));
+        taken.flush();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taken.bytesAvailable() > 0 || taken.waitForReadyRead(10); }, 5000))
+            << "the running Kelvane answers once it has the request";
+        QLocalSocket written;
+        written.connectToServer(ZVApplicationInstance::socketPath());
+        ASSERT_TRUE(written.waitForConnected(5000));
+        written.write(request("/b.zv"));
+        ASSERT_TRUE(written.waitForBytesWritten(5000));
+
+        instance.endTakingRequests();
+        EXPECT_FALSE(instance.isListening());
+        EXPECT_FALSE(ZVApplicationInstance::isOwned()) << "the next start becomes the running Kelvane";
+        ASSERT_EQ(passedOn.size(), 1u);
+        EXPECT_EQ(passedOn.front(), (QStringList{QStringLiteral("/a.zv"), QStringLiteral("/b.zv")}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened.size(), 0) << "nothing opens in a Kelvane that is ending";
+    }
+    // Ending with nothing handed over starts nothing.
+    passedOn.clear();
+    {
+        ZVApplicationInstance instance;
+        ASSERT_FALSE(instance.handOverOrListen({}));
+        instance.endTakingRequests();
+        EXPECT_FALSE(ZVApplicationInstance::isOwned());
+    }
+    EXPECT_TRUE(passedOn.empty());
+    ZVApplicationInstance::setPassOn({});
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "inspector/ZVColorBindedWell.h"
 #include "inspector/ZVKeySelectorViewController.h"
 #include "platform/ca/Layer.h"
+#include "platform/ca/ShapeLayer.h"
 #include "platform/ns/UndoManager.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ResponderChain.h"
@@ -399,6 +400,75 @@ TEST_F(ZVDocumentWindowKeyframeFields, AColourPickedForTheKeyframeAtThePlayheadI
     endEvent();
     EXPECT_EQ(selectedModelValue(*a).toColor(), picked);
     EXPECT_TRUE(drawnNear(picked)) << "the canvas draws the picked colour at the playhead";
+    ui::ColorPanel::shared().orderOut();
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paint events of the widget it filters.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& paints) : paints_(paints) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    int& paints_;
+};
+
+// The fill picked for the end keyframe of a shape's Fill Color track, with the playhead on that
+// keyframe, is drawn at once: the live shape shows it and the canvas paints again.
+TEST_F(ZVDocumentWindowKeyframeFields, AFillColourPickedForTheEndKeyframeIsPaintedAtOnce) {
+    canvas->removeAllPathContainers();
+    layer = PMPathGroup::pathRectWithFrame<ZVPathGroup>({200, 200, 80, 60}, canvas->frame());
+    canvas->addPathContainerss({layer});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
+    endEvent();
+    QApplication::processEvents();
+    const cg::Color from = cg::Color::colorWithCalibratedRed(1, 0, 0);
+    const cg::Color to = cg::Color::colorWithCalibratedRed(0, 0.8, 0);
+    std::shared_ptr<ZVKeyFrameAttribute> a = animate(QStringLiteral("fillColor"), ns::Value(from), ns::Value(to));
+    ASSERT_TRUE(a);
+    movePlayhead(1.0);
+    settleInSteps(0.5);
+    pressKeyframe(list->currentAnimation()->timelineForKeypath(QStringLiteral("fillColor"), layer), 1.0);
+    // The fill the live shape shows at the playhead.
+    auto drawn = [&]() -> cg::Color {
+        auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer->layer());
+        if (!shape)
+            for (const auto& sub : layer->layer()->sublayers())
+                if ((shape = std::dynamic_pointer_cast<ca::ShapeLayer>(sub)))
+                    break;
+        EXPECT_TRUE(shape);
+        if (!shape) return {};
+        auto shown = std::dynamic_pointer_cast<ca::ShapeLayer>(shape->presentationLayer());
+        return shown ? shown->fillColor() : shape->fillColor();
+    };
+    const cg::Color before = drawn();
+    EXPECT_NEAR(before.green, 0.8, 0.03) << "the end keyframe's colour at the playhead";
+    const cg::Color picked = cg::Color::colorWithCalibratedRed(0, 0, 1);
+    ZVColorBindedWell* well = inspector->currentColorWell();
+    ASSERT_TRUE(well);
+    QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(10, well->height() / 2));
+    QApplication::processEvents();
+    // The canvas paints again once the colour is picked, before any timer fires.
+    int paints = 0;
+    PaintCounter counter(paints);
+    window->canvasWidget()->installEventFilter(&counter);
+    ui::ColorPanel::shared().userPickedColor(picked);
+    endEvent();
+    QApplication::processEvents();
+    window->canvasWidget()->removeEventFilter(&counter);
+    EXPECT_GT(paints, 0) << "the canvas is painted again with the picked colour";
+    EXPECT_EQ(selectedModelValue(*a).toColor(), picked);
+    const cg::Color after = drawn();
+    EXPECT_NEAR(after.blue, 1, 0.03) << "the picked blue is drawn, not " << after.red << " " << after.green << " " << after.blue;
+    EXPECT_NEAR(after.green, 0, 0.03);
     ui::ColorPanel::shared().orderOut();
 }
 

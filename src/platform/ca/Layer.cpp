@@ -653,6 +653,9 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const QStr
     }
     animations_.emplace_back(key, copy);
     Transaction::didAddAnimation(copy);
+    // An animation changes what the layer shows from now on, as a property does: whoever shows
+    // the tree draws it again (a keyframe value edited at the playhead is applied so).
+    noteTreeChange();
     std::weak_ptr<ns::Object> weakSelf = weak_from_this();
     Transaction::whenCommitted([weakSelf, copy] {
         auto self = std::static_pointer_cast<Layer>(weakSelf.lock());
@@ -678,6 +681,7 @@ void Layer::removeAnimationForKey(const QString& key) {
     std::shared_ptr<Animation> old = it->second;
     animations_.erase(it);
     old->notifyDidStop(false);
+    noteTreeChange();
 }
 
 void Layer::removeAllAnimations() {
@@ -685,6 +689,8 @@ void Layer::removeAllAnimations() {
     animations_.clear();
     for (auto& [k, a] : old)
         a->notifyDidStop(false);
+    if (!old.empty())
+        noteTreeChange();
 }
 
 QStringList Layer::animationKeys() const {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -472,6 +473,41 @@ TEST(Layer, RarePropertiesStayWithTheLayerThatSetsThem) {
     twin->setSublayerTransform(cg::Transform3D::makeScale(2, 2, 1));
     EXPECT_TRUE(ca::tm::isIdentity(parent->sublayerTransform()));
     EXPECT_EQ(child->convertPointToLayer({1, 1}, parent.get()), (cg::Point{1, 1}));
+}
+
+// Whoever shows a tree hears of animations added to or taken from its layers, as of their
+// properties: an animation changes what is drawn without a property changing.
+TEST(Layer, AnimationsAddedAndRemovedAreTreeChanges) {
+    auto root = makeLayer({0, 0, 100, 100});
+    auto child = makeLayer({10, 10, 20, 20});
+    root->addSublayer(child);
+    int told = 0;
+    const int handler = Layer::addTreeChangeHandler(root.get(), [&told] { ++told; });
+    auto fade = ca::BasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.0);
+    fade->setDuration(1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool tells;
+    };
+    const Step steps[] = {
+        {"an animation added", [&] { child->addAnimation(fade, QStringLiteral("fade")); }, true},
+        {"one removed by its key", [&] { child->removeAnimationForKey(QStringLiteral("fade")); }, true},
+        {"a key that names none", [&] { child->removeAnimationForKey(QStringLiteral("fade")); }, false},
+        {"one added without a key", [&] { child->addAnimation(fade, {}); }, true},
+        {"all removed", [&] { child->removeAllAnimations(); }, true},
+        {"all removed from a layer that has none", [&] { child->removeAllAnimations(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        told = 0;
+        step.change();
+        EXPECT_EQ(told > 0, step.tells);
+    }
+    Layer::removeTreeChangeHandler(handler);
 }
 
 } // namespace

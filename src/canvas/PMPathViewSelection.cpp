@@ -139,10 +139,20 @@ private:
 // or the chain of parents runs in a circle), with the places looked up in `places`.
 std::optional<ns::IndexPath> indexPathOf(const std::shared_ptr<PMPathGroup>& layer, SiblingPlaces& places) {
     std::vector<std::size_t> reversed;
-    std::unordered_set<const PMPathGroup*> seen;
+    // The chain is short: a circle is found among the layers passed, by a set only for a
+    // chain too deep for a plain search.
+    std::vector<const PMPathGroup*> passed;
+    std::unordered_set<const PMPathGroup*> deep;
     for (std::shared_ptr<PMPathGroup> node = layer; node; node = node->parent()) {
-        if (!seen.insert(node.get()).second)
+        if (passed.size() < 32) {
+            if (std::find(passed.begin(), passed.end(), node.get()) != passed.end())
+                return std::nullopt;
+            passed.push_back(node.get());
+            if (passed.size() == 32)
+                deep.insert(passed.begin(), passed.end());
+        } else if (!deep.insert(node.get()).second) {
             return std::nullopt;
+        }
         const std::size_t i = places.placeOf(*node);
         if (i == ns::IndexSet::kNotFound)
             return std::nullopt;

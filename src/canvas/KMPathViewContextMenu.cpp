@@ -61,10 +61,11 @@ void KMPathView::rightMouseDown(const ui::Event& event) {
 
 PMMenuValidation KMPathView::validateMenuItem(const QString& menuName, int tag) const {
     PMMenuValidation v;
-    const IndexPaths paths = selectedIndexPaths();
-    const GroupList selected = selectedPathContainers();
+    // Every item of the toolbar asks after each selection change: the selection is neither
+    // copied nor resolved for the items that do not look at its layers.
+    const std::size_t count = selectedIndexPaths_ ? selectedIndexPaths_->size() : 0;
     // The one selected layer, when exactly one index path is selected and it names a layer.
-    const std::shared_ptr<PMPathGroup> single = paths.size() == 1 ? pathContainerOfIndexPath(paths.front()) : nullptr;
+    const std::shared_ptr<PMPathGroup> single = count == 1 ? pathContainerOfIndexPath(selectedIndexPaths_->front()) : nullptr;
     if (menuName == QStringLiteral("Edit")) {
         if (tag == kCopyLabelCodeTag || tag == kCopyTextViewCodeTag) {
             const ZVPathGroup* s = sceneLayer(single);
@@ -76,7 +77,7 @@ PMMenuValidation KMPathView::validateMenuItem(const QString& menuName, int tag) 
             v.enabled = s->layerType() == ZVLayerKindText;
             return v;
         }
-        v.enabled = !(paths.size() == 1 && !single);
+        v.enabled = !(count == 1 && !single);
         return v;
     }
     if (menuName == QStringLiteral("View")) {
@@ -87,6 +88,7 @@ PMMenuValidation KMPathView::validateMenuItem(const QString& menuName, int tag) 
     }
     if (menuName != QStringLiteral("Layer") || (tag != kEffectLayerTag && tag != kTextLayerTag && tag != kMaskTag))
         return v;
+    const GroupList selected = selectedPathContainers();
     if (selected.empty()) {
         v.enabled = false;
         return v;

@@ -150,10 +150,12 @@ void PMPathView::awake() {
         setPathAnimationDuration(3.0);
     showCanvasObjectsWhenAnimatePath_ = defaults->boolForKey(QStringLiteral("showCanvasObjectsWhenAnimatePath"));
     std::weak_ptr<PMPathView> weak = me;
-    selectionObservation_ = observe(QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
-                                    [weak](const QString&, ns::Object*, const ns::Change& change) {
+    // The new list is the stored one when the follow-up hears of it (it is told first): read
+    // as it is, rather than boxed into values and back for each change.
+    selectionObservation_ = observe(QStringLiteral("selectedIndexPaths"), 0,
+                                    [weak](const QString&, ns::Object*, const ns::Change&) {
                                         if (auto canvas = weak.lock())
-                                            canvas->selectionFollowUp(indexPathsFromValue(change.newValue));
+                                            canvas->selectionFollowUp(canvas->selectedIndexPaths());
                                     });
 }
 

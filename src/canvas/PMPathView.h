@@ -877,6 +877,8 @@ protected:
     }
     int selectionBoundsDeferrals_ = 0;
     bool selectionBoundsPending_ = false;
+    // Set while the selection follow-up is told of a change whose frame was just fitted.
+    bool selectionFrameFitted_ = false;
     // Second phase of construction: registrations that need shared_from_this.
     virtual void awake();
     std::shared_ptr<PMPathView> self() { return std::static_pointer_cast<PMPathView>(shared_from_this()); }

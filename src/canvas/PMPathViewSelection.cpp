@@ -9,7 +9,9 @@
 #include "platform/ns/RunLoop.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -85,16 +87,92 @@ void PMPathView::changeSelectionIndexPaths(const IndexPaths& paths) {
     willChangeValueForKey(kSelectedIndexPaths);
     selectedIndexPaths_ = paths;
     updateSelectionBoundsForSelectedPathContainers();
+    // The follow-up, told first of the change, finds the frame fitted to this very selection
+    // a moment ago: it need not measure thousands of layers again.
+    selectionFrameFitted_ = selectionBoundsDeferrals_ == 0;
     didChangeValueForKey(kSelectedIndexPaths);
+    selectionFrameFitted_ = false;
     didChangeValueForKey(kSelectedPathContainers);
 }
+
+namespace {
+
+// Where each layer stands among its siblings, looked up in a table made once per parent (or
+// canvas, for the roots): the layers of Select All are not each searched for among thousands
+// of siblings. Each table holds its parent, so that no address it is keyed by can be reused.
+class SiblingPlaces {
+public:
+    // As the layer's own place in its parent: its first place among the siblings, NSNotFound
+    // when it has none.
+    std::size_t placeOf(const PMPathGroup& layer) {
+        std::shared_ptr<const void> owner;
+        const std::vector<std::shared_ptr<PMPathGroup>>* siblings = nullptr;
+        if (std::shared_ptr<PMPathGroup> parent = layer.parent()) {
+            siblings = &parent->children();
+            owner = std::move(parent);
+        } else if (std::shared_ptr<PMPathViewModelInterface> canvas = layer.pathViewModel()) {
+            siblings = &canvas->pathContainers();
+            owner = std::move(canvas);
+        } else {
+            return ns::IndexSet::kNotFound;
+        }
+        auto [table, made] = tables_.try_emplace(owner.get());
+        if (made) {
+            table->second.owner = owner;
+            table->second.placeOf.reserve(siblings->size());
+            for (std::size_t i = 0; i < siblings->size(); ++i)
+                table->second.placeOf.try_emplace((*siblings)[i].get(), i);
+        }
+        auto found = table->second.placeOf.find(&layer);
+        return found == table->second.placeOf.end() ? ns::IndexSet::kNotFound : found->second;
+    }
+
+private:
+    struct Table {
+        std::shared_ptr<const void> owner;
+        std::unordered_map<const PMPathGroup*, std::size_t> placeOf;
+    };
+    std::unordered_map<const void*, Table> tables_;
+};
+
+// The layer's index path, as its own `indexPath` gives it (none when a level does not resolve
+// or the chain of parents runs in a circle), with the places looked up in `places`.
+std::optional<ns::IndexPath> indexPathOf(const std::shared_ptr<PMPathGroup>& layer, SiblingPlaces& places) {
+    std::vector<std::size_t> reversed;
+    // The chain is short: a circle is found among the layers passed, by a set only for a
+    // chain too deep for a plain search.
+    std::vector<const PMPathGroup*> passed;
+    std::unordered_set<const PMPathGroup*> deep;
+    for (std::shared_ptr<PMPathGroup> node = layer; node; node = node->parent()) {
+        if (passed.size() < 32) {
+            if (std::find(passed.begin(), passed.end(), node.get()) != passed.end())
+                return std::nullopt;
+            passed.push_back(node.get());
+            if (passed.size() == 32)
+                deep.insert(passed.begin(), passed.end());
+        } else if (!deep.insert(node.get()).second) {
+            return std::nullopt;
+        }
+        const std::size_t i = places.placeOf(*node);
+        if (i == ns::IndexSet::kNotFound)
+            return std::nullopt;
+        reversed.push_back(i);
+    }
+    if (reversed.empty())
+        return std::nullopt;
+    return ns::IndexPath(std::vector<std::size_t>(reversed.rbegin(), reversed.rend()));
+}
+
+} // namespace
 
 // The index paths of the layers that have one, in order.
 static PMPathView::IndexPaths indexPathsOfLayers(const PMPathView::GroupList& layers) {
     PMPathView::IndexPaths paths;
+    paths.reserve(layers.size());
+    SiblingPlaces places;
     for (const auto& layer : layers)
         if (layer)
-            if (std::optional<ns::IndexPath> p = layer->indexPath())
+            if (std::optional<ns::IndexPath> p = indexPathOf(layer, places))
                 paths.push_back(*p);
     return paths;
 }
@@ -140,9 +218,10 @@ void PMPathView::clearSelectionIndexPaths() {
 
 // What every announced change of the selection is followed by.
 void PMPathView::selectionFollowUp(const IndexPaths& paths) {
+    const bool fitted = std::exchange(selectionFrameFitted_, false) && selectedIndexPaths_ && *selectedIndexPaths_ == paths;
     focusHandBack();
     GroupList layers = pathContainersAtIndexPaths(paths);
-    if (!layers.empty())
+    if (!layers.empty() && !fitted)
         updateSelectionBoundsForSelectedPathContainers();
     willChangeValueForKey(kSelectedPathContainer);
     selectedPathContainer_ = (paths.size() == 1 && !layers.empty()) ? layers.front() : nullptr;
@@ -159,9 +238,10 @@ void PMPathView::updateSelectionBoundsForSelectedPathContainers() {
     if (putOffSelectionBoundsUpdate())
         return;
     previousSelectionBound_ = selectionsBound_;
+    // Zero when no selected layer resolves (the selection is not resolved a second time).
     selectionsBound_ = boundOfSelectedPathContainersWithoutBorder();
     // The frame runs 1 point outside the layers; no selection, no frame (an infinite origin).
-    if (selectedPathContainers().empty() || cg::rectIsZero(selectionsBound_)) {
+    if (cg::rectIsZero(selectionsBound_)) {
         selectionControlPoints_.fill(cg::kRectNull.origin);
         return;
     }

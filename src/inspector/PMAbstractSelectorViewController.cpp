@@ -23,7 +23,11 @@ NS_DEFINE_CLASS(PMAbstractSelectorViewController, ns::Object) {
            "selectedPathContainer", ns::ValueKind::Object,
            [](const C& c) { return ns::Value(std::static_pointer_cast<ns::Object>(c.selectedPathContainer())); },
            [](C& c, const ns::Value& v) { c.setSelectedPathContainer(v.toObjectOf<ZVPathGroup>()); })
-        .notCopied();
+        .notCopied()
+        // The setter announces what it changes itself: a setter that keeps the inspected
+        // object (several layers stay inspected until their rows are rebuilt) announces
+        // nothing, and the bound controls do not read every selected layer again for it.
+        .manual();
     cls.boxed(
            "selectedPathContainers", ns::ValueKind::Array, [](const C& c) { return c.selectedPathContainersValue(); },
            [](C& c, const ns::Value& v) { c.setSelectedPathContainersValue(v); })

@@ -50,7 +50,15 @@ NS_DEFINE_CLASS(PMPathGroupArray, ZVPathGroup) {
 PMPathGroupArray::PMPathGroupArray() = default;
 PMPathGroupArray::~PMPathGroupArray() = default;
 
-void PMPathGroupArray::setPathGroups(Layers layers) { pathGroups_ = std::move(layers); }
+void PMPathGroupArray::setPathGroups(Layers layers) {
+    pathGroups_ = std::move(layers);
+    sharedReads_.clear();
+}
+
+void PMPathGroupArray::endSharedReads() {
+    if (sharedReadDepth_ > 0 && --sharedReadDepth_ == 0)
+        sharedReads_.clear();
+}
 
 const QStringList& PMPathGroupArray::notArray() {
     static const QStringList keys{QStringLiteral("name")};
@@ -79,6 +87,8 @@ void PMPathGroupArray::storeOwnValue(const ns::Value& value, const QString& key)
 }
 
 void PMPathGroupArray::setValueForKey(const ns::Value& value, const QString& key) {
+    // The layers change: what was read of them no longer holds.
+    sharedReads_.clear();
     // One announcement of the proxy's key, after the layers took the value: what observers
     // then read through the proxy is the new common value.
     auto announce = announceChange(key);
@@ -114,6 +124,16 @@ ns::Value PMPathGroupArray::commonValueForKey(const QString& key) const {
     // values (the inspector never shows it so; it drops the proxy below two layers).
     if (pathGroups_.empty())
         return valueForKey(key);
+    if (sharedReadDepth_ > 0)
+        if (auto known = sharedReads_.find(key); known != sharedReads_.end())
+            return known->second;
+    ns::Value common = readCommonValue(key);
+    if (sharedReadDepth_ > 0)
+        sharedReads_.insert_or_assign(key, common);
+    return common;
+}
+
+ns::Value PMPathGroupArray::readCommonValue(const QString& key) const {
     // The key's property is looked up once per class rather than once per layer: a selection
     // of thousands of layers is mostly of one class.
     const ns::ClassInfo* lastClass = nullptr;
@@ -155,7 +175,9 @@ void PMPathGroupArray::setValueForKeyPath(const ns::Value& value, const QString&
         return;
     }
     // Through the object the layers share at the first key; nothing when they differ.
-    ns::setValueForKeyPath(commonValueForKey(keyPath.left(dot)), value, keyPath.mid(dot + 1));
+    const ns::Value shared = commonValueForKey(keyPath.left(dot));
+    sharedReads_.clear();
+    ns::setValueForKeyPath(shared, value, keyPath.mid(dot + 1));
 }
 
 cg::BezierPath PMPathGroupArray::bezierPath() const {
@@ -175,12 +197,14 @@ cg::Rect PMPathGroupArray::bezierPathBounds() const {
 }
 
 void PMPathGroupArray::addPositionDisplacement(cg::Point d) {
+    sharedReads_.clear();
     const Layers layers = pathGroups_;
     for (const auto& layer : layers)
         layer->addPositionDisplacement(d);
 }
 
 void PMPathGroupArray::setFontFamilyName(const QString& family, const QString& type) {
+    sharedReads_.clear();
     const Layers layers = pathGroups_;
     for (const auto& layer : layers)
         layer->setFontFamilyName(family, type);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class PMPathGroupArray : public ZVPathGroup {
@@ -37,6 +38,28 @@ public:
     // there are no layers), nil when two layers differ.
     ns::Value commonValueForKey(const QString& key) const;
 
+    // While the inspector shows the proxy for a new selection, every bound control reads its
+    // key, several controls the same key: between these calls each key's common value is read
+    // from the layers once. A write through the proxy, or new layers, read them all again.
+    void beginSharedReads() { ++sharedReadDepth_; }
+    void endSharedReads();
+    class SharedReads {
+    public:
+        explicit SharedReads(const std::shared_ptr<PMPathGroupArray>& proxy) : proxy_(proxy) {
+            if (proxy_)
+                proxy_->beginSharedReads();
+        }
+        ~SharedReads() {
+            if (proxy_)
+                proxy_->endSharedReads();
+        }
+        SharedReads(const SharedReads&) = delete;
+        SharedReads& operator=(const SharedReads&) = delete;
+
+    private:
+        std::shared_ptr<PMPathGroupArray> proxy_;
+    };
+
     // ---- Geometry of the whole selection ----
     cg::BezierPath bezierPath() const override;
     cg::Rect bezierPathBounds() const override;
@@ -59,6 +82,8 @@ public:
 
 private:
     static bool concernsProxyOnly(const QString& key);
+    // The common value read from the layers.
+    ns::Value readCommonValue(const QString& key) const;
     // Stores on the proxy alone: no undo, no change report.
     void storeOwnValue(const ns::Value& value, const QString& key);
 
@@ -67,5 +92,7 @@ private:
 
     Layers pathGroups_;
     StoredValues stored_;
+    int sharedReadDepth_ = 0;
+    mutable std::unordered_map<QString, ns::Value> sharedReads_;
     QString proxyName_ = kMultipleSelectionsName;
 };

@@ -498,6 +498,7 @@ void PMSelectorViewController::chooseRows() {
         if (pathGroupArray_->pathGroups() != selected) {
             pathGroupArray_->setPathGroups(selected);
             // The same proxy for other layers: every bound control reads its value anew.
+            PMPathGroupArray::SharedReads reads(pathGroupArray_);
             PMAbstractSelectorViewController::setSelectedPathContainer(pathGroupArray_);
         }
     }
@@ -529,6 +530,8 @@ void PMSelectorViewController::chooseRows() {
         }
         pathGroupArray_->setPathGroups(selected);
         rebuilding_ = false;
+        // The controls and the rows read the selected layers' values once for all of them.
+        PMPathGroupArray::SharedReads reads(pathGroupArray_);
         setSelectedPathContainer(pathGroupArray_);
         return;
     } else {

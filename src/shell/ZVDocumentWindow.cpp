@@ -1026,8 +1026,9 @@ void ZVDocumentWindow::startObserving() {
               if (codeGeneratorWindow_ && codeGeneratorWindow_->isVisible())
                   showGeneratedCodeInWindow();
           });
-    watch(canvas_, QStringLiteral("selectedIndexPaths"), ns::ObservingOptionNew,
-          [this](const ns::Change&) { selectionDidChange(); });
+    // The handler reads the selection itself: the new value would be a list of thousands of
+    // index paths made for nothing after Select All.
+    watch(canvas_, QStringLiteral("selectedIndexPaths"), 0, [this](const ns::Change&) { selectionDidChange(); });
     watch(canvas_, QStringLiteral("frame"), ns::ObservingOptionNew, [this](const ns::Change&) {
         placeOriginArrow();
         if (canvasWidget_)

@@ -111,21 +111,6 @@ void ZVAnimatorPanelViewController::setFocusedPathGroups(const LayerList& layers
     prevFocusedPathGroups_ = layers;
 }
 
-void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
-    // Both tables take the rows as one change.
-    if (tableView_)
-        tableView_->beginUpdates();
-    if (keypathTableView_)
-        keypathTableView_->beginUpdates();
-    placeTemporaryLayers(layers, true, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
-        addTempPathGroupRowForPathGroup(layer, index);
-    });
-    if (keypathTableView_)
-        keypathTableView_->endUpdates();
-    if (tableView_)
-        tableView_->endUpdates();
-}
-
 void ZVAnimatorPanelViewController::scheduleFocusHighlight(const LayerList& layers, double delay) {
     // The rows are looked up by layer when the highlight shows: a rebuild meanwhile moves them.
     std::weak_ptr<ZVAnimatorPanelViewController> weak = self();

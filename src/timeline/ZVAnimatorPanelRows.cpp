@@ -28,6 +28,28 @@ std::shared_ptr<ZVKeyPathTimeline> groupTimelineOf(const std::shared_ptr<ZVPathG
     return layer ? ZVLayerTimelines::groupTimeline(*layer) : nullptr;
 }
 
+using PlacedTableRow = std::pair<std::size_t, std::shared_ptr<ZVAnimatorTableRow>>;
+
+// `rows` with each of `placed` at its place in the result, in one pass: thousands of rows are
+// not each inserted into the list by moving every row after them. `placed` is sorted by place.
+ZVAnimatorPanelViewController::RowList mergedRows(const ZVAnimatorPanelViewController::RowList& rows,
+                                                  const std::vector<PlacedTableRow>& placed) {
+    ZVAnimatorPanelViewController::RowList merged;
+    merged.reserve(rows.size() + placed.size());
+    auto next = rows.begin();
+    for (const auto& [position, row] : placed) {
+        while (merged.size() < position && next != rows.end())
+            merged.push_back(*next++);
+        merged.push_back(row);
+    }
+    merged.insert(merged.end(), next, rows.end());
+    return merged;
+}
+
+void sortByPlace(std::vector<PlacedTableRow>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const PlacedTableRow& a, const PlacedTableRow& b) { return a.first < b.first; });
+}
+
 } // namespace
 
 void ZVAnimatorPanelViewController::updateDataUsingCurrentSetting() {
@@ -93,10 +115,12 @@ void ZVAnimatorPanelViewController::updateDataUsingAnimation(const std::shared_p
         for (const auto& row : tempPathGroupRows_)
             if (auto layer = row->pathGroup())
                 temporary.push_back(layer);
-        placeTemporaryLayers(temporary, false, [this](const std::shared_ptr<ZVPathGroup>& layer, std::size_t index) {
-            tableRowObjects_.insert(tableRowObjects_.begin() + std::ptrdiff_t(index),
-                                    ZVAnimatorTableRow::keypathRowWithPathGroup(layer, groupTimelineOf(layer), 1));
-        });
+        std::vector<PlacedTableRow> rows;
+        for (const PlacedRow& placed : placeTemporaryLayers(temporary, false))
+            rows.emplace_back(placed.position,
+                              ZVAnimatorTableRow::keypathRowWithPathGroup(placed.layer, groupTimelineOf(placed.layer), 1));
+        sortByPlace(rows);
+        tableRowObjects_ = mergedRows(tableRowObjects_, rows);
     }
     selectedTimelinesPtrs_.clear();
     if (multiKeyframeAttrSelection_)
@@ -182,6 +206,33 @@ void ZVAnimatorPanelViewController::addTempPathGroupRowForPathGroup(const std::s
         keypathTableView_->insertRowsAtIndexes({index}, animation);
 }
 
+void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
+    const std::vector<PlacedRow> placed = placeTemporaryLayers(layers, true);
+    if (placed.empty())
+        return;
+    std::vector<PlacedTableRow> rows;
+    rows.reserve(placed.size());
+    for (const PlacedRow& p : placed) {
+        auto row = ZVAnimatorTableRow::keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1);
+        row->setTempPathGroupIndex(std::int64_t(p.index));
+        tempPathGroupRows_.push_back(row);
+        rows.emplace_back(p.position, std::move(row));
+    }
+    sortByPlace(rows);
+    tableRowObjects_ = mergedRows(tableRowObjects_, rows);
+    // Both tables take all the rows as one insertion, at their places in the new list.
+    std::vector<std::size_t> positions;
+    positions.reserve(rows.size());
+    for (const auto& [position, row] : rows)
+        positions.push_back(position);
+    const int animation = disableTableViewAnimation_ ? ZVSliderTableView::RowAnimationNone
+                                                     : ZVSliderTableView::RowAnimationSlideDown;
+    if (tableView_)
+        tableView_->insertRowsAtIndexes(positions, animation);
+    if (keypathTableView_)
+        keypathTableView_->insertRowsAtIndexes(positions, animation);
+}
+
 void ZVAnimatorPanelViewController::resetTempPathGroupRows() {
     if (tempPathGroupRows_.empty())
         return;
@@ -208,15 +259,13 @@ void ZVAnimatorPanelViewController::resetTempPathGroupRows() {
     tempPathGroupRows_.clear();
 }
 
-void ZVAnimatorPanelViewController::placeTemporaryLayers(
-    const LayerList& temporary, bool useHierarchy,
-    const std::function<void(const std::shared_ptr<ZVPathGroup>&, std::size_t)>& insert) {
+std::vector<ZVAnimatorPanelViewController::PlacedRow>
+ZVAnimatorPanelViewController::placeTemporaryLayers(const LayerList& temporary, bool useHierarchy) {
     auto canvas = pathView();
     if (!canvas || temporary.empty())
-        return;
+        return {};
     // The rows' layers as a list, so that thousands of temporary layers are each placed and
-    // found in constant time rather than by a search of every row; the rows are inserted
-    // afterwards, in the same order and at the same indices as one by one.
+    // found in constant time rather than by a search of every row.
     struct Slot {
         const ZVPathGroup* layer;
         bool placed;
@@ -260,7 +309,7 @@ void ZVAnimatorPanelViewController::placeTemporaryLayers(
             k = found->second;
     });
     if (placed.empty())
-        return;
+        return {};
     // Each placed row's index when it is inserted: the rows before it that are there by then
     // (the existing ones and those placed earlier), counted in a Fenwick tree over the final order.
     std::unordered_map<const Slot*, std::size_t> finalIndexOf;
@@ -283,11 +332,14 @@ void ZVAnimatorPanelViewController::placeTemporaryLayers(
             add(i);
         ++i;
     }
+    std::vector<PlacedRow> out;
+    out.reserve(placed.size());
     for (const auto& [layer, slot] : placed) {
         const std::size_t final = finalIndexOf.at(&*slot);
-        insert(layer, before(final));
+        out.push_back(PlacedRow{layer, before(final), final});
         add(final);
     }
+    return out;
 }
 
 // ================= Both tables' rows =================

@@ -149,9 +149,15 @@ public:
     LayerList rowLayers() const;
     // The placement of temporary layer rows: walks the canvas's tree and inserts a header row
     // for each layer of `temporary` that has none, after the rows of the nearest preceding
-    // layer that has rows (or after the "All" row). `insert` adds one row at an index.
-    void placeTemporaryLayers(const LayerList& temporary, bool useHierarchy,
-                              const std::function<void(const std::shared_ptr<ZVPathGroup>&, std::size_t)>& insert);
+    // layer that has rows (or after the "All" row).
+    // Each placed layer, in tree order, with `index` its row's index had the rows been inserted
+    // one by one in that order, and `position` its row's place once all are in.
+    struct PlacedRow {
+        std::shared_ptr<ZVPathGroup> layer;
+        std::size_t index;
+        std::size_t position;
+    };
+    std::vector<PlacedRow> placeTemporaryLayers(const LayerList& temporary, bool useHierarchy);
     std::shared_ptr<ZVAnimSliderCell> anySliderCell() const { return anySliderCell_.lock(); }
     std::shared_ptr<ZVGroupAnimSliderCell> groupAnimSlider() const;
 

@@ -33,6 +33,29 @@ TEST_F(ProxyTest, ReadsTheCommonValueOrNil) {
     EXPECT_TRUE(inspector->valueForKeyPath(QStringLiteral("selectedPathContainer.opacity")).isNil());
 }
 
+// While the controls read a new selection each key is read from the layers once; what they
+// read still follows a write through the proxy and new layers, and the reads end with them.
+TEST_F(ProxyTest, ValuesReadOnceForTheControlsFollowWritesAndNewLayers) {
+    const QString opacity = QStringLiteral("opacity");
+    auto shared = std::static_pointer_cast<PMPathGroupArray>(proxy->shared_from_this());
+    {
+        PMPathGroupArray::SharedReads reads(shared);
+        EXPECT_DOUBLE_EQ(proxy->valueForKeyPath(opacity).toDouble(), 0.5);
+        inspector->setValueForKeyPath(ns::Value(0.3), QStringLiteral("selectedPathContainer.opacity"));
+        EXPECT_DOUBLE_EQ(proxy->valueForKeyPath(opacity).toDouble(), 0.3);
+        // Other layers, one of them with another value: a mixed value.
+        auto other = makeLayer(Kind::Rect, QStringLiteral("other"), 200);
+        other->setOpacity(0.9);
+        proxy->setPathGroups({layers[0], layers[1], other});
+        EXPECT_TRUE(proxy->valueForKeyPath(opacity).isNil());
+        proxy->setPathGroups({layers[0], layers[1]});
+        EXPECT_DOUBLE_EQ(proxy->valueForKeyPath(opacity).toDouble(), 0.3);
+    }
+    // A layer changed by itself afterwards is read as it is now.
+    layers[1]->setOpacity(0.8);
+    EXPECT_TRUE(proxy->valueForKeyPath(opacity).isNil());
+}
+
 TEST_F(ProxyTest, AWriteReachesEveryLayerAsOneUndoStepWithoutAStepOfItsOwn) {
     const std::size_t before = undo().undoCount();
     inspector->setValueForKeyPath(ns::Value(0.3), QStringLiteral("selectedPathContainer.opacity"));

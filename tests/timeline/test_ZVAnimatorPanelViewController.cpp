@@ -151,6 +151,43 @@ TEST_F(PanelTest, TemporaryHeaderRowsLandAfterThePrecedingLayersRows) {
     EXPECT_EQ(rowSummary(), (Summary{"All", "1 a", "0 opacity", "1 c", "0 opacity"}));
 }
 
+TEST_F(PanelTest, SeveralTemporaryRowsGoInAmongTheRowsAtOnceAndTheCellsFollowThem) {
+    // Layers without rows before, between and after layers with rows.
+    auto first = addLayer("first");
+    auto a = addLayer("a");
+    auto b = addLayer("b");
+    auto between = addLayer("between");
+    auto c = addLayer("c");
+    auto last = addLayer("last");
+    addTimeline(a, "opacity");
+    addTimeline(c, "opacity");
+    makePanel();
+    // The cells of the rows shown before stay with their rows.
+    ASSERT_TRUE(panel->keypathTableView()->viewAtRow(3));
+    canvas->setMainFirstResponder(PMMainFirstResponderTimeline);
+    panel->setFocusedPathGroups({last, between, first, b});
+    const Summary rows{"All", "1 first", "1 a", "0 opacity", "1 b", "1 between", "1 c", "0 opacity", "1 last"};
+    EXPECT_EQ(rowSummary(), rows);
+    EXPECT_EQ(panel->tempPathGroupRows().size(), 4u);
+    for (ZVSliderTableView* table : {panel->keypathTableView(), panel->timelineTable()})
+        EXPECT_EQ(table->numberOfRows(), rows.size());
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto cell = std::dynamic_pointer_cast<ZVAnimMainSliderCell>(panel->keypathTableView()->viewAtRow(i));
+        ASSERT_TRUE(cell);
+        const auto& row = panel->tableRowObjects()[i];
+        EXPECT_EQ(cell->title(), row->objectType() == 1 ? row->pathGroup()->name() : row->timeline()->displayKeypath());
+        auto slider = std::dynamic_pointer_cast<ZVAnimSliderCell>(panel->timelineTable()->viewAtRow(i));
+        ASSERT_TRUE(slider);
+        EXPECT_EQ(slider->pathGroup(), row->pathGroup());
+    }
+    // A rebuild keeps them in the same places, and dropping them leaves the rows from before.
+    panel->updateDataUsingCurrentSetting();
+    EXPECT_EQ(rowSummary(), rows);
+    panel->resetTempPathGroupRows();
+    EXPECT_EQ(rowSummary(), (Summary{"All", "1 a", "0 opacity", "1 c", "0 opacity"}));
+}
+
 TEST_F(PanelTest, VisibilityTypeRebuildsOnlyWhenItChanges) {
     auto a = addLayer("a");
     addTimeline(a, "opacity");

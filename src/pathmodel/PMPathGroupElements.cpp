@@ -407,7 +407,9 @@ void PMPathGroup::addPositionDisplacement(cg::Point d) {
     PMPathContainer::addPositionDisplacement(d);
     for (const auto& e : pathContainers_)
         e->addPositionDisplacement(d);
-    updateKeys({QStringLiteral("xPos"), QStringLiteral("yPos"), QStringLiteral("yPosInvertIfIOS")}, 0.3);
+    static const QStringList kPositionKeys = {QStringLiteral("xPos"), QStringLiteral("yPos"),
+                                              QStringLiteral("yPosInvertIfIOS")};
+    updateKeys(kPositionKeys, 0.3);
     if (shapeType_ == PMShapeTypeOval)
         lastCircleFrame_.origin = ZVPointAdd(lastCircleFrame_.origin, d);
     // Whatever an element's observers did in between, the path is built again when it was

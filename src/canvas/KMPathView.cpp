@@ -490,12 +490,23 @@ void KMPathView::setPlaybackClockActive(bool active) {
 
 void KMPathView::hideThenShowPathHandleAfterDelayTime(double delay) {
     setCanShowPathGroupsHandle(false);
+    // Every layer of a moved selection asks in turn: a request filed with the same delay less
+    // than a millisecond ago already brings the handles back when this one would.
+    const double now = runLoop().currentTime();
+    if (handleReshowPending_ && handleReshowDelay_ == delay && now >= handleReshowFiledAt_ &&
+        now - handleReshowFiledAt_ < 0.001)
+        return;
     const QString selector = QStringLiteral("showPathHandleAfterDelay");
     runLoop().cancelPreviousPerformRequests(this, selector, ns::Value());
+    handleReshowFiledAt_ = now;
+    handleReshowDelay_ = delay;
+    handleReshowPending_ = true;
     std::weak_ptr<KMPathView> weak = std::static_pointer_cast<KMPathView>(shared_from_this());
     runLoop().perform(this, selector, ns::Value(), delay, [weak] {
-        if (auto canvas = weak.lock())
+        if (auto canvas = weak.lock()) {
+            canvas->handleReshowPending_ = false;
             canvas->setCanShowPathGroupsHandle(true);
+        }
     });
 }
 

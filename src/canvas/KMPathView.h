@@ -461,6 +461,11 @@ private:
     std::weak_ptr<ZVAnimatorPanelInterface> animatorController_;
     std::int64_t selectedKeytimeIndex_ = 0;
     bool canShowPathGroupsHandle_ = true;
+    // The handles' re-show request last filed: when (run loop time), with which delay, and
+    // whether it is still to run.
+    double handleReshowFiledAt_ = 0;
+    double handleReshowDelay_ = 0;
+    bool handleReshowPending_ = false;
     std::shared_ptr<ca::ShapeLayer> pathLayer_;
     std::shared_ptr<ca::ShapeLayer> pathLayer2_;
     QString codeText_;

@@ -147,9 +147,13 @@ void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
     painter.setPen(overlaypaint::cosmetic(overlaypaint::hex("#3885E2"), 1 / s));
     // One stroke for all the markers: thousands of selected layers are one path, not
     // thousands of strokes.
+    // The marker is laid out once, at the origin, and placed at each anchor.
     QPainterPath markers;
-    for (const auto& layer : anchorMarkerLayers())
-        markers.addPath(anchorMarkerPath(asScene(layer)->presentationAnchorPoint(), s).toQPainterPath());
+    const QPainterPath marker = anchorMarkerPath({0, 0}, s).toQPainterPath();
+    for (const auto& layer : anchorMarkerLayers()) {
+        const cg::Point c = asScene(layer)->presentationAnchorPoint();
+        markers.addPath(marker.translated(c.x, c.y));
+    }
     if (!markers.isEmpty())
         painter.drawPath(markers);
     painter.restore();

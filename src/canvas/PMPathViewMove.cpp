@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 // ---- Snap targets ----
 
@@ -21,8 +22,13 @@ PMPathView::GroupList PMPathView::snappingPathContainersWithSiblingsTo(const Gro
     std::shared_ptr<PMPathGroup> parent;
     if (haveSameParentForPathContainers(layers, &parent)) {
         const GroupList& siblings = parent ? parent->children() : pathContainers_;
+        // Looked up in a set: a whole selection of thousands is as many siblings.
+        std::unordered_set<const PMPathGroup*> given;
+        given.reserve(layers.size());
+        for (const auto& layer : layers)
+            given.insert(layer.get());
         for (const auto& sibling : siblings)
-            if (std::find(layers.begin(), layers.end(), sibling) == layers.end() && sibling->canBeSelected())
+            if (!given.count(sibling.get()) && sibling->canBeSelected())
                 targets.push_back(sibling);
         if (includeParent && parent)
             targets.push_back(parent);

@@ -5,7 +5,21 @@
 std::shared_ptr<PMPathViewInterface> zvMainPathView() { return PMGlobalHelper::sharedInstance().mainPathView(); }
 
 std::shared_ptr<ZVPathViewInterface> zvServices(const std::shared_ptr<PMPathViewInterface>& canvas) {
-    return std::dynamic_pointer_cast<ZVPathViewInterface>(canvas);
+    if (!canvas)
+        return nullptr;
+    // Every layer asks, several times each step of a drag of thousands: the last answer is
+    // kept, both held weakly (a canvas gone is never taken for a new one at its address), and
+    // given again while the same canvas asks.
+    thread_local std::weak_ptr<PMPathViewInterface> lastCanvas;
+    thread_local std::weak_ptr<ZVPathViewInterface> lastServices;
+    if (!lastCanvas.owner_before(canvas) && !canvas.owner_before(lastCanvas))
+        if (std::shared_ptr<PMPathViewInterface> same = lastCanvas.lock(); same && same.get() == canvas.get())
+            if (std::shared_ptr<ZVPathViewInterface> services = lastServices.lock())
+                return services;
+    std::shared_ptr<ZVPathViewInterface> services = std::dynamic_pointer_cast<ZVPathViewInterface>(canvas);
+    lastCanvas = canvas;
+    lastServices = services;
+    return services;
 }
 
 std::shared_ptr<ns::UndoManager> zvUndoManager(const std::shared_ptr<PMPathViewInterface>& canvas) {

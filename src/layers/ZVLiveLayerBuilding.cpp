@@ -152,9 +152,11 @@ std::optional<cg::BezierPath> fitLiveLayerToPath(ca::Layer& live, const cg::Bezi
         if (!isFiniteRect(b))
             return std::nullopt;
     }
+    // A layer only moved keeps the path it shows: its own points are where they were.
     if (setPath)
         if (auto* shape = dynamic_cast<ca::ShapeLayer*>(&live))
-            shape->setPath(std::make_shared<cg::BezierPath>(fitted));
+            if (const std::shared_ptr<cg::BezierPath>& shown = shape->path(); !shown || !(*shown == fitted))
+                shape->setPath(std::make_shared<cg::BezierPath>(fitted));
     live.setBounds({{0, 0}, b.size});
     const cg::Point anchor = live.anchorPoint();
     live.setPosition({b.origin.x + b.size.width * anchor.x, b.origin.y + b.size.height * anchor.y});

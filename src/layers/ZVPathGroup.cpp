@@ -1133,7 +1133,12 @@ bool isDrawnInSpaceOf(const ca::Layer& inner, const ca::Layer* outer) {
 
 void ZVPathGroup::updateMovedLayerPath() {
     std::shared_ptr<ca::Layer> live = layer();
-    if (!live || !fitOwnLiveLayerToPath(bezierPath()))
+    if (!live)
+        return;
+    // Fitted from the path kept, not a copy of it (the fit makes its own).
+    static const cg::BezierPath kNoPath;
+    const std::optional<cg::BezierPath>& path = bezierPathWithText(true);
+    if (!fitOwnLiveLayerToPath(path ? *path : kNoPath))
         return;
     // A layer deferring its held layers' moves holds none drawn elsewhere.
     if (!ZVHeldLayerMoves::isDeferring(*this))

@@ -398,13 +398,31 @@ void PMPathGroup::addPositionDisplacement(cg::Point d) {
     if (!pmIsFinite(d))
         return;
     setNeedUpdateSnappingPoint();
+    // A shape's path is built from its elements' points alone: moved, it is the path it had,
+    // each point moved by as much as its element's, which is what building it again would
+    // give, without laying out the elements again. A group's follows its children instead.
+    const bool pathFollows = !needUpdateBezierPath() && shapeType_ != PMShapeTypeGroup && legacyContainers_.empty() &&
+                             !pathContainers_.empty() && pathContainers_.front()->element() != PMBezierElementClose &&
+                             bezierPath_;
     PMPathContainer::addPositionDisplacement(d);
     for (const auto& e : pathContainers_)
         e->addPositionDisplacement(d);
-    updateKeys({QStringLiteral("xPos"), QStringLiteral("yPos"), QStringLiteral("yPosInvertIfIOS")}, 0.3);
+    static const QStringList kPositionKeys = {QStringLiteral("xPos"), QStringLiteral("yPos"),
+                                              QStringLiteral("yPosInvertIfIOS")};
+    updateKeys(kPositionKeys, 0.3);
     if (shapeType_ == PMShapeTypeOval)
         lastCircleFrame_.origin = ZVPointAdd(lastCircleFrame_.origin, d);
+    // Whatever an element's observers did in between, the path is built again when it was
+    // marked, or when a moved point would leave the finite plane (the element keeps its own).
+    bool moved = false;
+    if (pathFollows && !needUpdateBezierPath()) {
+        // One times a coordinate, plus nought times the other, plus the offset: the same sum.
+        bezierPath_->transformUsingAffineTransform(cg::AffineTransform::makeTranslation(d.x, d.y));
+        moved = cg::rectIsFinite(bezierPath_->controlPointBounds());
+    }
     _setNeedUpdateBezierPath();
+    if (moved)
+        setNeedUpdateBezierPath(false);
     needUpdateControlPoints_ = true;
 }
 

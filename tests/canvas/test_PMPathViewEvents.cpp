@@ -3,6 +3,7 @@
 #include "CanvasTestSupport.h"
 
 #include "platform/ca/ShapeLayer.h"
+#include "platform/ca/render/Renderer.h"
 #include "pathmodel/PMBezierElement.h"
 #include "pathmodel/PMSelectBezierElement.h"
 #include "platform/cg/Gradient.h"
@@ -85,6 +86,67 @@ TEST_F(PMPathViewEvents, MoveIsOneUndoStepNamedMoveAndAZeroMoveRegistersNothing)
     canvas->undoManager()->removeAllActions();
     press({110, 70}); // press and release in place
     EXPECT_FALSE(canvas->undoManager()->canUndo());
+}
+
+// What a layer shows: its model path, its live layer's place and size and the path it draws.
+struct Shown {
+    cg::BezierPath path;
+    cg::Rect bounds;
+    cg::Point position;
+    std::optional<cg::BezierPath> drawn;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownOf(ZVPathGroup& layer) {
+    Shown s{layer.bezierPath(), layer.layer()->bounds(), layer.layer()->position(), std::nullopt};
+    if (auto shape = std::dynamic_pointer_cast<ca::ShapeLayer>(layer.layer()); shape && shape->path())
+        s.drawn = *shape->path();
+    return s;
+}
+
+// A drag moves what each layer has; the scene must hold and draw what building every moved
+// layer again gives, and one undo must give back what was there before.
+TEST_F(PMPathViewEvents, ADraggedSelectionShowsWhatARebuildShowsAndUndoGivesItBack) {
+    const cg::Rect canvasFrame{0, 0, 400, 300};
+    const std::vector<std::shared_ptr<ZVPathGroup>> layers{
+        rectLayer(QStringLiteral("rectangle"), {10.5, 20.25, 40, 30}),
+        ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({70, 70, 40, 36}), canvasFrame),
+        ZVPathGroup::pathTextWithText(QStringLiteral("Tg"), {120, 20, 60, 30}, canvasFrame),
+    };
+    layers[1]->setFillColor(cg::Color::colorWithDeviceRed(0.2, 0.6, 0.9));
+    canvas->_setPathContainers({layers.begin(), layers.end()});
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}, ns::IndexPath{2}});
+    endEvent();
+    auto sceneImage = [&] {
+        ca::Renderer renderer;
+        return renderer.render(*canvas->backingLayer(), 0, 1, {400, 300});
+    };
+    std::vector<Shown> before;
+    for (const auto& layer : layers)
+        before.push_back(shownOf(*layer));
+    const QImage drawnBefore = sceneImage();
+
+    // Every point stays between 64 and 128 or is whole: the way back is exact.
+    press({20, 30}, {{23, 32}, {26, 34}, {29, 36}});
+    const QImage drawnMoved = sceneImage();
+    std::vector<Shown> moved;
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer->storedName().toStdString());
+        moved.push_back(shownOf(*layer));
+        EXPECT_FALSE(moved.back().path == before[moved.size() - 1].path);
+        layer->setNeedUpdateBezierPath(true);
+        layer->updateLayerPath();
+        EXPECT_EQ(shownOf(*layer), moved.back()) << "as the moved layer built again";
+    }
+    EXPECT_EQ(sceneImage(), drawnMoved);
+    EXPECT_NE(drawnMoved, drawnBefore);
+
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+    canvas->undoManager()->undo();
+    endEvent();
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        EXPECT_EQ(shownOf(*layers[i]), before[i]) << layers[i]->storedName().toStdString();
+    EXPECT_EQ(sceneImage(), drawnBefore);
 }
 
 TEST_F(PMPathViewEvents, MoveSnapsToASiblingEdgeAndShowsAGuide) {

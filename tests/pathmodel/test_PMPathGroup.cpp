@@ -214,6 +214,49 @@ TEST_F(PMPathGroupTest, FlatIndexesSkipCloseElements) {
     EXPECT_EQ(g->pointAtControlPointIndex(5), (cg::Point{9, 9}));
 }
 
+// A moved shape keeps the path it had, moved: it must be the path its moved elements build.
+TEST_F(PMPathGroupTest, AMovedShapesPathIsThePathItsMovedElementsBuild) {
+    cg::BezierPath reopened;
+    reopened.moveToPoint({10, 10});
+    reopened.curveToPoint({40, 20}, {15, 30}, {30, 35});
+    reopened.closePath();
+    reopened.lineToPoint({50, 5}); // after a close: a move back to the subpath's start first
+    const struct {
+        const char* name;
+        std::shared_ptr<PMPathGroup> layer;
+    } cases[] = {
+        {"a rectangle", PMPathGroup::pathRectWithFrame({10.25, 20.5, 40, 30}, kCanvas)},
+        {"a rounded rectangle", PMPathGroup::pathRoundRectWithFrame({3, 4, 50, 20}, 6, kCanvas)},
+        {"an oval", PMPathGroup::pathCircleWithFrame({0.1, 0.2, 33.3, 17.7}, kCanvas)},
+        {"a star", PMPathGroup::pathStarWithFrame({5, 5, 60, 60}, kCanvas, 5, 0.5, 0)},
+        {"a text", PMPathGroup::pathTextWithText(QStringLiteral("Tg"), {7, 9, 80, 24}, kCanvas)},
+        {"a path reopened after a close", PMPathGroup::pathWithBezierPath(reopened, kCanvas)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cg::BezierPath before = c.layer->bezierPath();
+        for (const cg::Point d : {cg::Point{0.1, -0.7}, cg::Point{3, 2}, cg::Point{-1e-3, 12345.678}})
+            c.layer->addPositionDisplacement(d);
+        const cg::BezierPath moved = c.layer->bezierPath();
+        EXPECT_FALSE(moved == before);
+        c.layer->setNeedUpdateBezierPath(true);
+        EXPECT_EQ(moved, c.layer->bezierPath());
+    }
+}
+
+// A move that would carry a point out of the finite plane leaves the points where they were,
+// and the path with them.
+TEST_F(PMPathGroupTest, AMoveOutOfTheFinitePlaneLeavesThePathAsItsElementsAre) {
+    auto g = PMPathGroup::pathRectWithFrame({1e308, 0, 10, 10}, kCanvas);
+    const cg::BezierPath before = g->bezierPath();
+    g->addPositionDisplacement({1.7e308, 0});
+    const cg::BezierPath moved = g->bezierPath();
+    EXPECT_TRUE(cg::rectIsFinite(moved.controlPointBounds()));
+    g->setNeedUpdateBezierPath(true);
+    EXPECT_EQ(moved, g->bezierPath());
+    EXPECT_EQ(moved, before);
+}
+
 TEST_F(PMPathGroupTest, KeyAnnouncementsAreThrottledButNeverLost) {
     auto g = PMPathGroup::pathRectWithFrame({0, 0, 10, 10}, kCanvas);
     int seen = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -434,16 +435,16 @@ void PMPathView::_setPathContainers(const GroupList& given) {
             pathContainers_.push_back(layer);
     sharedVarNames_.clear();
     rootFrameObservations_.clear();
-    std::vector<const PMPathGroup*> emptyGroups;
+    std::unordered_set<const PMPathGroup*> emptyGroups;
     for (const auto& root : pathContainers_) {
         if (root->shapeType() == PMShapeTypeGroup && root->children().empty())
-            emptyGroups.push_back(root.get());
+            emptyGroups.insert(root.get());
         observeRootFrame(root);
         setupInitialStateForPathContainer(root);
         setupNumberedNameOfPathContainer(root);
     }
     std::erase_if(pathContainers_, [&](const std::shared_ptr<PMPathGroup>& root) {
-        return std::find(emptyGroups.begin(), emptyGroups.end(), root.get()) != emptyGroups.end();
+        return emptyGroups.contains(root.get());
     });
     setNeedsDisplay(true);
     updateIconsLater(given);
@@ -460,19 +461,8 @@ QString PMPathView::baseOfName(const QString& name) {
 
 QString PMPathView::takeNumberedName(QString base) {
     base = usableBase(base);
-    std::set<int>& taken = sharedVarNames_[base];
-    // The smallest number not taken: past the run of numbers from 1 that are all taken (the
-    // set's size says whether that run is all of it, so a long list is not walked each time).
-    int n = 1;
-    if (!taken.empty() && *taken.rbegin() == int(taken.size())) {
-        n = int(taken.size()) + 1;
-    } else {
-        for (int used : taken) {
-            if (used != n)
-                break;
-            ++n;
-        }
-    }
+    PMNumberRuns& taken = sharedVarNames_[base];
+    const int n = taken.smallestFree();
     taken.insert(n);
     return n == 1 ? base : base + QString::number(n);
 }
@@ -488,6 +478,14 @@ QString PMPathView::sharedNumberedVarName(const QString& name) {
 }
 
 void PMPathView::setupNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer) {
+    // The default names made here come from the count, as the names given below do: a layer
+    // named this way does not search the tree for a holder of its name, which made naming
+    // thousands of layers take time in the square of their number.
+    ++numberingNames_;
+    const struct Done {
+        int& depth;
+        ~Done() { --depth; }
+    } done{numberingNames_};
     forEachChildrenFirst(layer, [this](const std::shared_ptr<PMPathGroup>& node) {
         if (node->storedName().isEmpty()) {
             // A layer without a name makes its default one through this canvas, numbered.
@@ -519,7 +517,7 @@ void PMPathView::removeNumberedNameOfPathContainer(const std::shared_ptr<PMPathG
 
 std::set<int> PMPathView::numbersInUseForBase(const QString& base) const {
     auto it = sharedVarNames_.find(base);
-    return it == sharedVarNames_.end() ? std::set<int>{} : it->second;
+    return it == sharedVarNames_.end() ? std::set<int>{} : it->second.numbers();
 }
 
 // ---- Notifications ----

@@ -20,6 +20,7 @@
 #include "canvas/PMClipboardState.h"
 #include "canvas/PMContextMenu.h"
 #include "canvas/PMExportFrameState.h"
+#include "canvas/PMNumberRuns.h"
 #include "canvas/PMSnapDragLoops.h"
 #include "foundation/PMGlobalHelper.h"
 #include "layers/ZVCanvasServices.h"
@@ -228,6 +229,7 @@ public:
     // Fresh numbered names for the layer and everything below it (children first).
     void setupNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer);
     void setupNumberedNameOfPathContainers(const GroupList& layers);
+    bool isNumberingNames() const override { return numberingNames_ > 0; }
     void removeNumberedNameOfNamed(const QString& name);
     void removeNumberedNameOfPathContainer(const std::shared_ptr<PMPathGroup>& layer);
     // The names of the layers and everything below them are taken again (layers back in the tree).
@@ -1042,7 +1044,8 @@ protected:
     std::optional<cg::Color> colorPanelColor_;
     std::weak_ptr<PMPathGroup> selectedPathContainer_;
     std::weak_ptr<PMBezierElement> selectedBezierElement_;
-    std::map<QString, std::set<int>> sharedVarNames_;
+    std::map<QString, PMNumberRuns> sharedVarNames_;
+    int numberingNames_ = 0; // above 0 while setupNumberedNameOfPathContainer runs
     mutable std::unordered_map<QString, std::weak_ptr<PMPathGroup>> layersByUniqueId_;
     std::shared_ptr<ns::UndoManager> undoManager_;
     std::shared_ptr<ca::Layer> backingLayer_;

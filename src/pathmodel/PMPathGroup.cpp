@@ -503,7 +503,7 @@ void PMPathGroup::setName(const QString& newName) {
     if (!v || v->isEmpty() || *v == name_)
         return;
     // Two layers of one canvas never share a name: the generated code declares each once.
-    if (std::shared_ptr<PMPathViewModelInterface> view = pathViewModel())
+    if (std::shared_ptr<PMPathViewModelInterface> view = pathViewModel(); view && !view->isNumberingNames())
         v = uniqueNameAmong(*v, view->pathContainers(), this);
     if (*v == name_)
         return;

@@ -54,6 +54,9 @@ public:
     virtual void setDisableNameChangeNotf(bool) {}
     // The canvas's numbered form of a default name ("oval", then "oval2" …).
     virtual QString sharedNumberedVarName(const QString& name) { return name; }
+    // YES while the canvas gives layers their numbered names: the names it hands out are free
+    // by its own count, so a rename need not look through the whole tree for a holder.
+    virtual bool isNumberingNames() const { return false; }
     // The handle behaviours chosen in the vertex inspector.
     virtual std::int32_t vertexHandleMoveBehaviour() const { return 0; }
     virtual std::int32_t vertexHandleaAngleBehaviour() const { return 0; }

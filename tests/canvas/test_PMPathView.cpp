@@ -5,6 +5,10 @@
 
 #include "canvas/KMPathCanvasWidget.h"
 
+#include <limits>
+#include <random>
+#include <set>
+
 using namespace canvastest;
 
 using PMPathViewNames = CanvasTest;
@@ -34,6 +38,41 @@ TEST_F(PMPathViewNames, HandsOutTheSmallestFreeNumberOfABase) {
                 answers.push_back(fresh->sharedNumberedVarName(r));
         }
         EXPECT_EQ(answers, c.answers) << c.what;
+    }
+}
+
+TEST_F(PMPathViewNames, TakesReleasesAndRetakesInAnyOrderKeepTheSmallestFreeNumberRule) {
+    // Numbers taken, released and retaken (a layer back in the tree, a rename to "rect57")
+    // in a long mixed order, small ones and far ones, against the rule itself: the number
+    // handed out is the smallest from 1 that no name of the base holds.
+    auto fresh = KMPathView::make();
+    std::set<int> inUse;
+    std::mt19937 random(20261218);
+    const auto nameOf = [](int n) { return n == 1 ? QStringLiteral("rect") : QStringLiteral("rect%1").arg(n); };
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t pick = random() % 100;
+        const int n = pick < 3 ? std::numeric_limits<int>::max() - int(random() % 2)
+                      : pick < 8 ? 100000 + int(random() % 3)
+                                 : 1 + int(random() % 40);
+        switch (random() % 3) {
+        case 0: {
+            int expected = 1;
+            while (inUse.contains(expected))
+                ++expected;
+            inUse.insert(expected);
+            ASSERT_EQ(fresh->sharedNumberedVarName(QStringLiteral("rect")), nameOf(expected)) << "step " << step;
+            break;
+        }
+        case 1:
+            fresh->removeNumberedNameOfNamed(nameOf(n));
+            inUse.erase(n);
+            break;
+        default:
+            fresh->retakeNumberedNamesOfPathContainers({rectLayer(nameOf(n))});
+            inUse.insert(n);
+            break;
+        }
+        ASSERT_EQ(fresh->numbersInUseForBase(QStringLiteral("rect")), inUse) << "step " << step;
     }
 }
 

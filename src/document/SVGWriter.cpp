@@ -16,7 +16,6 @@
 #include "platform/ns/NumberText.h"
 
 #include <QFont>
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QSaveFile>
 
@@ -1016,83 +1015,8 @@ void ZVPathGroupSVG::appendGradientDefinition(QString& out) {
     out.append(QLatin1String("</")).append(kind).append(QLatin1String("></defs>\n"));
 }
 
-// The picture a layer shows as its contents, as its live layer draws it under its own drawing:
-// the part its contents rectangle takes, placed in its box by its gravity, upright, its pixels
-// written into the element as PNG.
-void ZVPathGroupSVG::appendContentsImage(QString& out) {
-    const std::shared_ptr<ca::Layer> live = layer_.layer();
-    const std::shared_ptr<cg::Image> contents = live ? live->contents() : nullptr;
-    QImage image = contents ? contents->cgImage() : QImage();
-    if (image.isNull())
-        return;
-    // The contents rectangle is in unit coordinates with y up, as the layer's.
-    const cg::Rect cr = live->contentsRect();
-    const QRect source = QRectF(cr.origin.x * image.width(), (1 - cr.origin.y - cr.size.height) * image.height(),
-                                cr.size.width * image.width(), cr.size.height * image.height())
-                             .toAlignedRect() &
-                         image.rect();
-    if (source.isEmpty())
-        return;
-    if (source != image.rect())
-        image = image.copy(source);
-    const double scale = live->contentsScale() > 0 ? live->contentsScale() : 1;
-    const double naturalWidth = source.width() / scale, naturalHeight = source.height() / scale;
-    cg::Rect box = restBounds();
-    const cg::Point offset = shownOffset();
-    box.origin.x += offset.x;
-    box.origin.y += offset.y;
-    const double bw = box.size.width, bh = box.size.height;
-    if (!(bw > 0) || !(bh > 0))
-        return;
-    // Where the gravity puts it, y down from the box's top edge.
-    const QString g = live->contentsGravity();
-    double x = 0, y = 0, w = bw, h = bh;
-    if (g == ca::kGravityResizeAspect || g == ca::kGravityResizeAspectFill) {
-        const double fx = bw / naturalWidth, fy = bh / naturalHeight;
-        const double f = g == ca::kGravityResizeAspect ? std::min(fx, fy) : std::max(fx, fy);
-        w = naturalWidth * f;
-        h = naturalHeight * f;
-        x = (bw - w) / 2;
-        y = (bh - h) / 2;
-    } else if (g != ca::kGravityResize) {
-        w = naturalWidth;
-        h = naturalHeight;
-        x = g.contains(QLatin1String("eft")) ? 0 : g.contains(QLatin1String("ight")) ? bw - w : (bw - w) / 2;
-        y = g.startsWith(QLatin1String("top")) ? 0 : g.startsWith(QLatin1String("bottom")) ? bh - h : (bh - h) / 2;
-    }
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            return;
-    }
-    out.append(QLatin1String("<image"));
-    AttributeSink sink(out);
-    // A layer without an element of its own is named by its picture.
-    if (!layer_.name().isEmpty())
-        idAttributes(sink, shapeType() == SVGShapeTypeNone ? layer_.name() : layer_.name() + QLatin1String("Image"));
-    sink.number(QLatin1String("x"), box.origin.x + x);
-    sink.number(QLatin1String("y"), box.origin.y + y);
-    sink.number(QLatin1String("width"), w);
-    sink.number(QLatin1String("height"), h);
-    sink.text(QLatin1String("preserveAspectRatio"), u"none");
-    if (svgNotOne(layer_.fillColorOpacity()))
-        sink.number(QLatin1String("opacity"), layer_.fillColorOpacity());
-    // The pixels in lines of 76 characters, so that a large picture makes no line the code view
-    // must lay out at once (viewers skip the blanks the line feeds read as).
-    out.append(QLatin1String(" xlink:href=\"data:image/png;base64,"));
-    const QByteArray base64 = png.toBase64();
-    for (qsizetype at = 0; at < base64.size(); at += 76) {
-        out.append(u'\n');
-        out.append(QLatin1String(base64.constData() + at, std::min<qsizetype>(76, base64.size() - at)));
-    }
-    out.append(QLatin1String("\"></image>"));
-}
-
-// "<element attributes>" then, for a text layer, two line feeds and the text, and the end tag;
-// after the picture the layer shows, if any.
+// "<element attributes>" then, for a text layer, two line feeds and the text, and the end tag.
 void ZVPathGroupSVG::appendElement(QString& out) {
-    appendContentsImage(out);
     const SVGShapeType type = shapeType();
     if (type == SVGShapeTypeNone)
         return;

@@ -2,12 +2,10 @@
 // SVGWriter: the text of an SVG 1.1 document for chosen scene layers, each written as one
 // element (rect, circle, ellipse, polyline, polygon, path or text) under a root rectangle in
 // canvas points. Coordinates turn from the canvas's y-up space into SVG's y-down space with the
-// root's top-left corner at the origin. Only what a layer draws as a static shape or picture
-// is written: no animation, shadow or filter. A gradient fill is written as
-// the gradient the live layer draws (a radial one as the ellipse about its start point),
-// defined just before the element that uses it. A picture a layer shows as its contents is an
-// image element just before its own element, its PNG pixels in the document, placed as the
-// live layer places it (contents rectangle, gravity; not stretched in nine parts).
+// root's top-left corner at the origin. Only what a layer draws as a static shape is written:
+// no animation, shadow, filter or image. A gradient fill is written as the gradient the live
+// layer draws (a radial one as the ellipse about its start point), defined just before the
+// element that uses it.
 //
 // The document text is the declaration, the svg start tag, an empty line, one node per layer
 // each followed by a line feed, and the end tag without a final line feed. A layer with
@@ -25,10 +23,10 @@
 //    a partial alpha as "fill-opacity" or "stroke-opacity" (times the border opacity);
 //  - a close adds no point to "points".
 // A layer whose live layer draws no shape path (basic, replicator, emitter, transform,
-// effect, view, script-drawn and plain layers) writes no element of its own but its picture;
-// its children are written in a group that carries its name. A replicator's further copies
-// of its children are uses of their group, each with its instance's matrix (their colour
-// offsets and delays are not written).
+// effect, view, script-drawn and plain layers) writes no element of its own; its children are
+// written in a group that carries its name. A replicator's further copies of its children are
+// uses of their group, each with its instance's matrix (their colour offsets and delays are
+// not written).
 //
 // What is written is what the canvas shows when the text is made, as the bounds the caller
 // takes for the root are: a layer that an animation at the playhead moves, turns or scales
@@ -201,7 +199,6 @@ public:
 
 private:
     void appendElement(QString& out);
-    void appendContentsImage(QString& out);
     void appendReplicas(QString& out, const QString& children, const QTransform& inside);
     void idAttributes(AttributeSink& sink, const QString& wanted);
     void styleAttributes(AttributeSink& sink);

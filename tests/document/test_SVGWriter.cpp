@@ -70,22 +70,6 @@ std::shared_ptr<ZVPathGroup> svgText(const QString& text, PMTextAlignment alignm
     return layer;
 }
 
-// A basic layer showing a picture of 60 x 40 pixels: dark, with a white band across its
-// middle and, below the band only, a white upright stripe, so that its ink shows where it is
-// placed and which way up (its lower band of ink in two pieces).
-std::shared_ptr<ZVPathGroup> svgPictureLayer(cg::Rect frame, cg::Rect reference) {
-    QImage pixels(60, 40, QImage::Format_ARGB32);
-    pixels.fill(QColor(20, 30, 60));
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x)
-            if ((y >= 18 && y < 22) || (y >= 22 && x >= 40 && x < 44))
-                pixels.setPixel(x, y, qRgb(255, 255, 255));
-    auto layer = ZVPathGroup::pathWithBasicLayerFrame(frame, reference);
-    layer->setNameWithoutNotification(QStringLiteral("picture"));
-    layer->setContentsImage(std::make_shared<cg::Image>(pixels));
-    return layer;
-}
-
 QString svgOf(const std::vector<std::shared_ptr<ZVPathGroup>>& layers, cg::Rect root) {
     SVGWriter writer;
     return writer.svgStringFromPathGroups(layers, root);
@@ -412,11 +396,6 @@ TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
     lines->setWrapped(true);
     lines->updateLayerPath();
     layers.push_back(lines);
-    // A picture, in a layer of its own and under a shape's drawing.
-    layers.push_back(svgPictureLayer({5, 5, 30, 20}, {0, 0, 400, 300}));
-    auto framed = svgRect({40, 5, 30, 20}, QStringLiteral("framed"));
-    framed->setContentsImage(svgPictureLayer({0, 0, 1, 1}, {0, 0, 400, 300})->contentsImage());
-    layers.push_back(framed);
     for (const double opacity : {1.0, 0.5}) {
         auto masked = svgRect({20, 20, 60, 60}, QStringLiteral("masked"));
         auto mask = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({30, 30, 30, 30}), {0, 0, 400, 300});
@@ -427,7 +406,6 @@ TEST(SVGWriterTest, XmllintFindsTheDocumentValidSVG11) {
         layers.push_back(masked);
     }
     QString svg = svgOf(layers, {0, 0, 120, 120});
-    EXPECT_EQ(svg.count(QStringLiteral("<image ")), 2);
     // The DTD knows nothing of the product's namespace: it is set aside for the check.
     svg.remove(QRegularExpression(QStringLiteral(" xmlns:kelvane=\"[^\"]*\"")));
     svg.remove(QRegularExpression(QStringLiteral(" kelvane:name=\"[^\"]*\"")));
@@ -941,16 +919,6 @@ TEST(SVGWriterTest, EveryLayerKindIsDrawnByOtherViewersWhereThePngHasIt) {
              layers.front()->setRotation(20);
              for (const auto& child : layers.front()->childLayers())
                  child->updateLayerPath();
-         },
-         false},
-        {"picture",
-         [&] { return Layers{svgPictureLayer({80, 60, 180, 120}, reference)}; }, {}, true},
-        {"picture, turned about a moved anchor, in an aspect-kept box",
-         [&] { return Layers{svgPictureLayer({60, 60, 220, 100}, reference)}; },
-         [](Layers& layers) {
-             layers.front()->layer()->setContentsGravity(ca::kGravityResizeAspect);
-             layers.front()->setAnchorPoint({0.2, 0.8});
-             layers.front()->setRotation(30);
          },
          false},
         {"replicator: copies moved, and turned about its anchor point",

@@ -8,6 +8,9 @@
 
 namespace {
 
+const QString kWidthKey = QStringLiteral("width");
+const QString kHeightKey = QStringLiteral("height");
+
 template <class T>
 void declareStored(ns::ClassBuilder<PMPathGroupArray>& cls, const char* name, T PMPathGroupArray::StoredValues::*member) {
     const QString key = QString::fromLatin1(name);
@@ -124,9 +127,12 @@ ns::Value PMPathGroupArray::commonValueForKey(const QString& key) const {
     // values (the inspector never shows it so; it drops the proxy below two layers).
     if (pathGroups_.empty())
         return valueForKey(key);
-    if (sharedReadDepth_ > 0)
+    if (sharedReadDepth_ > 0) {
         if (auto known = sharedReads_.find(key); known != sharedReads_.end())
             return known->second;
+        if ((key == kWidthKey || key == kHeightKey) && readCommonSize())
+            return sharedReads_.at(key);
+    }
     ns::Value common = readCommonValue(key);
     if (sharedReadDepth_ > 0)
         sharedReads_.insert_or_assign(key, common);
@@ -159,6 +165,33 @@ ns::Value PMPathGroupArray::readCommonValue(const QString& key) const {
     if (first.isNull())
         return valueForKey(key);
     return first;
+}
+
+bool PMPathGroupArray::readCommonSize() const {
+    static const ns::PropertyInfo* const widthProperty = ZVPathGroup::staticClassInfo().property(kWidthKey);
+    static const ns::PropertyInfo* const heightProperty = ZVPathGroup::staticClassInfo().property(kHeightKey);
+    const ns::ClassInfo* lastClass = nullptr;
+    for (const std::shared_ptr<ZVPathGroup>& layer : pathGroups_) {
+        const ns::ClassInfo& info = layer->classInfo();
+        if (&info == lastClass)
+            continue;
+        lastClass = &info;
+        if (info.property(kWidthKey) != widthProperty || info.property(kHeightKey) != heightProperty)
+            return false;
+    }
+    // Compared as the values the properties box, so that a difference (or a NaN) shows mixed
+    // exactly as a read of either key alone would.
+    const cg::Size first = pathGroups_.front()->unrotatedSize();
+    const ns::Value firstWidth(first.width), firstHeight(first.height);
+    bool sameWidth = true, sameHeight = true;
+    for (std::size_t i = 1; i < pathGroups_.size() && (sameWidth || sameHeight); ++i) {
+        const cg::Size size = pathGroups_[i]->unrotatedSize();
+        sameWidth = sameWidth && ns::Value(size.width) == firstWidth;
+        sameHeight = sameHeight && ns::Value(size.height) == firstHeight;
+    }
+    sharedReads_.insert_or_assign(kWidthKey, sameWidth ? firstWidth : ns::Value());
+    sharedReads_.insert_or_assign(kHeightKey, sameHeight ? firstHeight : ns::Value());
+    return true;
 }
 
 ns::Value PMPathGroupArray::valueForKeyPath(const QString& keyPath) const {

@@ -84,6 +84,10 @@ private:
     static bool concernsProxyOnly(const QString& key);
     // The common value read from the layers.
     ns::Value readCommonValue(const QString& key) const;
+    // Within shared reads, "width" and "height" are read together: each layer's bounds are
+    // worked out once for both. False (nothing read) when a layer's class answers either key
+    // otherwise than with its unrotated size.
+    bool readCommonSize() const;
     // Stores on the proxy alone: no undo, no change report.
     void storeOwnValue(const ns::Value& value, const QString& key);
 

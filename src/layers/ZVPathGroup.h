@@ -346,9 +346,11 @@ public:
     void setPositionInGlobalFrame(cg::Point p) override;
     // The model moves and the live layer stays: its superlayer carries it. Then the children.
     void addPositionDisplacementBySuperlayer(cg::Point d);
-    // The unrotated size the inspector shows.
-    double width() const override;
-    double height() const override;
+    // The unrotated size the inspector shows. Both come from one reading of the bounds, which
+    // unrotatedSize gives whole to a reader that wants the two (final: they must stay its parts).
+    double width() const final;
+    double height() const final;
+    cg::Size unrotatedSize() const;
     double yAnchorPointInvertIfIOS() const override;
     // The frame whose corner the inspector shows: anchor place minus anchor × size.
     cg::Rect pathFrameInGlobalFrame() const override;

@@ -216,9 +216,11 @@ void ZVPathGroup::addPositionDisplacementBySuperlayer(cg::Point d) {
             layerChild->addPositionDisplacementBySuperlayer(d);
 }
 
-double ZVPathGroup::width() const { return bezierPathBoundsWithoutRotation().size.width; }
+double ZVPathGroup::width() const { return unrotatedSize().width; }
 
-double ZVPathGroup::height() const { return bezierPathBoundsWithoutRotation().size.height; }
+double ZVPathGroup::height() const { return unrotatedSize().height; }
+
+cg::Size ZVPathGroup::unrotatedSize() const { return bezierPathBoundsWithoutRotation().size; }
 
 double ZVPathGroup::yAnchorPointInvertIfIOS() const {
     return codeType() == ZVCodeTypeIOS ? 1 - anchorPoint_.y : anchorPoint_.y;

@@ -124,3 +124,43 @@ TEST(PMPathGroupArrayAlone, WithoutLayersAWriteChangesOnlyTheProxy) {
 }
 
 } // namespace
+
+// Width and height are read together for the controls, each still shared or mixed by itself,
+// as either key read alone answers.
+TEST_F(ProxyTest, WidthAndHeightReadTogetherAreEachSharedOrMixedAlone) {
+    auto shared = std::static_pointer_cast<PMPathGroupArray>(proxy->shared_from_this());
+    const QString width = QStringLiteral("width"), height = QStringLiteral("height");
+    struct Case {
+        const char* changed;
+        bool widthMixed, heightMixed;
+    };
+    for (const Case& c : {Case{"height", false, true}, Case{"width", true, false}, Case{nullptr, false, false}}) {
+        SCOPED_TRACE(c.changed ? c.changed : "none");
+        undo().disableUndoRegistration();
+        for (auto& l : layers) {
+            l->setValueForKey(ns::Value(40.0), width);
+            l->setValueForKey(ns::Value(30.0), height);
+        }
+        if (c.changed)
+            layers[2]->setValueForKey(ns::Value(55.0), QString::fromLatin1(c.changed));
+        undo().enableUndoRegistration();
+        const double expectedWidth = layers[0]->width(), expectedHeight = layers[0]->height();
+        auto check = [&] {
+            const ns::Value w = proxy->valueForKeyPath(width), h = proxy->valueForKeyPath(height);
+            EXPECT_EQ(w.isNil(), c.widthMixed);
+            EXPECT_EQ(h.isNil(), c.heightMixed);
+            if (!c.widthMixed) {
+                EXPECT_DOUBLE_EQ(w.toDouble(), expectedWidth);
+            }
+            if (!c.heightMixed) {
+                EXPECT_DOUBLE_EQ(h.toDouble(), expectedHeight);
+            }
+        };
+        {
+            PMPathGroupArray::SharedReads reads(shared);
+            check();
+            check();
+        }
+        check();
+    }
+}

@@ -59,6 +59,22 @@ std::vector<std::shared_ptr<ZVPathGroup>> PMAbstractSelectorViewController::sele
     return out;
 }
 
+std::shared_ptr<ZVPathGroup> PMAbstractSelectorViewController::firstSelectedPathContainer() const {
+    for (const auto& weak : selectedPathContainers_)
+        if (auto layer = weak.lock())
+            return layer;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<ZVPathGroup>>
+PMAbstractSelectorViewController::selectedPathContainersWhere(const std::function<bool(const ZVPathGroup&)>& keep) const {
+    std::vector<std::shared_ptr<ZVPathGroup>> out;
+    for (const auto& weak : selectedPathContainers_)
+        if (auto layer = weak.lock(); layer && keep(*layer))
+            out.push_back(std::move(layer));
+    return out;
+}
+
 ns::Value PMAbstractSelectorViewController::selectedPathContainersValue() const {
     if (!hasSelectedPathContainers_)
         return {};

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     virtual void setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer);
     // The selected layers (empty for none); the weak links of the platform's array.
     std::vector<std::shared_ptr<ZVPathGroup>> selectedPathContainers() const;
+    // The first of them (null for none), and those `keep` accepts: neither copies the whole
+    // list, which holds thousands of layers after Select All.
+    std::shared_ptr<ZVPathGroup> firstSelectedPathContainer() const;
+    std::vector<std::shared_ptr<ZVPathGroup>> selectedPathContainersWhere(const std::function<bool(const ZVPathGroup&)>& keep) const;
     ns::Value selectedPathContainersValue() const;
     void setSelectedPathContainersValue(const ns::Value& layers);
 

@@ -20,6 +20,14 @@ std::vector<std::shared_ptr<ZVPathGroup>> boundLayersOf(const PMSelectorViewCont
     return {layer};
 }
 
+// The first of them: the one whose binding a well shows.
+std::shared_ptr<ZVPathGroup> firstBoundLayerOf(const PMSelectorViewController& inspector) {
+    std::shared_ptr<ZVPathGroup> layer = inspector.layer();
+    if (layer && inspector.isProxy(layer.get()))
+        return inspector.firstSelectedPathContainer();
+    return layer;
+}
+
 std::shared_ptr<ZVBindProperty> boundAt(const std::shared_ptr<ZVPathGroup>& layer, const QString& keypath) {
     return layer ? layer->bindPropertyForKeypath(keypath).toObjectOf<ZVBindProperty>() : nullptr;
 }
@@ -87,8 +95,6 @@ void pmShowBindTitle(ZTGradientColorWell* well, const PMSelectorViewController& 
     auto* bound = qobject_cast<ZVColorBindedWell*>(well);
     if (!bound)
         return;
-    const std::vector<std::shared_ptr<ZVPathGroup>> layers = boundLayersOf(inspector);
-    std::shared_ptr<ZVBindProperty> property =
-        layers.empty() ? nullptr : boundAt(layers.front(), pmBindKeypathForRow(identifier));
+    std::shared_ptr<ZVBindProperty> property = boundAt(firstBoundLayerOf(inspector), pmBindKeypathForRow(identifier));
     bound->setTitle(property ? property->name() : QString());
 }

@@ -457,11 +457,7 @@ std::vector<std::shared_ptr<ZVPathGroup>> PMSelectorViewController::gradientEdit
     if (!isProxy(l.get()))
         return l->fillColorType() == 1 ? std::vector<std::shared_ptr<ZVPathGroup>>{l}
                                        : std::vector<std::shared_ptr<ZVPathGroup>>{};
-    std::vector<std::shared_ptr<ZVPathGroup>> out;
-    for (const std::shared_ptr<ZVPathGroup>& each : selectedPathContainers())
-        if (each && each->fillColorType() == 1)
-            out.push_back(each);
-    return out;
+    return selectedPathContainersWhere([](const ZVPathGroup& each) { return each.fillColorType() == 1; });
 }
 
 std::int64_t PMSelectorViewController::selectedGradientStopIndex() const {

@@ -37,6 +37,17 @@ std::shared_ptr<ns::Pasteboard> copiedRectangles(int n) {
     return board;
 }
 
+// The end of a timed step: the change's announcements go out on the clock, then, off it, the
+// canvas counts its roots and goes (its undo steps with it).
+void endRound(benchmark::State& state, std::shared_ptr<KMPathView>& canvas) {
+    ns::RunLoop::main().endOfEvent();
+    state.PauseTiming();
+    state.counters["roots"] = double(canvas->roots().size());
+    canvas->undoManager()->removeAllActions();
+    canvas.reset();
+    state.ResumeTiming();
+}
+
 void pasteBeside(benchmark::State& state, const QString& renamed) {
     const int n = int(state.range(0));
     const std::shared_ptr<ns::Pasteboard> board = copiedRectangles(n);
@@ -50,12 +61,7 @@ void pasteBeside(benchmark::State& state, const QString& renamed) {
         ns::RunLoop::main().endOfEvent();
         state.ResumeTiming();
         canvas->paste();
-        ns::RunLoop::main().endOfEvent();
-        state.PauseTiming();
-        state.counters["roots"] = double(canvas->roots().size());
-        canvas->undoManager()->removeAllActions();
-        canvas.reset();
-        state.ResumeTiming();
+        endRound(state, canvas);
     }
 }
 
@@ -73,12 +79,7 @@ void BM_InstallUnnamedLayers(benchmark::State& state) {
             layers.push_back(ZVPathGroup::pathWithBasicLayerFrame({double(i % 50) * 20, 0, 10, 10}, kFrame));
         state.ResumeTiming();
         canvas->_setPathContainers(layers);
-        ns::RunLoop::main().endOfEvent();
-        state.PauseTiming();
-        state.counters["roots"] = double(canvas->roots().size());
-        canvas->undoManager()->removeAllActions();
-        canvas.reset();
-        state.ResumeTiming();
+        endRound(state, canvas);
     }
 }
 
@@ -96,11 +97,7 @@ void BM_InstallLayersAmongEmptyGroups(benchmark::State& state) {
         }
         state.ResumeTiming();
         canvas->_setPathContainers(layers);
-        ns::RunLoop::main().endOfEvent();
-        state.PauseTiming();
-        state.counters["roots"] = double(canvas->roots().size());
-        canvas.reset();
-        state.ResumeTiming();
+        endRound(state, canvas);
     }
 }
 

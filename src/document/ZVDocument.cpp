@@ -20,6 +20,7 @@
 #include "platform/ns/KeyedArchiver.h"
 #include "platform/ns/KeyedUnarchiver.h"
 #include "platform/ns/PropertyList.h"
+#include "platform/ns/ReleaseAside.h"
 #include "platform/ns/PropertyListOpenStep.h"
 #include "platform/ns/UndoManager.h"
 
@@ -714,7 +715,13 @@ bool ZVDocument::readFromData(const QByteArray& data, const QString& type, ns::E
         if (data.isEmpty())
             return unreadable(QStringLiteral("The file is empty."));
         ns::Error plistError;
-        const ns::Value plist = ns::PropertyList::readStoredNumbers(data, &plistError);
+        ns::Value plist = ns::PropertyList::readStoredNumbers(data, &plistError);
+        // However the read ends, the file's property list (millions of entries in a large or
+        // foreign file) is freed off the window's thread.
+        const struct ReleasedAside {
+            ns::Value& value;
+            ~ReleasedAside() { ns::releaseAside(std::move(value)); }
+        } releasedAside{plist};
         if (plist.kind() != ns::ValueKind::Dictionary) {
             // A property list that could not be read says why after the sentence; other
             // bytes (a picture, a plain text) are no property list to explain.

@@ -5,11 +5,13 @@
 #include "platform/ns/DecodeBudget.h"
 #include "platform/ns/PropertyListOpenStep.h"
 #include "platform/ns/PropertyListXml.h"
+#include "platform/ns/ReleaseAside.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -218,8 +220,19 @@ Value readBinary(const QByteArray& bytes, DecodeBudget& budget, Error* error) {
 class ValueBuilder final : public PropertyListBuilder {
 public:
     explicit ValueBuilder(DecodeBudget& budget) : budget_(budget) {}
+    // A read that ends early (refused, or cancelled by its user) leaves what it built so far,
+    // which can be millions of elements: freed aside, the window goes on at once.
+    ~ValueBuilder() override {
+        for (Frame& f : stack_) {
+            releaseAside(Value(std::move(f.elements)));
+            releaseAside(Value(std::move(f.entries)));
+        }
+        releaseAside(std::move(result_));
+    }
+    ValueBuilder(const ValueBuilder&) = delete;
+    ValueBuilder& operator=(const ValueBuilder&) = delete;
 
-    Value result() { return std::move(result_); }
+    Value result() { return std::exchange(result_, Value()); }
 
     bool openArray() override { return open(false); }
     bool openDictionary() override { return open(true); }

@@ -2,9 +2,16 @@
 #include "platform/cg/BezierPath.h"
 #include "platform/cg/Font.h"
 #include "platform/cg/Gradient.h"
+#include "platform/ns/ReleaseAside.h"
 #include "platform/ns/Value.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,6 +43,44 @@ TEST(ValueDrawingObjectsTest, CompareAndHashByContents) {
     EXPECT_TRUE(f1.isEqual(f2));
     EXPECT_EQ(f1.hash(), f2.hash());
     EXPECT_FALSE(f1.isEqual(ns::Value(std::make_shared<cg::Font>(cg::Font::systemFontOfSize(13)))));
+}
+
+} // namespace
+
+namespace {
+
+// Freeing a large value happens on a worker thread; the caller's thread only hands it over.
+// Each element here records the thread that frees it; nothing else holds them.
+TEST(ReleaseAsideTest, ACollectionIsFreedOnAnotherThreadAndAnythingElseHere) {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<std::thread::id> freedOn;
+    auto recorded = [&] {
+        return std::shared_ptr<cg::BezierPath>(new cg::BezierPath(), [&](cg::BezierPath* path) {
+            delete path;
+            const std::lock_guard lock(mutex);
+            freedOn.push_back(std::this_thread::get_id());
+            freed.notify_all();
+        });
+    };
+    const auto waitFor = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        // A wait for the event, not a limit on its speed: the minute only keeps a broken
+        // build from hanging.
+        return freed.wait_for(lock, std::chrono::minutes(1), [&] { return freedOn.size() >= count; });
+    };
+    const std::thread::id here = std::this_thread::get_id();
+
+    ns::releaseAside(ns::Value(ns::Array{ns::Value(recorded()), ns::Value(recorded())}));
+    ns::releaseAside(ns::Value(ns::Dictionary{{QStringLiteral("path"), ns::Value(recorded())}}));
+    ASSERT_TRUE(waitFor(3));
+    for (const std::thread::id& on : freedOn)
+        EXPECT_NE(on, here);
+
+    // A single object is no collection worth a thread.
+    ns::releaseAside(ns::Value(recorded()));
+    ASSERT_TRUE(waitFor(4));
+    EXPECT_EQ(freedOn.back(), here);
 }
 
 } // namespace

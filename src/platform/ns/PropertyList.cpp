@@ -223,9 +223,14 @@ public:
     // A read that ends early (refused, or cancelled by its user) leaves what it built so far,
     // which can be millions of elements: freed aside, the window goes on at once.
     ~ValueBuilder() override {
-        for (Frame& f : stack_) {
-            releaseAside(Value(std::move(f.elements)));
-            releaseAside(Value(std::move(f.entries)));
+        // (Wrapping a frame in a value allocates; where memory has run out, the frame is freed
+        // here with the builder.)
+        try {
+            for (Frame& f : stack_) {
+                releaseAside(Value(std::move(f.elements)));
+                releaseAside(Value(std::move(f.entries)));
+            }
+        } catch (...) {
         }
         releaseAside(std::move(result_));
     }

@@ -8,6 +8,6 @@
 
 namespace ns {
 
-void releaseAside(Value&& value);
+void releaseAside(Value&& value) noexcept;
 
 } // namespace ns

@@ -17,14 +17,36 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 // Preferences of these tests never reach the user's own.
 inline const bool kDocumentUiTestPaths = (QStandardPaths::setTestModeEnabled(true), true);
+
+// What follows a press at `a` that tracks the pointer: a move half way, a move to `b`, then
+// `release` at `b`, each queued 10 ms after the one before, so that they arrive while the press
+// waits for them. Queue them, then send the press.
+inline void queueDragAfterPress(QWidget* w, QPoint a, QPoint b, std::function<void(QWidget*, QPoint)> release) {
+    QTimer::singleShot(10, w, [w, a, b, release] {
+        const QPoint mid = (a + b) / 2;
+        QMouseEvent m1(QEvent::MouseMove, QPointF(mid), QPointF(w->mapToGlobal(mid)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(w, &m1);
+        QTimer::singleShot(10, w, [w, b, release] {
+            QMouseEvent m2(QEvent::MouseMove, QPointF(b), QPointF(w->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton,
+                           Qt::NoModifier);
+            QApplication::sendEvent(w, &m2);
+            QTimer::singleShot(10, w, [w, b, release] { release(w, b); });
+        });
+    });
+}
 
 // The bytes of a document of `layers` rectangles, as another program (or an earlier session)
 // would have written them.

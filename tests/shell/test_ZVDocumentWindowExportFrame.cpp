@@ -64,18 +64,8 @@ protected:
     void drag(cg::Point from, cg::Point to) {
         QWidget* w = window->canvasWidget();
         const QPoint a = widgetPoint(from), b = widgetPoint(to);
-        QTimer::singleShot(10, w, [w, a, b] {
-            const QPoint mid = (a + b) / 2;
-            QMouseEvent m1(QEvent::MouseMove, QPointF(mid), QPointF(w->mapToGlobal(mid)), Qt::NoButton, Qt::LeftButton,
-                           Qt::NoModifier);
-            QApplication::sendEvent(w, &m1);
-            QTimer::singleShot(10, w, [w, b] {
-                QMouseEvent m2(QEvent::MouseMove, QPointF(b), QPointF(w->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton,
-                               Qt::NoModifier);
-                QApplication::sendEvent(w, &m2);
-                QTimer::singleShot(10, w, [w, b] { QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, b); });
-            });
-        });
+        queueDragAfterPress(w, a, b,
+                            [](QWidget* on, QPoint at) { QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, at); });
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, a, 600);
         loop_.endOfEvent();
         settle();

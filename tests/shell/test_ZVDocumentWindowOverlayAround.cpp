@@ -54,21 +54,10 @@ protected:
     void dragAround(cg::Point from, cg::Point to) {
         QWidget* w = around;
         const QPoint a = aroundPoint(from), b = aroundPoint(to);
-        QTimer::singleShot(10, w, [w, a, b] {
-            const QPoint mid = (a + b) / 2;
-            QMouseEvent m1(QEvent::MouseMove, QPointF(mid), QPointF(w->mapToGlobal(mid)), Qt::NoButton, Qt::LeftButton,
-                           Qt::NoModifier);
-            QApplication::sendEvent(w, &m1);
-            QTimer::singleShot(10, w, [w, b] {
-                QMouseEvent m2(QEvent::MouseMove, QPointF(b), QPointF(w->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton,
-                               Qt::NoModifier);
-                QApplication::sendEvent(w, &m2);
-                QTimer::singleShot(10, w, [w, b] {
-                    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(b), QPointF(w->mapToGlobal(b)), Qt::LeftButton,
-                                   Qt::NoButton, Qt::NoModifier);
-                    QApplication::sendEvent(w, &up);
-                });
-            });
+        queueDragAfterPress(w, a, b, [](QWidget* on, QPoint at) {
+            QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), QPointF(on->mapToGlobal(at)), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &up);
         });
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(a), QPointF(w->mapToGlobal(a)), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);

@@ -19,7 +19,9 @@
 // (b) File > Open of the document, the file chosen in the open panel: the longest time the
 //     window's event loop went without turning from the command until the new window has
 //     painted and half a second more (`open_stall_ms`), beside the whole open.
-// KELVANE_BENCH_STEPS=1 prints every stall over 10 ms as it ends.
+// KELVANE_BENCH_STEPS=1 prints every stall over 10 ms as it ends; KELVANE_BENCH_WINDOWS=1 prints
+// each timed command's start, handled and end times (steady clock, seconds), so that a profile
+// taken with `perf record -k CLOCK_MONOTONIC` can be cut by command.
 #include "canvas/KMPathCanvasWidget.h"
 #include "canvas/KMPathView.h"
 #include "canvas/KMPathViewImport.h"
@@ -64,12 +66,6 @@ using WallClock = std::chrono::steady_clock;
 
 double msBetween(WallClock::time_point a, WallClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double cpuNowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double threadCpuMs() {
@@ -170,7 +166,7 @@ void timeCommand(Figures& figures, const std::function<void()>& command) {
     bool done = false;
     QTimer::singleShot(0, [&] {
         start = WallClock::now();
-        cpu = cpuNowMs();
+        cpu = threadCpuMs();
         command();
         done = true;
     });
@@ -180,8 +176,12 @@ void timeCommand(Figures& figures, const std::function<void()>& command) {
     QApplication::processEvents();
     QApplication::processEvents();
     handled = WallClock::now();
-    const double cpuHandled = cpuNowMs() - cpu;
+    const double cpuHandled = threadCpuMs() - cpu;
     runFor(500);
+    if (qEnvironmentVariableIsSet("KELVANE_BENCH_WINDOWS"))
+        fprintf(stderr, "WINDOW %.6f %.6f %.6f\n", std::chrono::duration<double>(start.time_since_epoch()).count(),
+                std::chrono::duration<double>(handled.time_since_epoch()).count(),
+                std::chrono::duration<double>(WallClock::now().time_since_epoch()).count());
     figures.response.push_back(msBetween(start, handled));
     figures.cpu.push_back(cpuHandled);
     figures.stall.push_back(beat.stop());

@@ -540,10 +540,20 @@ public:
     std::vector<cg::Point> canvasBorderSnappingPoints() const;
     std::vector<cg::Point> snappingPointsSiblingTo(const GroupList& layers, bool includeCanvasBorder) const;
     void recursiveUpdate(const std::shared_ptr<PMPathGroup>& layer);
-    // translateBy family: the second registers its own inverse and moves at `time`.
+    // translateBy family: the third moves at `time` and registers an inverse that puts the
+    // layers back exactly where they were.
     void translateBy(cg::Point d, const GroupList& layers, bool updateDisplay);
     void translateByAtIndexes(cg::Point d, const ns::IndexSet& indexes, bool updateDisplay);
     void translateByAtIndexPaths(cg::Point d, const IndexPaths& paths, bool updateDisplay, double time);
+    // What a move changes in the layers at some index paths, one state per path in their
+    // order (PMPathViewMove.cpp).
+    struct MovedStates;
+    std::shared_ptr<MovedStates> movedStatesAtIndexPaths(const IndexPaths& paths) const;
+    // Undo and redo of a move: puts the layers at `paths` back in `states` at `time`, the
+    // handles following by `d` (the move being taken back or done again), and registers the
+    // way back.
+    void placeMovedLayersAtIndexPaths(const IndexPaths& paths, const std::shared_ptr<const MovedStates>& states,
+                                      cg::Point d, double time);
     // A drag is running: the layers it moves (the widget keeps the rest as pictures).
     const GroupList& draggingPathContainers() const { return draggingPathContainers_; }
     // Called with YES when a drag of layers starts and NO when it ends.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 // ---- Snap targets ----
@@ -65,6 +66,10 @@ void PMPathView::recursiveUpdate(const std::shared_ptr<PMPathGroup>& layer) {
 
 // ---- translateBy ----
 
+struct PMPathView::MovedStates {
+    std::vector<PMPathGroup::MovedState> states;
+};
+
 void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDisplay) {
     if (layers.empty())
         return;
@@ -101,15 +106,63 @@ void PMPathView::translateByAtIndexes(cg::Point d, const ns::IndexSet& indexes, 
 void PMPathView::translateByAtIndexPaths(cg::Point d, const IndexPaths& paths, bool updateDisplay, double time) {
     if (paths.empty())
         return;
-    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), d, paths, updateDisplay, time] {
-        if (auto canvas = weak.lock())
-            canvas->translateByAtIndexPaths({-d.x, -d.y}, paths, updateDisplay, time);
-    });
     std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
     const double before = clock ? clock->currentTime() : 0;
     if (clock)
         clock->setCurrentTime(time);
+    std::shared_ptr<const MovedStates> from = movedStatesAtIndexPaths(paths);
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), d, paths, from, time] {
+        if (auto canvas = weak.lock())
+            canvas->placeMovedLayersAtIndexPaths(paths, from, {-d.x, -d.y}, time);
+    });
     translateBy(d, pathContainersAtIndexPaths(paths), updateDisplay);
+    if (clock)
+        clock->setCurrentTime(before);
+}
+
+std::shared_ptr<PMPathView::MovedStates> PMPathView::movedStatesAtIndexPaths(const IndexPaths& paths) const {
+    auto states = std::make_shared<MovedStates>();
+    states->states.reserve(paths.size());
+    for (const ns::IndexPath& path : paths) {
+        const std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+        states->states.push_back(layer ? layer->movedState() : PMPathGroup::MovedState{});
+    }
+    return states;
+}
+
+void PMPathView::placeMovedLayersAtIndexPaths(const IndexPaths& paths, const std::shared_ptr<const MovedStates>& states,
+                                              cg::Point d, double time) {
+    if (!states)
+        return;
+    std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
+    const double before = clock ? clock->currentTime() : 0;
+    if (clock)
+        clock->setCurrentTime(time);
+    std::shared_ptr<const MovedStates> now = movedStatesAtIndexPaths(paths);
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), paths, now, d, time] {
+        if (auto canvas = weak.lock())
+            canvas->placeMovedLayersAtIndexPaths(paths, now, {-d.x, -d.y}, time);
+    });
+    const std::array<cg::Point, 8> handles = selectionControlPoints_;
+    {
+        ZVPathGroup::PresentationRefreshBatch refreshes;
+        for (std::size_t i = 0; i < paths.size() && i < states->states.size(); ++i) {
+            const std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(paths[i]);
+            if (!layer)
+                continue;
+            layer->restoreMovedState(states->states[i]);
+            if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()))
+                scene->updateMovedLayerPath();
+            else
+                layer->updateLayerPath();
+        }
+    }
+    // As after a move: the handles follow unless a layer's report already refitted them.
+    if (selectionControlPoints_ == handles)
+        for (cg::Point& p : selectionControlPoints_)
+            p = {p.x + d.x, p.y + d.y};
+    setNeedsDisplay(true);
+    codeRefreshAfterEdit(false, true);
     if (clock)
         clock->setCurrentTime(before);
 }
@@ -171,6 +224,9 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
     // The layers the moved ones hold are drawn with them at every step; their models follow
     // at the release.
     ZVHeldLayerMoves held(moving);
+    // What the moved layers were before the first step, for Undo to put back (kept alive by
+    // `moving`).
+    std::unordered_map<const PMPathGroup*, PMPathGroup::MovedState> movedFrom;
     checkSnapWithEvent(
         *this, event, sourceBounds, targetBounds, {grid, grid}, 8 / scale_, ios ? kSnapOptionGridFromTop : 0,
         [&](bool xSnapped, bool ySnapped, bool finished, const ui::Event&, cg::Point, cg::Point step, double x, double y) {
@@ -187,6 +243,11 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
                 } else {
                     removeHorizantalSnapLine();
                 }
+                if (movedFrom.empty()) {
+                    movedFrom.reserve(moving.size());
+                    for (const auto& layer : moving)
+                        movedFrom.emplace(layer.get(), layer->movedState());
+                }
                 translateBy(step, moving, false);
                 setNeedsDisplay(true);
                 return;
@@ -201,9 +262,20 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
             std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
             const double time = clock ? clock->currentTime() : 0;
             const IndexPaths paths = selectedIndexPaths();
-            undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), step, paths, time] {
+            auto from = std::make_shared<MovedStates>();
+            from->states.reserve(paths.size());
+            for (const ns::IndexPath& path : paths) {
+                const std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
+                const auto kept = layer ? movedFrom.find(layer.get()) : movedFrom.end();
+                if (kept != movedFrom.end())
+                    from->states.push_back(std::move(kept->second));
+                else
+                    from->states.push_back(layer ? layer->movedState() : PMPathGroup::MovedState{});
+            }
+            undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), step, paths,
+                                              from = std::shared_ptr<const MovedStates>(std::move(from)), time] {
                 if (auto canvas = weak.lock())
-                    canvas->translateByAtIndexPaths(step, paths, true, time);
+                    canvas->placeMovedLayersAtIndexPaths(paths, from, step, time);
             });
             undoManager_->setActionName(QStringLiteral("Move"));
             codeRefreshAfterEdit(true, true);

@@ -629,6 +629,10 @@ public:
     // Moves the layer: freely, into the first or last position keyframe, or not at all (see
     // the file's comment). A displacement with a non-finite component is ignored.
     void addPositionDisplacement(cg::Point d) override;
+    // With the values of the "position" and "frame" keyframes, which a move writes at the
+    // playhead; restored, the layer reports its move as a move does.
+    MovedState movedState() const override;
+    void restoreMovedState(const MovedState& state) override;
     void restoreControlPointFromPointAttributesForTopLeft(cg::Point tl, cg::Point tr, cg::Point bl, cg::Point br,
                                                           PMRectAttribute moveAttribute) override;
     void restorePathContainersWithContolPoints(const ns::Value& snapshot) override;

@@ -223,6 +223,49 @@ void ZVPathGroup::addPositionDisplacement(cg::Point d) {
         canvas->hideThenShowPathHandleAfterDelay();
 }
 
+PMPathGroup::MovedState ZVPathGroup::movedState() const {
+    MovedState state = PMPathGroup::movedState();
+    for (const QString& key : {kPositionKey, QStringLiteral("frame")})
+        if (std::shared_ptr<ZVLayerKeyframeTrack> track = keyframeTrack(key)) {
+            MovedState::Keyframes kept{key, {}, track->selectedKeytimeIndex()};
+            for (std::int64_t i = 0; i < track->keytimeCount(); ++i)
+                kept.values.push_back(track->valueAtIndex(i));
+            state.keyframes.push_back(std::move(kept));
+        }
+    return state;
+}
+
+void ZVPathGroup::restoreMovedState(const MovedState& state) {
+    PMPathGroup::restoreMovedState(state);
+    bool rewritten = false;
+    for (const MovedState::Keyframes& kept : state.keyframes) {
+        std::shared_ptr<ZVLayerKeyframeTrack> track = keyframeTrack(kept.keyPath);
+        if (!track)
+            continue;
+        // Written as a move writes them: not an edit of their own to undo. The keytime the
+        // move selected to write is saved with the document, so it is put back too.
+        track->setDisableUndo(true);
+        for (std::int64_t i = 0; i < track->keytimeCount() && i < std::int64_t(kept.values.size()); ++i) {
+            if (track->valueAtIndex(i) == kept.values[std::size_t(i)])
+                continue;
+            track->setSelectedKeytimeIndex(i);
+            track->setSelectedKeytimeValue(kept.values[std::size_t(i)]);
+            rewritten = true;
+        }
+        if (track->selectedKeytimeIndex() != kept.selectedIndex)
+            track->setSelectedKeytimeIndex(kept.selectedIndex);
+        track->setDisableUndo(false);
+    }
+    valueChangedForKeyType(0);
+    std::shared_ptr<ZVPathGroup> up = parentLayer();
+    if (!hasTransformOrParentPositionAnimKeypath() && up &&
+        (up->layerType() == ZVLayerKindEffect || up->shapeType() == PMShapeTypeGroup))
+        up->scheduleParentGroupBoundsUpdate();
+    if (rewritten)
+        if (std::shared_ptr<ZVAnimationListInterface> list = animationList())
+            list->setCurrentTime(list->currentTime());
+}
+
 void ZVPathGroup::writeMoveIntoKeyframe(ZVLayerKeyframeTrack& track, cg::Point d, bool locked, bool atEnd,
                                         bool freeMoved, double positionStart) {
     const double t = currentKeyTime();

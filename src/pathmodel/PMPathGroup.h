@@ -36,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -333,6 +334,31 @@ public:
                                          const std::vector<ns::IndexSet>& indexes);
     void addDisplacementToBezierElementMainControlPoints(cg::Point d, const ElementList& elements);
     virtual void addDisplacementToSelectBezierElement(cg::Point d, const ElementList& selected, std::int64_t subpoint);
+    // What moving a layer changes in it and in the layers it holds, kept to put back: a move
+    // by the opposite distance lands off in the last digits (45 + 0.1 - 0.1 is not 45), so
+    // the document would differ from the one saved before the move.
+    struct MovedState {
+        std::vector<cg::Point> containerPoints;
+        std::vector<std::array<cg::Point, 3>> elementPoints;
+        // The points of the elements' attributes that exist (a move makes none).
+        std::vector<std::array<std::optional<cg::Point>, 3>> attributePoints;
+        std::optional<cg::BezierPath> path;
+        bool pathNeedsUpdate = true;
+        cg::Rect circleFrame;
+        // A scene layer's: the keyframes a move may write (and select), by key path.
+        struct Keyframes {
+            QString keyPath;
+            std::vector<ns::Value> values;
+            std::int64_t selectedIndex = -1;
+        };
+        std::vector<Keyframes> keyframes;
+        std::vector<MovedState> children;
+    };
+    virtual MovedState movedState() const;
+    // Puts back what movedState gave; the live layers are fitted by the caller, as after a
+    // move. A layer whose elements or children changed in number meanwhile takes back what
+    // still matches.
+    virtual void restoreMovedState(const MovedState& state);
     // A snapshot of every control point: per element its points (a group: its children's).
     ns::Value controlPointRecursiveValue() const;
     virtual void restorePathContainersWithContolPoints(const ns::Value& snapshot);

@@ -428,6 +428,62 @@ void PMPathGroup::addPositionDisplacement(cg::Point d) {
 
 // ---- Snapshots ----
 
+PMPathGroup::MovedState PMPathGroup::movedState() const {
+    MovedState state;
+    state.containerPoints = PMPathContainer::controlPoints();
+    state.elementPoints.reserve(pathContainers_.size());
+    state.attributePoints.reserve(pathContainers_.size());
+    for (const auto& e : pathContainers_) {
+        std::array<cg::Point, 3> points{};
+        std::array<std::optional<cg::Point>, 3> attributes{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            points[i] = e->controlPointAtIndex(i);
+            if (const std::shared_ptr<PMPointAttribute> a = e->existingAttribute(i))
+                attributes[i] = a->point();
+        }
+        state.elementPoints.push_back(points);
+        state.attributePoints.push_back(attributes);
+    }
+    state.path = bezierPath_;
+    state.pathNeedsUpdate = needUpdateBezierPath();
+    state.circleFrame = lastCircleFrame_;
+    state.children.reserve(children_.size());
+    for (const auto& child : children_)
+        state.children.push_back(child ? child->movedState() : MovedState{});
+    return state;
+}
+
+void PMPathGroup::restoreMovedState(const MovedState& state) {
+    setNeedUpdateSnappingPoint();
+    if (!(PMPathContainer::controlPoints() == state.containerPoints))
+        PMPathContainer::setControlPoints(state.containerPoints);
+    const bool sameElements =
+        pathContainers_.size() == state.elementPoints.size() && pathContainers_.size() == state.attributePoints.size();
+    const std::size_t n = std::min({pathContainers_.size(), state.elementPoints.size(), state.attributePoints.size()});
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& e = pathContainers_[k];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const cg::Point p = state.elementPoints[k][i];
+            if (!(e->controlPointAtIndex(i) == p))
+                e->setControlPoint(p, i);
+            if (const std::optional<cg::Point>& kept = state.attributePoints[k][i])
+                if (const std::shared_ptr<PMPointAttribute> a = e->existingAttribute(i); a && !(a->point() == *kept))
+                    a->setPoint(*kept);
+        }
+    }
+    for (std::size_t k = 0; k < children_.size() && k < state.children.size(); ++k)
+        if (children_[k])
+            children_[k]->restoreMovedState(state.children[k]);
+    lastCircleFrame_ = state.circleFrame;
+    _setNeedUpdateBezierPath();
+    // The path kept is the one these points gave; with other elements it is built again.
+    if (sameElements && state.path) {
+        bezierPath_ = state.path;
+        setNeedUpdateBezierPath(state.pathNeedsUpdate);
+    }
+    needUpdateControlPoints_ = true;
+}
+
 ns::Value PMPathGroup::controlPointRecursiveValue() const {
     ns::Array out;
     if (shapeType_ == PMShapeTypeGroup) {

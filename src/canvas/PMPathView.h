@@ -39,12 +39,14 @@
 #include <QStringList>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class PMBezierAddHandler;
@@ -748,9 +750,16 @@ public:
     }
 
     // ---- Layer icons (PMPathViewIcons.cpp) ----
-    // Each layer's list icon drawn again now (the delay is kept for callers and not used).
+    // Each layer's list icon drawn again (the delay is kept for callers and not used): the
+    // first kIconsPerTurn at once, the rest as many per turn of the run loop, so that a list
+    // of thousands never holds up the window (a count, not a time budget: what is drawn when
+    // does not depend on the machine). A layer asked for again while it waits keeps one
+    // place; one taken out of the canvas meanwhile is skipped.
+    static constexpr std::size_t kIconsPerTurn = 64;
     void updateIconForPathContainers(const GroupList& layers, double delay);
+    // The layer's icon drawn again now; a request of it still waiting is dropped.
     void updateIconForPathContainer(const std::shared_ptr<PMPathGroup>& layer, double delay);
+    std::size_t waitingIconCount() const { return waitingIcons_.waiting.size(); }
     // Queued icons are applied one per 0.1 s tick, the first at once.
     void addToQueueSetIcon(const std::shared_ptr<cg::Image>& icon, const std::shared_ptr<PMPathGroup>& layer);
     void iconQueueTimerFired();
@@ -1097,6 +1106,17 @@ protected:
         std::weak_ptr<PMPathGroup> layer;
     };
     std::vector<QueuedIcon> iconQueue_;
+    // The layers whose icons wait for a later turn, in the order asked for; `waiting` holds
+    // each once (by owner, so a layer gone cannot be mistaken for a new one at its address).
+    struct WaitingIcons {
+        std::deque<std::weak_ptr<PMPathGroup>> order;
+        std::set<std::weak_ptr<PMPathGroup>, std::owner_less<std::weak_ptr<PMPathGroup>>> waiting;
+        bool turnAsked = false;
+    };
+    WaitingIcons waitingIcons_;
+    void drawWaitingIcons();
+    void askForIconTurn();
+    bool isInCanvas(const PMPathGroup& layer, const std::unordered_set<const PMPathGroup*>& roots) const;
     std::shared_ptr<ns::Timer> iconAddTimer_;
     std::optional<double> iconSetDate_;
     double pathAnimationDuration_ = 3.0;

@@ -1,7 +1,8 @@
-// The icons the layer list shows. A refresh draws a layer's icon again at once: icons are
-// drawn into images of their own, so they need no drawing pass to be under way. The queue
-// hands out icons made elsewhere one per tick, so a long list of them never holds up a turn
-// of the run loop.
+// The icons the layer list shows. A refresh draws a layer's icon again: icons are drawn
+// into images of their own, so they need no drawing pass to be under way. A refresh of many
+// layers (a scene installed, thousands moved) draws a fixed number of icons per turn of the
+// run loop, so the window goes on answering between them. The queue hands out icons made
+// elsewhere one per tick, so a long list of them never holds up a turn of the run loop.
 #include "canvas/PMPathView.h"
 
 #include "pathmodel/PMPathGroup.h"
@@ -12,16 +13,79 @@
 
 namespace {
 constexpr double kIconTick = 0.1;
+const QString kDrawWaitingIconsSelector = QStringLiteral("drawWaitingIcons");
 }
 
 void PMPathView::updateIconForPathContainers(const GroupList& layers, double delay) {
-    for (const auto& layer : layers)
-        updateIconForPathContainer(layer, delay);
+    std::size_t drawn = 0;
+    for (const auto& layer : layers) {
+        if (!layer)
+            continue;
+        if (drawn < kIconsPerTurn) {
+            updateIconForPathContainer(layer, delay);
+            ++drawn;
+        } else if (waitingIcons_.waiting.insert(layer).second) {
+            waitingIcons_.order.push_back(layer);
+        }
+    }
+    if (!waitingIcons_.waiting.empty())
+        askForIconTurn();
+}
+
+void PMPathView::askForIconTurn() {
+    if (waitingIcons_.turnAsked)
+        return;
+    waitingIcons_.turnAsked = true;
+    std::weak_ptr<PMPathView> weak = self();
+    runLoop().perform(this, kDrawWaitingIconsSelector, ns::Value(), 0, [weak] {
+        if (auto canvas = weak.lock())
+            canvas->drawWaitingIcons();
+    });
 }
 
 void PMPathView::updateIconForPathContainer(const std::shared_ptr<PMPathGroup>& layer, double /*delay*/) {
-    if (layer)
+    if (!layer)
+        return;
+    if (!waitingIcons_.waiting.empty())
+        waitingIcons_.waiting.erase(layer);
+    layer->setIcon(layer->generateIconImage());
+}
+
+bool PMPathView::isInCanvas(const PMPathGroup& layer, const std::unordered_set<const PMPathGroup*>& roots) const {
+    const PMPathGroup* at = &layer;
+    std::shared_ptr<PMPathGroup> up;
+    // Bounded: a tree read from a file is no deeper than the archive's nesting limit.
+    for (int depth = 0; depth < 4096; ++depth) {
+        std::shared_ptr<PMPathGroup> next = at->parent();
+        if (!next)
+            return roots.count(at) > 0;
+        up = std::move(next);
+        at = up.get();
+    }
+    return false;
+}
+
+void PMPathView::drawWaitingIcons() {
+    waitingIcons_.turnAsked = false;
+    std::unordered_set<const PMPathGroup*> roots;
+    roots.reserve(pathContainers_.size());
+    for (const auto& root : pathContainers_)
+        roots.insert(root.get());
+    std::size_t drawn = 0;
+    while (drawn < kIconsPerTurn && !waitingIcons_.order.empty()) {
+        const std::weak_ptr<PMPathGroup> next = std::move(waitingIcons_.order.front());
+        waitingIcons_.order.pop_front();
+        // Drawn since it was asked for (its place is gone), or gone itself.
+        if (waitingIcons_.waiting.erase(next) == 0)
+            continue;
+        const std::shared_ptr<PMPathGroup> layer = next.lock();
+        if (!layer || !isInCanvas(*layer, roots))
+            continue;
         layer->setIcon(layer->generateIconImage());
+        ++drawn;
+    }
+    if (!waitingIcons_.order.empty())
+        askForIconTurn();
 }
 
 bool PMPathView::iconTimerRunning() const { return iconAddTimer_ && iconAddTimer_->isValid(); }

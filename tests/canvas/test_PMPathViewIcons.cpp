@@ -61,6 +61,45 @@ TEST_F(PMPathViewIcons, AnInstalledSceneGetsItsIconsASecondLaterAndANewShapeAtOn
     EXPECT_TRUE(canvas->roots().back()->icon()) << "the new shape shows in the list with its icon";
 }
 
+// A refresh of thousands of layers must not hold up the window: a fixed number of icons is
+// drawn at once and as many at each later turn of the run loop.
+TEST_F(PMPathViewIcons, ARefreshOfManyLayersDrawsAFixedNumberOfIconsPerTurn) {
+    const std::size_t k = PMPathView::kIconsPerTurn;
+    std::vector<std::shared_ptr<PMPathGroup>> layers;
+    for (std::size_t i = 0; i < 3 * k; ++i)
+        layers.push_back(rectLayer(QStringLiteral("l%1").arg(i), {double(i % 40) * 10, double(i / 40) * 10, 8, 8}));
+    canvas->_setPathContainers(layers);
+    loop.advance(1.1); // the installation's own icons
+    auto drawn = [&] {
+        return std::size_t(std::count_if(layers.begin(), layers.end(), [](const auto& l) { return bool(l->icon()); }));
+    };
+    ASSERT_EQ(drawn(), layers.size());
+    for (const auto& layer : layers)
+        layer->setIcon(nullptr);
+
+    canvas->updateIconForPathContainers(layers, 0);
+    EXPECT_EQ(drawn(), k) << "the first at once";
+    EXPECT_EQ(canvas->waitingIconCount(), 2 * k);
+    canvas->updateIconForPathContainers(layers, 0);
+    EXPECT_EQ(canvas->waitingIconCount(), 2 * k) << "a layer asked for again while it waits keeps one place";
+
+    // One drawn on its own meanwhile no longer waits; one taken out of the canvas is skipped.
+    const std::shared_ptr<PMPathGroup> alone = layers[2 * k + 1];
+    canvas->updateIconForPathContainer(alone, 0);
+    EXPECT_EQ(canvas->waitingIconCount(), 2 * k - 1);
+    const std::shared_ptr<PMPathGroup> removed = layers[2 * k + 2];
+    canvas->removeItem(removed);
+
+    loop.fireDue();
+    EXPECT_EQ(drawn(), 2 * k + 1) << "as many again at the next turn";
+    loop.fireDue();
+    EXPECT_EQ(canvas->waitingIconCount(), 0u);
+    EXPECT_EQ(drawn(), layers.size() - 1);
+    EXPECT_FALSE(removed->icon()) << "a layer taken out meanwhile is skipped";
+    loop.fireDue();
+    EXPECT_EQ(drawn(), layers.size() - 1);
+}
+
 TEST_F(PMPathViewIcons, TheQueueAppliesOneIconPerTick) {
     auto layers = install({"a", "b", "c"});
     loop.advance(1.1); // the installation's own icons

@@ -760,6 +760,8 @@ public:
     // The layer's icon drawn again now; a request of it still waiting is dropped.
     void updateIconForPathContainer(const std::shared_ptr<PMPathGroup>& layer, double delay);
     std::size_t waitingIconCount() const { return waitingIcons_.waiting.size(); }
+    // The layers whose waiting icons go first (the layer list gives the rows it shows).
+    void setIconsWantedFirst(std::function<GroupList()> layers) { waitingIcons_.wantedFirst = std::move(layers); }
     // Queued icons are applied one per 0.1 s tick, the first at once.
     void addToQueueSetIcon(const std::shared_ptr<cg::Image>& icon, const std::shared_ptr<PMPathGroup>& layer);
     void iconQueueTimerFired();
@@ -1112,6 +1114,7 @@ protected:
         std::deque<std::weak_ptr<PMPathGroup>> order;
         std::set<std::weak_ptr<PMPathGroup>, std::owner_less<std::weak_ptr<PMPathGroup>>> waiting;
         bool turnAsked = false;
+        std::function<GroupList()> wantedFirst;
     };
     WaitingIcons waitingIcons_;
     void drawWaitingIcons();

@@ -16,20 +16,12 @@ constexpr double kIconTick = 0.1;
 const QString kDrawWaitingIconsSelector = QStringLiteral("drawWaitingIcons");
 }
 
-void PMPathView::updateIconForPathContainers(const GroupList& layers, double delay) {
-    std::size_t drawn = 0;
-    for (const auto& layer : layers) {
-        if (!layer)
-            continue;
-        if (drawn < kIconsPerTurn) {
-            updateIconForPathContainer(layer, delay);
-            ++drawn;
-        } else if (waitingIcons_.waiting.insert(layer).second) {
+void PMPathView::updateIconForPathContainers(const GroupList& layers, double /*delay*/) {
+    for (const auto& layer : layers)
+        if (layer && waitingIcons_.waiting.insert(layer).second)
             waitingIcons_.order.push_back(layer);
-        }
-    }
-    if (!waitingIcons_.waiting.empty())
-        askForIconTurn();
+    // The first batch now, as a refresh of a few layers always was.
+    drawWaitingIcons();
 }
 
 void PMPathView::askForIconTurn() {
@@ -38,8 +30,10 @@ void PMPathView::askForIconTurn() {
     waitingIcons_.turnAsked = true;
     std::weak_ptr<PMPathView> weak = self();
     runLoop().perform(this, kDrawWaitingIconsSelector, ns::Value(), 0, [weak] {
-        if (auto canvas = weak.lock())
+        if (auto canvas = weak.lock()) {
+            canvas->waitingIcons_.turnAsked = false;
             canvas->drawWaitingIcons();
+        }
     });
 }
 
@@ -66,23 +60,32 @@ bool PMPathView::isInCanvas(const PMPathGroup& layer, const std::unordered_set<c
 }
 
 void PMPathView::drawWaitingIcons() {
-    waitingIcons_.turnAsked = false;
     std::unordered_set<const PMPathGroup*> roots;
     roots.reserve(pathContainers_.size());
     for (const auto& root : pathContainers_)
         roots.insert(root.get());
     std::size_t drawn = 0;
+    auto draw = [&](const std::shared_ptr<PMPathGroup>& layer) {
+        if (!layer || !isInCanvas(*layer, roots))
+            return;
+        layer->setIcon(layer->generateIconImage());
+        ++drawn;
+    };
+    if (waitingIcons_.wantedFirst && !waitingIcons_.waiting.empty())
+        for (const auto& layer : waitingIcons_.wantedFirst()) {
+            if (drawn == kIconsPerTurn)
+                break;
+            // Its place further on is passed over, as it no longer waits.
+            if (layer && waitingIcons_.waiting.erase(layer) > 0)
+                draw(layer);
+        }
     while (drawn < kIconsPerTurn && !waitingIcons_.order.empty()) {
         const std::weak_ptr<PMPathGroup> next = std::move(waitingIcons_.order.front());
         waitingIcons_.order.pop_front();
         // Drawn since it was asked for (its place is gone), or gone itself.
         if (waitingIcons_.waiting.erase(next) == 0)
             continue;
-        const std::shared_ptr<PMPathGroup> layer = next.lock();
-        if (!layer || !isInCanvas(*layer, roots))
-            continue;
-        layer->setIcon(layer->generateIconImage());
-        ++drawn;
+        draw(next.lock());
     }
     if (!waitingIcons_.order.empty())
         askForIconTurn();

@@ -399,6 +399,10 @@ void PMPathGroupViewController::setPathView(const std::shared_ptr<PMPathView>& c
                                                     self->pathViewSelectionDidChange();
                                             });
     pathViewSelectionDidChange();
+    canvas->setIconsWantedFirst([weak] {
+        auto self = weak.lock();
+        return self ? self->itemsInView() : GroupList{};
+    });
     // The first rows took their cells; the next ones are made now, with the panel.
     makeSpareCells();
 }
@@ -722,6 +726,20 @@ void PMPathGroupViewController::materializeVisibleCells() {
             if (cell->isHovered() && !cell->rect().contains(cell->mapFromGlobal(QCursor::pos())))
                 cell->mouseExited();
     });
+}
+
+PMPathGroupViewController::GroupList PMPathGroupViewController::itemsInView() const {
+    GroupList items;
+    if (!outlineView_ || !outlineView_->isVisible() || reloadPending_ || !pendingItems_.empty())
+        return items;
+    const int height = outlineView_->viewport()->height();
+    for (QModelIndex i = outlineView_->indexAt(QPoint(1, 1)); i.isValid(); i = outlineView_->indexBelow(i)) {
+        if (outlineView_->visualRect(i).top() > height)
+            break;
+        if (std::shared_ptr<PMPathGroup> layer = model_->layerAt(i))
+            items.push_back(std::move(layer));
+    }
+    return items;
 }
 
 PMPathGroupViewController::GroupList PMPathGroupViewController::selectedItems() const {

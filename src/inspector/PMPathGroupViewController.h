@@ -98,6 +98,9 @@ public:
     bool isItemExpanded(const PMPathGroup* layer) const;
     // The layers whose rows are selected, top to bottom.
     GroupList selectedItems() const;
+    // The layers of the rows in view, top to bottom (their icons are drawn first); none while
+    // the outline is hidden or waits for a reload.
+    GroupList itemsInView() const;
 
     // Gives each row in view its cell (rows get theirs when first shown).
     void materializeVisibleCells();

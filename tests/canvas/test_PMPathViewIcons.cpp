@@ -63,41 +63,61 @@ TEST_F(PMPathViewIcons, AnInstalledSceneGetsItsIconsASecondLaterAndANewShapeAtOn
 
 // A refresh of thousands of layers must not hold up the window: a fixed number of icons is
 // drawn at once and as many at each later turn of the run loop.
-TEST_F(PMPathViewIcons, ARefreshOfManyLayersDrawsAFixedNumberOfIconsPerTurn) {
+class PMPathViewManyIcons : public CanvasTest {
+protected:
+    PMPathViewManyIcons() {
+        for (std::size_t i = 0; i < 4 * k; ++i)
+            layers.push_back(rectLayer(QStringLiteral("l%1").arg(i), {double(i % 40) * 10, double(i / 40) * 10, 8, 8}));
+        canvas->_setPathContainers(layers);
+        loop.advance(1.1); // the installation's own icons
+        for (const auto& layer : layers)
+            layer->setIcon(nullptr);
+    }
+    std::size_t drawn() const {
+        return std::size_t(std::count_if(layers.begin(), layers.end(), [](const auto& l) { return bool(l->icon()); }));
+    }
     const std::size_t k = PMPathView::kIconsPerTurn;
     std::vector<std::shared_ptr<PMPathGroup>> layers;
-    for (std::size_t i = 0; i < 3 * k; ++i)
-        layers.push_back(rectLayer(QStringLiteral("l%1").arg(i), {double(i % 40) * 10, double(i / 40) * 10, 8, 8}));
-    canvas->_setPathContainers(layers);
-    loop.advance(1.1); // the installation's own icons
-    auto drawn = [&] {
-        return std::size_t(std::count_if(layers.begin(), layers.end(), [](const auto& l) { return bool(l->icon()); }));
-    };
-    ASSERT_EQ(drawn(), layers.size());
-    for (const auto& layer : layers)
-        layer->setIcon(nullptr);
+};
 
+TEST_F(PMPathViewManyIcons, AFixedNumberIsDrawnPerTurnOnceEachSkippingLayersTakenOut) {
     canvas->updateIconForPathContainers(layers, 0);
     EXPECT_EQ(drawn(), k) << "the first at once";
-    EXPECT_EQ(canvas->waitingIconCount(), 2 * k);
-    canvas->updateIconForPathContainers(layers, 0);
-    EXPECT_EQ(canvas->waitingIconCount(), 2 * k) << "a layer asked for again while it waits keeps one place";
+    EXPECT_EQ(canvas->waitingIconCount(), 3 * k);
+    loop.fireDue();
+    EXPECT_EQ(drawn(), 2 * k) << "as many again at the next turn";
+
+    // Asked for again while they wait, the last layers keep one place each (and the next
+    // batch is drawn now).
+    canvas->updateIconForPathContainers({layers.begin() + std::ptrdiff_t(3 * k), layers.end()}, 0);
+    EXPECT_EQ(canvas->waitingIconCount(), k);
+    EXPECT_EQ(drawn(), 3 * k);
 
     // One drawn on its own meanwhile no longer waits; one taken out of the canvas is skipped.
-    const std::shared_ptr<PMPathGroup> alone = layers[2 * k + 1];
+    const std::shared_ptr<PMPathGroup> alone = layers[3 * k + 1];
     canvas->updateIconForPathContainer(alone, 0);
-    EXPECT_EQ(canvas->waitingIconCount(), 2 * k - 1);
-    const std::shared_ptr<PMPathGroup> removed = layers[2 * k + 2];
+    EXPECT_EQ(canvas->waitingIconCount(), k - 1);
+    const std::shared_ptr<PMPathGroup> removed = layers[3 * k + 2];
     canvas->removeItem(removed);
 
-    loop.fireDue();
-    EXPECT_EQ(drawn(), 2 * k + 1) << "as many again at the next turn";
     loop.fireDue();
     EXPECT_EQ(canvas->waitingIconCount(), 0u);
     EXPECT_EQ(drawn(), layers.size() - 1);
     EXPECT_FALSE(removed->icon()) << "a layer taken out meanwhile is skipped";
-    loop.fireDue();
-    EXPECT_EQ(drawn(), layers.size() - 1);
+}
+
+TEST_F(PMPathViewManyIcons, TheLayersWantedFirstAreDrawnFirst) {
+    // The rows the layer list shows: the last layers.
+    const std::vector<std::shared_ptr<PMPathGroup>> shown{layers.end() - 3, layers.end()};
+    canvas->setIconsWantedFirst([&] { return shown; });
+    canvas->updateIconForPathContainers(layers, 0);
+    EXPECT_EQ(drawn(), k);
+    for (const auto& layer : shown)
+        EXPECT_TRUE(layer->icon()) << layer->storedName().toStdString();
+    EXPECT_FALSE(layers[k - 1]->icon()) << "the rest in order after them";
+    for (int turn = 0; turn < 4 && canvas->waitingIconCount() > 0; ++turn)
+        loop.fireDue();
+    EXPECT_EQ(drawn(), layers.size());
 }
 
 TEST_F(PMPathViewIcons, TheQueueAppliesOneIconPerTick) {

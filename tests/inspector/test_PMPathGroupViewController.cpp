@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -584,6 +585,37 @@ TEST_F(OutlineTest, RowsLoadedWhileHiddenShowTheirCellsOnceShown) {
     late->outlineView()->setFixedHeight(400);
     QApplication::processEvents();
     EXPECT_EQ(shownTitles(), QStringList({"alpha", "group", "beta"}));
+}
+
+// A refresh of many icons draws those of the rows in view first, wherever the list is
+// scrolled.
+TEST_F(OutlineTest, TheRowsInViewGetTheirIconsFirst) {
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    for (std::size_t i = 0; i < 3 * PMPathView::kIconsPerTurn; ++i)
+        roots.push_back(layerNamed(QStringLiteral("l%1").arg(i)));
+    canvas->_setPathContainers(roots);
+    endEvent();
+    outline->outlineView()->setFixedHeight(4 * PMPathGroupViewController::kRowHeight);
+    outline->reloadData();
+    QApplication::processEvents();
+    outline->outlineView()->verticalScrollBar()->setValue(outline->outlineView()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    std::vector<std::shared_ptr<PMPathGroup>> inView;
+    for (PMGroupCellView* cell : outline->outlineView()->viewport()->findChildren<PMGroupCellView*>())
+        if (cell->isVisible() && outline->outlineView()->viewport()->rect().contains(cell->geometry().center()))
+            for (const auto& root : roots)
+                if (root->name() == cell->titleField()->text())
+                    inView.push_back(root);
+    ASSERT_FALSE(inView.empty());
+    for (const auto& root : roots)
+        root->setIcon(nullptr);
+
+    canvas->updateIconForPathContainers(roots, 0);
+    for (const auto& layer : inView)
+        EXPECT_TRUE(layer->icon()) << layer->name().toStdString() << " is in view";
+    const std::size_t drawn =
+        std::size_t(std::count_if(roots.begin(), roots.end(), [](const auto& l) { return bool(l->icon()); }));
+    EXPECT_EQ(drawn, PMPathView::kIconsPerTurn) << "the rest wait for later turns";
 }
 
 TEST_F(OutlineTest, DeleteKeysDeleteTheCanvasSelection) {

@@ -235,8 +235,17 @@ PMPathGroup::MovedState ZVPathGroup::movedState() const {
     return state;
 }
 
+namespace {
+// How deep restoreMovedState is in the layers a restored layer holds: those followed their
+// holder, which alone reports the move.
+int heldRestoreDepth = 0;
+} // namespace
+
 void ZVPathGroup::restoreMovedState(const MovedState& state) {
+    const bool held = heldRestoreDepth > 0;
+    ++heldRestoreDepth;
     PMPathGroup::restoreMovedState(state);
+    --heldRestoreDepth;
     bool rewritten = false;
     for (const MovedState::Keyframes& kept : state.keyframes) {
         std::shared_ptr<ZVLayerKeyframeTrack> track = keyframeTrack(kept.keyPath);
@@ -256,11 +265,13 @@ void ZVPathGroup::restoreMovedState(const MovedState& state) {
             track->setSelectedKeytimeIndex(kept.selectedIndex);
         track->setDisableUndo(false);
     }
-    valueChangedForKeyType(0);
-    std::shared_ptr<ZVPathGroup> up = parentLayer();
-    if (!hasTransformOrParentPositionAnimKeypath() && up &&
-        (up->layerType() == ZVLayerKindEffect || up->shapeType() == PMShapeTypeGroup))
-        up->scheduleParentGroupBoundsUpdate();
+    if (!held) {
+        valueChangedForKeyType(0);
+        std::shared_ptr<ZVPathGroup> up = parentLayer();
+        if (!hasTransformOrParentPositionAnimKeypath() && up &&
+            (up->layerType() == ZVLayerKindEffect || up->shapeType() == PMShapeTypeGroup))
+            up->scheduleParentGroupBoundsUpdate();
+    }
     if (rewritten)
         if (std::shared_ptr<ZVAnimationListInterface> list = animationList())
             list->setCurrentTime(list->currentTime());

@@ -99,6 +99,38 @@ TEST_F(PMPathViewMove, UndoOfADragGivesBackExactlyWhatWasThereAndRedoWhatTheDrag
     EXPECT_EQ(sceneArchive(*canvas), archiveBefore);
 }
 
+// A layer inside a group: the group's bounds follow their layers a moment after the drag, and
+// after Undo they are again exactly what they were.
+TEST_F(PMPathViewMove, UndoOfADragInsideAGroupGivesBackTheGroupsBoundsExactly) {
+    auto group = rectLayer(QStringLiteral("group"), {10.3, 20.7, 100.1, 60.9});
+    group->setShapeType(PMShapeTypeGroup);
+    group->insertObject(rectLayer(QStringLiteral("first"), {10.3, 20.7, 40.1, 30.9}), 0);
+    group->insertObject(rectLayer(QStringLiteral("second"), {70.1, 50.3, 40.3, 31.3}), 1);
+    canvas->_setPathContainers({group});
+    group->updateParentGroupBounds();
+    canvas->setScale(0.7);
+    canvas->changeSelectionIndexPaths({ns::IndexPath{0, 0}});
+    endEvent();
+    loop.advance(1.1);
+    const QByteArray archiveBefore = sceneArchive(*canvas);
+    const Placed before = placedOf(*group);
+
+    const cg::Point start{20 * 0.7, 30 * 0.7};
+    std::vector<cg::Point> path;
+    for (int i = 1; i <= 40; ++i)
+        path.push_back({start.x - i * 1.37, start.y - i * 0.91});
+    press(start, path);
+    loop.advance(1.1);
+    ASSERT_NE(placedOf(*group), before);
+    ASSERT_TRUE(canvas->undoManager()->canUndo());
+
+    canvas->undoManager()->undo();
+    endEvent();
+    loop.advance(1.1);
+    EXPECT_EQ(placedOf(*group), before);
+    EXPECT_EQ(sceneArchive(*canvas), archiveBefore);
+}
+
 // Arrow-key nudges are moves too: undoing a run of them one by one ends exactly at the start.
 TEST_F(PMPathViewMove, UndoOfNudgesGivesBackExactlyWhatWasThere) {
     const std::vector<std::shared_ptr<PMPathGroup>> layers{rectLayer(QStringLiteral("rectangle"), {10.3, 20.7, 40.1, 30.9})};

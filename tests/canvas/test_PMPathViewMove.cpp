@@ -55,7 +55,8 @@ TEST_F(PMPathViewMove, UndoOfADragGivesBackExactlyWhatWasThereAndRedoWhatTheDrag
     holder->addChild(rectLayer(QStringLiteral("held"), {160.1, 110.2, 20.7, 20.3}));
     const std::vector<std::shared_ptr<PMPathGroup>> layers{
         rectLayer(QStringLiteral("rectangle"), {10.3, 20.7, 40.1, 30.9}),
-        ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({70.13, 70.7, 40.3, 36.1}), canvasFrame),
+        ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithOvalInRect({70.13, 70.7, 40.3, 36.1}),
+                                        canvasFrame),
         holder,
     };
     canvas->_setPathContainers(layers);
@@ -133,7 +134,8 @@ TEST_F(PMPathViewMove, UndoOfADragInsideAGroupGivesBackTheGroupsBoundsExactly) {
 
 // Arrow-key nudges are moves too: undoing a run of them one by one ends exactly at the start.
 TEST_F(PMPathViewMove, UndoOfNudgesGivesBackExactlyWhatWasThere) {
-    const std::vector<std::shared_ptr<PMPathGroup>> layers{rectLayer(QStringLiteral("rectangle"), {10.3, 20.7, 40.1, 30.9})};
+    const std::vector<std::shared_ptr<PMPathGroup>> layers{
+        rectLayer(QStringLiteral("rectangle"), {10.3, 20.7, 40.1, 30.9})};
     canvas->_setPathContainers(layers);
     canvas->setScale(0.7);
     canvas->changeSelectionIndexPaths({ns::IndexPath{0}});
@@ -166,7 +168,8 @@ TEST_F(PMPathViewMove, UndoOfADragAtTheEndOfAnAnimationGivesBackTheKeyframeExact
         auto box = rectLayer(QStringLiteral("box"), {20.05, 20.15, 20.1, 20.3});
         made->_setPathContainers({box});
         auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), box);
-        auto attribute = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(from), ns::Value(to), timeline);
+        auto attribute =
+            ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(from), ns::Value(to), timeline);
         attribute->setTimingFunction(ZVTimingFunctionLinear);
         timeline->setKeyframes({attribute});
         auto move = ZVAnimation::animationTitled(QStringLiteral("move"));

@@ -61,7 +61,7 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
         self->updateSurroundings();
     });
     // Many layers change in one turn (a drag moves them all): one repaint answers them all.
-    treeChangeHandler_ = ca::Layer::addTreeChangeHandler(canvas_->backingLayer().get(), [self] {
+    canvas_->setLiveTreeChangeHandler([self] {
         // What drawing itself writes (a drawn layer's contents) is in the frame being drawn.
         if (!self || self->treeChangeRepaintPending_ || self->painting_)
             return;
@@ -111,7 +111,7 @@ KMPathCanvasWidget::KMPathCanvasWidget(std::shared_ptr<KMPathView> canvas, QWidg
 }
 
 KMPathCanvasWidget::~KMPathCanvasWidget() {
-    ca::Layer::removeTreeChangeHandler(treeChangeHandler_);
+    canvas_->setLiveTreeChangeHandler({});
     canvas_->setDisplayHandler({});
     canvas_->setDirtyRectHandler({});
     canvas_->setDragObserver({});
@@ -281,6 +281,7 @@ void KMPathCanvasWidget::renderWithOnly(const std::vector<std::shared_ptr<ca::La
         root->setBackgroundColor(backing.backgroundColor());
     // Lent and taken back all at once: one at a time costs a search and a shift of the
     // backing layer's sublayers each, which thousands of selected roots make quadratic.
+    const KMPathView::SublayerLoan loan(*canvas_);
     const ca::Layer::LentSublayers lent =
         backing.lendSublayers(*root, [&](const ca::Layer& layer) { return wanted.count(&layer) != 0; });
     const double scale = canvas_->scale() * pixelRatio;

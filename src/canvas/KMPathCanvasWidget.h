@@ -140,9 +140,7 @@ private:
     std::unique_ptr<ca::Renderer> renderer_;
     QTimer clock_;
     int paints_ = 0;
-    // The live tree's change handler (see ca::Layer), and whether a change since the last
-    // paint has already asked for one.
-    int treeChangeHandler_ = 0;
+    // Whether a change of the live tree since the last paint has already asked for one.
     bool treeChangeRepaintPending_ = false;
     bool painting_ = false;
     std::shared_ptr<ui::WidgetEventSource> events_;

@@ -182,10 +182,26 @@ NS_DEFINE_CLASS(KMPathView, PMPathView) {
     cls.property("secondPerPoint", &V::secondPerPoint, &V::setSecondPerPoint);
 }
 
-KMPathView::KMPathView() : codeAnimations_(std::make_shared<CodeAnimations>()) { backingLayer_->setZPosition(10001); }
+KMPathView::KMPathView() : codeAnimations_(std::make_shared<CodeAnimations>()) {
+    backingLayer_->setZPosition(10001);
+    // Removed before the canvas goes (the destructor), so the handler never outlives it.
+    liveTreeHandler_ = ca::Layer::addTreeChangeHandler(backingLayer_.get(), [this] { liveTreeChanged(); });
+}
 
 // Pictures still being read for the canvas are not wanted any more.
-KMPathView::~KMPathView() { cancelPictureReading(); }
+KMPathView::~KMPathView() {
+    ca::Layer::removeTreeChangeHandler(liveTreeHandler_);
+    cancelPictureReading();
+}
+
+void KMPathView::liveTreeChanged() {
+    // Layers lent out to be drawn alone come back to where they were: nothing shown changed.
+    if (sublayerLoans_ > 0)
+        return;
+    shownChanges_.fetch_add(1, std::memory_order_relaxed);
+    if (liveTreeChangeHandler_)
+        liveTreeChangeHandler_();
+}
 
 std::shared_ptr<KMPathView> KMPathView::make(cg::Rect frame) {
     auto canvas = std::make_shared<KMPathView>();
@@ -360,6 +376,8 @@ void KMPathView::pathContainerDidUpdate(PMPathContainer& container, std::int32_t
     auto* group = dynamic_cast<PMPathGroup*>(&container);
     if (group)
         group->setCurrentUpdateType(type);
+    if (type != PMPathUpdateTypeHighlight)
+        shownChanges_.fetch_add(1, std::memory_order_relaxed);
     if (type != PMPathUpdateTypeHighlight && changeReportHandler_)
         changeReportHandler_(type);
     bool refresh = true;

@@ -23,7 +23,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -351,6 +353,40 @@ public:
         bool handles = false;
     };
     std::vector<HandleFrame> boundHandleFrames() const;
+    // What the frames, anchor markers, snap points and cursor rectangles read off each selected
+    // layer, read once and shared by them until the selection, the key time or the live tree
+    // changes, or a layer reports a change. A layer whose reading does not follow from its live
+    // layer alone (nothing live yet, anything timed in its chain, bounds taken from its
+    // children or its path) is read again each time.
+    struct ShownLayer {
+        HandleFrame frame; // without handles
+        std::optional<cg::Point> anchor; // where its anchor marker goes, when it shows one
+        bool lasting = false;
+    };
+    struct ShownSelection {
+        GroupList layers;
+        std::vector<ShownLayer> shown;
+        std::optional<cg::Rect> all; // the union of the frames
+        std::uint64_t changes = 0;   // shownChanges_ when read
+        double keyTime = 0;
+        bool read = false;
+    };
+    const ShownSelection& shownSelection() const;
+    // Whoever shows the canvas hears here of every change of a model layer in its live tree
+    // (the canvas hears of them itself first).
+    void setLiveTreeChangeHandler(std::function<void()> handler) { liveTreeChangeHandler_ = std::move(handler); }
+    // While one lives, the backing layer's sublayers may be lent to another root to be drawn
+    // alone and put back where they were: the lending and the return change nothing shown.
+    class SublayerLoan {
+    public:
+        explicit SublayerLoan(KMPathView& canvas) : canvas_(canvas) { ++canvas_.sublayerLoans_; }
+        ~SublayerLoan() { --canvas_.sublayerLoans_; }
+        SublayerLoan(const SublayerLoan&) = delete;
+        SublayerLoan& operator=(const SublayerLoan&) = delete;
+
+    private:
+        KMPathView& canvas_;
+    };
     void drawBoundHandle(QPainter& painter) const override;
     // The overlay gated while handles are hidden, then the selected layers' anchor markers.
     void pathDrawView(QPainter& painter, cg::Rect dirty) const override;
@@ -461,6 +497,14 @@ private:
     std::weak_ptr<ZVAnimatorPanelInterface> animatorController_;
     std::int64_t selectedKeytimeIndex_ = 0;
     bool canShowPathGroupsHandle_ = true;
+    // Moves on at every change of the live tree or reported change of a layer: what was read
+    // off the selected layers before is read again.
+    std::atomic<std::uint64_t> shownChanges_{0};
+    mutable ShownSelection shownSelection_;
+    int liveTreeHandler_ = 0;
+    int sublayerLoans_ = 0;
+    std::function<void()> liveTreeChangeHandler_;
+    void liveTreeChanged();
     // The handles' re-show request last filed: when (run loop time), with which delay, and
     // whether it is still to run.
     double handleReshowFiledAt_ = 0;

@@ -17,10 +17,10 @@
 
 namespace {
 
-bool hasSelection(const KMPathView& canvas, QAction*) { return !canvas.selectedIndexPaths().empty(); }
+bool hasSelection(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPathCount() != 0; }
 bool hasLayers(const KMPathView& canvas, QAction*) { return !canvas.roots().empty(); }
-bool hasSeveral(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPaths().size() > 1; }
-bool hasOne(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPaths().size() == 1; }
+bool hasSeveral(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPathCount() > 1; }
+bool hasOne(const KMPathView& canvas, QAction*) { return canvas.selectedIndexPathCount() == 1; }
 
 std::shared_ptr<ZVPathGroup> firstSelected(const KMPathView& canvas) {
     const auto layers = canvas.selectedPathContainers();
@@ -112,7 +112,7 @@ std::map<QString, KMPathViewActions::Entry> makeTable() {
                                             std::shared_ptr<ZVPathGroup> first = firstSelected(c);
                                             item->setCheckable(true);
                                             item->setChecked(first && first->layerType() == ZVLayerKindMask);
-                                            return c.selectedIndexPaths().size() == 1 && first && first->parent();
+                                            return c.selectedIndexPathCount() == 1 && first && first->parent();
                                         }};
     // Clipboard and selection.
     add("pasteAtMouseLocation:", [](KMPathView& c) { c.pasteAtMouseLocation(); }, {});

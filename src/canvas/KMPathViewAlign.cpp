@@ -46,7 +46,7 @@ cg::Point anchorInCanvas(const PMPathGroup& layer, cg::Rect bounds) {
 void KMPathView::alignSelectedPathContainers(int edgeCode, std::uint64_t modifiers) {
     const auto edge = static_cast<AlignEdge>(edgeCode);
     GroupList layers = selectedPathContainers();
-    if (selectedIndexPaths().size() < 2 || layers.size() < 2)
+    if (selectedIndexPathCount() < 2 || layers.size() < 2)
         return;
     const bool command = modifiers & ui::kCommandKeyMask;
     const bool control = modifiers & ui::kControlKeyMask;

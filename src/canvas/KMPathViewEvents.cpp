@@ -134,8 +134,8 @@ void KMPathView::didAppendDuplicate(const std::shared_ptr<PMPathGroup>& copy) { 
 void KMPathView::updateSelectionBoundsForSelectedPathContainers() {
     if (putOffSelectionBoundsUpdate())
         return;
-    const IndexPaths paths = selectedIndexPaths();
-    std::shared_ptr<PMPathGroup> layer = paths.size() == 1 ? pathContainerOfIndexPath(paths.front()) : nullptr;
+    std::shared_ptr<PMPathGroup> layer =
+        selectedIndexPathCount() == 1 ? pathContainerOfIndexPath(selectedIndexPaths_->front()) : nullptr;
     if (!layer || layer->rotation() == 0) {
         PMPathView::updateSelectionBoundsForSelectedPathContainers();
         return;

@@ -38,30 +38,87 @@ double shownRotation(const std::shared_ptr<PMPathGroup>& layer) {
     return layer->rotation();
 }
 
+bool showsAnchorMarker(const ZVPathGroup& layer) {
+    const ZVLayerKind kind = layer.layerType();
+    return kind != ZVLayerKindEmitter && kind != ZVLayerKindView && kind != ZVLayerKindPlain;
+}
+
+// Whether what the canvas shows of `layer` follows from its live layer and those it sits in
+// alone, so that it holds until the live tree or the layer reports a change: not without a
+// live layer, not while anything timed plays in its chain, not for the kinds that take their
+// bounds from their children, nor where the key time reads the animated frame or a live layer
+// of no size leaves the bounds to the path.
+bool readsLastingly(const std::shared_ptr<PMPathGroup>& layer, double keyTime) {
+    const ZVPathGroup* s = asScene(layer);
+    if (!s)
+        return false;
+    const ZVLayerKind kind = s->layerType();
+    if (kind == ZVLayerKindTransform || kind > ZVLayerKindMask)
+        return false;
+    const std::shared_ptr<ca::Layer> live = s->existingLayer();
+    if (!live || live->hasTimedValuesInChain())
+        return false;
+    if (keyTime > 0 && (s->hasTransformAnimKeypathInAnimation() || s->hasPositionAnimKeypathWithRotationMode() ||
+                        s->hasFrameOrBoundsKeypath()))
+        return false;
+    const cg::Size size = live->bounds().size;
+    return size.width != 0 || size.height != 0;
+}
+
 } // namespace
 
 // ---- Frames and handles ----
 
-std::vector<KMPathView::HandleFrame> KMPathView::boundHandleFrames() const {
-    std::vector<HandleFrame> frames;
-    const IndexPaths paths = selectedIndexPaths();
-    const GroupList selected = selectedPathContainers();
-    if (paths.size() == 1 && !selected.empty() && selected.front()->shapeType() == PMShapeTypeFrame)
-        return frames;
-    std::optional<cg::Rect> all;
-    for (const auto& layer : selected) {
-        HandleFrame f;
-        f.rect = shownBounds(layer);
-        if (shownRotation(layer) != 0) {
-            f.rotation = layer->rotation();
-            f.rotationPoint = layer->rotationPoint();
-        }
-        f.handles = selected.size() == 1;
-        all = all ? cg::rectUnion(*all, f.rect) : f.rect;
-        frames.push_back(f);
+const KMPathView::ShownSelection& KMPathView::shownSelection() const {
+    GroupList selected = selectedPathContainers();
+    const ZVPathGroup* first = selected.empty() ? nullptr : asScene(selected.front());
+    const double keyTime = first ? first->currentKeyTime() : 0;
+    const std::uint64_t changes = shownChanges_.load(std::memory_order_relaxed);
+    ShownSelection& memo = shownSelection_;
+    const bool same = memo.read && memo.changes == changes && memo.keyTime == keyTime && memo.layers == selected;
+    if (!same) {
+        memo = ShownSelection{std::move(selected), {}, std::nullopt, changes, keyTime, true};
+        memo.shown.resize(memo.layers.size());
     }
-    if (selected.size() >= 2)
-        frames.push_back(HandleFrame{*all, 0, {}, true});
+    bool reread = !same;
+    for (std::size_t i = 0; i < memo.layers.size(); ++i) {
+        ShownLayer& entry = memo.shown[i];
+        if (same && entry.lasting)
+            continue;
+        const std::shared_ptr<PMPathGroup>& layer = memo.layers[i];
+        reread = true;
+        entry = ShownLayer{};
+        entry.lasting = readsLastingly(layer, keyTime);
+        entry.frame.rect = shownBounds(layer);
+        if (shownRotation(layer) != 0) {
+            entry.frame.rotation = layer->rotation();
+            entry.frame.rotationPoint = layer->rotationPoint();
+        }
+        if (const ZVPathGroup* s = asScene(layer); s && showsAnchorMarker(*s))
+            entry.anchor = s->presentationAnchorPoint();
+    }
+    if (reread) {
+        memo.all.reset();
+        for (const ShownLayer& entry : memo.shown)
+            memo.all = memo.all ? cg::rectUnion(*memo.all, entry.frame.rect) : entry.frame.rect;
+    }
+    return memo;
+}
+
+std::vector<KMPathView::HandleFrame> KMPathView::boundHandleFrames() const {
+    const ShownSelection& shown = shownSelection();
+    const std::size_t count = shown.layers.size();
+    if (count == 1 && shown.layers.front()->shapeType() == PMShapeTypeFrame &&
+        selectedIndexPathCount() == 1)
+        return {};
+    std::vector<HandleFrame> frames;
+    frames.reserve(count + 1);
+    for (const ShownLayer& entry : shown.shown)
+        frames.push_back(entry.frame);
+    if (count == 1)
+        frames.front().handles = true;
+    if (count >= 2)
+        frames.push_back(HandleFrame{*shown.all, 0, {}, true});
     return frames;
 }
 
@@ -106,14 +163,9 @@ void KMPathView::drawBoundHandle(QPainter& painter) const {
 
 PMPathView::GroupList KMPathView::anchorMarkerLayers() const {
     GroupList out;
-    for (const auto& layer : selectedPathContainers()) {
-        const ZVPathGroup* s = asScene(layer);
-        if (!s)
-            continue;
-        const ZVLayerKind kind = s->layerType();
-        if (kind != ZVLayerKindEmitter && kind != ZVLayerKindView && kind != ZVLayerKindPlain)
+    for (const auto& layer : selectedPathContainers())
+        if (const ZVPathGroup* s = asScene(layer); s && showsAnchorMarker(*s))
             out.push_back(layer);
-    }
     return out;
 }
 
@@ -150,10 +202,9 @@ void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
     // The marker is laid out once, at the origin, and placed at each anchor.
     QPainterPath markers;
     const QPainterPath marker = anchorMarkerPath({0, 0}, s).toQPainterPath();
-    for (const auto& layer : anchorMarkerLayers()) {
-        const cg::Point c = asScene(layer)->presentationAnchorPoint();
-        markers.addPath(marker.translated(c.x, c.y));
-    }
+    for (const ShownLayer& entry : shownSelection().shown)
+        if (entry.anchor)
+            markers.addPath(marker.translated(entry.anchor->x, entry.anchor->y));
     if (!markers.isEmpty())
         painter.drawPath(markers);
     painter.restore();
@@ -162,13 +213,10 @@ void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
 // ---- Hit test and cursors ----
 
 std::vector<cg::Point> KMPathView::selectionSnapPoints() const {
-    const GroupList selected = selectedPathContainers();
-    if (selected.empty())
+    const ShownSelection& shown = shownSelection();
+    if (!shown.all)
         return {};
-    std::optional<cg::Rect> all;
-    for (const auto& layer : selected)
-        all = all ? cg::rectUnion(*all, shownBounds(layer)) : shownBounds(layer);
-    return PMPathGroup::snappingPointsFromBound(*all);
+    return PMPathGroup::snappingPointsFromBound(*shown.all);
 }
 
 std::int64_t KMPathView::pointInSelectionBoundRect(cg::Point p) const {

@@ -278,6 +278,8 @@ public:
 
     // ---- Selection (PMPathViewSelection.cpp) ----
     IndexPaths selectedIndexPaths() const;
+    // How many index paths are selected, without copying them.
+    std::size_t selectedIndexPathCount() const { return selectedIndexPaths_ ? selectedIndexPaths_->size() : 0; }
     ns::Array selectedIndexPathValues() const;
     void setSelectedIndexPaths(const IndexPaths& paths);
     void changeSelectionIndexPaths(const IndexPaths& paths);

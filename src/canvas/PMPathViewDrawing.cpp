@@ -145,7 +145,7 @@ void PMPathView::drawRect(QPainter& painter, cg::Rect /*dirty*/) const {
             return *context;
         };
         // A cleared selection keeps no frame on screen, whatever showSelectionIndexes says.
-        if (!vertexMode_ && !transformMode_ && !selectedIndexPaths().empty() &&
+        if (!vertexMode_ && !transformMode_ && selectedIndexPathCount() != 0 &&
             std::isfinite(selectionControlPoints_[0].x))
             drawBoundHandle(painter);
         if (addedShape_ == PMAddShapeCurve && isAddedShape_)

@@ -185,9 +185,12 @@ void PMPathView::mouseDown(const ui::Event& event) {
         }
         if (layerContainsPoint(*layer, p) && frameHandle == kNoIndex && !event.hasCommand()) {
             move = selectedHit = true;
-            if (event.hasShift())
-                if (std::optional<ns::IndexPath> path = layer->indexPath())
-                    removeFromSelectionIndexPaths({*path});
+            // Once a selected layer is hit, the press moves the selection whatever the layers
+            // after it hold: only a shift press still takes every hit layer out.
+            if (!event.hasShift())
+                break;
+            if (std::optional<ns::IndexPath> path = layer->indexPath())
+                removeFromSelectionIndexPaths({*path});
         }
     }
     if (!boundHandleHit && frameHandle == kNoIndex && !selectedHit) {

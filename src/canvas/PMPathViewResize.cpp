@@ -65,7 +65,7 @@ void PMPathView::resetCursorRects() {
         addExportFrameCursorRects();
         return;
     }
-    if (vertexMode_ || cursorType_ != 0 || selectedIndexPaths().empty() || !std::isfinite(selectionControlPoints_[0].x))
+    if (vertexMode_ || cursorType_ != 0 || selectedIndexPathCount() == 0 || !std::isfinite(selectionControlPoints_[0].x))
         return;
     addHandleCursorRects({std::begin(selectionControlPoints_), std::end(selectionControlPoints_)});
 }

@@ -8,7 +8,9 @@
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/ShapeLayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace canvastest;
 
@@ -207,6 +209,65 @@ TEST_F(KMPathViewHandles, AnchorMarkersByKind) {
     const cg::Rect bounds = KMPathView::anchorMarkerPath({10, 10}, 2).bounds();
     EXPECT_NEAR(bounds.origin.x, 10 - 3.25, 1e-9);
     EXPECT_NEAR(bounds.size.width, 6.5, 1e-9);
+}
+
+// The frames, handles, snap points and anchor markers are read once for all the selected
+// layers and kept: after each edit they are what the layers show now.
+using KMPathViewHandlesEdits = ScriptedCanvasTest;
+
+TEST_F(KMPathViewHandlesEdits, FramesAndMarkersFollowMovesResizesUndoAndRotation) {
+    auto layers = install({"a", "b", "c"});
+    canvas->setSelectedIndexPaths({ns::IndexPath{0}, ns::IndexPath{1}, ns::IndexPath{2}});
+    auto expectAsShown = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const auto frames = canvas->boundHandleFrames();
+        ASSERT_EQ(frames.size(), layers.size() + 1);
+        std::optional<cg::Rect> all;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const ZVPathGroup& l = *layers[i];
+            const cg::Rect shown = l.bezierPathBoundsWithoutRotationConvertToCanvasCoordinate(true, true, true);
+            EXPECT_EQ(frames[i].rect, shown) << i;
+            EXPECT_EQ(frames[i].rotation, l.presentationRotation() != 0 ? l.rotation() : 0) << i;
+            if (frames[i].rotation != 0) {
+                EXPECT_EQ(frames[i].rotationPoint, l.rotationPoint()) << i;
+            }
+            EXPECT_EQ(canvas->shownSelection().shown[i].anchor, std::optional(l.presentationAnchorPoint())) << i;
+            all = all ? cg::rectUnion(*all, shown) : shown;
+        }
+        EXPECT_EQ(frames.back().rect, *all);
+        EXPECT_EQ(canvas->selectionSnapPoints(), PMPathGroup::snappingPointsFromBound(*all));
+    };
+    expectAsShown("selecting");
+    const cg::Rect before = canvas->boundHandleFrames()[1].rect;
+
+    press({55, 25}, {{60, 30}, {65, 37}});
+    expectAsShown("a move");
+    EXPECT_EQ(canvas->boundHandleFrames()[1].rect.origin, (cg::Point{before.origin.x + 10, before.origin.y + 12}));
+
+    // The union frame's corner furthest up and right, dragged further out.
+    const std::vector<cg::Point> handles = canvas->selectionSnapPoints();
+    const cg::Point corner =
+        *std::max_element(handles.begin(), handles.end(), [](cg::Point a, cg::Point b) { return a.x + a.y < b.x + b.y; });
+    const cg::Rect moved = canvas->boundHandleFrames()[2].rect;
+    press(corner, {{corner.x + 10, corner.y + 5}, {corner.x + 20, corner.y + 10}});
+    expectAsShown("a resize");
+    EXPECT_NE(canvas->boundHandleFrames()[2].rect, moved) << "the resize reached the frames";
+
+    canvas->undoManager()->undo();
+    endEvent();
+    expectAsShown("undoing the resize");
+    EXPECT_EQ(canvas->boundHandleFrames()[2].rect, moved);
+
+    layers[0]->setRotation(30);
+    expectAsShown("a rotation");
+    EXPECT_EQ(canvas->boundHandleFrames()[0].rotation, 30);
+    layers[0]->setRotation(0);
+    expectAsShown("turning back");
+
+    canvas->setSelectedIndexPaths({ns::IndexPath{2}});
+    const auto alone = canvas->boundHandleFrames();
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_TRUE(alone[0].handles) << "a layer alone shows its handles";
 }
 
 TEST_F(KMPathViewHandles, RotationInProgressClearsItself) {

@@ -8,7 +8,9 @@
 #include "platform/cg/GraphicsContext.h"
 #include "platform/ui/Event.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QTest>
 
 #include <functional>
 
@@ -399,6 +401,50 @@ TEST_F(PMPathViewDrawing, AGuideMadeDuringADragShowsInItsFrames) {
             shown = c.blue() > c.red() + 40;
         }
     EXPECT_TRUE(shown) << "the guide at x 40 (pixel 160) in a drag frame";
+}
+
+// The press on a selection makes the drag's pictures, lending the layers to another root to
+// draw them: they come back where they were, so the canvas repaints only once one moves.
+TEST_F(PMPathViewDrawing, APressOnTheSelectionRepaintsOnlyOnceALayerMoves) {
+    class PaintCountingScript : public ui::ScriptedEventSource {
+    public:
+        KMPathCanvasWidget* widget = nullptr;
+        std::vector<int> paints; // the widget's paints when each step is asked for
+
+    protected:
+        std::optional<ui::Event> takeNextDragOrUp() override {
+            QApplication::processEvents();
+            paints.push_back(widget->paintCount());
+            return ScriptedEventSource::takeNextDragOrUp();
+        }
+    };
+    std::vector<std::shared_ptr<PMPathGroup>> roots;
+    std::vector<ns::IndexPath> paths;
+    for (int i = 0; i < 4; ++i) {
+        roots.push_back(rectLayer(QString::fromLatin1("l%1").arg(i), {10.0 + 15 * i, 10, 12, 12}));
+        paths.push_back(ns::IndexPath{std::size_t(i)});
+    }
+    canvas->_setPathContainers(roots);
+    canvas->changeSelectionIndexPaths(paths);
+    KMPathCanvasWidget widget(canvas);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QApplication::processEvents();
+    const int shown = widget.paintCount();
+    ASSERT_GT(shown, 0);
+    auto script = std::make_shared<PaintCountingScript>();
+    script->widget = &widget;
+    const cg::Point press{12 * 4, 12 * 4};
+    script->drag({press.x + 20, press.y});
+    script->up({press.x + 20, press.y});
+    canvas->setEventSource(script);
+    canvas->handleMouseMoveShapeWithEvent(ui::Event::mouse(ui::EventType::LeftMouseDown, press),
+                                          canvas->selectedPathContainers());
+    canvas->setEventSource(nullptr);
+    ASSERT_EQ(script->paints.size(), 2u);
+    EXPECT_EQ(script->paints[0], shown) << "the press moved nothing: nothing was painted again";
+    EXPECT_GT(script->paints[1], script->paints[0]) << "the first step is shown";
+    EXPECT_EQ(roots[0]->bezierPathBounds().origin.x, 15) << "and the layers moved";
 }
 
 } // namespace

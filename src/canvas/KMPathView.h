@@ -20,6 +20,7 @@
 #include "document/ZVVideoCapture.h"
 #include "platform/ui/PictureReading.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -501,6 +502,17 @@ private:
     // off the selected layers before is read again.
     std::atomic<std::uint64_t> shownChanges_{0};
     mutable ShownSelection shownSelection_;
+    // The anchor marker drawn once per quarter-pixel offset at the device scale it was last
+    // painted at, then copied to each anchor.
+    struct MarkerStamps {
+        double scaleX = 0, scaleY = 0;
+        QRgb colour = 0;
+        int centre = 0;
+        std::vector<QImage> images; // kMarkerPhases × kMarkerPhases, row by row
+    };
+    mutable MarkerStamps markerStamps_;
+    // Draws the anchor markers at `anchors` (canvas coordinates) through `painter`.
+    void drawAnchorMarkers(QPainter& painter, const std::vector<cg::Point>& anchors, const QPen& pen) const;
     int liveTreeHandler_ = 0;
     int sublayerLoans_ = 0;
     std::function<void()> liveTreeChangeHandler_;

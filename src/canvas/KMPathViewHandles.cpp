@@ -15,11 +15,13 @@
 #include "platform/ca/ShapeLayer.h"
 #include "platform/ns/NotificationCenter.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -192,21 +194,78 @@ void KMPathView::pathDrawView(QPainter& painter, cg::Rect dirty) const {
     }
     if (!handles && !modifyingRotation_)
         return;
+    std::vector<cg::Point> anchors;
+    for (const ShownLayer& entry : shownSelection().shown)
+        if (entry.anchor)
+            anchors.push_back(*entry.anchor);
+    if (!anchors.empty())
+        drawAnchorMarkers(painter, anchors, overlaypaint::cosmetic(overlaypaint::hex("#3885E2"), 1 / scale_));
+}
+
+namespace {
+
+// Offsets a marker stamp is drawn at, per pixel and axis: a stamp lands within an eighth of a
+// pixel of where the stroke itself would.
+constexpr int kMarkerPhases = 4;
+
+} // namespace
+
+void KMPathView::drawAnchorMarkers(QPainter& painter, const std::vector<cg::Point>& anchors, const QPen& pen) const {
     const double s = scale_;
+    const QPainterPath marker = anchorMarkerPath({0, 0}, s).toQPainterPath();
+    const QTransform toDevice = painter.worldTransform();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(overlaypaint::cosmetic(overlaypaint::hex("#3885E2"), 1 / s));
-    // One stroke for all the markers: thousands of selected layers are one path, not
-    // thousands of strokes.
-    // The marker is laid out once, at the origin, and placed at each anchor.
-    QPainterPath markers;
-    const QPainterPath marker = anchorMarkerPath({0, 0}, s).toQPainterPath();
-    for (const ShownLayer& entry : shownSelection().shown)
-        if (entry.anchor)
-            markers.addPath(marker.translated(entry.anchor->x, entry.anchor->y));
-    if (!markers.isEmpty())
+    painter.setPen(pen);
+    // Drawn as device pixels when the canvas is only scaled and moved (as it always is on
+    // screen): stroking thousands of circles took most of a paint of a large selection, a
+    // copy of a small picture per marker takes a fraction of it. Elsewhere, one stroke.
+    if (toDevice.type() > QTransform::TxScale || painter.paintEngine() == nullptr ||
+        painter.paintEngine()->type() != QPaintEngine::Raster) {
+        QPainterPath markers;
+        for (const cg::Point a : anchors)
+            markers.addPath(marker.translated(a.x, a.y));
         painter.drawPath(markers);
+        painter.restore();
+        return;
+    }
+    const double sx = toDevice.m11(), sy = toDevice.m22();
+    MarkerStamps& stamps = markerStamps_;
+    if (stamps.images.empty() || stamps.scaleX != sx || stamps.scaleY != sy || stamps.colour != pen.color().rgba()) {
+        const QRectF reach = QTransform::fromScale(sx, sy).map(marker).boundingRect();
+        const double penWidth = pen.widthF() * std::max(std::abs(sx), std::abs(sy));
+        stamps = MarkerStamps{sx, sy, pen.color().rgba(),
+                              int(std::ceil(std::max({std::abs(reach.left()), std::abs(reach.right()), std::abs(reach.top()),
+                                                      std::abs(reach.bottom())}) + penWidth)) + 1,
+                              {}};
+        const int side = 2 * stamps.centre + 2;
+        stamps.images.reserve(kMarkerPhases * kMarkerPhases);
+        for (int py = 0; py < kMarkerPhases; ++py)
+            for (int px = 0; px < kMarkerPhases; ++px) {
+                QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter stamp(&image);
+                stamp.setRenderHint(QPainter::Antialiasing, true);
+                stamp.translate(stamps.centre + double(px) / kMarkerPhases, stamps.centre + double(py) / kMarkerPhases);
+                stamp.scale(sx, sy);
+                stamp.setBrush(Qt::NoBrush);
+                stamp.setPen(pen);
+                stamp.drawPath(marker);
+                stamp.end();
+                stamps.images.push_back(std::move(image));
+            }
+    }
+    painter.resetTransform();
+    for (const cg::Point a : anchors) {
+        const QPointF at = toDevice.map(QPointF(a.x, a.y));
+        // The pixel the anchor falls in and the nearest quarter within it.
+        const double fx = std::floor(at.x() * kMarkerPhases + 0.5) / kMarkerPhases;
+        const double fy = std::floor(at.y() * kMarkerPhases + 0.5) / kMarkerPhases;
+        const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+        const int px = int((fx - ix) * kMarkerPhases), py = int((fy - iy) * kMarkerPhases);
+        painter.drawImage(QPoint(ix - stamps.centre, iy - stamps.centre), stamps.images[std::size_t(py * kMarkerPhases + px)]);
+    }
     painter.restore();
 }
 

@@ -8,6 +8,8 @@
 #include "platform/ns/NotificationCenter.h"
 #include "platform/ns/RunLoop.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -117,20 +119,32 @@ public:
             return ns::IndexSet::kNotFound;
         }
         auto [table, made] = tables_.try_emplace(owner.get());
+        std::vector<Place>& places = table->second.places;
         if (made) {
             table->second.owner = owner;
-            table->second.placeOf.reserve(siblings->size());
+            // One sorted block rather than a node per sibling: thousands of allocations, and
+            // their freeing, were most of the lookup's cost. Sorted by address, then place, so
+            // that the first entry of an address is the layer's first place.
+            places.reserve(siblings->size());
             for (std::size_t i = 0; i < siblings->size(); ++i)
-                table->second.placeOf.try_emplace((*siblings)[i].get(), i);
+                places.push_back(Place{(*siblings)[i].get(), i});
+            std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+                return std::less<>()(a.layer, b.layer) || (a.layer == b.layer && a.index < b.index);
+            });
         }
-        auto found = table->second.placeOf.find(&layer);
-        return found == table->second.placeOf.end() ? ns::IndexSet::kNotFound : found->second;
+        auto found = std::lower_bound(places.begin(), places.end(), &layer,
+                                      [](const Place& p, const PMPathGroup* l) { return std::less<>()(p.layer, l); });
+        return found == places.end() || found->layer != &layer ? ns::IndexSet::kNotFound : found->index;
     }
 
 private:
+    struct Place {
+        const PMPathGroup* layer;
+        std::size_t index;
+    };
     struct Table {
         std::shared_ptr<const void> owner;
-        std::unordered_map<const PMPathGroup*, std::size_t> placeOf;
+        std::vector<Place> places;
     };
     std::unordered_map<const void*, Table> tables_;
 };
@@ -138,10 +152,10 @@ private:
 // The layer's index path, as its own `indexPath` gives it (none when a level does not resolve
 // or the chain of parents runs in a circle), with the places looked up in `places`.
 std::optional<ns::IndexPath> indexPathOf(const std::shared_ptr<PMPathGroup>& layer, SiblingPlaces& places) {
-    std::vector<std::size_t> reversed;
+    QVarLengthArray<std::size_t, 8> reversed;
     // The chain is short: a circle is found among the layers passed, by a set only for a
     // chain too deep for a plain search.
-    std::vector<const PMPathGroup*> passed;
+    QVarLengthArray<const PMPathGroup*, 32> passed;
     std::unordered_set<const PMPathGroup*> deep;
     for (std::shared_ptr<PMPathGroup> node = layer; node; node = node->parent()) {
         if (passed.size() < 32) {
@@ -160,7 +174,8 @@ std::optional<ns::IndexPath> indexPathOf(const std::shared_ptr<PMPathGroup>& lay
     }
     if (reversed.empty())
         return std::nullopt;
-    return ns::IndexPath(std::vector<std::size_t>(reversed.rbegin(), reversed.rend()));
+    std::reverse(reversed.begin(), reversed.end());
+    return ns::IndexPath(std::span<const std::size_t>(reversed.data(), std::size_t(reversed.size())));
 }
 
 } // namespace
@@ -184,13 +199,21 @@ void PMPathView::selectPathContainers(const GroupList& layers) {
 }
 
 void PMPathView::addToSelectedIndexPaths(const IndexPaths& paths) {
-    // Repeats are found by lookup: Select All of thousands of roots is no search per root.
+    // Repeats are found by lookup: Select All of thousands of roots is no search per root. Added
+    // to nothing, paths in strictly rising order (as Select All gives them) hold no repeat.
     IndexPaths merged = selectedIndexPaths();
-    std::unordered_set<ns::IndexPath, IndexPathHash> present(merged.begin(), merged.end());
-    merged.reserve(merged.size() + paths.size());
-    for (const ns::IndexPath& p : paths)
-        if (present.insert(p).second)
-            merged.push_back(p);
+    const bool rising = std::adjacent_find(paths.begin(), paths.end(), [](const ns::IndexPath& a, const ns::IndexPath& b) {
+                            return !(a < b);
+                        }) == paths.end();
+    if (merged.empty() && rising) {
+        merged = paths;
+    } else {
+        std::unordered_set<ns::IndexPath, IndexPathHash> present(merged.begin(), merged.end());
+        merged.reserve(merged.size() + paths.size());
+        for (const ns::IndexPath& p : paths)
+            if (present.insert(p).second)
+                merged.push_back(p);
+    }
     changeSelectionIndexPaths(merged);
     for (const auto& layer : selectedPathContainers())
         layer->setSelected(true);

@@ -335,7 +335,7 @@ void PMPathView::moveItemToIndexPath(const std::shared_ptr<PMPathGroup>& layer, 
 
     // A later index counts positions before the layer left its list. Only the list the layer
     // leaves shifts: where the paths first differ at one of its ancestors, nothing moves up.
-    std::vector<std::size_t> dest = given.indexes();
+    std::vector<std::size_t> dest(given.indexes().begin(), given.indexes().end());
     std::size_t p = 0;
     while (p < dest.size() && p < from->length() && dest[p] == from->indexAtPosition(p))
         ++p;

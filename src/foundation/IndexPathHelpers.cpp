@@ -23,7 +23,7 @@ ns::IndexPath indexPathByDecrementingLastIndex(const ns::IndexPath& path) {
 ns::IndexPath indexPathByReplacingIndexAtPosition(const ns::IndexPath& path, std::size_t position, std::size_t index) {
     if (position >= path.length())
         return path;
-    std::vector<std::size_t> indexes = path.indexes();
+    std::vector<std::size_t> indexes(path.indexes().begin(), path.indexes().end());
     indexes[position] = index;
     return ns::IndexPath(std::move(indexes));
 }
@@ -31,15 +31,13 @@ ns::IndexPath indexPathByReplacingIndexAtPosition(const ns::IndexPath& path, std
 ns::IndexPath indexPathToPosition(const ns::IndexPath& path, std::size_t position) {
     if (position + 1 >= path.length())
         return path;
-    const auto& v = path.indexes();
-    return ns::IndexPath(std::vector<std::size_t>(v.begin(), v.begin() + std::ptrdiff_t(position + 1)));
+    return ns::IndexPath(path.indexes().first(position + 1));
 }
 
 std::optional<ns::IndexPath> indexPathFromPosition(const ns::IndexPath& path, std::size_t position) {
     if (position >= path.length())
         return std::nullopt;
-    const auto& v = path.indexes();
-    return ns::IndexPath(std::vector<std::size_t>(v.begin() + std::ptrdiff_t(position), v.end()));
+    return ns::IndexPath(path.indexes().subspan(position));
 }
 
 std::int32_t untilPositionIndexPathEqualTo(const ns::IndexPath& path, const ns::IndexPath& other) {

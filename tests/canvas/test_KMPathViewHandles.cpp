@@ -8,6 +8,9 @@
 #include "platform/ca/BasicAnimation.h"
 #include "platform/ca/ShapeLayer.h"
 
+#include <QPainter>
+#include <QPicture>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -209,6 +212,58 @@ TEST_F(KMPathViewHandles, AnchorMarkersByKind) {
     const cg::Rect bounds = KMPathView::anchorMarkerPath({10, 10}, 2).bounds();
     EXPECT_NEAR(bounds.origin.x, 10 - 3.25, 1e-9);
     EXPECT_NEAR(bounds.size.width, 6.5, 1e-9);
+}
+
+// On screen the markers are copied from a small picture drawn once per quarter pixel; they
+// must land where the stroked markers (as any other painter draws them) do, at fractional
+// zooms and offsets, flipped as the canvas is.
+TEST_F(KMPathViewHandles, CopiedAnchorMarkersLandWhereStrokedOnesDo) {
+    // Anchors 40 points apart: at a fractional zoom each falls at another offset in its pixel.
+    auto layers = install({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+    PMPathView::IndexPaths all;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        all.push_back(ns::IndexPath{i});
+    canvas->changeSelectionIndexPaths(all);
+    for (const double zoom : {1.0, 1.37, 2.5}) {
+        SCOPED_TRACE(zoom);
+        canvas->setScale(zoom);
+        const QSize size(int(360 * zoom), int(50 * zoom));
+        auto overlay = [&](QPainter& painter) {
+            painter.translate(0.3, size.height() - 0.6);
+            painter.scale(zoom, -zoom);
+            canvas->pathDrawView(painter, {0, 0, 360, 50});
+        };
+        QImage copied(size, QImage::Format_ARGB32_Premultiplied);
+        copied.fill(Qt::transparent);
+        {
+            QPainter painter(&copied);
+            overlay(painter);
+        }
+        QPicture recorded;
+        {
+            QPainter painter(&recorded);
+            overlay(painter);
+        }
+        QImage stroked(size, QImage::Format_ARGB32_Premultiplied);
+        stroked.fill(Qt::transparent);
+        {
+            QPainter painter(&stroked);
+            painter.drawPicture(0, 0, recorded);
+        }
+        long ink = 0, difference = 0;
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int a = qAlpha(copied.pixel(x, y)), b = qAlpha(stroked.pixel(x, y));
+                ink += b;
+                difference += std::abs(a - b);
+                worst = std::max(worst, std::abs(a - b));
+            }
+        EXPECT_GT(ink, 0);
+        // Within an eighth of a pixel: edges differ a little, no marker is a pixel off.
+        EXPECT_LT(worst, 80);
+        EXPECT_LT(double(difference), 0.08 * double(ink));
+    }
 }
 
 // The frames, handles, snap points and anchor markers are read once for all the selected

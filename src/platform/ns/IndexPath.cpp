@@ -7,27 +7,29 @@
 namespace ns {
 
 std::size_t IndexPath::indexAtPosition(std::size_t position) const {
-    return position < indexes_.size() ? indexes_[position] : std::size_t(INT64_MAX);
+    return position < std::size_t(indexes_.size()) ? indexes_[qsizetype(position)] : std::size_t(INT64_MAX);
 }
 
 IndexPath IndexPath::indexPathByAddingIndex(std::size_t index) const {
-    std::vector<std::size_t> out = indexes_;
-    out.push_back(index);
-    return IndexPath(std::move(out));
+    IndexPath out = *this;
+    out.indexes_.push_back(index);
+    return out;
 }
 
 IndexPath IndexPath::indexPathByRemovingLastIndex() const {
     if (indexes_.empty())
         return {};
-    return IndexPath(std::vector<std::size_t>(indexes_.begin(), indexes_.end() - 1));
+    IndexPath out = *this;
+    out.indexes_.removeLast();
+    return out;
 }
 
 ComparisonResult IndexPath::compare(const IndexPath& other) const {
-    const std::size_t n = std::min(indexes_.size(), other.indexes_.size());
+    const std::size_t n = std::size_t(std::min(indexes_.size(), other.indexes_.size()));
     for (std::size_t i = 0; i < n; ++i) {
-        if (indexes_[i] < other.indexes_[i])
+        if (indexes_[qsizetype(i)] < other.indexes_[qsizetype(i)])
             return ComparisonResult::Ascending;
-        if (indexes_[i] > other.indexes_[i])
+        if (indexes_[qsizetype(i)] > other.indexes_[qsizetype(i)])
             return ComparisonResult::Descending;
     }
     if (indexes_.size() == other.indexes_.size())
@@ -36,7 +38,7 @@ ComparisonResult IndexPath::compare(const IndexPath& other) const {
 }
 
 std::size_t IndexPath::hash() const {
-    std::size_t h = indexes_.size();
+    std::size_t h = std::size_t(indexes_.size());
     for (std::size_t i : indexes_)
         h = h * 1000003u ^ i;
     return h;

@@ -25,6 +25,10 @@ TEST(IndexPathTest, ComparesInTreeOrder) {
         {{0}, {0, 0}, ComparisonResult::Ascending}, // a parent sorts before its children
         {{}, {0}, ComparisonResult::Ascending},
         {{2, 0, 1}, {2, 0}, ComparisonResult::Descending},
+        // Deeper than a path holds in place.
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 6}, ComparisonResult::Ascending},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}, ComparisonResult::Descending},
+        {{7, 1, 2, 3, 4, 5, 6}, {7, 1, 2, 3, 4, 5, 6}, ComparisonResult::Same},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.a.compare(c.b), c.expected) << c.a.description().toStdString() << " vs "
@@ -44,6 +48,20 @@ TEST(IndexPathTest, AppendsAndRemovesLastIndex) {
     EXPECT_EQ(p.indexPathByRemovingLastIndex(), (IndexPath{3, 1}));
     EXPECT_TRUE(IndexPath().indexPathByRemovingLastIndex().isEmpty());
     EXPECT_EQ(p.description(), "{3, 1, 4}");
+
+    // Grown past what a path holds in place and back: copies stay apart, equal paths hash alike.
+    IndexPath deep = p;
+    for (std::size_t i = 0; i < 5; ++i)
+        deep = deep.indexPathByAddingIndex(10 + i);
+    const IndexPath copy = deep;
+    EXPECT_EQ(copy, (IndexPath{3, 1, 4, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(copy.hash(), (IndexPath{3, 1, 4, 10, 11, 12, 13, 14}).hash());
+    for (int i = 0; i < 5; ++i)
+        deep = deep.indexPathByRemovingLastIndex();
+    EXPECT_EQ(deep, p);
+    EXPECT_EQ(deep.hash(), p.hash());
+    EXPECT_EQ(copy.length(), 8u);
+    EXPECT_EQ(copy.indexes().back(), 14u);
 }
 
 TEST(IndexSetTest, KeepsSortedDisjointRanges) {

@@ -75,6 +75,16 @@ PMAbstractSelectorViewController::selectedPathContainersWhere(const std::functio
     return out;
 }
 
+bool PMAbstractSelectorViewController::hasSelectedPathContainers(std::size_t count) const {
+    if (count == 0)
+        return true;
+    std::size_t alive = 0;
+    for (const auto& weak : selectedPathContainers_)
+        if (!weak.expired() && ++alive == count)
+            return true;
+    return false;
+}
+
 ns::Value PMAbstractSelectorViewController::selectedPathContainersValue() const {
     if (!hasSelectedPathContainers_)
         return {};

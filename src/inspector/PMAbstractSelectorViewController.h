@@ -45,7 +45,12 @@ public:
     // list, which holds thousands of layers after Select All.
     std::shared_ptr<ZVPathGroup> firstSelectedPathContainer() const;
     std::vector<std::shared_ptr<ZVPathGroup>> selectedPathContainersWhere(const std::function<bool(const ZVPathGroup&)>& keep) const;
+    // Whether at least `count` selected layers are alive, without copying the list.
+    bool hasSelectedPathContainers(std::size_t count) const;
     ns::Value selectedPathContainersValue() const;
+    // Whether the selected layers were given as a list (selectedPathContainersValue() not nil),
+    // without boxing thousands of layers to find out.
+    bool selectedPathContainersSet() const { return hasSelectedPathContainers_; }
     void setSelectedPathContainersValue(const ns::Value& layers);
 
     const QStringList& identifiers() const { return identifiers_; }

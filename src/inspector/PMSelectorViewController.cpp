@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
 const QString kSelectedPathContainer = QStringLiteral("selectedPathContainer");
 const QString kSelectedPathContainers = QStringLiteral("selectedPathContainers");
+const QString kSelectedPathContainerDot = QStringLiteral("selectedPathContainer.");
 const QString kFillColorTypePath = QStringLiteral("selectedPathContainer.fillColorType");
 const QString kLineJoinStylePath = QStringLiteral("selectedPathContainer.lineJoinStyle");
 const QString kGradientIndexPath = QStringLiteral("selectedPathContainer.currentSelectedGradientLocationIndex");
@@ -306,44 +308,41 @@ QStringList PMSelectorViewController::identifiersForShapeType(int shapeType, int
 
 QStringList PMSelectorViewController::identifiersFromPathGroups(const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
     // Layers of one kind (and group flag) add the same rows: each combination is asked once,
-    // so a selection of hundreds of layers costs a handful of row lists.
+    // so a selection of thousands of layers costs a handful of row lists. The same pass finds
+    // the layer that decides the shape rows: the last one that is not skipped, the last one
+    // whose shape is not text when there is any, else the last text layer.
     QStringList collected;
     QSet<QString> seen;
     std::set<std::pair<int, bool>> kindsAdded;
-    for (const auto& layer : layers) {
-        const int kind = layer->layerType();
-        const bool group = layer->shapeType() == PMShapeTypeGroup;
-        if (!kindsAdded.insert({kind, kind == ZVLayerKindReplicator || kind == ZVLayerKindEmitter ? false : group}).second)
-            continue;
-        QStringList rows;
-        switch (kind) {
-        case ZVLayerKindReplicator:
-            rows = {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
-                    QStringLiteral("rotationCell"), QStringLiteral("groupOpacityCell")};
-            break;
-        case ZVLayerKindEmitter:
-            rows = {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell")};
-            break;
-        default:
-            rows = identifiersForLayerType(kind, group);
-        }
-        for (const QString& r : rows)
-            if (!seen.contains(r)) {
-                seen.insert(r);
-                collected << r;
-            }
-    }
-    // The last layer that is not skipped decides the rows: the last one whose shape is not
-    // text when there is any, else the last text layer.
     const ZVPathGroup* decider = nullptr;
     int deciderShape = 0;
     bool otherShapeSeen = false;
     for (const auto& layer : layers) {
         const int kind = layer->layerType();
+        int shape = layer->shapeType();
+        const bool group = shape == PMShapeTypeGroup;
+        if (kindsAdded.insert({kind, kind == ZVLayerKindReplicator || kind == ZVLayerKindEmitter ? false : group}).second) {
+            QStringList rows;
+            switch (kind) {
+            case ZVLayerKindReplicator:
+                rows = {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell"),
+                        QStringLiteral("rotationCell"), QStringLiteral("groupOpacityCell")};
+                break;
+            case ZVLayerKindEmitter:
+                rows = {QStringLiteral("selectionName"), QStringLiteral("nameCell"), QStringLiteral("positionCell")};
+                break;
+            default:
+                rows = identifiersForLayerType(kind, group);
+            }
+            for (const QString& r : rows)
+                if (!seen.contains(r)) {
+                    seen.insert(r);
+                    collected << r;
+                }
+        }
         if (kind == ZVLayerKindBasic || kind == ZVLayerKindReplicator || kind == ZVLayerKindEmitter ||
             kind == ZVLayerKindEffect || kind == ZVLayerKindView || kind == ZVLayerKindTransform)
             continue;
-        int shape = layer->shapeType();
         if (shape == PMShapeTypeRect || shape == PMShapeTypeRoundedRect || shape == PMShapeTypeOval)
             shape = PMShapeTypePath;
         if (shape == PMShapeTypeText && otherShapeSeen)
@@ -443,7 +442,13 @@ void PMSelectorViewController::observed(const QString& keyPath) {
     }
     if (!keyPath.contains(kSelectedPathContainer))
         return;
-    // 7. Rebuilding.
+    // 7. Rebuilding. While the rows are being chosen, the chooser takes in what it changes
+    // itself. A new inspected object is reported to every observation of a key path through
+    // it; once the rows were chosen for it, the others have nothing left to choose.
+    if (rebuilding_)
+        return;
+    if (replacingInspected_ > 0 && rowsChosenForReplacement_ && keyPath.startsWith(kSelectedPathContainerDot))
+        return;
     const std::vector<std::shared_ptr<ZVPathGroup>> selected = selectedPathContainers();
     if (!layer && selected.empty()) {
         if (!prevPathContainerAlreadyNil_) {
@@ -457,7 +462,7 @@ void PMSelectorViewController::observed(const QString& keyPath) {
         // stands for other layers (several selected, then none): it must let them go, or the
         // inspector goes on showing, and editing, layers that are no longer selected.
         const bool proxyOutOfStep = isProxy(layer.get()) && pathGroupArray_->pathGroups() != selected;
-        const bool nowSet = !selectedPathContainersValue().isNil();
+        const bool nowSet = selectedPathContainersSet();
         if (!proxyOutOfStep && sameLayers(prevSelectedPathGroups_, prevSelectedPathGroupsSet_, selected, nowSet))
             return;
     } else if (keyPath == kLineJoinStylePath) {
@@ -470,9 +475,17 @@ void PMSelectorViewController::observed(const QString& keyPath) {
 }
 
 void PMSelectorViewController::setSelectedPathContainer(const std::shared_ptr<ZVPathGroup>& layer) {
-    if (!layer && isProxy(selectedPathContainer().get()) && selectedPathContainers().size() >= 2)
+    if (!layer && isProxy(selectedPathContainer().get()) && hasSelectedPathContainers(2))
         return;
+    inspect(layer);
+}
+
+void PMSelectorViewController::inspect(const std::shared_ptr<ZVPathGroup>& layer) {
+    const bool outerRowsChosen = std::exchange(rowsChosenForReplacement_, false);
+    ++replacingInspected_;
     PMAbstractSelectorViewController::setSelectedPathContainer(layer);
+    --replacingInspected_;
+    rowsChosenForReplacement_ = outerRowsChosen;
 }
 
 void PMSelectorViewController::rebuild() {
@@ -484,8 +497,13 @@ void PMSelectorViewController::chooseRows() {
     if (rebuilding_)
         return;
     rebuilding_ = true;
+    if (replacingInspected_ > 0)
+        rowsChosenForReplacement_ = true;
     std::shared_ptr<ZVPathGroup> layer = selectedPathContainer();
-    const std::vector<std::shared_ptr<ZVPathGroup>> selected = selectedPathContainers();
+    std::vector<std::shared_ptr<ZVPathGroup>> selected = selectedPathContainers();
+    // Reads through the proxy for new layers, by the announcement and by the rows, read each
+    // key of the layers once.
+    std::optional<PMPathGroupArray::SharedReads> reads;
 
     // The proxy stands for the layers selected now, or for nothing.
     if (layer && isProxy(layer.get())) {
@@ -496,10 +514,10 @@ void PMSelectorViewController::chooseRows() {
             return;
         }
         if (pathGroupArray_->pathGroups() != selected) {
-            pathGroupArray_->setPathGroups(selected);
+            pathGroupArray_->setPathGroups(std::move(selected));
             // The same proxy for other layers: every bound control reads its value anew.
-            PMPathGroupArray::SharedReads reads(pathGroupArray_);
-            PMAbstractSelectorViewController::setSelectedPathContainer(pathGroupArray_);
+            reads.emplace(pathGroupArray_);
+            inspect(pathGroupArray_);
         }
     }
 
@@ -528,10 +546,10 @@ void PMSelectorViewController::chooseRows() {
                 pathGroupArray_->setPathView(canvas);
             }
         }
-        pathGroupArray_->setPathGroups(selected);
+        pathGroupArray_->setPathGroups(std::move(selected));
         rebuilding_ = false;
         // The controls and the rows read the selected layers' values once for all of them.
-        PMPathGroupArray::SharedReads reads(pathGroupArray_);
+        reads.emplace(pathGroupArray_);
         setSelectedPathContainer(pathGroupArray_);
         return;
     } else {
@@ -539,7 +557,7 @@ void PMSelectorViewController::chooseRows() {
         prevSelectedPathGroups_.clear();
         for (const auto& l : selected)
             prevSelectedPathGroups_.push_back(l);
-        prevSelectedPathGroupsSet_ = !selectedPathContainersValue().isNil();
+        prevSelectedPathGroupsSet_ = selectedPathContainersSet();
     }
     setIdentifiers(rows);
     // The same rows for the same object again: the bound controls follow by themselves.

@@ -184,6 +184,8 @@ private:
     void makeHelpPopovers();
     void observed(const QString& keyPath);
     void chooseRows();
+    // Inspects `layer` (the proxy included) and announces it.
+    void inspect(const std::shared_ptr<ZVPathGroup>& layer);
     void configureCell(PMSelectorTableCellView* cell, const QString& identifier);
     void scheduleGradientRefresh();
 
@@ -220,6 +222,10 @@ private:
     bool prevSelectedPathGroupsSet_ = false;
     bool prevPathContainerAlreadyNil_ = false;
     bool rebuilding_ = false;
+    // While the inspected object is replaced (nested for the proxy that follows "no single
+    // layer"), and whether the rows were chosen for the new one yet.
+    int replacingInspected_ = 0;
+    bool rowsChosenForReplacement_ = false;
     // What the table last showed, to spare a reload that would show the same again.
     QStringList shownIdentifiers_;
     std::weak_ptr<ZVPathGroup> shownObject_;

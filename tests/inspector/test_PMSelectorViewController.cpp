@@ -152,6 +152,32 @@ TEST_F(InspectorTest, EmptyRowsAreBuiltOnceWhileNothingIsSelected) {
     EXPECT_EQ(inspector->tableView()->reloadCount(), reloads);
 }
 
+// Every key path the inspector observes through the inspected object reports a new one; the
+// rows are chosen and the table reloaded once for it all the same.
+TEST_F(InspectorTest, ANewInspectedObjectReloadsTheTableOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> from, to;
+    } cases[] = {
+        {"several from none", {}, {0, 1, 2}},
+        {"several from other several", {0, 1}, {1, 2, 3}},
+        {"one from none", {}, {0}},
+        {"another one", {0}, {3}},
+    };
+    for (const Case& c : cases) {
+        auto layers = install({Kind::Rect, Kind::Oval, Kind::Rect, Kind::Oval});
+        select(c.from);
+        const int reloads = inspector->tableView()->reloadCount();
+        select(c.to);
+        EXPECT_EQ(inspector->tableView()->reloadCount(), reloads + 1) << c.what;
+        EXPECT_EQ(inspector->tableView()->numberOfRows(), int(rows().size())) << c.what;
+        if (c.to.size() == 1)
+            EXPECT_EQ(inspector->selectedPathContainer(), layers[c.to.front()]) << c.what;
+        else
+            EXPECT_EQ(inspector->pathGroupArray()->pathGroups().size(), c.to.size()) << c.what;
+    }
+}
+
 TEST_F(InspectorTest, HeadersShowTheirTitles) {
     install({Kind::Effect});
     select({0});

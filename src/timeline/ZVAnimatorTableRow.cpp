@@ -6,6 +6,7 @@
 #include "layers/ZVPathGroup.h"
 
 #include <cstddef>
+#include <functional>
 #include <new>
 
 std::shared_ptr<ZVAnimatorTableRow> ZVAnimatorTableRow::keypathRowWithPathGroup(const std::shared_ptr<ZVPathGroup>& layer,
@@ -39,7 +40,8 @@ struct ZVAnimatorTableRow::Block::Arena {
         return ::operator new(bytes);
     }
     void deallocate(void* p) noexcept {
-        if (p < memory.get() || p >= memory.get() + size)
+        const std::less<const void*> before;
+        if (before(p, memory.get()) || !before(p, memory.get() + size))
             ::operator delete(p);
     }
 };

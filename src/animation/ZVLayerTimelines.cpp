@@ -83,9 +83,12 @@ std::shared_ptr<ZVKeyPathTimeline> storedGroupTimeline(const ZVPathGroup& layer)
 std::shared_ptr<ZVKeyPathTimeline> ZVLayerTimelines::groupTimeline(ZVPathGroup& layer) {
     // The usual case, asked for thousands of layers at once when they are all selected: the
     // timeline is made and attached, and nothing is changed, so no undo scope is opened.
-    if (auto stored = std::dynamic_pointer_cast<ZVKeyPathTimeline>(layer.groupTimelineObject());
-        stored && stored->ownerPathGroup().get() == &layer && stored->firstKeyframeAttribute())
-        return stored;
+    // It is checked in place: each reference taken and dropped here costs a visit to a
+    // control block that thousands of layers do not share.
+    std::shared_ptr<ns::Object> object = layer.groupTimelineObject();
+    if (auto* stored = dynamic_cast<ZVKeyPathTimeline*>(object.get());
+        stored && stored->ownerPathGroup().get() == &layer && !stored->keyframes().empty() && stored->keyframes().front())
+        return std::shared_ptr<ZVKeyPathTimeline>(std::move(object), stored);
     // Made when first asked for (by the timeline, by a save or an autosave writing the layer):
     // no edit of the user's, so it files no undo step. One filed by an autosave would leave
     // the document changed by the autosave, and Undo would undo nothing visible.

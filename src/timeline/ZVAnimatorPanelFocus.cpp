@@ -116,7 +116,7 @@ void ZVAnimatorPanelViewController::scheduleFocusHighlight(const LayerList& laye
     std::weak_ptr<ZVAnimatorPanelViewController> weak = self();
     std::vector<std::weak_ptr<ZVPathGroup>> focused(layers.begin(), layers.end());
     const std::uint64_t generation = highlightGeneration_;
-    PMGlobalHelper::sharedInstance().runLoop().dispatchAfter(delay, [weak, focused, generation] {
+    PMGlobalHelper::sharedInstance().runLoop().dispatchAfter(delay, [weak, focused = std::move(focused), generation] {
         auto panel = weak.lock();
         if (!panel || panel->highlightGeneration_ != generation)
             return;

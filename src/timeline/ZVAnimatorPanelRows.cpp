@@ -17,10 +17,10 @@
 #include "timeline/ZVGroupAnimSliderCell.h"
 #include "timeline/ZVTimingFunctionCellView.h"
 
-#include <list>
-#include <unordered_map>
-#include <unordered_set>
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -32,17 +32,18 @@ using PlacedTableRow = std::pair<std::size_t, std::shared_ptr<ZVAnimatorTableRow
 
 // `rows` with each of `placed` at its place in the result, in one pass: thousands of rows are
 // not each inserted into the list by moving every row after them. `placed` is sorted by place.
-ZVAnimatorPanelViewController::RowList mergedRows(const ZVAnimatorPanelViewController::RowList& rows,
-                                                  const std::vector<PlacedTableRow>& placed) {
+// Both are moved from.
+ZVAnimatorPanelViewController::RowList mergedRows(ZVAnimatorPanelViewController::RowList&& rows,
+                                                  std::vector<PlacedTableRow>&& placed) {
     ZVAnimatorPanelViewController::RowList merged;
     merged.reserve(rows.size() + placed.size());
     auto next = rows.begin();
-    for (const auto& [position, row] : placed) {
+    for (auto& [position, row] : placed) {
         while (merged.size() < position && next != rows.end())
-            merged.push_back(*next++);
-        merged.push_back(row);
+            merged.push_back(std::move(*next++));
+        merged.push_back(std::move(row));
     }
-    merged.insert(merged.end(), next, rows.end());
+    merged.insert(merged.end(), std::make_move_iterator(next), std::make_move_iterator(rows.end()));
     return merged;
 }
 
@@ -115,12 +116,14 @@ void ZVAnimatorPanelViewController::updateDataUsingAnimation(const std::shared_p
         for (const auto& row : tempPathGroupRows_)
             if (auto layer = row->pathGroup())
                 temporary.push_back(layer);
+        const std::vector<PlacedRow> placed = placeTemporaryLayers(temporary, false);
         std::vector<PlacedTableRow> rows;
-        for (const PlacedRow& placed : placeTemporaryLayers(temporary, false))
-            rows.emplace_back(placed.position,
-                              ZVAnimatorTableRow::keypathRowWithPathGroup(placed.layer, groupTimelineOf(placed.layer), 1));
+        rows.reserve(placed.size());
+        ZVAnimatorTableRow::Block block(placed.size());
+        for (const PlacedRow& p : placed)
+            rows.emplace_back(p.position, block.keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1));
         sortByPlace(rows);
-        tableRowObjects_ = mergedRows(tableRowObjects_, rows);
+        tableRowObjects_ = mergedRows(std::move(tableRowObjects_), std::move(rows));
     }
     selectedTimelinesPtrs_.clear();
     if (multiKeyframeAttrSelection_)
@@ -212,19 +215,21 @@ void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
         return;
     std::vector<PlacedTableRow> rows;
     rows.reserve(placed.size());
+    tempPathGroupRows_.reserve(tempPathGroupRows_.size() + placed.size());
+    ZVAnimatorTableRow::Block block(placed.size());
     for (const PlacedRow& p : placed) {
-        auto row = ZVAnimatorTableRow::keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1);
+        auto row = block.keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1);
         row->setTempPathGroupIndex(std::int64_t(p.index));
         tempPathGroupRows_.push_back(row);
         rows.emplace_back(p.position, std::move(row));
     }
     sortByPlace(rows);
-    tableRowObjects_ = mergedRows(tableRowObjects_, rows);
     // Both tables take all the rows as one insertion, at their places in the new list.
     std::vector<std::size_t> positions;
     positions.reserve(rows.size());
     for (const auto& [position, row] : rows)
         positions.push_back(position);
+    tableRowObjects_ = mergedRows(std::move(tableRowObjects_), std::move(rows));
     const int animation = disableTableViewAnimation_ ? ZVSliderTableView::RowAnimationNone
                                                      : ZVSliderTableView::RowAnimationSlideDown;
     if (tableView_)
@@ -236,18 +241,28 @@ void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
 void ZVAnimatorPanelViewController::resetTempPathGroupRows() {
     if (tempPathGroupRows_.empty())
         return;
-    std::unordered_set<const ZVPathGroup*> temporary;
+    // Sorted for lookup, in one block.
+    std::vector<const ZVPathGroup*> temporary;
+    temporary.reserve(tempPathGroupRows_.size());
     for (const auto& t : tempPathGroupRows_)
         if (auto layer = t->pathGroup())
-            temporary.insert(layer.get());
+            temporary.push_back(layer.get());
+    std::sort(temporary.begin(), temporary.end(), std::less<>());
+    // The rows that stay close up in one pass: thousands of rows are not erased one by one.
     std::vector<std::size_t> indexes;
+    indexes.reserve(temporary.size());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < tableRowObjects_.size(); ++i) {
         auto layer = tableRowObjects_[i]->pathGroup();
-        if (layer && temporary.count(layer.get()))
+        if (layer && std::binary_search(temporary.begin(), temporary.end(), layer.get(), std::less<>())) {
             indexes.push_back(i);
+            continue;
+        }
+        if (kept != i)
+            tableRowObjects_[kept] = std::move(tableRowObjects_[i]);
+        ++kept;
     }
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
-        tableRowObjects_.erase(tableRowObjects_.begin() + std::ptrdiff_t(*it));
+    tableRowObjects_.resize(kept);
     const int animation = disableTableViewAnimation_ ? ZVSliderTableView::RowAnimationNone
                                                      : ZVSliderTableView::RowAnimationSlideUp;
     if (!indexes.empty()) {
@@ -264,56 +279,80 @@ ZVAnimatorPanelViewController::placeTemporaryLayers(const LayerList& temporary, 
     auto canvas = pathView();
     if (!canvas || temporary.empty())
         return {};
-    // The rows' layers as a list, so that thousands of temporary layers are each placed and
-    // found in constant time rather than by a search of every row.
+    // The rows' layers as a list linked through one vector, so that thousands of temporary
+    // layers are each placed and found in constant time, with no allocation per layer.
+    constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
     struct Slot {
         const ZVPathGroup* layer;
+        std::uint32_t next;
         bool placed;
     };
-    std::list<Slot> P;
-    std::unordered_map<const ZVPathGroup*, std::list<Slot>::iterator> firstSlotOf;
-    for (const auto& layer : rowLayers()) {
-        auto slot = P.insert(P.end(), Slot{layer.get(), false});
+    std::vector<Slot> order;
+    order.reserve(tableRowObjects_.size() + temporary.size());
+    // Each layer's first slot, sorted by layer for lookup, in one block; a temporary layer
+    // without rows maps to kEnd until it is placed.
+    std::vector<std::pair<const ZVPathGroup*, std::uint32_t>> firstSlotOf;
+    firstSlotOf.reserve(tableRowObjects_.size() + temporary.size());
+    for (const auto& row : tableRowObjects_) {
+        const std::shared_ptr<ZVPathGroup> layer = row->pathGroup();
+        const auto slot = std::uint32_t(order.size());
+        if (!order.empty())
+            order.back().next = slot;
+        order.push_back(Slot{layer.get(), kEnd, false});
         if (layer)
-            firstSlotOf.try_emplace(layer.get(), slot);
+            firstSlotOf.emplace_back(layer.get(), slot);
     }
-    std::vector<std::pair<std::shared_ptr<ZVPathGroup>, std::list<Slot>::iterator>> placed;
-    std::optional<std::list<Slot>::iterator> k;
-    // Looked up for every layer of the tree.
-    std::unordered_set<const ZVPathGroup*> temporarySet;
     for (const auto& layer : temporary)
-        temporarySet.insert(layer.get());
+        firstSlotOf.emplace_back(layer.get(), kEnd);
+    // A layer's first row comes first among its entries, and a temporary layer's entry (kEnd)
+    // after them all.
+    std::sort(firstSlotOf.begin(), firstSlotOf.end(), [](const auto& a, const auto& b) {
+        return std::less<>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
+    firstSlotOf.erase(std::unique(firstSlotOf.begin(), firstSlotOf.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      firstSlotOf.end());
+    std::vector<std::pair<std::shared_ptr<ZVPathGroup>, std::uint32_t>> placed;
+    std::uint32_t k = kEnd;
     canvas->enumerateRecursivePathGroupReverse(false, nullptr, nullptr, useHierarchy,
                                                [&](const std::shared_ptr<PMPathGroup>& visited, std::int64_t, bool&) {
-        auto X = std::dynamic_pointer_cast<ZVPathGroup>(visited);
+        auto* X = dynamic_cast<ZVPathGroup*>(visited.get());
         if (!X)
             return;
-        auto found = firstSlotOf.find(X.get());
-        if (found == firstSlotOf.end() && temporarySet.count(X.get()) != 0) {
+        auto found = std::lower_bound(firstSlotOf.begin(), firstSlotOf.end(), X,
+                                      [](const auto& entry, const ZVPathGroup* layer) {
+                                          return std::less<>()(entry.first, layer);
+                                      });
+        if (found == firstSlotOf.end() || found->first != X)
+            return;
+        if (found->second == kEnd) {
             // After the rows of the nearest preceding layer that has rows, else after the
             // first row.
-            auto at = P.begin();
-            if (k) {
-                const ZVPathGroup* Y = (*k)->layer;
-                at = *k;
-                while (at != P.end() && at->layer == Y)
-                    ++at;
-            } else if (at != P.end()) {
-                ++at;
+            const auto slot = std::uint32_t(order.size());
+            if (order.empty()) {
+                order.push_back(Slot{X, kEnd, true});
+            } else {
+                std::uint32_t after = 0;
+                if (k != kEnd) {
+                    const ZVPathGroup* Y = order[k].layer;
+                    after = k;
+                    while (order[after].next != kEnd && order[order[after].next].layer == Y)
+                        after = order[after].next;
+                }
+                order.push_back(Slot{X, order[after].next, true});
+                order[after].next = slot;
             }
-            auto slot = P.insert(at, Slot{X.get(), true});
-            placed.emplace_back(X, slot);
-            found = firstSlotOf.emplace(X.get(), slot).first;
+            placed.emplace_back(std::shared_ptr<ZVPathGroup>(visited, X), slot);
+            found->second = slot;
         }
-        if (found != firstSlotOf.end())
-            k = found->second;
+        k = found->second;
     });
     if (placed.empty())
         return {};
     // Each placed row's index when it is inserted: the rows before it that are there by then
     // (the existing ones and those placed earlier), counted in a Fenwick tree over the final order.
-    std::unordered_map<const Slot*, std::size_t> finalIndexOf;
-    std::vector<int> present(P.size() + 1, 0);
+    std::vector<std::size_t> finalIndexOf(order.size());
+    std::vector<int> present(order.size() + 1, 0);
     auto add = [&](std::size_t i) {
         for (++i; i < present.size(); i += i & (~i + 1))
             ++present[i];
@@ -325,18 +364,16 @@ ZVAnimatorPanelViewController::placeTemporaryLayers(const LayerList& temporary, 
         return n;
     };
     std::size_t i = 0;
-    for (const Slot& slot : P) {
-        if (slot.placed)
-            finalIndexOf.emplace(&slot, i);
-        else
+    for (std::uint32_t slot = 0; slot != kEnd; slot = order[slot].next, ++i) {
+        finalIndexOf[slot] = i;
+        if (!order[slot].placed)
             add(i);
-        ++i;
     }
     std::vector<PlacedRow> out;
     out.reserve(placed.size());
-    for (const auto& [layer, slot] : placed) {
-        const std::size_t final = finalIndexOf.at(&*slot);
-        out.push_back(PlacedRow{layer, before(final), final});
+    for (auto& [layer, slot] : placed) {
+        const std::size_t final = finalIndexOf[slot];
+        out.push_back(PlacedRow{std::move(layer), before(final), final});
         add(final);
     }
     return out;

@@ -471,10 +471,17 @@ void ZVAnimatorPanelViewController::selectionOfCanvasChanged(const ns::Change& c
     if (tableView_)
         tableView_->clearFocus();
     LayerList selected;
-    if (change.newValue.isCollection())
-        for (const ns::Value& v : change.newValue.toArray())
-            if (auto layer = v.toObjectOf<ZVPathGroup>())
-                selected.push_back(layer);
+    if (change.newValue.isCollection()) {
+        // Each value's layer is checked in place and its reference taken over: no reference is
+        // taken and dropped per layer.
+        const ns::Array& values = change.newValue.toArray();
+        selected.reserve(values.size());
+        for (const ns::Value& v : values) {
+            std::shared_ptr<ns::Object> object = v.toObject();
+            if (auto* layer = dynamic_cast<ZVPathGroup*>(object.get()))
+                selected.emplace_back(std::move(object), layer);
+        }
+    }
     std::shared_ptr<ZVPathGroup> first = selected.empty() ? nullptr : selected.front();
     std::shared_ptr<ZVKeyFrameAttribute> a = canvas->selectedKeyframeAttribute();
     if (!a || a->classInfo().isKindOf(QStringLiteral("ZVGroupKeyframeAttribute"))) {

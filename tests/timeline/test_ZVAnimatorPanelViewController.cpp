@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <map>
+
 namespace {
 
 using paneltest::PanelTest;
@@ -186,6 +188,38 @@ TEST_F(PanelTest, SeveralTemporaryRowsGoInAmongTheRowsAtOnceAndTheCellsFollowThe
     EXPECT_EQ(rowSummary(), rows);
     panel->resetTempPathGroupRows();
     EXPECT_EQ(rowSummary(), (Summary{"All", "1 a", "0 opacity", "1 c", "0 opacity"}));
+}
+
+TEST_F(PanelTest, TemporaryRowsKnowTheirIndexAsIfInsertedOneByOneAndEachDiesAlone) {
+    auto a = addLayer("a");
+    auto b = addLayer("b");
+    auto c = addLayer("c");
+    auto d = addLayer("d");
+    addTimeline(a, "opacity");
+    addTimeline(c, "opacity");
+    makePanel();
+    // The tree now runs c, b, a, d while the rows keep the order of the last rebuild: b goes
+    // after c's rows, then d after a's, before them.
+    canvas->moveItemOfPathViewToIndex(c, 0);
+    canvas->moveItemOfPathViewToIndex(b, 1);
+    ASSERT_EQ(rowSummary(), (Summary{"All", "1 a", "0 opacity", "1 c", "0 opacity"}));
+    canvas->setMainFirstResponder(PMMainFirstResponderTimeline);
+    panel->setFocusedPathGroups({d, b});
+    ASSERT_EQ(rowSummary(), (Summary{"All", "1 a", "0 opacity", "1 d", "1 c", "0 opacity", "1 b"}));
+    std::map<QString, std::int64_t> indexes;
+    std::vector<std::weak_ptr<ZVAnimatorTableRow>> temporary;
+    for (const auto& row : panel->tempPathGroupRows()) {
+        indexes[row->pathGroup()->name()] = row->tempPathGroupIndex();
+        temporary.push_back(row);
+    }
+    EXPECT_EQ(indexes, (std::map<QString, std::int64_t>{{QStringLiteral("b"), 5}, {QStringLiteral("d"), 3}}));
+    // Rows made together still go one by one: one kept alive keeps no other.
+    std::shared_ptr<ZVAnimatorTableRow> kept = temporary.front().lock();
+    panel->resetTempPathGroupRows();
+    EXPECT_EQ(rowSummary(), (Summary{"All", "1 a", "0 opacity", "1 c", "0 opacity"}));
+    EXPECT_FALSE(temporary.front().expired());
+    EXPECT_TRUE(temporary.back().expired());
+    EXPECT_EQ(kept->tempPathGroupIndex(), indexes[kept->pathGroup()->name()]);
 }
 
 TEST_F(PanelTest, VisibilityTypeRebuildsOnlyWhenItChanges) {

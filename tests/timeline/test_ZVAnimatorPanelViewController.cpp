@@ -17,6 +17,7 @@
 #include <QMenu>
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -191,12 +192,13 @@ TEST_F(PanelTest, SeveralTemporaryRowsGoInAmongTheRowsAtOnceAndTheCellsFollowThe
 }
 
 TEST_F(PanelTest, TemporaryRowsKnowTheirIndexAsIfInsertedOneByOneAndEachDiesAlone) {
-    auto a = addLayer("a");
-    auto b = addLayer("b");
-    auto c = addLayer("c");
-    auto d = addLayer("d");
-    addTimeline(a, "opacity");
-    addTimeline(c, "opacity");
+    // a and c with an opacity timeline each, b and d without.
+    std::vector<std::shared_ptr<ZVPathGroup>> layers;
+    for (const char* name : {"a", "b", "c", "d"})
+        layers.push_back(addLayer(QString::fromLatin1(name)));
+    const auto& [a, b, c, d] = std::tie(layers[0], layers[1], layers[2], layers[3]);
+    for (const auto& timed : {a, c})
+        addTimeline(timed, "opacity");
     makePanel();
     // The tree now runs c, b, a, d while the rows keep the order of the last rebuild: b goes
     // after c's rows, then d after a's, before them.

@@ -46,7 +46,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class PMBezierAddHandler;
@@ -547,17 +546,26 @@ public:
     // translateBy family: the third moves at `time` and registers an inverse that puts the
     // layers back exactly where they were.
     void translateBy(cg::Point d, const GroupList& layers, bool updateDisplay);
+    // What a move and its undo share: `move` changes each layer (given with its place; a null
+    // layer is passed over), its live layer is fitted, and the handles follow by `d` unless a
+    // layer's report refitted them.
+    void moveLayers(cg::Point d, const GroupList& layers, const std::function<void(PMPathGroup&, std::size_t)>& move);
     void translateByAtIndexes(cg::Point d, const ns::IndexSet& indexes, bool updateDisplay);
     void translateByAtIndexPaths(cg::Point d, const IndexPaths& paths, bool updateDisplay, double time);
     // What a move changes in the layers at some index paths, one state per path in their
     // order (PMPathViewMove.cpp).
+    // States found in `taken` (by layer) are moved out of it rather than read again.
     struct MovedStates;
-    std::shared_ptr<MovedStates> movedStatesAtIndexPaths(const IndexPaths& paths) const;
+    struct MovedStatesByLayer;
+    std::shared_ptr<MovedStates> movedStatesAtIndexPaths(const IndexPaths& paths, MovedStatesByLayer* taken = nullptr) const;
     // Undo and redo of a move: puts the layers at `paths` back in `states` at `time`, the
     // handles following by `d` (the move being taken back or done again), and registers the
     // way back.
     void placeMovedLayersAtIndexPaths(const IndexPaths& paths, const std::shared_ptr<const MovedStates>& states,
                                       cg::Point d, double time);
+    // Registers, as the undo of what is being done, putting the layers at `paths` back in
+    // `states` at `time`, the handles following by `d`.
+    void registerPlacingBack(const IndexPaths& paths, std::shared_ptr<const MovedStates> states, cg::Point d, double time);
     // A drag is running: the layers it moves (the widget keeps the rest as pictures).
     const GroupList& draggingPathContainers() const { return draggingPathContainers_; }
     // Called with YES when a drag of layers starts and NO when it ends.
@@ -1121,7 +1129,8 @@ protected:
     WaitingIcons waitingIcons_;
     void drawWaitingIcons();
     void askForIconTurn();
-    bool isInCanvas(const PMPathGroup& layer, const std::unordered_set<const PMPathGroup*>& roots) const;
+    // Whether `layer` sits in the canvas's tree; `roots` are the roots, sorted by address.
+    bool isInCanvas(const PMPathGroup& layer, const std::vector<const PMPathGroup*>& roots) const;
     std::shared_ptr<ns::Timer> iconAddTimer_;
     std::optional<double> iconSetDate_;
     double pathAnimationDuration_ = 3.0;

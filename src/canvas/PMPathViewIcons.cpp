@@ -45,14 +45,14 @@ void PMPathView::updateIconForPathContainer(const std::shared_ptr<PMPathGroup>& 
     layer->setIcon(layer->generateIconImage());
 }
 
-bool PMPathView::isInCanvas(const PMPathGroup& layer, const std::unordered_set<const PMPathGroup*>& roots) const {
+bool PMPathView::isInCanvas(const PMPathGroup& layer, const std::vector<const PMPathGroup*>& roots) const {
     const PMPathGroup* at = &layer;
     std::shared_ptr<PMPathGroup> up;
     // Bounded: a tree read from a file is no deeper than the archive's nesting limit.
     for (int depth = 0; depth < 4096; ++depth) {
         std::shared_ptr<PMPathGroup> next = at->parent();
         if (!next)
-            return roots.count(at) > 0;
+            return std::binary_search(roots.begin(), roots.end(), at, std::less<>());
         up = std::move(next);
         at = up.get();
     }
@@ -60,10 +60,12 @@ bool PMPathView::isInCanvas(const PMPathGroup& layer, const std::unordered_set<c
 }
 
 void PMPathView::drawWaitingIcons() {
-    std::unordered_set<const PMPathGroup*> roots;
+    // Sorted for lookup, in one block: a turn draws a few dozen icons of thousands of roots.
+    std::vector<const PMPathGroup*> roots;
     roots.reserve(pathContainers_.size());
     for (const auto& root : pathContainers_)
-        roots.insert(root.get());
+        roots.push_back(root.get());
+    std::sort(roots.begin(), roots.end(), std::less<>());
     std::size_t drawn = 0;
     auto draw = [&](const std::shared_ptr<PMPathGroup>& layer) {
         if (!layer || !isInCanvas(*layer, roots))

@@ -70,25 +70,65 @@ struct PMPathView::MovedStates {
     std::vector<PMPathGroup::MovedState> states;
 };
 
-void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDisplay) {
-    if (layers.empty())
-        return;
+struct PMPathView::MovedStatesByLayer {
+    std::unordered_map<const PMPathGroup*, PMPathGroup::MovedState> states;
+};
+
+namespace {
+
+// The playhead at `time` while it lives, put back where it was after: a move taken back or
+// done again writes the keyframes of the time it was made at.
+class PlayheadAt {
+public:
+    explicit PlayheadAt(double time) : clock_(PMGlobalHelper::sharedInstance().animationController()) {
+        if (clock_) {
+            before_ = clock_->currentTime();
+            clock_->setCurrentTime(time);
+        }
+    }
+    ~PlayheadAt() {
+        if (clock_)
+            clock_->setCurrentTime(before_);
+    }
+    PlayheadAt(const PlayheadAt&) = delete;
+    PlayheadAt& operator=(const PlayheadAt&) = delete;
+
+private:
+    std::shared_ptr<PMAnimationListInterface> clock_;
+    double before_ = 0;
+};
+
+} // namespace
+
+void PMPathView::moveLayers(cg::Point d, const GroupList& layers,
+                            const std::function<void(PMPathGroup&, std::size_t)>& move) {
     const std::array<cg::Point, 8> before = selectionControlPoints_;
-    // One preview refresh request for all the moved layers, not one each.
-    ZVPathGroup::PresentationRefreshBatch refreshes;
-    for (const auto& layer : layers) {
-        layer->addPositionDisplacement(d);
-        // The layers a scene layer holds ride along with its live layer: only it is fitted.
-        if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()))
-            scene->updateMovedLayerPath();
-        else
-            layer->updateLayerPath();
+    {
+        // One preview refresh request for all the moved layers, not one each.
+        ZVPathGroup::PresentationRefreshBatch refreshes;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const std::shared_ptr<PMPathGroup>& layer = layers[i];
+            if (!layer)
+                continue;
+            move(*layer, i);
+            // The layers a scene layer holds ride along with its live layer: only it is fitted.
+            if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()))
+                scene->updateMovedLayerPath();
+            else
+                layer->updateLayerPath();
+        }
     }
     // A scene layer reports its move, and that report already refits the frame to the moved
     // layers: moving the handles again would leave the frame a whole step ahead of them.
     if (selectionControlPoints_ == before)
         for (cg::Point& p : selectionControlPoints_)
             p = {p.x + d.x, p.y + d.y};
+}
+
+void PMPathView::translateBy(cg::Point d, const GroupList& layers, bool updateDisplay) {
+    if (layers.empty())
+        return;
+    moveLayers(d, layers, [d](PMPathGroup& layer, std::size_t) { layer.addPositionDisplacement(d); });
     if (updateDisplay) {
         setNeedsDisplay(true);
         codeRefreshAfterEdit(false, true);
@@ -106,65 +146,53 @@ void PMPathView::translateByAtIndexes(cg::Point d, const ns::IndexSet& indexes, 
 void PMPathView::translateByAtIndexPaths(cg::Point d, const IndexPaths& paths, bool updateDisplay, double time) {
     if (paths.empty())
         return;
-    std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
-    const double before = clock ? clock->currentTime() : 0;
-    if (clock)
-        clock->setCurrentTime(time);
-    std::shared_ptr<const MovedStates> from = movedStatesAtIndexPaths(paths);
-    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), d, paths, from, time] {
-        if (auto canvas = weak.lock())
-            canvas->placeMovedLayersAtIndexPaths(paths, from, {-d.x, -d.y}, time);
-    });
+    const PlayheadAt playhead(time);
+    registerPlacingBack(paths, movedStatesAtIndexPaths(paths), {-d.x, -d.y}, time);
     translateBy(d, pathContainersAtIndexPaths(paths), updateDisplay);
-    if (clock)
-        clock->setCurrentTime(before);
 }
 
-std::shared_ptr<PMPathView::MovedStates> PMPathView::movedStatesAtIndexPaths(const IndexPaths& paths) const {
+std::shared_ptr<PMPathView::MovedStates> PMPathView::movedStatesAtIndexPaths(const IndexPaths& paths,
+                                                                             MovedStatesByLayer* taken) const {
     auto states = std::make_shared<MovedStates>();
     states->states.reserve(paths.size());
     for (const ns::IndexPath& path : paths) {
         const std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
-        states->states.push_back(layer ? layer->movedState() : PMPathGroup::MovedState{});
+        if (!layer) {
+            states->states.emplace_back();
+            continue;
+        }
+        if (taken)
+            if (auto kept = taken->states.find(layer.get()); kept != taken->states.end()) {
+                states->states.push_back(std::move(kept->second));
+                continue;
+            }
+        states->states.push_back(layer->movedState());
     }
     return states;
+}
+
+void PMPathView::registerPlacingBack(const IndexPaths& paths, std::shared_ptr<const MovedStates> states, cg::Point d,
+                                     double time) {
+    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), paths, states = std::move(states), d, time] {
+        if (auto canvas = weak.lock())
+            canvas->placeMovedLayersAtIndexPaths(paths, states, d, time);
+    });
 }
 
 void PMPathView::placeMovedLayersAtIndexPaths(const IndexPaths& paths, const std::shared_ptr<const MovedStates>& states,
                                               cg::Point d, double time) {
     if (!states)
         return;
-    std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
-    const double before = clock ? clock->currentTime() : 0;
-    if (clock)
-        clock->setCurrentTime(time);
-    std::shared_ptr<const MovedStates> now = movedStatesAtIndexPaths(paths);
-    undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), paths, now, d, time] {
-        if (auto canvas = weak.lock())
-            canvas->placeMovedLayersAtIndexPaths(paths, now, {-d.x, -d.y}, time);
-    });
-    const std::array<cg::Point, 8> handles = selectionControlPoints_;
-    {
-        ZVPathGroup::PresentationRefreshBatch refreshes;
-        for (std::size_t i = 0; i < paths.size() && i < states->states.size(); ++i) {
-            const std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(paths[i]);
-            if (!layer)
-                continue;
-            layer->restoreMovedState(states->states[i]);
-            if (auto* scene = dynamic_cast<ZVPathGroup*>(layer.get()))
-                scene->updateMovedLayerPath();
-            else
-                layer->updateLayerPath();
-        }
-    }
-    // As after a move: the handles follow unless a layer's report already refitted them.
-    if (selectionControlPoints_ == handles)
-        for (cg::Point& p : selectionControlPoints_)
-            p = {p.x + d.x, p.y + d.y};
+    const PlayheadAt playhead(time);
+    registerPlacingBack(paths, movedStatesAtIndexPaths(paths), {-d.x, -d.y}, time);
+    // Kept in the order of the states, a layer that no longer resolves in its place.
+    GroupList layers;
+    layers.reserve(std::min(paths.size(), states->states.size()));
+    for (std::size_t i = 0; i < paths.size() && i < states->states.size(); ++i)
+        layers.push_back(pathContainerOfIndexPath(paths[i]));
+    moveLayers(d, layers, [&](PMPathGroup& layer, std::size_t i) { layer.restoreMovedState(states->states[i]); });
     setNeedsDisplay(true);
     codeRefreshAfterEdit(false, true);
-    if (clock)
-        clock->setCurrentTime(before);
 }
 
 // ---- The move tracker ----
@@ -226,7 +254,7 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
     ZVHeldLayerMoves held(moving);
     // What the moved layers were before the first step, for Undo to put back (kept alive by
     // `moving`).
-    std::unordered_map<const PMPathGroup*, PMPathGroup::MovedState> movedFrom;
+    MovedStatesByLayer movedFrom;
     checkSnapWithEvent(
         *this, event, sourceBounds, targetBounds, {grid, grid}, 8 / scale_, ios ? kSnapOptionGridFromTop : 0,
         [&](bool xSnapped, bool ySnapped, bool finished, const ui::Event&, cg::Point, cg::Point step, double x, double y) {
@@ -243,10 +271,10 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
                 } else {
                     removeHorizantalSnapLine();
                 }
-                if (movedFrom.empty()) {
-                    movedFrom.reserve(moving.size());
+                if (movedFrom.states.empty()) {
+                    movedFrom.states.reserve(moving.size());
                     for (const auto& layer : moving)
-                        movedFrom.emplace(layer.get(), layer->movedState());
+                        movedFrom.states.emplace(layer.get(), layer->movedState());
                 }
                 translateBy(step, moving, false);
                 setNeedsDisplay(true);
@@ -262,21 +290,7 @@ void PMPathView::handleMouseMoveShapeWithEvent(const ui::Event& event, const Gro
             std::shared_ptr<PMAnimationListInterface> clock = PMGlobalHelper::sharedInstance().animationController();
             const double time = clock ? clock->currentTime() : 0;
             const IndexPaths paths = selectedIndexPaths();
-            auto from = std::make_shared<MovedStates>();
-            from->states.reserve(paths.size());
-            for (const ns::IndexPath& path : paths) {
-                const std::shared_ptr<PMPathGroup> layer = pathContainerOfIndexPath(path);
-                const auto kept = layer ? movedFrom.find(layer.get()) : movedFrom.end();
-                if (kept != movedFrom.end())
-                    from->states.push_back(std::move(kept->second));
-                else
-                    from->states.push_back(layer ? layer->movedState() : PMPathGroup::MovedState{});
-            }
-            undoManager_->registerUndo(this, [weak = std::weak_ptr<PMPathView>(self()), step, paths,
-                                              from = std::shared_ptr<const MovedStates>(std::move(from)), time] {
-                if (auto canvas = weak.lock())
-                    canvas->placeMovedLayersAtIndexPaths(paths, from, step, time);
-            });
+            registerPlacingBack(paths, movedStatesAtIndexPaths(paths, &movedFrom), step, time);
             undoManager_->setActionName(QStringLiteral("Move"));
             codeRefreshAfterEdit(true, true);
             pathGroupsDidFinishUpdate(moving, 13);

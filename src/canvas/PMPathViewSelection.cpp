@@ -202,10 +202,8 @@ void PMPathView::addToSelectedIndexPaths(const IndexPaths& paths) {
     // Repeats are found by lookup: Select All of thousands of roots is no search per root. Added
     // to nothing, paths in strictly rising order (as Select All gives them) hold no repeat.
     IndexPaths merged = selectedIndexPaths();
-    const bool rising = std::adjacent_find(paths.begin(), paths.end(), [](const ns::IndexPath& a, const ns::IndexPath& b) {
-                            return !(a < b);
-                        }) == paths.end();
-    if (merged.empty() && rising) {
+    auto notRising = [](const ns::IndexPath& a, const ns::IndexPath& b) { return !(a < b); };
+    if (merged.empty() && std::adjacent_find(paths.begin(), paths.end(), notRising) == paths.end()) {
         merged = paths;
     } else {
         std::unordered_set<ns::IndexPath, IndexPathHash> present(merged.begin(), merged.end());

@@ -119,9 +119,8 @@ void ZVAnimatorPanelViewController::updateDataUsingAnimation(const std::shared_p
         const std::vector<PlacedRow> placed = placeTemporaryLayers(temporary, false);
         std::vector<PlacedTableRow> rows;
         rows.reserve(placed.size());
-        ZVAnimatorTableRow::Block block(placed.size());
         for (const PlacedRow& p : placed)
-            rows.emplace_back(p.position, block.keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1));
+            rows.emplace_back(p.position, ZVAnimatorTableRow::keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1));
         sortByPlace(rows);
         tableRowObjects_ = mergedRows(std::move(tableRowObjects_), std::move(rows));
     }
@@ -216,9 +215,8 @@ void ZVAnimatorPanelViewController::addTemporaryRows(const LayerList& layers) {
     std::vector<PlacedTableRow> rows;
     rows.reserve(placed.size());
     tempPathGroupRows_.reserve(tempPathGroupRows_.size() + placed.size());
-    ZVAnimatorTableRow::Block block(placed.size());
     for (const PlacedRow& p : placed) {
-        auto row = block.keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1);
+        auto row = ZVAnimatorTableRow::keypathRowWithPathGroup(p.layer, groupTimelineOf(p.layer), 1);
         row->setTempPathGroupIndex(std::int64_t(p.index));
         tempPathGroupRows_.push_back(row);
         rows.emplace_back(p.position, std::move(row));

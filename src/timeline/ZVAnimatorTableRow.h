@@ -3,7 +3,6 @@
 // show one list of rows. A row is a plain record made at every rebuild: it links its layer,
 // timeline, animation, header row and cells weakly, so a row never keeps any of them alive;
 // only the "All" row owns something, the main timeline it stands for.
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,26 +44,7 @@ public:
     std::int64_t tempPathGroupIndex() const { return tempPathGroupIndex_; }
     void setTempPathGroupIndex(std::int64_t index) { tempPathGroupIndex_ = index; }
 
-    // Rows made by the thousand (a temporary header row for each of the selected layers) come
-    // out of one block of memory rather than one allocation each. Each row keeps its own
-    // counts and lifetime as if made alone; the block goes when the last of them has gone.
-    class Block {
-    public:
-        struct Arena;
-        explicit Block(std::size_t rows);
-        std::shared_ptr<ZVAnimatorTableRow> keypathRowWithPathGroup(const std::shared_ptr<ZVPathGroup>& layer,
-                                                                    const std::shared_ptr<ZVKeyPathTimeline>& timeline,
-                                                                    std::int32_t type);
-
-    private:
-        std::shared_ptr<Arena> arena_;
-    };
-
 private:
-    static std::shared_ptr<ZVAnimatorTableRow> filled(std::shared_ptr<ZVAnimatorTableRow> row,
-                                                      const std::shared_ptr<ZVPathGroup>& layer,
-                                                      const std::shared_ptr<ZVKeyPathTimeline>& timeline, std::int32_t type);
-
     std::shared_ptr<ZVKeyPathTimeline> theTimeline_;
     std::int32_t objectType_ = 0;
     std::int32_t rowType_ = 0;

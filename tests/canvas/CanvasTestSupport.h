@@ -1,7 +1,13 @@
 #pragma once
-// A scene canvas on a virtual-clock run loop, layers to put in it, and a recorder of the
-// layer-tree notifications the canvas posts.
+// A scene canvas on a virtual-clock run loop, layers to put in it, animated documents saved
+// and read back into it, and a recorder of the layer-tree notifications the canvas posts.
+#include "animation/ZVAnimation.h"
+#include "animation/ZVAnimationListController.h"
+#include "animation/ZVKeyFrameAttribute.h"
+#include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ca/render/Renderer.h"
@@ -25,6 +31,13 @@ namespace canvastest {
 inline std::shared_ptr<ZVPathGroup> rectLayer(const QString& name, cg::Rect frame = {10, 10, 40, 30}) {
     auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(frame), {0, 0, 400, 300});
     layer->setNameWithoutNotification(name);
+    return layer;
+}
+
+// A rectangle filled red, as pictures of the scene find it.
+inline std::shared_ptr<ZVPathGroup> redRectLayer(const QString& name, cg::Rect frame) {
+    auto layer = rectLayer(name, frame);
+    layer->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0));
     return layer;
 }
 
@@ -112,6 +125,25 @@ private:
     ns::NotificationCenter::Token token_;
 };
 
+// A "position" timeline of `layer` running linearly from `from` to `to` over 0–2 s.
+inline std::shared_ptr<ZVKeyPathTimeline> linearPositionTimeline(const std::shared_ptr<ZVPathGroup>& layer, cg::Point from,
+                                                                 cg::Point to) {
+    auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), layer);
+    auto key = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(from), ns::Value(to), timeline);
+    key->setTimingFunction(ZVTimingFunctionLinear);
+    timeline->setKeyframes({key});
+    return timeline;
+}
+
+// `document` saved with one animation, titled `title`, of `timeline`.
+inline QByteArray savedWithAnimation(ZVDocument& document, const QString& title,
+                                     const std::shared_ptr<ZVKeyPathTimeline>& timeline) {
+    auto animation = ZVAnimation::animationTitled(title);
+    animation->addTimeline(timeline);
+    document.documentOptions()->setAnimations({ns::Value(animation)});
+    return document.dataOfType(ZVDocument::kNativeType).value_or(QByteArray());
+}
+
 // A run loop on a virtual clock that also drives the media clock, so that animations stand
 // where the test's time says.
 class PlayheadClockTest : public ::testing::Test {
@@ -123,6 +155,18 @@ protected:
     ~PlayheadClockTest() override {
         PMGlobalHelper::sharedInstance().setRunLoop(nullptr);
         ca::MediaClock::setSource({});
+    }
+    // `bytes` read into `document`, shown by `canvas`, and installed, the clock running half a
+    // second as a window's does: the document's animation list, none when it did not read.
+    std::shared_ptr<ZVAnimationListController> readInstalled(ZVDocument& document, const std::shared_ptr<KMPathView>& canvas,
+                                                             const QByteArray& bytes) {
+        document.setCanvas(canvas);
+        if (!document.readFromData(bytes, ZVDocument::kNativeType))
+            return nullptr;
+        document.installInCanvas();
+        loop.advance(0.5);
+        loop.endOfEvent();
+        return document.animationListController();
     }
     ns::RunLoop loop{ns::RunLoop::Clock::Virtual};
 };

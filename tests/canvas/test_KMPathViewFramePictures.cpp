@@ -3,13 +3,11 @@
 // animation's start, with the canvas's tree and playhead as they were afterwards.
 #include "CanvasTestSupport.h"
 
-#include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
-#include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/Layer.h"
 #include "platform/ca/MediaClock.h"
@@ -208,20 +206,13 @@ TEST_F(FramePicturesTest, FramesAtAnimationTimesFromTheStartAndThePlayheadStays)
         auto box = pictureBox({10, 10, 30, 30}, kPictureRed);
         box->setNameWithoutNotification(QStringLiteral("box"));
         canvas->_setPathContainers({box});
-        auto slide = ZVAnimation::animationTitled(QStringLiteral("slide"));
-        slide->addTimeline(pictureTimeline(box, 0, 2, {25, 25}, {225, 25}));
-        document.documentOptions()->setAnimations({ns::Value(slide)});
-        bytes = *document.dataOfType(ZVDocument::kNativeType);
+        bytes = canvastest::savedWithAnimation(document, QStringLiteral("slide"),
+                                               pictureTimeline(box, 0, 2, {25, 25}, {225, 25}));
     }
     auto canvas = KMPathView::make({0, 0, 300, 60});
     canvas->setCanvasColor(kPictureWhite);
     ZVDocument document;
-    document.setCanvas(canvas);
-    ASSERT_TRUE(document.readFromData(bytes, ZVDocument::kNativeType));
-    document.installInCanvas();
-    loop.advance(0.5);
-    loop.endOfEvent();
-    std::shared_ptr<ZVAnimationListController> list = document.animationListController();
+    std::shared_ptr<ZVAnimationListController> list = readInstalled(document, canvas, bytes);
     ASSERT_TRUE(list && list->currentAnimation());
     list->setCurrentTime(1.5);
 

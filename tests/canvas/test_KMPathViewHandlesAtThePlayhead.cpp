@@ -3,13 +3,8 @@
 // plays: each reading is where the canvas shows the layers at that moment.
 #include "CanvasTestSupport.h"
 
-#include "animation/ZVAnimation.h"
-#include "animation/ZVAnimationListController.h"
-#include "animation/ZVKeyFrameAttribute.h"
-#include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
 #include "document/ZVDocument.h"
-#include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +14,6 @@
 namespace {
 
 using HandlesAtThePlayheadTest = canvastest::PlayheadClockTest;
-
-std::shared_ptr<ZVPathGroup> box(cg::Rect r, const QString& name) {
-    auto layer = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(r), {0, 0, 400, 300});
-    layer->setNameWithoutNotification(name);
-    layer->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0));
-    return layer;
-}
 
 // What each selected layer shows now, read off the layer itself.
 void expectAsShown(const KMPathView& canvas, const std::vector<std::shared_ptr<ZVPathGroup>>& layers) {
@@ -48,26 +36,14 @@ TEST_F(HandlesAtThePlayheadTest, FramesAndMarkersFollowTheKeyframedLayerFromTime
         auto canvas = KMPathView::make({0, 0, 400, 300});
         ZVDocument document;
         document.setCanvas(canvas);
-        auto moving = box({10, 10, 30, 30}, QStringLiteral("moving"));
-        canvas->_setPathContainers({box({200, 20, 40, 20}, QStringLiteral("still")), moving});
-        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), moving);
-        auto key = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(cg::Point{25, 25}),
-                                                                      ns::Value(cg::Point{325, 225}), timeline);
-        key->setTimingFunction(ZVTimingFunctionLinear);
-        timeline->setKeyframes({key});
-        auto move = ZVAnimation::animationTitled(QStringLiteral("move"));
-        move->addTimeline(timeline);
-        document.documentOptions()->setAnimations({ns::Value(move)});
-        bytes = *document.dataOfType(ZVDocument::kNativeType);
+        auto moving = canvastest::redRectLayer(QStringLiteral("moving"), {10, 10, 30, 30});
+        canvas->_setPathContainers({canvastest::redRectLayer(QStringLiteral("still"), {200, 20, 40, 20}), moving});
+        bytes = canvastest::savedWithAnimation(document, QStringLiteral("move"),
+                                               canvastest::linearPositionTimeline(moving, {25, 25}, {325, 225}));
     }
     auto canvas = KMPathView::make({0, 0, 400, 300});
     ZVDocument document;
-    document.setCanvas(canvas);
-    ASSERT_TRUE(document.readFromData(bytes, ZVDocument::kNativeType));
-    document.installInCanvas();
-    loop.advance(0.5);
-    loop.endOfEvent();
-    std::shared_ptr<ZVAnimationListController> list = document.animationListController();
+    std::shared_ptr<ZVAnimationListController> list = readInstalled(document, canvas, bytes);
     ASSERT_TRUE(list && list->currentAnimation());
     std::vector<std::shared_ptr<ZVPathGroup>> layers;
     for (const auto& root : canvas->roots())

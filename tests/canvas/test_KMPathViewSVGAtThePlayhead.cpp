@@ -3,14 +3,12 @@
 // taken for, so that nothing written lies outside the view box.
 #include "CanvasTestSupport.h"
 
-#include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
 #include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "canvas/KMPathView.h"
 #include "document/SVGWriter.h"
 #include "document/ZVDocument.h"
-#include "document/ZVDocumentOptions.h"
 #include "layers/ZVPathGroup.h"
 #include "platform/ca/MediaClock.h"
 #include "platform/ns/RunLoop.h"
@@ -27,9 +25,7 @@ namespace {
 using SVGAtThePlayheadTest = canvastest::PlayheadClockTest;
 
 std::shared_ptr<ZVPathGroup> svgBox(cg::Rect r, const QString& name) {
-    auto box = ZVPathGroup::pathWithBezierPath(cg::BezierPath::bezierPathWithRect(r), {0, 0, 400, 300});
-    box->setNameWithoutNotification(name);
-    box->setFillColor(cg::Color::colorWithSRGBRed(1, 0, 0));
+    auto box = canvastest::redRectLayer(name, r);
     box->setBorderWidth(2);
     return box;
 }
@@ -72,12 +68,7 @@ TEST_F(SVGAtThePlayheadTest, LayersAreWrittenWhereTheyAreShownAtThePlayheadInsid
          }},
         {"position keyframes",
          [](const std::shared_ptr<ZVPathGroup>& box, const QString&) {
-             auto t = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), box);
-             auto a = ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(cg::Point{25, 25}),
-                                                                         ns::Value(cg::Point{325, 225}), t);
-             a->setTimingFunction(ZVTimingFunctionLinear);
-             t->setKeyframes({a});
-             return t;
+             return canvastest::linearPositionTimeline(box, {25, 25}, {325, 225});
          }},
     };
     for (const Case& c : cases) {
@@ -95,19 +86,12 @@ TEST_F(SVGAtThePlayheadTest, LayersAreWrittenWhereTheyAreShownAtThePlayheadInsid
             auto box = svgBox({10, 10, 30, 30}, QStringLiteral("box"));
             box->addChild(svgBox({15, 15, 10, 10}, QStringLiteral("inner")));
             canvas->_setPathContainers({track, box});
-            auto move = ZVAnimation::animationTitled(QStringLiteral("move"));
-            move->addTimeline(c.timeline(box, track->uniqueIdentifier()));
-            document.documentOptions()->setAnimations({ns::Value(move)});
-            bytes = *document.dataOfType(ZVDocument::kNativeType);
+            bytes = canvastest::savedWithAnimation(document, QStringLiteral("move"),
+                                                   c.timeline(box, track->uniqueIdentifier()));
         }
         auto canvas = KMPathView::make({0, 0, 400, 300});
         ZVDocument document;
-        document.setCanvas(canvas);
-        ASSERT_TRUE(document.readFromData(bytes, ZVDocument::kNativeType));
-        document.installInCanvas();
-        loop.advance(0.5);
-        loop.endOfEvent();
-        std::shared_ptr<ZVAnimationListController> list = document.animationListController();
+        std::shared_ptr<ZVAnimationListController> list = readInstalled(document, canvas, bytes);
         ASSERT_TRUE(list && list->currentAnimation());
         list->setCurrentTime(1.5);
         loop.endOfEvent();

@@ -3,12 +3,9 @@
 // exactly what the drag left.
 #include "CanvasTestSupport.h"
 
-#include "animation/ZVAnimation.h"
 #include "animation/ZVAnimationListController.h"
-#include "animation/ZVKeyFrameAttribute.h"
 #include "animation/ZVKeyPathTimeline.h"
 #include "document/ZVDocument.h"
-#include "document/ZVDocumentOptions.h"
 #include "pathmodel/PMBezierElement.h"
 
 #include <gtest/gtest.h>
@@ -167,15 +164,7 @@ TEST_F(PMPathViewMove, UndoOfADragAtTheEndOfAnAnimationGivesBackTheKeyframeExact
         document.setCanvas(made);
         auto box = rectLayer(QStringLiteral("box"), {20.05, 20.15, 20.1, 20.3});
         made->_setPathContainers({box});
-        auto timeline = ZVKeyPathTimeline::timelineWithKeypath(QStringLiteral("position"), box);
-        auto attribute =
-            ZVKeyFrameAttribute::keyFrameAttributeWithFromTime(0, 2, ns::Value(from), ns::Value(to), timeline);
-        attribute->setTimingFunction(ZVTimingFunctionLinear);
-        timeline->setKeyframes({attribute});
-        auto move = ZVAnimation::animationTitled(QStringLiteral("move"));
-        move->addTimeline(timeline);
-        document.documentOptions()->setAnimations({ns::Value(move)});
-        saved = *document.dataOfType(ZVDocument::kNativeType);
+        saved = savedWithAnimation(document, QStringLiteral("move"), linearPositionTimeline(box, from, to));
     }
     canvas = KMPathView::make({0, 0, 400, 300});
     canvas->setEventSource(source);
